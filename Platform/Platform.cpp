@@ -1,0 +1,111 @@
+#include "Platform/Platform.h"
+
+#include <dlfcn.h>
+#include <pwd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include <gio/gio.h>
+
+namespace fs = std::filesystem;
+
+namespace Platform {
+
+namespace {
+
+std::mutex gPumpMutex;
+RunLoopPump gPump;
+
+std::string EnvOrEmpty(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+std::string SpecialDir(GUserDirectory which, const char* fallbackName) {
+    const gchar* dir = g_get_user_special_dir(which);
+    if (dir != nullptr && *dir != '\0')
+        return dir;
+    return (fs::path(HomeFolder()) / fallbackName).string();
+}
+
+} // namespace
+
+bool IsMainThread() {
+    return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+}
+
+void SetRunLoopPump(RunLoopPump pump) {
+    std::lock_guard<std::mutex> lock(gPumpMutex);
+    gPump = std::move(pump);
+}
+
+void RunFor(double seconds) {
+    if (seconds < 0)
+        seconds = 0;
+    RunLoopPump pump;
+    if (IsMainThread()) {
+        std::lock_guard<std::mutex> lock(gPumpMutex);
+        pump = gPump;
+    }
+    if (pump)
+        pump(seconds);
+    else
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+std::string ResourcesFolder() {
+    std::string overridden = EnvOrEmpty("PELORIA_RESOURCES");
+    if (!overridden.empty())
+        return overridden;
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&ResourcesFolder), &info) == 0 || info.dli_fname == nullptr)
+        return {};
+    std::error_code ec;
+    fs::path library = fs::canonical(info.dli_fname, ec);
+    if (ec)
+        return {};
+    fs::path folder = library.parent_path().parent_path() / "share" / "peloria";
+    return folder.lexically_normal().string();
+}
+
+bool MoveToTrash(const std::string& path) {
+    GFile* file = g_file_new_for_path(path.c_str());
+    GError* error = nullptr;
+    gboolean moved = g_file_trash(file, nullptr, &error);
+    if (error != nullptr)
+        g_error_free(error);
+    g_object_unref(file);
+    return moved && error == nullptr;
+}
+
+std::string HomeFolder() {
+    std::string home = EnvOrEmpty("HOME");
+    if (!home.empty())
+        return home;
+    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr)
+        return pw->pw_dir;
+    return "/";
+}
+
+std::string DataHome() {
+    std::string dataHome = EnvOrEmpty("XDG_DATA_HOME");
+    if (!dataHome.empty() && fs::path(dataHome).is_absolute())
+        return dataHome;
+    return (fs::path(HomeFolder()) / ".local" / "share").string();
+}
+
+std::string PicturesFolder() {
+    return SpecialDir(G_USER_DIRECTORY_PICTURES, "Pictures");
+}
+
+std::string DesktopFolder() {
+    return SpecialDir(G_USER_DIRECTORY_DESKTOP, "Desktop");
+}
+
+} // namespace Platform

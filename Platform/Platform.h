@@ -1,0 +1,38 @@
+// Small stand-ins for the desktop platform services that RCNV and Peloria share.
+// One shared library, so process-wide state such as the run-loop pump exists once.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#define PLATFORM_API __attribute__((visibility("default")))
+
+namespace Platform {
+
+// True on the process's main thread (the thread whose id is the process id).
+PLATFORM_API bool IsMainThread();
+
+// The application registers a pump that serves its event loop for at most the given number of
+// seconds. An empty function removes it.
+using RunLoopPump = std::function<void(double seconds)>;
+PLATFORM_API void SetRunLoopPump(RunLoopPump pump);
+
+// One slice of the run loop: runs the registered pump when called on the main thread, otherwise
+// (or without a pump) sleeps for the slice.
+PLATFORM_API void RunFor(double seconds);
+
+// The application's resources folder: $PELORIA_RESOURCES when set, else share/peloria beside the
+// lib/ folder that holds this library. Never derived from the current directory.
+PLATFORM_API std::string ResourcesFolder();
+
+// Moves a file or folder to the user's freedesktop Trash. False when it stays where it was.
+PLATFORM_API bool MoveToTrash(const std::string& path);
+
+// XDG folders: $XDG_DATA_HOME (else ~/.local/share), the user's Pictures and Desktop folders
+// (from user-dirs.dirs, else ~/Pictures and ~/Desktop), and the home folder.
+PLATFORM_API std::string DataHome();
+PLATFORM_API std::string PicturesFolder();
+PLATFORM_API std::string DesktopFolder();
+PLATFORM_API std::string HomeFolder();
+
+} // namespace Platform
