@@ -8,8 +8,8 @@
 #include <cinttypes>
 #include <ctime>
 #include <filesystem>
-#include <vector>
 
+#include "CToolString.h"
 #include "Platform/Platform.h"
 #include "RCNVSettingsClass.h"
 
@@ -27,19 +27,6 @@ std::atomic<CDebugLogMac*> gDebugLogMac{nullptr};
 constexpr size_t kMaxLineBytes = 1023;
 
 const std::string kRule(112, '/');
-
-std::string FormatV(const char* format, va_list arguments) {
-    va_list measure;
-    va_copy(measure, arguments);
-    int length = vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    if (length < 0)
-        throw std::runtime_error("unformattable line");
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    vsnprintf(text.data(), text.size(), format, arguments);
-    text.resize(static_cast<size_t>(length));
-    return text;
-}
 
 void CutAtCharacterBoundary(std::string& text, size_t limit) {
     if (text.size() <= limit)
@@ -152,7 +139,7 @@ void CDebugLogMac::checkFileSizeAndBackup() {
 void CDebugLogMac::PrintFormat(const char* format, va_list arguments) {
     try {
         std::lock_guard<std::mutex> lock(m_writerLock);
-        AddLog(FormatV(format, arguments));
+        AddLog(StrFormatV(format, arguments));
     } catch (...) {
         // A line that cannot be locked, formatted or written is dropped.
     }
