@@ -37,42 +37,44 @@ RCNVClass::RCNVClass() : m_scope{Unrestricted(), Unrestricted()} {
 
 RCNVClass::~RCNVClass() = default;
 
+namespace {
+
+// Frame lines go to the log only while the trace switch asks for them.
+void WriteFrameLine(const char* format, va_list arguments) {
+    if (DEBUG_CheckLog())
+        DEBUG_LOG_API_TIMESTAMP(format, arguments);
+}
+
+} // namespace
+
 void RCNVClass::API_Start(const char* format, ...) {
     m_criticalSection->EnterCriticalSection();
-    if (DEBUG_CheckLog()) {
-        va_list arguments;
-        va_start(arguments, format);
-        DEBUG_LOG_API_TIMESTAMP(format, arguments);
-        va_end(arguments);
-    }
+    va_list arguments;
+    va_start(arguments, format);
+    WriteFrameLine(format, arguments);
+    va_end(arguments);
 }
 
 void RCNVClass::API_End(const char* format, ...) {
-    if (DEBUG_CheckLog()) {
-        va_list arguments;
-        va_start(arguments, format);
-        DEBUG_LOG_API_TIMESTAMP(format, arguments);
-        va_end(arguments);
-    }
+    va_list arguments;
+    va_start(arguments, format);
+    WriteFrameLine(format, arguments);
+    va_end(arguments);
     m_criticalSection->LeaveCriticalSection();
 }
 
 void RCNVClass::API_Start_No_Use_CriticalSection(const char* format, ...) {
-    if (DEBUG_CheckLog()) {
-        va_list arguments;
-        va_start(arguments, format);
-        DEBUG_LOG_API_TIMESTAMP(format, arguments);
-        va_end(arguments);
-    }
+    va_list arguments;
+    va_start(arguments, format);
+    WriteFrameLine(format, arguments);
+    va_end(arguments);
 }
 
 void RCNVClass::API_End_No_Use_CriticalSection(const char* format, ...) {
-    if (DEBUG_CheckLog()) {
-        va_list arguments;
-        va_start(arguments, format);
-        DEBUG_LOG_API_TIMESTAMP(format, arguments);
-        va_end(arguments);
-    }
+    va_list arguments;
+    va_start(arguments, format);
+    WriteFrameLine(format, arguments);
+    va_end(arguments);
 }
 
 bool RCNVClass::EnterSection() {
@@ -105,18 +107,6 @@ void RCNVClass::SetDynamicRangeScope(long value, long wideDynamicRange, long whi
     Slot(which).dynamicRange = value;
 }
 
-void RCNVClass::SetWideDRangeScope(long value, long which) {
-    Slot(which).wideDRange = value;
-}
-
-void RCNVClass::SetOpticAcuityScope(long value, long which) {
-    Slot(which).opticAcuity = value;
-}
-
-void RCNVClass::SetCropModeScope(long value, long which) {
-    Slot(which).cropMode = value;
-}
-
 void RCNVClass::SetHDRScope(long hdrShot, long which) {
     long level = 0;
     if (hdrShot == kHDRShot) {
@@ -132,42 +122,6 @@ void RCNVClass::SetHDRScope(long hdrShot, long which) {
             level = 1;
     }
     Slot(which).hdr = level;
-}
-
-void RCNVClass::SetDigitalTeleConvScope(long value, long which) {
-    Slot(which).digitalTeleConv = value;
-}
-
-void RCNVClass::SetDigitalTeleConvMagnificationScope(float magnification, long which) {
-    Slot(which).digitalTeleConvMagnification = magnification;
-}
-
-long RCNVClass::GetDynamicRangeScope(long which) const {
-    return Slot(which).dynamicRange;
-}
-
-long RCNVClass::GetWideDRangeScope(long which) const {
-    return Slot(which).wideDRange;
-}
-
-long RCNVClass::GetOpticAcuityScope(long which) const {
-    return Slot(which).opticAcuity;
-}
-
-long RCNVClass::GetCropModeScope(long which) const {
-    return Slot(which).cropMode;
-}
-
-long RCNVClass::GetHDRScope(long which) const {
-    return Slot(which).hdr;
-}
-
-long RCNVClass::GetDigitalTeleConvScope(long which) const {
-    return Slot(which).digitalTeleConv;
-}
-
-float RCNVClass::GetDigitalTeleConvMagnificationScope(long which) const {
-    return Slot(which).digitalTeleConvMagnification;
 }
 
 void RCNVClass::StrCopy(char* destination, uint32_t capacity, const char* source) {

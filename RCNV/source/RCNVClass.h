@@ -56,19 +56,23 @@ public:
     // Shooting-condition scopes. `which` 1 selects the first slot (the current settings), any other
     // value the second (a record a profile or custom-setting slot is pasted or applied to).
     void SetDynamicRangeScope(long value, long wideDynamicRange, long which);
-    void SetWideDRangeScope(long value, long which);
-    void SetOpticAcuityScope(long value, long which);
-    void SetCropModeScope(long value, long which);
+    void SetWideDRangeScope(long value, long which) { Slot(which).wideDRange = value; }
+    void SetOpticAcuityScope(long value, long which) { Slot(which).opticAcuity = value; }
+    void SetCropModeScope(long value, long which) { Slot(which).cropMode = value; }
     void SetHDRScope(long hdrShot, long which);
-    void SetDigitalTeleConvScope(long value, long which);
-    void SetDigitalTeleConvMagnificationScope(float magnification, long which);
-    long GetDynamicRangeScope(long which) const;
-    long GetWideDRangeScope(long which) const;
-    long GetOpticAcuityScope(long which) const;
-    long GetCropModeScope(long which) const;
-    long GetHDRScope(long which) const;
-    long GetDigitalTeleConvScope(long which) const;
-    float GetDigitalTeleConvMagnificationScope(long which) const;
+    void SetDigitalTeleConvScope(long value, long which) { Slot(which).digitalTeleConv = value; }
+    void SetDigitalTeleConvMagnificationScope(float magnification, long which) {
+        Slot(which).digitalTeleConvMagnification = magnification;
+    }
+    long GetDynamicRangeScope(long which) const { return Slot(which).dynamicRange; }
+    long GetWideDRangeScope(long which) const { return Slot(which).wideDRange; }
+    long GetOpticAcuityScope(long which) const { return Slot(which).opticAcuity; }
+    long GetCropModeScope(long which) const { return Slot(which).cropMode; }
+    long GetHDRScope(long which) const { return Slot(which).hdr; }
+    long GetDigitalTeleConvScope(long which) const { return Slot(which).digitalTeleConv; }
+    float GetDigitalTeleConvMagnificationScope(long which) const {
+        return Slot(which).digitalTeleConvMagnification;
+    }
     // Puts the first slot into the state that restricts nothing (clearing the RAW settings does).
     void SetUnrestrictedScope();
 
