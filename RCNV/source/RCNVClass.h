@@ -78,6 +78,17 @@ public:
 
     static constexpr long kHDRShot = 0x80;
 
+    // RAW settings state and history: the core of the settings-state exports.
+    RCNVResultCode ClearRAWSettings();
+    RCNVResultCode GetRAWSettings(RCNV_RAWSettings* pRAWSettings);
+    RCNVResultCode SaveRAWSettings();
+    RCNVResultCode LoadRAWSettings();
+    RCNVResultCode RestoreHistory(long lRestore);
+    RCNVResultCode GetHistoryNum(long* plMaxNum, long* plCurrentNum);
+    RCNVResultCode PushHistory();
+    // Resets the current record and empties the history (start-up, closing the camera, clearing).
+    RCNVResultCode ClearAllRAWSettings();
+
     // Text operations of the core.
     static void StrCopy(char* destination, uint32_t capacity, const char* source);
     static void WStrCopy(char* destination, uint32_t capacity, const char* source);
