@@ -28,10 +28,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The SDK's error numbers.
-constexpr long kErrorState = 0x1001;      // not initialised, camera already open, nothing to read or develop
-constexpr long kErrorParameter = 0x1002;  // null or malformed argument, unknown handle
-constexpr long kErrorNoCamera = 0x2001;   // no such camera, or it was unplugged
-constexpr long kErrorInternal = 0x9100;   // the camera failed inside
+constexpr long kErrorState = 0x1001;     // not initialised, camera already open, nothing to read or develop
+constexpr long kErrorParameter = 0x1002; // null or malformed argument, unknown handle
+constexpr long kErrorNoCamera = 0x2001;  // no such camera, or it was unplugged
+constexpr long kErrorInternal = 0x9100;  // the camera failed inside
 constexpr long kErrorNotSupported = CAMKIT_ERROR_NOT_SUPPORTED;
 constexpr long kErrorBusy = CAMKIT_ERROR_BUSY;
 constexpr long kErrorCombination = CAMKIT_ERROR_COMBINATION;
@@ -216,8 +216,7 @@ long Fail(Simulator& sim, int function, CAMKIT_HANDLE hCamera, long errorNumber)
 
 // Runs one SDK call: counts it, answers injected busy answers and failures, holds it when asked, then
 // runs the body under the lock. The body returns 0 or an error number.
-template <typename Body>
-long Call(int function, CAMKIT_HANDLE hCamera, Body&& body) {
+template <typename Body> long Call(int function, CAMKIT_HANDLE hCamera, Body&& body) {
     Simulator& sim = Sim();
     Lock lock(sim.mutex);
     try {
@@ -280,8 +279,7 @@ void CopyText(char* buffer, std::size_t size, const std::string& text) {
     std::memset(buffer + length, 0, size - length);
 }
 
-template <std::size_t N>
-void CopyText(char (&buffer)[N], const std::string& text) {
+template <std::size_t N> void CopyText(char (&buffer)[N], const std::string& text) {
     CopyText(buffer, N, text);
 }
 
@@ -374,7 +372,8 @@ CAMSIM_EXPORT long CAMKIT_OpenEx(const char* pDevice, CAMKIT_HANDLE* phCamera, l
         if (!sim.initialised)
             return kErrorState;
         long index = 0;
-        if (pDevice == nullptr || phCamera == nullptr || plCameraMode == nullptr || !ParseDevice(pDevice, index))
+        if (pDevice == nullptr || phCamera == nullptr || plCameraMode == nullptr ||
+            !ParseDevice(pDevice, index))
             return kErrorParameter;
         const std::vector<std::size_t> attached = AttachedCameras(sim);
         if (index >= static_cast<long>(attached.size()))
@@ -508,10 +507,11 @@ CAMSIM_EXPORT long CAMKIT_DeleteImage(CAMKIT_HANDLE hCamera) {
     });
 }
 
-CAMSIM_EXPORT long CAMKIT_CheckBatteryInfo(CAMKIT_HANDLE hCamera, long* pBodyBatteryInfo, long* pGripBatteryInfo,
-                                           long* pGripBattery2Info, long* pBodyBatteryRatio,
-                                           long* pGripBatteryRatio, long* pGripBattery2Ratio,
-                                           long* pBodyBattery2Info, long* pBodyBattery2Ratio) {
+CAMSIM_EXPORT long CAMKIT_CheckBatteryInfo(CAMKIT_HANDLE hCamera, long* pBodyBatteryInfo,
+                                           long* pGripBatteryInfo, long* pGripBattery2Info,
+                                           long* pBodyBatteryRatio, long* pGripBatteryRatio,
+                                           long* pGripBattery2Ratio, long* pBodyBattery2Info,
+                                           long* pBodyBattery2Ratio) {
     return Call(kCheckBatteryInfo, hCamera, [&](Simulator& sim) {
         long error = 0;
         Camera* camera = OpenCamera(sim, hCamera, error);
@@ -628,9 +628,11 @@ CAMSIM_EXPORT long CAMKIT_GetTetherRAWConditionCode(CAMKIT_HANDLE hCamera, char*
     });
 }
 
-CAMSIM_EXPORT long CAMKIT_GetTetherRawCompatibilityCode(CAMKIT_HANDLE hCamera, char* pTetherRawCompatibilityCode) {
+CAMSIM_EXPORT long CAMKIT_GetTetherRawCompatibilityCode(CAMKIT_HANDLE hCamera,
+                                                        char* pTetherRawCompatibilityCode) {
     return Call(kGetTetherRawCompatibilityCode, hCamera, [&](Simulator& sim) {
-        return AnswerCode(sim, hCamera, pTetherRawCompatibilityCode, &CameraConfig::tetherRawCompatibilityCode);
+        return AnswerCode(sim, hCamera, pTetherRawCompatibilityCode,
+                          &CameraConfig::tetherRawCompatibilityCode);
     });
 }
 
@@ -695,7 +697,8 @@ CAMSIM_EXPORT long CAMKIT_GetCustomSettingParameter(CAMKIT_HANDLE hCamera, long 
 }
 
 // The exports must keep the SDK's types.
-static_assert(std::is_same_v<decltype(CAMKIT_GetCustomSettingParameter), CAMKIT_GetCustomSettingParameterProc>);
+static_assert(
+    std::is_same_v<decltype(CAMKIT_GetCustomSettingParameter), CAMKIT_GetCustomSettingParameterProc>);
 #endif
 
 static_assert(std::is_same_v<decltype(CAMKIT_Init), CAMKIT_InitProc>);
@@ -714,18 +717,21 @@ static_assert(std::is_same_v<decltype(CAMKIT_ConvertRAWImage), CAMKIT_ConvertRAW
 static_assert(std::is_same_v<decltype(CAMKIT_GetIOPCode), CAMKIT_GetIOPCodeProc>);
 static_assert(std::is_same_v<decltype(CAMKIT_SetRAWSettings), CAMKIT_SetRAWSettingsProc>);
 static_assert(std::is_same_v<decltype(CAMKIT_GetRAWSettings), CAMKIT_GetRAWSettingsProc>);
-static_assert(std::is_same_v<decltype(CAMKIT_GetTetherRAWConditionCode), CAMKIT_GetTetherRAWConditionCodeProc>);
+static_assert(
+    std::is_same_v<decltype(CAMKIT_GetTetherRAWConditionCode), CAMKIT_GetTetherRAWConditionCodeProc>);
 static_assert(
     std::is_same_v<decltype(CAMKIT_GetTetherRawCompatibilityCode), CAMKIT_GetTetherRawCompatibilityCodeProc>);
 static_assert(std::is_same_v<decltype(CAMKIT_GetSerialNo), CAMKIT_GetSerialNoProc>);
-static_assert(std::is_same_v<decltype(CAMKIT_SetCustomSettingParameter), CAMKIT_SetCustomSettingParameterProc>);
+static_assert(
+    std::is_same_v<decltype(CAMKIT_SetCustomSettingParameter), CAMKIT_SetCustomSettingParameterProc>);
 
 // Test controls.
 
 CAMSIM_EXPORT long CAMSIM_Reset(const char* iniPath) {
     Simulator& sim = Sim();
     Lock lock(sim.mutex);
-    const std::string path = iniPath != nullptr && *iniPath != '\0' ? std::string(iniPath) : DefaultConfigPath();
+    const std::string path =
+        iniPath != nullptr && *iniPath != '\0' ? std::string(iniPath) : DefaultConfigPath();
     return Configure(sim, path) ? 0 : -1;
 }
 

@@ -149,11 +149,13 @@ std::map<std::string, KeyParser, std::less<>> MakeKeyParsers() {
         return ParseCode(v, c.tetherRawCompatibilityCode);
     };
     static constexpr const char* kBatteryKeys[8] = {
-        "BodyBatteryInfo",  "GripBatteryInfo",   "GripBattery2Info",  "BodyBatteryRatio",
+        "BodyBatteryInfo",  "GripBatteryInfo",   "GripBattery2Info", "BodyBatteryRatio",
         "GripBatteryRatio", "GripBattery2Ratio", "BodyBattery2Info", "BodyBattery2Ratio",
     };
     for (std::size_t i = 0; i < 8; ++i)
-        parsers[kBatteryKeys[i]] = [i](std::string_view v, CameraConfig& c) { return ParseLong(v, c.battery[i]); };
+        parsers[kBatteryKeys[i]] = [i](std::string_view v, CameraConfig& c) {
+            return ParseLong(v, c.battery[i]);
+        };
     for (int slot = 0; slot < kSlotCount; ++slot) {
         const std::string prefix = "Slot" + std::to_string(slot + 1);
         parsers[prefix + "Name"] = [slot](std::string_view v, CameraConfig& c) {
@@ -167,7 +169,8 @@ std::map<std::string, KeyParser, std::less<>> MakeKeyParsers() {
         };
     }
     parsers["LastReadableSlot"] = [](std::string_view v, CameraConfig& c) {
-        return ParseLong(v, c.lastReadableSlot) && c.lastReadableSlot >= 0 && c.lastReadableSlot <= kSlotCount;
+        return ParseLong(v, c.lastReadableSlot) && c.lastReadableSlot >= 0 &&
+               c.lastReadableSlot <= kSlotCount;
     };
     parsers["DevelopDelay"] = [](std::string_view v, CameraConfig& c) {
         return ParseLong(v, c.developDelayMs) && c.developDelayMs >= 0 && c.developDelayMs <= 3600000;

@@ -206,17 +206,19 @@ extern "C" {
 typedef long CAMKIT_InitProc(void* hBundle);
 typedef long CAMKIT_ExitProc(void);
 typedef long CAMKIT_DetectProc(long lInterface, char* pInterface, char* pDeviceName, long* plCount);
-typedef long CAMKIT_OpenExProc(const char* pDevice, CAMKIT_HANDLE* phCamera, long* plCameraMode, void* option);
+typedef long CAMKIT_OpenExProc(const char* pDevice, CAMKIT_HANDLE* phCamera, long* plCameraMode,
+                               void* option);
 typedef long CAMKIT_CloseProc(CAMKIT_HANDLE hCamera);
 typedef long CAMKIT_GetErrorNumberProc(CAMKIT_HANDLE hCamera, long* plAPICode, long* plERRCode);
 typedef long CAMKIT_GetDeviceInfoProc(CAMKIT_HANDLE hCamera, CAMKIT_DeviceInformation* pDevInfo);
 typedef long CAMKIT_ReadImageInfoProc(CAMKIT_HANDLE hCamera, CAMKIT_ImageInformation* pImgInfo);
 typedef long CAMKIT_ReadImageProc(CAMKIT_HANDLE hCamera, unsigned char* pData, unsigned long dataSize);
 typedef long CAMKIT_DeleteImageProc(CAMKIT_HANDLE hCamera);
-typedef long CAMKIT_CheckBatteryInfoProc(CAMKIT_HANDLE hCamera, long* pBodyBatteryInfo, long* pGripBatteryInfo,
-                                         long* pGripBattery2Info, long* pBodyBatteryRatio,
-                                         long* pGripBatteryRatio, long* pGripBattery2Ratio,
-                                         long* pBodyBattery2Info, long* pBodyBattery2Ratio);
+typedef long CAMKIT_CheckBatteryInfoProc(CAMKIT_HANDLE hCamera, long* pBodyBatteryInfo,
+                                         long* pGripBatteryInfo, long* pGripBattery2Info,
+                                         long* pBodyBatteryRatio, long* pGripBatteryRatio,
+                                         long* pGripBattery2Ratio, long* pBodyBattery2Info,
+                                         long* pBodyBattery2Ratio);
 typedef long CAMKIT_SendRAWFromPCProc(CAMKIT_HANDLE hCamera, const unsigned char* pImageBuff,
                                       unsigned long ulBuffSize);
 typedef long CAMKIT_ConvertRAWImageProc(CAMKIT_HANDLE hCamera, long lQuality);
@@ -224,7 +226,8 @@ typedef long CAMKIT_GetIOPCodeProc(CAMKIT_HANDLE hCamera, char* pIOPCode);
 typedef long CAMKIT_SetRAWSettingsProc(CAMKIT_HANDLE hCamera, const CAMKIT_RAWSettings* pRAWSettings);
 typedef long CAMKIT_GetRAWSettingsProc(CAMKIT_HANDLE hCamera, CAMKIT_RAWSettings* pRAWSettings);
 typedef long CAMKIT_GetTetherRAWConditionCodeProc(CAMKIT_HANDLE hCamera, char* pTetherRAWConditionCode);
-typedef long CAMKIT_GetTetherRawCompatibilityCodeProc(CAMKIT_HANDLE hCamera, char* pTetherRawCompatibilityCode);
+typedef long CAMKIT_GetTetherRawCompatibilityCodeProc(CAMKIT_HANDLE hCamera,
+                                                      char* pTetherRawCompatibilityCode);
 typedef long CAMKIT_GetSerialNoProc(long lDevIndex, char* pSerialNo, char* pModelName);
 typedef long CAMKIT_SetCustomSettingParameterProc(CAMKIT_HANDLE hCamera, long lSlot, const char* pName,
                                                   const CAMKIT_CustomSettingParameter* pValues,

@@ -24,6 +24,10 @@ unsigned long Hex(const void* pointer) {
 long Location(const void* pointer) {
     return static_cast<long>(reinterpret_cast<intptr_t>(pointer));
 }
+// An SDK answer in the "%08lX" form of the log.
+unsigned long Bits(long answer) {
+    return static_cast<unsigned long>(answer);
+}
 // Text the SDK left in one of its buffers; never read past the buffer, even without a terminator.
 const char* Text(const char* buffer) {
     return buffer != nullptr ? buffer : "";
@@ -58,8 +62,7 @@ private:
     CAMKITClass& m_camkit;
 };
 
-template <typename Proc>
-void Resolve(void* bundle, const char* name, Proc*& entry) {
+template <typename Proc> void Resolve(void* bundle, const char* name, Proc*& entry) {
     entry = reinterpret_cast<Proc*>(CAMKITClass::GetProcAddress(bundle, name));
 }
 
@@ -141,13 +144,13 @@ bool CAMKITClass::LoadCAMKIT() {
     Resolve(m_hBundle, "CAMKIT_SetCustomSettingParameter", m_api.SetCustomSettingParameter);
     Resolve(m_hBundle, "CAMKIT_GetCustomSettingParameter", m_api.GetCustomSettingParameter);
 
-    const bool complete =
-        m_api.Init && m_api.Exit && m_api.Detect && m_api.OpenEx && m_api.Close && m_api.GetErrorNumber &&
-        m_api.GetDeviceInfo && m_api.ReadImageInfo && m_api.ReadImage && m_api.DeleteImage &&
-        m_api.CheckBatteryInfo && m_api.SendRAWFromPC && m_api.ConvertRAWImage && m_api.GetIOPCode &&
-        m_api.SetRAWSettings && m_api.GetRAWSettings && m_api.GetTetherRAWConditionCode &&
-        m_api.GetTetherRawCompatibilityCode && m_api.GetSerialNo && m_api.SetCustomSettingParameter &&
-        m_api.GetCustomSettingParameter;
+    const bool complete = m_api.Init && m_api.Exit && m_api.Detect && m_api.OpenEx && m_api.Close &&
+                          m_api.GetErrorNumber && m_api.GetDeviceInfo && m_api.ReadImageInfo &&
+                          m_api.ReadImage && m_api.DeleteImage && m_api.CheckBatteryInfo &&
+                          m_api.SendRAWFromPC && m_api.ConvertRAWImage && m_api.GetIOPCode &&
+                          m_api.SetRAWSettings && m_api.GetRAWSettings && m_api.GetTetherRAWConditionCode &&
+                          m_api.GetTetherRawCompatibilityCode && m_api.GetSerialNo &&
+                          m_api.SetCustomSettingParameter && m_api.GetCustomSettingParameter;
     if (!complete) {
         DEBUG_LOG("%s()-->,CAMKIT API load error", "LoadCAMKIT");
         // A partly resolved SDK must not be called at all: give it up whole.
@@ -176,8 +179,7 @@ RCNVResultCode CAMKITClass::GetReturnStatus(CAMKIT_HANDLE hCamera, long answer) 
     return errorCode != RCNV_OK ? errorCode : RCNV_ERR_UNKNOWN;
 }
 
-template <typename Call>
-RCNVResultCode CAMKITClass::RetryWhileBusy(CAMKIT_HANDLE hCamera, Call&& call) {
+template <typename Call> RCNVResultCode CAMKITClass::RetryWhileBusy(CAMKIT_HANDLE hCamera, Call&& call) {
     RCNVResultCode result = RCNV_ERR_BUSY;
     for (int attempt = 0; attempt < kBusyAttempts; ++attempt) {
         result = GetReturnStatus(hCamera, call());
@@ -193,7 +195,7 @@ RCNVResultCode CAMKITClass::Init(void* bundle) {
         return NotLoaded("Init");
     DEBUG_LOG("CAMKIT_Init Start-->");
     const long answer = m_api.Init(bundle);
-    DEBUG_LOG("CAMKIT_Init End  -->, result=%08lXh", answer);
+    DEBUG_LOG("CAMKIT_Init End  -->, result=%08lXh", Bits(answer));
     return GetReturnStatus(nullptr, answer);
 }
 
@@ -202,7 +204,7 @@ RCNVResultCode CAMKITClass::Exit() {
         return NotLoaded("Exit");
     DEBUG_LOG("CAMKIT_Exit Start-->");
     const long answer = m_api.Exit();
-    DEBUG_LOG("CAMKIT_Exit End  -->, result=%08lXh", answer);
+    DEBUG_LOG("CAMKIT_Exit End  -->, result=%08lXh", Bits(answer));
     return GetReturnStatus(nullptr, answer);
 }
 
@@ -212,19 +214,20 @@ RCNVResultCode CAMKITClass::Detect(long lInterface, char* pInterface, char* pDev
     ConnectingScope connecting(*this);
     DEBUG_LOG("CAMKIT_Detect Start-->, lInterface=%ld", lInterface);
     const long answer = m_api.Detect(lInterface, pInterface, pDeviceName, plCount);
-    DEBUG_LOG("CAMKIT_Detect End  -->, result=%08lXh, pInterface=%ld, pDeviceName=%.*s, plCount=%ld", answer,
-              Location(pInterface), kTextWidth, Text(pDeviceName), Location(plCount));
+    DEBUG_LOG("CAMKIT_Detect End  -->, result=%08lXh, pInterface=%ld, pDeviceName=%.*s, plCount=%ld",
+              Bits(answer), Location(pInterface), kTextWidth, Text(pDeviceName), Location(plCount));
     return GetReturnStatus(nullptr, answer);
 }
 
-RCNVResultCode CAMKITClass::OpenEx(const char* pDevice, CAMKIT_HANDLE* phCamera, long* plCameraMode, void* option) {
+RCNVResultCode CAMKITClass::OpenEx(const char* pDevice, CAMKIT_HANDLE* phCamera, long* plCameraMode,
+                                   void* option) {
     if (m_api.OpenEx == nullptr)
         return NotLoaded("OpenEx");
     ConnectingScope connecting(*this);
     DEBUG_LOG("CAMKIT_OpenEx Start-->, pDevice=%ld", Location(pDevice));
     const long answer = m_api.OpenEx(pDevice, phCamera, plCameraMode, option);
-    DEBUG_LOG("CAMKIT_OpenEx End  -->, result=%08lXh, hCamera=%08lxh, plCameraMode=%08lxh", answer, Hex(phCamera),
-              Hex(plCameraMode));
+    DEBUG_LOG("CAMKIT_OpenEx End  -->, result=%08lXh, hCamera=%08lxh, plCameraMode=%08lxh", Bits(answer),
+              Hex(phCamera), Hex(plCameraMode));
     return GetReturnStatus(nullptr, answer);
 }
 
@@ -234,7 +237,7 @@ RCNVResultCode CAMKITClass::Close(CAMKIT_HANDLE hCamera) {
     ConnectingScope connecting(*this);
     DEBUG_LOG("CAMKIT_Close Start-->, hCamera=%08lxh", Hex(hCamera));
     const long answer = m_api.Close(hCamera);
-    DEBUG_LOG("CAMKIT_Close End  -->, result=%08lXh", answer);
+    DEBUG_LOG("CAMKIT_Close End  -->, result=%08lXh", Bits(answer));
     return GetReturnStatus(hCamera, answer);
 }
 
@@ -243,8 +246,8 @@ long CAMKITClass::GetErrorNumber(CAMKIT_HANDLE hCamera, long* plAPICode, long* p
         return CAMKIT_FAILURE;
     DEBUG_LOG("CAMKIT_GetErrorNumber Start-->, hCamera=%08lxh", Hex(hCamera));
     const long answer = m_api.GetErrorNumber(hCamera, plAPICode, plERRCode);
-    DEBUG_LOG("CAMKIT_GetErrorNumber End  -->, result=%08lXh, plAPICode=%08lxh, plERRCode=%08lxh", answer,
-              Hex(plAPICode), Hex(plERRCode));
+    DEBUG_LOG("CAMKIT_GetErrorNumber End  -->, result=%08lXh, plAPICode=%08lxh, plERRCode=%08lxh",
+              Bits(answer), Hex(plAPICode), Hex(plERRCode));
     return answer;
 }
 
@@ -270,7 +273,7 @@ RCNVResultCode CAMKITClass::GetDeviceInfo(CAMKIT_HANDLE hCamera, CAMKIT_DeviceIn
         text("strDeviceName", info.strDeviceName, sizeof info.strDeviceName);
         text("strYNo", info.strYNo, sizeof info.strYNo);
     }
-    DEBUG_LOG("CAMKIT_GetDeviceInfo End  -->, result=%08lXh", answer);
+    DEBUG_LOG("CAMKIT_GetDeviceInfo End  -->, result=%08lXh", Bits(answer));
     return GetReturnStatus(hCamera, answer);
 }
 
@@ -291,7 +294,7 @@ RCNVResultCode CAMKITClass::ReadImageInfo(CAMKIT_HANDLE hCamera, CAMKIT_ImageInf
         DEBUG_LOG(" pImgInfo->%-16s= %ld", "lImageBitDepth", static_cast<long>(info.lImageBitDepth));
         DEBUG_LOG(" pImgInfo->%-16s= %ld", "lPreviewSize", static_cast<long>(info.lPreviewSize));
     }
-    DEBUG_LOG("CAMKIT_ReadImageInfo End  -->, result=%08lXh", answer);
+    DEBUG_LOG("CAMKIT_ReadImageInfo End  -->, result=%08lXh", Bits(answer));
     return GetReturnStatus(hCamera, answer);
 }
 
@@ -299,10 +302,10 @@ RCNVResultCode CAMKITClass::ReadImage(CAMKIT_HANDLE hCamera, unsigned char* pDat
     if (m_api.ReadImage == nullptr)
         return NotLoaded("ReadImage");
     ConnectingScope connecting(*this);
-    DEBUG_LOG("CAMKIT_ReadImage Start-->, hCamera=%08lxh, pData=%08lxh, dataSize=%lu", Hex(hCamera), Hex(pData),
-              dataSize);
+    DEBUG_LOG("CAMKIT_ReadImage Start-->, hCamera=%08lxh, pData=%08lxh, dataSize=%lu", Hex(hCamera),
+              Hex(pData), dataSize);
     const long answer = m_api.ReadImage(hCamera, pData, dataSize);
-    DEBUG_LOG("CAMKIT_ReadImage End  -->, result=%08lXh", answer);
+    DEBUG_LOG("CAMKIT_ReadImage End  -->, result=%08lXh", Bits(answer));
     return GetReturnStatus(hCamera, answer);
 }
 
@@ -312,26 +315,27 @@ RCNVResultCode CAMKITClass::DeleteImage(CAMKIT_HANDLE hCamera) {
     ConnectingScope connecting(*this);
     DEBUG_LOG("CAMKIT_DeleteImage Start-->, hCamera=%08lxh", Hex(hCamera));
     const long answer = m_api.DeleteImage(hCamera);
-    DEBUG_LOG("CAMKIT_DeleteImage End  -->, result=%08lXh", answer);
+    DEBUG_LOG("CAMKIT_DeleteImage End  -->, result=%08lXh", Bits(answer));
     return GetReturnStatus(hCamera, answer);
 }
 
-RCNVResultCode CAMKITClass::CheckBatteryInfo(CAMKIT_HANDLE hCamera, long* pBodyBatteryInfo, long* pGripBatteryInfo,
-                                             long* pGripBattery2Info, long* pBodyBatteryRatio,
-                                             long* pGripBatteryRatio, long* pGripBattery2Ratio,
-                                             long* pBodyBattery2Info, long* pBodyBattery2Ratio) {
+RCNVResultCode CAMKITClass::CheckBatteryInfo(CAMKIT_HANDLE hCamera, long* pBodyBatteryInfo,
+                                             long* pGripBatteryInfo, long* pGripBattery2Info,
+                                             long* pBodyBatteryRatio, long* pGripBatteryRatio,
+                                             long* pGripBattery2Ratio, long* pBodyBattery2Info,
+                                             long* pBodyBattery2Ratio) {
     if (m_api.CheckBatteryInfo == nullptr)
         return NotLoaded("CheckBatteryInfo");
     DEBUG_LOG("CAMKIT_CheckBatteryInfo Start-->, hCamera=%08lxh", Hex(hCamera));
-    const long answer =
-        m_api.CheckBatteryInfo(hCamera, pBodyBatteryInfo, pGripBatteryInfo, pGripBattery2Info, pBodyBatteryRatio,
-                               pGripBatteryRatio, pGripBattery2Ratio, pBodyBattery2Info, pBodyBattery2Ratio);
+    const long answer = m_api.CheckBatteryInfo(hCamera, pBodyBatteryInfo, pGripBatteryInfo, pGripBattery2Info,
+                                               pBodyBatteryRatio, pGripBatteryRatio, pGripBattery2Ratio,
+                                               pBodyBattery2Info, pBodyBattery2Ratio);
     DEBUG_LOG("CAMKIT_CheckBatteryInfo End  -->, result=%08lXh, pBodyBatteryInfo=%ld, pGripBatteryInfo=%ld, "
               "pGripBattery2Info=%ld, pBodyBatteryRatio=%ld, pGripBatteryRatio=%ld, pGripBattery2Ratio=%ld, "
               "pBodyBattery2Info=%ld, pBodyBattery2Ratio=%ld",
-              answer, Location(pBodyBatteryInfo), Location(pGripBatteryInfo), Location(pGripBattery2Info),
-              Location(pBodyBatteryRatio), Location(pGripBatteryRatio), Location(pGripBattery2Ratio),
-              Location(pBodyBattery2Info), Location(pBodyBattery2Ratio));
+              Bits(answer), Location(pBodyBatteryInfo), Location(pGripBatteryInfo),
+              Location(pGripBattery2Info), Location(pBodyBatteryRatio), Location(pGripBatteryRatio),
+              Location(pGripBattery2Ratio), Location(pBodyBattery2Info), Location(pBodyBattery2Ratio));
     return GetReturnStatus(hCamera, answer);
 }
 
@@ -341,10 +345,10 @@ RCNVResultCode CAMKITClass::SendRAWFromPC(CAMKIT_HANDLE hCamera, const unsigned 
         return NotLoaded("SendRAWFromPC");
     ConnectingScope connecting(*this);
     return RetryWhileBusy(hCamera, [&] {
-        DEBUG_LOG("CAMKIT_SendRAWFromPC Start-->, hCamera=%08lxh, pImageBuff=%08lxh, ulBuffSize=%lu", Hex(hCamera),
-                  Hex(pImageBuff), ulBuffSize);
+        DEBUG_LOG("CAMKIT_SendRAWFromPC Start-->, hCamera=%08lxh, pImageBuff=%08lxh, ulBuffSize=%lu",
+                  Hex(hCamera), Hex(pImageBuff), ulBuffSize);
         const long answer = m_api.SendRAWFromPC(hCamera, pImageBuff, ulBuffSize);
-        DEBUG_LOG("CAMKIT_SendRAWFromPC End  -->, result=%08lXh", answer);
+        DEBUG_LOG("CAMKIT_SendRAWFromPC End  -->, result=%08lXh", Bits(answer));
         return answer;
     });
 }
@@ -355,7 +359,7 @@ RCNVResultCode CAMKITClass::ConvertRAWImage(CAMKIT_HANDLE hCamera, long lQuality
     ConnectingScope connecting(*this);
     DEBUG_LOG("CAMKIT_ConvertRAWImage Start-->, hCamera=%08lxh, lQuality=%ld", Hex(hCamera), lQuality);
     const long answer = m_api.ConvertRAWImage(hCamera, lQuality);
-    DEBUG_LOG("CAMKIT_ConvertRAWImage End  -->, result=%08lXh", answer);
+    DEBUG_LOG("CAMKIT_ConvertRAWImage End  -->, result=%08lXh", Bits(answer));
     return GetReturnStatus(hCamera, answer);
 }
 
@@ -365,7 +369,8 @@ RCNVResultCode CAMKITClass::GetIOPCode(CAMKIT_HANDLE hCamera, char* pIOPCode) {
     ConnectingScope connecting(*this);
     DEBUG_LOG("CAMKIT_GetIOPCode Start-->, hCamera=%08lxh", Hex(hCamera));
     const long answer = m_api.GetIOPCode(hCamera, pIOPCode);
-    DEBUG_LOG("CAMKIT_GetIOPCode End  -->, result=%08lXh, pIOPCode=%.*s", answer, kTextWidth, Text(pIOPCode));
+    DEBUG_LOG("CAMKIT_GetIOPCode End  -->, result=%08lXh, pIOPCode=%.*s", Bits(answer), kTextWidth,
+              Text(pIOPCode));
     return GetReturnStatus(hCamera, answer);
 }
 
@@ -416,7 +421,7 @@ RCNVResultCode CAMKITClass::SetRAWSettings(CAMKIT_HANDLE hCamera, const CAMKIT_R
     return RetryWhileBusy(hCamera, [&] {
         DEBUG_LOG("CAMKIT_SetRAWSettings Start-->, hCamera=%08lxh", Hex(hCamera));
         const long answer = m_api.SetRAWSettings(hCamera, pRAWSettings);
-        DEBUG_LOG("CAMKIT_SetRAWSettings End  -->, result=%08lXh", answer);
+        DEBUG_LOG("CAMKIT_SetRAWSettings End  -->, result=%08lXh", Bits(answer));
         return answer;
     });
 }
@@ -428,7 +433,7 @@ RCNVResultCode CAMKITClass::GetRAWSettings(CAMKIT_HANDLE hCamera, CAMKIT_RAWSett
     DEBUG_LOG("CAMKIT_GetRAWSettings Start-->, hCamera=%08lxh", Hex(hCamera));
     const long answer = m_api.GetRAWSettings(hCamera, pRAWSettings);
     OutputLogRAWSettings(pRAWSettings);
-    DEBUG_LOG("CAMKIT_GetRAWSettings End  -->, result=%08lXh", answer);
+    DEBUG_LOG("CAMKIT_GetRAWSettings End  -->, result=%08lXh", Bits(answer));
     return GetReturnStatus(hCamera, answer);
 }
 
@@ -438,19 +443,21 @@ RCNVResultCode CAMKITClass::GetTetherRAWConditionCode(CAMKIT_HANDLE hCamera, cha
     ConnectingScope connecting(*this);
     DEBUG_LOG("CAMKIT_GetTetherRAWConditionCode Start-->, hCamera=%08lxh", Hex(hCamera));
     const long answer = m_api.GetTetherRAWConditionCode(hCamera, pTetherRAWConditionCode);
-    DEBUG_LOG("CAMKIT_GetTetherRAWConditionCode End  -->, result=%08lXh, pTetherRAWConditionCode=%.*s", answer,
-              kTextWidth, Text(pTetherRAWConditionCode));
+    DEBUG_LOG("CAMKIT_GetTetherRAWConditionCode End  -->, result=%08lXh, pTetherRAWConditionCode=%.*s",
+              Bits(answer), kTextWidth, Text(pTetherRAWConditionCode));
     return GetReturnStatus(hCamera, answer);
 }
 
-RCNVResultCode CAMKITClass::GetTetherRawCompatibilityCode(CAMKIT_HANDLE hCamera, char* pTetherRawCompatibilityCode) {
+RCNVResultCode CAMKITClass::GetTetherRawCompatibilityCode(CAMKIT_HANDLE hCamera,
+                                                          char* pTetherRawCompatibilityCode) {
     if (m_api.GetTetherRawCompatibilityCode == nullptr)
         return NotLoaded("GetTetherRawCompatibilityCode");
     ConnectingScope connecting(*this);
     DEBUG_LOG("CAMKIT_GetTetherRawCompatibilityCode Start-->, hCamera=%08lxh", Hex(hCamera));
     const long answer = m_api.GetTetherRawCompatibilityCode(hCamera, pTetherRawCompatibilityCode);
-    DEBUG_LOG("CAMKIT_GetTetherRawCompatibilityCode End  -->, result=%08lXh, pTetherRawCompatibilityCode=%.*s",
-              answer, kTextWidth, Text(pTetherRawCompatibilityCode));
+    DEBUG_LOG(
+        "CAMKIT_GetTetherRawCompatibilityCode End  -->, result=%08lXh, pTetherRawCompatibilityCode=%.*s",
+        Bits(answer), kTextWidth, Text(pTetherRawCompatibilityCode));
     return GetReturnStatus(hCamera, answer);
 }
 
@@ -459,8 +466,8 @@ RCNVResultCode CAMKITClass::GetSerialNo(long lDevIndex, char* pSerialNo, char* p
         return NotLoaded("GetSerialNo");
     DEBUG_LOG("CAMKIT_GetSerialNo Start-->, lDevIndex=%ld", lDevIndex);
     const long answer = m_api.GetSerialNo(lDevIndex, pSerialNo, pModelName);
-    DEBUG_LOG("CAMKIT_GetSerialNo End  -->, result=%08lXh, pSerialNo=%.*s, pModelName=%.*s", answer, kTextWidth,
-              Text(pSerialNo), kTextWidth, Text(pModelName));
+    DEBUG_LOG("CAMKIT_GetSerialNo End  -->, result=%08lXh, pSerialNo=%.*s, pModelName=%.*s", Bits(answer),
+              kTextWidth, Text(pSerialNo), kTextWidth, Text(pModelName));
     return GetReturnStatus(nullptr, answer);
 }
 
@@ -473,7 +480,7 @@ RCNVResultCode CAMKITClass::SetCustomSettingParameter(CAMKIT_HANDLE hCamera, lon
     return RetryWhileBusy(hCamera, [&] {
         DEBUG_LOG("CAMKIT_SetCustomSettingParameter Start-->, hCamera=%08lxh", Hex(hCamera));
         const long answer = m_api.SetCustomSettingParameter(hCamera, lSlot, pName, pValues, pStatus);
-        DEBUG_LOG("CAMKIT_SetCustomSettingParameter End  -->, result=%08lXh", answer);
+        DEBUG_LOG("CAMKIT_SetCustomSettingParameter End  -->, result=%08lXh", Bits(answer));
         return answer;
     });
 }
@@ -486,6 +493,6 @@ RCNVResultCode CAMKITClass::GetCustomSettingParameter(CAMKIT_HANDLE hCamera, lon
     ConnectingScope connecting(*this);
     DEBUG_LOG("CAMKIT_GetCustomSettingParameter Start-->, hCamera=%08lxh", Hex(hCamera));
     const long answer = m_api.GetCustomSettingParameter(hCamera, lSlot, pName, pValues, pStatus);
-    DEBUG_LOG("CAMKIT_GetCustomSettingParameter End  -->, result=%08lXh", answer);
+    DEBUG_LOG("CAMKIT_GetCustomSettingParameter End  -->, result=%08lXh", Bits(answer));
     return GetReturnStatus(hCamera, answer);
 }

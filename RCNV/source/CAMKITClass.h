@@ -52,8 +52,10 @@ public:
     RCNVResultCode DeleteImage(CAMKIT_HANDLE hCamera);
     RCNVResultCode CheckBatteryInfo(CAMKIT_HANDLE hCamera, long* pBodyBatteryInfo, long* pGripBatteryInfo,
                                     long* pGripBattery2Info, long* pBodyBatteryRatio, long* pGripBatteryRatio,
-                                    long* pGripBattery2Ratio, long* pBodyBattery2Info, long* pBodyBattery2Ratio);
-    RCNVResultCode SendRAWFromPC(CAMKIT_HANDLE hCamera, const unsigned char* pImageBuff, unsigned long ulBuffSize);
+                                    long* pGripBattery2Ratio, long* pBodyBattery2Info,
+                                    long* pBodyBattery2Ratio);
+    RCNVResultCode SendRAWFromPC(CAMKIT_HANDLE hCamera, const unsigned char* pImageBuff,
+                                 unsigned long ulBuffSize);
     RCNVResultCode ConvertRAWImage(CAMKIT_HANDLE hCamera, long lQuality);
     RCNVResultCode GetIOPCode(CAMKIT_HANDLE hCamera, char* pIOPCode);
     RCNVResultCode SetRAWSettings(CAMKIT_HANDLE hCamera, const CAMKIT_RAWSettings* pRAWSettings);
@@ -73,8 +75,7 @@ private:
     ~CAMKITClass();
 
     // Calls one SDK entry point up to ten times while it answers busy, pausing after each busy answer.
-    template <typename Call>
-    RCNVResultCode RetryWhileBusy(CAMKIT_HANDLE hCamera, Call&& call);
+    template <typename Call> RCNVResultCode RetryWhileBusy(CAMKIT_HANDLE hCamera, Call&& call);
     void OutputLogRAWSettings(const CAMKIT_RAWSettings* pRAWSettings);
 
     static CAMKITClass* s_pInstance;
