@@ -272,6 +272,15 @@ Camera* OpenCamera(Simulator& sim, CAMKIT_HANDLE hCamera, long& error) {
     return &sim.cameras[handle->second.camera];
 }
 
+// Runs one SDK call on the camera behind an open handle. The body returns 0 or an error number.
+template <typename Body> long CallOnCamera(int function, CAMKIT_HANDLE hCamera, Body&& body) {
+    return Call(function, hCamera, [&](Simulator& sim) {
+        long error = 0;
+        Camera* camera = OpenCamera(sim, hCamera, error);
+        return camera != nullptr ? static_cast<long>(body(*camera)) : error;
+    });
+}
+
 // Copies a text into an SDK buffer of the given size, cut and terminated within it.
 void CopyText(char* buffer, std::size_t size, const std::string& text) {
     const std::size_t length = std::min(text.size(), size - 1);
@@ -321,6 +330,15 @@ SlotConfig* Slot(Camera& camera, long lSlot, long& error) {
         return nullptr;
     }
     return &camera.slots[static_cast<std::size_t>(number - 1)];
+}
+
+// Runs a control on one SDK function's entry under the lock; -1 for a name that is no SDK function.
+template <typename Control> long ControlFunction(const char* function, Control&& control) {
+    Simulator& sim = Sim();
+    Lock lock(sim.mutex);
+    EnsureConfigured(sim);
+    const int id = FindFunction(function);
+    return id == 0 ? -1L : static_cast<long>(control(sim, id, sim.controls[id]));
 }
 
 } // namespace
@@ -427,14 +445,10 @@ CAMSIM_EXPORT long CAMKIT_GetErrorNumber(CAMKIT_HANDLE hCamera, long* plAPICode,
 }
 
 CAMSIM_EXPORT long CAMKIT_GetDeviceInfo(CAMKIT_HANDLE hCamera, CAMKIT_DeviceInformation* pDevInfo) {
-    return Call(kGetDeviceInfo, hCamera, [&](Simulator& sim) {
-        long error = 0;
-        Camera* camera = OpenCamera(sim, hCamera, error);
-        if (camera == nullptr)
-            return error;
+    return CallOnCamera(kGetDeviceInfo, hCamera, [&](Camera& camera) {
         if (pDevInfo == nullptr)
             return kErrorParameter;
-        const CameraConfig& config = camera->config;
+        const CameraConfig& config = camera.config;
         std::memset(pDevInfo, 0, sizeof *pDevInfo);
         CopyText(pDevInfo->strVendor, config.vendor);
         CopyText(pDevInfo->strManufacturer, config.manufacturer);
@@ -451,18 +465,14 @@ CAMSIM_EXPORT long CAMKIT_GetDeviceInfo(CAMKIT_HANDLE hCamera, CAMKIT_DeviceInfo
 }
 
 CAMSIM_EXPORT long CAMKIT_ReadImageInfo(CAMKIT_HANDLE hCamera, CAMKIT_ImageInformation* pImgInfo) {
-    return Call(kReadImageInfo, hCamera, [&](Simulator& sim) {
-        long error = 0;
-        Camera* camera = OpenCamera(sim, hCamera, error);
-        if (camera == nullptr)
-            return error;
+    return CallOnCamera(kReadImageInfo, hCamera, [&](Camera& camera) {
         if (pImgInfo == nullptr)
             return kErrorParameter;
         CAMKIT_ImageInformation info;
         std::memset(&info, 0, sizeof info);
         info.lFormat = CAMKIT_FORMAT_NONE;
-        if (!camera->images.empty() && camera->images.front().ready <= Clock::now()) {
-            const WaitingImage& waiting = camera->images.front();
+        if (!camera.images.empty() && camera.images.front().ready <= Clock::now()) {
+            const WaitingImage& waiting = camera.images.front();
             CopyText(info.strInternalName, waiting.name);
             info.lFormat = waiting.image.format;
             info.lDataSize = static_cast<long>(waiting.image.data.size());
@@ -476,33 +486,25 @@ CAMSIM_EXPORT long CAMKIT_ReadImageInfo(CAMKIT_HANDLE hCamera, CAMKIT_ImageInfor
 }
 
 CAMSIM_EXPORT long CAMKIT_ReadImage(CAMKIT_HANDLE hCamera, unsigned char* pData, unsigned long dataSize) {
-    return Call(kReadImage, hCamera, [&](Simulator& sim) {
-        long error = 0;
-        Camera* camera = OpenCamera(sim, hCamera, error);
-        if (camera == nullptr)
-            return error;
+    return CallOnCamera(kReadImage, hCamera, [&](Camera& camera) {
         if (pData == nullptr)
             return kErrorParameter;
-        if (camera->images.empty() || camera->images.front().ready > Clock::now())
+        if (camera.images.empty() || camera.images.front().ready > Clock::now())
             return kErrorState;
-        const std::vector<unsigned char>& data = camera->images.front().image.data;
+        const std::vector<unsigned char>& data = camera.images.front().image.data;
         if (dataSize < data.size())
             return kErrorParameter;
         std::memcpy(pData, data.data(), data.size());
-        camera->images.pop_front();
+        camera.images.pop_front();
         return 0L;
     });
 }
 
 CAMSIM_EXPORT long CAMKIT_DeleteImage(CAMKIT_HANDLE hCamera) {
-    return Call(kDeleteImage, hCamera, [&](Simulator& sim) {
-        long error = 0;
-        Camera* camera = OpenCamera(sim, hCamera, error);
-        if (camera == nullptr)
-            return error;
+    return CallOnCamera(kDeleteImage, hCamera, [&](Camera& camera) {
         // Discards the next image even while it is still being developed, so it never turns up later.
-        if (!camera->images.empty())
-            camera->images.pop_front();
+        if (!camera.images.empty())
+            camera.images.pop_front();
         return 0L;
     });
 }
@@ -512,108 +514,79 @@ CAMSIM_EXPORT long CAMKIT_CheckBatteryInfo(CAMKIT_HANDLE hCamera, long* pBodyBat
                                            long* pBodyBatteryRatio, long* pGripBatteryRatio,
                                            long* pGripBattery2Ratio, long* pBodyBattery2Info,
                                            long* pBodyBattery2Ratio) {
-    return Call(kCheckBatteryInfo, hCamera, [&](Simulator& sim) {
-        long error = 0;
-        Camera* camera = OpenCamera(sim, hCamera, error);
-        if (camera == nullptr)
-            return error;
+    return CallOnCamera(kCheckBatteryInfo, hCamera, [&](Camera& camera) {
         long* outputs[8] = {pBodyBatteryInfo,  pGripBatteryInfo,   pGripBattery2Info, pBodyBatteryRatio,
                             pGripBatteryRatio, pGripBattery2Ratio, pBodyBattery2Info, pBodyBattery2Ratio};
         for (long* output : outputs)
             if (output == nullptr)
                 return kErrorParameter;
         for (std::size_t i = 0; i < 8; ++i)
-            *outputs[i] = camera->config.battery[i];
+            *outputs[i] = camera.config.battery[i];
         return 0L;
     });
 }
 
 CAMSIM_EXPORT long CAMKIT_SendRAWFromPC(CAMKIT_HANDLE hCamera, const unsigned char* pImageBuff,
                                         unsigned long ulBuffSize) {
-    return Call(kSendRAWFromPC, hCamera, [&](Simulator& sim) {
-        long error = 0;
-        Camera* camera = OpenCamera(sim, hCamera, error);
-        if (camera == nullptr)
-            return error;
+    return CallOnCamera(kSendRAWFromPC, hCamera, [&](Camera& camera) {
         if (pImageBuff == nullptr || ulBuffSize == 0)
             return kErrorParameter;
-        camera->raw.assign(pImageBuff, pImageBuff + ulBuffSize);
-        camera->settings = DeriveRAWSettings(camera->config.iopCode, camera->raw);
-        camera->holdsRAW = true;
+        camera.raw.assign(pImageBuff, pImageBuff + ulBuffSize);
+        camera.settings = DeriveRAWSettings(camera.config.iopCode, camera.raw);
+        camera.holdsRAW = true;
         return 0L;
     });
 }
 
 CAMSIM_EXPORT long CAMKIT_ConvertRAWImage(CAMKIT_HANDLE hCamera, long lQuality) {
-    return Call(kConvertRAWImage, hCamera, [&](Simulator& sim) {
-        long error = 0;
-        Camera* camera = OpenCamera(sim, hCamera, error);
-        if (camera == nullptr)
-            return error;
-        if (!camera->holdsRAW)
+    return CallOnCamera(kConvertRAWImage, hCamera, [&](Camera& camera) {
+        if (!camera.holdsRAW)
             return kErrorState;
-        const auto ready = Clock::now() + std::chrono::milliseconds(camera->config.developDelayMs);
-        camera->images.push_back(Develop(*camera, lQuality, ready));
+        const auto ready = Clock::now() + std::chrono::milliseconds(camera.config.developDelayMs);
+        camera.images.push_back(Develop(camera, lQuality, ready));
         return 0L;
     });
 }
 
 CAMSIM_EXPORT long CAMKIT_GetIOPCode(CAMKIT_HANDLE hCamera, char* pIOPCode) {
-    return Call(kGetIOPCode, hCamera, [&](Simulator& sim) {
-        long error = 0;
-        Camera* camera = OpenCamera(sim, hCamera, error);
-        if (camera == nullptr)
-            return error;
+    return CallOnCamera(kGetIOPCode, hCamera, [&](Camera& camera) {
         if (pIOPCode == nullptr)
             return kErrorParameter;
-        CopyText(pIOPCode, CAMKIT_TEXT_SIZE, camera->config.iopCode);
+        CopyText(pIOPCode, CAMKIT_TEXT_SIZE, camera.config.iopCode);
         return 0L;
     });
 }
 
 CAMSIM_EXPORT long CAMKIT_SetRAWSettings(CAMKIT_HANDLE hCamera, const CAMKIT_RAWSettings* pRAWSettings) {
-    return Call(kSetRAWSettings, hCamera, [&](Simulator& sim) {
-        long error = 0;
-        Camera* camera = OpenCamera(sim, hCamera, error);
-        if (camera == nullptr)
-            return error;
+    return CallOnCamera(kSetRAWSettings, hCamera, [&](Camera& camera) {
         if (pRAWSettings == nullptr)
             return kErrorParameter;
-        if (!camera->holdsRAW)
+        if (!camera.holdsRAW)
             return kErrorState;
-        std::memcpy(&camera->settings, pRAWSettings, sizeof camera->settings);
+        std::memcpy(&camera.settings, pRAWSettings, sizeof camera.settings);
         // Keep the stored IOP code a terminated text whatever the caller sent.
-        camera->settings.strIOPCode[sizeof camera->settings.strIOPCode - 1] = '\0';
+        camera.settings.strIOPCode[sizeof camera.settings.strIOPCode - 1] = '\0';
         return 0L;
     });
 }
 
 CAMSIM_EXPORT long CAMKIT_GetRAWSettings(CAMKIT_HANDLE hCamera, CAMKIT_RAWSettings* pRAWSettings) {
-    return Call(kGetRAWSettings, hCamera, [&](Simulator& sim) {
-        long error = 0;
-        Camera* camera = OpenCamera(sim, hCamera, error);
-        if (camera == nullptr)
-            return error;
+    return CallOnCamera(kGetRAWSettings, hCamera, [&](Camera& camera) {
         if (pRAWSettings == nullptr)
             return kErrorParameter;
-        if (!camera->holdsRAW)
+        if (!camera.holdsRAW)
             return kErrorState;
-        std::memcpy(pRAWSettings, &camera->settings, sizeof camera->settings);
+        std::memcpy(pRAWSettings, &camera.settings, sizeof camera.settings);
         return 0L;
     });
 }
 
 namespace {
 
-long AnswerCode(Simulator& sim, CAMKIT_HANDLE hCamera, char* pCode,
-                std::optional<std::string> CameraConfig::*code) {
-    long error = 0;
-    Camera* camera = OpenCamera(sim, hCamera, error);
-    if (camera == nullptr)
-        return error;
+long AnswerCode(const Camera& camera, char* pCode, std::optional<std::string> CameraConfig::*code) {
     if (pCode == nullptr)
         return kErrorParameter;
-    const std::optional<std::string>& value = camera->config.*code;
+    const std::optional<std::string>& value = camera.config.*code;
     if (!value)
         return kErrorNotSupported;
     CopyText(pCode, CAMKIT_TEXT_SIZE, *value);
@@ -623,16 +596,15 @@ long AnswerCode(Simulator& sim, CAMKIT_HANDLE hCamera, char* pCode,
 } // namespace
 
 CAMSIM_EXPORT long CAMKIT_GetTetherRAWConditionCode(CAMKIT_HANDLE hCamera, char* pTetherRAWConditionCode) {
-    return Call(kGetTetherRAWConditionCode, hCamera, [&](Simulator& sim) {
-        return AnswerCode(sim, hCamera, pTetherRAWConditionCode, &CameraConfig::tetherRAWConditionCode);
+    return CallOnCamera(kGetTetherRAWConditionCode, hCamera, [&](Camera& camera) {
+        return AnswerCode(camera, pTetherRAWConditionCode, &CameraConfig::tetherRAWConditionCode);
     });
 }
 
 CAMSIM_EXPORT long CAMKIT_GetTetherRawCompatibilityCode(CAMKIT_HANDLE hCamera,
                                                         char* pTetherRawCompatibilityCode) {
-    return Call(kGetTetherRawCompatibilityCode, hCamera, [&](Simulator& sim) {
-        return AnswerCode(sim, hCamera, pTetherRawCompatibilityCode,
-                          &CameraConfig::tetherRawCompatibilityCode);
+    return CallOnCamera(kGetTetherRawCompatibilityCode, hCamera, [&](Camera& camera) {
+        return AnswerCode(camera, pTetherRawCompatibilityCode, &CameraConfig::tetherRawCompatibilityCode);
     });
 }
 
@@ -655,17 +627,14 @@ CAMSIM_EXPORT long CAMKIT_GetSerialNo(long lDevIndex, char* pSerialNo, char* pMo
 CAMSIM_EXPORT long CAMKIT_SetCustomSettingParameter(CAMKIT_HANDLE hCamera, long lSlot, const char* pName,
                                                     const CAMKIT_CustomSettingParameter* pValues,
                                                     CAMKIT_CustomSettingParameter* pStatus) {
-    return Call(kSetCustomSettingParameter, hCamera, [&](Simulator& sim) {
-        long error = 0;
-        Camera* camera = OpenCamera(sim, hCamera, error);
-        if (camera == nullptr)
-            return error;
+    return CallOnCamera(kSetCustomSettingParameter, hCamera, [&](Camera& camera) {
         if (pName == nullptr || pValues == nullptr || pStatus == nullptr)
             return kErrorParameter;
         const std::size_t nameLength = strnlen(pName, CAMKIT_TEXT_SIZE);
         if (nameLength == CAMKIT_TEXT_SIZE)
             return kErrorParameter;
-        SlotConfig* slot = Slot(*camera, lSlot, error);
+        long error = 0;
+        SlotConfig* slot = Slot(camera, lSlot, error);
         if (slot == nullptr)
             return error;
         slot->name.assign(pName, nameLength);
@@ -679,14 +648,11 @@ CAMSIM_EXPORT long CAMKIT_SetCustomSettingParameter(CAMKIT_HANDLE hCamera, long 
 CAMSIM_EXPORT long CAMKIT_GetCustomSettingParameter(CAMKIT_HANDLE hCamera, long lSlot, char* pName,
                                                     CAMKIT_CustomSettingParameter* pValues,
                                                     CAMKIT_CustomSettingParameter* pStatus) {
-    return Call(kGetCustomSettingParameter, hCamera, [&](Simulator& sim) {
-        long error = 0;
-        Camera* camera = OpenCamera(sim, hCamera, error);
-        if (camera == nullptr)
-            return error;
+    return CallOnCamera(kGetCustomSettingParameter, hCamera, [&](Camera& camera) {
         if (pName == nullptr || pValues == nullptr || pStatus == nullptr)
             return kErrorParameter;
-        const SlotConfig* slot = Slot(*camera, lSlot, error);
+        long error = 0;
+        const SlotConfig* slot = Slot(camera, lSlot, error);
         if (slot == nullptr)
             return error;
         CopyText(pName, CAMKIT_TEXT_SIZE, slot->name);
@@ -751,25 +717,19 @@ CAMSIM_EXPORT long CAMSIM_PlugCamera(long cameraIndex, long attached) {
 }
 
 CAMSIM_EXPORT long CAMSIM_SetBusy(const char* function, long count) {
-    Simulator& sim = Sim();
-    Lock lock(sim.mutex);
-    EnsureConfigured(sim);
-    const int id = FindFunction(function);
-    if (id == 0 || count < 0)
-        return -1;
-    sim.controls[id].busyAnswers = count;
-    return 0;
+    return ControlFunction(function, [&](Simulator&, int, FunctionControl& control) {
+        if (count < 0)
+            return -1L;
+        control.busyAnswers = count;
+        return 0L;
+    });
 }
 
 CAMSIM_EXPORT long CAMSIM_SetFailure(const char* function, long errorNumber) {
-    Simulator& sim = Sim();
-    Lock lock(sim.mutex);
-    EnsureConfigured(sim);
-    const int id = FindFunction(function);
-    if (id == 0)
-        return -1;
-    sim.controls[id].failure = errorNumber;
-    return 0;
+    return ControlFunction(function, [&](Simulator&, int, FunctionControl& control) {
+        control.failure = errorNumber;
+        return 0L;
+    });
 }
 
 CAMSIM_EXPORT long CAMSIM_SetErrorQueryFailure(long fail) {
@@ -781,14 +741,13 @@ CAMSIM_EXPORT long CAMSIM_SetErrorQueryFailure(long fail) {
 }
 
 CAMSIM_EXPORT long CAMSIM_HoldNextCall(const char* function) {
-    Simulator& sim = Sim();
-    Lock lock(sim.mutex);
-    EnsureConfigured(sim);
-    const int id = FindFunction(function);
-    if (id == 0 || id == kGetErrorNumber)
-        return -1;
-    sim.controls[id].holdArmed = true;
-    return 0;
+    return ControlFunction(function, [](Simulator&, int id, FunctionControl& control) {
+        // The error query is what a held call's caller needs afterwards; it is never held.
+        if (id == kGetErrorNumber)
+            return -1L;
+        control.holdArmed = true;
+        return 0L;
+    });
 }
 
 CAMSIM_EXPORT long CAMSIM_WaitUntilHeld(const char* function, long timeoutMs) {
@@ -804,18 +763,14 @@ CAMSIM_EXPORT long CAMSIM_WaitUntilHeld(const char* function, long timeoutMs) {
 }
 
 CAMSIM_EXPORT long CAMSIM_ReleaseCall(const char* function) {
-    Simulator& sim = Sim();
-    Lock lock(sim.mutex);
-    const int id = FindFunction(function);
-    if (id == 0)
-        return -1;
-    FunctionControl& control = sim.controls[id];
-    control.holdArmed = false;
-    if (!control.held)
-        return -1;
-    control.released = true;
-    sim.changed.notify_all();
-    return 0;
+    return ControlFunction(function, [](Simulator& sim, int, FunctionControl& control) {
+        control.holdArmed = false;
+        if (!control.held)
+            return -1L;
+        control.released = true;
+        sim.changed.notify_all();
+        return 0L;
+    });
 }
 
 CAMSIM_EXPORT long CAMSIM_QueueImages(long cameraIndex, long count) {
@@ -837,10 +792,7 @@ CAMSIM_EXPORT long CAMSIM_QueueImages(long cameraIndex, long count) {
 }
 
 CAMSIM_EXPORT long CAMSIM_GetCallCount(const char* function) {
-    Simulator& sim = Sim();
-    Lock lock(sim.mutex);
-    const int id = FindFunction(function);
-    return id == 0 ? -1 : sim.controls[id].calls;
+    return ControlFunction(function, [](Simulator&, int, FunctionControl& control) { return control.calls; });
 }
 
 CAMSIM_EXPORT long CAMSIM_GetSentRAW(long cameraIndex, unsigned char* buffer, unsigned long size) {
