@@ -717,8 +717,8 @@ CAMSIM_EXPORT long CAMSIM_PlugCamera(long cameraIndex, long attached) {
 }
 
 CAMSIM_EXPORT long CAMSIM_SetBusy(const char* function, long count) {
-    return ControlFunction(function, [&](Simulator&, int, FunctionControl& control) {
-        if (count < 0)
+    return ControlFunction(function, [&](Simulator&, int id, FunctionControl& control) {
+        if (count < 0 || id == kGetErrorNumber)
             return -1L;
         control.busyAnswers = count;
         return 0L;
@@ -726,7 +726,9 @@ CAMSIM_EXPORT long CAMSIM_SetBusy(const char* function, long count) {
 }
 
 CAMSIM_EXPORT long CAMSIM_SetFailure(const char* function, long errorNumber) {
-    return ControlFunction(function, [&](Simulator&, int, FunctionControl& control) {
+    return ControlFunction(function, [&](Simulator&, int id, FunctionControl& control) {
+        if (id == kGetErrorNumber)
+            return -1L;
         control.failure = errorNumber;
         return 0L;
     });
@@ -742,7 +744,6 @@ CAMSIM_EXPORT long CAMSIM_SetErrorQueryFailure(long fail) {
 
 CAMSIM_EXPORT long CAMSIM_HoldNextCall(const char* function) {
     return ControlFunction(function, [](Simulator&, int id, FunctionControl& control) {
-        // The error query is what a held call's caller needs afterwards; it is never held.
         if (id == kGetErrorNumber)
             return -1L;
         control.holdArmed = true;

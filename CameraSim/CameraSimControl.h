@@ -1,6 +1,7 @@
 // Test controls of the simulated camera. RCNV never calls them; a test reaches them by opening the same
 // module (dlopen of the same path) and resolving these names. Every control answers 0 on success and -1
-// when its arguments are refused. Functions are named as the SDK exports them ("CAMKIT_SendRAWFromPC").
+// when its arguments are refused. Functions are named as the SDK exports them ("CAMKIT_SendRAWFromPC");
+// CAMKIT_GetErrorNumber has a fault control of its own and takes no busy answer, failure or hold.
 #pragma once
 
 extern "C" {

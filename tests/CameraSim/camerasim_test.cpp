@@ -589,6 +589,8 @@ TEST_F(CameraSim, InjectedBusyAnswersAndFailuresCountDownOrStay) {
     EXPECT_EQ(sim->SetFailure("GetIOPCode", 1), -1);
     EXPECT_EQ(sim->GetCallCount("CAMKIT_Unknown"), -1);
     EXPECT_EQ(sim->HoldNextCall("CAMKIT_GetErrorNumber"), -1);
+    EXPECT_EQ(sim->SetBusy("CAMKIT_GetErrorNumber", 1), -1);
+    EXPECT_EQ(sim->SetFailure("CAMKIT_GetErrorNumber", 0x1006), -1);
 
     ASSERT_EQ(sim->SetBusy("CAMKIT_GetIOPCode", 5), 0);
     ASSERT_EQ(sim->Reset(config->path.c_str()), 0);
