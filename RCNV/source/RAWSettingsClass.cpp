@@ -327,13 +327,12 @@ RCNV_RAWSettings* RAWSettingsClass::CreateTempRAWSettings() {
 
 namespace {
 
-long CopyIntoPaste(std::unique_ptr<RCNV_RAWSettings>& paste, const RCNV_RAWSettings& source,
-                   RAWSettingsClass& store) {
+long CopyIntoPaste(std::unique_ptr<RCNV_RAWSettings>& paste, const RCNV_RAWSettings& source) {
     if (paste == nullptr) {
         paste = std::make_unique<RCNV_RAWSettings>();
         memset(paste.get(), 0, sizeof(RCNV_RAWSettings));
     }
-    return store.CopyRAWSettings(paste.get(), source);
+    return RAWSettingsClass::CopyRAWSettings(paste.get(), source);
 }
 
 } // namespace
@@ -344,7 +343,7 @@ long RAWSettingsClass::CopyClipboardRAWSettings() {
             DEBUG_LOG("%s-->,TempRAWSettings is null error", "CopyClipboardRAWSettings");
             return RCNV_ERR_STATE;
         }
-        return CopyIntoPaste(m_paste, *m_copied, *this);
+        return CopyIntoPaste(m_paste, *m_copied);
     });
 }
 
@@ -354,7 +353,7 @@ long RAWSettingsClass::SetApplyRAWSettings(RCNV_RAWSettings record) {
 
 long RAWSettingsClass::CopyApplyRAWSettings() {
     // The apply record lives as long as the store, so the absent case of the clipboard cannot arise.
-    return Guarded("CopyApplyRAWSettings", [&] { return CopyIntoPaste(m_paste, m_apply, *this); });
+    return Guarded("CopyApplyRAWSettings", [&] { return CopyIntoPaste(m_paste, m_apply); });
 }
 
 RCNV_RAWSettings* RAWSettingsClass::GetTargetRAWSettings(long target) {

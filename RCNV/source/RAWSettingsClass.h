@@ -38,14 +38,15 @@ public:
     RAWSettingsClass(const RAWSettingsClass&) = delete;
     RAWSettingsClass& operator=(const RAWSettingsClass&) = delete;
 
-    long ClearRAWSettings(RCNV_RAWSettings* record);
+    // These three need no store: the settings exchange uses them on records of its own.
+    static long ClearRAWSettings(RCNV_RAWSettings* record);
     long ClearCurrentRAWSettings();
     long GetRAWSettings(RCNV_RAWSettings* out);
     long SetRAWSettings(RCNV_RAWSettings record);
     // Texts are copied up to their terminator and never past their width.
-    long CopyRAWSettings(RCNV_RAWSettings* destination, RCNV_RAWSettings source);
+    static long CopyRAWSettings(RCNV_RAWSettings* destination, RCNV_RAWSettings source);
     // Compares the development values only, not the identity or the rejected values.
-    bool IsEqualRAWSettings(const RCNV_RAWSettings& first, const RCNV_RAWSettings& second);
+    static bool IsEqualRAWSettings(const RCNV_RAWSettings& first, const RCNV_RAWSettings& second);
 
     long PushRAWSettingsHistory();
     // The same with the given undo depth; a depth below 1 keeps the newest entry only.
