@@ -332,13 +332,33 @@ SlotConfig* Slot(Camera& camera, long lSlot, long& error) {
     return &camera.slots[static_cast<std::size_t>(number - 1)];
 }
 
-// Runs a control on one SDK function's entry under the lock; -1 for a name that is no SDK function.
-template <typename Control> long ControlFunction(const char* function, Control&& control) {
+// Runs the error query or a control under the lock; nothing thrown leaves the camera (-1 instead).
+template <typename Body> long Locked(Body&& body) {
     Simulator& sim = Sim();
     Lock lock(sim.mutex);
-    EnsureConfigured(sim);
-    const int id = FindFunction(function);
-    return id == 0 ? -1L : static_cast<long>(control(sim, id, sim.controls[id]));
+    try {
+        EnsureConfigured(sim);
+        return body(sim, lock);
+    } catch (...) {
+        return -1;
+    }
+}
+
+// Runs a control on one SDK function's entry; -1 for a name that is no SDK function.
+template <typename Control> long ControlFunction(const char* function, Control&& control) {
+    return Locked([&](Simulator& sim, Lock&) {
+        const int id = FindFunction(function);
+        return id == 0 ? -1L : static_cast<long>(control(sim, id, sim.controls[id]));
+    });
+}
+
+// Runs a control on a configured camera; -1 for an index that names none.
+template <typename Control> long ControlCamera(long cameraIndex, Control&& control) {
+    return Locked([&](Simulator& sim, Lock&) {
+        if (cameraIndex < 0 || cameraIndex >= static_cast<long>(sim.cameras.size()))
+            return -1L;
+        return static_cast<long>(control(sim, sim.cameras[static_cast<std::size_t>(cameraIndex)]));
+    });
 }
 
 } // namespace
@@ -425,23 +445,23 @@ CAMSIM_EXPORT long CAMKIT_Close(CAMKIT_HANDLE hCamera) {
 }
 
 CAMSIM_EXPORT long CAMKIT_GetErrorNumber(CAMKIT_HANDLE hCamera, long* plAPICode, long* plERRCode) {
-    Simulator& sim = Sim();
-    Lock lock(sim.mutex);
-    EnsureConfigured(sim);
-    ++sim.controls[kGetErrorNumber].calls;
-    if (sim.errorQueryFails || plAPICode == nullptr || plERRCode == nullptr)
-        return CAMKIT_FAILURE;
-    if (hCamera == nullptr) {
-        *plAPICode = sim.apiCode;
-        *plERRCode = sim.errorNumber;
-        return 0;
-    }
-    const auto handle = sim.handles.find(reinterpret_cast<uintptr_t>(hCamera));
-    if (handle == sim.handles.end())
-        return CAMKIT_FAILURE;
-    *plAPICode = handle->second.apiCode;
-    *plERRCode = handle->second.errorNumber;
-    return 0;
+    return Locked([&](Simulator& sim, Lock&) {
+        ++sim.controls[kGetErrorNumber].calls;
+        if (sim.errorQueryFails || plAPICode == nullptr || plERRCode == nullptr)
+            return CAMKIT_FAILURE;
+        long apiCode = sim.apiCode;
+        long errorNumber = sim.errorNumber;
+        if (hCamera != nullptr) {
+            const auto handle = sim.handles.find(reinterpret_cast<uintptr_t>(hCamera));
+            if (handle == sim.handles.end())
+                return CAMKIT_FAILURE;
+            apiCode = handle->second.apiCode;
+            errorNumber = handle->second.errorNumber;
+        }
+        *plAPICode = apiCode;
+        *plERRCode = errorNumber;
+        return 0L;
+    });
 }
 
 CAMSIM_EXPORT long CAMKIT_GetDeviceInfo(CAMKIT_HANDLE hCamera, CAMKIT_DeviceInformation* pDevInfo) {
@@ -694,26 +714,21 @@ static_assert(
 // Test controls.
 
 CAMSIM_EXPORT long CAMSIM_Reset(const char* iniPath) {
-    Simulator& sim = Sim();
-    Lock lock(sim.mutex);
-    const std::string path =
-        iniPath != nullptr && *iniPath != '\0' ? std::string(iniPath) : DefaultConfigPath();
-    return Configure(sim, path) ? 0 : -1;
+    return Locked([&](Simulator& sim, Lock&) {
+        const bool given = iniPath != nullptr && *iniPath != '\0';
+        return Configure(sim, given ? std::string(iniPath) : DefaultConfigPath()) ? 0L : -1L;
+    });
 }
 
 CAMSIM_EXPORT long CAMSIM_PlugCamera(long cameraIndex, long attached) {
-    Simulator& sim = Sim();
-    Lock lock(sim.mutex);
-    EnsureConfigured(sim);
-    if (cameraIndex < 0 || cameraIndex >= static_cast<long>(sim.cameras.size()))
-        return -1;
-    Camera& camera = sim.cameras[static_cast<std::size_t>(cameraIndex)];
-    camera.attached = attached != 0;
-    if (!camera.attached && camera.openHandle != 0) {
-        sim.handles[camera.openHandle].state = HandleState::Unplugged;
-        camera.openHandle = 0;
-    }
-    return 0;
+    return ControlCamera(cameraIndex, [&](Simulator& sim, Camera& camera) {
+        camera.attached = attached != 0;
+        if (!camera.attached && camera.openHandle != 0) {
+            sim.handles[camera.openHandle].state = HandleState::Unplugged;
+            camera.openHandle = 0;
+        }
+        return 0L;
+    });
 }
 
 CAMSIM_EXPORT long CAMSIM_SetBusy(const char* function, long count) {
@@ -735,11 +750,10 @@ CAMSIM_EXPORT long CAMSIM_SetFailure(const char* function, long errorNumber) {
 }
 
 CAMSIM_EXPORT long CAMSIM_SetErrorQueryFailure(long fail) {
-    Simulator& sim = Sim();
-    Lock lock(sim.mutex);
-    EnsureConfigured(sim);
-    sim.errorQueryFails = fail != 0;
-    return 0;
+    return Locked([&](Simulator& sim, Lock&) {
+        sim.errorQueryFails = fail != 0;
+        return 0L;
+    });
 }
 
 CAMSIM_EXPORT long CAMSIM_HoldNextCall(const char* function) {
@@ -752,15 +766,15 @@ CAMSIM_EXPORT long CAMSIM_HoldNextCall(const char* function) {
 }
 
 CAMSIM_EXPORT long CAMSIM_WaitUntilHeld(const char* function, long timeoutMs) {
-    Simulator& sim = Sim();
-    Lock lock(sim.mutex);
-    const int id = FindFunction(function);
-    if (id == 0)
-        return -1;
-    const FunctionControl& control = sim.controls[id];
-    const bool held = sim.changed.wait_for(lock, std::chrono::milliseconds(std::max(0L, timeoutMs)),
-                                           [&] { return control.held && !control.released; });
-    return held ? 0 : -1;
+    return Locked([&](Simulator& sim, Lock& lock) {
+        const int id = FindFunction(function);
+        if (id == 0)
+            return -1L;
+        const FunctionControl& control = sim.controls[id];
+        const bool held = sim.changed.wait_for(lock, std::chrono::milliseconds(std::max(0L, timeoutMs)),
+                                               [&] { return control.held && !control.released; });
+        return held ? 0L : -1L;
+    });
 }
 
 CAMSIM_EXPORT long CAMSIM_ReleaseCall(const char* function) {
@@ -775,21 +789,15 @@ CAMSIM_EXPORT long CAMSIM_ReleaseCall(const char* function) {
 }
 
 CAMSIM_EXPORT long CAMSIM_QueueImages(long cameraIndex, long count) {
-    Simulator& sim = Sim();
-    Lock lock(sim.mutex);
-    EnsureConfigured(sim);
-    if (cameraIndex < 0 || cameraIndex >= static_cast<long>(sim.cameras.size()) || count < 0)
-        return -1;
-    Camera& camera = sim.cameras[static_cast<std::size_t>(cameraIndex)];
-    if (!camera.holdsRAW)
-        camera.settings = DeriveRAWSettings(camera.config.iopCode, camera.raw);
-    try {
+    return ControlCamera(cameraIndex, [&](Simulator&, Camera& camera) {
+        if (count < 0)
+            return -1L;
+        if (!camera.holdsRAW)
+            camera.settings = DeriveRAWSettings(camera.config.iopCode, camera.raw);
         for (long i = 0; i < count; ++i)
             camera.images.push_back(Develop(camera, 1, Clock::now()));
-    } catch (...) {
-        return -1;
-    }
-    return 0;
+        return 0L;
+    });
 }
 
 CAMSIM_EXPORT long CAMSIM_GetCallCount(const char* function) {
@@ -797,15 +805,11 @@ CAMSIM_EXPORT long CAMSIM_GetCallCount(const char* function) {
 }
 
 CAMSIM_EXPORT long CAMSIM_GetSentRAW(long cameraIndex, unsigned char* buffer, unsigned long size) {
-    Simulator& sim = Sim();
-    Lock lock(sim.mutex);
-    EnsureConfigured(sim);
-    if (cameraIndex < 0 || cameraIndex >= static_cast<long>(sim.cameras.size()))
-        return -1;
-    const Camera& camera = sim.cameras[static_cast<std::size_t>(cameraIndex)];
-    if (buffer != nullptr && size >= camera.raw.size())
-        std::memcpy(buffer, camera.raw.data(), camera.raw.size());
-    return static_cast<long>(camera.raw.size());
+    return ControlCamera(cameraIndex, [&](Simulator&, Camera& camera) {
+        if (buffer != nullptr && size >= camera.raw.size())
+            std::memcpy(buffer, camera.raw.data(), camera.raw.size());
+        return static_cast<long>(camera.raw.size());
+    });
 }
 
 static_assert(std::is_same_v<decltype(CAMSIM_Reset), CAMSIM_ResetProc>);

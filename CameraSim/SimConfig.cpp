@@ -180,6 +180,7 @@ std::map<std::string, KeyParser, std::less<>> MakeKeyParsers() {
 
 CameraConfig DefaultCamera() {
     CameraConfig camera;
+    camera.iopCode = "IOP0100";
     for (SlotConfig& slot : camera.slots)
         std::memcpy(&slot.values, kDefaultSlotValues, sizeof slot.values);
     return camera;

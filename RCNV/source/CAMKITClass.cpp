@@ -28,7 +28,8 @@ long Location(const void* pointer) {
 unsigned long Bits(long answer) {
     return static_cast<unsigned long>(answer);
 }
-// Text the SDK left in one of its buffers; never read past the buffer, even without a terminator.
+// Text the SDK left in one of its buffers. It is logged with at most kTextWidth bytes, so a buffer the
+// SDK filled without a terminator is never read past its end.
 const char* Text(const char* buffer) {
     return buffer != nullptr ? buffer : "";
 }
@@ -68,20 +69,19 @@ template <typename Proc> void Resolve(void* bundle, const char* name, Proc*& ent
 
 } // namespace
 
-CAMKITClass* CAMKITClass::s_pInstance = nullptr;
+std::atomic<CAMKITClass*> CAMKITClass::s_pInstance{nullptr};
 
 void CAMKITClass::CreateInstance() {
-    if (s_pInstance == nullptr)
-        s_pInstance = new CAMKITClass();
+    if (s_pInstance.load() == nullptr)
+        s_pInstance.store(new CAMKITClass());
 }
 
 CAMKITClass* CAMKITClass::GetInstance() {
-    return s_pInstance;
+    return s_pInstance.load();
 }
 
 void CAMKITClass::DeleteInstance() {
-    delete s_pInstance;
-    s_pInstance = nullptr;
+    delete s_pInstance.exchange(nullptr);
 }
 
 CAMKITClass::~CAMKITClass() {

@@ -78,7 +78,8 @@ private:
     template <typename Call> RCNVResultCode RetryWhileBusy(CAMKIT_HANDLE hCamera, Call&& call);
     void OutputLogRAWSettings(const CAMKIT_RAWSettings* pRAWSettings);
 
-    static CAMKITClass* s_pInstance;
+    // Read without the API lock by the status query, so the pointer itself is atomic.
+    static std::atomic<CAMKITClass*> s_pInstance;
 
     void* m_hBundle = nullptr;
     std::atomic<int32_t> m_lConnectingStatus{kIdle};
