@@ -36,12 +36,14 @@ template <typename T> bool ReadKey(const pt::ptree& tree, const char* key, T def
 
 // Polling periods, time-outs and the history depth must be at least 1: a period of 0 would spin
 // while holding the API lock, and an empty history could not drop its oldest entry.
-void AtLeastOne(const char* key, int64_t& field) {
-    if (field >= 1)
-        return;
-    DEBUG_LOG("%s-->,%s=%ld is out of range, %ld is used", "ReadSettingsFile", key, static_cast<long>(field),
-              1L);
-    field = 1;
+bool ReadAtLeastOne(const pt::ptree& tree, const char* key, int64_t defaultValue, int64_t& field) {
+    bool found = ReadKey<int64_t>(tree, key, defaultValue, field);
+    if (field < 1) {
+        DEBUG_LOG("%s-->,%s=%ld is out of range, %ld is used", "ReadSettingsFile", key,
+                  static_cast<long>(field), 1L);
+        field = 1;
+    }
+    return found;
 }
 
 } // namespace
@@ -68,9 +70,7 @@ std::string RCNVSettingsClass::GetExecutePath() {
 }
 
 bool RCNVSettingsClass::SetRAWSettingsHistoryNum(const pt::ptree& tree) {
-    bool found = ReadKey<int64_t>(tree, "MAX_RESTORE", kDefaultHistoryNum, m_historyNum);
-    AtLeastOne("MAX_RESTORE", m_historyNum);
-    return found;
+    return ReadAtLeastOne(tree, "MAX_RESTORE", kDefaultHistoryNum, m_historyNum);
 }
 
 bool RCNVSettingsClass::SetTraceMode(const pt::ptree& tree) {
@@ -82,29 +82,19 @@ bool RCNVSettingsClass::SetDebugMode(const pt::ptree& tree) {
 }
 
 bool RCNVSettingsClass::SetConvertPollingCycle(const pt::ptree& tree) {
-    bool found =
-        ReadKey<int64_t>(tree, "CONVERT_POLLING", kDefaultConvertPollingCycle, m_convertPollingCycle);
-    AtLeastOne("CONVERT_POLLING", m_convertPollingCycle);
-    return found;
+    return ReadAtLeastOne(tree, "CONVERT_POLLING", kDefaultConvertPollingCycle, m_convertPollingCycle);
 }
 
 bool RCNVSettingsClass::SetConvertTimeout(const pt::ptree& tree) {
-    bool found = ReadKey<int64_t>(tree, "CONVERT_TIMEOUT", kDefaultConvertTimeout, m_convertTimeout);
-    AtLeastOne("CONVERT_TIMEOUT", m_convertTimeout);
-    return found;
+    return ReadAtLeastOne(tree, "CONVERT_TIMEOUT", kDefaultConvertTimeout, m_convertTimeout);
 }
 
 bool RCNVSettingsClass::SetPreviewPollingCycle(const pt::ptree& tree) {
-    bool found =
-        ReadKey<int64_t>(tree, "PREVIEW_POLLING", kDefaultPreviewPollingCycle, m_previewPollingCycle);
-    AtLeastOne("PREVIEW_POLLING", m_previewPollingCycle);
-    return found;
+    return ReadAtLeastOne(tree, "PREVIEW_POLLING", kDefaultPreviewPollingCycle, m_previewPollingCycle);
 }
 
 bool RCNVSettingsClass::SetPreviewTimeout(const pt::ptree& tree) {
-    bool found = ReadKey<int64_t>(tree, "PREVIEW_TIMEOUT", kDefaultPreviewTimeout, m_previewTimeout);
-    AtLeastOne("PREVIEW_TIMEOUT", m_previewTimeout);
-    return found;
+    return ReadAtLeastOne(tree, "PREVIEW_TIMEOUT", kDefaultPreviewTimeout, m_previewTimeout);
 }
 
 RCNVResultCode RCNVSettingsClass::ReadSettingsFile() {

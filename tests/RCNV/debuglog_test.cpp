@@ -53,31 +53,6 @@ std::vector<std::string> Header(int index) {
             ""};
 }
 
-struct Stamped {
-    std::string seconds;
-    std::string thread;
-    std::string message;
-};
-
-// Splits "[yyyy/mm/dd hh:mm:s.sss] [thread] message"; false when the line has another form.
-bool ParseStamped(const std::string& line, Stamped& out) {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, consumed = 0;
-    char seconds[8] = {}, thread[17] = {};
-    if (sscanf(line.c_str(), "[%4d/%2d/%2d %2d:%2d:%7[0-9.]] [%16[0-9A-F]] %n", &year, &month, &day, &hour,
-               &minute, seconds, thread, &consumed) != 7 ||
-        consumed == 0)
-        return false;
-    // Fixed positions hold the separators, so every date and time field had its full width.
-    if (line.size() < 18 || line[5] != '/' || line[8] != '/' || line[11] != ' ' || line[14] != ':' ||
-        line[17] != ':')
-        return false;
-    out.seconds = seconds;
-    out.thread = thread;
-    out.message = line.substr(static_cast<size_t>(consumed));
-    std::string dot = out.seconds.substr(out.seconds.find('.') + 1);
-    return out.thread.size() == 16 && dot.size() == 3 && month >= 1 && month <= 12 && year >= 1970;
-}
-
 std::string ThreadIdText(long id) {
     char text[32];
     snprintf(text, sizeof text, "%016lX", id);

@@ -8,8 +8,8 @@
 #include <cinttypes>
 #include <ctime>
 #include <filesystem>
-#include <vector>
 
+#include "CToolString.h"
 #include "Platform/Platform.h"
 #include "RCNVSettingsClass.h"
 
@@ -27,19 +27,6 @@ std::atomic<CDebugLogMac*> gDebugLogMac{nullptr};
 constexpr size_t kMaxLineBytes = 1023;
 
 const std::string kRule(112, '/');
-
-std::string FormatV(const char* format, va_list arguments) {
-    va_list measure;
-    va_copy(measure, arguments);
-    int length = vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    if (length < 0)
-        throw std::runtime_error("unformattable line");
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    vsnprintf(text.data(), text.size(), format, arguments);
-    text.resize(static_cast<size_t>(length));
-    return text;
-}
 
 void CutAtCharacterBoundary(std::string& text, size_t limit) {
     if (text.size() <= limit)
@@ -60,12 +47,14 @@ CDebugLogMac::CDebugLogMac(const char* folder) {
         m_logFolder.pop_back();
 }
 
-CDebugLogMac::~CDebugLogMac() = default;
+CDebugLogMac::~CDebugLogMac() {
+    LOG_End();
+}
 
-std::string CDebugLogMac::BackupName(int number) const {
+std::string CDebugLogMac::BackupName(const std::string& folder, int number) {
     char suffix[16];
     snprintf(suffix, sizeof suffix, "_%03d", number);
-    return m_logFolder + "/" + kLogName + suffix + kLogExtension;
+    return folder + "/" + kLogName + suffix + kLogExtension;
 }
 
 bool CDebugLogMac::LOG_Start() {
@@ -117,11 +106,10 @@ void CDebugLogMac::backupLogFile(const std::string& folder) {
         fs::remove(m_logFilePath, ec);
         return;
     }
-    (void)folder; // the backups lie in the log folder, which is this folder
     std::string oldest;
     time_t oldestTime = 0;
     for (int number = 1; number <= m_backupCount; ++number) {
-        std::string name = BackupName(number);
+        std::string name = BackupName(folder, number);
         struct stat info {};
         if (stat(name.c_str(), &info) != 0) {
             fs::rename(m_logFilePath, name, ec);
@@ -152,7 +140,7 @@ void CDebugLogMac::checkFileSizeAndBackup() {
 void CDebugLogMac::PrintFormat(const char* format, va_list arguments) {
     try {
         std::lock_guard<std::mutex> lock(m_writerLock);
-        AddLog(FormatV(format, arguments));
+        AddLog(StrFormatV(format, arguments));
     } catch (...) {
         // A line that cannot be locked, formatted or written is dropped.
     }
