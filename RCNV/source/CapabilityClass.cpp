@@ -68,8 +68,8 @@ void ReadTextLevel(const pt::ptree& group, const char* function, const char* ele
 
 // The common form of a parser whose word is the "type" attribute; returns the word.
 std::string ReadTypeLevel(const pt::ptree& group, const char* function, const char* element,
-                          const char* textDefault, const char* wordDefault, const ParamMap& param, bool& valid,
-                          CapabilityClass::ValueList& list) {
+                          const char* textDefault, const char* wordDefault, const ParamMap& param,
+                          bool& valid, CapabilityClass::ValueList& list) {
     std::string text;
     valid = ReadValid(group, function, element, textDefault, text);
     std::string word = ReadWord(group, element, wordDefault);
@@ -163,7 +163,8 @@ RCNVResultCode CapabilityClass::GetCapability(const std::string& code, Capabilit
     try {
         std::int64_t index = GetCapIndex(code);
         if (index < 0) {
-            DEBUG_LOG("%s-->,Capability is not exist, tetherRAWConditonCode=%s", "GetCapability", code.c_str());
+            DEBUG_LOG("%s-->,Capability is not exist, tetherRAWConditonCode=%s", "GetCapability",
+                      code.c_str());
             return RCNV_ERR_CAPABILITY_NOT_EXIST;
         }
         CopyCapability(m_entries[static_cast<std::size_t>(index)], record);
@@ -292,15 +293,16 @@ RCNVResultCode CapabilityClass::SetCapability(const pt::ptree& tree, const std::
 
 void CapabilityClass::SetCapFileType(const pt::ptree& group, CapabilityFull& entry) {
     Capability& cap = entry.capability;
-    std::string word =
-        ReadTypeLevel(group, __func__, "FileType", "false", "Std1", FileTypeParam, cap.bFileType, cap.vFileType);
+    std::string word = ReadTypeLevel(group, __func__, "FileType", "false", "Std1", FileTypeParam,
+                                     cap.bFileType, cap.vFileType);
     if (cap.bFileType && (word == "Ext1" || word == "Ext2"))
         cap.lFileTypeKind = 2;
 }
 
 void CapabilityClass::SetCapImageSize(const pt::ptree& group, CapabilityFull& entry) {
     Capability& cap = entry.capability;
-    ReadTypeLevel(group, __func__, "ImageSize", "false", "Std1", ImageSizeParam, cap.bImageSize, cap.vImageSize);
+    ReadTypeLevel(group, __func__, "ImageSize", "false", "Std1", ImageSizeParam, cap.bImageSize,
+                  cap.vImageSize);
 }
 
 void CapabilityClass::SetCapImageQuality(const pt::ptree& group, CapabilityFull& entry) {
@@ -327,17 +329,20 @@ void CapabilityClass::SetCapExposureBias(const pt::ptree& group, CapabilityFull&
 
 void CapabilityClass::SetCapDynamicRange(const pt::ptree& group, CapabilityFull& entry) {
     Capability& cap = entry.capability;
-    ReadTextLevel(group, __func__, "DynamicRange", "true", DynamicRangeParam, cap.bDynamicRange, cap.vDynamicRange);
+    ReadTextLevel(group, __func__, "DynamicRange", "true", DynamicRangeParam, cap.bDynamicRange,
+                  cap.vDynamicRange);
 }
 
 void CapabilityClass::SetCapWideDRange(const pt::ptree& group, CapabilityFull& entry) {
     Capability& cap = entry.capability;
-    ReadTextLevel(group, __func__, "WideDynamicRange", "false", WideDRangeParam, cap.bWideDRange, cap.vWideDRange);
+    ReadTextLevel(group, __func__, "WideDynamicRange", "false", WideDRangeParam, cap.bWideDRange,
+                  cap.vWideDRange);
 }
 
 void CapabilityClass::SetCapToneStyle(const pt::ptree& group, CapabilityFull& entry) {
     Capability& cap = entry.capability;
-    ReadTypeLevel(group, __func__, "ToneStyle", "false", "Std1", ToneStyleParam, cap.bToneStyle, cap.vToneStyle);
+    ReadTypeLevel(group, __func__, "ToneStyle", "false", "Std1", ToneStyleParam, cap.bToneStyle,
+                  cap.vToneStyle);
 }
 
 void CapabilityClass::SetCapBlackImageTone(const pt::ptree& group, CapabilityFull& entry) {
@@ -372,7 +377,8 @@ void CapabilityClass::SetCapGrainEffect(const pt::ptree& group, CapabilityFull& 
 
 void CapabilityClass::SetCapLustreEffect(const pt::ptree& group, CapabilityFull& entry) {
     Capability& cap = entry.capability;
-    ReadTextLevel(group, __func__, "LustreEffect", "false", LustreEffectParam, cap.bLustreEffect, cap.vLustreEffect);
+    ReadTextLevel(group, __func__, "LustreEffect", "false", LustreEffectParam, cap.bLustreEffect,
+                  cap.vLustreEffect);
 }
 
 void CapabilityClass::SetCapColorLustreBlue(const pt::ptree& group, CapabilityFull& entry) {
@@ -470,7 +476,8 @@ void CapabilityClass::SetCapClarity(const pt::ptree& group, CapabilityFull& entr
 
 void CapabilityClass::SetCapOpticAcuityOpt(const pt::ptree& group, CapabilityFull& entry) {
     Capability& cap = entry.capability;
-    ReadTextLevel(group, __func__, "OpticAcuityOpt", "true", OAQModeParam, cap.bOpticAcuity, cap.vOpticAcuity);
+    ReadTextLevel(group, __func__, "OpticAcuityOpt", "true", OAQModeParam, cap.bOpticAcuity,
+                  cap.vOpticAcuity);
 }
 
 void CapabilityClass::SetCapColorSpace(const pt::ptree& group, CapabilityFull& entry) {

@@ -163,7 +163,8 @@ public:
     // when there is none.
     RCNVResultCode GetCapability(const std::string& code, Capability& record);
     static void CopyCapability(const CapabilityFull& entry, Capability& record);
-    static void InitCapability(const std::string& code, const std::string& configuration, CapabilityFull& entry);
+    static void InitCapability(const std::string& code, const std::string& configuration,
+                               CapabilityFull& entry);
 
     // The entries in file order; the capability queries read them in place.
     const std::vector<CapabilityFull>& GetEntries() const { return m_entries; }

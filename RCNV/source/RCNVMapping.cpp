@@ -32,12 +32,11 @@ constexpr NameRow kOnOffRows[] = {{"ON", 1}, {"OFF", 2}};
 constexpr NameRow kFileTypeRows[] = {{"JPG", 7}, {"TIF", 9}, {"TIF_16BIT", 11}, {"HIF", 18}};
 constexpr NameRow kImageQualityRows[] = {{"SuperFine", 6}, {"Fine", 2}, {"Normal", 3}};
 constexpr NameRow kImageSizeRows[] = {
-    {"L4x3", 14},        {"L3x2", 7},       {"L16x9", 8},         {"L1x1", 9},   {"L65x24", 15},
-    {"L5x4", 16},        {"L7x6", 17},      {"L3x4", 22},         {"L17x6", 23}, {"M4x3", 18},
-    {"M3x2", 4},         {"M16x9", 5},      {"M1x1", 6},          {"M65x24", 19}, {"M5x4", 20},
-    {"M7x6", 21},        {"M3x4", 24},      {"M17x6", 25},        {"S4x3", 10},  {"S3x2", 1},
-    {"S16x9", 2},        {"S1x1", 3},       {"S65x24", 11},       {"S5x4", 12},  {"S7x6", 13},
-    {"S3x4", 26},        {"S17x6", 27},     {"PRINTO_MINI", 28},  {"PRINTO_SQ", 29}, {"PRINTO_WIDE", 30}};
+    {"L4x3", 14}, {"L3x2", 7},    {"L16x9", 8},  {"L1x1", 9},         {"L65x24", 15},    {"L5x4", 16},
+    {"L7x6", 17}, {"L3x4", 22},   {"L17x6", 23}, {"M4x3", 18},        {"M3x2", 4},       {"M16x9", 5},
+    {"M1x1", 6},  {"M65x24", 19}, {"M5x4", 20},  {"M7x6", 21},        {"M3x4", 24},      {"M17x6", 25},
+    {"S4x3", 10}, {"S3x2", 1},    {"S16x9", 2},  {"S1x1", 3},         {"S65x24", 11},    {"S5x4", 12},
+    {"S7x6", 13}, {"S3x4", 26},   {"S17x6", 27}, {"PRINTO_MINI", 28}, {"PRINTO_SQ", 29}, {"PRINTO_WIDE", 30}};
 // Ten times the number of third EV steps; 0 alone is named without sign and digits.
 constexpr NameRow kExposureBiasRows[] = {
     {"M5P00", -150}, {"M4P67", -140}, {"M4P33", -130}, {"M4P00", -120}, {"M3P67", -110}, {"M3P33", -100},
@@ -49,17 +48,27 @@ constexpr NameRow kExposureBiasRows[] = {
 constexpr NameRow kDynamicRangeRows[] = {{"100", 100}, {"200", 200}, {"400", 400}};
 constexpr NameRow kWideDynamicRangeRows[] = {{"0", 0}, {"P1", 1}, {"P2", 2}, {"P3", 3}};
 constexpr NameRow kToneStyleRows[] = {
-    {"Terrane", 1},   {"Brilla", 2},     {"Mollina", 3},   {"Patina", 11},     {"SALONhi", 4},
-    {"SALONStd", 5},  {"Granito", 12},   {"GranitoYe", 13}, {"GranitoR", 14},  {"GranitoG", 15},
-    {"BW", 6},        {"BYe", 7},        {"BR", 8},        {"BG", 9},          {"Sepia", 10},
-    {"Cineva", 16},   {"Archiva", 17},   {"SilverLeaf", 18}, {"Memoria", 19},  {"Verida", 20}};
+    {"Terrane", 1},  {"Brilla", 2},   {"Mollina", 3},     {"Patina", 11},   {"SALONhi", 4},
+    {"SALONStd", 5}, {"Granito", 12}, {"GranitoYe", 13},  {"GranitoR", 14}, {"GranitoG", 15},
+    {"BW", 6},       {"BYe", 7},      {"BR", 8},          {"BG", 9},        {"Sepia", 10},
+    {"Cineva", 16},  {"Archiva", 17}, {"SilverLeaf", 18}, {"Memoria", 19},  {"Verida", 20}};
 constexpr NameRow kOffWeakStrongRows[] = {{"OFF", 1}, {"WEAK", 2}, {"STRONG", 3}};
 constexpr NameRow kGrainEffectSizeRows[] = {{"SMALL", 1}, {"LARGE", 2}};
-constexpr NameRow kWhiteBalanceRows[] = {
-    {"Auto", 2},         {"Auto_White", 0x8020}, {"Auto_Ambience", 0x8021}, {"Custom1", 0x8008},
-    {"Custom2", 0x8009}, {"Custom3", 0x800A},    {"Temperature", 0x8007},   {"Daylight", 4},
-    {"Shade", 0x8006},   {"FLight1", 0x8001},    {"FLight2", 0x8002},       {"FLight3", 0x8003},
-    {"Incand", 6},       {"UWater", 8},          {"INVALID", 0}};
+constexpr NameRow kWhiteBalanceRows[] = {{"Auto", 2},
+                                         {"Auto_White", 0x8020},
+                                         {"Auto_Ambience", 0x8021},
+                                         {"Custom1", 0x8008},
+                                         {"Custom2", 0x8009},
+                                         {"Custom3", 0x800A},
+                                         {"Temperature", 0x8007},
+                                         {"Daylight", 4},
+                                         {"Shade", 0x8006},
+                                         {"FLight1", 0x8001},
+                                         {"FLight2", 0x8002},
+                                         {"FLight3", 0x8003},
+                                         {"Incand", 6},
+                                         {"UWater", 8},
+                                         {"INVALID", 0}};
 constexpr NameRow kWBColorTempRows[] = {
     {"10000K", 10000}, {"9100K", 9100}, {"8300K", 8300}, {"7700K", 7700}, {"7100K", 7100}, {"6700K", 6700},
     {"6300K", 6300},   {"5900K", 5900}, {"5600K", 5600}, {"5300K", 5300}, {"5000K", 5000}, {"4800K", 4800},
@@ -68,8 +77,8 @@ constexpr NameRow kWBColorTempRows[] = {
     {"2950K", 2950},   {"2850K", 2850}, {"2800K", 2800}, {"2700K", 2700}, {"2650K", 2650}, {"2550K", 2550},
     {"2500K", 2500},   {"INVALID", 0}};
 // Ten times the name; whole names carry no decimal point.
-constexpr NameRow kToneRows[] = {{"4", 40},   {"3.5", 35}, {"3", 30},     {"2.5", 25},  {"2", 20},
-                                 {"1.5", 15}, {"1", 10},   {"0.5", 5},    {"0", 0},     {"-0.5", -5},
+constexpr NameRow kToneRows[] = {{"4", 40},   {"3.5", 35},   {"3", 30},  {"2.5", 25}, {"2", 20},
+                                 {"1.5", 15}, {"1", 10},     {"0.5", 5}, {"0", 0},    {"-0.5", -5},
                                  {"-1", -10}, {"-1.5", -15}, {"-2", -20}};
 constexpr NameRow kPlusMinusFourRows[] = {{"4", 40},   {"3", 30},   {"2", 20},   {"1", 10},  {"0", 0},
                                           {"-1", -10}, {"-2", -20}, {"-3", -30}, {"-4", -40}};
@@ -93,7 +102,7 @@ constexpr NameRow kPortraitEnhancerRows[] = {{"HARD", 4}, {"MEDIUM", 3}, {"SOFT"
 
 // ---- Rows of the level tables --------------------------------------------------------------
 
-constexpr LevelRow kFileTypeLevels[] = {{"Std1", 7}, {"Std1", 9}, {"Ext1", 7},  {"Ext1", 9},  {"Ext1", 11},
+constexpr LevelRow kFileTypeLevels[] = {{"Std1", 7}, {"Std1", 9},  {"Ext1", 7}, {"Ext1", 9},  {"Ext1", 11},
                                         {"Ext2", 7}, {"Ext2", 18}, {"Ext2", 9}, {"Ext2", 11}, {"false", 7}};
 constexpr LevelRow kImageSizeLevels[] = {
     {"Std1", 7},  {"Std1", 8},  {"Std1", 9},  {"Std1", 4},  {"Std1", 5},  {"Std1", 6},  {"Std1", 1},
@@ -145,11 +154,12 @@ constexpr LevelRow kToneStyleLevels[] = {
 constexpr LevelRow kStrongWeakOffLevels[] = {{"true", 3}, {"true", 2}, {"true", 1}};
 constexpr LevelRow kGrainEffectSizeLevels[] = {{"Std2", 2}, {"Std2", 1}};
 constexpr LevelRow kWhiteBalanceLevels[] = {
-    {"Std1", 2},      {"Std1", 0x8008}, {"Std1", 0x8009}, {"Std1", 0x800A}, {"Std1", 0x8007}, {"Std1", 4},
-    {"Std1", 0x8006}, {"Std1", 0x8001}, {"Std1", 0x8002}, {"Std1", 0x8003}, {"Std1", 6},      {"Std1", 8},
-    {"Std2", 0x8020}, {"Std2", 2},      {"Std2", 0x8021}, {"Std2", 0x8008}, {"Std2", 0x8009}, {"Std2", 0x800A},
-    {"Std2", 0x8007}, {"Std2", 4},      {"Std2", 0x8006}, {"Std2", 0x8001}, {"Std2", 0x8002}, {"Std2", 0x8003},
-    {"Std2", 6},      {"Std2", 8}};
+    {"Std1", 2},      {"Std1", 0x8008}, {"Std1", 0x8009}, {"Std1", 0x800A}, {"Std1", 0x8007},
+    {"Std1", 4},      {"Std1", 0x8006}, {"Std1", 0x8001}, {"Std1", 0x8002}, {"Std1", 0x8003},
+    {"Std1", 6},      {"Std1", 8},      {"Std2", 0x8020}, {"Std2", 2},      {"Std2", 0x8021},
+    {"Std2", 0x8008}, {"Std2", 0x8009}, {"Std2", 0x800A}, {"Std2", 0x8007}, {"Std2", 4},
+    {"Std2", 0x8006}, {"Std2", 0x8001}, {"Std2", 0x8002}, {"Std2", 0x8003}, {"Std2", 6},
+    {"Std2", 8}};
 constexpr LevelRow kWBColorTempLevels[] = {
     {"Std1", 10000}, {"Std1", 9100}, {"Std1", 8300}, {"Std1", 7700}, {"Std1", 7100}, {"Std1", 6700},
     {"Std1", 6300},  {"Std1", 5900}, {"Std1", 5600}, {"Std1", 5300}, {"Std1", 5000}, {"Std1", 4800},
@@ -166,9 +176,10 @@ constexpr LevelRow kPlusMinusFourLevels[] = {{"true", 40},  {"true", 30},  {"tru
                                              {"true", -20}, {"true", -30}, {"true", -40}};
 // Both levels list the names "4" down to "-4".
 constexpr LevelRow kNoiseReductionLevels[] = {
-    {"Std1", 0x5000}, {"Std1", 0x6000}, {"Std1", 0},      {"Std1", 0x1000}, {"Std1", 0x2000}, {"Std1", 0x3000},
-    {"Std1", 0x4000}, {"Std1", 0x7000}, {"Std1", 0x8000}, {"Std2", 0x5000}, {"Std2", 0x6000}, {"Std2", 0},
-    {"Std2", 0x1000}, {"Std2", 0x2000}, {"Std2", 0x3000}, {"Std2", 0x4000}, {"Std2", 0x7000}, {"Std2", 0x8000}};
+    {"Std1", 0x5000}, {"Std1", 0x6000}, {"Std1", 0},      {"Std1", 0x1000}, {"Std1", 0x2000},
+    {"Std1", 0x3000}, {"Std1", 0x4000}, {"Std1", 0x7000}, {"Std1", 0x8000}, {"Std2", 0x5000},
+    {"Std2", 0x6000}, {"Std2", 0},      {"Std2", 0x1000}, {"Std2", 0x2000}, {"Std2", 0x3000},
+    {"Std2", 0x4000}, {"Std2", 0x7000}, {"Std2", 0x8000}};
 constexpr LevelRow kOnOffLevels[] = {{"true", 1}, {"true", 2}};
 // The monochrome tone accepts a narrower range than the warm-cool axis it shares a field with.
 constexpr LevelRow kBlackImageToneLevels[] = {
@@ -225,7 +236,7 @@ ReverseMap CreateReverseMap(NameMap map) {
 // Definitions in table order: the maps of one table follow its rows, so they are built in the
 // order of the list when the library is loaded.
 #define RCNV_NAME_TABLE(Name, Rows)                                                                          \
-    constinit const std::span<const NameRow> Name##Table{Rows};                                             \
+    constinit const std::span<const NameRow> Name##Table{Rows};                                              \
     const NameMap Name##Map = BuildMap(Name##Table);                                                         \
     const ReverseMap Name##ReverseMap = CreateReverseMap(Name##Map);
 
@@ -264,7 +275,7 @@ RCNV_NAME_TABLE(PortraitEnhancer, kPortraitEnhancerRows)
 #undef RCNV_NAME_TABLE
 
 #define RCNV_LEVEL_TABLE(Name, Rows)                                                                         \
-    constinit const std::span<const LevelRow> Name##ParamTable{Rows};                                       \
+    constinit const std::span<const LevelRow> Name##ParamTable{Rows};                                        \
     const ParamMap Name##Param = BuildParam(Name##ParamTable);
 
 RCNV_LEVEL_TABLE(FileType, kFileTypeLevels)
@@ -301,7 +312,8 @@ RCNV_LEVEL_TABLE(PortraitEnhancer, kPortraitEnhancerLevels)
 #undef RCNV_LEVEL_TABLE
 
 std::span<const SettingTableInfo> SettingTables() {
-#define RCNV_ENTRY(Name, Element) {#Name "Table", Element, Name##Table, Name##Map, Name##ReverseMap}
+#define RCNV_ENTRY(Name, Element)                                                                            \
+    { #Name "Table", Element, Name##Table, Name##Map, Name##ReverseMap }
     static const SettingTableInfo tables[] = {
         RCNV_ENTRY(Editable, "Editable"),
         RCNV_ENTRY(RotationAngle, "RotationAngle"),
@@ -341,18 +353,39 @@ std::span<const SettingTableInfo> SettingTables() {
 }
 
 std::span<const LevelTableInfo> LevelTables() {
-#define RCNV_ENTRY(Name) {#Name "ParamTable", Name##ParamTable, Name##Param}
+#define RCNV_ENTRY(Name)                                                                                     \
+    { #Name "ParamTable", Name##ParamTable, Name##Param }
     static const LevelTableInfo tables[] = {
-        RCNV_ENTRY(FileType),        RCNV_ENTRY(ImageSize),          RCNV_ENTRY(ImageQuality),
-        RCNV_ENTRY(ExposureBias),    RCNV_ENTRY(DynamicRange),       RCNV_ENTRY(WideDRange),
-        RCNV_ENTRY(ToneStyle),       RCNV_ENTRY(GrainEffect),        RCNV_ENTRY(GrainEffectSize),
-        RCNV_ENTRY(LustreEffect),    RCNV_ENTRY(WhiteBalance),       RCNV_ENTRY(WBColorTemp),
-        RCNV_ENTRY(smoothSkinEffect), RCNV_ENTRY(HighlightTone),     RCNV_ENTRY(ShadowTone),
-        RCNV_ENTRY(Color),           RCNV_ENTRY(Sharpness),          RCNV_ENTRY(NoiseReduction),
-        RCNV_ENTRY(OAQMode),         RCNV_ENTRY(ColorSpace),         RCNV_ENTRY(BlackImageTone),
-        RCNV_ENTRY(MonochromaticColorWC), RCNV_ENTRY(MonochromaticColorRG), RCNV_ENTRY(ColorLustreBlue),
-        RCNV_ENTRY(Clarity),         RCNV_ENTRY(Rating),             RCNV_ENTRY(BatteryType),
-        RCNV_ENTRY(CustomSetting),   RCNV_ENTRY(HDR),                RCNV_ENTRY(DigitalTeleConv),
+        RCNV_ENTRY(FileType),
+        RCNV_ENTRY(ImageSize),
+        RCNV_ENTRY(ImageQuality),
+        RCNV_ENTRY(ExposureBias),
+        RCNV_ENTRY(DynamicRange),
+        RCNV_ENTRY(WideDRange),
+        RCNV_ENTRY(ToneStyle),
+        RCNV_ENTRY(GrainEffect),
+        RCNV_ENTRY(GrainEffectSize),
+        RCNV_ENTRY(LustreEffect),
+        RCNV_ENTRY(WhiteBalance),
+        RCNV_ENTRY(WBColorTemp),
+        RCNV_ENTRY(smoothSkinEffect),
+        RCNV_ENTRY(HighlightTone),
+        RCNV_ENTRY(ShadowTone),
+        RCNV_ENTRY(Color),
+        RCNV_ENTRY(Sharpness),
+        RCNV_ENTRY(NoiseReduction),
+        RCNV_ENTRY(OAQMode),
+        RCNV_ENTRY(ColorSpace),
+        RCNV_ENTRY(BlackImageTone),
+        RCNV_ENTRY(MonochromaticColorWC),
+        RCNV_ENTRY(MonochromaticColorRG),
+        RCNV_ENTRY(ColorLustreBlue),
+        RCNV_ENTRY(Clarity),
+        RCNV_ENTRY(Rating),
+        RCNV_ENTRY(BatteryType),
+        RCNV_ENTRY(CustomSetting),
+        RCNV_ENTRY(HDR),
+        RCNV_ENTRY(DigitalTeleConv),
         RCNV_ENTRY(PortraitEnhancer),
     };
 #undef RCNV_ENTRY

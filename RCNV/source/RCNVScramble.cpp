@@ -2,7 +2,6 @@
 
 #include <array>
 #include <bit>
-#include <cstring>
 
 static_assert(std::endian::native == std::endian::little, "the block layout assumes a little-endian host");
 
@@ -42,8 +41,8 @@ constexpr Permutation Inverse(const Permutation& p) {
 static_assert(IsPermutation(kPermutations[0]) && IsPermutation(kPermutations[1]) &&
               IsPermutation(kPermutations[2]) && IsPermutation(kPermutations[3]));
 
-constexpr std::array<Permutation, 4> kInverses = {
-    {Inverse(kPermutations[0]), Inverse(kPermutations[1]), Inverse(kPermutations[2]), Inverse(kPermutations[3])}};
+constexpr std::array<Permutation, 4> kInverses = {{Inverse(kPermutations[0]), Inverse(kPermutations[1]),
+                                                   Inverse(kPermutations[2]), Inverse(kPermutations[3])}};
 
 constexpr std::uint64_t Permute(std::uint64_t value, const Permutation& p) {
     std::uint64_t result = 0;
@@ -119,7 +118,8 @@ std::vector<unsigned char> Scramble(std::string_view text, std::uint64_t random,
     unsigned char* out = file.data() + kHeaderSize;
     const std::size_t full = text.size() / kBlockSize;
     for (std::size_t k = 0; k < full; ++k) {
-        std::uint64_t block = ByteUnswap(LoadLE(in + k * kBlockSize, kBlockSize), static_cast<unsigned>(k % 4));
+        std::uint64_t block =
+            ByteUnswap(LoadLE(in + k * kBlockSize, kBlockSize), static_cast<unsigned>(k % 4));
         StoreLE(block ^ mask, kBlockSize, out + k * kBlockSize);
     }
     const std::size_t rest = text.size() % kBlockSize;
