@@ -66,15 +66,19 @@ void ReadTextLevel(const pt::ptree& group, const char* function, const char* ele
         Append(list, param, text);
 }
 
-// The common form of a parser whose word is the "type" attribute; returns the word.
+// The common form of a parser whose word is the "type" attribute; returns the word. Where the
+// setting has a kind, the word "Std2" of an offered setting makes it 2.
 std::string ReadTypeLevel(const pt::ptree& group, const char* function, const char* element,
                           const char* textDefault, const char* wordDefault, const ParamMap& param,
-                          bool& valid, CapabilityClass::ValueList& list) {
+                          bool& valid, CapabilityClass::ValueList& list, std::int32_t* std2Kind = nullptr) {
     std::string text;
     valid = ReadValid(group, function, element, textDefault, text);
     std::string word = ReadWord(group, element, wordDefault);
-    if (valid)
+    if (valid) {
         Append(list, param, word);
+        if (std2Kind != nullptr && word == "Std2")
+            *std2Kind = 2;
+    }
     return word;
 }
 
@@ -389,13 +393,10 @@ void CapabilityClass::SetCapColorLustreBlue(const pt::ptree& group, CapabilityFu
 
 void CapabilityClass::SetCapWhiteBalance(const pt::ptree& group, CapabilityFull& entry) {
     Capability& cap = entry.capability;
-    std::string word = ReadTypeLevel(group, __func__, "WhiteBalance", "true", "Std1", WhiteBalanceParam,
-                                     cap.bWhiteBalance, cap.vWhiteBalance);
-    if (!cap.bWhiteBalance)
-        return;
-    cap.vWhiteBalance.push_back(kWBAsShot);
-    if (word == "Std2")
-        cap.lWhiteBalanceKind = 2;
+    ReadTypeLevel(group, __func__, "WhiteBalance", "true", "Std1", WhiteBalanceParam, cap.bWhiteBalance,
+                  cap.vWhiteBalance, &cap.lWhiteBalanceKind);
+    if (cap.bWhiteBalance)
+        cap.vWhiteBalance.push_back(kWBAsShot);
 }
 
 void CapabilityClass::SetCapWBColorTemp(const pt::ptree& group, CapabilityFull& entry) {
@@ -436,18 +437,14 @@ void CapabilityClass::SetCapSmoothSkinEffect(const pt::ptree& group, CapabilityF
 
 void CapabilityClass::SetCapHighlightTone(const pt::ptree& group, CapabilityFull& entry) {
     Capability& cap = entry.capability;
-    std::string word = ReadTypeLevel(group, __func__, "HighlightTone", "true", "Std1", HighlightToneParam,
-                                     cap.bHighlightTone, cap.vHighlightTone);
-    if (cap.bHighlightTone && word == "Std2")
-        cap.lHighlightToneKind = 2;
+    ReadTypeLevel(group, __func__, "HighlightTone", "true", "Std1", HighlightToneParam, cap.bHighlightTone,
+                  cap.vHighlightTone, &cap.lHighlightToneKind);
 }
 
 void CapabilityClass::SetCapShadowTone(const pt::ptree& group, CapabilityFull& entry) {
     Capability& cap = entry.capability;
-    std::string word = ReadTypeLevel(group, __func__, "ShadowTone", "true", "Std1", ShadowToneParam,
-                                     cap.bShadowTone, cap.vShadowTone);
-    if (cap.bShadowTone && word == "Std2")
-        cap.lShadowToneKind = 2;
+    ReadTypeLevel(group, __func__, "ShadowTone", "true", "Std1", ShadowToneParam, cap.bShadowTone,
+                  cap.vShadowTone, &cap.lShadowToneKind);
 }
 
 void CapabilityClass::SetCapColor(const pt::ptree& group, CapabilityFull& entry) {
@@ -463,10 +460,8 @@ void CapabilityClass::SetCapSharpness(const pt::ptree& group, CapabilityFull& en
 void CapabilityClass::SetCapNoiseReduction(const pt::ptree& group, CapabilityFull& entry) {
     Capability& cap = entry.capability;
     // No level carries the default word, so a missing "type" leaves the list empty.
-    std::string word = ReadTypeLevel(group, __func__, "NoiseReduction", "true", "type1", NoiseReductionParam,
-                                     cap.bNoiseReduction, cap.vNoiseReduction);
-    if (cap.bNoiseReduction && word == "Std2")
-        cap.lNoiseReductionKind = 2;
+    ReadTypeLevel(group, __func__, "NoiseReduction", "true", "type1", NoiseReductionParam,
+                  cap.bNoiseReduction, cap.vNoiseReduction, &cap.lNoiseReductionKind);
 }
 
 void CapabilityClass::SetCapClarity(const pt::ptree& group, CapabilityFull& entry) {

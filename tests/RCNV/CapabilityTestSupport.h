@@ -58,6 +58,11 @@ protected:
     }
 
     CapabilityClass& Caps() { return *CapabilityClass::GetInstance(); }
+    // An empty model, as before the first read.
+    void FreshModel() {
+        CapabilityClass::DeleteInstance();
+        CapabilityClass::CreateInstance();
+    }
     std::string Log() const { return ReadText(logs.path / "RCNVAPILog.txt"); }
     bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
 

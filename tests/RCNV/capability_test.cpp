@@ -66,8 +66,7 @@ TEST_F(Capabilities, FallsBackToThePlainFileWhenTheScrambledOneIsUnusable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CapabilityClass::DeleteInstance();
-        CapabilityClass::CreateInstance();
+        FreshModel();
         WriteBytes(DatPath(), c.bytes);
         WriteXml(xml);
         ASSERT_EQ(Read(), RCNV_OK);
@@ -133,8 +132,7 @@ TEST_F(Capabilities, BrokenDocumentsFailWithTheCapabilityError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CapabilityClass::DeleteInstance();
-        CapabilityClass::CreateInstance();
+        FreshModel();
         WriteXml(c.xml);
         EXPECT_EQ(Read(), RCNV_ERR_CAPABILITY);
         EXPECT_TRUE(Logged(c.log));
@@ -394,201 +392,109 @@ TEST_F(Capabilities, TextLevelElementsFollowTheirText) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.element);
         const std::string e = row.element;
-        for (const char* text : {"true"}) {
-            Capability c = ReadOne("<" + e + ">" + text + "</" + e + ">");
-            EXPECT_TRUE(c.*row.flag);
-            EXPECT_EQ(c.*row.list, row.values);
-            CapabilityClass::DeleteInstance();
-            CapabilityClass::CreateInstance();
-        }
+        Capability on = ReadOne("<" + e + ">true</" + e + ">");
+        EXPECT_TRUE(on.*row.flag);
+        EXPECT_EQ(on.*row.list, row.values);
+        FreshModel();
         for (const char* text : {"false", "TRUE", "True", "1", "", " true", "true\n", "yes"}) {
             Capability c = ReadOne("<" + e + ">" + text + "</" + e + ">");
             EXPECT_FALSE(c.*row.flag) << "[" << text << "]";
             EXPECT_TRUE((c.*row.list).empty()) << "[" << text << "]";
-            CapabilityClass::DeleteInstance();
-            CapabilityClass::CreateInstance();
+            FreshModel();
         }
     }
 }
 
 TEST_F(Capabilities, TypeLevelElementsTakeTheirWordAndKind) {
+    // The members one setting fills: its flag, its list and, where it has one, its kind.
+    struct Field {
+        bool Capability::*flag;
+        ValueList Capability::*list;
+        std::int32_t Capability::*kind;
+    };
+    const Field fileType{&Capability::bFileType, &Capability::vFileType, &Capability::lFileTypeKind};
+    const Field whiteBalance{&Capability::bWhiteBalance, &Capability::vWhiteBalance,
+                             &Capability::lWhiteBalanceKind};
+    const Field highlight{&Capability::bHighlightTone, &Capability::vHighlightTone,
+                          &Capability::lHighlightToneKind};
+    const Field shadow{&Capability::bShadowTone, &Capability::vShadowTone, &Capability::lShadowToneKind};
+    const Field noise{&Capability::bNoiseReduction, &Capability::vNoiseReduction,
+                      &Capability::lNoiseReductionKind};
+    const Field custom{&Capability::bCustomSetting, &Capability::vCustomSetting,
+                       &Capability::lCustomSettingKind};
+    const Field tele{&Capability::bDigitalTeleConv, &Capability::vDigitalTeleConv,
+                     &Capability::lDigitalTeleConvKind};
+    const Field quality{&Capability::bImageQuality, &Capability::vImageQuality, nullptr};
+    const Field size{&Capability::bImageSize, &Capability::vImageSize, nullptr};
+    const Field tone{&Capability::bToneStyle, &Capability::vToneStyle, nullptr};
+
+    const V fineTones = {40, 35, 30, 25, 20, 15, 10, 5, 0, -5, -10, -15, -20};
+    const V noiseCodes = {0x5000, 0x6000, 0, 0x1000, 0x2000, 0x3000, 0x4000, 0x7000, 0x8000};
+    V wbStd2 = RCNVMapping::LevelValues(RCNVMapping::WhiteBalanceParam, "Std2");
+    wbStd2.push_back(0x9001);
+
     struct Row {
         const char* element;
         const char* word; // nullptr: no "type" attribute
-        bool Capability::*flag;
-        ValueList Capability::*list;
+        Field field;
         V values;
-        std::int32_t Capability::*kind;
-        std::int32_t expectedKind;
+        std::int32_t kind;
     };
     const Row rows[] = {
-        {"FileType",
-         nullptr,
-         &Capability::bFileType,
-         &Capability::vFileType,
-         {7, 9},
-         &Capability::lFileTypeKind,
-         1},
-        {"FileType",
-         "Std1",
-         &Capability::bFileType,
-         &Capability::vFileType,
-         {7, 9},
-         &Capability::lFileTypeKind,
-         1},
-        {"FileType",
-         "Ext1",
-         &Capability::bFileType,
-         &Capability::vFileType,
-         {7, 9, 11},
-         &Capability::lFileTypeKind,
-         2},
-        {"FileType",
-         "Ext2",
-         &Capability::bFileType,
-         &Capability::vFileType,
-         {7, 18, 9, 11},
-         &Capability::lFileTypeKind,
-         2},
-        {"FileType",
-         "ext2",
-         &Capability::bFileType,
-         &Capability::vFileType,
-         {},
-         &Capability::lFileTypeKind,
-         1},
-        {"WhiteBalance",
-         "Std2",
-         &Capability::bWhiteBalance,
-         &Capability::vWhiteBalance,
-         {0x8020, 2, 0x8021, 0x8008, 0x8009, 0x800A, 0x8007, 4, 0x8006, 0x8001, 0x8002, 0x8003, 6, 8, 0x9001},
-         &Capability::lWhiteBalanceKind,
-         2},
+        {"FileType", nullptr, fileType, {7, 9}, 1},
+        {"FileType", "Std1", fileType, {7, 9}, 1},
+        {"FileType", "Ext1", fileType, {7, 9, 11}, 2},
+        {"FileType", "Ext2", fileType, {7, 18, 9, 11}, 2},
+        {"FileType", "ext2", fileType, {}, 1},
+        {"WhiteBalance", "Std2", whiteBalance, wbStd2, 2},
         // An unknown word: only the shot-with value.
-        {"WhiteBalance",
-         "Std3",
-         &Capability::bWhiteBalance,
-         &Capability::vWhiteBalance,
-         {0x9001},
-         &Capability::lWhiteBalanceKind,
-         1},
-        {"HighlightTone",
-         "Std2",
-         &Capability::bHighlightTone,
-         &Capability::vHighlightTone,
-         {40, 35, 30, 25, 20, 15, 10, 5, 0, -5, -10, -15, -20},
-         &Capability::lHighlightToneKind,
-         2},
-        {"ShadowTone",
-         "Std2",
-         &Capability::bShadowTone,
-         &Capability::vShadowTone,
-         {40, 35, 30, 25, 20, 15, 10, 5, 0, -5, -10, -15, -20},
-         &Capability::lShadowToneKind,
-         2},
-        {"ShadowTone",
-         "Std1",
-         &Capability::bShadowTone,
-         &Capability::vShadowTone,
-         {40, 30, 20, 10, 0, -10, -20},
-         &Capability::lShadowToneKind,
-         1},
-        {"NoiseReduction",
-         "Std2",
-         &Capability::bNoiseReduction,
-         &Capability::vNoiseReduction,
-         {0x5000, 0x6000, 0, 0x1000, 0x2000, 0x3000, 0x4000, 0x7000, 0x8000},
-         &Capability::lNoiseReductionKind,
-         2},
-        {"NoiseReduction",
-         "Std1",
-         &Capability::bNoiseReduction,
-         &Capability::vNoiseReduction,
-         {0x5000, 0x6000, 0, 0x1000, 0x2000, 0x3000, 0x4000, 0x7000, 0x8000},
-         &Capability::lNoiseReductionKind,
-         1},
-        {"CustomSetting",
-         "Std2",
-         &Capability::bCustomSetting,
-         &Capability::vCustomSetting,
-         {1},
-         &Capability::lCustomSettingKind,
-         2},
-        {"DigitalTeleConv",
-         "Std2",
-         &Capability::bDigitalTeleConv,
-         &Capability::vDigitalTeleConv,
-         {1, 2},
-         &Capability::lDigitalTeleConvKind,
-         2},
-        {"DigitalTeleConv",
-         "Std3",
-         &Capability::bDigitalTeleConv,
-         &Capability::vDigitalTeleConv,
-         {1, 2},
-         &Capability::lDigitalTeleConvKind,
-         3},
-        {"ImageQuality",
-         "Ext1",
-         &Capability::bImageQuality,
-         &Capability::vImageQuality,
-         {6, 2, 3},
-         nullptr,
-         0},
-        {"ImageSize",
-         "Std4",
-         &Capability::bImageSize,
-         &Capability::vImageSize,
-         {7, 8, 9, 4, 5, 6, 1, 2, 3, 28, 29, 30},
-         nullptr,
-         0},
-        {"ToneStyle",
-         "Std2",
-         &Capability::bToneStyle,
-         &Capability::vToneStyle,
-         {1, 2, 3, 11, 4, 5, 16, 12, 13, 14, 15, 6, 7, 8, 9, 10},
-         nullptr,
-         0},
+        {"WhiteBalance", "Std3", whiteBalance, {0x9001}, 1},
+        {"HighlightTone", "Std2", highlight, fineTones, 2},
+        {"ShadowTone", "Std2", shadow, fineTones, 2},
+        {"ShadowTone", "Std1", shadow, {40, 30, 20, 10, 0, -10, -20}, 1},
+        {"NoiseReduction", "Std2", noise, noiseCodes, 2},
+        {"NoiseReduction", "Std1", noise, noiseCodes, 1},
+        {"CustomSetting", "Std2", custom, {1}, 2},
+        {"DigitalTeleConv", "Std2", tele, {1, 2}, 2},
+        {"DigitalTeleConv", "Std3", tele, {1, 2}, 3},
+        {"ImageQuality", "Ext1", quality, {6, 2, 3}, 0},
+        {"ImageSize", "Std4", size, {7, 8, 9, 4, 5, 6, 1, 2, 3, 28, 29, 30}, 0},
+        {"ToneStyle", "Std2", tone, {1, 2, 3, 11, 4, 5, 16, 12, 13, 14, 15, 6, 7, 8, 9, 10}, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.element) + " " + (row.word ? row.word : "(none)"));
         const std::string e = row.element;
+        const Field& f = row.field;
         std::string attribute = row.word ? std::string(" type=\"") + row.word + "\"" : "";
         Capability c = ReadOne("<" + e + attribute + ">true</" + e + ">");
-        EXPECT_TRUE(c.*row.flag);
-        EXPECT_EQ(c.*row.list, row.values);
-        if (row.kind != nullptr) {
-            EXPECT_EQ(c.*row.kind, row.expectedKind);
+        EXPECT_TRUE(c.*f.flag);
+        EXPECT_EQ(c.*f.list, row.values);
+        if (f.kind != nullptr) {
+            EXPECT_EQ(c.*f.kind, row.kind);
         }
-        CapabilityClass::DeleteInstance();
-        CapabilityClass::CreateInstance();
+        FreshModel();
         // An element that does not offer the setting sets no kind, whatever its word.
         Capability off = ReadOne("<" + e + attribute + ">false</" + e + ">");
-        EXPECT_FALSE(off.*row.flag);
-        EXPECT_TRUE((off.*row.list).empty());
-        if (row.kind != nullptr) {
-            EXPECT_EQ(off.*row.kind, 1);
+        EXPECT_FALSE(off.*f.flag);
+        EXPECT_TRUE((off.*f.list).empty());
+        if (f.kind != nullptr) {
+            EXPECT_EQ(off.*f.kind, 1);
         }
-        CapabilityClass::DeleteInstance();
-        CapabilityClass::CreateInstance();
+        FreshModel();
     }
 }
-
 TEST_F(Capabilities, ExposureBiasTakesItsWordFromTheRangeElement) {
     Capability wide = ReadOne("<ExposureBias>true</ExposureBias><ExposureBiasRange>M5P5</ExposureBiasRange>");
     EXPECT_EQ(wide.vExposureBias, Range(150, -150, -10));
-    CapabilityClass::DeleteInstance();
-    CapabilityClass::CreateInstance();
+    FreshModel();
     // A "type" attribute on the element itself is not the word.
     Capability attr = ReadOne("<ExposureBias type=\"M5P5\">true</ExposureBias>");
     EXPECT_EQ(attr.vExposureBias, Range(90, -60, -10));
-    CapabilityClass::DeleteInstance();
-    CapabilityClass::CreateInstance();
+    FreshModel();
     Capability unknown = ReadOne("<ExposureBiasRange>M3P3</ExposureBiasRange>");
     EXPECT_TRUE(unknown.bExposureBias);
     EXPECT_TRUE(unknown.vExposureBias.empty());
-    CapabilityClass::DeleteInstance();
-    CapabilityClass::CreateInstance();
+    FreshModel();
     Capability off = ReadOne("<ExposureBias>false</ExposureBias><ExposureBiasRange>M5P5</ExposureBiasRange>");
     EXPECT_FALSE(off.bExposureBias);
     EXPECT_TRUE(off.vExposureBias.empty());
@@ -600,15 +506,13 @@ TEST_F(Capabilities, GrainSizeComesOnlyWithTheStd2Level) {
     EXPECT_TRUE(std2.bGrainEffectSize);
     EXPECT_EQ(std2.vGrainEffect, (V{3, 2, 1}));
     EXPECT_EQ(std2.vGrainEffectSize, (V{2, 1}));
-    CapabilityClass::DeleteInstance();
-    CapabilityClass::CreateInstance();
+    FreshModel();
     Capability std1 = ReadOne("<GrainEffect type=\"Std1\">true</GrainEffect>");
     EXPECT_TRUE(std1.bGrainEffect);
     EXPECT_EQ(std1.vGrainEffect.size(), 3u);
     EXPECT_FALSE(std1.bGrainEffectSize);
     EXPECT_TRUE(std1.vGrainEffectSize.empty());
-    CapabilityClass::DeleteInstance();
-    CapabilityClass::CreateInstance();
+    FreshModel();
     Capability off = ReadOne("<GrainEffect type=\"Std2\">false</GrainEffect>");
     EXPECT_FALSE(off.bGrainEffect);
     EXPECT_FALSE(off.bGrainEffectSize);
@@ -621,14 +525,12 @@ TEST_F(Capabilities, ColourTemperatureIsAListOrARange) {
     EXPECT_EQ(range.lWBColorTempMin, 2500);
     EXPECT_EQ(range.lWBColorTempMax, 10000);
     EXPECT_TRUE(range.vWBColorTemp.empty());
-    CapabilityClass::DeleteInstance();
-    CapabilityClass::CreateInstance();
+    FreshModel();
     Capability list = ReadOne("<WBColorTemp type=\"Std1\">true</WBColorTemp>");
     EXPECT_FALSE(list.bWBColorTempRange);
     EXPECT_EQ(list.vWBColorTemp, RCNVMapping::LevelValues(RCNVMapping::WBColorTempParam, "Std1"));
     EXPECT_EQ(list.lWBColorTempMax, 0);
-    CapabilityClass::DeleteInstance();
-    CapabilityClass::CreateInstance();
+    FreshModel();
     Capability other = ReadOne("<WBColorTemp type=\"Std9\">true</WBColorTemp>");
     EXPECT_TRUE(other.bWBColorTemp);
     EXPECT_FALSE(other.bWBColorTempRange);
@@ -661,8 +563,7 @@ TEST_F(Capabilities, BatteryTextIsTheWord) {
         Capability record = ReadOne(c.body);
         EXPECT_EQ(record.lBatteryType, c.type);
         EXPECT_EQ(record.vBatteryType, c.list);
-        CapabilityClass::DeleteInstance();
-        CapabilityClass::CreateInstance();
+        FreshModel();
     }
 }
 
@@ -694,8 +595,7 @@ TEST_F(Capabilities, ScrambledAndPlainFilesOfOneContentGiveOneModel) {
     ASSERT_EQ(Read(), RCNV_OK);
     std::vector<CapabilityClass::CapabilityFull> fromXml = Caps().GetEntries();
 
-    CapabilityClass::DeleteInstance();
-    CapabilityClass::CreateInstance();
+    FreshModel();
     WriteXml("<broken");
     WriteDat(xml);
     ASSERT_EQ(Read(), RCNV_OK);

@@ -150,8 +150,7 @@ TEST_F(ShippedCapabilities, ThePlainFileAloneGivesTheSameModel) {
     CopyShipped(true);
     ASSERT_EQ(Read(), RCNV_OK);
     std::vector<CapabilityClass::CapabilityFull> fromDat = Caps().GetEntries();
-    CapabilityClass::DeleteInstance();
-    CapabilityClass::CreateInstance();
+    FreshModel();
     CopyShipped(false);
     ASSERT_EQ(Read(), RCNV_OK);
     const auto& fromXml = Caps().GetEntries();
