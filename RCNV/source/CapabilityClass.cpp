@@ -199,7 +199,13 @@ RCNVResultCode CapabilityClass::SetCompatibility(const pt::ptree& tree) {
     static const char kFunction[] = "SetCompatibility";
     m_firstUnfilled = m_entries.size();
     try {
-        for (const auto& [name, element] : tree.get_child("ConversionCaps.Compatibilitys")) {
+        const pt::ptree& list = tree.get_child("ConversionCaps.Compatibilitys");
+        std::size_t count = list.count("Compatibility");
+        if (count > kMaxCompatibilities) {
+            DEBUG_LOG("%s-->,Too many Compatibility elements:%zu", kFunction, count);
+            return RCNV_ERR_CAPABILITY;
+        }
+        for (const auto& [name, element] : list) {
             if (name != "Compatibility")
                 continue;
             CapabilityFull entry;
@@ -219,6 +225,8 @@ RCNVResultCode CapabilityClass::SetCompatibility(const pt::ptree& tree) {
 
 RCNVResultCode CapabilityClass::SetCapabilityList(const pt::ptree& tree) {
     try {
+        GroupIndex groups;
+        bool indexed = false;
         // Only the entries of this read: entries of an earlier read already hold their values,
         // and reading them again would add every value a second time.
         for (std::size_t i = m_firstUnfilled; i < m_entries.size(); ++i) {
@@ -227,8 +235,18 @@ RCNVResultCode CapabilityClass::SetCapabilityList(const pt::ptree& tree) {
                 DEBUG_LOG("%s-->,Configration is not exist", "SetCapabilityList");
                 return RCNV_ERR_CAPABILITY;
             }
-            // A file whose property groups cannot be read is no usable capability file.
-            RCNVResultCode result = SetCapability(tree, entry.strConfiguration, entry);
+            // The groups are looked up once for all entries. A file whose property groups cannot
+            // be read is no usable capability file.
+            if (!indexed) {
+                RCNVResultCode result = IndexPropertyGroups(tree, groups);
+                if (result != RCNV_OK)
+                    return result;
+                indexed = true;
+            }
+            auto found = groups.find(entry.strConfiguration);
+            if (found == groups.end())
+                continue;
+            RCNVResultCode result = ApplyPropertyGroups(found->second, entry);
             if (result != RCNV_OK)
                 return result;
         }
@@ -242,45 +260,25 @@ RCNVResultCode CapabilityClass::SetCapabilityList(const pt::ptree& tree) {
 
 RCNVResultCode CapabilityClass::SetCapability(const pt::ptree& tree, const std::string& configuration,
                                               CapabilityFull& entry) {
+    try {
+        GroupIndex groups;
+        RCNVResultCode result = IndexPropertyGroups(tree, groups);
+        if (result != RCNV_OK)
+            return result;
+        auto found = groups.find(configuration);
+        return found == groups.end() ? RCNV_OK : ApplyPropertyGroups(found->second, entry);
+    } catch (...) {
+        DEBUG_LOG("%s-->,Unknown error", "SetCapability");
+        return RCNV_ERR_CAPABILITY;
+    }
+}
+
+RCNVResultCode CapabilityClass::IndexPropertyGroups(const pt::ptree& tree, GroupIndex& groups) {
     static const char kFunction[] = "SetCapability";
     try {
         for (const auto& [name, group] : tree.get_child("ConversionCaps.PropertyGroups")) {
-            if (name != "PropertyGroup")
-                continue;
-            if (group.get_child("<xmlattr>.Config").data() != configuration)
-                continue;
-            // Every group of the configuration is applied, in document order.
-            SetCapFileType(group, entry);
-            SetCapImageSize(group, entry);
-            SetCapImageQuality(group, entry);
-            SetCapPreviewImage(group, entry);
-            SetCapExposureBias(group, entry);
-            SetCapDynamicRange(group, entry);
-            SetCapWideDRange(group, entry);
-            SetCapToneStyle(group, entry);
-            SetCapBlackImageTone(group, entry);
-            SetCapMonochromaticColor(group, entry);
-            SetCapGrainEffect(group, entry);
-            SetCapLustreEffect(group, entry);
-            SetCapColorLustreBlue(group, entry);
-            SetCapWhiteBalance(group, entry);
-            SetCapWBColorTemp(group, entry);
-            SetCapWBShift_RB(group, entry);
-            SetCapSmoothSkinEffect(group, entry);
-            SetCapHighlightTone(group, entry);
-            SetCapShadowTone(group, entry);
-            SetCapColor(group, entry);
-            SetCapSharpness(group, entry);
-            SetCapNoiseReduction(group, entry);
-            SetCapClarity(group, entry);
-            SetCapOpticAcuityOpt(group, entry);
-            SetCapColorSpace(group, entry);
-            SetCapRating(group, entry);
-            SetCapBatteryType(group, entry);
-            SetCapCustomSetting(group, entry);
-            SetCapHDR(group, entry);
-            SetCapDigitalTeleConv(group, entry);
-            SetCapPortraitEnhancer(group, entry);
+            if (name == "PropertyGroup")
+                groups[group.get_child("<xmlattr>.Config").data()].push_back(&group);
         }
         return RCNV_OK;
     } catch (const pt::ptree_bad_path& e) {
@@ -291,6 +289,52 @@ RCNVResultCode CapabilityClass::SetCapability(const pt::ptree& tree, const std::
         DEBUG_LOG("%s-->,Unknown error", kFunction);
     }
     return RCNV_ERR_CAPABILITY;
+}
+
+RCNVResultCode CapabilityClass::ApplyPropertyGroups(const std::vector<const pt::ptree*>& groups,
+                                                    CapabilityFull& entry) {
+    // Each group appends its values; without a bound, a file of many groups for one
+    // configuration named by many cameras would multiply into more memory than there is.
+    if (groups.size() > kMaxGroupsPerConfiguration) {
+        DEBUG_LOG("%s-->,Too many PropertyGroup elements for one configuration:%zu, Config=%s",
+                  "SetCapability", groups.size(), entry.strConfiguration.c_str());
+        return RCNV_ERR_CAPABILITY;
+    }
+    // Every group of the configuration is applied, in document order.
+    for (const pt::ptree* group : groups) {
+        SetCapFileType(*group, entry);
+        SetCapImageSize(*group, entry);
+        SetCapImageQuality(*group, entry);
+        SetCapPreviewImage(*group, entry);
+        SetCapExposureBias(*group, entry);
+        SetCapDynamicRange(*group, entry);
+        SetCapWideDRange(*group, entry);
+        SetCapToneStyle(*group, entry);
+        SetCapBlackImageTone(*group, entry);
+        SetCapMonochromaticColor(*group, entry);
+        SetCapGrainEffect(*group, entry);
+        SetCapLustreEffect(*group, entry);
+        SetCapColorLustreBlue(*group, entry);
+        SetCapWhiteBalance(*group, entry);
+        SetCapWBColorTemp(*group, entry);
+        SetCapWBShift_RB(*group, entry);
+        SetCapSmoothSkinEffect(*group, entry);
+        SetCapHighlightTone(*group, entry);
+        SetCapShadowTone(*group, entry);
+        SetCapColor(*group, entry);
+        SetCapSharpness(*group, entry);
+        SetCapNoiseReduction(*group, entry);
+        SetCapClarity(*group, entry);
+        SetCapOpticAcuityOpt(*group, entry);
+        SetCapColorSpace(*group, entry);
+        SetCapRating(*group, entry);
+        SetCapBatteryType(*group, entry);
+        SetCapCustomSetting(*group, entry);
+        SetCapHDR(*group, entry);
+        SetCapDigitalTeleConv(*group, entry);
+        SetCapPortraitEnhancer(*group, entry);
+    }
+    return RCNV_OK;
 }
 
 // ---- Element parsers -----------------------------------------------------------------------

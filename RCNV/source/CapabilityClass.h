@@ -3,7 +3,9 @@
 // called under the API lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,10 @@ public:
     static constexpr std::int32_t kWBShiftMax = 9;
     static constexpr std::int32_t kWBColorTempRangeMin = 2500;
     static constexpr std::int32_t kWBColorTempRangeMax = 10000;
+    // Bounds of one read: a real file names some dozens of cameras, each configuration in one
+    // group. A file beyond them is refused as a capability-file error.
+    static constexpr std::size_t kMaxCompatibilities = 1024;
+    static constexpr std::size_t kMaxGroupsPerConfiguration = 16;
 
     static void CreateInstance();
     static CapabilityClass* GetInstance();
@@ -182,6 +188,11 @@ private:
     using ptree = boost::property_tree::ptree;
 
     CapabilityClass() = default;
+
+    // The PropertyGroups of each configuration, in document order.
+    using GroupIndex = std::map<std::string, std::vector<const ptree*>, std::less<>>;
+    RCNVResultCode IndexPropertyGroups(const ptree& tree, GroupIndex& groups);
+    RCNVResultCode ApplyPropertyGroups(const std::vector<const ptree*>& groups, CapabilityFull& entry);
 
     // The element parsers, each applied to one PropertyGroup.
     void SetCapFileType(const ptree& group, CapabilityFull& entry);

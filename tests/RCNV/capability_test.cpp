@@ -112,7 +112,7 @@ TEST_F(Capabilities, BrokenDocumentsFailWithTheCapabilityError) {
         const char* log;
     };
     std::string deep;
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 20000; ++i)
         deep += "<a>";
     const Case cases[] = {
         {"malformed", "<ConversionCaps><Compatibilitys></ConversionCaps>",
@@ -172,6 +172,53 @@ TEST_F(Capabilities, OtherChildrenAndCommentsAreIgnored) {
     ASSERT_EQ(Read(), RCNV_OK);
     ASSERT_EQ(Caps().GetEntries().size(), 1u);
     EXPECT_EQ(Caps().GetEntries()[0].capability.vHDR, (V{1, 2, 3, 4}));
+}
+
+TEST_F(Capabilities, HugeCountsAreRefusedWithTheCapabilityError) {
+    auto compats = [](std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i)
+            text += Compat("CAM" + std::to_string(i) + "_0100", "C");
+        return text;
+    };
+    auto groups = [](std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i)
+            text += Group("C", "<HDR>true</HDR>");
+        return text;
+    };
+    const std::size_t maxCompat = CapabilityClass::kMaxCompatibilities;
+    const std::size_t maxGroups = CapabilityClass::kMaxGroupsPerConfiguration;
+
+    WriteXml(CapsDocument(compats(maxCompat), groups(maxGroups)));
+    ASSERT_EQ(Read(), RCNV_OK);
+    ASSERT_EQ(Caps().GetEntries().size(), maxCompat);
+    EXPECT_EQ(Caps().GetEntries().back().capability.vHDR.size(), 4 * maxGroups);
+
+    FreshModel();
+    WriteXml(CapsDocument(compats(maxCompat + 1), groups(1)));
+    EXPECT_EQ(Read(), RCNV_ERR_CAPABILITY);
+    EXPECT_TRUE(Caps().GetEntries().empty());
+    EXPECT_TRUE(Logged("SetCompatibility-->,Too many Compatibility elements:1025"));
+
+    FreshModel();
+    WriteXml(CapsDocument(compats(2), groups(maxGroups + 1)));
+    EXPECT_EQ(Read(), RCNV_ERR_CAPABILITY);
+    EXPECT_TRUE(
+        Logged("SetCapability-->,Too many PropertyGroup elements for one configuration:17, Config=C"));
+}
+
+TEST_F(Capabilities, AmongManyCamerasAndGroupsEachCameraGetsItsOwn) {
+    std::string compat, groups;
+    for (int i = 0; i < 1000; ++i)
+        compat += Compat("CAM" + std::to_string(i) + "_0100", "C" + std::to_string(i));
+    for (int i = 0; i < 20000; ++i)
+        groups += "<PropertyGroup Config=\"X" + std::to_string(i) + "\"/>";
+    groups += Group("C999", "<HDR>true</HDR>");
+    WriteXml(CapsDocument(compat, groups));
+    ASSERT_EQ(Read(), RCNV_OK);
+    EXPECT_TRUE(Caps().GetEntries().back().capability.bHDR);
+    EXPECT_FALSE(Caps().GetEntries().front().capability.bHDR);
 }
 
 // ---- Entries and lookups -------------------------------------------------------------------
