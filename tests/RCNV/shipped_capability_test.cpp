@@ -55,9 +55,9 @@ TEST_F(ShippedCapabilities, ListsTheSimulatedCameras) {
     EXPECT_FALSE(Logged("Decode error"));
     const auto& entries = Caps().GetEntries();
     ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[0].strTetherRAWConditionCode, "OV-T5_0100");
-    EXPECT_EQ(entries[1].strTetherRAWConditionCode, "OV-T5_0200");
-    EXPECT_EQ(entries[2].strTetherRAWConditionCode, "OV-E3_0100");
+    EXPECT_EQ(entries[0].strTetherRAWConditionCode, "PX10_0100");
+    EXPECT_EQ(entries[1].strTetherRAWConditionCode, "PX10_0200");
+    EXPECT_EQ(entries[2].strTetherRAWConditionCode, "PX5_0100");
     EXPECT_EQ(entries[0].strConfiguration, entries[1].strConfiguration);
     EXPECT_NE(entries[0].strConfiguration, entries[2].strConfiguration);
     EXPECT_EQ(entries[0].capability, entries[1].capability);
@@ -66,7 +66,7 @@ TEST_F(ShippedCapabilities, ListsTheSimulatedCameras) {
 TEST_F(ShippedCapabilities, TheCurrentModelUsesTheExtendedLevels) {
     CopyShipped(true);
     ASSERT_EQ(Read(), RCNV_OK);
-    Capability c = Camera("OV-T5_0100");
+    Capability c = Camera("PX10_0100");
     EXPECT_EQ(c.vFileType, (V{7, 18, 9, 11}));
     EXPECT_EQ(c.lFileTypeKind, 2);
     EXPECT_EQ(c.vImageSize, (V{14, 7, 8, 9, 15, 16, 17, 18, 4, 5, 6, 19, 20, 21, 10, 1, 2, 3, 11, 12, 13}));
@@ -115,7 +115,7 @@ TEST_F(ShippedCapabilities, TheCurrentModelUsesTheExtendedLevels) {
 TEST_F(ShippedCapabilities, TheOlderModelUsesTheStandardLevels) {
     CopyShipped(true);
     ASSERT_EQ(Read(), RCNV_OK);
-    Capability c = Camera("OV-E3_0100");
+    Capability c = Camera("PX5_0100");
     EXPECT_EQ(c.vFileType, (V{7, 9}));
     EXPECT_EQ(c.lFileTypeKind, 1);
     EXPECT_EQ(c.vImageSize, (V{7, 8, 9, 4, 5, 6, 1, 2, 3}));
