@@ -5,7 +5,9 @@
 #include <limits>
 #include <stdexcept>
 
+#include "CAMKITClass.h"
 #include "CDebugLogMac.h"
+#include "CapabilityClass.h"
 #include "CToolCriticalSectionForMac.h"
 #include "CToolString.h"
 #include "RAWSettingsClass.h"
@@ -31,9 +33,13 @@ void RCNVClass::DeleteInstance() {
     delete gRCNVClass.exchange(nullptr);
 }
 
+// The library's other singletons come first, in the order RCNV_Exit deletes them; each is left
+// alone when it already exists.
 RCNVClass::RCNVClass() : m_scope{Unrestricted(), Unrestricted()} {
+    CapabilityClass::CreateInstance();
     RAWSettingsClass::CreateInstance();
     RCNVSettingsClass::CreateInstance();
+    CAMKITClass::CreateInstance();
     m_criticalSection = std::make_unique<CToolCriticalSectionForMac>();
 }
 

@@ -83,6 +83,14 @@ public:
 
     static constexpr long kHDRShot = 0x80;
 
+    // Start-up and shutdown. Init loads and initialises the camera SDK, resets the RAW settings and
+    // reads the capability file; a failed step undoes none before it. Exit ends and unloads the SDK.
+    RCNVResultCode Init();
+    RCNVResultCode Exit();
+    // Keeps the texts of the record given to RCNV_Init, each cut to fit its field.
+    void InitialInitSetting(RCNV_LibrarySettings settings);
+    RCNV_LibrarySettings GetInitialInitSetting() const;
+
     // RAW settings state and history: the core of the settings-state exports.
     RCNVResultCode ClearRAWSettings();
     RCNVResultCode GetRAWSettings(RCNV_RAWSettings* pRAWSettings);
@@ -175,4 +183,8 @@ private:
     std::atomic<int32_t> m_rawDevelopingStatus{kRawIdle};
     std::unique_ptr<CToolCriticalSection> m_criticalSection;
     ShootingConditionScope m_scope[2];
+    // The kept library settings.
+    std::string m_logFolderPath;
+    std::string m_secondFolderPath;
+    std::string m_softwareName;
 };

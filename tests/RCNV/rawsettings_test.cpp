@@ -1,4 +1,6 @@
+#include "CAMKITClass.h"
 #include "CDebugLogMac.h"
+#include "CapabilityClass.h"
 #include "RAWSettingsClass.h"
 #include "RCNVClass.h"
 #include "RCNVSettingsClass.h"
@@ -50,8 +52,10 @@ protected:
     }
     void TearDown() override {
         RCNVClass::DeleteInstance();
+        CapabilityClass::DeleteInstance();
         RAWSettingsClass::DeleteInstance();
         RCNVSettingsClass::DeleteInstance();
+        CAMKITClass::DeleteInstance();
         DEBUG_EndLog();
     }
     std::vector<std::string> Messages() const { return LogMessages(logs.path / "RCNVAPILog.txt"); }

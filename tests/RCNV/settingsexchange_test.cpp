@@ -1,4 +1,6 @@
+#include "CAMKITClass.h"
 #include "CDebugLogMac.h"
+#include "CapabilityClass.h"
 #include "RAWSettingsClass.h"
 #include "RCNVClass.h"
 #include "RCNVSettingsClass.h"
@@ -22,8 +24,10 @@ protected:
     }
     void TearDown() override {
         RCNVClass::DeleteInstance();
+        CapabilityClass::DeleteInstance();
         RAWSettingsClass::DeleteInstance();
         RCNVSettingsClass::DeleteInstance();
+        CAMKITClass::DeleteInstance();
     }
     void ShotInHDR(bool hdr) { core->SetHDRScope(hdr ? RCNVClass::kHDRShot : 0, 1); }
     RCNVClass* core = nullptr;
