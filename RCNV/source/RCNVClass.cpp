@@ -8,6 +8,7 @@
 #include "CAMKITClass.h"
 #include "CDebugLogMac.h"
 #include "CapabilityClass.h"
+#include "ImageClass.h"
 #include "CToolCriticalSectionForMac.h"
 #include "CToolString.h"
 #include "RAWSettingsClass.h"
@@ -37,6 +38,7 @@ void RCNVClass::DeleteInstance() {
 // alone when it already exists.
 RCNVClass::RCNVClass() : m_scope{Unrestricted(), Unrestricted()} {
     CapabilityClass::CreateInstance();
+    ImageClass::CreateInstance();
     RAWSettingsClass::CreateInstance();
     RCNVSettingsClass::CreateInstance();
     CAMKITClass::CreateInstance();

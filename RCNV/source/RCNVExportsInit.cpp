@@ -4,6 +4,7 @@
 
 #include "CAMKITClass.h"
 #include "CapabilityClass.h"
+#include "ImageClass.h"
 #include "RAWSettingsClass.h"
 #include "RCNVCallFrame.h"
 #include "RCNVSettingsClass.h"
@@ -26,6 +27,10 @@ RCNVResultCode RCNV_Init(RCNV_LibrarySettings* pSettings) {
         if (settingsResult != RCNV_OK)
             return settingsResult;
         RCNV_LibrarySettings kept = core->GetInitialInitSetting();
+        ImageClass* images = ImageClass::GetInstance();
+        if (images == nullptr)
+            return RCNV_ERR_UNKNOWN;
+        images->SetSoftwareName(kept.strSoftwareName);
         DEBUG_StartLog(nullptr, kept.strLogFolderPath);
     } catch (...) {
         return RCNV_ERR_UNKNOWN;
@@ -50,6 +55,7 @@ RCNVResultCode RCNV_Exit(void) {
         [] { return RCNVFrameLine("--> Exit()"); }, [](RCNVClass& core) { return core.Exit(); },
         [](RCNVResultCode result) { return RCNVFrameLine("<-- Exit(), result=%08lXh", result); });
     CapabilityClass::DeleteInstance();
+    ImageClass::DeleteInstance();
     RAWSettingsClass::DeleteInstance();
     RCNVSettingsClass::DeleteInstance();
     CAMKITClass::DeleteInstance();

@@ -2,6 +2,7 @@
 // one starts from a process without library singletons.
 #include "CAMKITClass.h"
 #include "CapabilityClass.h"
+#include "ImageClass.h"
 #include "RAWSettingsClass.h"
 #include "RCNVClass.h"
 #include "RCNVLibraryFolder.h"
@@ -29,6 +30,7 @@ protected:
     static void ExpectNoInstance() {
         EXPECT_EQ(RCNVClass::GetInstance(), nullptr);
         EXPECT_EQ(CapabilityClass::GetInstance(), nullptr);
+        EXPECT_EQ(ImageClass::GetInstance(), nullptr);
         EXPECT_EQ(RAWSettingsClass::GetInstance(), nullptr);
         EXPECT_EQ(RCNVSettingsClass::GetInstance(), nullptr);
         EXPECT_EQ(CAMKITClass::GetInstance(), nullptr);
@@ -55,6 +57,20 @@ protected:
 
 } // namespace
 
+TEST_F(Library, TheCoreCreatesTheOtherSingletonsAndKeepsExistingOnes) {
+    RAWSettingsClass::CreateInstance();
+    RAWSettingsClass* existing = RAWSettingsClass::GetInstance();
+    EXPECT_EQ(CapabilityClass::GetInstance(), nullptr);
+    RCNVClass::CreateInstance();
+    EXPECT_NE(CapabilityClass::GetInstance(), nullptr);
+    EXPECT_NE(ImageClass::GetInstance(), nullptr);
+    EXPECT_EQ(RAWSettingsClass::GetInstance(), existing);
+    EXPECT_NE(RCNVSettingsClass::GetInstance(), nullptr);
+    EXPECT_NE(CAMKITClass::GetInstance(), nullptr);
+    EXPECT_EQ(RCNV_Exit(), RCNV_ERR_LOADLIB_FAIL) << "no camera SDK was loaded";
+    ExpectNoInstance();
+}
+
 TEST_F(Library, InitWithTheSimulatedCameraAndTheShippedCapabilities) {
     folder.AddCamera();
     folder.AddCapabilities();
@@ -73,6 +89,10 @@ TEST_F(Library, InitWithTheSimulatedCameraAndTheShippedCapabilities) {
     EXPECT_STREQ(kept.strLogFolderPath, folder.logs.path.c_str());
     EXPECT_STREQ(kept.strSecondFolderPath, "/second");
     EXPECT_STREQ(kept.strSoftwareName, "Peloria 1.0");
+    ASSERT_NE(ImageClass::GetInstance(), nullptr);
+    std::string software;
+    EXPECT_EQ(ImageClass::GetInstance()->GetSoftwareName(software), RCNV_OK);
+    EXPECT_EQ(software, "Peloria 1.0");
 
     RCNV_RAWSettings record;
     memset(&record, 0, sizeof record);
@@ -109,6 +129,9 @@ TEST_F(Library, ASecondInitAnswersStateErrorAndRenewsSettingsAndLog) {
     RCNV_LibrarySettings kept = RCNVClass::GetInstance()->GetInitialInitSetting();
     EXPECT_STREQ(kept.strSecondFolderPath, "/elsewhere");
     EXPECT_STREQ(kept.strSoftwareName, "Peloria 2.0");
+    std::string software;
+    ImageClass::GetInstance()->GetSoftwareName(software);
+    EXPECT_EQ(software, "Peloria 2.0") << "the software name was replaced";
     EXPECT_EQ(Headers(), 2u) << "the log was started again";
     std::vector<std::string> expected = {
         "--> Init()",

@@ -1,6 +1,7 @@
 #include "CAMKITClass.h"
 #include "CDebugLogMac.h"
 #include "CapabilityClass.h"
+#include "ImageClass.h"
 #include "RAWSettingsClass.h"
 #include "RCNVClass.h"
 #include "RCNVSettingsClass.h"
@@ -25,6 +26,7 @@ protected:
     void TearDown() override {
         RCNVClass::DeleteInstance();
         CapabilityClass::DeleteInstance();
+        ImageClass::DeleteInstance();
         RAWSettingsClass::DeleteInstance();
         RCNVSettingsClass::DeleteInstance();
         CAMKITClass::DeleteInstance();
