@@ -22,6 +22,8 @@ public:
     // The singleton, or null before CreateInstance and after DeleteInstance.
     static RCNVClass* GetInstance();
     static void DeleteInstance();
+    // Deletes the library's singletons in the order RCNV_Exit ends them, this one last.
+    static void DeleteSingletons();
 
     RCNVClass(const RCNVClass&) = delete;
     RCNVClass& operator=(const RCNVClass&) = delete;

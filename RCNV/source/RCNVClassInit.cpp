@@ -1,19 +1,16 @@
 // Start-up and shutdown of the conversion core.
 #include <cstring>
-#include <stdexcept>
 
 #include "CAMKITClass.h"
 #include "CDebugLogMac.h"
 #include "CapabilityClass.h"
+#include "ImageClass.h"
+#include "RAWSettingsClass.h"
 #include "RCNVClass.h"
+#include "RCNVSettingsClass.h"
+#include "RCNVUnknownError.h"
 
 namespace {
-
-template <typename Singleton> Singleton& Existing(Singleton* instance) {
-    if (instance == nullptr)
-        throw std::logic_error("a library singleton is missing");
-    return *instance;
-}
 
 // A text field of the caller's record, at most its width less the terminator's byte.
 std::string FieldText(const char* field, size_t width) {
@@ -28,10 +25,19 @@ void PutFieldText(char* field, size_t width, const std::string& text) {
 
 } // namespace
 
+void RCNVClass::DeleteSingletons() {
+    CapabilityClass::DeleteInstance();
+    ImageClass::DeleteInstance();
+    RAWSettingsClass::DeleteInstance();
+    RCNVSettingsClass::DeleteInstance();
+    CAMKITClass::DeleteInstance();
+    DeleteInstance();
+}
+
 RCNVResultCode RCNVClass::Init() {
-    try {
+    return CatchUnknownError("Init", [&] {
         m_initialized.store(false);
-        CAMKITClass& camkit = Existing(CAMKITClass::GetInstance());
+        CAMKITClass& camkit = RequireInstance(CAMKITClass::GetInstance());
         if (!camkit.LoadCAMKIT()) {
             DEBUG_LOG("%s-->CAMKITClass::LoadCAMKIT error", "Init");
             return RCNV_ERR_LOADLIB_FAIL;
@@ -46,22 +52,19 @@ RCNVResultCode RCNVClass::Init() {
             DEBUG_LOG("%s-->,RCNVClass::ClearAllRAWSettings error, result=%08lXh", "Init", result);
             return result;
         }
-        result = Existing(CapabilityClass::GetInstance()).ReadCapabilityFile();
+        result = RequireInstance(CapabilityClass::GetInstance()).ReadCapabilityFile();
         if (result != RCNV_OK) {
             DEBUG_LOG("%s-->CapabilityClass::ReadCapabilityFile error, result=%08lXh", "Init", result);
             return result;
         }
         m_initialized.store(true);
         return RCNV_OK;
-    } catch (...) {
-        DEBUG_LOG("%s-->,Unknown error", "Init");
-        return RCNV_ERR_UNKNOWN;
-    }
+    });
 }
 
 RCNVResultCode RCNVClass::Exit() {
-    try {
-        CAMKITClass& camkit = Existing(CAMKITClass::GetInstance());
+    return CatchUnknownError("Exit", [&] {
+        CAMKITClass& camkit = RequireInstance(CAMKITClass::GetInstance());
         RCNVResultCode result = camkit.Exit();
         if (result != RCNV_OK) {
             DEBUG_LOG("%s-->CAMKITClass::Exit error, result=%08lXh", "Exit", result);
@@ -70,10 +73,7 @@ RCNVResultCode RCNVClass::Exit() {
         camkit.UnLoadCAMKIT();
         m_initialized.store(false);
         return RCNV_OK;
-    } catch (...) {
-        DEBUG_LOG("%s-->,Unknown error", "Exit");
-        return RCNV_ERR_UNKNOWN;
-    }
+    });
 }
 
 void RCNVClass::InitialInitSetting(RCNV_LibrarySettings settings) {

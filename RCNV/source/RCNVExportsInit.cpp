@@ -2,10 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "CAMKITClass.h"
-#include "CapabilityClass.h"
 #include "ImageClass.h"
-#include "RAWSettingsClass.h"
 #include "RCNVCallFrame.h"
 #include "RCNVSettingsClass.h"
 
@@ -54,12 +51,7 @@ RCNVResultCode RCNV_Exit(void) {
     RCNVResultCode result = RCNVCallFrame(
         [] { return RCNVFrameLine("--> Exit()"); }, [](RCNVClass& core) { return core.Exit(); },
         [](RCNVResultCode result) { return RCNVFrameLine("<-- Exit(), result=%08lXh", result); });
-    CapabilityClass::DeleteInstance();
-    ImageClass::DeleteInstance();
-    RAWSettingsClass::DeleteInstance();
-    RCNVSettingsClass::DeleteInstance();
-    CAMKITClass::DeleteInstance();
-    RCNVClass::DeleteInstance();
+    RCNVClass::DeleteSingletons();
     DEBUG_EndLog();
     return result;
 }

@@ -6,6 +6,7 @@
 #include "RAWSettingsClass.h"
 #include "RCNVClass.h"
 #include "RCNVLibraryFolder.h"
+#include "RCNVSingletons.h"
 #include "RCNVSettingsClass.h"
 
 #include <gtest/gtest.h>
@@ -34,15 +35,7 @@ protected:
         EXPECT_EQ(RAWSettingsClass::GetInstance(), nullptr);
         EXPECT_EQ(RCNVSettingsClass::GetInstance(), nullptr);
         EXPECT_EQ(CAMKITClass::GetInstance(), nullptr);
-        RCNV_RAWSettings record;
-        long total = 0, current = 0;
-        EXPECT_EQ(RCNV_ClearRAWSettings(), RCNV_ERR_STATE);
-        EXPECT_EQ(RCNV_GetRAWSettings(&record), RCNV_ERR_STATE);
-        EXPECT_EQ(RCNV_SaveRAWSettings(), RCNV_ERR_STATE);
-        EXPECT_EQ(RCNV_LoadRAWSettings(), RCNV_ERR_STATE);
-        EXPECT_EQ(RCNV_RestoreHistory(0), RCNV_ERR_STATE);
-        EXPECT_EQ(RCNV_GetHistoryNum(&total, &current), RCNV_ERR_STATE);
-        EXPECT_EQ(RCNV_PushHistory(), RCNV_ERR_STATE);
+        ExpectSettingsExportsAnswer(RCNV_ERR_STATE);
         EXPECT_EQ(RCNV_Exit(), RCNV_ERR_STATE);
     }
 

@@ -1,10 +1,8 @@
-#include "CAMKITClass.h"
 #include "CDebugLogMac.h"
-#include "CapabilityClass.h"
-#include "ImageClass.h"
 #include "RAWSettingsClass.h"
 #include "RCNVClass.h"
 #include "RCNVSettingsClass.h"
+#include "RCNVSingletons.h"
 #include "RCNVTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,14 +21,7 @@ protected:
         core = RCNVClass::GetInstance();
         ASSERT_NE(core, nullptr);
     }
-    void TearDown() override {
-        RCNVClass::DeleteInstance();
-        CapabilityClass::DeleteInstance();
-        ImageClass::DeleteInstance();
-        RAWSettingsClass::DeleteInstance();
-        RCNVSettingsClass::DeleteInstance();
-        CAMKITClass::DeleteInstance();
-    }
+    void TearDown() override { DeleteLibrarySingletons(); }
     void ShotInHDR(bool hdr) { core->SetHDRScope(hdr ? RCNVClass::kHDRShot : 0, 1); }
     RCNVClass* core = nullptr;
 };
