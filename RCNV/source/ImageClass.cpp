@@ -25,60 +25,64 @@ void ImageClass::DeleteInstance() {
     delete gImageClass.exchange(nullptr);
 }
 
-long ImageClass::SetImageFilePath(const char* path) {
+ImageClass::ImageClass() = default;
+
+ImageClass::~ImageClass() = default;
+
+RCNVResultCode ImageClass::SetImageFilePath(const char* path) {
     m_imageFilePath = path != nullptr ? path : "";
     return RCNV_OK;
 }
 
-long ImageClass::GetImageFilePath(char* buffer, uint32_t capacity) {
+RCNVResultCode ImageClass::GetImageFilePath(char* buffer, uint32_t capacity) {
     if (buffer == nullptr)
         return RCNV_ERR_PARAM;
     CToolString().StrCopy(buffer, capacity, m_imageFilePath.c_str());
     return RCNV_OK;
 }
 
-long ImageClass::SetSoftwareName(std::string name) {
+RCNVResultCode ImageClass::SetSoftwareName(std::string name) {
     m_softwareName = std::move(name);
     return RCNV_OK;
 }
 
-long ImageClass::GetSoftwareName(std::string& name) {
+RCNVResultCode ImageClass::GetSoftwareName(std::string& name) {
     name = m_softwareName;
     return RCNV_OK;
 }
 
-long ImageClass::GetComRating(long* rating) {
+RCNVResultCode ImageClass::GetComRating(long* rating) {
     if (rating == nullptr)
         return RCNV_ERR_PARAM;
-    *rating = m_comRating;
+    *rating = m_lComRating;
     return RCNV_OK;
 }
 
-long ImageClass::GetComXMPFlg(long* flag) {
+RCNVResultCode ImageClass::GetComXMPFlg(long* flag) {
     if (flag == nullptr)
         return RCNV_ERR_PARAM;
-    *flag = m_comXMPFlg;
+    *flag = m_lComXMPFlg;
     return RCNV_OK;
 }
 
-long ImageClass::SetComXMPFlg(long flag) {
-    m_comXMPFlg = flag;
+RCNVResultCode ImageClass::SetComXMPFlg(long flag) {
+    m_lComXMPFlg = flag;
     return RCNV_OK;
 }
 
-long ImageClass::SetOtherRating(long rating) {
-    m_otherRating = rating;
+RCNVResultCode ImageClass::SetOtherRating(long rating) {
+    m_lOtherRating = rating;
     return RCNV_OK;
 }
 
-long ImageClass::GetOtherRating(long* rating) {
+RCNVResultCode ImageClass::GetOtherRating(long* rating) {
     if (rating == nullptr)
         return RCNV_ERR_PARAM;
-    *rating = m_otherRating;
+    *rating = m_lOtherRating;
     return RCNV_OK;
 }
 
-long ImageClass::DeleteImage() {
+RCNVResultCode ImageClass::DeleteImage() {
     m_image.reset();
     m_imageSize = 0;
     return RCNV_OK;
@@ -94,19 +98,21 @@ bool ImageClass::CheckFileExistence(const char* path) {
     return true;
 }
 
-long ImageClass::GetExifShootingCondition(Exif_ShootCond*, const char*) {
+// ---- Not built yet ----
+
+RCNVResultCode ImageClass::GetExifShootingCondition(Exif_ShootCond*, const char*) {
     return RCNV_ERR_UNAVAILABLE;
 }
 
-long ImageClass::GetExifInformation(Exif_ShootCond*, const char*) {
+RCNVResultCode ImageClass::GetExifInformation(Exif_ShootCond*, const char*) {
     return RCNV_ERR_UNAVAILABLE;
 }
 
-long ImageClass::ReadImageFile(const char*, unsigned char**, unsigned long*) {
+RCNVResultCode ImageClass::ReadImageFile(const char*, unsigned char**, unsigned long*) {
     return RCNV_ERR_UNAVAILABLE;
 }
 
-long ImageClass::CreateImageFile(const char*, const unsigned char*, unsigned long, char*) {
+RCNVResultCode ImageClass::CreateImageFile(const char*, const unsigned char*, unsigned long, char*) {
     return RCNV_ERR_UNAVAILABLE;
 }
 
@@ -118,28 +124,30 @@ bool ImageClass::MoveToTrash(const char*) {
     return false;
 }
 
-long ImageClass::WriteXmp(const char*, long, unsigned char**, unsigned long*) {
+RCNVResultCode ImageClass::WriteXmp(const char*, long, unsigned char**, unsigned long*) {
     return RCNV_ERR_UNAVAILABLE;
 }
 
-long ImageClass::ReadImage(CAMKIT_HANDLE, CAMKIT_ImageInformation*, unsigned char**, unsigned long*) {
+RCNVResultCode ImageClass::ReadImage(CAMKIT_HANDLE, CAMKIT_ImageInformation*, unsigned char**,
+                                     unsigned long*) {
     return RCNV_ERR_UNAVAILABLE;
 }
 
-long ImageClass::ReadPreviewImage(CAMKIT_HANDLE, unsigned char**, unsigned long*, long*) {
+RCNVResultCode ImageClass::ReadPreviewImage(CAMKIT_HANDLE, unsigned char**, unsigned long*, long*) {
     return RCNV_ERR_UNAVAILABLE;
 }
 
-long ImageClass::DeletePreviewImage(unsigned char*) {
+RCNVResultCode ImageClass::DeletePreviewImage(unsigned char*) {
     return RCNV_ERR_UNAVAILABLE;
 }
 
-long ImageClass::ChangeExifImageRotation(unsigned char**, unsigned long*, long, long, long) {
+RCNVResultCode ImageClass::ChangeExifImageRotation(unsigned char**, unsigned long*, long, long, long) {
     return RCNV_ERR_UNAVAILABLE;
 }
 
-long ImageClass::JfifToExif(const char*, const std::vector<unsigned char>&, const std::vector<unsigned char>&,
-                            const std::vector<unsigned char>&, const std::vector<unsigned char>&, int32_t,
-                            int32_t, const std::string&) {
+RCNVResultCode ImageClass::JfifToExif(const char*, const std::vector<unsigned char>&,
+                                      const std::vector<unsigned char>&, const std::vector<unsigned char>&,
+                                      const std::vector<unsigned char>&, int32_t, int32_t,
+                                      const std::string&) {
     return RCNV_ERR_UNAVAILABLE;
 }
