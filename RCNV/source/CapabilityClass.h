@@ -137,6 +137,8 @@ public:
         std::string strTetherRAWConditionCode;
         std::string strConfiguration;
         Capability capability;
+
+        bool operator==(const CapabilityFull&) const = default;
     };
 
     // In a white-balance list: the white balance the image was shot with.

@@ -646,11 +646,6 @@ TEST_F(Capabilities, ScrambledAndPlainFilesOfOneContentGiveOneModel) {
     WriteXml("<broken");
     WriteDat(xml);
     ASSERT_EQ(Read(), RCNV_OK);
-    const auto& fromDat = Caps().GetEntries();
-    ASSERT_EQ(fromDat.size(), fromXml.size());
-    for (std::size_t i = 0; i < fromDat.size(); ++i) {
-        EXPECT_EQ(fromDat[i].strTetherRAWConditionCode, fromXml[i].strTetherRAWConditionCode);
-        EXPECT_EQ(fromDat[i].strConfiguration, fromXml[i].strConfiguration);
-        EXPECT_EQ(fromDat[i].capability, fromXml[i].capability);
-    }
+    EXPECT_EQ(Caps().GetEntries().size(), 3u);
+    EXPECT_TRUE(Caps().GetEntries() == fromXml);
 }

@@ -153,12 +153,8 @@ TEST_F(ShippedCapabilities, ThePlainFileAloneGivesTheSameModel) {
     FreshModel();
     CopyShipped(false);
     ASSERT_EQ(Read(), RCNV_OK);
-    const auto& fromXml = Caps().GetEntries();
-    ASSERT_EQ(fromXml.size(), fromDat.size());
-    for (std::size_t i = 0; i < fromXml.size(); ++i) {
-        EXPECT_EQ(fromXml[i].strTetherRAWConditionCode, fromDat[i].strTetherRAWConditionCode);
-        EXPECT_EQ(fromXml[i].capability, fromDat[i].capability);
-    }
+    EXPECT_EQ(Caps().GetEntries().size(), 3u);
+    EXPECT_TRUE(Caps().GetEntries() == fromDat);
 }
 
 TEST_F(ShippedCapabilities, EveryElementAPropertyGroupCanCarryIsWritten) {
