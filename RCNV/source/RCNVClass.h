@@ -4,7 +4,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <ostream>
+#include <stdexcept>
 #include <string>
+
+#include <boost/property_tree/ptree_fwd.hpp>
 
 #include "CToolCriticalSection.h"
 #include "RCNV.h"
@@ -89,6 +93,25 @@ public:
     // From the last "." of the whole path to its end, lower-cased. Throws std::out_of_range when the
     // path has no "."; callers turn that into RCNV_ERR_UNKNOWN.
     static std::string GetFileExtension(const std::string& path);
+
+    // XML texts of the capability and profile files.
+    // The error of a required value that is missing (its text names the path).
+    class XmlValueError : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+    // The text at the path below the node ("." between names, "<xmlattr>" for attributes), exactly
+    // as stored. A missing path gives the default; with an empty default it throws XmlValueError.
+    static std::string GetXmlStringValue(const boost::property_tree::ptree& node, const std::string& path,
+                                         const std::string& defaultValue);
+
+    // The scrambled capability file: checks the magic, then descrambles the file into the stream.
+    // RCNV_ERR_FILE_OPEN when it does not open, RCNV_ERR_FILE_READ without the magic.
+    static RCNVResultCode FileScramble_Com(const std::string& path, std::ostream& stream);
+    // Descrambles without the first check; a cut header or an oversized file is RCNV_ERR_FILE_READ.
+    static RCNVResultCode FileDecode(const std::string& path, std::ostream& stream);
+    // One of the four byte permutations of a block (selector taken modulo 4).
+    static uint64_t ByteSwap(uint64_t value, unsigned selector);
 
 private:
     RCNVClass();
