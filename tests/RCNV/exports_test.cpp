@@ -39,7 +39,8 @@ bool StartsWith(const std::string& text, const char* prefix) {
 
 bool Allowed(const std::string& name) {
     return StartsWith(name, "RCNV_") || StartsWith(name, "DEBUG_") || name == "kDebugLogMacFolderName" ||
-           name == "IsHeifFormat" || StartsWith(name, "GetHeif") || name == "SetHeifAngle";
+           name == "IsHeifFormat" || StartsWith(name, "GetHeif") || name == "SetHeifAngle" ||
+           StartsWith(name, "elib") || StartsWith(name, "SR_elib") || name == "_elibAnalysOrwHeader";
 }
 
 } // namespace

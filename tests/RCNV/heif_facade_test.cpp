@@ -189,12 +189,12 @@ TEST(HeifFacade, ImageInfoComesFromThePrimaryItemsProperties) {
     Bytes file = BuildHeif(FullSpec());
     _ELIB_RD_HEIF_INFO info = Untouched();
     ASSERT_EQ(GetHeifImageInfo(file.data(), file.size(), &info), 0);
-    EXPECT_EQ(info.ullImageWidth, 4000u);
-    EXPECT_EQ(info.ullImageHeight, 3000u);
-    EXPECT_EQ(info.ubChannelCount, 3);
-    EXPECT_EQ(info.ubBitsPerChannel[0], 10);
-    EXPECT_EQ(info.ubBitsPerChannel[2], 10);
-    EXPECT_EQ(info.usRotation, 3);
+    EXPECT_EQ(info.width, 4000u);
+    EXPECT_EQ(info.height, 3000u);
+    EXPECT_EQ(info.channels, 3);
+    EXPECT_EQ(info.bits[0], 10);
+    EXPECT_EQ(info.bits[2], 10);
+    EXPECT_EQ(info.rotation, 3);
 
     // The thumbnail as the primary item.
     HeifSpec spec = FullSpec();
@@ -202,11 +202,11 @@ TEST(HeifFacade, ImageInfoComesFromThePrimaryItemsProperties) {
     file = BuildHeif(spec);
     info = Untouched();
     ASSERT_EQ(GetHeifImageInfo(file.data(), file.size(), &info), 0);
-    EXPECT_EQ(info.ullImageWidth, 160u);
+    EXPECT_EQ(info.width, 160u);
     // Properties the item lacks leave the caller's values.
-    EXPECT_EQ(info.ubChannelCount, 0xAB);
-    EXPECT_EQ(info.ubBitsPerChannel[0], 0xAB);
-    EXPECT_EQ(info.usRotation, 3);
+    EXPECT_EQ(info.channels, 0xAB);
+    EXPECT_EQ(info.bits[0], 0xAB);
+    EXPECT_EQ(info.rotation, 3);
 
     // A single-channel pixi: the other channels' depths are 0.
     spec = FullSpec();
@@ -215,11 +215,11 @@ TEST(HeifFacade, ImageInfoComesFromThePrimaryItemsProperties) {
     file = BuildHeif(spec);
     info = Untouched();
     ASSERT_EQ(GetHeifImageInfo(file.data(), file.size(), &info), 0);
-    EXPECT_EQ(info.ubChannelCount, 1);
-    EXPECT_EQ(info.ubBitsPerChannel[0], 8);
-    EXPECT_EQ(info.ubBitsPerChannel[1], 0);
-    EXPECT_EQ(info.ubBitsPerChannel[2], 0);
-    EXPECT_EQ(info.usRotation, 0xABAB);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_EQ(info.bits[0], 8);
+    EXPECT_EQ(info.bits[1], 0);
+    EXPECT_EQ(info.bits[2], 0);
+    EXPECT_EQ(info.rotation, 0xABAB);
 
     EXPECT_EQ(GetHeifImageInfo(file.data(), file.size(), nullptr), -1);
 }
@@ -247,7 +247,7 @@ TEST(HeifFacade, ImageInfoNeedsEachStructure) {
         Bytes file = BuildHeif(spec);
         _ELIB_RD_HEIF_INFO info = Untouched();
         EXPECT_EQ(GetHeifImageInfo(file.data(), file.size(), &info), 8) << c.name;
-        EXPECT_EQ(info.ullImageWidth, 0xABABABABABABABABull) << c.name;
+        EXPECT_EQ(info.width, 0xABABABABABABABABull) << c.name;
     }
 }
 
@@ -266,7 +266,7 @@ TEST(HeifFacade, SetAngleWritesEveryIrotAndNothingElse) {
         EXPECT_EQ(changed, angle == 3 ? 0u : 2u);
         _ELIB_RD_HEIF_INFO info = Untouched();
         ASSERT_EQ(GetHeifImageInfo(file.data(), file.size(), &info), 0);
-        EXPECT_EQ(info.usRotation, angle);
+        EXPECT_EQ(info.rotation, angle);
     }
     for (unsigned angle : {4u, 5u, 0xFFFFFFFFu}) {
         Bytes file = original;

@@ -60,17 +60,16 @@ TEST_P(HeifLibheifImage, SizeDepthAndRotationMatchLibheif) {
 
     _ELIB_RD_HEIF_INFO info;
     std::memset(&info, 0, sizeof info);
-    info.usRotation = 0x55;
+    info.rotation = 0x55;
     ASSERT_EQ(GetHeifImageInfo(file.data(), file.size(), &info), 0);
-    EXPECT_EQ(info.ullImageWidth, static_cast<uint64_t>(heif_image_handle_get_ispe_width(oracle.Primary())));
-    EXPECT_EQ(info.ullImageHeight,
-              static_cast<uint64_t>(heif_image_handle_get_ispe_height(oracle.Primary())));
-    EXPECT_EQ(info.ubBitsPerChannel[0], heif_image_handle_get_luma_bits_per_pixel(oracle.Primary()));
-    EXPECT_EQ(info.ubBitsPerChannel[0], c.bitDepth);
-    EXPECT_EQ(info.ubChannelCount, 3);
+    EXPECT_EQ(info.width, static_cast<uint64_t>(heif_image_handle_get_ispe_width(oracle.Primary())));
+    EXPECT_EQ(info.height, static_cast<uint64_t>(heif_image_handle_get_ispe_height(oracle.Primary())));
+    EXPECT_EQ(info.bits[0], heif_image_handle_get_luma_bits_per_pixel(oracle.Primary()));
+    EXPECT_EQ(info.bits[0], c.bitDepth);
+    EXPECT_EQ(info.channels, 3);
     // Without an irot property the caller's value stays.
-    const int angle = info.usRotation == 0x55 ? 0 : info.usRotation;
-    EXPECT_EQ(info.usRotation == 0x55, c.orientation == heif_orientation_normal);
+    const int angle = info.rotation == 0x55 ? 0 : info.rotation;
+    EXPECT_EQ(info.rotation == 0x55, c.orientation == heif_orientation_normal);
     ExpectRotationAsLibheifDecodes(file, oracle.Primary(), angle);
 }
 

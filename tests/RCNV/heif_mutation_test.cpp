@@ -74,7 +74,7 @@ void Exercise(const Bytes& input, const std::string& what) {
     _ELIB_RD_HEIF_INFO info{};
     result = GetHeifImageInfo(buffer.data(), buffer.size(), &info);
     ASSERT_TRUE(IsResult(result)) << what;
-    ASSERT_LE(info.usRotation, 3) << what;
+    ASSERT_LE(info.rotation, 3) << what;
 
     unsigned char* jpeg = nullptr;
     unsigned long jpegSize = 0;

@@ -185,18 +185,18 @@ int ExifHeif::GetImageInfo(_ELIB_RD_HEIF_INFO* info) {
         return result;
     }
     if (const BoxIspe* ispe = ipco->GetBoxIspe(indexes)) {
-        info->ullImageWidth = ispe->GetImageWidth();
-        info->ullImageHeight = ispe->GetImageHeight();
+        info->width = ispe->GetImageWidth();
+        info->height = ispe->GetImageHeight();
     }
     if (const BoxPixi* pixi = ipco->GetBoxPixi(indexes)) {
         const std::vector<uint8_t>& bits = pixi->GetBitsPerChannel();
         for (size_t i = 0; i < 3; ++i) {
-            info->ubBitsPerChannel[i] = i < bits.size() ? bits[i] : 0;
+            info->bits[i] = i < bits.size() ? bits[i] : 0;
         }
-        info->ubChannelCount = pixi->GetChannelCount();
+        info->channels = pixi->GetChannelCount();
     }
     if (const BoxIrot* irot = ipco->GetBoxIrot(indexes)) {
-        info->usRotation = irot->GetAngle();
+        info->rotation = irot->GetAngle();
     }
     return Box::RESULT_OK;
 }

@@ -1,72 +1,45 @@
-/* HEIF questions over a file held whole in memory: is it HEIF, where are its Exif, XMP and embedded
- * JPEG items, what size, bit depth and rotation has its primary image; and setting that rotation.
- * Results: 0 success, 8 not found, -1 failure. */
-#ifndef EXIF_HEIF_H
-#define EXIF_HEIF_H
+// HEIF questions over a file held whole in memory: is it HEIF, where are its Exif, XMP and embedded
+// JPEG items, what size, bit depth and rotation has its primary image; and setting that rotation.
+// Results: 0 success, 8 not found, -1 failure.
+#pragma once
 
-#include "RCNV.h"
-
-#ifdef __cplusplus
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#else
-#include <stddef.h>
-#include <stdint.h>
-#endif
 
-#ifdef __cplusplus
+#include "RCNV.h"
+#include "exif.h" // _ELIB_RD_HEIF_INFO
+
 extern "C" {
-#endif
 
-#pragma pack(push, 1)
-/* The primary image's properties. Fields whose property the image lacks keep the caller's value. */
-typedef struct _ELIB_RD_HEIF_INFO {
-    uint64_t ullImageWidth;      /* ispe */
-    uint64_t ullImageHeight;     /* ispe */
-    uint8_t ubBitsPerChannel[3]; /* pixi, channels 1 to 3; 0 for a channel pixi does not list */
-    uint8_t ubChannelCount;      /* pixi */
-    uint16_t usRotation;         /* irot: quarter turns anticlockwise, 0 to 3 */
-} _ELIB_RD_HEIF_INFO;
-#pragma pack(pop)
-
-/* 1 when the first box is an "ftyp" whose major or a compatible brand is "heix" or "heic", else 0. */
+// 1 when the first box is an "ftyp" whose major or a compatible brand is "heix" or "heic", else 0.
 RCNV_EXPORT int IsHeifFormat(const unsigned char* data, unsigned long length);
 
-/* The first "Exif" item: *exif = its Exif data (after the item's 4-byte TIFF-header offset field),
- * *tiffHeaderOffset = the low 16 bits of that field, *size = the item length - 4. The item lies
- * inside the buffer; -1 when it does not or is shorter than 4 bytes. With a null exif nothing is
- * written. tiffHeaderOffset and size may be null. The TIFF-header offset is not checked against
- * the item: a caller that follows it checks it against *size. */
+// The first "Exif" item: *exif = its Exif data (after the item's 4-byte TIFF-header offset field),
+// *tiffHeaderOffset = the low 16 bits of that field, *size = the item length - 4. The item lies
+// inside the buffer; -1 when it does not or is shorter than 4 bytes. With a null exif nothing is
+// written. tiffHeaderOffset and size may be null. The TIFF-header offset is not checked against
+// the item: a caller that follows it checks it against *size.
 RCNV_EXPORT int GetHeifExifOffsetSize(const unsigned char* data, unsigned long length, unsigned char** exif,
                                       unsigned short* tiffHeaderOffset, unsigned long* size);
 
-/* File offset and length of the first "mime" item; the item may lie beyond the buffer (the buffer
- * may hold the head of the file only). Either output may be null. */
+// File offset and length of the first "mime" item; the item may lie beyond the buffer (the buffer
+// may hold the head of the file only). Either output may be null.
 RCNV_EXPORT int GetHeifXmpOffsetSize(const unsigned char* data, unsigned long length, unsigned long* offset,
                                      unsigned long* size);
 
-/* Fills the record from the primary item's ispe, pixi and irot properties; -1 with a null record. */
+// Fills the record from the primary item's ispe, pixi and irot properties; -1 with a null record.
 RCNV_EXPORT int GetHeifImageInfo(const unsigned char* data, unsigned long length, _ELIB_RD_HEIF_INFO* info);
 
-/* Writes the angle (0 to 3) into every "irot" box of the file, in place; nothing else is written.
- * -1 for an angle of 4 or more, or when an irot box is malformed (then nothing is written). */
+// Writes the angle (0 to 3) into every "irot" box of the file, in place; nothing else is written.
+// -1 for an angle of 4 or more, or when an irot box is malformed (then nothing is written).
 RCNV_EXPORT int SetHeifAngle(unsigned char* data, unsigned long length, unsigned int angle);
 
-/* The first "jpeg" item: *jpeg = data + its offset, *size = its length. The item lies inside the
- * buffer (-1 when it does not). With a null jpeg nothing is written; size may be null. */
+// The first "jpeg" item: *jpeg = data + its offset, *size = its length. The item lies inside the
+// buffer (-1 when it does not). With a null jpeg nothing is written; size may be null.
 RCNV_EXPORT int GetHeifIntensionsJepegOffsetSize(const unsigned char* data, unsigned long length,
                                                  unsigned char** jpeg, unsigned long* size);
-
-#ifdef __cplusplus
 }
-
-static_assert(sizeof(_ELIB_RD_HEIF_INFO) == 22);
-static_assert(offsetof(_ELIB_RD_HEIF_INFO, ullImageWidth) == 0);
-static_assert(offsetof(_ELIB_RD_HEIF_INFO, ullImageHeight) == 8);
-static_assert(offsetof(_ELIB_RD_HEIF_INFO, ubBitsPerChannel) == 16);
-static_assert(offsetof(_ELIB_RD_HEIF_INFO, ubChannelCount) == 19);
-static_assert(offsetof(_ELIB_RD_HEIF_INFO, usRotation) == 20);
 
 class BoxMeta;
 
@@ -94,6 +67,3 @@ private:
     size_t m_length;
     unsigned char* m_pEnd; // one past the last byte
 };
-#endif
-
-#endif /* EXIF_HEIF_H */
