@@ -10,6 +10,7 @@
 #include "RCNV.h"
 
 struct _ELIB_RD_STIL_INFO;
+struct ELIB_RD_PLAY_PARA;
 
 // One row of a value table: maker or Exif values from lLow to lHigh (inclusive) show as lCode.
 struct ExifCodeRow {
@@ -62,6 +63,9 @@ public:
         long lMultiFrame1 = 0;
         long lMultiFrame2 = 0;
     };
+
+    // Image files by their extension.
+    enum class FileKind { Jpeg, Tiff, Orw, Heif, Other };
 
     static void CreateInstance();
     // The singleton, or null before CreateInstance and after DeleteInstance.
@@ -119,6 +123,21 @@ public:
 private:
     ImageClass();
     ~ImageClass();
+
+    // The pass and the copy behind both public reads; nothing escapes.
+    RCNVResultCode ReadAndCopy(const char* name, Exif_ShootCond* out, const char* path, bool displayBlock);
+    // One shooting-condition pass over the file (both read attempts), into the service's record.
+    RCNVResultCode ReadShootingCondition(const char* name, const char* path, bool displayBlock);
+    // The service's record into out; out's display block is kept unless withDisplayBlock.
+    void CopyShootCond(Exif_ShootCond& out, bool withDisplayBlock) const;
+    static void ResetShootCond(Exif_ShootCond& record);
+    static void FillShootCond(Exif_ShootCond& record, const _ELIB_RD_STIL_INFO& info,
+                              const ELIB_RD_PLAY_PARA* play, FileKind kind, long defaultDynamicRange);
+    // The display block before a read: zero, every code 65535, both lists 65535.
+    static void ResetExifInfo(_RCNV_EXIF_INFO& block);
+    // The display block of a file read whole (play: the ORW playback parameters, when read).
+    static void FillExifInfo(Exif_ShootCond& record, const _ELIB_RD_STIL_INFO& info,
+                             const ELIB_RD_PLAY_PARA* play, FileKind kind);
 
     // XMP rating of the open file into the service (rating and XMP flag).
     RCNVResultCode GetRating(long* rating, std::ifstream& stream, const std::string& extension);

@@ -2,7 +2,8 @@
 #include "ImageClass.h"
 
 // The XMP packet reader has not been written yet: every file reads as one without a packet.
-RCNVResultCode ImageClass::GetRating(long* rating, std::ifstream& /*stream*/, const std::string& /*extension*/) {
+RCNVResultCode ImageClass::GetRating(long* rating, std::ifstream& /*stream*/,
+                                     const std::string& /*extension*/) {
     if (rating != nullptr) {
         *rating = 0;
     }
