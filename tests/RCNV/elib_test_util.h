@@ -17,10 +17,23 @@ namespace elibtest {
 
 using rawgen::Bytes;
 
-// A work area of the size the readers require, 8-byte aligned.
+// A work area of the size the readers require, 8-byte aligned. A held parse that points into it
+// is released before it is freed.
 class Work {
 public:
     Work() : mem_(ELIB_WORK_AREA_SIZE / 8) {}
+    ~Work() {
+        for (int slot : {0, 1}) {
+            _ELIB_HOLD_DATA hold{};
+            elibAccessHoldData(&hold, slot, 0);
+            if (static_cast<void*>(hold.stilInfo) == mem_.data()) {
+                hold = {};
+                elibAccessHoldData(&hold, slot, 1);
+            }
+        }
+    }
+    Work(const Work&) = delete;
+    Work& operator=(const Work&) = delete;
     void* Area() { return mem_.data(); }
     const _ELIB_RD_STIL_INFO& Stil() const { return *reinterpret_cast<const _ELIB_RD_STIL_INFO*>(mem_.data()); }
 

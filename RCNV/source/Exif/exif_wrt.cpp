@@ -560,7 +560,7 @@ struct Writer {
     void elibWtReadModify(uint32_t type, int column) {
         ltElibDebug = uint8_t(type);
         const _ELIB_TAG_TBL* rows = elibGetTagTbl(type);
-        ELIB_WORK_DATA* held = ptWkDataHold;
+        ELIB_WORK_DATA* held = HeldParseOf(rec->source, rec->sourceLength);
         const HeldIfd h = held != nullptr ? HeldOf(held, type) : HeldIfd{};
         for (uint32_t i = 0; i < elibGetTotalTagCount(type); ++i) {
             const _ELIB_TAG_TBL& row = rows[i];
