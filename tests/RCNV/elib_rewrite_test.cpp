@@ -52,52 +52,10 @@ void ExpectChangesInside(const Bytes& before, const Bytes& after, const std::vec
     }
 }
 
-Bytes PreviewJpeg(uint16_t orientation = 1, bool bigEndian = false) {
-    rawgen::OrwSpec spec;
-    spec.orientation = orientation;
-    spec.bigEndianExif = bigEndian;
-    return rawgen::PreviewJpeg(spec);
-}
-
 long Exiv2Orientation(const Bytes& image) {
     const Exiv2::ExifData d = Exiv2Read(image);
     EXPECT_TRUE(Exiv2Messages().empty()) << Exiv2Messages().front();
     return Exiv2Long(d, "Exif.Image.Orientation");
-}
-
-// A TIFF (0th and 1st IFD with Orientation) that embeds an Exif JPEG through tag C4FA.
-Bytes TiffWithJpeg(bool bigEndian, bool orientation1st = true) {
-    const Bytes inner = PreviewJpeg(1, bigEndian);
-    Ifd ifd1;
-    ifd1.Short(0x0100, {8}).Short(0x0101, {8}).Short(0x0102, {8, 8, 8}).Short(0x0106, {2}).Short(0x0115, {3});
-    ifd1.Long(0x0111, {8}).Long(0x0116, {8}).Long(0x0117, {192});
-    if (orientation1st) {
-        ifd1.Short(0x0112, {1});
-    }
-    Ifd ifd0;
-    ifd0.Short(0x0100, {4})
-        .Short(0x0101, {4})
-        .Short(0x0102, {8, 8, 8})
-        .Short(0x0106, {2})
-        .Short(0x0112, {1})
-        .Short(0x0115, {3})
-        .Long(0x0111, {8})
-        .Long(0x0116, {4})
-        .Long(0x0117, {48})
-        .Ascii(0x0131, "Camera 1.0")
-        .AsciiN(0x0132, "2024:05:01 10:20:30", 25)
-        .Long(0xC4FA, {0, uint32_t(inner.size()), 0, 0})
-        .Next(ifd1);
-    rawgen::Built built = rawgen::BuildTiff(ifd0, bigEndian);
-    const uint32_t at = uint32_t(built.bytes.size());
-    built.bytes.insert(built.bytes.end(), inner.begin(), inner.end());
-    for (const rawgen::Field& f : built.fields) {
-        if (f.what == "0th IFD 0xC4FA offset") {
-            const uint32_t valueAt = ByteWriter::Get32(built.bytes.data() + f.pos, bigEndian);
-            ByteWriter::Put32(built.bytes.data() + valueAt, at, bigEndian);
-        }
-    }
-    return built.bytes;
 }
 
 } // namespace

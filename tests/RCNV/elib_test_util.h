@@ -110,6 +110,49 @@ inline rawgen::OrwFile SmallOrw(const std::function<void(rawgen::OrwSpec&)>& adj
     return rawgen::GenerateOrw(spec);
 }
 
+// The preview JPEG of a generated file: an Exif JPEG as a camera writes it.
+inline Bytes PreviewJpeg(uint16_t orientation = 1, bool bigEndian = false) {
+    rawgen::OrwSpec spec;
+    spec.orientation = orientation;
+    spec.bigEndianExif = bigEndian;
+    return rawgen::PreviewJpeg(spec);
+}
+
+// A TIFF (0th and 1st IFD with Orientation) that embeds an Exif JPEG through tag C4FA.
+inline Bytes TiffWithJpeg(bool bigEndian, bool orientation1st = true) {
+    const Bytes inner = PreviewJpeg(1, bigEndian);
+    rawgen::Ifd ifd1;
+    ifd1.Short(0x0100, {8}).Short(0x0101, {8}).Short(0x0102, {8, 8, 8}).Short(0x0106, {2}).Short(0x0115, {3});
+    ifd1.Long(0x0111, {8}).Long(0x0116, {8}).Long(0x0117, {192});
+    if (orientation1st) {
+        ifd1.Short(0x0112, {1});
+    }
+    rawgen::Ifd ifd0;
+    ifd0.Short(0x0100, {4})
+        .Short(0x0101, {4})
+        .Short(0x0102, {8, 8, 8})
+        .Short(0x0106, {2})
+        .Short(0x0112, {1})
+        .Short(0x0115, {3})
+        .Long(0x0111, {8})
+        .Long(0x0116, {4})
+        .Long(0x0117, {48})
+        .Ascii(0x0131, "Camera 1.0")
+        .AsciiN(0x0132, "2024:05:01 10:20:30", 25)
+        .Long(0xC4FA, {0, uint32_t(inner.size()), 0, 0})
+        .Next(ifd1);
+    rawgen::Built built = rawgen::BuildTiff(ifd0, bigEndian);
+    const uint32_t at = uint32_t(built.bytes.size());
+    built.bytes.insert(built.bytes.end(), inner.begin(), inner.end());
+    for (const rawgen::Field& f : built.fields) {
+        if (f.what == "0th IFD 0xC4FA offset") {
+            const uint32_t valueAt = rawgen::ByteWriter::Get32(built.bytes.data() + f.pos, bigEndian);
+            rawgen::ByteWriter::Put32(built.bytes.data() + valueAt, at, bigEndian);
+        }
+    }
+    return built.bytes;
+}
+
 inline Bytes Slice(const Bytes& b, uint64_t offset, uint64_t length) {
     return Bytes(b.begin() + long(offset), b.begin() + long(offset + length));
 }
