@@ -17,10 +17,23 @@ namespace elibtest {
 
 using rawgen::Bytes;
 
-// A work area of the size the readers require, 8-byte aligned.
+// A work area of the size the readers require, 8-byte aligned. A held parse that points into it
+// is released before it is freed.
 class Work {
 public:
     Work() : mem_(ELIB_WORK_AREA_SIZE / 8) {}
+    ~Work() {
+        for (int slot : {0, 1}) {
+            _ELIB_HOLD_DATA hold{};
+            elibAccessHoldData(&hold, slot, 0);
+            if (static_cast<void*>(hold.stilInfo) == mem_.data()) {
+                hold = {};
+                elibAccessHoldData(&hold, slot, 1);
+            }
+        }
+    }
+    Work(const Work&) = delete;
+    Work& operator=(const Work&) = delete;
     void* Area() { return mem_.data(); }
     const _ELIB_RD_STIL_INFO& Stil() const { return *reinterpret_cast<const _ELIB_RD_STIL_INFO*>(mem_.data()); }
 
@@ -95,6 +108,49 @@ inline rawgen::OrwFile SmallOrw(const std::function<void(rawgen::OrwSpec&)>& adj
         adjust(spec);
     }
     return rawgen::GenerateOrw(spec);
+}
+
+// The preview JPEG of a generated file: an Exif JPEG as a camera writes it.
+inline Bytes PreviewJpeg(uint16_t orientation = 1, bool bigEndian = false) {
+    rawgen::OrwSpec spec;
+    spec.orientation = orientation;
+    spec.bigEndianExif = bigEndian;
+    return rawgen::PreviewJpeg(spec);
+}
+
+// A TIFF (0th and 1st IFD with Orientation) that embeds an Exif JPEG through tag C4FA.
+inline Bytes TiffWithJpeg(bool bigEndian, bool orientation1st = true) {
+    const Bytes inner = PreviewJpeg(1, bigEndian);
+    rawgen::Ifd ifd1;
+    ifd1.Short(0x0100, {8}).Short(0x0101, {8}).Short(0x0102, {8, 8, 8}).Short(0x0106, {2}).Short(0x0115, {3});
+    ifd1.Long(0x0111, {8}).Long(0x0116, {8}).Long(0x0117, {192});
+    if (orientation1st) {
+        ifd1.Short(0x0112, {1});
+    }
+    rawgen::Ifd ifd0;
+    ifd0.Short(0x0100, {4})
+        .Short(0x0101, {4})
+        .Short(0x0102, {8, 8, 8})
+        .Short(0x0106, {2})
+        .Short(0x0112, {1})
+        .Short(0x0115, {3})
+        .Long(0x0111, {8})
+        .Long(0x0116, {4})
+        .Long(0x0117, {48})
+        .Ascii(0x0131, "Camera 1.0")
+        .AsciiN(0x0132, "2024:05:01 10:20:30", 25)
+        .Long(0xC4FA, {0, uint32_t(inner.size()), 0, 0})
+        .Next(ifd1);
+    rawgen::Built built = rawgen::BuildTiff(ifd0, bigEndian);
+    const uint32_t at = uint32_t(built.bytes.size());
+    built.bytes.insert(built.bytes.end(), inner.begin(), inner.end());
+    for (const rawgen::Field& f : built.fields) {
+        if (f.what == "0th IFD 0xC4FA offset") {
+            const uint32_t valueAt = rawgen::ByteWriter::Get32(built.bytes.data() + f.pos, bigEndian);
+            rawgen::ByteWriter::Put32(built.bytes.data() + valueAt, at, bigEndian);
+        }
+    }
+    return built.bytes;
 }
 
 inline Bytes Slice(const Bytes& b, uint64_t offset, uint64_t length) {

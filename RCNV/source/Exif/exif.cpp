@@ -12,14 +12,21 @@ namespace {
 constexpr ELIB_RATIONAL kNoRational{0xFFFFFFFF, 0xFFFFFFFF};
 constexpr ELIB_SRATIONAL kNoSRational{0xFFFFFFFF, 0xFFFFFFFF};
 
+// The bytes each slot's parse was read from, kept by the library itself: a rewrite touches a
+// held parse only when it rewrites those bytes.
+struct HeldSource {
+    const uint8_t* data;
+    uint64_t length;
+};
+HeldSource ltHeldSource[2]{};
+
 void Store(int slot, _ELIB_RD_STIL_INFO* stil, ELIB_WORK_DATA* work) {
-    if (slot == 0) {
-        ptRdStlInfoHold = stil;
-        ptWkDataHold = work;
-    } else if (slot == 1) {
-        ptRdStlInfoHoldSR = stil;
-        ptWkDataHoldSR = work;
+    if (slot != 0 && slot != 1) {
+        return;
     }
+    (slot == 0 ? ptRdStlInfoHold : ptRdStlInfoHoldSR) = stil;
+    (slot == 0 ? ptWkDataHold : ptWkDataHoldSR) = work;
+    ltHeldSource[slot] = work != nullptr ? HeldSource{work->data, work->length} : HeldSource{};
 }
 
 // Prepares a read: clears the work area and sets the absent markers.
@@ -188,6 +195,14 @@ uint64_t DataEnd(const ELIB_WORK_DATA& w) {
 // ---------------------------------------------------------------------------------------------
 
 namespace elib {
+
+ELIB_WORK_DATA* HeldParseOf(const uint8_t* data, uint64_t length) {
+    const HeldSource& s = ltHeldSource[0];
+    const auto a = reinterpret_cast<uintptr_t>(data);
+    const auto b = reinterpret_cast<uintptr_t>(s.data);
+    const bool overlap = a < b ? b - a < length : a - b < s.length;
+    return ptWkDataHold != nullptr && s.data != nullptr && data != nullptr && overlap ? ptWkDataHold : nullptr;
+}
 
 bool TiffHeader(const uint8_t* data, uint64_t avail, uint8_t* byteOrder, uint32_t* ifd0Offset) {
     if (avail < 8) {

@@ -149,6 +149,9 @@ ELIB_WORK_AREA* WorkArea(void* workArea, uint64_t workSize);
 // TIFF header at data (avail bytes): byte order (0 "II", 1 "MM") and the 0th IFD offset.
 bool TiffHeader(const uint8_t* data, uint64_t avail, uint8_t* byteOrder, uint32_t* ifd0Offset);
 
+// The held parse of slot 0 when it was read from bytes that overlap [data, data + length), else null.
+ELIB_WORK_DATA* HeldParseOf(const uint8_t* data, uint64_t length);
+
 // The tables (exif_tables.cpp).
 const _ELIB_TAG_TBL* FindRow(uint32_t ifdType, uint16_t tag, uint16_t type, uint32_t* index);
 bool IsVariableMakerTag(uint16_t tag);

@@ -230,7 +230,7 @@ int elibRotateStill(unsigned char* jpeg, ELIB_REWRITE_INFO* out, uint64_t length
     if (app1 <= 1 || 4 + app1 > length) {
         return ELIB_NG;
     }
-    return RotateApp1(jpeg + 6, app1 - 2, 6, data, ptWkDataHold, nullptr);
+    return RotateApp1(jpeg + 6, app1 - 2, 6, data, HeldParseOf(jpeg + 6, app1 - 2), nullptr);
 }
 
 int elibRotateTiff(unsigned char* tiff, ELIB_REWRITE_INFO* out, uint64_t length, const ELIB_REWRITE_DATA* data) {
@@ -245,16 +245,18 @@ int elibRotateTiff(unsigned char* tiff, ELIB_REWRITE_INFO* out, uint64_t length,
     }
     const Tiff t{tiff, length, order == 1};
     const uint16_t orientation = uint16_t(data->orientation);
+    // The held parse is the one of the JPEG this TIFF embeds (a keep read of the TIFF).
+    ELIB_WORK_DATA* held = HeldParseOf(tiff, length);
     OrientationPlan plan{};
-    if (!PlanOrientation(t, ifd0, data, &orientation, true, &plan) ||
-        !HeldHasOrientation(ptWkDataHold, ELIB_IFD_0TH) || !HeldHasOrientation(ptWkDataHold, ELIB_IFD_1ST)) {
+    if (!PlanOrientation(t, ifd0, data, &orientation, true, &plan) || !HeldHasOrientation(held, ELIB_IFD_0TH) ||
+        !HeldHasOrientation(held, ELIB_IFD_1ST)) {
         return ELIB_NG;
     }
     if (!ApplyPlan(plan)) {
         return ELIB_NG;
     }
-    _elibRewriteHoldData(ELIB_IFD_0TH, orientation, ptWkDataHold, true);
-    _elibRewriteHoldData(ELIB_IFD_1ST, orientation, ptWkDataHold, true);
+    _elibRewriteHoldData(ELIB_IFD_0TH, orientation, held, true);
+    _elibRewriteHoldData(ELIB_IFD_1ST, orientation, held, true);
     return ELIB_OK;
 }
 

@@ -380,7 +380,11 @@ uint32_t elibGetTagCnt(uint32_t type, const _ELIB_TAG_TBL& row, const ELIB_ALL_E
         const auto* text = reinterpret_cast<const char*>(SlotOf(rec, type, row) + 4);
         return capped(TextLength(text, stored) + 1);
     }
-    // The table count; a row whose maximum exceeds it keeps a longer stored value whole.
+    // Texts keep the count they were read with (no run of padding NULs); other values the table
+    // count, or a longer stored value whole where the row's maximum allows it.
+    if (row.type == 2) {
+        return stored;
+    }
     return std::max<uint32_t>(row.count, stored);
 }
 
@@ -560,7 +564,7 @@ struct Writer {
     void elibWtReadModify(uint32_t type, int column) {
         ltElibDebug = uint8_t(type);
         const _ELIB_TAG_TBL* rows = elibGetTagTbl(type);
-        ELIB_WORK_DATA* held = ptWkDataHold;
+        ELIB_WORK_DATA* held = HeldParseOf(rec->source, rec->sourceLength);
         const HeldIfd h = held != nullptr ? HeldOf(held, type) : HeldIfd{};
         for (uint32_t i = 0; i < elibGetTotalTagCount(type); ++i) {
             const _ELIB_TAG_TBL& row = rows[i];
@@ -865,7 +869,12 @@ int elibGetAllExifInfo(const unsigned char* buffer, uint64_t length, ELIB_ALL_EX
             return ELIB_NG;
         }
         TakeRead(rec, area);
-        rec->stripCount = std::max<uint32_t>(1, std::min(area->work.stripOffsets.count, area->work.stripCounts.count));
+        const ELIB_WORK_DATA& w = area->work;
+        rec->stripCount = std::max<uint32_t>(1, std::min(w.stripOffsets.count, w.stripCounts.count));
+        if (w.stripCounts.count != 0) {
+            const uint8_t* first = w.data + w.stripCounts.position;
+            rec->stripSize = w.stripCounts.type == 3 ? Get16(first, rec->byteOrder == 1) : Get32(first, rec->byteOrder == 1);
+        }
         const bool embedded = area->work.tiffJpegSeen;
         const uint64_t offset = area->stil.tiffBase + area->stil.tiffJpeg[0];
         const uint64_t size = area->stil.tiffJpeg[1];
