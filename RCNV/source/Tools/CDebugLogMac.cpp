@@ -47,12 +47,14 @@ CDebugLogMac::CDebugLogMac(const char* folder) {
         m_logFolder.pop_back();
 }
 
-CDebugLogMac::~CDebugLogMac() = default;
+CDebugLogMac::~CDebugLogMac() {
+    LOG_End();
+}
 
-std::string CDebugLogMac::BackupName(int number) const {
+std::string CDebugLogMac::BackupName(const std::string& folder, int number) {
     char suffix[16];
     snprintf(suffix, sizeof suffix, "_%03d", number);
-    return m_logFolder + "/" + kLogName + suffix + kLogExtension;
+    return folder + "/" + kLogName + suffix + kLogExtension;
 }
 
 bool CDebugLogMac::LOG_Start() {
@@ -104,11 +106,10 @@ void CDebugLogMac::backupLogFile(const std::string& folder) {
         fs::remove(m_logFilePath, ec);
         return;
     }
-    (void)folder; // the backups lie in the log folder, which is this folder
     std::string oldest;
     time_t oldestTime = 0;
     for (int number = 1; number <= m_backupCount; ++number) {
-        std::string name = BackupName(number);
+        std::string name = BackupName(folder, number);
         struct stat info {};
         if (stat(name.c_str(), &info) != 0) {
             fs::rename(m_logFilePath, name, ec);

@@ -51,7 +51,7 @@ private:
     void WriteHeader();
     void checkFileSizeAndBackup();
     void backupLogFile(const std::string& folder);
-    std::string BackupName(int number) const;
+    static std::string BackupName(const std::string& folder, int number);
 
     std::string m_logFolder;
     std::string m_logFilePath;
