@@ -90,7 +90,8 @@ void RotateAll(const std::vector<Mutant>& mutants, Reader read, Rotator rotate) 
         std::vector<bool> reported(buf.size(), false);
         for (const ELIB_REWRITE_INFO* p = out; p->position != 0 || p->length != 0; ++p) {
             ASSERT_LE(p->position + p->length, buf.size()) << m.what;
-            std::fill(reported.begin() + long(p->position), reported.begin() + long(p->position + p->length), true);
+            std::fill(reported.begin() + long(p->position), reported.begin() + long(p->position + p->length),
+                      true);
         }
         for (size_t i = 0; i < buf.size(); ++i) {
             if (buf[i] != m.bytes[i]) {
@@ -107,12 +108,17 @@ std::vector<Mutant> AllMutants(const Bytes& bytes, const std::vector<rawgen::Fie
     return m;
 }
 
-rawgen::Built PreviewWithFields(bool bigEndian) {
-    rawgen::OrwFile f = SmallOrw([bigEndian](rawgen::OrwSpec& s) {
+// A generated file of 32 x 24 samples.
+rawgen::OrwFile TinyOrw(bool bigEndianExif = false) {
+    return SmallOrw([bigEndianExif](rawgen::OrwSpec& s) {
         s.width = 32;
         s.height = 24;
-        s.bigEndianExif = bigEndian;
+        s.bigEndianExif = bigEndianExif;
     });
+}
+
+rawgen::Built PreviewWithFields(bool bigEndian) {
+    const rawgen::OrwFile f = TinyOrw(bigEndian);
     rawgen::Built b;
     b.bytes = Slice(f.bytes, f.layout.jpegOffset, f.layout.jpegLength);
     for (rawgen::Field field : f.fields) {
@@ -137,10 +143,7 @@ TEST(ElibHostile, JpegReadersAndRotation) {
 }
 
 TEST(ElibHostile, OrwReaderRotationPlaybackAndSensorData) {
-    const rawgen::OrwFile f = SmallOrw([](rawgen::OrwSpec& s) {
-        s.width = 32;
-        s.height = 24;
-    });
+    const rawgen::OrwFile f = TinyOrw();
     const std::vector<Mutant> mutants = AllMutants(f.bytes, f.fields, 3);
     ReadAll(mutants, elibRdGetInfoOrw);
     RotateAll(mutants, elibRdGetInfoOrw, elibRotateOrw);
@@ -171,10 +174,7 @@ TEST(ElibHostile, TiffReaderAndRotation) {
 }
 
 TEST(ElibHostile, WriterOverWhatTheAllInformationReaderAccepts) {
-    const rawgen::OrwFile f = SmallOrw([](rawgen::OrwSpec& s) {
-        s.width = 32;
-        s.height = 24;
-    });
+    const rawgen::OrwFile f = TinyOrw();
     const rawgen::Built jpeg = PreviewWithFields(false);
     struct Source {
         uint8_t kind;
@@ -194,7 +194,8 @@ TEST(ElibHostile, WriterOverWhatTheAllInformationReaderAccepts) {
                 rec->fileKind = s.kind;
                 rec->sourceKind = sourceKind;
                 rec->gpsEnabled = 1;
-                if (elibGetAllExifInfo(m.bytes.data(), m.bytes.size(), rec.get(), nullptr, w.Area()) != ELIB_OK) {
+                if (elibGetAllExifInfo(m.bytes.data(), m.bytes.size(), rec.get(), nullptr, w.Area()) !=
+                    ELIB_OK) {
                     continue;
                 }
                 uint64_t length = out.size();
@@ -214,11 +215,18 @@ TEST(ElibHostile, GeneratorFaultsAreRefusedOrRead) {
         [](rawgen::OrwSpec& s) { s.faults.playCount = 0xFFFFFFFF; },
         [](rawgen::OrwSpec& s) { s.faults.playRecordLength = 0xFFFF; },
         [](rawgen::OrwSpec& s) { s.faults.sensorOffset = 0xFFFFFFF0; },
-        [](rawgen::OrwSpec& s) { s.faults.omitMakerTags = {0x1447, 0x1448, 0x1000}; },
-        [](rawgen::OrwSpec& s) { s.faults.omitPlayTags = {0x111, 0x141}; },
+        [](rawgen::OrwSpec& s) {
+            s.faults.omitMakerTags = {0x1447, 0x1448, 0x1000};
+        },
+        [](rawgen::OrwSpec& s) {
+            s.faults.omitPlayTags = {0x111, 0x141};
+        },
         [](rawgen::OrwSpec& s) { s.faults.badMakerSignature = true; },
         [](rawgen::OrwSpec& s) { s.faults.exifLoop = true; },
-        [](rawgen::OrwSpec& s) { s.bigEndianExif = true; s.faults.exifCount = 0x10000000; },
+        [](rawgen::OrwSpec& s) {
+            s.bigEndianExif = true;
+            s.faults.exifCount = 0x10000000;
+        },
     };
     for (size_t i = 0; i < faults.size(); ++i) {
         const rawgen::OrwFile f = SmallOrw(faults[i]);

@@ -49,7 +49,8 @@ TEST(ElibOrwHeader, NeedsTheWholeHeaderAndAJpegOffsetInsideTheBuffer) {
     ELIB_RD_ORW_INFO info{};
     for (size_t n : {136, 137, 140, 147}) {
         const Bytes b = Header(n);
-        EXPECT_EQ(_elibAnalysOrwHeader(b.data(), b.size(), &info), ELIB_NG) << n << " bytes end inside the header";
+        EXPECT_EQ(_elibAnalysOrwHeader(b.data(), b.size(), &info), ELIB_NG)
+            << n << " bytes end inside the header";
     }
     EXPECT_EQ(_elibAnalysOrwHeader(Header(148, {{84, 148}}).data(), 148, &info), ELIB_OK);
     EXPECT_EQ(info.jpegOffset, 148);
@@ -140,9 +141,11 @@ TEST(ElibPlayback, HalfHeightIsDoubledOnlyWithoutTag113AndWithBit3Clear) {
     } cases[] = {{false, 0x00, 3000}, {true, 0x00, 1500}, {false, 0x08, 1500}, {false, 0xF7, 3000}};
     for (const Case& c : cases) {
         ELIB_RD_PLAY_PARA p{};
-        const Bytes b = c.with113 ? Block(3, {{0x111, U16s({1500, 4000})}, {0x113, U16s({0, 0})},
-                                              {0x130, Bytes{c.flags130, 0, 0, 0}}})
-                                  : Block(2, {{0x111, U16s({1500, 4000})}, {0x130, Bytes{c.flags130, 0, 0, 0}}});
+        const Bytes b = c.with113
+                            ? Block(3, {{0x111, U16s({1500, 4000})},
+                                        {0x113, U16s({0, 0})},
+                                        {0x130, Bytes{c.flags130, 0, 0, 0}}})
+                            : Block(2, {{0x111, U16s({1500, 4000})}, {0x130, Bytes{c.flags130, 0, 0, 0}}});
         elibRdGetPlaybackParameter(b.data(), b.size(), &p);
         EXPECT_EQ(p.tag111[0], c.height) << "tag 113 " << c.with113 << " flags " << int(c.flags130);
     }
@@ -263,7 +266,8 @@ TEST(ElibOrwRead, KeepHoldsTheParseInTheChosenSlot) {
     const rawgen::OrwFile b = SmallOrw([](rawgen::OrwSpec& s) { s.model = "SECOND"; });
     Work wa, wb;
     ASSERT_EQ(ReadOrw(wa, a.bytes, 1), ELIB_OK);
-    ASSERT_EQ(SR_elibRdGetInfoOrw(b.bytes.data(), wb.Area(), b.bytes.size(), ELIB_WORK_AREA_SIZE, 1), ELIB_OK);
+    ASSERT_EQ(SR_elibRdGetInfoOrw(b.bytes.data(), wb.Area(), b.bytes.size(), ELIB_WORK_AREA_SIZE, 1),
+              ELIB_OK);
     _ELIB_READ_HOLD_TAG t{};
     ASSERT_EQ(elibReadHoldTag(ELIB_IFD_0TH, 0x0110, &t), ELIB_OK);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(t.value)), "FIRST");

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "JpegFixture.h"
+#include "Mutator.h"
 #include "TempDir.h"
 
 using namespace elibtest;
@@ -188,7 +189,7 @@ TEST(ElibReadOracle, ALibtiffTiffWhoseStripsEndBeyondTheBytesReadGivesFlag1) {
                                          .Long(0x0117, {1000, 1000})
                                          .Ascii(0x010F, "Cut"),
                                      false)
-                         .bytes;
+                       .bytes;
     strips.resize(200, 0);
     EXPECT_EQ(ReadTiff(w, strips), ELIB_RD_THUMB_BEYOND);
     EXPECT_EQ(Text(w.Stil().exif.make), "Cut") << "the metadata is complete";
@@ -238,7 +239,8 @@ TEST(ElibReadJpeg, OtherApp1AndApp2SegmentsAreSkipped) {
     const Bytes xmp = rawgen::XmpSegment("<x:xmpmeta/>");
     const Bytes app2 = rawgen::Segment(0xE2, Bytes(100, 7));
     const Bytes tiff = rawgen::BuildTiff(ConformingIfd0().Ascii(0x0110, "After XMP"), true).bytes;
-    const Bytes jpeg = testsupport::WithSegments(testsupport::EncodeJpeg(), {xmp, app2, rawgen::ExifSegment(tiff)});
+    const Bytes jpeg =
+        testsupport::WithSegments(testsupport::EncodeJpeg(), {xmp, app2, rawgen::ExifSegment(tiff)});
     Work w;
     EXPECT_EQ(ReadStill(w, jpeg), ELIB_OK);
     EXPECT_EQ(Text(w.Stil().exif.model), "After XMP");
@@ -249,13 +251,15 @@ TEST(ElibReadJpeg, KeepsTheFirstSofAndSosAndTheirTableSelectors) {
     struct Case {
         testsupport::Sampling sampling;
         uint8_t kind;
-    } cases[] = {{testsupport::Sampling::S444, 1}, {testsupport::Sampling::S422, 2}, {testsupport::Sampling::S420, 3}};
+    } cases[] = {
+        {testsupport::Sampling::S444, 1}, {testsupport::Sampling::S422, 2}, {testsupport::Sampling::S420, 3}};
     for (const Case& c : cases) {
         testsupport::JpegOptions o;
         o.sampling = c.sampling;
         o.restartInterval = 1;
-        const Bytes jpeg = testsupport::WithSegments(testsupport::EncodeJpeg(o),
-                                                     {rawgen::ExifSegment(rawgen::BuildTiff(ConformingIfd0(), false).bytes)});
+        const Bytes jpeg = testsupport::WithSegments(
+            testsupport::EncodeJpeg(o),
+            {rawgen::ExifSegment(rawgen::BuildTiff(ConformingIfd0(), false).bytes)});
         Work w;
         ASSERT_EQ(ReadStill(w, jpeg), ELIB_OK);
         const _ELIB_RD_STIL_INFO& r = w.Stil();
@@ -275,8 +279,9 @@ TEST(ElibReadJpeg, KeepsTheFirstSofAndSosAndTheirTableSelectors) {
     progressive.progressive = true;
     Work w;
     ASSERT_EQ(ReadStill(w, JpegWithTiff(rawgen::BuildTiff(ConformingIfd0(), false).bytes)), ELIB_OK);
-    const Bytes p = testsupport::WithSegments(testsupport::EncodeJpeg(progressive),
-                                              {rawgen::ExifSegment(rawgen::BuildTiff(ConformingIfd0(), false).bytes)});
+    const Bytes p =
+        testsupport::WithSegments(testsupport::EncodeJpeg(progressive),
+                                  {rawgen::ExifSegment(rawgen::BuildTiff(ConformingIfd0(), false).bytes)});
     ASSERT_EQ(ReadStill(w, p), ELIB_OK);
     EXPECT_FALSE(w.Stil().sof0Seen) << "a progressive picture has no SOF0";
 }
@@ -296,11 +301,9 @@ TEST(ElibReadJpeg, AThumbnailBeyondTheBytesReadOrWithoutSof0GivesFlag1) {
         << "without keep the 1st IFD is not read";
 
     rawgen::Built longer = withThumbnail(thumb);
-    for (const rawgen::Field& f : longer.fields) {
-        if (f.what == "1st IFD 0x0202 offset") { // the length's value field
-            rawgen::ByteWriter::Put32(longer.bytes.data() + f.pos, 100000, false);
-        }
-    }
+    // The thumbnail's length: the value field of 0x0202.
+    longer.bytes =
+        testsupport::WithField(longer.bytes, FieldNamed(longer.fields, "1st IFD 0x0202 offset"), 100000);
     EXPECT_EQ(ReadStill(w, JpegWithTiff(longer.bytes), 1), ELIB_RD_THUMB_BEYOND);
 
     testsupport::JpegOptions progressive;
@@ -313,8 +316,9 @@ TEST(ElibReadJpeg, AThumbnailBeyondTheBytesReadOrWithoutSof0GivesFlag1) {
 // The IFD reader's rules.
 
 TEST(ElibReadIfd, ExifVersionCodes) {
-    const std::pair<const char*, int> cases[] = {{"0230", 6}, {"0221", 5}, {"0220", 5}, {"0210", 4}, {"0200", 3},
-                                                 {"0110", 2}, {"0100", 2}, {"0232", 1}, {"1230", 1}, {"02", 1}};
+    const std::pair<const char*, int> cases[] = {{"0230", 6}, {"0221", 5}, {"0220", 5}, {"0210", 4},
+                                                 {"0200", 3}, {"0110", 2}, {"0100", 2}, {"0232", 1},
+                                                 {"1230", 1}, {"02", 1}};
     for (const auto& [text, code] : cases) {
         Ifd exif;
         exif.Undefined(0x9000, Bytes(text, text + std::strlen(text)));
@@ -360,11 +364,8 @@ TEST(ElibReadIfd, AnEntryCountReachingTheEndReadsNothingOfThatIfd) {
     Ifd ifd0 = ConformingIfd0();
     ifd0.Ascii(0x010F, "Before").Sub(0x8825, gps);
     rawgen::Built built = rawgen::BuildTiff(ifd0, false);
-    for (const rawgen::Field& f : built.fields) {
-        if (f.what == "GPS IFD entry count") {
-            rawgen::ByteWriter::Put16(built.bytes.data() + f.pos, 0x1000, false);
-        }
-    }
+    built.bytes =
+        testsupport::WithField(built.bytes, FieldNamed(built.fields, "GPS IFD entry count"), 0x1000);
     built.bytes.resize(40000, 0);
     Work w;
     EXPECT_EQ(ReadTiff(w, built.bytes, 1), ELIB_RD_IFD_CUT);
@@ -428,8 +429,9 @@ TEST(ElibReadMaker, TheSignatureMustBeFollowedBy12) {
 }
 
 TEST(ElibReadMaker, QualityTextsNeedTheirBlanks) {
-    const std::pair<const char*, uint8_t> cases[] = {{"Hi     ", 1}, {"FINE   ", 2}, {"NORMAL ", 3}, {"BASIC  ", 4},
-                                                     {"TINY   ", 5}, {"SP FINE", 6}, {"FINE", 0},    {"OTHER  ", 0}};
+    const std::pair<const char*, uint8_t> cases[] = {{"Hi     ", 1}, {"FINE   ", 2}, {"NORMAL ", 3},
+                                                     {"BASIC  ", 4}, {"TINY   ", 5}, {"SP FINE", 6},
+                                                     {"FINE", 0},    {"OTHER  ", 0}};
     for (const auto& [text, code] : cases) {
         const rawgen::OrwFile f = SmallOrw([&](rawgen::OrwSpec& s) { s.quality = text; });
         Work w;
@@ -504,15 +506,20 @@ TEST(ElibReadMaker, RegionOfInterestDirectoryIsReadThroughTag4282) {
     rawgen::Built note = rawgen::BuildMakerNote(maker);
     const uint32_t at = uint32_t(note.bytes.size());
     rawgen::ByteWriter dir(false);
-    dir.U16(2).U16(0x0100).U16(rawgen::kLong).U32(1).U32(7).U16(0x1000).U16(rawgen::kShort).U32(1).U32(3).U32(0);
+    dir.U16(2)
+        .U16(0x0100)
+        .U16(rawgen::kLong)
+        .U32(1)
+        .U32(7)
+        .U16(0x1000)
+        .U16(rawgen::kShort)
+        .U32(1)
+        .U32(3)
+        .U32(0);
     note.bytes.insert(note.bytes.end(), dir.Data().begin(), dir.Data().end());
-    for (const rawgen::Field& f : note.fields) {
-        if (f.what == "maker IFD 0x4282 offset") {
-            const uint32_t valueAt = rawgen::ByteWriter::Get32(note.bytes.data() + f.pos, false);
-            rawgen::ByteWriter::Put32(note.bytes.data() + valueAt, at, false);
-            rawgen::ByteWriter::Put32(note.bytes.data() + valueAt + 4, uint32_t(dir.Size()), false);
-        }
-    }
+    const rawgen::Field tag4282 = FieldNamed(note.fields, "maker IFD 0x4282 offset");
+    SetOutOfLine(note.bytes, tag4282, 0, at);
+    SetOutOfLine(note.bytes, tag4282, 1, uint32_t(dir.Size()));
     Ifd exif;
     exif.MakerNoteBytes(note.bytes);
     const Bytes jpeg = JpegWithExif(ConformingIfd0(exif));
@@ -531,6 +538,26 @@ TEST(ElibReadMaker, RegionOfInterestDirectoryIsReadThroughTag4282) {
 
 // ---------------------------------------------------------------------------------------------
 // Conformance.
+
+// A 1st IFD with the JPEG-thumbnail set of tags.
+Ifd Thumbnail1st(const Bytes& thumb) {
+    return Ifd()
+        .Short(0x0103, {6})
+        .Rational(0x011A, {{72, 1}})
+        .Rational(0x011B, {{72, 1}})
+        .Short(0x0128, {2})
+        .JpegThumbnail(thumb);
+}
+
+// Every tag of full conformance but the thumbnail, with this Interoperability index and version.
+Ifd FullyConforming(const char* index, const char* version) {
+    Ifd e;
+    e.Ascii(0x9003, "2024:01:01 00:00:00").Ascii(0x9004, "2024:01:01 00:00:00");
+    e.Sub(0xA005, Ifd().Ascii(0x0001, index).Undefined(0x0002, Bytes(version, version + 4)));
+    Ifd i0 = ConformingIfd0(e);
+    i0.Ascii(0x010F, "M").Ascii(0x0110, "N");
+    return i0;
+}
 
 TEST(ElibConformance, ClassifiesJpegsByTheirTags) {
     ELIB_EEPROM_DATA init{};
@@ -561,15 +588,17 @@ TEST(ElibConformance, ClassifiesJpegsByTheirTags) {
              return ConformingIfd0(e);
          },
          0, ELIB_KIND_EXIF, 0},
-        {"unknown version", [] {
+        {"unknown version",
+         [] {
              Ifd e;
              e.Undefined(0x9000, {'0', '2', '3', '2'});
              return ConformingIfd0(e);
-         }, 0, ELIB_KIND_JFIF, 0},
+         },
+         0, ELIB_KIND_JFIF, 0},
         {"YCbCr JPEG thumbnail",
          [&] {
              Ifd i0 = ConformingIfd0();
-             i0.Next(Ifd().Short(0x0103, {6}).Short(0x0106, {6}).Rational(0x011A, {{72, 1}}).Rational(0x011B, {{72, 1}}).Short(0x0128, {2}).JpegThumbnail(thumb));
+             i0.Next(Thumbnail1st(thumb).Short(0x0106, {6}));
              return i0;
          },
          1, ELIB_KIND_EXIF, 0},
@@ -581,25 +610,8 @@ TEST(ElibConformance, ClassifiesJpegsByTheirTags) {
          },
          1, ELIB_KIND_JFIF, 0},
         {"fully conforming with the expected index",
-         [&] {
-             Ifd e;
-             e.Ascii(0x9003, "2024:01:01 00:00:00").Ascii(0x9004, "2024:01:01 00:00:00");
-             e.Sub(0xA005, Ifd().Ascii(0x0001, "R98").Undefined(0x0002, {'0', '1', '0', '0'}));
-             Ifd i0 = ConformingIfd0(e);
-             i0.Ascii(0x010F, "M").Ascii(0x0110, "N");
-             i0.Next(Ifd().Short(0x0103, {6}).Rational(0x011A, {{72, 1}}).Rational(0x011B, {{72, 1}}).Short(0x0128, {2}).JpegThumbnail(thumb));
-             return i0;
-         },
-         1, ELIB_KIND_EXIF, 1},
-        {"fully conforming but another index and no version",
-         [&] {
-             Ifd e;
-             e.Ascii(0x9003, "2024:01:01 00:00:00").Ascii(0x9004, "2024:01:01 00:00:00");
-             e.Sub(0xA005, Ifd().Ascii(0x0001, "R03").Undefined(0x0002, {'0', '2', '0', '0'}));
-             Ifd i0 = ConformingIfd0(e);
-             i0.Ascii(0x010F, "M").Ascii(0x0110, "N");
-             return i0;
-         },
+         [&] { return FullyConforming("R98", "0100").Next(Thumbnail1st(thumb)); }, 1, ELIB_KIND_EXIF, 1},
+        {"fully conforming but another index and no version", [&] { return FullyConforming("R03", "0200"); },
          1, ELIB_KIND_EXIF, 0},
     };
     for (const Case& c : cases) {
@@ -616,9 +628,15 @@ TEST(ElibConformance, ClassifiesJpegsByTheirTags) {
 TEST(ElibConformance, ATiffKeepsItsVersionOnlyWithTheRgbSet) {
     const auto rgbTiff = [](const char* version, bool complete) {
         Ifd exif;
-        exif.Undefined(0x9000, Bytes(version, version + 4)).Undefined(0xA000, {'0', '1', '0', '0'}).Short(0xA001, {1});
+        exif.Undefined(0x9000, Bytes(version, version + 4))
+            .Undefined(0xA000, {'0', '1', '0', '0'})
+            .Short(0xA001, {1});
         Ifd ifd0;
-        ifd0.Short(0x0100, {4}).Short(0x0101, {4}).Short(0x0102, {8, 8, 8}).Short(0x0103, {1}).Short(0x0106, {2});
+        ifd0.Short(0x0100, {4})
+            .Short(0x0101, {4})
+            .Short(0x0102, {8, 8, 8})
+            .Short(0x0103, {1})
+            .Short(0x0106, {2});
         ifd0.Long(0x0111, {8}).Short(0x0115, {3}).Long(0x0116, {4}).Long(0x0117, {48});
         ifd0.Rational(0x011A, {{72, 1}}).Rational(0x011B, {{72, 1}}).Short(0x0128, {2}).Sub(0x8769, exif);
         if (!complete) {
@@ -651,12 +669,8 @@ TEST(ElibReadTiff, KeepReadsTheEmbeddedJpegNamedByTagC4FA) {
     rawgen::Built built = rawgen::BuildTiff(ifd0, true);
     const uint32_t at = uint32_t(built.bytes.size());
     built.bytes.insert(built.bytes.end(), inner.begin(), inner.end());
-    for (const rawgen::Field& f : built.fields) {
-        if (f.what == "0th IFD 0xC4FA offset") {
-            const uint32_t valueAt = rawgen::ByteWriter::Get32(built.bytes.data() + f.pos, true);
-            rawgen::ByteWriter::Put32(built.bytes.data() + valueAt, at, true);
-        }
-    }
+    const rawgen::Field c4fa = FieldNamed(built.fields, "0th IFD 0xC4FA offset");
+    SetOutOfLine(built.bytes, c4fa, 0, at);
     Work w;
     ASSERT_EQ(ReadTiff(w, built.bytes, 0), ELIB_OK);
     EXPECT_EQ(Text(w.Stil().exif.model), "Outer") << "without keep: the TIFF itself";
@@ -672,19 +686,14 @@ TEST(ElibReadTiff, KeepReadsTheEmbeddedJpegNamedByTagC4FA) {
 
     for (uint32_t bad : {uint32_t(built.bytes.size()), 0xFFFFFFF0u}) {
         Bytes broken = built.bytes;
-        for (const rawgen::Field& f : built.fields) {
-            if (f.what == "0th IFD 0xC4FA offset") {
-                const uint32_t valueAt = rawgen::ByteWriter::Get32(broken.data() + f.pos, true);
-                rawgen::ByteWriter::Put32(broken.data() + valueAt, bad, true);
-            }
-        }
+        SetOutOfLine(broken, c4fa, 0, bad);
         EXPECT_EQ(ReadTiff(w, broken, 1), ELIB_NG) << "embedded JPEG at " << bad;
     }
 }
 
 TEST(ElibReadHeif, AFileWithoutAnExifItemGivesTheFacadesNotFound) {
-    const unsigned char heif[] = {0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0,
-                                  'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'};
+    const unsigned char heif[] = {0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c',
+                                  0, 0, 0, 0,  'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'};
     Work w;
     EXPECT_EQ(elibRdGetInfoHeif(heif, w.Area(), sizeof heif, ELIB_WORK_AREA_SIZE, 0), ELIB_RD_NO_EXIF);
     EXPECT_EQ(elibRdGetInfoHeif(nullptr, w.Area(), sizeof heif, ELIB_WORK_AREA_SIZE, 0), ELIB_NG);
@@ -715,7 +724,8 @@ TEST(ElibHold, AccessStoresAndLoadsTheSlots) {
     bool found = false;
     for (uint32_t i = 0; i < elibGetTotalTagCount(ELIB_IFD_0TH); ++i) {
         if (rows[i].tag == 0x0110) {
-            found = desc[i].present && std::string(reinterpret_cast<const char*>(pool + desc[i].position)) == "Held";
+            found = desc[i].present &&
+                    std::string(reinterpret_cast<const char*>(pool + desc[i].position)) == "Held";
         }
     }
     EXPECT_TRUE(found);

@@ -33,8 +33,8 @@ std::vector<ELIB_REWRITE_INFO> Ranges(const ELIB_REWRITE_INFO* list) {
 }
 
 // Every changed byte lies in a reported range, and every range lies inside [from, to).
-void ExpectChangesInside(const Bytes& before, const Bytes& after, const std::vector<ELIB_REWRITE_INFO>& ranges,
-                         uint64_t from, uint64_t to) {
+void ExpectChangesInside(const Bytes& before, const Bytes& after,
+                         const std::vector<ELIB_REWRITE_INFO>& ranges, uint64_t from, uint64_t to) {
     ASSERT_EQ(before.size(), after.size());
     for (const ELIB_REWRITE_INFO& r : ranges) {
         EXPECT_GE(r.position, from);
@@ -98,7 +98,8 @@ TEST(ElibRotateStill, RefusesWithoutChangingAByte) {
         const char* what;
         std::function<Bytes()> make;
     } cases[] = {
-        {"JFIF first", [] { return testsupport::WithSegments(PreviewJpeg(), {rawgen::Segment(0xE0, Bytes(14, 0))}); }},
+        {"JFIF first",
+         [] { return testsupport::WithSegments(PreviewJpeg(), {rawgen::Segment(0xE0, Bytes(14, 0))}); }},
         {"APP1 length past the end",
          [] {
              Bytes b = PreviewJpeg();
@@ -132,7 +133,8 @@ TEST(ElibRotateStill, RefusesWithoutChangingAByte) {
              return testsupport::WithSegments(testsupport::EncodeJpeg(),
                                               {rawgen::ExifSegment(rawgen::BuildTiff(ifd0, false).bytes)});
          }},
-        {"not Exif", [] { return testsupport::WithSegments(testsupport::EncodeJpeg(), {rawgen::XmpSegment("<x/>")}); }},
+        {"not Exif",
+         [] { return testsupport::WithSegments(testsupport::EncodeJpeg(), {rawgen::XmpSegment("<x/>")}); }},
     };
     for (const Case& c : cases) {
         Bytes jpeg = c.make();
@@ -197,19 +199,17 @@ TEST(ElibRotateTiff, RewritesTheTiffAndItsEmbeddedJpeg) {
         }
         ExpectChangesInside(middle, tiff, jpegRanges, jpegAt, jpegAt + jpegSize);
 
-        testsupport::TempDir dir;
-        const std::string path = (dir / "rotated.tif").string();
-        ASSERT_TRUE(testsupport::WriteFile(path, tiff));
-        TIFFSetWarningHandler(nullptr);
-        TIFF* t = TIFFOpen(path.c_str(), "r");
-        ASSERT_NE(t, nullptr);
-        uint16_t orientation = 0;
-        ASSERT_EQ(TIFFGetField(t, TIFFTAG_ORIENTATION, &orientation), 1);
-        EXPECT_EQ(orientation, 6);
-        ASSERT_EQ(TIFFReadDirectory(t), 1);
-        ASSERT_EQ(TIFFGetField(t, TIFFTAG_ORIENTATION, &orientation), 1);
-        EXPECT_EQ(orientation, 6) << "the 1st IFD";
-        TIFFClose(t);
+        {
+            const LibtiffFile t(tiff);
+            ASSERT_NE(t.Get(), nullptr);
+            uint16_t orientation = 0;
+            ASSERT_EQ(TIFFGetField(t.Get(), TIFFTAG_ORIENTATION, &orientation), 1);
+            EXPECT_EQ(orientation, 6);
+            ASSERT_EQ(TIFFReadDirectory(t.Get()), 1);
+            ASSERT_EQ(TIFFGetField(t.Get(), TIFFTAG_ORIENTATION, &orientation), 1);
+            EXPECT_EQ(orientation, 6) << "the 1st IFD";
+            EXPECT_TRUE(LibtiffWarnings().empty()) << LibtiffWarnings().front();
+        }
         EXPECT_EQ(Exiv2Orientation(Slice(tiff, jpegAt, jpegSize)), 6);
     }
 }
@@ -230,10 +230,12 @@ TEST(ElibRotateTiff, RefusesWhenThe1stIfdOrTheHeldParseLacksOrientation) {
     Ifd ifd0;
     ifd0.Short(0x0112, {1}).Ascii(0x0131, "S").Ascii(0x0132, "2024:05:01 10:20:30");
     Work other;
-    ASSERT_EQ(ReadStill(other, testsupport::WithSegments(testsupport::EncodeJpeg(),
-                                                         {rawgen::ExifSegment(rawgen::BuildTiff(ifd0, false).bytes)}),
-                        1),
-              ELIB_OK);
+    ASSERT_EQ(
+        ReadStill(other,
+                  testsupport::WithSegments(testsupport::EncodeJpeg(),
+                                            {rawgen::ExifSegment(rawgen::BuildTiff(ifd0, false).bytes)}),
+                  1),
+        ELIB_OK);
     const Bytes kept = complete;
     EXPECT_EQ(elibRotateTiff(complete.data(), out, complete.size(), &d), ELIB_NG);
     EXPECT_EQ(complete, kept);
@@ -250,7 +252,8 @@ TEST(ElibRotateOrw, ReportsPositionsInsideTheEmbeddedJpegOfTheFile) {
     ASSERT_EQ(elibRotateOrw(f.bytes.data(), out, f.bytes.size(), &d), ELIB_OK);
     const std::vector<ELIB_REWRITE_INFO> ranges = Ranges(out);
     EXPECT_EQ(ranges.size(), 4u);
-    ExpectChangesInside(before, f.bytes, ranges, f.layout.jpegOffset, f.layout.jpegOffset + f.layout.jpegLength);
+    ExpectChangesInside(before, f.bytes, ranges, f.layout.jpegOffset,
+                        f.layout.jpegOffset + f.layout.jpegLength);
     EXPECT_EQ(Exiv2Orientation(Slice(f.bytes, f.layout.jpegOffset, f.layout.jpegLength)), 8);
     Work again;
     ASSERT_EQ(ReadOrw(again, f.bytes), ELIB_OK);
@@ -311,9 +314,11 @@ TEST(ElibReWriteExifTag, WritesEachRequestInItsIfdAndByteOrder) {
         ASSERT_EQ(ranges.size(), 5u);
         ExpectChangesInside(before, buf, ranges, 16, buf.size());
         EXPECT_EQ(ByteWriter::Get16(buf.data() + ranges[0].position, be), 3);
-        EXPECT_EQ(ByteWriter::Get32(buf.data() + ranges[1].position, be), 0x01020304u) << "LONG in the file's order";
+        EXPECT_EQ(ByteWriter::Get32(buf.data() + ranges[1].position, be), 0x01020304u)
+            << "LONG in the file's order";
         EXPECT_EQ(ByteWriter::Get32(buf.data() + ranges[2].position + 4, be), 125u);
-        EXPECT_EQ(ByteWriter::Get16(buf.data() + ranges[3].position, false), 0x84) << "the maker note is little-endian";
+        EXPECT_EQ(ByteWriter::Get16(buf.data() + ranges[3].position, false), 0x84)
+            << "the maker note is little-endian";
         const Bytes tiff(buf.begin() + 16, buf.end());
         Work w;
         ASSERT_EQ(ReadTiff(w, tiff, 1), ELIB_OK);
@@ -343,7 +348,8 @@ TEST(ElibReWriteExifTag, RefusesABadRequestBeforeWritingAnything) {
     Bytes buf = built.bytes;
     ELIB_REWRITE_INFO out[8];
     const ELIB_REWRITE_TAG one[] = {{0, 0x0112, 0, &v}, {-1, 0, 0, nullptr}};
-    EXPECT_EQ(elibReWriteExifTag(buf.data(), buf.size(), 0, out, 0, 0x7FFFFFFF, one), ELIB_NG) << "0th IFD past the end";
+    EXPECT_EQ(elibReWriteExifTag(buf.data(), buf.size(), 0, out, 0, 0x7FFFFFFF, one), ELIB_NG)
+        << "0th IFD past the end";
     EXPECT_EQ(elibReWriteExifTag(buf.data(), buf.size(), 0, out, buf.size() - 4, 8, one), ELIB_NG);
     EXPECT_EQ(buf, built.bytes);
 }

@@ -5,12 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <exiv2/exiv2.hpp>
+#include <tiffio.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "RawGen.h"
+#include "TempDir.h"
 #include "exif.h"
 
 namespace elibtest {
@@ -35,7 +41,9 @@ public:
     Work(const Work&) = delete;
     Work& operator=(const Work&) = delete;
     void* Area() { return mem_.data(); }
-    const _ELIB_RD_STIL_INFO& Stil() const { return *reinterpret_cast<const _ELIB_RD_STIL_INFO*>(mem_.data()); }
+    const _ELIB_RD_STIL_INFO& Stil() const {
+        return *reinterpret_cast<const _ELIB_RD_STIL_INFO*>(mem_.data());
+    }
 
 private:
     std::vector<uint64_t> mem_;
@@ -73,7 +81,8 @@ inline Bytes FromIo(Exiv2::BasicIo& io) {
 }
 
 // Writes Exif into an image (JPEG or TIFF) with exiv2.
-inline Bytes Exiv2Write(const Bytes& image, const std::function<void(Exiv2::ExifData&)>& fill, bool bigEndian) {
+inline Bytes Exiv2Write(const Bytes& image, const std::function<void(Exiv2::ExifData&)>& fill,
+                        bool bigEndian) {
     InstallExiv2Handler();
     auto img = Exiv2::ImageFactory::open(image.data(), long(image.size()));
     img->readMetadata();
@@ -101,6 +110,44 @@ inline std::string Exiv2String(const Exiv2::ExifData& d, const char* key) {
     return it == d.end() ? std::string("<absent>") : it->toString();
 }
 
+// libtiff's warnings while a file is open, but for the private tags it does not know.
+inline std::vector<std::string>& LibtiffWarnings() {
+    static std::vector<std::string> warnings;
+    return warnings;
+}
+
+// A file opened by libtiff from bytes (through a temporary file).
+class LibtiffFile {
+public:
+    explicit LibtiffFile(const Bytes& bytes) {
+        LibtiffWarnings().clear();
+        TIFFSetWarningHandler([](const char* module, const char* format, va_list args) {
+            char text[512];
+            std::vsnprintf(text, sizeof text, format, args);
+            if (std::strstr(text, "Unknown field with tag") == nullptr) {
+                LibtiffWarnings().push_back(std::string(module != nullptr ? module : "") + ": " + text);
+            }
+        });
+        const std::string path = (dir_ / "file.tif").string();
+        if (testsupport::WriteFile(path, bytes)) {
+            tiff_ = TIFFOpen(path.c_str(), "r");
+        }
+    }
+    ~LibtiffFile() {
+        if (tiff_ != nullptr) {
+            TIFFClose(tiff_);
+        }
+    }
+    LibtiffFile(const LibtiffFile&) = delete;
+    LibtiffFile& operator=(const LibtiffFile&) = delete;
+    TIFF* operator->() const { return tiff_; }
+    TIFF* Get() const { return tiff_; }
+
+private:
+    testsupport::TempDir dir_;
+    TIFF* tiff_ = nullptr;
+};
+
 // A small ORW file of the generator with default settings.
 inline rawgen::OrwFile SmallOrw(const std::function<void(rawgen::OrwSpec&)>& adjust = {}) {
     rawgen::OrwSpec spec;
@@ -108,6 +155,23 @@ inline rawgen::OrwFile SmallOrw(const std::function<void(rawgen::OrwSpec&)>& adj
         adjust(spec);
     }
     return rawgen::GenerateOrw(spec);
+}
+
+// The field of a built structure with this name (the first one).
+inline rawgen::Field FieldNamed(const std::vector<rawgen::Field>& fields, const std::string& what) {
+    for (const rawgen::Field& f : fields) {
+        if (f.what == what) {
+            return f;
+        }
+    }
+    ADD_FAILURE() << "no field " << what;
+    return {0, 0, false, what};
+}
+
+// Sets u32 number index of the out-of-line value whose offset lies in the field.
+inline void SetOutOfLine(Bytes& bytes, const rawgen::Field& offset, size_t index, uint32_t value) {
+    const uint32_t at = rawgen::ByteWriter::Get32(bytes.data() + offset.pos, offset.bigEndian);
+    rawgen::ByteWriter::Put32(bytes.data() + at + 4 * index, value, offset.bigEndian);
 }
 
 // The preview JPEG of a generated file: an Exif JPEG as a camera writes it.
@@ -138,18 +202,13 @@ inline Bytes TiffWithJpeg(bool bigEndian, bool orientation1st = true) {
         .Long(0x0116, {4})
         .Long(0x0117, {48})
         .Ascii(0x0131, "Camera 1.0")
-        .AsciiN(0x0132, "2024:05:01 10:20:30", 25)
+        .Ascii(0x0132, "2024:05:01 10:20:30")
         .Long(0xC4FA, {0, uint32_t(inner.size()), 0, 0})
         .Next(ifd1);
     rawgen::Built built = rawgen::BuildTiff(ifd0, bigEndian);
     const uint32_t at = uint32_t(built.bytes.size());
     built.bytes.insert(built.bytes.end(), inner.begin(), inner.end());
-    for (const rawgen::Field& f : built.fields) {
-        if (f.what == "0th IFD 0xC4FA offset") {
-            const uint32_t valueAt = rawgen::ByteWriter::Get32(built.bytes.data() + f.pos, bigEndian);
-            rawgen::ByteWriter::Put32(built.bytes.data() + valueAt, at, bigEndian);
-        }
-    }
+    SetOutOfLine(built.bytes, FieldNamed(built.fields, "0th IFD 0xC4FA offset"), 0, at);
     return built.bytes;
 }
 

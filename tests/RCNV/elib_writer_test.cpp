@@ -73,20 +73,6 @@ void ExpectExiv2Clean(const Exiv2::ExifData&) {
     EXPECT_TRUE(Exiv2Messages().empty()) << Exiv2Messages().front();
 }
 
-// libtiff's warnings, but for the private tags it does not know.
-std::vector<std::string>& LibtiffWarnings() {
-    static std::vector<std::string> warnings;
-    return warnings;
-}
-
-void OnLibtiffWarning(const char* module, const char* format, va_list args) {
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, args);
-    if (std::strstr(text, "Unknown field with tag") == nullptr) {
-        LibtiffWarnings().push_back(std::string(module != nullptr ? module : "") + ": " + text);
-    }
-}
-
 } // namespace
 
 TEST(ElibWriter, AFreshJpegBlockIsReadByExiv2LibjpegAndOurReader) {
@@ -140,16 +126,22 @@ TEST(ElibWriter, AFreshJpegBlockIsReadByExiv2LibjpegAndOurReader) {
 }
 
 TEST(ElibWriter, ModesLeaveOutTheMakerNoteTheThumbnailAndGps) {
-    const Bytes source = Exiv2Write(PreviewJpeg(), [](Exiv2::ExifData& d) {
-        d["Exif.GPSInfo.GPSLatitudeRef"] = "S";
-        d["Exif.GPSInfo.GPSVersionID"] = "2 3 0 0";
-    }, false);
+    const Bytes source = Exiv2Write(
+        PreviewJpeg(),
+        [](Exiv2::ExifData& d) {
+            d["Exif.GPSInfo.GPSLatitudeRef"] = "S";
+            d["Exif.GPSInfo.GPSVersionID"] = "2 3 0 0";
+        },
+        false);
     struct Case {
         uint8_t mode;
         bool gps;
         bool maker, thumbnail, gpsOut;
-    } cases[] = {{1, false, true, true, false}, {1, true, true, true, true}, {2, true, false, true, true},
-                 {3, true, false, false, true}, {0, false, true, true, false}};
+    } cases[] = {{1, false, true, true, false},
+                 {1, true, true, true, true},
+                 {2, true, false, true, true},
+                 {3, true, false, false, true},
+                 {0, false, true, true, false}};
     for (const Case& c : cases) {
         AllInfo a;
         ASSERT_EQ(a.Read(source, ELIB_KIND_EXIF, c.mode, 0, c.gps), ELIB_OK);
@@ -159,7 +151,8 @@ TEST(ElibWriter, ModesLeaveOutTheMakerNoteTheThumbnailAndGps) {
         EXPECT_EQ(Exiv2String(d, "Exif.Photo.MakerNote") != "<absent>", c.maker) << "mode " << int(c.mode);
         EXPECT_EQ(Exiv2String(d, "Exif.Thumbnail.JPEGInterchangeFormat") != "<absent>", c.thumbnail)
             << "mode " << int(c.mode);
-        EXPECT_EQ(Exiv2String(d, "Exif.GPSInfo.GPSLatitudeRef"), c.gpsOut ? "S" : "<absent>") << "mode " << int(c.mode);
+        EXPECT_EQ(Exiv2String(d, "Exif.GPSInfo.GPSLatitudeRef"), c.gpsOut ? "S" : "<absent>")
+            << "mode " << int(c.mode);
         EXPECT_EQ(Exiv2Long(d, "Exif.Image.Orientation"), 1);
     }
 }
@@ -241,8 +234,8 @@ TEST(ElibWriter, MediaFilePathTagPositionIsRemembered) {
     exif.Undefined(0x9000, {'0', '2', '3', '0'}).MakerNote(maker);
     Ifd ifd0;
     ifd0.Ascii(0x010F, "M").Sub(0x8769, exif);
-    const Bytes source = testsupport::WithSegments(testsupport::EncodeJpeg(),
-                                                   {rawgen::ExifSegment(rawgen::BuildTiff(ifd0, false).bytes)});
+    const Bytes source = testsupport::WithSegments(
+        testsupport::EncodeJpeg(), {rawgen::ExifSegment(rawgen::BuildTiff(ifd0, false).bytes)});
     AllInfo a;
     ASSERT_EQ(a.Read(source, ELIB_KIND_EXIF), ELIB_OK);
     const Bytes head = a.Write();
@@ -276,20 +269,17 @@ TEST(ElibWriter, TiffStructureAndItsEmbeddedJpegHeadCompleteAValidTiff) {
         ASSERT_EQ(elibReWriteMainOffsetAddr(tiff.data(), tiff.size(), a.rec.get(), stripAt), ELIB_OK);
         ASSERT_EQ(elibReWriteTiffIncludeJpegAddrAndSize(tiff.data(), tiff.size(), jpegAt, jpegSize), ELIB_OK);
 
-        testsupport::TempDir dir;
-        const std::string path = (dir / "written.tif").string();
-        ASSERT_TRUE(testsupport::WriteFile(path, tiff));
-        TIFFSetWarningHandler(OnLibtiffWarning);
-        TIFF* t = TIFFOpen(path.c_str(), "r");
-        ASSERT_NE(t, nullptr);
-        uint32_t width = 0;
-        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
-        EXPECT_EQ(width, 4u);
-        std::vector<uint8_t> strip(48);
-        EXPECT_EQ(TIFFReadEncodedStrip(t, 0, strip.data(), 48), 48);
-        EXPECT_EQ(strip[10], 0x5A);
-        TIFFClose(t);
-        EXPECT_TRUE(LibtiffWarnings().empty()) << LibtiffWarnings().front();
+        {
+            const LibtiffFile t(tiff);
+            ASSERT_NE(t.Get(), nullptr);
+            uint32_t width = 0;
+            TIFFGetField(t.Get(), TIFFTAG_IMAGEWIDTH, &width);
+            EXPECT_EQ(width, 4u);
+            std::vector<uint8_t> strip(48);
+            EXPECT_EQ(TIFFReadEncodedStrip(t.Get(), 0, strip.data(), 48), 48);
+            EXPECT_EQ(strip[10], 0x5A);
+            EXPECT_TRUE(LibtiffWarnings().empty()) << LibtiffWarnings().front();
+        }
 
         Work w;
         ASSERT_EQ(ReadTiff(w, tiff, 1), ELIB_OK);

@@ -76,7 +76,8 @@ public:
         switch (spec_.scene) {
         case Scene::Chart: {
             const int i = std::min(3, int(v * 4)) * 6 + std::min(5, int(u * 6));
-            return {ToLinear(kChart[i][0] / 255.0), ToLinear(kChart[i][1] / 255.0), ToLinear(kChart[i][2] / 255.0)};
+            return {ToLinear(kChart[i][0] / 255.0), ToLinear(kChart[i][1] / 255.0),
+                    ToLinear(kChart[i][2] / 255.0)};
         }
         case Scene::Gradient: {
             const double hue = v * 6.0;
@@ -142,7 +143,8 @@ SensorData Mosaic(const OrwSpec& spec) {
             const double lin = (k == 0 ? c.r : k == 1 ? c.g : c.b) / mul[k];
             const double noise = (rnd.Unit() - 0.5) * 4.0;
             const double v = s.blackLevel + std::clamp(lin, 0.0, 1.0) * range + noise;
-            s.samples[size_t(y) * s.width + x] = uint16_t(std::clamp(std::lround(v), long(0), long(s.whiteLevel)));
+            s.samples[size_t(y) * s.width + x] =
+                uint16_t(std::clamp(std::lround(v), long(0), long(s.whiteLevel)));
         }
     }
     return s;
@@ -220,7 +222,8 @@ double Log2(double v) {
 }
 
 // The Exif of the preview JPEG, and where its numbers lie.
-Built PreviewExif(const OrwSpec& spec, uint32_t previewWidth, uint32_t previewHeight, const Bytes& thumbnail) {
+Built PreviewExif(const OrwSpec& spec, uint32_t previewWidth, uint32_t previewHeight,
+                  const Bytes& thumbnail) {
     const Shooting& s = spec.shooting;
     Ifd exif;
     exif.Rational(0x829A, {{s.exposureNum, s.exposureDen}})
@@ -233,8 +236,7 @@ Built PreviewExif(const OrwSpec& spec, uint32_t previewWidth, uint32_t previewHe
         .Ascii(0x9004, spec.captureTime)
         .Undefined(0x9101, {1, 2, 3, 0})
         .SRational(0x9201, {{int32_t(std::lround(Log2(double(s.exposureDen) / s.exposureNum) * 100)), 100}})
-        .Rational(0x9202,
-                  {{uint32_t(std::lround(2 * Log2(double(s.fNumberNum) / s.fNumberDen) * 100)), 100}})
+        .Rational(0x9202, {{uint32_t(std::lround(2 * Log2(double(s.fNumberNum) / s.fNumberDen) * 100)), 100}})
         .SRational(0x9204, {{s.biasNum, s.biasDen}})
         .Rational(0x9205, {{200, 100}})
         .Short(0x9207, {s.meteringMode})
@@ -296,7 +298,8 @@ Bytes MakePreview(const OrwSpec& spec, const SensorData& sensor, std::vector<Fie
     if (spec.thumbnail) {
         const double scale = std::min(1.0, 160.0 / std::max(1, picture.cols));
         cv::Mat small;
-        cv::resize(picture, small, cv::Size(std::max(1, int(picture.cols * scale)), std::max(1, int(picture.rows * scale))),
+        cv::resize(picture, small,
+                   cv::Size(std::max(1, int(picture.cols * scale)), std::max(1, int(picture.rows * scale))),
                    0, 0, cv::INTER_AREA);
         thumbnail = Encode(small, 80);
     }
@@ -421,8 +424,8 @@ OrwFile GenerateOrw(const OrwSpec& spec) {
     w.Patch32(136, faults.sensorOffset.value_or(uint32_t(f.layout.sensorOffset)));
     w.Patch32(140, uint32_t(f.layout.sensorLength));
 
-    f.fields = {{84, 4, true, "header JPEG offset"},        {88, 4, true, "header JPEG length"},
-                {92, 4, true, "header playback offset"},    {96, 4, true, "header playback length"},
+    f.fields = {{84, 4, true, "header JPEG offset"},         {88, 4, true, "header JPEG length"},
+                {92, 4, true, "header playback offset"},     {96, 4, true, "header playback length"},
                 {136, 4, true, "header sensor data offset"}, {140, 4, true, "header sensor data length"}};
     ShiftFields(playFields, f.layout.playOffset);
     ShiftFields(jpegFields, f.layout.jpegOffset);
