@@ -1,9 +1,9 @@
 // The Exif library's HEIF reader and rotator through the HEIF facade, over files written by libheif.
-#include "exif.h"
 #include "exif_heif.h"
 
 #include "../support/HeifLibheif.h"
 #include "TiffBuilder.h"
+#include "elib_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +14,6 @@
 using namespace heiftest;
 
 namespace {
-
-// An aligned work area of the readers.
-struct WorkArea {
-    std::vector<uint64_t> memory = std::vector<uint64_t>(ELIB_WORK_AREA_SIZE / 8);
-    const _ELIB_RD_STIL_INFO& Info() const {
-        return *reinterpret_cast<const _ELIB_RD_STIL_INFO*>(memory.data());
-    }
-};
 
 Bytes ExifBlock(uint16_t orientation) {
     rawgen::Ifd exif;
@@ -50,10 +42,9 @@ LibheifFile Spec() {
 TEST(HeifThroughTheExifLibrary, TheReaderFindsTheExifItemAndTheImageProperties) {
     const Bytes file = WriteWithLibheif(Spec());
     EXPECT_EQ(elibRdGetFileType(file.data(), file.size()), ELIB_FILE_HEIF);
-    WorkArea work;
-    ASSERT_EQ(elibRdGetInfoHeif(file.data(), work.memory.data(), file.size(), ELIB_WORK_AREA_SIZE, 0),
-              ELIB_OK);
-    const _ELIB_RD_STIL_INFO& info = work.Info();
+    elibtest::Work work;
+    ASSERT_EQ(elibRdGetInfoHeif(file.data(), work.Area(), file.size(), ELIB_WORK_AREA_SIZE, 0), ELIB_OK);
+    const _ELIB_RD_STIL_INFO& info = work.Stil();
     EXPECT_STREQ(info.exif.make, "ORVANTIS");
     EXPECT_STREQ(info.exif.dateTimeOriginal, "2024:01:02 03:04:05");
     EXPECT_EQ(info.orientation, 1);
@@ -83,12 +74,11 @@ TEST(HeifThroughTheExifLibrary, TheRotatorWritesTheOrientationAndEveryIrot) {
     ASSERT_EQ(elibRotateHeif(file.data(), changed, file.size(), &data, 1), ELIB_OK);
 
     // The Exif orientation reads back as written.
-    WorkArea work;
-    ASSERT_EQ(elibRdGetInfoHeif(file.data(), work.memory.data(), file.size(), ELIB_WORK_AREA_SIZE, 0),
-              ELIB_OK);
-    EXPECT_EQ(work.Info().orientation, 6);
-    EXPECT_STREQ(work.Info().exif.software, "Develop 1.0");
-    EXPECT_EQ(work.Info().heif.rotation, 1);
+    elibtest::Work work;
+    ASSERT_EQ(elibRdGetInfoHeif(file.data(), work.Area(), file.size(), ELIB_WORK_AREA_SIZE, 0), ELIB_OK);
+    EXPECT_EQ(work.Stil().orientation, 6);
+    EXPECT_STREQ(work.Stil().exif.software, "Develop 1.0");
+    EXPECT_EQ(work.Stil().heif.rotation, 1);
 
     // Only the reported Exif bytes and the irot bytes changed.
     for (size_t i = 0; i < file.size(); ++i) {
