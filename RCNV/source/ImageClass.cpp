@@ -100,14 +100,6 @@ bool ImageClass::CheckFileExistence(const char* path) {
 
 // ---- Not built yet ----
 
-RCNVResultCode ImageClass::GetExifShootingCondition(Exif_ShootCond*, const char*) {
-    return RCNV_ERR_UNAVAILABLE;
-}
-
-RCNVResultCode ImageClass::GetExifInformation(Exif_ShootCond*, const char*) {
-    return RCNV_ERR_UNAVAILABLE;
-}
-
 RCNVResultCode ImageClass::ReadImageFile(const char*, unsigned char**, unsigned long*) {
     return RCNV_ERR_UNAVAILABLE;
 }

@@ -113,8 +113,8 @@ TEST_F(Images, OperationsNotBuiltYetNeverAnswerSuccess) {
     CAMKIT_ImageInformation information{};
     std::vector<unsigned char> bytes(4, 0);
 
-    EXPECT_EQ(images->GetExifShootingCondition(nullptr, file.c_str()), RCNV_ERR_UNAVAILABLE);
-    EXPECT_EQ(images->GetExifInformation(nullptr, file.c_str()), RCNV_ERR_UNAVAILABLE);
+    EXPECT_EQ(images->GetExifShootingCondition(nullptr, file.c_str()), RCNV_ERR_PARAM);
+    EXPECT_EQ(images->GetExifInformation(nullptr, file.c_str()), RCNV_ERR_PARAM);
     EXPECT_EQ(images->ReadImageFile(file.c_str(), &data, &size), RCNV_ERR_UNAVAILABLE);
     EXPECT_EQ(images->CreateImageFile((folder.path / "b.jpg").c_str(), bytes.data(), bytes.size(), written),
               RCNV_ERR_UNAVAILABLE);
