@@ -34,8 +34,168 @@ typedef long RCNVResultCode;
 #define RCNV_ERR_CROP_AREA 0x91005L
 #define RCNV_ERR_CROP_EDGE 0x91006L
 
+/* Text fields of the records are zero-terminated within their width; every number is a signed 64-bit
+   integer. */
+#pragma pack(push, 1)
+
+/* Handed to RCNV_Init. */
+typedef struct RCNV_LibrarySettings {
+    char strLogFolderPath[2048];    /* folder of the debug log; empty: the resources folder */
+    char strSecondFolderPath[2048]; /* kept, not used */
+    char strSoftwareName[256];      /* carried by developed and cropped images */
+} RCNV_LibrarySettings;
+
+/* The development settings of the image in the camera, with its identity and the values that the
+   rejected-setting rules replaced (-1: none). The tail from lStructVer on is the camera's record. */
+typedef struct RCNV_RAWSettings {
+    char strRegProfileName[512];
+    char strSerialNumber[256];
+    char strTetherRAWConditonCode[256];
+    char strTetherRAWCompatibilityCode[256];
+    long lEditable;              /* 0 editable, 1 not */
+    char strSourceFilename[512]; /* empty: no image sent */
+    char strSourceFilePath[2048];
+    long lFileerror;
+    long lRejectedFileType;
+    long lRejectedDynamicRange;
+    long lRejectedOAQMode;
+    long lRejectedWideDynamicRange;
+    long lRejectedImageSize;
+    long lRejectedImageQuality;
+    long lRejectedColor;
+    long lRejectedHighlightTone;
+    long lRejectedShadowTone;
+    long lRejectedBlackImageTone;
+    long lRejectedClarity;
+    long lRejectedColorSpace;
+    long lRejectedHDR;
+    long lRejectedDigitalTeleConv;
+    long lRotationAngle; /* 1 0°, 2 90°, 3 180°, 4 270° */
+    long lHDR;           /* 0 off, 1 to 4 the HDR levels */
+    long lGrainEffectSize;
+    long lStructVer; /* 0: not taken from the camera */
+    char strIOPCode[256];
+    long lShootCondition;
+    long lFileType;
+    long lImageSize;
+    long lImageQuality;
+    long lExposureBias;
+    long lDynamicRange;
+    long lWideDynamicRange;
+    long lToneStyle;
+    long lBlackImageTone;
+    long lMonochromaticColor_RG;
+    long lGrainEffect;
+    long lColorLustreEffect;
+    long lColorLustreBlue;
+    long lSmoothSkinEffect;
+    long lWBShootCond;
+    long lWhiteBalance;
+    long lWBShift_R;
+    long lWBShift_B;
+    long lWBColorTemp;
+    long lHighLightTone;
+    long lShadowTone;
+    long lColorMode;
+    long lSharpness;
+    long lNoiseReduction;
+    long lClarity;
+    long lOAQMode;
+    long lColorSpace;
+    long lDigitalTeleConv;
+    long lPortraitEnhancer;
+} RCNV_RAWSettings;
+
+#pragma pack(pop)
+
+/* Life cycle. */
+RCNV_EXPORT RCNVResultCode RCNV_Init(RCNV_LibrarySettings* pSettings);
+RCNV_EXPORT RCNVResultCode RCNV_Exit(void);
+
+/* RAW settings state and history. lRestore: 0 undo, 1 redo. */
+RCNV_EXPORT RCNVResultCode RCNV_ClearRAWSettings(void);
+RCNV_EXPORT RCNVResultCode RCNV_GetRAWSettings(RCNV_RAWSettings* pRAWSettings);
+RCNV_EXPORT RCNVResultCode RCNV_SaveRAWSettings(void);
+RCNV_EXPORT RCNVResultCode RCNV_LoadRAWSettings(void);
+RCNV_EXPORT RCNVResultCode RCNV_RestoreHistory(long lRestore);
+RCNV_EXPORT RCNVResultCode RCNV_GetHistoryNum(long* plMaxNum, long* plCurrentNum);
+RCNV_EXPORT RCNVResultCode RCNV_PushHistory(void);
+
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+#include <cstddef>
+#define RCNV_STATIC_ASSERT(condition) static_assert(condition, #condition)
+#else
+#include <stddef.h>
+#define RCNV_STATIC_ASSERT(condition) _Static_assert(condition, #condition)
+#endif
+
+RCNV_STATIC_ASSERT(sizeof(long) == 8);
+
+RCNV_STATIC_ASSERT(sizeof(RCNV_LibrarySettings) == 4352);
+RCNV_STATIC_ASSERT(offsetof(RCNV_LibrarySettings, strLogFolderPath) == 0);
+RCNV_STATIC_ASSERT(offsetof(RCNV_LibrarySettings, strSecondFolderPath) == 2048);
+RCNV_STATIC_ASSERT(offsetof(RCNV_LibrarySettings, strSoftwareName) == 4096);
+
+RCNV_STATIC_ASSERT(sizeof(RCNV_RAWSettings) == 4488);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, strRegProfileName) == 0);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, strSerialNumber) == 512);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, strTetherRAWConditonCode) == 768);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, strTetherRAWCompatibilityCode) == 1024);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lEditable) == 1280);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, strSourceFilename) == 1288);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, strSourceFilePath) == 1800);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lFileerror) == 3848);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedFileType) == 3856);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedDynamicRange) == 3864);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedOAQMode) == 3872);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedWideDynamicRange) == 3880);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedImageSize) == 3888);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedImageQuality) == 3896);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedColor) == 3904);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedHighlightTone) == 3912);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedShadowTone) == 3920);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedBlackImageTone) == 3928);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedClarity) == 3936);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedColorSpace) == 3944);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedHDR) == 3952);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedDigitalTeleConv) == 3960);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRotationAngle) == 3968);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lHDR) == 3976);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lGrainEffectSize) == 3984);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lStructVer) == 3992);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, strIOPCode) == 4000);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lShootCondition) == 4256);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lFileType) == 4264);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lImageSize) == 4272);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lImageQuality) == 4280);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lExposureBias) == 4288);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lDynamicRange) == 4296);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lWideDynamicRange) == 4304);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lToneStyle) == 4312);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lBlackImageTone) == 4320);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lMonochromaticColor_RG) == 4328);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lGrainEffect) == 4336);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lColorLustreEffect) == 4344);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lColorLustreBlue) == 4352);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lSmoothSkinEffect) == 4360);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lWBShootCond) == 4368);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lWhiteBalance) == 4376);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lWBShift_R) == 4384);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lWBShift_B) == 4392);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lWBColorTemp) == 4400);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lHighLightTone) == 4408);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lShadowTone) == 4416);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lColorMode) == 4424);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lSharpness) == 4432);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lNoiseReduction) == 4440);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lClarity) == 4448);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lOAQMode) == 4456);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lColorSpace) == 4464);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lDigitalTeleConv) == 4472);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lPortraitEnhancer) == 4480);
 
 #endif /* RCNV_H */

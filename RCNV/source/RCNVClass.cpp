@@ -8,6 +8,7 @@
 #include "CDebugLogMac.h"
 #include "CToolCriticalSectionForMac.h"
 #include "CToolString.h"
+#include "RAWSettingsClass.h"
 #include "RCNVSettingsClass.h"
 
 namespace {
@@ -31,6 +32,7 @@ void RCNVClass::DeleteInstance() {
 }
 
 RCNVClass::RCNVClass() : m_scope{Unrestricted(), Unrestricted()} {
+    RAWSettingsClass::CreateInstance();
     RCNVSettingsClass::CreateInstance();
     m_criticalSection = std::make_unique<CToolCriticalSectionForMac>();
 }

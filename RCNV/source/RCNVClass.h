@@ -10,6 +10,7 @@
 
 #include <boost/property_tree/ptree_fwd.hpp>
 
+#include "CAMKITAPI.h"
 #include "CToolCriticalSection.h"
 #include "RCNV.h"
 
@@ -81,6 +82,45 @@ public:
     void SetUnrestrictedScope();
 
     static constexpr long kHDRShot = 0x80;
+
+    // RAW settings state and history: the core of the settings-state exports.
+    RCNVResultCode ClearRAWSettings();
+    RCNVResultCode GetRAWSettings(RCNV_RAWSettings* pRAWSettings);
+    RCNVResultCode SaveRAWSettings();
+    RCNVResultCode LoadRAWSettings();
+    RCNVResultCode RestoreHistory(long lRestore);
+    RCNVResultCode GetHistoryNum(long* plMaxNum, long* plCurrentNum);
+    RCNVResultCode PushHistory();
+    // Resets the current record and empties the history (start-up, closing the camera, clearing).
+    RCNVResultCode ClearAllRAWSettings();
+
+    // Settings exchange with the camera. The camera's record is the library record's tail from
+    // lStructVer on, except that the camera combines grain effect and size in one code and carries
+    // the HDR level of an HDR shot in its dynamic range and wide dynamic range.
+    RCNV_RAWSettings CreateRCNVRAWSettings(CAMKIT_RAWSettings cameraRecord, const char* filePath,
+                                           const char* serialNumber, const char* tetherRAWConditionCode,
+                                           const char* tetherRAWCompatibilityCode);
+    static void ConvertRAWSettingsToCAMKIT(CAMKIT_RAWSettings* cameraRecord, RCNV_RAWSettings libraryRecord);
+    // Overwrites the camera-side fields only: identity, bookkeeping and rotation stay.
+    void ConvertRAWSettingsToRCNV(RCNV_RAWSettings* libraryRecord, CAMKIT_RAWSettings cameraRecord);
+    // lHDR follows the first slot's HDR scope: 0 unless the sent file was shot in HDR.
+    void SetDynamicRangeConvert_RCNV(const CAMKIT_RAWSettings& cameraRecord, RCNV_RAWSettings* libraryRecord);
+    static void SetGrainEffectConvert_RCNV(const CAMKIT_RAWSettings& cameraRecord,
+                                           RCNV_RAWSettings* libraryRecord);
+    static void SetDynamicRangeConvert_CAMKIT(CAMKIT_RAWSettings* cameraRecord,
+                                              const RCNV_RAWSettings& libraryRecord);
+    static void SetWideDynamicRangeConvert_CAMKIT(CAMKIT_RAWSettings* cameraRecord,
+                                                  const RCNV_RAWSettings& libraryRecord);
+    static void SetGrainEffectConvert_CAMKIT(CAMKIT_RAWSettings* cameraRecord,
+                                             const RCNV_RAWSettings& libraryRecord);
+    static void OutputLogCAMKITRAWSettings(const CAMKIT_RAWSettings& cameraRecord);
+    // Code conversions for the camera's custom-setting slots.
+    static void SetImageQualityConvertToCAMKIT(long quality, long* out, long slotQuality);
+    static void SetGrainEffectConvertToCAMKIT(long grainEffect, long grainEffectSize, long* out);
+    static void SetImageQualityConvertToRCNV(long slotQuality, long* out);
+    static void SetGrainEffectConvertToRCNV(long slotGrain, long* grainEffectOut, long* grainEffectSizeOut);
+    // Gives `size` the size class (L, M or S) of `classSource`, keeping its aspect.
+    static void SetImageSizeConvertToRCNV(long classSource, long* size);
 
     // Text operations of the core.
     static void StrCopy(char* destination, uint32_t capacity, const char* source);
