@@ -6,6 +6,7 @@
 #include "CDebugLogMac.h"
 #include "CToolString.h"
 #include "RCNVSettingsClass.h"
+#include "RCNVUnknownError.h"
 
 #define RAW_TEXT(field)                                                                                      \
     { #field, offsetof(RCNV_RAWSettings, field), sizeof(RCNV_RAWSettings::field) }
@@ -86,24 +87,13 @@ constexpr size_t kValuesOffset = offsetof(RCNV_RAWSettings, lShootCondition);
 constexpr size_t kValuesSize = sizeof(RCNV_RAWSettings) - kValuesOffset;
 static_assert(kValuesSize == 29 * sizeof(long));
 
-// Runs a store operation; an exception becomes RCNV_ERR_UNKNOWN with a line naming the operation.
-template <typename Operation> long Guarded(const char* name, Operation&& operation) noexcept {
-    try {
-        return operation();
-    } catch (...) {
-        DEBUG_LOG("%s-->,Unknown error", name);
-        return RCNV_ERR_UNKNOWN;
-    }
-}
+} // namespace
 
-// Copies a text field up to its terminator, never reading or writing past the field's width.
-void CopyText(char* destination, const char* source, size_t width) {
+void CopyRecordText(char* destination, const char* source, size_t width) {
     size_t length = strnlen(source, width - 1);
     memcpy(destination, source, length);
     destination[length] = '\0';
 }
-
-} // namespace
 
 void RAWSettingsClass::CreateInstance() {
     if (gRAWSettings.load() == nullptr)
@@ -199,7 +189,7 @@ long RAWSettingsClass::CopyRAWSettings(RCNV_RAWSettings* destination, RCNV_RAWSe
     for (size_t i = 0; i < kRAWSettingsFieldCount; ++i) {
         const RAWSettingsField& field = kRAWSettingsFields[i];
         if (field.textWidth != 0)
-            CopyText(to + field.offset, from + field.offset, field.textWidth);
+            CopyRecordText(to + field.offset, from + field.offset, field.textWidth);
         else
             memcpy(to + field.offset, from + field.offset, sizeof(long));
     }
@@ -220,7 +210,7 @@ long RAWSettingsClass::PushRAWSettingsHistory() {
 }
 
 long RAWSettingsClass::PushRAWSettingsHistory(int64_t depth) {
-    return Guarded("PushRAWSettingsHistory", [&] {
+    return CatchUnknownError("PushRAWSettingsHistory", [&] {
         if (!m_undo.empty() && IsEqualRAWSettings(m_current, m_undo.back()))
             return RCNV_OK;
         // A depth below 1 would leave nothing to drop once the list is full.
@@ -238,35 +228,28 @@ long RAWSettingsClass::PushRAWSettingsHistory(int64_t depth) {
 }
 
 long RAWSettingsClass::UndoRAWSettingsHistory() {
-    return Guarded("UndoRAWSettingsHistory", [&] {
-        if (m_undo.empty()) {
-            DEBUG_LOG("%s-->,RAWSettingsHistory Undo Buffer is empty error, UndoBufferSize=%zu",
-                      "UndoRAWSettingsHistory", m_undo.size());
-            return RCNV_ERR_STATE;
-        }
-        RCNV_RAWSettings entry;
-        memset(&entry, 0, sizeof entry);
-        CopyRAWSettings(&entry, m_current);
-        m_redo.push_back(entry);
-        CopyRAWSettings(&m_current, m_undo.back());
-        m_undo.pop_back();
-        return RCNV_OK;
-    });
+    return StepHistory("UndoRAWSettingsHistory", "Undo", m_undo, m_redo);
 }
 
 long RAWSettingsClass::RedoRAWSettingsHistory() {
-    return Guarded("RedoRAWSettingsHistory", [&] {
-        if (m_redo.empty()) {
-            DEBUG_LOG("%s-->,RAWSettingsHistory Redo Buffer is empty error, RedoBufferSize=%zu",
-                      "RedoRAWSettingsHistory", m_redo.size());
+    return StepHistory("RedoRAWSettingsHistory", "Redo", m_redo, m_undo);
+}
+
+long RAWSettingsClass::StepHistory(const char* function, const char* list, std::deque<RCNV_RAWSettings>& from,
+                                   std::deque<RCNV_RAWSettings>& to) {
+    return CatchUnknownError(function, [&] {
+        if (from.empty()) {
+            DEBUG_LOG("%s-->,RAWSettingsHistory %s Buffer is empty error, %sBufferSize=%zu", function, list,
+                      list, from.size());
             return RCNV_ERR_STATE;
         }
         RCNV_RAWSettings entry;
         memset(&entry, 0, sizeof entry);
         CopyRAWSettings(&entry, m_current);
-        m_undo.push_back(entry);
-        CopyRAWSettings(&m_current, m_redo.back());
-        m_redo.pop_back();
+        // The only step that can fail comes first, so a failure changes nothing.
+        to.push_back(entry);
+        CopyRAWSettings(&m_current, from.back());
+        from.pop_back();
         return RCNV_OK;
     });
 }
@@ -287,7 +270,7 @@ long RAWSettingsClass::ClearRAWSettingsHistory() {
 }
 
 long RAWSettingsClass::SaveRAWSettings() {
-    return Guarded("SaveRAWSettings", [&] {
+    return CatchUnknownError("SaveRAWSettings", [&] {
         if (m_snapshot == nullptr) {
             m_snapshot = std::make_unique<RCNV_RAWSettings>();
             memset(m_snapshot.get(), 0, sizeof(RCNV_RAWSettings));
@@ -297,7 +280,7 @@ long RAWSettingsClass::SaveRAWSettings() {
 }
 
 long RAWSettingsClass::LoadRAWSettings() {
-    return Guarded("LoadRAWSettings", [&] {
+    return CatchUnknownError("LoadRAWSettings", [&] {
         if (m_snapshot == nullptr)
             return RCNV_OK;
         return CopyRAWSettings(&m_current, *m_snapshot);
@@ -338,7 +321,7 @@ long CopyIntoPaste(std::unique_ptr<RCNV_RAWSettings>& paste, const RCNV_RAWSetti
 } // namespace
 
 long RAWSettingsClass::CopyClipboardRAWSettings() {
-    return Guarded("CopyClipboardRAWSettings", [&] {
+    return CatchUnknownError("CopyClipboardRAWSettings", [&] {
         if (m_copied == nullptr) {
             DEBUG_LOG("%s-->,TempRAWSettings is null error", "CopyClipboardRAWSettings");
             return RCNV_ERR_STATE;
@@ -353,7 +336,7 @@ long RAWSettingsClass::SetApplyRAWSettings(RCNV_RAWSettings record) {
 
 long RAWSettingsClass::CopyApplyRAWSettings() {
     // The apply record lives as long as the store, so the absent case of the clipboard cannot arise.
-    return Guarded("CopyApplyRAWSettings", [&] { return CopyIntoPaste(m_paste, m_apply); });
+    return CatchUnknownError("CopyApplyRAWSettings", [&] { return CopyIntoPaste(m_paste, m_apply); });
 }
 
 RCNV_RAWSettings* RAWSettingsClass::GetTargetRAWSettings(long target) {
@@ -388,7 +371,7 @@ void RAWSettingsClass::OutputLogFields(const RCNV_RAWSettings& record) {
 }
 
 long RAWSettingsClass::OutputLog() {
-    return Guarded("OutputLog", [&] {
+    return CatchUnknownError("OutputLog", [&] {
         DEBUG_LOG("%s-->,Current RAWSettings Data Output START", "OutputLog");
         OutputLogFields(m_current);
         DEBUG_LOG("%s-->,Current RAWSettings Data Output END", "OutputLog");
@@ -397,7 +380,7 @@ long RAWSettingsClass::OutputLog() {
 }
 
 long RAWSettingsClass::OutputLogTemp() {
-    return Guarded("OutputLogTemp", [&] {
+    return CatchUnknownError("OutputLogTemp", [&] {
         DEBUG_LOG("%s-->,Preserve RAWSettings Data Output START", "OutputLogTemp");
         if (m_snapshot != nullptr)
             OutputLogFields(*m_snapshot);

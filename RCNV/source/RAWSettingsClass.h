@@ -27,6 +27,10 @@ struct RAWSettingsField {
 extern const RAWSettingsField kRAWSettingsFields[];
 extern const size_t kRAWSettingsFieldCount;
 
+// Copies a text field of a record into a field of the same width: up to the terminator, never
+// reading or writing past the width, always terminated.
+void CopyRecordText(char* destination, const char* source, size_t width);
+
 // No lock of its own: it is used only inside the API lock.
 class RAWSettingsClass {
 public:
@@ -196,6 +200,10 @@ private:
     RAWSettingsClass();
     ~RAWSettingsClass() = default;
 
+    // Undo and redo: the current record goes to the newest end of `to`, the newest entry of `from`
+    // becomes current. `list` names `from` in the log.
+    long StepHistory(const char* function, const char* list, std::deque<RCNV_RAWSettings>& from,
+                     std::deque<RCNV_RAWSettings>& to);
     // Writes the fields of a record, one line each.
     static void OutputLogFields(const RCNV_RAWSettings& record);
 

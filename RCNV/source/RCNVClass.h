@@ -22,6 +22,8 @@ public:
     // The singleton, or null before CreateInstance and after DeleteInstance.
     static RCNVClass* GetInstance();
     static void DeleteInstance();
+    // Deletes the library's singletons in the order RCNV_Exit ends them, this one last.
+    static void DeleteSingletons();
 
     RCNVClass(const RCNVClass&) = delete;
     RCNVClass& operator=(const RCNVClass&) = delete;
@@ -82,6 +84,14 @@ public:
     void SetUnrestrictedScope();
 
     static constexpr long kHDRShot = 0x80;
+
+    // Start-up and shutdown. Init loads and initialises the camera SDK, resets the RAW settings and
+    // reads the capability file; a failed step undoes none before it. Exit ends and unloads the SDK.
+    RCNVResultCode Init();
+    RCNVResultCode Exit();
+    // Keeps the texts of the record given to RCNV_Init, each cut to fit its field.
+    void InitialInitSetting(RCNV_LibrarySettings settings);
+    RCNV_LibrarySettings GetInitialInitSetting() const;
 
     // RAW settings state and history: the core of the settings-state exports.
     RCNVResultCode ClearRAWSettings();
@@ -213,4 +223,8 @@ private:
     CAMKIT_HANDLE m_hCamera = nullptr;
     CurrentDeviceInfo m_currentDeviceInfo{};
     ShootingConditionScope m_scope[2];
+    // The kept library settings.
+    std::string m_logFolderPath;
+    std::string m_secondFolderPath;
+    std::string m_softwareName;
 };

@@ -1,68 +1,56 @@
 // The conversion core's side of the settings-state exports: it drives the RAW settings store.
-#include <stdexcept>
-
 #include "CDebugLogMac.h"
 #include "RAWSettingsClass.h"
 #include "RCNVClass.h"
+#include "RCNVUnknownError.h"
 
 namespace {
 
-// The store lives as long as the core; its absence is a fault that ends the call as unknown.
 RAWSettingsClass& Store() {
-    RAWSettingsClass* store = RAWSettingsClass::GetInstance();
-    if (store == nullptr)
-        throw std::logic_error("the RAW settings store does not exist");
-    return *store;
+    return RequireInstance(RAWSettingsClass::GetInstance());
 }
 
-template <typename Method> RCNVResultCode CoreMethod(const char* name, Method&& method) noexcept {
-    try {
-        return method();
-    } catch (...) {
-        DEBUG_LOG("%s-->,Unknown error", name);
-        return RCNV_ERR_UNKNOWN;
-    }
+// Passes a step's result on; a failure is written as "<method>-->,<step> error, result=...".
+RCNVResultCode Checked(const char* method, const char* step, RCNVResultCode result) {
+    if (result != RCNV_OK)
+        DEBUG_LOG("%s-->,%s error, result=%08lXh", method, step, result);
+    return result;
+}
+
+RCNVResultCode NullPointer(const char* method) {
+    DEBUG_LOG("%s-->,Parameter pointer is NULL, result=%08lXh", method, RCNV_ERR_PARAM);
+    return RCNV_ERR_PARAM;
 }
 
 } // namespace
 
 RCNVResultCode RCNVClass::ClearAllRAWSettings() {
-    return CoreMethod("ClearAllRAWSettings", [&] {
+    return CatchUnknownError("ClearAllRAWSettings", [&] {
         RAWSettingsClass& store = Store();
-        RCNVResultCode result = store.ClearCurrentRAWSettings();
-        if (result != RCNV_OK) {
-            DEBUG_LOG("%s-->,RAWSettingsClass::ClearCurrentRAWSettings error, result=%08lXh",
-                      "ClearAllRAWSettings", result);
+        RCNVResultCode result = Checked("ClearAllRAWSettings", "RAWSettingsClass::ClearCurrentRAWSettings",
+                                        store.ClearCurrentRAWSettings());
+        if (result != RCNV_OK)
             return result;
-        }
-        result = store.ClearRAWSettingsHistory();
-        if (result != RCNV_OK) {
-            DEBUG_LOG("%s-->,RAWSettingsClass::ClearRAWSettingsHistory error, result=%08lXh",
-                      "ClearAllRAWSettings", result);
-            return result;
-        }
-        return RCNV_OK;
+        return Checked("ClearAllRAWSettings", "RAWSettingsClass::ClearRAWSettingsHistory",
+                       store.ClearRAWSettingsHistory());
     });
 }
 
 RCNVResultCode RCNVClass::ClearRAWSettings() {
-    return CoreMethod("ClearRAWSettings", [&] {
-        RCNVResultCode result = ClearAllRAWSettings();
-        if (result != RCNV_OK) {
-            DEBUG_LOG("%s-->,RCNVClass:ClearAllRAWSettings error, result=%08lXh", "ClearRAWSettings", result);
+    return CatchUnknownError("ClearRAWSettings", [&] {
+        RCNVResultCode result =
+            Checked("ClearRAWSettings", "RCNVClass:ClearAllRAWSettings", ClearAllRAWSettings());
+        if (result != RCNV_OK)
             return result;
-        }
         SetUnrestrictedScope();
         return RCNV_OK;
     });
 }
 
 RCNVResultCode RCNVClass::GetRAWSettings(RCNV_RAWSettings* pRAWSettings) {
-    return CoreMethod("GetRAWSettings", [&] {
-        if (pRAWSettings == nullptr) {
-            DEBUG_LOG("%s-->,Parameter pointer is NULL, result=%08lXh", "GetRAWSettings", RCNV_ERR_PARAM);
-            return RCNV_ERR_PARAM;
-        }
+    return CatchUnknownError("GetRAWSettings", [&] {
+        if (pRAWSettings == nullptr)
+            return NullPointer("GetRAWSettings");
         RAWSettingsClass& store = Store();
         RCNVResultCode result = store.GetRAWSettings(pRAWSettings);
         store.OutputLog();
@@ -71,72 +59,53 @@ RCNVResultCode RCNVClass::GetRAWSettings(RCNV_RAWSettings* pRAWSettings) {
 }
 
 RCNVResultCode RCNVClass::SaveRAWSettings() {
-    return CoreMethod("SaveRAWSettings", [&] {
+    return CatchUnknownError("SaveRAWSettings", [&] {
         RAWSettingsClass& store = Store();
-        RCNVResultCode result = store.SaveRAWSettings();
-        if (result != RCNV_OK) {
-            DEBUG_LOG("%s-->,RAWSettingsClass:SaveRAWSettings error, result=%08lXh", "SaveRAWSettings",
-                      result);
-            return result;
-        }
-        store.OutputLogTemp();
-        return RCNV_OK;
-    });
-}
-
-RCNVResultCode RCNVClass::LoadRAWSettings() {
-    return CoreMethod("LoadRAWSettings", [&] {
-        RAWSettingsClass& store = Store();
-        RCNVResultCode result = store.LoadRAWSettings();
-        if (result != RCNV_OK) {
-            DEBUG_LOG("%s-->,RAWSettingsClass:LoadRAWSettings error, result=%08lXh", "LoadRAWSettings",
-                      result);
-            return result;
-        }
-        store.OutputLog();
-        return RCNV_OK;
-    });
-}
-
-RCNVResultCode RCNVClass::RestoreHistory(long lRestore) {
-    return CoreMethod("RestoreHistory", [&] {
-        RAWSettingsClass& store = Store();
-        RCNVResultCode result = RCNV_OK;
-        if (lRestore == 1) {
-            result = store.RedoRAWSettingsHistory();
-            if (result != RCNV_OK)
-                DEBUG_LOG("%s-->,RAWSettingsClass::RedoRAWSettingsHistory error, result=%08lXh",
-                          "RestoreHistory", result);
-        } else if (lRestore == 0) {
-            result = store.UndoRAWSettingsHistory();
-            if (result != RCNV_OK)
-                DEBUG_LOG("%s-->,RAWSettingsClass::UndoRAWSettingsHistory error, result=%08lXh",
-                          "RestoreHistory", result);
-        } else {
-            DEBUG_LOG("%s-->,Parameter error, result=%ld, lRestore=%ld", "RestoreHistory", RCNV_ERR_PARAM,
-                      lRestore);
-            result = RCNV_ERR_PARAM;
-        }
+        RCNVResultCode result =
+            Checked("SaveRAWSettings", "RAWSettingsClass:SaveRAWSettings", store.SaveRAWSettings());
+        if (result == RCNV_OK)
+            store.OutputLogTemp();
         return result;
     });
 }
 
+RCNVResultCode RCNVClass::LoadRAWSettings() {
+    return CatchUnknownError("LoadRAWSettings", [&] {
+        RAWSettingsClass& store = Store();
+        RCNVResultCode result =
+            Checked("LoadRAWSettings", "RAWSettingsClass:LoadRAWSettings", store.LoadRAWSettings());
+        if (result == RCNV_OK)
+            store.OutputLog();
+        return result;
+    });
+}
+
+RCNVResultCode RCNVClass::RestoreHistory(long lRestore) {
+    return CatchUnknownError("RestoreHistory", [&] {
+        RAWSettingsClass& store = Store();
+        if (lRestore == 1)
+            return Checked("RestoreHistory", "RAWSettingsClass::RedoRAWSettingsHistory",
+                           store.RedoRAWSettingsHistory());
+        if (lRestore == 0)
+            return Checked("RestoreHistory", "RAWSettingsClass::UndoRAWSettingsHistory",
+                           store.UndoRAWSettingsHistory());
+        DEBUG_LOG("%s-->,Parameter error, result=%ld, lRestore=%ld", "RestoreHistory", RCNV_ERR_PARAM,
+                  lRestore);
+        return RCNV_ERR_PARAM;
+    });
+}
+
 RCNVResultCode RCNVClass::GetHistoryNum(long* plMaxNum, long* plCurrentNum) {
-    return CoreMethod("GetHistoryNum", [&] {
-        if (plMaxNum == nullptr || plCurrentNum == nullptr) {
-            DEBUG_LOG("%s-->,Parameter pointer is NULL, result=%08lXh", "GetHistoryNum", RCNV_ERR_PARAM);
-            return RCNV_ERR_PARAM;
-        }
+    return CatchUnknownError("GetHistoryNum", [&] {
+        if (plMaxNum == nullptr || plCurrentNum == nullptr)
+            return NullPointer("GetHistoryNum");
         return Store().GetRAWSettingsHistoryNum(plMaxNum, plCurrentNum);
     });
 }
 
 RCNVResultCode RCNVClass::PushHistory() {
-    return CoreMethod("PushHistory", [&] {
-        RCNVResultCode result = Store().PushRAWSettingsHistory();
-        if (result != RCNV_OK)
-            DEBUG_LOG("%s-->,RAWSettingsClass::PushRAWSettingsHistory error, result=%08lXh", "PushHistory",
-                      result);
-        return result;
+    return CatchUnknownError("PushHistory", [&] {
+        return Checked("PushHistory", "RAWSettingsClass::PushRAWSettingsHistory",
+                       Store().PushRAWSettingsHistory());
     });
 }

@@ -37,25 +37,16 @@ constexpr long kGrainStrong = 3;
 constexpr long kGrainSmall = 1;
 constexpr long kGrainLarge = 2;
 
-void CopyIOPCode(char* destination, const char* source) {
-    constexpr size_t width = sizeof(CAMKIT_RAWSettings::strIOPCode);
-    size_t length = strnlen(source, width - 1);
-    memcpy(destination, source, length);
-    destination[length] = '\0';
-}
-
 // lStructVer, the IOP code and the 29 values as the camera holds them.
 void CopyCameraFields(RCNV_RAWSettings& libraryRecord, const CAMKIT_RAWSettings& cameraRecord) {
     libraryRecord.lStructVer = cameraRecord.lStructVer;
-    CopyIOPCode(libraryRecord.strIOPCode, cameraRecord.strIOPCode);
+    CopyRecordText(libraryRecord.strIOPCode, cameraRecord.strIOPCode, sizeof libraryRecord.strIOPCode);
     memcpy(&libraryRecord.lShootCondition, &cameraRecord.lShootCondition, kValuesSize);
 }
 
-// Copies into a fixed text field, cut to fit and terminated.
-void CopyIdentity(char* destination, size_t width, const std::string& source) {
-    size_t length = source.size() < width ? source.size() : width - 1;
-    memcpy(destination, source.data(), length);
-    destination[length] = '\0';
+// A text argument; null reads as the empty text.
+const char* RCNVText(const char* text) {
+    return text != nullptr ? text : "";
 }
 
 } // namespace
@@ -69,15 +60,14 @@ RCNV_RAWSettings RCNVClass::CreateRCNVRAWSettings(CAMKIT_RAWSettings cameraRecor
     ConvertRAWSettingsToRCNV(&record, cameraRecord);
 
     std::string folder, name;
-    SplitFilePath(filePath != nullptr ? filePath : "", folder, name);
-    CopyIdentity(record.strSourceFilename, sizeof record.strSourceFilename, name);
-    CopyIdentity(record.strSourceFilePath, sizeof record.strSourceFilePath, folder);
-    CopyIdentity(record.strSerialNumber, sizeof record.strSerialNumber,
-                 serialNumber != nullptr ? serialNumber : "");
-    CopyIdentity(record.strTetherRAWConditonCode, sizeof record.strTetherRAWConditonCode,
-                 tetherRAWConditionCode != nullptr ? tetherRAWConditionCode : "");
-    CopyIdentity(record.strTetherRAWCompatibilityCode, sizeof record.strTetherRAWCompatibilityCode,
-                 tetherRAWCompatibilityCode != nullptr ? tetherRAWCompatibilityCode : "");
+    SplitFilePath(RCNVText(filePath), folder, name);
+    StrCopy(record.strSourceFilename, sizeof record.strSourceFilename, name.c_str());
+    StrCopy(record.strSourceFilePath, sizeof record.strSourceFilePath, folder.c_str());
+    StrCopy(record.strSerialNumber, sizeof record.strSerialNumber, RCNVText(serialNumber));
+    StrCopy(record.strTetherRAWConditonCode, sizeof record.strTetherRAWConditonCode,
+            RCNVText(tetherRAWConditionCode));
+    StrCopy(record.strTetherRAWCompatibilityCode, sizeof record.strTetherRAWCompatibilityCode,
+            RCNVText(tetherRAWCompatibilityCode));
     return record;
 }
 
@@ -94,7 +84,7 @@ void RCNVClass::ConvertRAWSettingsToCAMKIT(CAMKIT_RAWSettings* cameraRecord, RCN
         return;
     memset(cameraRecord, 0, sizeof *cameraRecord);
     cameraRecord->lStructVer = libraryRecord.lStructVer;
-    CopyIOPCode(cameraRecord->strIOPCode, libraryRecord.strIOPCode);
+    CopyRecordText(cameraRecord->strIOPCode, libraryRecord.strIOPCode, sizeof cameraRecord->strIOPCode);
     memcpy(&cameraRecord->lShootCondition, &libraryRecord.lShootCondition, kValuesSize);
     SetGrainEffectConvert_CAMKIT(cameraRecord, libraryRecord);
     SetDynamicRangeConvert_CAMKIT(cameraRecord, libraryRecord);
@@ -131,51 +121,60 @@ void RCNVClass::SetGrainEffectConvert_RCNV(const CAMKIT_RAWSettings& cameraRecor
     libraryRecord->lGrainEffectSize = size;
 }
 
+namespace {
+
+// The camera's dynamic range and wide dynamic range of an HDR level 1 to 4.
+struct HDRRanges {
+    long dynamicRange;
+    long wideDynamicRange;
+};
+constexpr HDRRanges kHDRRanges[] = {{200, 0}, {400, 0}, {800, 0}, {800, 3}};
+
+bool IsHDRLevel(long level) {
+    return level >= 1 && level <= 4;
+}
+
+// The camera's combined grain code. Off and large exists in the camera's RAW settings only, not in
+// a custom-setting slot.
+long CombinedGrainCode(long effect, long size, bool offKeepsSize) {
+    bool small = size == kGrainSmall;
+    if (effect == kGrainStrong)
+        return small ? 3 : 5;
+    if (effect == kGrainWeak)
+        return small ? 2 : 4;
+    return small || !offKeepsSize ? 1 : 7;
+}
+
+} // namespace
+
 void RCNVClass::SetDynamicRangeConvert_CAMKIT(CAMKIT_RAWSettings* cameraRecord,
                                               const RCNV_RAWSettings& libraryRecord) {
     if (cameraRecord == nullptr)
         return;
-    static constexpr long kDynamicRangeOfLevel[] = {200, 400, 800, 800};
-    if (libraryRecord.lHDR >= 1 && libraryRecord.lHDR <= 4)
-        cameraRecord->lDynamicRange = kDynamicRangeOfLevel[libraryRecord.lHDR - 1];
-    else
-        cameraRecord->lDynamicRange = libraryRecord.lDynamicRange;
+    cameraRecord->lDynamicRange = IsHDRLevel(libraryRecord.lHDR)
+                                      ? kHDRRanges[libraryRecord.lHDR - 1].dynamicRange
+                                      : libraryRecord.lDynamicRange;
 }
 
 void RCNVClass::SetWideDynamicRangeConvert_CAMKIT(CAMKIT_RAWSettings* cameraRecord,
                                                   const RCNV_RAWSettings& libraryRecord) {
     if (cameraRecord == nullptr)
         return;
-    static constexpr long kWideDynamicRangeOfLevel[] = {0, 0, 0, 3};
-    if (libraryRecord.lHDR >= 1 && libraryRecord.lHDR <= 4)
-        cameraRecord->lWideDynamicRange = kWideDynamicRangeOfLevel[libraryRecord.lHDR - 1];
-    else
-        cameraRecord->lWideDynamicRange = libraryRecord.lWideDynamicRange;
+    cameraRecord->lWideDynamicRange = IsHDRLevel(libraryRecord.lHDR)
+                                          ? kHDRRanges[libraryRecord.lHDR - 1].wideDynamicRange
+                                          : libraryRecord.lWideDynamicRange;
 }
 
 void RCNVClass::SetGrainEffectConvert_CAMKIT(CAMKIT_RAWSettings* cameraRecord,
                                              const RCNV_RAWSettings& libraryRecord) {
-    if (cameraRecord == nullptr)
-        return;
-    bool small = libraryRecord.lGrainEffectSize == kGrainSmall;
-    if (libraryRecord.lGrainEffect == kGrainStrong)
-        cameraRecord->lGrainEffect = small ? 3 : 5;
-    else if (libraryRecord.lGrainEffect == kGrainWeak)
-        cameraRecord->lGrainEffect = small ? 2 : 4;
-    else
-        cameraRecord->lGrainEffect = small ? 1 : 7;
+    if (cameraRecord != nullptr)
+        cameraRecord->lGrainEffect =
+            CombinedGrainCode(libraryRecord.lGrainEffect, libraryRecord.lGrainEffectSize, true);
 }
 
 void RCNVClass::SetGrainEffectConvertToCAMKIT(long grainEffect, long grainEffectSize, long* out) {
-    if (out == nullptr)
-        return;
-    bool small = grainEffectSize == kGrainSmall;
-    if (grainEffect == kGrainStrong)
-        *out = small ? 3 : 5;
-    else if (grainEffect == kGrainWeak)
-        *out = small ? 2 : 4;
-    else
-        *out = 1; // a slot has no "off and large"
+    if (out != nullptr)
+        *out = CombinedGrainCode(grainEffect, grainEffectSize, false);
 }
 
 void RCNVClass::SetGrainEffectConvertToRCNV(long slotGrain, long* grainEffectOut, long* grainEffectSizeOut) {

@@ -2,6 +2,7 @@
 #include "RAWSettingsClass.h"
 #include "RCNVClass.h"
 #include "RCNVSettingsClass.h"
+#include "RCNVSingletons.h"
 #include "RCNVTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -49,9 +50,7 @@ protected:
         ASSERT_EQ(RCNV_ClearRAWSettings(), RCNV_OK);
     }
     void TearDown() override {
-        RCNVClass::DeleteInstance();
-        RAWSettingsClass::DeleteInstance();
-        RCNVSettingsClass::DeleteInstance();
+        DeleteLibrarySingletons();
         DEBUG_EndLog();
     }
     std::vector<std::string> Messages() const { return LogMessages(logs.path / "RCNVAPILog.txt"); }
@@ -320,15 +319,7 @@ TEST(RAWSettingsRecord, CopiedPasteAndApplyRecords) {
 }
 
 TEST(RAWSettingsRecord, ExportsWithoutALibraryAnswerStateError) {
-    long total = 0, current = 0;
-    RCNV_RAWSettings record = Zeroed();
-    EXPECT_EQ(RCNV_ClearRAWSettings(), RCNV_ERR_STATE);
-    EXPECT_EQ(RCNV_GetRAWSettings(&record), RCNV_ERR_STATE);
-    EXPECT_EQ(RCNV_SaveRAWSettings(), RCNV_ERR_STATE);
-    EXPECT_EQ(RCNV_LoadRAWSettings(), RCNV_ERR_STATE);
-    EXPECT_EQ(RCNV_RestoreHistory(0), RCNV_ERR_STATE);
-    EXPECT_EQ(RCNV_GetHistoryNum(&total, &current), RCNV_ERR_STATE);
-    EXPECT_EQ(RCNV_PushHistory(), RCNV_ERR_STATE);
+    ExpectSettingsExportsAnswer(RCNV_ERR_STATE);
 }
 
 TEST_F(Store, ClearGivesTheDefaultsAnEmptyHistoryAndAnUnrestrictedFirstSlot) {
@@ -551,34 +542,35 @@ TEST_F(Store, ParameterErrors) {
 }
 
 TEST_F(Store, HistoryLines) {
-    EXPECT_EQ(RCNV_RestoreHistory(1), RCNV_ERR_STATE);
-    std::vector<std::string> redo = {
-        "--> RestoreHistory(), lRestore=1",
-        "RedoRAWSettingsHistory-->,RAWSettingsHistory Redo Buffer is empty error, RedoBufferSize=0",
-        "RestoreHistory-->,RAWSettingsClass::RedoRAWSettingsHistory error, result=00001001h",
-        "<-- RestoreHistory(), result=00001001h",
-        "CToolCriticalSectionForMac::LeaveCriticalSection",
+    struct Case {
+        long restore;
+        RCNVResultCode result;
+        std::vector<std::string> lines;
     };
-    EXPECT_EQ(MessagesFrom(redo.front()), redo);
-
-    EXPECT_EQ(RCNV_RestoreHistory(0), RCNV_ERR_STATE);
-    std::vector<std::string> undo = {
-        "--> RestoreHistory(), lRestore=0",
-        "UndoRAWSettingsHistory-->,RAWSettingsHistory Undo Buffer is empty error, UndoBufferSize=0",
-        "RestoreHistory-->,RAWSettingsClass::UndoRAWSettingsHistory error, result=00001001h",
-        "<-- RestoreHistory(), result=00001001h",
-        "CToolCriticalSectionForMac::LeaveCriticalSection",
+    const Case cases[] = {
+        {1,
+         RCNV_ERR_STATE,
+         {"--> RestoreHistory(), lRestore=1",
+          "RedoRAWSettingsHistory-->,RAWSettingsHistory Redo Buffer is empty error, RedoBufferSize=0",
+          "RestoreHistory-->,RAWSettingsClass::RedoRAWSettingsHistory error, result=00001001h",
+          "<-- RestoreHistory(), result=00001001h"}},
+        {0,
+         RCNV_ERR_STATE,
+         {"--> RestoreHistory(), lRestore=0",
+          "UndoRAWSettingsHistory-->,RAWSettingsHistory Undo Buffer is empty error, UndoBufferSize=0",
+          "RestoreHistory-->,RAWSettingsClass::UndoRAWSettingsHistory error, result=00001001h",
+          "<-- RestoreHistory(), result=00001001h"}},
+        {2,
+         RCNV_ERR_PARAM,
+         {"--> RestoreHistory(), lRestore=2", "RestoreHistory-->,Parameter error, result=4098, lRestore=2",
+          "<-- RestoreHistory(), result=00001002h"}},
     };
-    EXPECT_EQ(MessagesFrom(undo.front()), undo);
-
-    EXPECT_EQ(RCNV_RestoreHistory(2), RCNV_ERR_PARAM);
-    std::vector<std::string> parameter = {
-        "--> RestoreHistory(), lRestore=2",
-        "RestoreHistory-->,Parameter error, result=4098, lRestore=2",
-        "<-- RestoreHistory(), result=00001002h",
-        "CToolCriticalSectionForMac::LeaveCriticalSection",
-    };
-    EXPECT_EQ(MessagesFrom(parameter.front()), parameter);
+    for (const Case& c : cases) {
+        EXPECT_EQ(RCNV_RestoreHistory(c.restore), c.result);
+        std::vector<std::string> expected = c.lines;
+        expected.push_back("CToolCriticalSectionForMac::LeaveCriticalSection");
+        EXPECT_EQ(MessagesFrom(expected.front()), expected);
+    }
 
     long total = 0, current = 0;
     ASSERT_EQ(RCNV_PushHistory(), RCNV_OK);

@@ -2,6 +2,7 @@
 #include "RAWSettingsClass.h"
 #include "RCNVClass.h"
 #include "RCNVSettingsClass.h"
+#include "RCNVSingletons.h"
 #include "RCNVTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +21,7 @@ protected:
         core = RCNVClass::GetInstance();
         ASSERT_NE(core, nullptr);
     }
-    void TearDown() override {
-        RCNVClass::DeleteInstance();
-        RAWSettingsClass::DeleteInstance();
-        RCNVSettingsClass::DeleteInstance();
-    }
+    void TearDown() override { DeleteLibrarySingletons(); }
     void ShotInHDR(bool hdr) { core->SetHDRScope(hdr ? RCNVClass::kHDRShot : 0, 1); }
     RCNVClass* core = nullptr;
 };
