@@ -1,12 +1,12 @@
 // The capability queries: a camera's value list for one setting, narrowed by the current RAW
 // settings and by the shooting-condition scopes of the sent image (always the first slot).
 #include <algorithm>
-#include <stdexcept>
 
 #include "CDebugLogMac.h"
 #include "CapabilityClass.h"
 #include "RAWSettingsClass.h"
 #include "RCNVClass.h"
+#include "RCNVUnknownError.h"
 
 namespace {
 
@@ -47,17 +47,11 @@ bool IsMonochrome(long toneStyle) {
 }
 
 const RAWSettingsClass& Store() {
-    const RAWSettingsClass* store = RAWSettingsClass::GetInstance();
-    if (store == nullptr)
-        throw std::logic_error("the RAW settings store does not exist");
-    return *store;
+    return RequireInstance(RAWSettingsClass::GetInstance());
 }
 
 const RCNVClass& Core() {
-    const RCNVClass* core = RCNVClass::GetInstance();
-    if (core == nullptr)
-        throw std::logic_error("the conversion core does not exist");
-    return *core;
+    return RequireInstance(RCNVClass::GetInstance());
 }
 
 ValueList Without(const ValueList& list, long value) {

@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
-#include <stdexcept>
 
 #include "CDebugLogMac.h"
 #include "CapabilityClass.h"
 #include "RAWSettingsClass.h"
 #include "RCNVClass.h"
+#include "RCNVUnknownError.h"
 
 namespace {
 
@@ -149,32 +149,26 @@ void Bound(RCNV_RAWSettings& record, Kept field, long scope) {
 }
 
 const RCNVClass& Core() {
-    const RCNVClass* core = RCNVClass::GetInstance();
-    if (core == nullptr)
-        throw std::logic_error("the conversion core does not exist");
-    return *core;
+    return RequireInstance(RCNVClass::GetInstance());
 }
 
-// Runs a rule that may fail inside; a record that does not exist is a wrong state.
+// Runs a rule on the target's record; a record that does not exist is a wrong state.
 template <typename Rule>
 long RunRule(RAWSettingsClass& store, const char* name, long target, Rule&& rule) noexcept {
-    try {
+    return CatchUnknownError(name, [&] {
         RCNV_RAWSettings* record = store.GetTargetRAWSettings(target);
         if (record == nullptr) {
             DEBUG_LOG("%s-->,The target record does not exist, target=%ld", name, target);
             return RCNV_ERR_STATE;
         }
         return rule(*record);
-    } catch (...) {
-        DEBUG_LOG("%s-->,Unknown error", name);
-        return RCNV_ERR_UNKNOWN;
-    }
+    });
 }
 
 } // namespace
 
 long RAWSettingsClass::SetShootCondExclusiveRAWSettings(long target) {
-    try {
+    return CatchUnknownError("SetShootCondExclusiveRAWSettings", [&] {
         for (auto rule :
              {&RAWSettingsClass::SetDynamicRangeRejectedSetting,
               &RAWSettingsClass::SetWideDynamicRangeRejectedSetting,
@@ -186,21 +180,15 @@ long RAWSettingsClass::SetShootCondExclusiveRAWSettings(long target) {
                 return result;
         }
         return RCNV_OK;
-    } catch (...) {
-        DEBUG_LOG("%s-->,Unknown error", "SetShootCondExclusiveRAWSettings");
-        return RCNV_ERR_UNKNOWN;
-    }
+    });
 }
 
 long RAWSettingsClass::SetDevSettingExclusiveRAWSettings(long target) {
-    try {
+    return CatchUnknownError("SetDevSettingExclusiveRAWSettings", [&] {
         SetFileTypeRejectedSetting(target);
         SetImageSizeRejectedSetting(target);
         return SetWideDRangeRejectedSetting(target);
-    } catch (...) {
-        DEBUG_LOG("%s-->,Unknown error", "SetDevSettingExclusiveRAWSettings");
-        return RCNV_ERR_UNKNOWN;
-    }
+    });
 }
 
 long RAWSettingsClass::SetDynamicRangeRejectedSetting(long target) {

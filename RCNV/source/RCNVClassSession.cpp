@@ -2,14 +2,15 @@
 // closing it, describing it, its batteries, and the status the application polls without the lock.
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 
 #include "CAMKITClass.h"
 #include "CDebugLogMac.h"
 #include "CapabilityClass.h"
+#include "ImageClass.h"
 #include "RAWSettingsClass.h"
 #include "RCNVClass.h"
+#include "RCNVUnknownError.h"
 
 namespace {
 
@@ -21,27 +22,12 @@ constexpr long kPreviewType = 1;
 constexpr long kCustomSettingSupported = 1;
 constexpr long kCustomSettingUnsupported = 2;
 
-template <typename Method> RCNVResultCode CoreMethod(const char* name, Method&& method) noexcept {
-    try {
-        return method();
-    } catch (...) {
-        DEBUG_LOG("%s-->,Unknown error", name);
-        return RCNV_ERR_UNKNOWN;
-    }
-}
-
 CAMKITClass& Camkit() {
-    CAMKITClass* camkit = CAMKITClass::GetInstance();
-    if (camkit == nullptr)
-        throw std::logic_error("the camera SDK binding does not exist");
-    return *camkit;
+    return RequireInstance(CAMKITClass::GetInstance());
 }
 
 CapabilityClass& Capabilities() {
-    CapabilityClass* capabilities = CapabilityClass::GetInstance();
-    if (capabilities == nullptr)
-        throw std::logic_error("the capability model does not exist");
-    return *capabilities;
+    return RequireInstance(CapabilityClass::GetInstance());
 }
 
 // An SDK text buffer read as a text: never past its end, even when the SDK left it unterminated.
@@ -69,7 +55,7 @@ enum class Attempt { Opened, Next, Stop };
 } // namespace
 
 RCNVResultCode RCNVClass::OpenUSB() {
-    return CoreMethod("OpenUSB", [&] {
+    return CatchUnknownError("OpenUSB", [&] {
         CAMKITClass& camkit = Camkit();
         CapabilityClass& capabilities = Capabilities();
 
@@ -256,7 +242,7 @@ RCNVResultCode RCNVClass::OpenUSB() {
 }
 
 RCNVResultCode RCNVClass::Close() {
-    return CoreMethod("Close", [&] {
+    return CatchUnknownError("Close", [&] {
         CAMKIT_HANDLE handle = nullptr;
         RCNVResultCode result = GetConnectedCameraHandle(&handle);
         if (result != RCNV_OK) {
@@ -268,6 +254,13 @@ RCNVResultCode RCNVClass::Close() {
             DEBUG_LOG("%s-->,CAMKITClass::Close error, result=%08lXh", "Close", result);
             return result;
         }
+        ImageClass& image = RequireInstance(ImageClass::GetInstance());
+        // The image service frees the preview only while a camera counts as connected, so this
+        // comes before the session ends. The camera is closed already: the session ends whatever
+        // the answer.
+        result = image.DeletePreviewImage(nullptr);
+        if (result != RCNV_OK)
+            DEBUG_LOG("%s-->,ImageClass::DeletePreviewImage error, result=%08lXh", "Close", result);
 
         m_currentDeviceInfo = CurrentDeviceInfo{};
         m_hCamera = nullptr;
@@ -278,12 +271,14 @@ RCNVResultCode RCNVClass::Close() {
             DEBUG_LOG("%s-->,RCNVClass::ClearAllRAWSettings error, result=%08lXh", "Close", result);
             return result;
         }
-        RAWSettingsClass* store = RAWSettingsClass::GetInstance();
-        if (store == nullptr)
-            throw std::logic_error("the RAW settings store does not exist");
-        result = store->ClearCopiedRAWSettings();
+        result = RequireInstance(RAWSettingsClass::GetInstance()).ClearCopiedRAWSettings();
         if (result != RCNV_OK) {
             DEBUG_LOG("%s-->,RAWSettingsClass::ClearCopiedRAWSettings error, result=%08lXh", "Close", result);
+            return result;
+        }
+        result = image.SetImageFilePath("");
+        if (result != RCNV_OK) {
+            DEBUG_LOG("%s-->,ImageClass:SetImageFilepath error, result=%08lXh", "Close", result);
             return result;
         }
         return RCNV_OK;
@@ -291,7 +286,7 @@ RCNVResultCode RCNVClass::Close() {
 }
 
 RCNVResultCode RCNVClass::Inquire(RCNV_DeviceInformation* pDevInfo) {
-    return CoreMethod("Inquire", [&] {
+    return CatchUnknownError("Inquire", [&] {
         if (pDevInfo == nullptr) {
             DEBUG_LOG("%s-->,Parameter pointer is NULL, result=%08lXh", "Inquire", RCNV_ERR_PARAM);
             return RCNV_ERR_PARAM;
@@ -349,7 +344,7 @@ RCNVResultCode RCNVClass::CheckBatteryInfo(long* plBodyBatteryInfo, long* plGrip
                                            long* plGripBattery2Info, long* plBodyBatteryRatio,
                                            long* plGripBatteryRatio, long* plGripBattery2Ratio,
                                            long* plBodyBattery2Info, long* plBodyBattery2Ratio) {
-    return CoreMethod("CheckBatteryInfo", [&] {
+    return CatchUnknownError("CheckBatteryInfo", [&] {
         const long* outputs[] = {plBodyBatteryInfo,  plGripBatteryInfo,  plGripBattery2Info,
                                  plBodyBatteryRatio, plGripBatteryRatio, plGripBattery2Ratio,
                                  plBodyBattery2Info, plBodyBattery2Ratio};
@@ -373,7 +368,7 @@ RCNVResultCode RCNVClass::CheckBatteryInfo(long* plBodyBatteryInfo, long* plGrip
 }
 
 RCNVResultCode RCNVClass::GetConversionStatus(long* plCommunication, long* plConversion) {
-    return CoreMethod("GetConversionStatus", [&] {
+    return CatchUnknownError("GetConversionStatus", [&] {
         if (plCommunication == nullptr || plConversion == nullptr) {
             DEBUG_LOG("%s-->,Parameter pointer is NULL, result=%08lXh", "GetConversionStatus",
                       RCNV_ERR_PARAM);

@@ -4,6 +4,7 @@
 #include "CAMKITClass.h"
 #include "CameraSimTestSupport.h"
 #include "CapabilityClass.h"
+#include "ImageClass.h"
 #include "RAWSettingsClass.h"
 #include "RCNVClass.h"
 
@@ -56,10 +57,9 @@ protected:
     RCNVClass* core = nullptr;
 
     void SetUp() override {
+        // The core creates the library's other singletons.
         RCNVClass::CreateInstance();
         core = RCNVClass::GetInstance();
-        CAMKITClass::CreateInstance();
-        CapabilityClass::CreateInstance();
         ASSERT_EQ(CapabilityClass::GetInstance()->ReadCapabilityFile(), RCNV_OK);
         ASSERT_TRUE(Camkit().LoadCAMKIT());
         Configure(CameraSection(0, Listed()));
@@ -67,10 +67,7 @@ protected:
     }
     void TearDown() override {
         Camkit().Exit();
-        CAMKITClass::DeleteInstance();
-        CapabilityClass::DeleteInstance();
-        RCNVClass::DeleteInstance();
-        RAWSettingsClass::DeleteInstance();
+        RCNVClass::DeleteSingletons();
     }
 
     static CAMKITClass& Camkit() { return *CAMKITClass::GetInstance(); }
@@ -195,8 +192,9 @@ TEST_F(Session, OpeningOutcomes) {
         log.NewMessages();
         EXPECT_EQ(core->OpenUSB(), c.result);
         const std::vector<std::string> lines = log.NewMessages();
-        if (!c.logged.empty())
+        if (!c.logged.empty()) {
             EXPECT_TRUE(Contains(lines, c.logged)) << c.logged;
+        }
         EXPECT_EQ(core->GetCameraConnected(), !c.conditionCode.empty());
         if (c.conditionCode.empty()) {
             EXPECT_EQ(Text(Identity().strDeviceName, CAMKIT_TEXT_SIZE), "");
@@ -277,6 +275,8 @@ TEST_F(Session, ClosingEndsTheSessionAndClearsTheSettings) {
     store.SetFileType(9);
     store.CreateTempRAWSettings();
     ASSERT_EQ(store.PushRAWSettingsHistory(5), RCNV_OK);
+    ImageClass& image = *ImageClass::GetInstance();
+    ASSERT_EQ(image.SetImageFilePath("/photos/P1.ORW"), RCNV_OK);
 
     EXPECT_EQ(RCNV_Close(), RCNV_OK);
     EXPECT_FALSE(core->GetCameraConnected());
@@ -289,6 +289,10 @@ TEST_F(Session, ClosingEndsTheSessionAndClearsTheSettings) {
     ASSERT_EQ(store.GetRAWSettingsHistoryNum(&total, &current), RCNV_OK);
     EXPECT_EQ(total, 0);
     EXPECT_FALSE(store.ExistTempRAWSettings()) << "the copied settings are dropped";
+    char sent[ImageClass::kPathCapacity];
+    std::memset(sent, 'x', sizeof sent);
+    ASSERT_EQ(image.GetImageFilePath(sent), RCNV_OK);
+    EXPECT_STREQ(sent, "") << "no image is sent any more";
     // The camera is free again.
     EXPECT_EQ(core->OpenUSB(), RCNV_OK);
 }
