@@ -6,45 +6,17 @@
 #include "CapabilityClass.h"
 #include "RAWSettingsClass.h"
 #include "RCNVClass.h"
+#include "RCNVSettingCodes.h"
 #include "RCNVUnknownError.h"
 
 namespace {
 
+using namespace RCNVCode;
 using Capability = CapabilityClass::Capability;
 using ValueList = CapabilityClass::ValueList;
 
 // The scopes of the sent image.
 constexpr long kSentImage = 1;
-
-constexpr long kFileTypeJPEG = 7;
-constexpr long kFileTypeTIFF = 9;
-constexpr long kFileTypeTIFF16 = 11;
-constexpr long kFileTypeHEIF = 18;
-constexpr long kColorSpaceAdobeRGB = 2;
-constexpr long kOn = 1;
-constexpr long kOff = 2;
-constexpr long kGrainEffectOff = 1;
-constexpr long kHDRHighest = 4;
-constexpr long kImageSizeL3x2 = 7;
-constexpr long kImageSizeMedium = 4;
-
-// Crop-mode scope bits: the size fixed to L3x2; medium sizes only; medium sizes and no tones.
-constexpr long kCropFixedL3x2 = 1;
-constexpr long kCropMedium = 2;
-constexpr long kCropMediumNoTones = 4;
-
-bool IsIn(long value, std::initializer_list<long> set) {
-    return std::find(set.begin(), set.end(), value) != set.end();
-}
-
-bool IsTIFF(long fileType) {
-    return fileType == kFileTypeTIFF || fileType == kFileTypeTIFF16;
-}
-
-// Black-and-white and monochrome-film tone styles; sepia (10) is not among them.
-bool IsMonochrome(long toneStyle) {
-    return IsIn(toneStyle, {6, 7, 8, 9, 12, 13, 14, 15});
-}
 
 const RAWSettingsClass& Store() {
     return RequireInstance(RAWSettingsClass::GetInstance());
@@ -251,7 +223,7 @@ RCNVResultCode CapabilityClass::GetFileType(const std::string& code, long* count
     return ListQuery(*this, kRule, code, count, values,
                      [](const Capability& capability, const RAWSettingsClass& store, const RCNVClass& core) {
                          // Instant-print sizes are made as JPEG only.
-                         if (IsIn(store.GetImageSize(), {28, 29, 30})) {
+                         if (IsInstantPrintSize(store.GetImageSize())) {
                              const ValueList& list = capability.vFileType;
                              const bool hasJPEG =
                                  std::find(list.begin(), list.end(), kFileTypeJPEG) != list.end();
@@ -523,7 +495,7 @@ RCNVResultCode CapabilityClass::GetPreviewImageSize(const std::string& code, lon
         if ((crop & kCropFixedL3x2) != 0) {
             *size = kImageSizeL3x2;
         } else if ((crop & (kCropMedium | kCropMediumNoTones)) != 0) {
-            *size = kImageSizeMedium;
+            *size = kImageSizeM3x2;
         } else if (!capability.vImageSize.empty()) {
             *size = capability.vImageSize.front();
         } else {

@@ -1,46 +1,25 @@
 // The rejected-setting rules: values that the sent image or the other settings exclude are replaced,
 // and the replaced value is kept in the record to be put back once the conflict is gone.
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <initializer_list>
 
 #include "CDebugLogMac.h"
 #include "CapabilityClass.h"
 #include "RAWSettingsClass.h"
 #include "RCNVClass.h"
+#include "RCNVSettingCodes.h"
 #include "RCNVUnknownError.h"
 
 namespace {
 
-constexpr long kNone = -1;
-constexpr long kOn = 1;
-constexpr long kOff = 2;
-constexpr long kFileTypeJPEG = 7;
-constexpr long kFileTypeTIFF = 9;
-constexpr long kFileTypeTIFF16 = 11;
-constexpr long kFileTypeHEIF = 18;
-constexpr long kColorSpaceSRGB = 1;
-constexpr long kImageSizeL3x2 = 7;
-constexpr long kSepia = 10;
+using namespace RCNVCode;
 
-// Crop-mode scope bits: the size fixed to L3x2; medium sizes only; medium sizes and no tones.
-constexpr long kCropFixedL3x2 = 1;
-constexpr long kCropMedium = 2;
-constexpr long kCropMediumNoTones = 4;
+constexpr long kNone = -1;
 
 // Image-size codes that name the class a size is converted into.
 constexpr long kClassL = 14;
 constexpr long kClassM = 4;
 constexpr long kClassS = 1;
-
-bool IsIn(long value, std::initializer_list<long> set) {
-    return std::find(set.begin(), set.end(), value) != set.end();
-}
-
-bool IsMediumSize(long size) {
-    return IsIn(size, {4, 5, 6, 18, 19, 20, 21});
-}
 
 // The medium size a crop-mode image is developed at instead.
 long MediumSizeOf(long size) {
@@ -224,7 +203,7 @@ long RAWSettingsClass::SetCropModeRejectedSetting(long target) {
             record.lImageSize = kImageSizeL3x2;
         }
         auto toMedium = [&] {
-            if (record.lRejectedImageSize == kNone && !IsMediumSize(record.lImageSize))
+            if (record.lRejectedImageSize == kNone && !IsCropMediumSize(record.lImageSize))
                 SaveAndReplace(record, kImageSize, MediumSizeOf(record.lImageSize));
         };
         if ((crop & kCropMedium) != 0)
@@ -313,7 +292,7 @@ long RAWSettingsClass::SetDigitalTeleConvRejectedSetting(long target) {
 long RAWSettingsClass::SetFileTypeRejectedSetting(long target) {
     return RunRule(*this, "SetFileTypeRejectedSetting", target, [&](RCNV_RAWSettings& record) {
         const long fileType = record.lFileType;
-        if (fileType == kFileTypeTIFF || fileType == kFileTypeTIFF16) {
+        if (IsTIFF(fileType)) {
             // TIFF has no size or quality choice: the values stay but count as kept.
             if (record.lRejectedImageSize == kNone)
                 record.lRejectedImageSize = record.lImageSize;
@@ -341,7 +320,7 @@ long RAWSettingsClass::SetFileTypeRejectedSetting(long target) {
 long RAWSettingsClass::SetImageSizeRejectedSetting(long target) {
     return RunRule(*this, "SetImageSizeRejectedSetting", target, [&](RCNV_RAWSettings& record) {
         // Instant-print sizes are made as JPEG only.
-        if (IsIn(record.lImageSize, {28, 29, 30}) && record.lFileType != kFileTypeJPEG) {
+        if (IsInstantPrintSize(record.lImageSize) && record.lFileType != kFileTypeJPEG) {
             SaveAndReplace(record, kFileType, kFileTypeJPEG);
             Drop(record, kImageSize);
             Drop(record, kImageQuality);
@@ -374,10 +353,10 @@ long RAWSettingsClass::SetWideDRangeRejectedSetting(long target) {
 long RAWSettingsClass::SetToneStyleRejectedSetting(long target) {
     return RunRule(*this, "SetToneStyleRejectedSetting", target, [&](RCNV_RAWSettings& record) {
         const long style = record.lToneStyle;
-        if (IsIn(style, {6, 7, 8, 9, 12, 13, 14, 15})) {
+        if (IsMonochrome(style)) {
             SaveAndZero(record, kColor);
             Restore(record, kBlackImageTone);
-        } else if (style == kSepia) {
+        } else if (style == kToneStyleSepia) {
             SaveAndZero(record, kColor);
             SaveAndZero(record, kBlackImageTone);
         } else {

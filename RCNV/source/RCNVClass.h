@@ -162,9 +162,9 @@ public:
         m_hCamera = location != nullptr ? *location : nullptr;
     }
     CAMKIT_HANDLE GetCameraHandle() const { return m_hCamera; }
-    // The handle of the open camera, or RCNV_ERR_UNAVAILABLE while none is open: a closed camera's
-    // handle never reaches the SDK again.
-    RCNVResultCode GetConnectedCameraHandle(CAMKIT_HANDLE* handle) const;
+    // The handle of the open camera, or RCNV_ERR_UNAVAILABLE, logged with the caller's name, while
+    // none is open: a closed camera's handle never reaches the SDK again.
+    RCNVResultCode GetConnectedCameraHandle(const char* caller, CAMKIT_HANDLE* handle) const;
     // Images left in a camera that opening discards at most; a camera that reports more is refused.
     static constexpr int kMaxDrainedImages = 100;
 

@@ -244,11 +244,9 @@ RCNVResultCode RCNVClass::OpenUSB() {
 RCNVResultCode RCNVClass::Close() {
     return CatchUnknownError("Close", [&] {
         CAMKIT_HANDLE handle = nullptr;
-        RCNVResultCode result = GetConnectedCameraHandle(&handle);
-        if (result != RCNV_OK) {
-            DEBUG_LOG("%s-->,Camera is not connected, result=%08lXh", "Close", result);
+        RCNVResultCode result = GetConnectedCameraHandle("Close", &handle);
+        if (result != RCNV_OK)
             return result;
-        }
         result = Camkit().Close(handle);
         if (result != RCNV_OK) {
             DEBUG_LOG("%s-->,CAMKITClass::Close error, result=%08lXh", "Close", result);
@@ -292,11 +290,9 @@ RCNVResultCode RCNVClass::Inquire(RCNV_DeviceInformation* pDevInfo) {
             return RCNV_ERR_PARAM;
         }
         CAMKIT_HANDLE handle = nullptr;
-        RCNVResultCode result = GetConnectedCameraHandle(&handle);
-        if (result != RCNV_OK) {
-            DEBUG_LOG("%s-->,Camera is not connected, result=%08lXh", "Inquire", result);
+        RCNVResultCode result = GetConnectedCameraHandle("Inquire", &handle);
+        if (result != RCNV_OK)
             return result;
-        }
         CAMKITClass& camkit = Camkit();
         std::memset(pDevInfo, 0, sizeof *pDevInfo);
 
@@ -353,11 +349,9 @@ RCNVResultCode RCNVClass::CheckBatteryInfo(long* plBodyBatteryInfo, long* plGrip
             return RCNV_ERR_PARAM;
         }
         CAMKIT_HANDLE handle = nullptr;
-        RCNVResultCode result = GetConnectedCameraHandle(&handle);
-        if (result != RCNV_OK) {
-            DEBUG_LOG("%s-->,Camera is not connected, result=%08lXh", "CheckBatteryInfo", result);
+        RCNVResultCode result = GetConnectedCameraHandle("CheckBatteryInfo", &handle);
+        if (result != RCNV_OK)
             return result;
-        }
         result = Camkit().CheckBatteryInfo(handle, plBodyBatteryInfo, plGripBatteryInfo, plGripBattery2Info,
                                            plBodyBatteryRatio, plGripBatteryRatio, plGripBattery2Ratio,
                                            plBodyBattery2Info, plBodyBattery2Ratio);
@@ -421,11 +415,13 @@ void RCNVClass::SetCurrentSerialNo(const char* text) {
     CopyField(m_currentDeviceInfo.strSerialNo, text != nullptr ? text : "");
 }
 
-RCNVResultCode RCNVClass::GetConnectedCameraHandle(CAMKIT_HANDLE* handle) const {
+RCNVResultCode RCNVClass::GetConnectedCameraHandle(const char* caller, CAMKIT_HANDLE* handle) const {
     if (handle == nullptr)
         return RCNV_ERR_PARAM;
-    if (!GetCameraConnected())
+    if (!GetCameraConnected()) {
+        DEBUG_LOG("%s-->,Camera is not connected, result=%08lXh", caller, RCNV_ERR_UNAVAILABLE);
         return RCNV_ERR_UNAVAILABLE;
+    }
     *handle = m_hCamera;
     return RCNV_OK;
 }

@@ -325,11 +325,15 @@ TEST_F(Session, WithoutAnOpenCameraTheCameraIsNotAsked) {
                   RCNV_ERR_UNAVAILABLE);
         EXPECT_EQ(core->Close(), RCNV_ERR_UNAVAILABLE);
         CAMKIT_HANDLE handle = reinterpret_cast<CAMKIT_HANDLE>(0x1);
-        EXPECT_EQ(core->GetConnectedCameraHandle(&handle), RCNV_ERR_UNAVAILABLE);
+        EXPECT_EQ(core->GetConnectedCameraHandle("Test", &handle), RCNV_ERR_UNAVAILABLE);
         EXPECT_EQ(handle, reinterpret_cast<CAMKIT_HANDLE>(0x1));
         EXPECT_EQ(Calls("CAMKIT_GetDeviceInfo"), openedBefore ? 1 : 0);
         EXPECT_EQ(Calls("CAMKIT_CheckBatteryInfo"), 0);
         EXPECT_EQ(Calls("CAMKIT_Close"), closes);
+        const std::vector<std::string> lines = log.NewMessages();
+        EXPECT_TRUE(Contains(lines, "Inquire-->,Camera is not connected, result=00001003h"));
+        EXPECT_TRUE(Contains(lines, "CheckBatteryInfo-->,Camera is not connected, result=00001003h"));
+        EXPECT_TRUE(Contains(lines, "Close-->,Camera is not connected, result=00001003h"));
     }
 }
 
