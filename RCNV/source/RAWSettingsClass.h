@@ -7,6 +7,9 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <boost/property_tree/ptree_fwd.hpp>
 
 #include "RCNV.h"
 
@@ -106,6 +109,62 @@ public:
     static void StrCopy(char* destination, uint32_t size, const char* source);
     static void WStrCopy(char* destination, uint32_t size, const char* source);
     static int StrCmp(const char* first, const char* second);
+
+    // The attached-profile path of an image: the extension (any case) replaced by ".VQ2" for ORW,
+    // ".VQ3" for JPEG, ".VQ4" for TIFF and ".VQ5" for HEIF; empty for any other extension.
+    static std::string ChangeExtensionsVQn(const std::string& imagePath);
+
+    // ---- Profile files ----
+    // A profile file is one record as XML (root "ConversionProfile"). Writing replaces the file
+    // through a temporary file beside it, so a failed write leaves the previous file as it was.
+    // folder: created first when not empty (and its parent, one level, when that is missing too).
+    // 0, RCNV_ERR_FILE_OPEN, RCNV_ERR_WRITE, RCNV_ERR_PROFILE or RCNV_ERR_UNKNOWN.
+    long SaveProfile(const RCNV_RAWSettings& record, const std::string& folder, const std::string& path,
+                     const std::string& device, const std::string& label);
+    // Adds the profile's elements to an empty tree.
+    long SetRAWSettingsToXml(const RCNV_RAWSettings& record, boost::property_tree::ptree& tree,
+                             const std::string& application, const std::string& device,
+                             const std::string& label);
+    // Fills the record from the file: defaults first, then what the file holds, up to the first
+    // error. 0, RCNV_ERR_FILE_OPEN, RCNV_ERR_FILE_READ, RCNV_ERR_PROFILE or RCNV_ERR_UNKNOWN.
+    long ReadProfile(RCNV_RAWSettings* record, const std::string& path);
+    long SetXmlToRAWSettings(RCNV_RAWSettings* record, const boost::property_tree::ptree& tree);
+    // Larger files are not read as profiles.
+    static constexpr size_t kMaxProfileFileSize = 1 << 20;
+
+    // ---- Profile storage ----
+    // The attached-profile path after an old-named profile ("<image path>.VQ1") was renamed to it;
+    // empty for an image type without attached profiles and when that rename failed.
+    std::string GetExtensionsVQn(const std::string& imagePath);
+    static std::string AddExtensionsVQ1(const std::string& path);
+    // {folder}/{device}/{device}_0100, and "/{fileName}" when one is given.
+    static std::string GetRegisteredProfileFilePath(const std::string& folder, const std::string& device,
+                                                    const std::string* fileName = nullptr);
+    // A profile or device name can be joined into a path: it holds no "/" and is not "..".
+    static bool IsSafeProfileName(const std::string& name);
+    // Read into the record given, else into the target's record.
+    long ReadCustomProfile(const std::string& imagePath, long target, RCNV_RAWSettings* record = nullptr);
+    long ReadCustomRenameProfile(const std::string& imagePath, long target,
+                                 RCNV_RAWSettings* record = nullptr);
+    long CreateCustomProfile(const std::string& imagePath, long editable);
+    long DeleteCustomProfile(const std::string& imagePath);
+    long CopyProfile(const std::string& imagePath);
+    long PasteProfile(const std::string& imagePath);
+    long ReadRegisteredProfile(const std::string& folder, const std::string& fileName, long target,
+                               RCNV_RAWSettings* record = nullptr);
+    // Without a record, the current record is saved.
+    long SaveRegisteredProfile(const std::string& folder, const std::string& fileName,
+                               const RCNV_RAWSettings* record = nullptr);
+    long DeleteRegisteredProfile(const std::string& folder, const std::string& fileName);
+    long RenameRegisteredProfile(const std::string& folder, const std::string& fileName,
+                                 const std::string& newName);
+    // Appends the labels of the connected model's profiles, sorts the list and stores its length.
+    long EnumRegisteredProfile(const std::string& folder, long* count, std::vector<std::string>& list);
+    long MoveRegisteredProfile(const std::string& folder, const std::string& device);
+    long MoveFiles(const std::string& source, const std::string& destination);
+    static bool Profile_Cmp(const std::string& first, const std::string& second);
+    // A listing element holds this many bytes with the terminator; longer labels are left out.
+    static constexpr size_t kProfileLabelCapacity = sizeof(_RCNV_PROFILE_LIST::strProfileName);
 
     // Accessors on the current record.
     void SetShootCond(long value) { m_current.lShootCondition = value; }

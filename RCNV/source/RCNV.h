@@ -234,6 +234,76 @@ typedef struct _RCNV_EXIF_INFO {
 } _RCNV_EXIF_INFO;
 #pragma pack(pop)
 
+/* ---- Profiles ---- */
+
+#pragma pack(push, 1)
+/* One registered profile of a listing: its label, NUL-terminated. */
+typedef struct _RCNV_PROFILE_LIST {
+    char strProfileName[256];
+} _RCNV_PROFILE_LIST;
+#pragma pack(pop)
+
+/* The attached profile of an image lies beside it (".VQ2" ORW, ".VQ3" JPEG, ".VQ4" TIFF, ".VQ5"
+   HEIF); registered profiles lie in {folder}/{device}/{device}_0100/{name}.VQ1. Profile names and
+   device names that hold "/" or are ".." are refused with RCNV_ERR_PARAM. */
+RCNV_EXPORT RCNVResultCode RCNV_AttachProfile(long lEditable, const char* pSaveFilePath);
+RCNV_EXPORT RCNVResultCode RCNV_LoadAttachedProfile(const char* pLoadFilePath);
+RCNV_EXPORT RCNVResultCode RCNV_CopyAttachedProfile(const char* pCopyFilePath);
+RCNV_EXPORT RCNVResultCode RCNV_PasteAttachedProfile(const char* pPasteFilePath,
+                                                     RCNV_RejectedSettings* pRejectedSettings);
+RCNV_EXPORT RCNVResultCode RCNV_ClearCopiedProfile(void);
+RCNV_EXPORT RCNVResultCode RCNV_CheckCopiedProfile(long* plCopiedProfile);
+RCNV_EXPORT RCNVResultCode RCNV_DeleteAttachedProfile(const char* pDeleteFilePath);
+RCNV_EXPORT RCNVResultCode RCNV_RegisterProfile(const char* pRegFolderpath, const char* pRegFileName);
+RCNV_EXPORT RCNVResultCode RCNV_LoadRegisteredProfile(const char* pRegFolderpath, const char* pRegFileName,
+                                                      RCNV_RejectedSettings* pRejectedSettings);
+RCNV_EXPORT RCNVResultCode RCNV_DeleteRegisteredProfile(const char* pRegFolderpath, const char* pRegFileName);
+RCNV_EXPORT RCNVResultCode RCNV_RenameRegisteredProfile(const char* pRegFolderpath, const char* pRegFileName,
+                                                        const char* pRegOrgProfileName,
+                                                        const char* pRegRenameProfileName);
+/* With a null list only the count is written. With a list, *plRegProfileListNum is its capacity on
+   entry (the count of a preceding counting call) and the number of labels written on return. */
+RCNV_EXPORT RCNVResultCode RCNV_EnumRegisteredProfile(const char* pRegFolderpath, long* plRegProfileListNum,
+                                                      _RCNV_PROFILE_LIST* pRegProfileList);
+RCNV_EXPORT RCNVResultCode RCNV_ApplyRegisteredProfile(const char* pRegFolderpath, const char* pRegFileName,
+                                                       const char* pApplyFilePath,
+                                                       RCNV_RejectedSettings* pRejectedSettings);
+
+/* ---- Image inspection and files ---- */
+
+#pragma pack(push, 1)
+/* What the browser shows of one image file (RCNV_Inspect). */
+typedef struct _RCNV_OBJECT_INFO {
+    long SeqNo; /* 0 when the Exif records none */
+    long size;  /* bytes */
+    char FileName[256];
+    char FilePath[2048];
+    char CamVer[128];    /* model and firmware of the camera that shot it */
+    char CapDate[23];    /* "YYYY/MM/DD HH:MM:SS", and ".cc" with sub-seconds */
+    char ModDate[20];    /* "YYYY/MM/DD HH:MM:SS", local time */
+    long Rating;         /* the XMP rating 0 to 5; -1: only the camera rated the shot */
+    long OVRating;       /* the camera's own rating */
+    long FileType;       /* 1 ORW, 7 JPEG, 9 TIFF, 11 16-bit TIFF, 18 HEIF, 0 other */
+    long MultiFrameType; /* 0 single, 1 HDR ORW, 2 multi-frame group */
+    long MultiFrameInfo1;
+    long MultiFrameInfo2;
+} _RCNV_OBJECT_INFO;
+#pragma pack(pop)
+
+/* plSupportCode: 1 the connected camera develops the file, 0 it does not, 2 no camera connected.
+   plOrgFileName holds at least 512 bytes. */
+RCNV_EXPORT RCNVResultCode RCNV_Inspect(const char* pFilepath, long* plSupportCode, long* plExistAttachedFile,
+                                        char* plOrgFileName, long* plAngle, long* plFileerror,
+                                        _RCNV_OBJECT_INFO* pObjectInfo, long* plReserved2, long* plReserved3);
+RCNV_EXPORT RCNVResultCode RCNV_GetImageFileInfo(const char* pFilepath, _RCNV_EXIF_INFO* pExifInfo);
+/* Copies the image (lFileType 1: with its attached profile) into the folder under a name whose image
+   and profile are both free; pOutputFileName (1024 bytes) receives the copy's file name. */
+RCNV_EXPORT RCNVResultCode RCNV_CopyImage(const char* pInputFilepath, const char* pOutputFilepath,
+                                          long lFileType, char* pOutputFileName);
+/* Moves the image, then its attached profile, to the Trash. lString must be 1. */
+RCNV_EXPORT RCNVResultCode RCNV_DeleteImage(const char* pDeleteFilepath, long lIndex, long lFileType,
+                                            long lString);
+
 #ifdef __cplusplus
 }
 #endif
@@ -403,5 +473,23 @@ RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lClarity) == 80);
 RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lColorSpace) == 88);
 RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lHDR) == 96);
 RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lDigitalTeleConv) == 104);
+
+RCNV_STATIC_ASSERT(sizeof(_RCNV_PROFILE_LIST) == 256);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_PROFILE_LIST, strProfileName) == 0);
+
+RCNV_STATIC_ASSERT(sizeof(_RCNV_OBJECT_INFO) == 2539);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_OBJECT_INFO, SeqNo) == 0);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_OBJECT_INFO, size) == 8);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_OBJECT_INFO, FileName) == 16);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_OBJECT_INFO, FilePath) == 272);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_OBJECT_INFO, CamVer) == 2320);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_OBJECT_INFO, CapDate) == 2448);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_OBJECT_INFO, ModDate) == 2471);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_OBJECT_INFO, Rating) == 2491);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_OBJECT_INFO, OVRating) == 2499);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_OBJECT_INFO, FileType) == 2507);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_OBJECT_INFO, MultiFrameType) == 2515);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_OBJECT_INFO, MultiFrameInfo1) == 2523);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_OBJECT_INFO, MultiFrameInfo2) == 2531);
 
 #endif /* RCNV_H */

@@ -7,12 +7,15 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <boost/property_tree/ptree_fwd.hpp>
 
 #include "CAMKITAPI.h"
 #include "CToolCriticalSection.h"
+#include "ImageClass.h"
 #include "RCNV.h"
+#include "RCNVMapping.h"
 
 static_assert(sizeof(long) == 8, "the library's interface assumes a 64-bit long");
 
@@ -190,6 +193,22 @@ public:
     // as stored. A missing path gives the default; with an empty default it throws XmlValueError.
     static std::string GetXmlStringValue(const boost::property_tree::ptree& node, const std::string& path,
                                          const std::string& defaultValue);
+    // The profile file's values. A default of kXmlRequired makes the value required: where the
+    // default would be taken, XmlValueError is thrown instead.
+    static constexpr long kXmlRequired = 16777215;
+    // The text as a signed decimal number (blanks around it allowed); missing or not a number: the default.
+    static long GetXmlLongValue(const boost::property_tree::ptree& node, const std::string& path,
+                                long defaultValue);
+    // The value the table gives the text (compared exactly); missing or not a name: the default.
+    static long GetXmlParamValue(const boost::property_tree::ptree& node, const std::string& path,
+                                 const RCNVMapping::NameMap& map, long defaultValue);
+    // A name of the table, else a number followed by "K" or "k" (any number in the 32-bit range).
+    static long GetXmlColorTempValue(const boost::property_tree::ptree& node, const std::string& path,
+                                     const RCNVMapping::NameMap& map, long defaultValue);
+    // The name of the value in the table, or the fallback when it has none.
+    static std::string GetXmlValueFromParam(long value, const RCNVMapping::ReverseMap& map,
+                                            const std::string& fallback);
+    static std::string GetXmlColorTempFromParam(long value);
 
     // The scrambled capability file: checks the magic, then descrambles the file into the stream.
     // RCNV_ERR_FILE_OPEN when it does not open, RCNV_ERR_FILE_READ without the magic.
@@ -198,6 +217,63 @@ public:
     static RCNVResultCode FileDecode(const std::string& path, std::ostream& stream);
     // One of the four byte permutations of a block (selector taken modulo 4).
     static uint64_t ByteSwap(uint64_t value, unsigned selector);
+
+    // ---- Profiles: the profile exports' core ----
+    RCNVResultCode AttachProfile(long lEditable, const char* pSaveFilePath);
+    RCNVResultCode LoadAttachedProfile(const char* pLoadFilePath);
+    RCNVResultCode CopyAttachedProfile(const char* pCopyFilePath);
+    RCNVResultCode PasteAttachedProfile(const char* pPasteFilePath, RCNV_RejectedSettings* pRejectedSettings);
+    RCNVResultCode ClearCopiedProfile();
+    RCNVResultCode CheckCopiedProfile(long* plCopiedProfile);
+    RCNVResultCode DeleteAttachedProfile(const char* pDeleteFilePath);
+    RCNVResultCode RegisterProfile(const char* pRegFolderpath, const char* pRegFileName);
+    RCNVResultCode LoadRegisteredProfile(const char* pRegFolderpath, const char* pRegFileName,
+                                         RCNV_RejectedSettings* pRejectedSettings);
+    RCNVResultCode DeleteRegisteredProfile(const char* pRegFolderpath, const char* pRegFileName);
+    RCNVResultCode RenameRegisteredProfile(const char* pRegFolderpath, const char* pRegFileName,
+                                           const char* pRegOrgProfileName, const char* pRegRenameProfileName);
+    // With a list, *plRegProfileListNum is its capacity on entry and the number written on return.
+    RCNVResultCode EnumRegisteredProfile(const char* pRegFolderpath, long* plRegProfileListNum,
+                                         _RCNV_PROFILE_LIST* pRegProfileList);
+    RCNVResultCode ApplyRegisteredProfile(const char* pRegFolderpath, const char* pRegFileName,
+                                          const char* pApplyFilePath,
+                                          RCNV_RejectedSettings* pRejectedSettings);
+
+    // ---- Image inspection and files ----
+    RCNVResultCode Inspect(const char* pFilepath, long* plSupportCode, long* plExistAttachedFile,
+                           char* plOrgFileName, long* plAngle, long* plFileerror,
+                           _RCNV_OBJECT_INFO* pObjectInfo, long* plReserved2, long* plReserved3);
+    RCNVResultCode GetImageFileInfo(const char* pFilepath, _RCNV_EXIF_INFO* pExifInfo);
+    RCNVResultCode CopyImage(const char* pInputFilepath, const char* pOutputFilepath, long lFileType,
+                             char* pOutputFileName);
+    RCNVResultCode DeleteImage(const char* pDeleteFilepath, long lIndex, long lFileType, long lString);
+    // The record of an inspected file: Exif values, file-system values and the rating to show.
+    void GetImageInspect(const ImageClass::Exif_ShootCond& condition, const std::string& path,
+                         _RCNV_OBJECT_INFO& record);
+    // Model and firmware from the software text of the maker's cameras, else empty.
+    static std::string GetImageInfo(const ImageClass::Exif_ShootCond& condition);
+    // Capture date, size, modification date and file name.
+    static void GetImageInspect_File(const ImageClass::Exif_ShootCond& condition, const std::string& path,
+                                     _RCNV_OBJECT_INFO& record);
+    // Copies the file into a new file (never over an existing one); false, with nothing left behind,
+    // when the source is empty or unreadable or the copy cannot be written.
+    static bool ImageCopyFile(const std::string& source, const std::string& destination);
+    // The buffer of the copy's file name that callers of CopyImage pass.
+    static constexpr uint32_t kCopyNameCapacity = 1024;
+    // The buffer of the source name that callers of Inspect pass, at least.
+    static constexpr uint32_t kOrgFileNameCapacity = 512;
+
+    // ---- Support decision, shooting-condition scopes of an image, capability dump ----
+    // Whether the connected camera develops a file of this condition: same line, version up to the
+    // camera's. Throws std::invalid_argument when a code has no name or version to compare.
+    bool IsSupportFile(const ImageClass::Exif_ShootCond& condition) const;
+    // The connected camera's device name equals the file's model name without blanks.
+    bool IsSupportFile_NoExif(const ImageClass::Exif_ShootCond& condition) const;
+    static std::vector<std::string> Split(const std::string& text, char separator);
+    // Sets every scope of the slot from the image's shooting condition.
+    void SetShootingConditionScopes(const ImageClass::Exif_ShootCond& condition, long which);
+    // Writes the capability entry of the code to the debug log.
+    RCNVResultCode OutputLogCapability(const std::string& code);
 
 private:
     RCNVClass();

@@ -1,0 +1,405 @@
+// Where profile files live: the attached profile beside its image, registered profiles in a folder
+// per camera model, and the move of the older layouts to the current names.
+#include "RAWSettingsClass.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
+
+#include "CDebugLogMac.h"
+#include "FileContents.h"
+#include "ImageClass.h"
+#include "RCNVClass.h"
+#include "RCNVUnknownError.h"
+#include "XmlTreeReader.h"
+
+namespace {
+
+constexpr const char* kVersionSuffix = "_0100";
+constexpr const char* kRegisteredExtension = ".VQ1";
+constexpr long kAnyRecord = 0; // with a record given: every kept value, HDR too, is put back
+
+struct DirCloser {
+    void operator()(DIR* listing) const { closedir(listing); }
+};
+using Listing = std::unique_ptr<DIR, DirCloser>;
+
+RCNVClass::CurrentDeviceInfo DeviceInfo() {
+    RCNVClass::CurrentDeviceInfo info;
+    memset(&info, 0, sizeof info);
+    RequireInstance(RCNVClass::GetInstance()).GetCurrentDeviceInfo(&info);
+    return info;
+}
+
+std::string FieldText(const char* field, size_t width) {
+    return std::string(field, strnlen(field, width));
+}
+
+std::string DeviceName() {
+    const RCNVClass::CurrentDeviceInfo info = DeviceInfo();
+    return FieldText(info.strDeviceName, sizeof info.strDeviceName);
+}
+
+bool Exists(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0;
+}
+
+// Renames unless something lies at the destination already: nothing there is ever replaced.
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link fails when the destination exists.
+    if (link(from.c_str(), to.c_str()) != 0)
+        return false;
+    if (unlink(from.c_str()) != 0) {
+        unlink(to.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The text from the last "." on, compared in upper case.
+bool HasRegisteredExtension(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot != std::string::npos && strcasecmp(name.c_str() + dot, kRegisteredExtension) == 0;
+}
+
+// Joining such a name into a path would leave the profile folder.
+long RefuseName(const char* function, const std::string& name) {
+    DEBUG_LOG("%s-->,Invalid profile name, result=%08lXh, name=%s", function, RCNV_ERR_PARAM, name.c_str());
+    return RCNV_ERR_PARAM;
+}
+
+} // namespace
+
+std::string RAWSettingsClass::GetExtensionsVQn(const std::string& imagePath) {
+    std::string path = ChangeExtensionsVQn(imagePath);
+    if (path.empty())
+        return path;
+    ImageClass& images = RequireInstance(ImageClass::GetInstance());
+    if (images.CheckFileExistence(path.c_str()))
+        return path;
+    const std::string old = AddExtensionsVQ1(imagePath);
+    if (images.CheckFileExistence(old.c_str()) && !RenameNoReplace(old, path)) {
+        DEBUG_LOG("%s-->,_trename error filename=%s", "GetExtensionsVQn", path.c_str());
+        return {};
+    }
+    return path;
+}
+
+std::string RAWSettingsClass::AddExtensionsVQ1(const std::string& path) {
+    return path + kRegisteredExtension;
+}
+
+std::string RAWSettingsClass::GetRegisteredProfileFilePath(const std::string& folder,
+                                                           const std::string& device,
+                                                           const std::string* fileName) {
+    std::string path = folder + "/" + device + "/" + device + kVersionSuffix;
+    if (fileName != nullptr)
+        path += "/" + *fileName;
+    return path;
+}
+
+bool RAWSettingsClass::IsSafeProfileName(const std::string& name) {
+    return name.find('/') == std::string::npos && name != "..";
+}
+
+long RAWSettingsClass::ReadCustomProfile(const std::string& imagePath, long target,
+                                         RCNV_RAWSettings* record) {
+    return CatchUnknownError("ReadCustomProfile", [&] {
+        RCNV_RAWSettings* into = record != nullptr ? record : GetTargetRAWSettings(target);
+        if (into == nullptr) {
+            DEBUG_LOG("%s-->,The target record does not exist, target=%ld", "ReadCustomProfile", target);
+            return RCNV_ERR_STATE;
+        }
+        return ReadProfile(into, ChangeExtensionsVQn(imagePath));
+    });
+}
+
+long RAWSettingsClass::ReadCustomRenameProfile(const std::string& imagePath, long target,
+                                               RCNV_RAWSettings* record) {
+    return CatchUnknownError("ReadCustomRenameProfile", [&] {
+        RCNV_RAWSettings* into = record != nullptr ? record : GetTargetRAWSettings(target);
+        if (into == nullptr) {
+            DEBUG_LOG("%s-->,The target record does not exist, target=%ld", "ReadCustomRenameProfile",
+                      target);
+            return RCNV_ERR_STATE;
+        }
+        return ReadProfile(into, GetExtensionsVQn(imagePath));
+    });
+}
+
+long RAWSettingsClass::CreateCustomProfile(const std::string& imagePath, long editable) {
+    return CatchUnknownError("CreateCustomProfile", [&] {
+        const std::string device = DeviceName();
+        RCNV_RAWSettings working;
+        memset(&working, 0, sizeof working);
+        long result = CopyRAWSettings(&working, m_current);
+        if (result != RCNV_OK)
+            return result;
+        working.lEditable = editable;
+        return SaveProfile(working, "", ChangeExtensionsVQn(imagePath), device, "");
+    });
+}
+
+long RAWSettingsClass::DeleteCustomProfile(const std::string& imagePath) {
+    return CatchUnknownError("DeleteCustomProfile", [&] {
+        const std::string path = ChangeExtensionsVQn(imagePath);
+        return !path.empty() && unlink(path.c_str()) == 0 ? RCNV_OK : RCNV_ERR_FILE_DELETE;
+    });
+}
+
+long RAWSettingsClass::CopyProfile(const std::string& imagePath) {
+    return CatchUnknownError("CopyProfile", [&] {
+        RCNV_RAWSettings* copied = CreateTempRAWSettings();
+        long result = ReadCustomProfile(imagePath, kTargetCopied);
+        if (result != RCNV_OK)
+            return result;
+        // The clipboard holds the settings alone, not the image they came from.
+        memset(copied->strSerialNumber, 0, sizeof copied->strSerialNumber);
+        memset(copied->strSourceFilename, 0, sizeof copied->strSourceFilename);
+        memset(copied->strSourceFilePath, 0, sizeof copied->strSourceFilePath);
+        copied->lEditable = 0;
+        copied->lFileerror = 0;
+        return ClearRejectedSettings(kTargetCopied);
+    });
+}
+
+long RAWSettingsClass::PasteProfile(const std::string& imagePath) {
+    return CatchUnknownError("PasteProfile", [&] {
+        if (m_paste == nullptr) {
+            DEBUG_LOG("%s-->,PasteRAWSettings is null error", "PasteProfile");
+            return RCNV_ERR_STATE;
+        }
+        const RCNVClass::CurrentDeviceInfo info = DeviceInfo();
+        StrCopy(m_paste->strSerialNumber, sizeof m_paste->strSerialNumber,
+                FieldText(info.strSerialNo, sizeof info.strSerialNo).c_str());
+        std::string folder, name;
+        RCNVClass::SplitFilePath(imagePath, folder, name);
+        StrCopy(m_paste->strSourceFilename, sizeof m_paste->strSourceFilename, name.c_str());
+        StrCopy(m_paste->strSourceFilePath, sizeof m_paste->strSourceFilePath, folder.c_str());
+        return SaveProfile(*m_paste, "", ChangeExtensionsVQn(imagePath),
+                           FieldText(info.strDeviceName, sizeof info.strDeviceName), "");
+    });
+}
+
+long RAWSettingsClass::ReadRegisteredProfile(const std::string& folder, const std::string& fileName,
+                                             long target, RCNV_RAWSettings* record) {
+    static const char* const kName = "ReadRegisteredProfile";
+    return CatchUnknownError(kName, [&] {
+        const std::string device = DeviceName();
+        if (!IsSafeProfileName(device))
+            return RefuseName(kName, device);
+        if (!IsSafeProfileName(fileName))
+            return RefuseName(kName, fileName);
+        RCNV_RAWSettings* into = record != nullptr ? record : GetTargetRAWSettings(target);
+        if (into == nullptr) {
+            DEBUG_LOG("%s-->,The target record does not exist, target=%ld", kName, target);
+            return RCNV_ERR_STATE;
+        }
+        const std::string sourceName = FieldText(into->strSourceFilename, sizeof into->strSourceFilename);
+        const std::string sourcePath = FieldText(into->strSourceFilePath, sizeof into->strSourceFilePath);
+        const long result =
+            ReadProfile(into, AddExtensionsVQ1(GetRegisteredProfileFilePath(folder, device, &fileName)));
+        // The settings change; the image they belong to does not.
+        if (result == RCNV_OK && into == &m_current) {
+            StrCopy(into->strSourceFilename, sizeof into->strSourceFilename, sourceName.c_str());
+            StrCopy(into->strSourceFilePath, sizeof into->strSourceFilePath, sourcePath.c_str());
+        }
+        return result;
+    });
+}
+
+long RAWSettingsClass::SaveRegisteredProfile(const std::string& folder, const std::string& fileName,
+                                             const RCNV_RAWSettings* record) {
+    static const char* const kName = "SaveRegisteredProfile";
+    return CatchUnknownError(kName, [&] {
+        const std::string device = DeviceName();
+        if (!IsSafeProfileName(device))
+            return RefuseName(kName, device);
+        if (!IsSafeProfileName(fileName))
+            return RefuseName(kName, fileName);
+        const std::string versioned = GetRegisteredProfileFilePath(folder, device);
+        RCNV_RAWSettings working;
+        memset(&working, 0, sizeof working);
+        long result = CopyRAWSettings(&working, record != nullptr ? *record : m_current);
+        if (result != RCNV_OK)
+            return result;
+        working.lEditable = 0;
+        memset(working.strSourceFilename, 0, sizeof working.strSourceFilename);
+        memset(working.strSourceFilePath, 0, sizeof working.strSourceFilePath);
+        working.lFileerror = 0;
+        result = ClearRejectedSettings(kAnyRecord, &working);
+        if (result != RCNV_OK)
+            return result;
+        return SaveProfile(working, versioned, AddExtensionsVQ1(versioned + "/" + fileName), device,
+                           fileName);
+    });
+}
+
+long RAWSettingsClass::DeleteRegisteredProfile(const std::string& folder, const std::string& fileName) {
+    static const char* const kName = "DeleteRegisteredProfile";
+    return CatchUnknownError(kName, [&] {
+        const std::string device = DeviceName();
+        if (!IsSafeProfileName(device))
+            return RefuseName(kName, device);
+        if (!IsSafeProfileName(fileName))
+            return RefuseName(kName, fileName);
+        const std::string path = AddExtensionsVQ1(GetRegisteredProfileFilePath(folder, device, &fileName));
+        return unlink(path.c_str()) == 0 ? RCNV_OK : RCNV_ERR_FILE_DELETE;
+    });
+}
+
+long RAWSettingsClass::RenameRegisteredProfile(const std::string& folder, const std::string& fileName,
+                                               const std::string& newName) {
+    static const char* const kName = "RenameRegisteredProfile";
+    return CatchUnknownError(kName, [&] {
+        const std::string device = DeviceName();
+        for (const std::string* name : {&device, &fileName, &newName})
+            if (!IsSafeProfileName(*name))
+                return RefuseName(kName, *name);
+        const std::string oldPath = AddExtensionsVQ1(GetRegisteredProfileFilePath(folder, device, &fileName));
+        RCNV_RAWSettings working;
+        memset(&working, 0, sizeof working);
+        long result = ReadProfile(&working, oldPath);
+        if (result != RCNV_OK)
+            return result;
+        // A new label in other letter case only: the file keeps its name.
+        if (strcasecmp(fileName.c_str(), newName.c_str()) == 0)
+            return SaveProfile(working, "", oldPath, device, newName);
+        // The relabelled profile replaces the new name in one step, and only then is the old name
+        // removed: a failure before leaves both files as they were.
+        const std::string newPath = AddExtensionsVQ1(GetRegisteredProfileFilePath(folder, device, &newName));
+        result = SaveProfile(working, "", newPath, device, newName);
+        if (result != RCNV_OK) {
+            DEBUG_LOG("%s-->,Profile write error, result=%08lXh, filename=%s", kName, result,
+                      newPath.c_str());
+            return RCNV_ERR_FILE_RENAME;
+        }
+        if (unlink(oldPath.c_str()) != 0) {
+            DEBUG_LOG("%s-->,Old profile remove error, filename=%s", kName, oldPath.c_str());
+            return RCNV_ERR_FILE_RENAME;
+        }
+        return RCNV_OK;
+    });
+}
+
+long RAWSettingsClass::EnumRegisteredProfile(const std::string& folder, long* count,
+                                             std::vector<std::string>& list) {
+    static const char* const kName = "EnumRegisteredProfile";
+    return CatchUnknownError(kName, [&] {
+        if (count == nullptr)
+            return RCNV_ERR_PARAM;
+        const std::string device = DeviceName();
+        if (!IsSafeProfileName(device)) {
+            *count = 0;
+            return RefuseName(kName, device);
+        }
+        long result = MoveRegisteredProfile(folder, device);
+        if (result != RCNV_OK) {
+            *count = 0;
+            DEBUG_LOG("%s-->,RAWSettingsClass::MoveRegisteredProfile error, result=%08lXh", kName, result);
+            return result;
+        }
+        const std::string versioned = GetRegisteredProfileFilePath(folder, device);
+        Listing listing(opendir(versioned.c_str()));
+        if (listing == nullptr) {
+            *count = static_cast<long>(list.size());
+            return RCNV_OK;
+        }
+        using boost::property_tree::ptree;
+        while (const dirent* entry = readdir(listing.get())) {
+            const std::string name = entry->d_name;
+            if (!HasRegisteredExtension(name))
+                continue;
+            const std::string path = versioned + "/" + name;
+            ptree tree;
+            std::string text;
+            try {
+                if (ReadFileContents(path, kMaxProfileFileSize, text) != FileContentsResult::Ok)
+                    throw boost::property_tree::xml_parser_error("cannot read file", path, 0);
+                ReadXmlText(text, tree);
+            } catch (const boost::property_tree::xml_parser_error&) {
+                DEBUG_LOG("%s-->,RegisteredProfile Read Error, fileName=%s", kName, path.c_str());
+                continue;
+            }
+            const std::string xmlDevice =
+                tree.get("ConversionProfile.PropertyGroup.<xmlattr>.device", std::string());
+            if (xmlDevice != device) {
+                DEBUG_LOG("%s-->,RegisteredProfile Mismatch Device Error, fileName=%s, xmlDevice=%s, "
+                          "cameraDevice=%s",
+                          kName, path.c_str(), xmlDevice.c_str(), device.c_str());
+                continue;
+            }
+            std::string label = tree.get("ConversionProfile.PropertyGroup.<xmlattr>.label", std::string());
+            // A label that a listing element cannot hold whole would name another profile.
+            if (label.size() >= kProfileLabelCapacity || label.find('\0') != std::string::npos) {
+                DEBUG_LOG("%s-->,RegisteredProfile Label Size Error, fileName=%s", kName, path.c_str());
+                continue;
+            }
+            list.push_back(std::move(label));
+        }
+        listing.reset();
+        std::stable_sort(list.begin(), list.end(), Profile_Cmp);
+        *count = static_cast<long>(list.size());
+        return RCNV_OK;
+    });
+}
+
+long RAWSettingsClass::MoveRegisteredProfile(const std::string& folder, const std::string& device) {
+    return CatchUnknownError("MoveRegisteredProfile", [&] {
+        // Only these two models kept their profiles directly in the model folder.
+        if (device != "RZ150C" && device != "RZ-K40")
+            return RCNV_OK;
+        const std::string versioned = GetRegisteredProfileFilePath(folder, device);
+        const std::string model = folder + "/" + device;
+        if (Exists(versioned) || !Exists(model))
+            return RCNV_OK;
+        const long result = MoveFiles(model, versioned);
+        if (result != RCNV_OK)
+            DEBUG_LOG("%s-->,MoveFiles error, result=%08lXh, device_path=%s version_path=%s ",
+                      "MoveRegisteredProfile", result, model.c_str(), versioned.c_str());
+        return result;
+    });
+}
+
+long RAWSettingsClass::MoveFiles(const std::string& source, const std::string& destination) {
+    return CatchUnknownError("MoveFiles", [&] {
+        if (mkdir(destination.c_str(), 0700) != 0) {
+            DEBUG_LOG("%s-->,create directories error, directory=%s", "MoveFiles", destination.c_str());
+            return RCNV_ERR_WRITE;
+        }
+        Listing listing(opendir(source.c_str()));
+        if (listing == nullptr)
+            return RCNV_OK;
+        // Listed first, moved afterwards: the folder is not changed while it is being read.
+        std::vector<std::string> names;
+        while (const dirent* entry = readdir(listing.get()))
+            if (HasRegisteredExtension(entry->d_name))
+                names.emplace_back(entry->d_name);
+        listing.reset();
+        for (const std::string& name : names) {
+            const std::string to = destination + "/" + name;
+            if (!RenameNoReplace(source + "/" + name, to))
+                DEBUG_LOG("%s-->,_trename error filename=%s", "MoveFiles", to.c_str());
+        }
+        return RCNV_OK;
+    });
+}
+
+bool RAWSettingsClass::Profile_Cmp(const std::string& first, const std::string& second) {
+    return strcasecmp(first.c_str(), second.c_str()) < 0;
+}
