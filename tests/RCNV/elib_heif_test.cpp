@@ -1,6 +1,6 @@
-// The HEIF reader and rotator over a stand-in facade (the library's own answers "not readable"
-// until its HEIF facade is part of it): the Exif item is read and rewritten inside its bounds,
-// and the rotation property is set only when the Exif rewrite can be done too.
+// The HEIF reader and rotator over a stand-in facade with a file layout of its own: the Exif item
+// is read and rewritten inside its bounds, and the rotation property is set only when the Exif
+// rewrite can be done too.
 #include "elib_test_util.h"
 
 #include <cstring>
@@ -21,44 +21,52 @@ uint32_t At(const uint8_t* d, size_t pos) {
     return ByteWriter::Get32(d + pos, false);
 }
 
-const elib::HeifFacadeTable kFake = {
-    [](const uint8_t* d, uint64_t n) { return n >= kHead && std::memcmp(d, "FAKEHEIF", 8) == 0; },
-    [](const uint8_t* d, uint64_t n, const uint8_t** exif, uint16_t* tiffOffset, uint64_t* size) {
-        if (n < kHead || At(d, 8) == 0) {
-            return 8;
-        }
-        const uint32_t item = At(d, 8);
-        *exif = d + item + 4;
-        *tiffOffset = uint16_t(ByteWriter::Get32(d + item, true));
-        *size = At(d, 12) - 4;
-        return 0;
-    },
-    [](const uint8_t* d, uint64_t n, uint64_t* offset, uint64_t* size) {
-        if (n < kHead) {
-            return 8;
-        }
-        *offset = At(d, 20);
-        *size = At(d, 24);
-        return 0;
-    },
-    [](const uint8_t* d, uint64_t, _ELIB_RD_HEIF_INFO* info) {
-        *info = {4000, 3000, {10, 10, 10}, 3, d[At(d, 16)]};
-        return 0;
-    },
-    [](uint8_t* d, uint64_t, int angle) {
-        if (angle >= 4) {
-            return -1;
-        }
-        d[At(d, 16)] = uint8_t(angle);
-        return 0;
-    },
-};
+} // namespace
 
-class FakeFacade {
-public:
-    FakeFacade() { elib::SetHeifFacade(&kFake); }
-    ~FakeFacade() { elib::SetHeifFacade(nullptr); }
-};
+// The stand-in facade takes the place of the library's HEIF bridge in this test program: its
+// definitions come first, so the bridge is not linked in.
+namespace elib {
+
+bool HeifIsHeif(const uint8_t* d, uint64_t n) {
+    return n >= kHead && std::memcmp(d, "FAKEHEIF", 8) == 0;
+}
+
+int HeifExifItem(const uint8_t* d, uint64_t n, const uint8_t** exif, uint16_t* tiffOffset, uint64_t* size) {
+    if (n < kHead || At(d, 8) == 0) {
+        return 8;
+    }
+    const uint32_t item = At(d, 8);
+    *exif = d + item + 4;
+    *tiffOffset = uint16_t(ByteWriter::Get32(d + item, true));
+    *size = At(d, 12) - 4;
+    return 0;
+}
+
+int HeifXmpItem(const uint8_t* d, uint64_t n, uint64_t* offset, uint64_t* size) {
+    if (n < kHead) {
+        return 8;
+    }
+    *offset = At(d, 20);
+    *size = At(d, 24);
+    return 0;
+}
+
+int HeifImageInfo(const uint8_t* d, uint64_t, _ELIB_RD_HEIF_INFO* info) {
+    *info = {4000, 3000, {10, 10, 10}, 3, d[At(d, 16)]};
+    return 0;
+}
+
+int HeifSetAngle(uint8_t* d, uint64_t, int angle) {
+    if (angle >= 4) {
+        return -1;
+    }
+    d[At(d, 16)] = uint8_t(angle);
+    return 0;
+}
+
+} // namespace elib
+
+namespace {
 
 // A stand-in file holding an Exif item with this 0th IFD.
 Bytes FakeHeif(const Ifd& ifd0, bool bigEndian = false) {
@@ -94,7 +102,6 @@ int ReadHeif(Work& w, const Bytes& b, int keep = 0) {
 } // namespace
 
 TEST(ElibHeif, ReadsTheExifItemAndTheImageInformation) {
-    FakeFacade fake;
     for (bool be : {false, true}) {
         const Bytes heif = FakeHeif(Rotatable(), be);
         EXPECT_EQ(elibRdGetFileType(heif.data(), heif.size()), ELIB_FILE_HEIF);
@@ -121,7 +128,6 @@ TEST(ElibHeif, ReadsTheExifItemAndTheImageInformation) {
 }
 
 TEST(ElibHeif, RefusesAnItemThatIsMissingMisplacedOrNotExif) {
-    FakeFacade fake;
     Work w;
     Bytes none = FakeHeif(Rotatable());
     ByteWriter::Put32(none.data() + 8, 0, false);
@@ -149,7 +155,6 @@ TEST(ElibHeif, RefusesAnItemThatIsMissingMisplacedOrNotExif) {
 }
 
 TEST(ElibHeif, RotationSetsTheAngleAndTheExifOrientationTogether) {
-    FakeFacade fake;
     Bytes heif = FakeHeif(Rotatable());
     const Bytes before = heif;
     Work w;

@@ -190,26 +190,7 @@ int elibRdGetInfoOrwLocal(const uint8_t* buffer, void* workArea, uint64_t length
 int ReadHoldTag(ELIB_WORK_DATA* work, uint32_t ifdType, uint16_t tag, _ELIB_READ_HOLD_TAG* out);
 int ReadRoiInfo(ELIB_WORK_DATA* work, ELIB_ROI_INFO* out);
 
-// The HEIF facade as the Exif library uses it (exif_heif_bridge.cpp). HeifFacade() is the one
-// place that names the facade's functions.
-struct HeifFacadeTable {
-    // Whether the buffer is a HEIF file.
-    bool (*isHeif)(const uint8_t* data, uint64_t length);
-    // The first Exif item: *exif its data (beginning "Exif"), *tiffOffset where its TIFF header
-    // begins in it, *size its bytes. 0, 8 (no item) or -1.
-    int (*exifItem)(const uint8_t* data, uint64_t length, const uint8_t** exif, uint16_t* tiffOffset,
-                    uint64_t* size);
-    // The file offset and length of the first XMP ("mime") item. 0, 8 or -1.
-    int (*xmpItem)(const uint8_t* data, uint64_t length, uint64_t* offset, uint64_t* size);
-    // Size, bit depth and rotation of the primary image. 0, 8 or -1.
-    int (*imageInfo)(const uint8_t* data, uint64_t length, _ELIB_RD_HEIF_INFO* info);
-    // Writes the quarter turns into every irot box. 0, 8 or -1.
-    int (*setAngle)(uint8_t* data, uint64_t length, int angle);
-};
-const HeifFacadeTable& HeifFacade();
-// Replaces the table (tests stand in a facade of their own); null restores the one of the library.
-void SetHeifFacade(const HeifFacadeTable* table);
-
+// The HEIF facade as the Exif library uses it (exif_heif_bridge.cpp).
 bool HeifIsHeif(const uint8_t* data, uint64_t length);
 int HeifExifItem(const uint8_t* data, uint64_t length, const uint8_t** exif, uint16_t* tiffOffset,
                  uint64_t* size);
