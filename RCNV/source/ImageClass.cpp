@@ -272,14 +272,6 @@ bool ImageClass::MoveToTrash(const char* path) {
 
 // ---- Not built yet ----
 
-RCNVResultCode ImageClass::GetExifShootingCondition(Exif_ShootCond*, const char*) {
-    return RCNV_ERR_UNAVAILABLE;
-}
-
-RCNVResultCode ImageClass::GetExifInformation(Exif_ShootCond*, const char*) {
-    return RCNV_ERR_UNAVAILABLE;
-}
-
 RCNVResultCode ImageClass::WriteXmp(const char*, long, unsigned char**, unsigned long*) {
     return RCNV_ERR_UNAVAILABLE;
 }

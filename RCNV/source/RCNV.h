@@ -121,6 +121,73 @@ RCNV_EXPORT RCNVResultCode RCNV_RestoreHistory(long lRestore);
 RCNV_EXPORT RCNVResultCode RCNV_GetHistoryNum(long* plMaxNum, long* plCurrentNum);
 RCNV_EXPORT RCNVResultCode RCNV_PushHistory(void);
 
+#pragma pack(push, 1)
+/* The formatted Exif of an image file for the image-information pane (RCNV_GetImageFileInfo).
+ * Texts are NUL-terminated within their field; every long is a signed 64-bit code or value, 65535
+ * where the file records nothing. */
+typedef struct _RCNV_EXIF_INFO {
+    char strImageSize[20]; /* width " x " height (height first for a picture on its side) */
+    char strCamera[256];   /* Make, a blank, Model */
+    char strBodySerialNumber[256];
+    char strLens[256];
+    char strLensSerialNumber[256];
+    char strFocalLength[20];
+    char strSoftware[256];
+    long lImageQuality;
+    long lOrwHeaderValue; /* ORW header u32 at byte 108 */
+    long lBitDepth;       /* 1 = 8 bits, 2 = 14 bits, 3 = 16 bits, 4 = 10 bits */
+    long lRawFrame;
+    long lColorManagement; /* 1 sRGB, 2 Adobe RGB */
+    long lExposureProgram;
+    long lMeteringMode;
+    char strShutterSpeed[20];
+    char strAperture[20];
+    long lISOSensitivity;
+    char strExposureBias[20];
+    long lDynamicRange;
+    long lToneStyle;
+    long lBlackImageTone1;
+    long lBlackImageTone2;
+    long lWhiteBalance;
+    long lMakerTag1005;
+    long lMakerTag100A1;
+    long lMakerTag100A2;
+    long lToneTag1041;
+    long lToneTag1040;
+    long lColor;
+    long lSharpness;
+    long lNoiseReduction;
+    long lClarity;
+    long lPortraitEnhancer;
+    long lMakerTag1045;
+    long lGrainEffect;
+    long lMakerTag104E;
+    long lMakerTag1047;
+    long lGrainSize;
+    long lMakerTag104A;
+    long lMakerTag102DKind;
+    long lMakerTag102BValue;
+    long lMakerTag1023Value1;
+    long lMakerTag1023Value2;
+    long lShutterType;
+    long lCompositeImage;
+    long lDynamicRangeKind;
+    long lMakerTag1037;
+    long lFocusAreaCount;
+    long lFocusArea[10];
+    long lMakerListCount;
+    long lMakerList[16];
+    long lMakerTag144E;
+    long lMakerTag144F;
+    long lExifTag9405x10;
+    long lMakerTag144Dx10;
+    char strCopyrightPhotographer[512];
+    char strCopyrightEditor[512];
+    char strArtist[512];
+    char strUserComment[512];
+} _RCNV_EXIF_INFO;
+#pragma pack(pop)
+
 #ifdef __cplusplus
 }
 #endif
@@ -134,6 +201,7 @@ RCNV_EXPORT RCNVResultCode RCNV_PushHistory(void);
 #endif
 
 RCNV_STATIC_ASSERT(sizeof(long) == 8);
+RCNV_STATIC_ASSERT(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
 
 RCNV_STATIC_ASSERT(sizeof(RCNV_LibrarySettings) == 4352);
 RCNV_STATIC_ASSERT(offsetof(RCNV_LibrarySettings, strLogFolderPath) == 0);
@@ -197,5 +265,66 @@ RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lOAQMode) == 4456);
 RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lColorSpace) == 4464);
 RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lDigitalTeleConv) == 4472);
 RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lPortraitEnhancer) == 4480);
+
+RCNV_STATIC_ASSERT(sizeof(_RCNV_EXIF_INFO) == 3980);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strImageSize) == 0);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strCamera) == 20);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strBodySerialNumber) == 276);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strLens) == 532);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strLensSerialNumber) == 788);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strFocalLength) == 1044);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strSoftware) == 1064);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lImageQuality) == 1320);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lOrwHeaderValue) == 1328);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lBitDepth) == 1336);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lRawFrame) == 1344);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lColorManagement) == 1352);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lExposureProgram) == 1360);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMeteringMode) == 1368);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strShutterSpeed) == 1376);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strAperture) == 1396);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lISOSensitivity) == 1416);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strExposureBias) == 1424);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lDynamicRange) == 1444);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lToneStyle) == 1452);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lBlackImageTone1) == 1460);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lBlackImageTone2) == 1468);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lWhiteBalance) == 1476);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag1005) == 1484);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag100A1) == 1492);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag100A2) == 1500);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lToneTag1041) == 1508);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lToneTag1040) == 1516);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lColor) == 1524);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lSharpness) == 1532);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lNoiseReduction) == 1540);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lClarity) == 1548);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lPortraitEnhancer) == 1556);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag1045) == 1564);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lGrainEffect) == 1572);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag104E) == 1580);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag1047) == 1588);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lGrainSize) == 1596);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag104A) == 1604);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag102DKind) == 1612);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag102BValue) == 1620);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag1023Value1) == 1628);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag1023Value2) == 1636);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lShutterType) == 1644);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lCompositeImage) == 1652);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lDynamicRangeKind) == 1660);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag1037) == 1668);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lFocusAreaCount) == 1676);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lFocusArea) == 1684);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerListCount) == 1764);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerList) == 1772);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag144E) == 1900);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag144F) == 1908);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lExifTag9405x10) == 1916);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag144Dx10) == 1924);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strCopyrightPhotographer) == 1932);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strCopyrightEditor) == 2444);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strArtist) == 2956);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strUserComment) == 3468);
 
 #endif /* RCNV_H */

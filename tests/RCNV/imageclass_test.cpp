@@ -109,8 +109,8 @@ TEST_F(Images, OperationsNotBuiltYetNeverAnswerSuccess) {
     unsigned long size = 0;
     std::vector<unsigned char> bytes(4, 0);
 
-    EXPECT_EQ(images->GetExifShootingCondition(nullptr, file.c_str()), RCNV_ERR_UNAVAILABLE);
-    EXPECT_EQ(images->GetExifInformation(nullptr, file.c_str()), RCNV_ERR_UNAVAILABLE);
+    EXPECT_EQ(images->GetExifShootingCondition(nullptr, file.c_str()), RCNV_ERR_PARAM);
+    EXPECT_EQ(images->GetExifInformation(nullptr, file.c_str()), RCNV_ERR_PARAM);
     EXPECT_EQ(images->WriteXmp(file.c_str(), 3, nullptr, nullptr), RCNV_ERR_UNAVAILABLE);
     EXPECT_EQ(images->ChangeExifImageRotation(&data, &size, 2, 7, 0), RCNV_ERR_UNAVAILABLE);
     EXPECT_EQ(images->JfifToExif((folder.path / "c.jpg").c_str(), bytes, bytes, bytes, bytes, 4, 3, "P"),
