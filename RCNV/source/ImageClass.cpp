@@ -175,11 +175,18 @@ RCNVResultCode ImageClass::DeleteImage() {
     return RCNV_OK;
 }
 
-std::string ImageClass::GetCreateImageFileName(const char* path) {
+std::string ImageClass::GetCreateImageFileName(const char* path, bool withProfile) {
     if (path == nullptr)
         throw std::invalid_argument("no path");
+    // A copy must not take the name of another image's profile either.
+    auto taken = [&](const std::string& candidate) {
+        if (IsNameTaken(*this, candidate))
+            return true;
+        const std::string profile = withProfile ? RAWSettingsClass::ChangeExtensionsVQn(candidate) : "";
+        return !profile.empty() && IsNameTaken(*this, profile);
+    };
     const std::string name(path);
-    if (!IsNameTaken(*this, name))
+    if (!taken(name))
         return name;
     // The counter goes before the extension of the file name: a "." in a folder name is no extension.
     const std::size_t slash = name.rfind('/');
@@ -190,7 +197,7 @@ std::string ImageClass::GetCreateImageFileName(const char* path) {
     const std::string extension = name.substr(dot);
     for (int n = 1; n <= kMaxNameCounter; ++n) {
         std::string candidate = stem + "(" + std::to_string(n) + ")" + extension;
-        if (!IsNameTaken(*this, candidate))
+        if (!taken(candidate))
             return candidate;
     }
     return {};
@@ -245,7 +252,7 @@ RCNVResultCode ImageClass::CreateImageFile(const char* path, const unsigned char
 const char* ImageClass::GetImageCopyName(const char* path, std::string& copyPath,
                                          std::string& copyProfilePath) {
     try {
-        copyPath = GetCreateImageFileName(path);
+        copyPath = GetCreateImageFileName(path, true);
         copyProfilePath = RAWSettingsClass::ChangeExtensionsVQn(copyPath);
         return copyProfilePath.c_str();
     } catch (...) {

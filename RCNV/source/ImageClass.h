@@ -176,9 +176,10 @@ public:
     // from 1 to 999 (the counter goes into the file name, never into a folder's); empty when all
     // are taken. A name that exists but cannot be read counts as taken. Throws
     // std::invalid_argument when the file name has no extension to put the counter before.
-    std::string GetCreateImageFileName(const char* path);
-    // The copy name (GetCreateImageFileName) and the attached-profile path of the copy; the result
-    // is the profile path's text, or null after a failure.
+    // withProfile: a name counts as taken also while its attached-profile name is.
+    std::string GetCreateImageFileName(const char* path, bool withProfile = false);
+    // The copy name (GetCreateImageFileName with the profile names) and the attached-profile path of
+    // the copy; the result is the profile path's text, or null after a failure.
     const char* GetImageCopyName(const char* path, std::string& copyPath, std::string& copyProfilePath);
     // True when the file can be opened for reading.
     bool CheckFileExistence(const char* path);
