@@ -220,13 +220,34 @@ bool CreateProfileFolder(const std::string& folder) {
     return mkdir(folder.c_str(), 0700) == 0;
 }
 
+// The errors of reading and writing a profile, each with its lines and code; an XML reader or
+// writer error answers parserError.
+template <typename Method>
+long CatchProfileErrors(const char* name, long parserError, Method&& method) noexcept {
+    try {
+        return method();
+    } catch (const RCNVClass::XmlValueError& error) {
+        DEBUG_LOG("%s-->,rcnvClass->GetXmlParamValue() call error,message=%s", name, error.what());
+        return RCNV_ERR_PROFILE;
+    } catch (const boost::property_tree::xml_parser_error& error) {
+        LogExceptions(name, "XmlParser error", error.what());
+        return parserError;
+    } catch (const boost::property_tree::ptree_error& error) {
+        LogExceptions(name, "Ptree error", error.what());
+        return RCNV_ERR_PROFILE;
+    } catch (...) {
+        DEBUG_LOG("%s-->,Unknown error", name);
+        return RCNV_ERR_UNKNOWN;
+    }
+}
+
 } // namespace
 
 long RAWSettingsClass::SetRAWSettingsToXml(const RCNV_RAWSettings& record, ptree& tree,
                                            const std::string& application, const std::string& device,
                                            const std::string& label) {
     static const char* const kName = "SetRAWSettingsToXml";
-    try {
+    return CatchProfileErrors(kName, RCNV_ERR_PROFILE, [&] {
         ptree root;
         ptree rootAttributes;
         AddChild(rootAttributes, "application", application);
@@ -255,20 +276,14 @@ long RAWSettingsClass::SetRAWSettingsToXml(const RCNV_RAWSettings& record, ptree
         root.push_back(ptree::value_type("PropertyGroup", group));
         tree.push_back(ptree::value_type("ConversionProfile", root));
         return RCNV_OK;
-    } catch (const boost::property_tree::ptree_error& error) {
-        LogExceptions(kName, "Ptree error", error.what());
-        return RCNV_ERR_PROFILE;
-    } catch (...) {
-        DEBUG_LOG("%s-->,Unknown error", kName);
-        return RCNV_ERR_UNKNOWN;
-    }
+    });
 }
 
 long RAWSettingsClass::SaveProfile(const RCNV_RAWSettings& record, const std::string& folder,
                                    const std::string& path, const std::string& device,
                                    const std::string& label) {
     static const char* const kName = "SaveProfile";
-    try {
+    return CatchProfileErrors(kName, RCNV_ERR_WRITE, [&] {
         ptree tree;
         long result = SetRAWSettingsToXml(record, tree, kApplication, device, label);
         if (result != RCNV_OK)
@@ -298,21 +313,12 @@ long RAWSettingsClass::SaveProfile(const RCNV_RAWSettings& record, const std::st
         }
         LogExceptions(kName, "XmlParser error", "write error");
         return RCNV_ERR_WRITE;
-    } catch (const boost::property_tree::xml_parser_error& error) {
-        LogExceptions(kName, "XmlParser error", error.what());
-        return RCNV_ERR_WRITE;
-    } catch (const boost::property_tree::ptree_error& error) {
-        LogExceptions(kName, "Ptree error", error.what());
-        return RCNV_ERR_PROFILE;
-    } catch (...) {
-        DEBUG_LOG("%s-->,Unknown error", kName);
-        return RCNV_ERR_UNKNOWN;
-    }
+    });
 }
 
 long RAWSettingsClass::ReadProfile(RCNV_RAWSettings* record, const std::string& path) {
     static const char* const kName = "ReadProfile";
-    try {
+    return CatchProfileErrors(kName, RCNV_ERR_FILE_READ, [&] {
         if (record == nullptr)
             return RCNV_ERR_PARAM;
         std::string text;
@@ -331,21 +337,12 @@ long RAWSettingsClass::ReadProfile(RCNV_RAWSettings* record, const std::string& 
         ptree tree;
         ReadXmlText(text, tree);
         return SetXmlToRAWSettings(record, tree);
-    } catch (const boost::property_tree::xml_parser_error& error) {
-        LogExceptions(kName, "XmlParser error", error.what());
-        return RCNV_ERR_FILE_READ;
-    } catch (const boost::property_tree::ptree_error& error) {
-        LogExceptions(kName, "Ptree error", error.what());
-        return RCNV_ERR_PROFILE;
-    } catch (...) {
-        DEBUG_LOG("%s-->,Unknown error", kName);
-        return RCNV_ERR_UNKNOWN;
-    }
+    });
 }
 
 long RAWSettingsClass::SetXmlToRAWSettings(RCNV_RAWSettings* record, const ptree& tree) {
     static const char* const kName = "SetXmlToRAWSettings";
-    try {
+    return CatchProfileErrors(kName, RCNV_ERR_PROFILE, [&] {
         if (record == nullptr)
             return RCNV_ERR_PARAM;
         ClearRAWSettings(record);
@@ -365,14 +362,5 @@ long RAWSettingsClass::SetXmlToRAWSettings(RCNV_RAWSettings* record, const ptree
                       RCNVClass::GetXmlParamValue(tree, group + ".RejectedValue." + element.name,
                                                   *element.names, kNotKept));
         return RCNV_OK;
-    } catch (const RCNVClass::XmlValueError& error) {
-        DEBUG_LOG("%s-->,rcnvClass->GetXmlParamValue() call error,message=%s", kName, error.what());
-        return RCNV_ERR_PROFILE;
-    } catch (const boost::property_tree::ptree_error& error) {
-        LogExceptions(kName, "Ptree error", error.what());
-        return RCNV_ERR_PROFILE;
-    } catch (...) {
-        DEBUG_LOG("%s-->,Unknown error", kName);
-        return RCNV_ERR_UNKNOWN;
-    }
+    });
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <initializer_list>
 #include <memory>
 #include <strings.h>
 #include <sys/stat.h>
@@ -77,10 +78,16 @@ bool HasRegisteredExtension(const std::string& name) {
     return dot != std::string::npos && strcasecmp(name.c_str() + dot, kRegisteredExtension) == 0;
 }
 
-// Joining such a name into a path would leave the profile folder.
-long RefuseName(const char* function, const std::string& name) {
-    DEBUG_LOG("%s-->,Invalid profile name, result=%08lXh, name=%s", function, RCNV_ERR_PARAM, name.c_str());
-    return RCNV_ERR_PARAM;
+// RCNV_ERR_PARAM for the first name that, joined into a path, would leave the profile folder.
+long CheckNames(const char* function, std::initializer_list<const std::string*> names) {
+    for (const std::string* name : names) {
+        if (!RAWSettingsClass::IsSafeProfileName(*name)) {
+            DEBUG_LOG("%s-->,Invalid profile name, result=%08lXh, name=%s", function, RCNV_ERR_PARAM,
+                      name->c_str());
+            return RCNV_ERR_PARAM;
+        }
+    }
+    return RCNV_OK;
 }
 
 } // namespace
@@ -201,10 +208,8 @@ long RAWSettingsClass::ReadRegisteredProfile(const std::string& folder, const st
     static const char* const kName = "ReadRegisteredProfile";
     return CatchUnknownError(kName, [&] {
         const std::string device = DeviceName();
-        if (!IsSafeProfileName(device))
-            return RefuseName(kName, device);
-        if (!IsSafeProfileName(fileName))
-            return RefuseName(kName, fileName);
+        if (const long refused = CheckNames(kName, {&device, &fileName}); refused != RCNV_OK)
+            return refused;
         RCNV_RAWSettings* into = record != nullptr ? record : GetTargetRAWSettings(target);
         if (into == nullptr) {
             DEBUG_LOG("%s-->,The target record does not exist, target=%ld", kName, target);
@@ -228,10 +233,8 @@ long RAWSettingsClass::SaveRegisteredProfile(const std::string& folder, const st
     static const char* const kName = "SaveRegisteredProfile";
     return CatchUnknownError(kName, [&] {
         const std::string device = DeviceName();
-        if (!IsSafeProfileName(device))
-            return RefuseName(kName, device);
-        if (!IsSafeProfileName(fileName))
-            return RefuseName(kName, fileName);
+        if (const long refused = CheckNames(kName, {&device, &fileName}); refused != RCNV_OK)
+            return refused;
         const std::string versioned = GetRegisteredProfileFilePath(folder, device);
         RCNV_RAWSettings working;
         memset(&working, 0, sizeof working);
@@ -254,10 +257,8 @@ long RAWSettingsClass::DeleteRegisteredProfile(const std::string& folder, const 
     static const char* const kName = "DeleteRegisteredProfile";
     return CatchUnknownError(kName, [&] {
         const std::string device = DeviceName();
-        if (!IsSafeProfileName(device))
-            return RefuseName(kName, device);
-        if (!IsSafeProfileName(fileName))
-            return RefuseName(kName, fileName);
+        if (const long refused = CheckNames(kName, {&device, &fileName}); refused != RCNV_OK)
+            return refused;
         const std::string path = AddExtensionsVQ1(GetRegisteredProfileFilePath(folder, device, &fileName));
         return unlink(path.c_str()) == 0 ? RCNV_OK : RCNV_ERR_FILE_DELETE;
     });
@@ -268,9 +269,8 @@ long RAWSettingsClass::RenameRegisteredProfile(const std::string& folder, const 
     static const char* const kName = "RenameRegisteredProfile";
     return CatchUnknownError(kName, [&] {
         const std::string device = DeviceName();
-        for (const std::string* name : {&device, &fileName, &newName})
-            if (!IsSafeProfileName(*name))
-                return RefuseName(kName, *name);
+        if (const long refused = CheckNames(kName, {&device, &fileName, &newName}); refused != RCNV_OK)
+            return refused;
         const std::string oldPath = AddExtensionsVQ1(GetRegisteredProfileFilePath(folder, device, &fileName));
         RCNV_RAWSettings working;
         memset(&working, 0, sizeof working);
@@ -304,9 +304,9 @@ long RAWSettingsClass::EnumRegisteredProfile(const std::string& folder, long* co
         if (count == nullptr)
             return RCNV_ERR_PARAM;
         const std::string device = DeviceName();
-        if (!IsSafeProfileName(device)) {
+        if (const long refused = CheckNames(kName, {&device}); refused != RCNV_OK) {
             *count = 0;
-            return RefuseName(kName, device);
+            return refused;
         }
         long result = MoveRegisteredProfile(folder, device);
         if (result != RCNV_OK) {

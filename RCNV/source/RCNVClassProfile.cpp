@@ -57,12 +57,16 @@ RAWSettingsClass& Store() {
     return RequireInstance(RAWSettingsClass::GetInstance());
 }
 
-RCNVResultCode ReadCondition(const char* name, const char* path, ImageClass::Exif_ShootCond& condition) {
+// The image's shooting condition, when the connected camera develops such an image.
+RCNVResultCode ReadSupportedCondition(const RCNVClass& core, const char* name, const char* path,
+                                      ImageClass::Exif_ShootCond& condition) {
     const RCNVResultCode result =
         RequireInstance(ImageClass::GetInstance()).GetExifShootingCondition(&condition, path);
-    if (result != RCNV_OK)
+    if (result != RCNV_OK) {
         DEBUG_LOG("%s-->,ImageClass:GetExifShootingCondition error, result=%08lXh", name, result);
-    return result;
+        return result;
+    }
+    return core.IsSupportFile(condition) ? RCNV_OK : RCNV_ERR_UNSUPPORTED;
 }
 
 // The shooting-condition rules, then the development-setting rules, on the target's record.
@@ -85,6 +89,39 @@ RCNVResultCode ReportRejected(const char* name, RCNV_RejectedSettings* rejected,
     if (result != RCNV_OK)
         DEBUG_LOG("%s-->,RAWSettingsClass::GetRejectedSettings error, result=%08lXh", name, result);
     return result;
+}
+
+// A registered-profile operation's result, with its line when it failed.
+RCNVResultCode RegisteredResult(const char* name, const char* operation, RCNVResultCode result,
+                                const char* folder, const char* file) {
+    if (result != RCNV_OK)
+        DEBUG_LOG("%s-->,RAWSettingsClass::%s error, result=%08lXh, pRegFolderpath=%s, pRegFileName=%s", name,
+                  operation, result, folder, file);
+    return result;
+}
+
+// A paste record filled by `fill`, fitted to the image in the second slot and written as its
+// attached profile; the settings it had to replace are reported.
+RCNVResultCode PasteFitted(RCNVClass& core, const char* name, const char* argument, const char* path,
+                           const ImageClass::Exif_ShootCond& condition, long (RAWSettingsClass::*fill)(),
+                           RCNV_RejectedSettings* rejected) {
+    core.SetShootingConditionScopes(condition, 2);
+    RAWSettingsClass& store = Store();
+    RCNVResultCode result = (store.*fill)();
+    if (result != RCNV_OK) {
+        DEBUG_LOG("%s-->,RAWSettingsClass::CopyRAWSettingsForPaste error, result=%08lXh", name, result);
+        return result;
+    }
+    result = ApplyRules(name, kTargetPaste);
+    if (result != RCNV_OK)
+        return result;
+    result = store.PasteProfile(path);
+    if (result != RCNV_OK) {
+        DEBUG_LOG("%s-->,RAWSettingsClass::PasteProfile error, result=%08lXh, %s=%s", name, result, argument,
+                  path);
+        return result;
+    }
+    return ReportRejected(name, rejected, kTargetPaste);
 }
 
 } // namespace
@@ -117,11 +154,9 @@ RCNVResultCode RCNVClass::LoadAttachedProfile(const char* pLoadFilePath) {
         if (!HasType(pLoadFilePath, kAttachedTypes))
             return NotSupported(kName, "pLoadFilePath", pLoadFilePath);
         ImageClass::Exif_ShootCond condition;
-        RCNVResultCode result = ReadCondition(kName, pLoadFilePath, condition);
+        RCNVResultCode result = ReadSupportedCondition(*this, kName, pLoadFilePath, condition);
         if (result != RCNV_OK)
             return result;
-        if (!IsSupportFile(condition))
-            return RCNV_ERR_UNSUPPORTED;
         RAWSettingsClass& store = Store();
         result = store.ReadCustomProfile(pLoadFilePath, kTargetCurrent);
         if (result != RCNV_OK) {
@@ -176,33 +211,16 @@ RCNVResultCode RCNVClass::PasteAttachedProfile(const char* pPasteFilePath,
         if (!HasType(pPasteFilePath, kPasteTypes))
             return NotSupported(kName, "pPasteFilePath", pPasteFilePath);
         ImageClass::Exif_ShootCond condition;
-        RCNVResultCode result = ReadCondition(kName, pPasteFilePath, condition);
+        const RCNVResultCode result = ReadSupportedCondition(*this, kName, pPasteFilePath, condition);
         if (result != RCNV_OK)
             return result;
-        if (!IsSupportFile(condition))
-            return RCNV_ERR_UNSUPPORTED;
-        RAWSettingsClass& store = Store();
-        if (!store.ExistTempRAWSettings()) {
+        if (!Store().ExistTempRAWSettings()) {
             DEBUG_LOG("%s-->,RAWSettingsClass::CopiedProfile Is Null error, result=%08lXh", kName,
                       RCNV_ERR_STATE);
             return RCNV_ERR_STATE;
         }
-        SetShootingConditionScopes(condition, 2);
-        result = store.CopyClipboardRAWSettings();
-        if (result != RCNV_OK) {
-            DEBUG_LOG("%s-->,RAWSettingsClass::CopyRAWSettingsForPaste error, result=%08lXh", kName, result);
-            return result;
-        }
-        result = ApplyRules(kName, kTargetPaste);
-        if (result != RCNV_OK)
-            return result;
-        result = store.PasteProfile(pPasteFilePath);
-        if (result != RCNV_OK) {
-            DEBUG_LOG("%s-->,RAWSettingsClass::PasteProfile error, result=%08lXh, pPasteFilePath=%s", kName,
-                      result, pPasteFilePath);
-            return result;
-        }
-        return ReportRejected(kName, pRejectedSettings, kTargetPaste);
+        return PasteFitted(*this, kName, "pPasteFilePath", pPasteFilePath, condition,
+                           &RAWSettingsClass::CopyClipboardRAWSettings, pRejectedSettings);
     });
 }
 
@@ -250,13 +268,9 @@ RCNVResultCode RCNVClass::RegisterProfile(const char* pRegFolderpath, const char
             return NullParameter(kName);
         if (!GetCameraConnected())
             return NotConnected(kName);
-        const RCNVResultCode result = Store().SaveRegisteredProfile(pRegFolderpath, pRegFileName);
-        if (result != RCNV_OK)
-            DEBUG_LOG(
-                "%s-->,RAWSettingsClass::SaveRegisteredProfile error, result=%08lXh, pRegFolderpath=%s, "
-                "pRegFileName=%s",
-                kName, result, pRegFolderpath, pRegFileName);
-        return result;
+        return RegisteredResult(kName, "SaveRegisteredProfile",
+                                Store().SaveRegisteredProfile(pRegFolderpath, pRegFileName), pRegFolderpath,
+                                pRegFileName);
     });
 }
 
@@ -269,14 +283,12 @@ RCNVResultCode RCNVClass::LoadRegisteredProfile(const char* pRegFolderpath, cons
         if (!GetCameraConnected())
             return NotConnectedWithResult(kName);
         RAWSettingsClass& store = Store();
-        RCNVResultCode result = store.ReadRegisteredProfile(pRegFolderpath, pRegFileName, kTargetCurrent);
-        if (result != RCNV_OK) {
-            DEBUG_LOG(
-                "%s-->,RAWSettingsClass::ReadRegisteredProfile error, result=%08lXh, pRegFolderpath=%s, "
-                "pRegFileName=%s",
-                kName, result, pRegFolderpath, pRegFileName);
+        RCNVResultCode result =
+            RegisteredResult(kName, "ReadRegisteredProfile",
+                             store.ReadRegisteredProfile(pRegFolderpath, pRegFileName, kTargetCurrent),
+                             pRegFolderpath, pRegFileName);
+        if (result != RCNV_OK)
             return result;
-        }
         result = ApplyRules(kName, kTargetCurrent);
         if (result != RCNV_OK)
             return result;
@@ -292,13 +304,9 @@ RCNVResultCode RCNVClass::DeleteRegisteredProfile(const char* pRegFolderpath, co
             return NullParameter(kName);
         if (!GetCameraConnected())
             return NotConnectedWithResult(kName);
-        const RCNVResultCode result = Store().DeleteRegisteredProfile(pRegFolderpath, pRegFileName);
-        if (result != RCNV_OK)
-            DEBUG_LOG(
-                "%s-->,RAWSettingsClass::DeleteRegisteredProfile error, result=%08lXh, pRegFolderpath=%s, "
-                "pRegFileName=%s",
-                kName, result, pRegFolderpath, pRegFileName);
-        return result;
+        return RegisteredResult(kName, "DeleteRegisteredProfile",
+                                Store().DeleteRegisteredProfile(pRegFolderpath, pRegFileName), pRegFolderpath,
+                                pRegFileName);
     });
 }
 
@@ -371,38 +379,19 @@ RCNVResultCode RCNVClass::ApplyRegisteredProfile(const char* pRegFolderpath, con
             return NullParameter(kName);
         if (!GetCameraConnected())
             return NotConnected(kName);
-        RAWSettingsClass& store = Store();
-        RCNVResultCode result = store.ReadRegisteredProfile(pRegFolderpath, pRegFileName, kTargetApply);
-        if (result != RCNV_OK) {
-            DEBUG_LOG(
-                "%s-->,RAWSettingsClass::ReadRegisteredProfile error, result=%08lXh, pRegFolderpath=%s, "
-                "pRegFileName=%s",
-                kName, result, pRegFolderpath, pRegFileName);
+        RCNVResultCode result =
+            RegisteredResult(kName, "ReadRegisteredProfile",
+                             Store().ReadRegisteredProfile(pRegFolderpath, pRegFileName, kTargetApply),
+                             pRegFolderpath, pRegFileName);
+        if (result != RCNV_OK)
             return result;
-        }
         if (!HasType(pApplyFilePath, kApplyTypes))
             return NotSupported(kName, "pApplyFilePath", pApplyFilePath);
         ImageClass::Exif_ShootCond condition;
-        result = ReadCondition(kName, pApplyFilePath, condition);
+        result = ReadSupportedCondition(*this, kName, pApplyFilePath, condition);
         if (result != RCNV_OK)
             return result;
-        if (!IsSupportFile(condition))
-            return RCNV_ERR_UNSUPPORTED;
-        SetShootingConditionScopes(condition, 2);
-        result = store.CopyApplyRAWSettings();
-        if (result != RCNV_OK) {
-            DEBUG_LOG("%s-->,RAWSettingsClass::CopyRAWSettingsForPaste error, result=%08lXh", kName, result);
-            return result;
-        }
-        result = ApplyRules(kName, kTargetPaste);
-        if (result != RCNV_OK)
-            return result;
-        result = store.PasteProfile(pApplyFilePath);
-        if (result != RCNV_OK) {
-            DEBUG_LOG("%s-->,RAWSettingsClass::PasteProfile error, result=%08lXh, pApplyFilePath=%s", kName,
-                      result, pApplyFilePath);
-            return result;
-        }
-        return ReportRejected(kName, pRejectedSettings, kTargetPaste);
+        return PasteFitted(*this, kName, "pApplyFilePath", pApplyFilePath, condition,
+                           &RAWSettingsClass::CopyApplyRAWSettings, pRejectedSettings);
     });
 }

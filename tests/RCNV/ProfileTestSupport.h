@@ -4,23 +4,23 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstring>
 #include <sstream>
 #include <string>
 
 #include "CDebugLogMac.h"
 #include "RAWSettingsClass.h"
+#include "ImageTestSupport.h"
 #include "RCNVClass.h"
+#include "RCNVLibraryFolder.h"
 #include "RCNVSettingsClass.h"
 #include "RCNVTestSupport.h"
 
 namespace profiletest {
 
-using rcnvtest::fs::path;
 namespace fs = std::filesystem;
+using imagetest::FileSizeLimit;
+using imagetest::FolderEntries;
 
 // The fields in which two records differ, by name; empty when they are the same.
 inline std::string Differences(const RCNV_RAWSettings& actual, const RCNV_RAWSettings& expected) {
@@ -100,35 +100,23 @@ protected:
     }
 };
 
-// While it lives, no file of this process can grow beyond the limit: a write past it fails.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+// The library as the application starts it, with the simulated camera and the shipped capability
+// file; the camera is opened unless the test says otherwise.
+class LibraryTest : public ::testing::Test {
+protected:
+    rcnvtest::LibraryFolder folder;
 
-private:
-    rlimit m_previous{};
-    void (*m_handler)(int) = nullptr;
+    virtual bool OpenCamera() const { return true; }
+    void SetUp() override {
+        folder.AddCamera();
+        folder.AddCapabilities();
+        RCNV_LibrarySettings settings = folder.Settings();
+        ASSERT_EQ(RCNV_Init(&settings), RCNV_OK);
+        if (OpenCamera()) {
+            ASSERT_EQ(RCNV_OpenUSB(), RCNV_OK);
+        }
+    }
+    void TearDown() override { RCNV_Exit(); }
 };
-
-// The names in a folder, sorted.
-inline std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 } // namespace profiletest

@@ -25,19 +25,12 @@ public:
 };
 TrashHome* const gTrash = static_cast<TrashHome*>(::testing::AddGlobalTestEnvironment(new TrashHome));
 
-class ImageFiles : public ::testing::Test {
+class ImageCopyDelete : public profiletest::LibraryTest {
 protected:
-    LibraryFolder folder;
     TempDir source;
     TempDir target;
 
-    void SetUp() override {
-        folder.AddCamera();
-        folder.AddCapabilities();
-        RCNV_LibrarySettings settings = folder.Settings();
-        ASSERT_EQ(RCNV_Init(&settings), RCNV_OK);
-    }
-    void TearDown() override { RCNV_Exit(); }
+    bool OpenCamera() const override { return false; }
 
     std::string Put(const fs::path& path, const std::string& text) {
         WriteText(path, text);
@@ -56,7 +49,7 @@ protected:
 
 } // namespace
 
-TEST_F(ImageFiles, ACopyTakesTheFirstNameWhoseImageAndProfileAreFree) {
+TEST_F(ImageCopyDelete, ACopyTakesTheFirstNameWhoseImageAndProfileAreFree) {
     const std::string image = Put(source.path / "a.orw", "raw");
     Put(source.path / "a.VQ2", "profile");
     Put(target.path / "a.orw", "first");
@@ -84,12 +77,12 @@ TEST_F(ImageFiles, ACopyTakesTheFirstNameWhoseImageAndProfileAreFree) {
     const std::string bare = Put(source.path / "b.JPG", "jpeg");
     ASSERT_EQ(Copy(bare, 1, name), RCNV_OK);
     EXPECT_EQ(name, "b.JPG");
-    EXPECT_EQ(profiletest::Names(target.path),
+    EXPECT_EQ(profiletest::FolderEntries(target.path),
               (std::vector<std::string>{"a(1).orw", "a(2).VQ2", "a(2).orw", "a(3).VQ2", "a(4).VQ2",
                                         "a(4).orw", "a(5).orw", "a.orw", "b.JPG"}));
 }
 
-TEST_F(ImageFiles, FailedCopiesLeaveNothingBehind) {
+TEST_F(ImageCopyDelete, FailedCopiesLeaveNothingBehind) {
     std::string name;
     const std::string empty = Put(source.path / "empty.jpg", "");
     EXPECT_EQ(Copy(empty, 1, name), RCNV_ERR_FILE_OPEN);
@@ -117,7 +110,7 @@ TEST_F(ImageFiles, FailedCopiesLeaveNothingBehind) {
     EXPECT_TRUE(fs::is_empty(target.path));
 }
 
-TEST_F(ImageFiles, WithEveryNameTakenACopyCannotBeWritten) {
+TEST_F(ImageCopyDelete, WithEveryNameTakenACopyCannotBeWritten) {
     const std::string image = Put(source.path / "e.heic", "heif");
     Put(target.path / "e.heic", "");
     for (int n = 1; n <= 999; ++n)
@@ -130,7 +123,7 @@ TEST_F(ImageFiles, WithEveryNameTakenACopyCannotBeWritten) {
     EXPECT_EQ(std::distance(fs::directory_iterator(target.path), fs::directory_iterator()), 1000);
 }
 
-TEST_F(ImageFiles, DeletingMovesTheImageAndThenItsProfileToTheTrash) {
+TEST_F(ImageCopyDelete, DeletingMovesTheImageAndThenItsProfileToTheTrash) {
     const std::string image = Put(source.path / "P1.ORW", "raw");
     Put(source.path / "P1.VQ2", "settings");
     ASSERT_EQ(RCNV_DeleteImage(image.c_str(), 0, 0, 1), RCNV_OK);
@@ -159,7 +152,7 @@ TEST_F(ImageFiles, DeletingMovesTheImageAndThenItsProfileToTheTrash) {
     EXPECT_TRUE(fs::exists(kept));
 }
 
-TEST_F(ImageFiles, AnImageThatCannotReachTheTrashKeepsItsProfile) {
+TEST_F(ImageCopyDelete, AnImageThatCannotReachTheTrashKeepsItsProfile) {
     const std::string image = Put(source.path / "Q1.ORW", "raw");
     Put(source.path / "Q1.VQ2", "settings");
     // A Trash that cannot be made: a file lies where its folder belongs.

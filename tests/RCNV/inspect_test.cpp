@@ -53,19 +53,9 @@ std::string Field(const char* text, size_t width) {
     return std::string(text, strnlen(text, width));
 }
 
-class Inspection : public ::testing::Test {
+class Inspection : public profiletest::LibraryTest {
 protected:
-    LibraryFolder folder;
     TempDir images;
-
-    void SetUp() override {
-        folder.AddCamera();
-        folder.AddCapabilities();
-        RCNV_LibrarySettings settings = folder.Settings();
-        ASSERT_EQ(RCNV_Init(&settings), RCNV_OK);
-        ASSERT_EQ(RCNV_OpenUSB(), RCNV_OK);
-    }
-    void TearDown() override { RCNV_Exit(); }
 
     std::string Image(const std::string& name, const rawgen::Bytes& bytes) {
         const fs::path path = images.path / name;

@@ -42,20 +42,10 @@ rawgen::Bytes CameraJpeg() {
     return rawgen::PreviewJpeg(spec);
 }
 
-class ProfileExports : public ::testing::Test {
+class ProfileExports : public profiletest::LibraryTest {
 protected:
-    LibraryFolder folder;
     TempDir images;
     TempDir profiles;
-
-    void SetUp() override {
-        folder.AddCamera();
-        folder.AddCapabilities();
-        RCNV_LibrarySettings settings = folder.Settings();
-        ASSERT_EQ(RCNV_Init(&settings), RCNV_OK);
-        ASSERT_EQ(RCNV_OpenUSB(), RCNV_OK);
-    }
-    void TearDown() override { RCNV_Exit(); }
 
     std::string Image(const std::string& name, const rawgen::Bytes& bytes) {
         const fs::path path = images.path / name;
@@ -242,7 +232,7 @@ TEST_F(ProfileExports, EachOperationTakesItsImageTypes) {
         SetCurrent(Profile());
         EXPECT_EQ(RCNV_AttachProfile(1, Path(name).c_str()), RCNV_OK) << name;
     }
-    EXPECT_EQ(profiletest::Names(images.path),
+    EXPECT_EQ(profiletest::FolderEntries(images.path),
               (std::vector<std::string>{"b.VQ2", "b.VQ3", "b.VQ4", "b.VQ5"}));
     EXPECT_EQ(RCNV_DeleteAttachedProfile(Path("b.tiff").c_str()), RCNV_OK);
     EXPECT_EQ(RCNV_DeleteAttachedProfile(Path("b.tif").c_str()), RCNV_ERR_FILE_DELETE) << "already gone";
@@ -304,7 +294,7 @@ TEST_F(ProfileExports, RegisteredProfilesAreListedLoadedRenamedAndDeleted) {
     ASSERT_EQ(RCNV_RenameRegisteredProfile(Registered().c_str(), "apple", "apple", "Apple"), RCNV_OK);
     ASSERT_EQ(RCNV_RenameRegisteredProfile(Registered().c_str(), "cherry", "cherry", "Night"), RCNV_OK);
     EXPECT_EQ(List(), (std::vector<std::string>{"aaa", "Apple", "Banana", "Night"}));
-    EXPECT_EQ(profiletest::Names(Versioned()),
+    EXPECT_EQ(profiletest::FolderEntries(Versioned()),
               (std::vector<std::string>{"Banana.VQ1", "Night.VQ1", "aaa.VQ1", "apple.VQ1"}));
 
     ASSERT_EQ(RCNV_DeleteRegisteredProfile(Registered().c_str(), "Banana"), RCNV_OK);

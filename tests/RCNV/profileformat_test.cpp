@@ -483,7 +483,8 @@ TEST_F(ProfileFormat, AFailedWriteLeavesThePreviousProfileAsItWas) {
         EXPECT_EQ(store->SaveProfile(second, "", File().string(), "PX10", ""), RCNV_ERR_WRITE);
     }
     EXPECT_EQ(rcnvtest::ReadText(File()), before);
-    EXPECT_EQ(Names(files.path), std::vector<std::string>{"profile.VQ2"}) << "no temporary file is left";
+    EXPECT_EQ(FolderEntries(files.path), std::vector<std::string>{"profile.VQ2"})
+        << "no temporary file is left";
 
     EXPECT_EQ(store->SaveProfile(second, "", (files.path / "none" / "a.VQ2").string(), "PX10", ""),
               RCNV_ERR_FILE_OPEN);

@@ -261,8 +261,8 @@ TEST_F(ProfileStorage, TheTwoOlderModelsProfilesMoveIntoTheVersionedFolderOnce) 
         }
         rcnvtest::WriteText(model / "notes.txt", "kept");
         EXPECT_EQ(List(), (std::vector<std::string>{"A", "b"})) << device;
-        EXPECT_EQ(Names(model), (std::vector<std::string>{device + "_0100", "notes.txt"}));
-        EXPECT_EQ(Names(Versioned(device)), (std::vector<std::string>{"A.VQ1", "b.VQ1"}));
+        EXPECT_EQ(FolderEntries(model), (std::vector<std::string>{device + "_0100", "notes.txt"}));
+        EXPECT_EQ(FolderEntries(Versioned(device)), (std::vector<std::string>{"A.VQ1", "b.VQ1"}));
         struct stat status {};
         ASSERT_EQ(stat(Versioned(device).c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, 0700u);
@@ -277,7 +277,7 @@ TEST_F(ProfileStorage, TheTwoOlderModelsProfilesMoveIntoTheVersionedFolderOnce) 
     fs::create_directories(Folder() / "MODEL-A");
     rcnvtest::WriteText(Folder() / "MODEL-A" / "c.VQ1", "x");
     EXPECT_EQ(List(), std::vector<std::string>{});
-    EXPECT_EQ(Names(Folder() / "MODEL-A"), std::vector<std::string>{"c.VQ1"});
+    EXPECT_EQ(FolderEntries(Folder() / "MODEL-A"), std::vector<std::string>{"c.VQ1"});
 }
 
 TEST_F(ProfileStorage, AMigrationWithoutItsFolderFails) {
@@ -297,7 +297,7 @@ TEST_F(ProfileStorage, AMigrationWithoutItsFolderFails) {
 TEST_F(ProfileStorage, RenamingInOtherCaseRelabelsTheFileInPlace) {
     Register("portrait");
     ASSERT_EQ(store->RenameRegisteredProfile(Folder().string(), "portrait", "Portrait"), RCNV_OK);
-    EXPECT_EQ(Names(Versioned()), std::vector<std::string>{"portrait.VQ1"});
+    EXPECT_EQ(FolderEntries(Versioned()), std::vector<std::string>{"portrait.VQ1"});
     EXPECT_STREQ(Read(Versioned() / "portrait.VQ1").strRegProfileName, "Portrait");
     EXPECT_EQ(List(), std::vector<std::string>{"Portrait"});
 }
@@ -311,13 +311,13 @@ TEST_F(ProfileStorage, RenamingOverAnotherProfileReplacesIt) {
               RCNV_OK);
 
     ASSERT_EQ(store->RenameRegisteredProfile(Folder().string(), "Portrait", "Studio"), RCNV_OK);
-    EXPECT_EQ(Names(Versioned()), std::vector<std::string>{"Studio.VQ1"});
+    EXPECT_EQ(FolderEntries(Versioned()), std::vector<std::string>{"Studio.VQ1"});
     const RCNV_RAWSettings renamed = Read(Versioned() / "Studio.VQ1");
     EXPECT_STREQ(renamed.strRegProfileName, "Studio");
     EXPECT_EQ(renamed.lToneStyle, 16);
 
     ASSERT_EQ(store->RenameRegisteredProfile(Folder().string(), "Studio", "Night"), RCNV_OK);
-    EXPECT_EQ(Names(Versioned()), std::vector<std::string>{"Night.VQ1"});
+    EXPECT_EQ(FolderEntries(Versioned()), std::vector<std::string>{"Night.VQ1"});
     EXPECT_EQ(store->RenameRegisteredProfile(Folder().string(), "Studio", "Other"), RCNV_ERR_FILE_OPEN);
 }
 
@@ -332,7 +332,7 @@ TEST_F(ProfileStorage, AFailedRenameLeavesBothProfilesAsTheyWere) {
                   RCNV_ERR_FILE_RENAME);
         EXPECT_EQ(store->RenameRegisteredProfile(Folder().string(), "Portrait", "PORTRAIT"), RCNV_ERR_WRITE);
     }
-    EXPECT_EQ(Names(Versioned()), (std::vector<std::string>{"Portrait.VQ1", "Studio.VQ1"}));
+    EXPECT_EQ(FolderEntries(Versioned()), (std::vector<std::string>{"Portrait.VQ1", "Studio.VQ1"}));
     EXPECT_EQ(rcnvtest::ReadText(Versioned() / "Portrait.VQ1"), portrait);
     EXPECT_EQ(rcnvtest::ReadText(Versioned() / "Studio.VQ1"), studio);
 
