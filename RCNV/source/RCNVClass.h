@@ -194,8 +194,10 @@ public:
     // Loads the capability entry of the code into the core and writes it to the debug log.
     RCNVResultCode OutputLogCapability(const char* tetherRAWConditionCode);
 
-    // Conversion and preview of the sent image.
+    // Conversion and preview of the sent image. The converted file's name is copied into
+    // outputFileName, which holds kOutputFileNameCapacity bytes (a file name and its terminator).
     RCNVResultCode ConvertImage(const char* outputFolder, char* outputFileName);
+    static constexpr uint32_t kOutputFileNameCapacity = 256;
     RCNVResultCode PreviewImage(long previewMode, unsigned char** preview, unsigned long* previewSize);
     RCNVResultCode DeletePreviewImage(unsigned char* preview);
     RCNVResultCode RenewRAWSettings();
