@@ -1,0 +1,110 @@
+#include "JpegFixture.h"
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+namespace testsupport {
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    int warnings = 0;
+};
+
+void OnError(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
+void OnMessage(j_common_ptr info, int level) {
+    if (level < 0) {
+        ++reinterpret_cast<ErrorManager*>(info->err)->warnings;
+    }
+}
+
+} // namespace
+
+Bytes EncodeJpeg(const JpegOptions& o) {
+    jpeg_compress_struct c{};
+    ErrorManager err{};
+    c.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = OnError;
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    if (setjmp(err.jump) != 0) {
+        jpeg_destroy_compress(&c);
+        std::free(out);
+        return {};
+    }
+    jpeg_create_compress(&c);
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = JDIMENSION(o.width);
+    c.image_height = JDIMENSION(o.height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, o.quality, TRUE);
+    const int h = o.sampling == Sampling::S444 ? 1 : 2;
+    const int v = o.sampling == Sampling::S420 ? 2 : 1;
+    c.comp_info[0].h_samp_factor = h;
+    c.comp_info[0].v_samp_factor = v;
+    c.restart_in_rows = o.restartInterval;
+    if (o.progressive) {
+        jpeg_simple_progression(&c);
+    }
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row(size_t(o.width) * 3);
+    while (c.next_scanline < c.image_height) {
+        for (int x = 0; x < o.width; ++x) {
+            row[size_t(x) * 3] = uint8_t(x * 255 / std::max(1, o.width - 1));
+            row[size_t(x) * 3 + 1] = uint8_t(c.next_scanline * 255 / std::max(1, o.height - 1));
+            row[size_t(x) * 3 + 2] = uint8_t(128);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    Bytes bytes(out, out + size);
+    std::free(out);
+    return bytes;
+}
+
+Bytes WithSegments(const Bytes& jpeg, const std::vector<Bytes>& segments, bool keepApp0) {
+    return rawgen::SpliceAfterSoi(jpeg, segments, !keepApp0);
+}
+
+bool DecodesCleanly(const Bytes& jpeg, int* width, int* height) {
+    jpeg_decompress_struct d{};
+    ErrorManager err{};
+    d.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = OnError;
+    err.mgr.emit_message = OnMessage;
+    if (setjmp(err.jump) != 0) {
+        jpeg_destroy_decompress(&d);
+        return false;
+    }
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&d, TRUE);
+    jpeg_start_decompress(&d);
+    std::vector<uint8_t> row(size_t(d.output_width) * d.output_components);
+    while (d.output_scanline < d.output_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_read_scanlines(&d, rows, 1);
+    }
+    if (width != nullptr) {
+        *width = int(d.output_width);
+    }
+    if (height != nullptr) {
+        *height = int(d.output_height);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    return err.warnings == 0;
+}
+
+} // namespace testsupport

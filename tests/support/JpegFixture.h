@@ -1,0 +1,33 @@
+// JPEG fixtures made with libjpeg-turbo (sampling, quality, restart interval), with marker segments
+// spliced in after SOI.
+#pragma once
+
+#include <vector>
+
+#include "JpegSegments.h"
+
+namespace testsupport {
+
+using rawgen::Bytes;
+
+enum class Sampling { S444, S422, S420 };
+
+struct JpegOptions {
+    int width = 64;
+    int height = 48;
+    int quality = 85;
+    Sampling sampling = Sampling::S420;
+    int restartInterval = 0; // in MCU rows' worth of MCUs; 0 none
+    bool progressive = false;
+};
+
+// A gradient picture encoded by libjpeg-turbo; it begins with SOI and a JFIF APP0.
+Bytes EncodeJpeg(const JpegOptions& options = {});
+
+// The picture with segments inserted after SOI (the JFIF APP0 dropped unless keepApp0).
+Bytes WithSegments(const Bytes& jpeg, const std::vector<Bytes>& segments, bool keepApp0 = false);
+
+// Decodes with libjpeg-turbo; false on any error or warning.
+bool DecodesCleanly(const Bytes& jpeg, int* width = nullptr, int* height = nullptr);
+
+} // namespace testsupport

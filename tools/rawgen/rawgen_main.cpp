@@ -1,0 +1,188 @@
+// rawgen: writes a synthetic ORW file (and, on request, its preview JPEG alone).
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "RawGen.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: rawgen [options] OUTPUT.ORW\n"
+    "  --width N --height N      sensor size in samples (even; default 64 x 48)\n"
+    "  --bits 12|14|16           bit depth of the samples (default 14)\n"
+    "  --cfa RGGB|BGGR|GRBG|GBRG colour filter arrangement (default RGGB)\n"
+    "  --scene chart|gradient|noise, --image FILE, --seed N   what the sensor saw\n"
+    "  --make S --model S --software S --serial S\n"
+    "  --condition-code S --compatibility-code S --header-code S (8 characters)\n"
+    "  --orientation 1-8 --rating N (negative: none) --time 'YYYY:MM:DD HH:MM:SS' --subsec S\n"
+    "  --iso N --exposure N/D --fnumber N/D --bias N/D --focal N/D --quality TEXT\n"
+    "  --big-endian-exif --no-thumbnail\n"
+    "  --preview FILE            also write the preview JPEG\n"
+    "  hostile variants: --truncate N --jpeg-offset N --jpeg-length N --play-offset N\n"
+    "                    --sensor-offset N --play-count N --exif-count N --maker-count N\n"
+    "                    --omit-play-tag HEX --omit-maker-tag HEX --bad-maker-signature --exif-loop\n";
+
+template <typename T> bool Number(std::string_view s, T& out, int base = 10) {
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), out, base);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+template <typename A, typename B> bool Fraction(std::string_view s, A& num, B& den) {
+    const size_t slash = s.find('/');
+    return slash != std::string_view::npos && Number(s.substr(0, slash), num) && Number(s.substr(slash + 1), den);
+}
+
+bool WriteFile(const std::string& path, const rawgen::Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    rawgen::OrwSpec spec;
+    std::string output, preview;
+    bool ok = true;
+    for (int i = 1; i < argc && ok; ++i) {
+        const std::string_view a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        const std::string_view v = hasValue ? std::string_view(argv[i + 1]) : std::string_view();
+        const auto take = [&] {
+            ok = ok && hasValue;
+            ++i;
+            return ok;
+        };
+        uint32_t u32 = 0;
+        uint64_t u64 = 0;
+        uint16_t u16 = 0;
+        if (a == "--width") {
+            ok = take() && Number(v, spec.width);
+        } else if (a == "--height") {
+            ok = take() && Number(v, spec.height);
+        } else if (a == "--bits") {
+            ok = take() && Number(v, spec.bitDepth) && (spec.bitDepth == 12 || spec.bitDepth == 14 || spec.bitDepth == 16);
+        } else if (a == "--cfa") {
+            ok = take();
+            const char* names[] = {"RGGB", "BGGR", "GRBG", "GBRG"};
+            bool found = false;
+            for (int k = 0; k < 4; ++k) {
+                if (v == names[k]) {
+                    spec.cfa = rawgen::Cfa(k);
+                    found = true;
+                }
+            }
+            ok = ok && found;
+        } else if (a == "--scene") {
+            ok = take();
+            spec.scene = v == "gradient" ? rawgen::Scene::Gradient
+                         : v == "noise"  ? rawgen::Scene::Noise
+                                         : rawgen::Scene::Chart;
+            ok = ok && (v == "chart" || v == "gradient" || v == "noise");
+        } else if (a == "--image") {
+            ok = take();
+            cv::Mat img = cv::imread(std::string(v), cv::IMREAD_COLOR);
+            ok = ok && !img.empty();
+            if (ok) {
+                cv::cvtColor(img, img, cv::COLOR_BGR2RGB);
+                spec.scene = rawgen::Scene::Image;
+                spec.source = rawgen::SourceImage{uint32_t(img.cols), uint32_t(img.rows),
+                                                  std::vector<uint8_t>(img.data, img.data + img.total() * 3)};
+            }
+        } else if (a == "--seed") {
+            ok = take() && Number(v, spec.seed);
+        } else if (a == "--make") {
+            ok = take(), spec.make = v;
+        } else if (a == "--model") {
+            ok = take(), spec.model = v;
+        } else if (a == "--software") {
+            ok = take(), spec.software = v;
+        } else if (a == "--serial") {
+            ok = take(), spec.serial = v;
+        } else if (a == "--condition-code") {
+            ok = take(), spec.conditionCode = v;
+        } else if (a == "--compatibility-code") {
+            ok = take(), spec.compatibilityCode = v;
+        } else if (a == "--header-code") {
+            ok = take(), spec.headerCode = v;
+        } else if (a == "--quality") {
+            ok = take(), spec.quality = v;
+        } else if (a == "--orientation") {
+            ok = take() && Number(v, spec.orientation);
+        } else if (a == "--rating") {
+            ok = take() && Number(v, spec.rating);
+        } else if (a == "--time") {
+            ok = take(), spec.captureTime = v;
+        } else if (a == "--subsec") {
+            ok = take(), spec.subSec = v;
+        } else if (a == "--iso") {
+            ok = take() && Number(v, spec.shooting.iso);
+        } else if (a == "--exposure") {
+            ok = take() && Fraction(v, spec.shooting.exposureNum, spec.shooting.exposureDen);
+        } else if (a == "--fnumber") {
+            ok = take() && Fraction(v, spec.shooting.fNumberNum, spec.shooting.fNumberDen);
+        } else if (a == "--bias") {
+            ok = take() && Fraction(v, spec.shooting.biasNum, spec.shooting.biasDen);
+        } else if (a == "--focal") {
+            ok = take() && Fraction(v, spec.shooting.focalNum, spec.shooting.focalDen);
+        } else if (a == "--big-endian-exif") {
+            spec.bigEndianExif = true;
+        } else if (a == "--no-thumbnail") {
+            spec.thumbnail = false;
+        } else if (a == "--preview") {
+            ok = take(), preview = v;
+        } else if (a == "--truncate") {
+            ok = take() && Number(v, u64), spec.faults.truncateAt = u64;
+        } else if (a == "--jpeg-offset") {
+            ok = take() && Number(v, u32), spec.faults.jpegOffset = u32;
+        } else if (a == "--jpeg-length") {
+            ok = take() && Number(v, u32), spec.faults.jpegLength = u32;
+        } else if (a == "--play-offset") {
+            ok = take() && Number(v, u32), spec.faults.playOffset = u32;
+        } else if (a == "--sensor-offset") {
+            ok = take() && Number(v, u32), spec.faults.sensorOffset = u32;
+        } else if (a == "--play-count") {
+            ok = take() && Number(v, u32), spec.faults.playCount = u32;
+        } else if (a == "--exif-count") {
+            ok = take() && Number(v, u32), spec.faults.exifCount = u32;
+        } else if (a == "--maker-count") {
+            ok = take() && Number(v, u32), spec.faults.makerCount = u32;
+        } else if (a == "--omit-play-tag") {
+            ok = take() && Number(v, u16, 16), spec.faults.omitPlayTags.push_back(u16);
+        } else if (a == "--omit-maker-tag") {
+            ok = take() && Number(v, u16, 16), spec.faults.omitMakerTags.push_back(u16);
+        } else if (a == "--bad-maker-signature") {
+            spec.faults.badMakerSignature = true;
+        } else if (a == "--exif-loop") {
+            spec.faults.exifLoop = true;
+        } else if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (!a.empty() && a[0] != '-' && output.empty()) {
+            output = a;
+        } else {
+            ok = false;
+        }
+    }
+    if (!ok || output.empty() || spec.width < 2 || spec.height < 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const rawgen::OrwFile orw = rawgen::GenerateOrw(spec);
+    if (!WriteFile(output, orw.bytes)) {
+        std::fprintf(stderr, "rawgen: cannot write %s\n", output.c_str());
+        return 1;
+    }
+    if (!preview.empty() && !WriteFile(preview, rawgen::PreviewJpeg(spec))) {
+        std::fprintf(stderr, "rawgen: cannot write %s\n", preview.c_str());
+        return 1;
+    }
+    return 0;
+}
