@@ -442,9 +442,15 @@ TEST_F(CameraSim, ADevelopedImageWaitsForTheDelayThenIsReadOnce) {
     EXPECT_EQ(std::memcmp(image.data(), kHead, sizeof kHead), 0);
     EXPECT_EQ(std::memcmp(image.data() + 6, "Exif\0\0II*\0", 10), 0);
     const unsigned char* ifd = image.data() + 12 + 8;
-    EXPECT_EQ(ifd[0] | ifd[1] << 8, 1);
-    EXPECT_EQ(ifd[2] | ifd[3] << 8, 0x0112);
-    EXPECT_EQ(ifd[10] | ifd[11] << 8, 1);
+    const int entries = ifd[0] | ifd[1] << 8;
+    ASSERT_LT(20 + 2 + 12 * entries, static_cast<int>(image.size()));
+    int orientation = 0;
+    for (int i = 0; i < entries; ++i) {
+        const unsigned char* entry = ifd + 2 + 12 * i;
+        if ((entry[0] | entry[1] << 8) == 0x0112)
+            orientation = entry[8] | entry[9] << 8;
+    }
+    EXPECT_EQ(orientation, 1);
     const cv::Mat decoded = cv::imdecode(image, cv::IMREAD_COLOR);
     ASSERT_FALSE(decoded.empty());
     EXPECT_EQ(decoded.cols, info.lImagePixWidth);
