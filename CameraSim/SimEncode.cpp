@@ -34,13 +34,12 @@ std::string DateOrUnknown(const std::string& date) {
     return date.size() == kDateCount - 1 ? date : kUnknownDate;
 }
 
-rawgen::Ifd ExifIfd(const ImageMetadata& metadata, cv::Size picture, bool compressed) {
+// The Exif IFD. A JPEG's carries the components and the DCF interoperability index of its colour
+// space (R98 sRGB, R03 Adobe RGB); an uncompressed TIFF's has neither.
+rawgen::Ifd ExifIfd(const ImageMetadata& metadata, cv::Size picture, bool jpeg) {
     const std::string original = DateOrUnknown(
         metadata.shot.dateTimeOriginal.empty() ? metadata.shot.dateTime : metadata.shot.dateTimeOriginal);
     const bool adobe = metadata.colourSpace == ColourSpace::AdobeRGB;
-    rawgen::Ifd interop;
-    // The DCF index of the colour space: R98 for sRGB, R03 for Adobe RGB.
-    interop.Ascii(0x0001, adobe ? "R03" : "R98").Undefined(0x0002, {'0', '1', '0', '0'});
     rawgen::Ifd exif;
     exif.Undefined(0x9000, {'0', '2', '3', '0'})
         .AsciiN(0x9003, original, kDateCount)
@@ -48,10 +47,12 @@ rawgen::Ifd ExifIfd(const ImageMetadata& metadata, cv::Size picture, bool compre
         .Undefined(0xA000, {'0', '1', '0', '0'})
         .Short(0xA001, {uint16_t(adobe ? 0xFFFF : 1)}) // Adobe RGB is "uncalibrated"
         .Long(0xA002, {uint32_t(picture.width)})
-        .Long(0xA003, {uint32_t(picture.height)})
-        .Sub(0xA005, interop);
-    if (compressed)
-        exif.Undefined(0x9101, {1, 2, 3, 0});
+        .Long(0xA003, {uint32_t(picture.height)});
+    if (jpeg) {
+        rawgen::Ifd interop;
+        interop.Ascii(0x0001, adobe ? "R03" : "R98").Undefined(0x0002, {'0', '1', '0', '0'});
+        exif.Undefined(0x9101, {1, 2, 3, 0}).Sub(0xA005, interop);
+    }
     return exif;
 }
 

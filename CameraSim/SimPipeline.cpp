@@ -250,8 +250,9 @@ ToneCurve ToneCurveOf(const DevelopEffects& e) {
         const double x = top * i / (kToneEntries - 1);
         const double s = x <= knee ? x : std::min(1.0, knee + (x - knee) / (1 + (x - knee) * bend));
         double y = Encode(std::min(s, 1.0), e.colourSpace);
-        const double highlights = 6.75 * y * y * (1 - y);
-        const double shadows = 6.75 * y * (1 - y) * (1 - y);
+        // Bumps of height 1 at three quarters and at a quarter of the scale.
+        const double highlights = 256.0 / 27 * y * y * y * (1 - y);
+        const double shadows = 256.0 / 27 * y * (1 - y) * (1 - y) * (1 - y);
         y += e.style.contrast * (y * y * (3 - 2 * y) - y);
         y += 0.035 * e.highlightTone * highlights;
         y -= 0.035 * e.shadowTone * shadows;
@@ -465,14 +466,19 @@ private:
         const float smoothing = float(std::min(m_e.skinSmoothing, 1.0));
         const float brightening = float(m_e.skinBrightening * kFullScale);
         for (int i = 0; i < width * 3; i += 3) {
-            const float weight = SkinLikeness(p[i + 2] / 65535.0f, p[i + 1] / 65535.0f, p[i] / 65535.0f);
+            float blurred[3];
+            for (int c = 0; c < 3; ++c)
+                blurred[c] = float((uint32_t(a0[i + c]) + 4u * a1[i + c] + 6u * a2[i + c] + 4u * a3[i + c] +
+                                    a4[i + c] + 8) >>
+                                   4);
+            // Judged on the surroundings, so that noise does not decide what is skin.
+            const float weight =
+                SkinLikeness(blurred[2] / 65535.0f, blurred[1] / 65535.0f, blurred[0] / 65535.0f);
             if (weight <= 0)
                 continue;
-            for (int c = i; c < i + 3; ++c) {
-                const float blurred =
-                    float((uint32_t(a0[c]) + 4u * a1[c] + 6u * a2[c] + 4u * a3[c] + a4[c] + 8) >> 4);
-                p[c] = Clamped(float(p[c]) + weight * (brightening - smoothing * (float(p[c]) - blurred)));
-            }
+            for (int c = 0; c < 3; ++c)
+                p[i + c] = Clamped(float(p[i + c]) +
+                                   weight * (brightening - smoothing * (float(p[i + c]) - blurred[c])));
         }
     }
 
