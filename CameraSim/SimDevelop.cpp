@@ -69,7 +69,7 @@ DevelopedImage DevelopSentFile(const SentFile& file, const CAMKIT_RAWSettings& s
     const cv::Size fit = preview ? cv::Size(kPreviewLongSide, kPreviewLongSide) : cv::Size();
     const cv::Size display(kDisplayLongSide, kDisplayLongSide);
     const int depth = effects.output == OutputKind::Tiff16 ? CV_16U : CV_8U;
-    const cv::Mat picture = DevelopPicture(file.picture, effects, fit, depth);
+    cv::Mat picture = DevelopPicture(file.picture, effects, fit, depth);
 
     switch (effects.output) {
     case OutputKind::Tiff8:
@@ -82,10 +82,13 @@ DevelopedImage DevelopSentFile(const SentFile& file, const CAMKIT_RAWSettings& s
                          depth == CV_16U ? 16 : 8);
     }
     case OutputKind::Heif: {
-        const cv::Mat shown = FitWithin(picture, display);
+        const cv::Size size = HeifSizeOf(picture.size());
+        cv::Mat shown = FitWithin(picture, display);
         const Bytes inner = PlainJpeg(shown, effects.jpegQuality);
-        const Bytes heif = HeifFile(picture, effects.heifQuality, metadata, inner, shown.size());
-        return Delivered(CAMKIT_FORMAT_HEIF, LargeBytes(heif.begin(), heif.end()), picture.size(), 8);
+        const cv::Size innerSize = shown.size();
+        shown.release();
+        const Bytes heif = HeifFile(std::move(picture), effects.heifQuality, metadata, inner, innerSize);
+        return Delivered(CAMKIT_FORMAT_HEIF, LargeBytes(heif.begin(), heif.end()), size, 8);
     }
     case OutputKind::Jpeg:
         break;

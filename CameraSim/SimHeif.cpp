@@ -1,5 +1,6 @@
 #include "SimHeif.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -7,6 +8,8 @@
 #include <string>
 
 #include <libheif/heif.h>
+
+#include <opencv2/imgproc.hpp>
 
 namespace camsim {
 
@@ -39,8 +42,40 @@ heif_error AppendTo(heif_context*, const void* data, size_t size, void* userdata
     return {heif_error_Ok, heif_suberror_Unspecified, "Success"};
 }
 
-// libheif's file of the picture with its Exif.
-Bytes EncodeWithLibheif(const cv::Mat& bgr8, int quality, const Bytes& exif) {
+// The picture as the encoder takes it: YCbCr 4:2:0, full range, with the BT.601 matrix, the
+// chroma of each 2 x 2 block from its mean colour. The picture's sides are even.
+void FillPlanes(const cv::Mat& bgr8, heif_image* image) {
+    int yStride = 0, cbStride = 0, crStride = 0;
+    uint8_t* luma = heif_image_get_plane(image, heif_channel_Y, &yStride);
+    uint8_t* cb = heif_image_get_plane(image, heif_channel_Cb, &cbStride);
+    uint8_t* cr = heif_image_get_plane(image, heif_channel_Cr, &crStride);
+    if (luma == nullptr || cb == nullptr || cr == nullptr)
+        throw std::runtime_error("no image planes");
+    const auto byte = [](float v) { return uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f)); };
+    for (int y = 0; y < bgr8.rows; y += 2) {
+        const uint8_t* rows[2] = {bgr8.ptr<uint8_t>(y), bgr8.ptr<uint8_t>(y + 1)};
+        uint8_t* outRows[2] = {luma + std::ptrdiff_t(y) * yStride, luma + std::ptrdiff_t(y + 1) * yStride};
+        for (int x = 0; x < bgr8.cols; x += 2) {
+            float sum[3] = {0, 0, 0}; // B, G, R
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const uint8_t* p = rows[dy] + 3 * (x + dx);
+                    outRows[dy][x + dx] = byte(0.299f * p[2] + 0.587f * p[1] + 0.114f * p[0]);
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += p[c];
+                }
+            const float b = sum[0] / 4, g = sum[1] / 4, r = sum[2] / 4;
+            cb[std::ptrdiff_t(y / 2) * cbStride + x / 2] =
+                byte(128 - 0.168736f * r - 0.331264f * g + 0.5f * b);
+            cr[std::ptrdiff_t(y / 2) * crStride + x / 2] =
+                byte(128 + 0.5f * r - 0.418688f * g - 0.081312f * b);
+        }
+    }
+}
+
+// libheif's file of the picture with its Exif. The picture is let go as soon as the encoder has
+// its own copy.
+Bytes EncodeWithLibheif(cv::Mat bgr8, int quality, const Bytes& exif) {
     HeifPtr<heif_context> context(heif_context_alloc());
     heif_encoder* rawEncoder = nullptr;
     Check(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder),
@@ -50,28 +85,33 @@ Bytes EncodeWithLibheif(const cv::Mat& bgr8, int quality, const Bytes& exif) {
     Check(heif_encoder_set_parameter_string(encoder.get(), "preset", kEncoderPreset), "preset");
 
     heif_image* rawImage = nullptr;
-    Check(
-        heif_image_create(bgr8.cols, bgr8.rows, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &rawImage),
-        "image");
+    Check(heif_image_create(bgr8.cols, bgr8.rows, heif_colorspace_YCbCr, heif_chroma_420, &rawImage),
+          "image");
     HeifPtr<heif_image> image(rawImage);
-    Check(heif_image_add_plane(image.get(), heif_channel_interleaved, bgr8.cols, bgr8.rows, 8), "plane");
-    int stride = 0;
-    uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
-    if (plane == nullptr)
-        throw std::runtime_error("no image plane");
-    for (int y = 0; y < bgr8.rows; ++y) {
-        const uint8_t* in = bgr8.ptr<uint8_t>(y);
-        uint8_t* out = plane + std::ptrdiff_t(y) * stride;
-        for (int x = 0; x < bgr8.cols; ++x, in += 3, out += 3) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-        }
-    }
+    Check(heif_image_add_plane(image.get(), heif_channel_Y, bgr8.cols, bgr8.rows, 8), "plane");
+    Check(heif_image_add_plane(image.get(), heif_channel_Cb, bgr8.cols / 2, bgr8.rows / 2, 8), "plane");
+    Check(heif_image_add_plane(image.get(), heif_channel_Cr, bgr8.cols / 2, bgr8.rows / 2, 8), "plane");
+    FillPlanes(bgr8, image.get());
+    bgr8.release();
+
+    std::unique_ptr<heif_color_profile_nclx, void (*)(heif_color_profile_nclx*)> nclx(
+        heif_nclx_color_profile_alloc(), heif_nclx_color_profile_free);
+    if (nclx == nullptr)
+        throw std::bad_alloc();
+    nclx->color_primaries = heif_color_primaries_ITU_R_BT_709_5;
+    nclx->transfer_characteristics = heif_transfer_characteristic_IEC_61966_2_1;
+    nclx->matrix_coefficients = heif_matrix_coefficients_ITU_R_BT_601_6;
+    nclx->full_range_flag = 1;
+    Check(heif_image_set_nclx_color_profile(image.get(), nclx.get()), "colour profile");
+    std::unique_ptr<heif_encoding_options, void (*)(heif_encoding_options*)> options(
+        heif_encoding_options_alloc(), heif_encoding_options_free);
+    options->output_nclx_profile = nclx.get();
+
     heif_image_handle* rawHandle = nullptr;
-    Check(heif_context_encode_image(context.get(), image.get(), encoder.get(), nullptr, &rawHandle),
+    Check(heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), &rawHandle),
           "encoding");
     HeifPtr<heif_image_handle> handle(rawHandle);
+    image.reset();
     Check(heif_context_add_exif_metadata(context.get(), handle.get(), exif.data(), int(exif.size())), "Exif");
     Bytes file;
     heif_writer writer{1, AppendTo};
@@ -339,6 +379,10 @@ void ImageSpatialExtents(BoxWriter& w, cv::Size size) {
 
 } // namespace
 
+cv::Size HeifSizeOf(cv::Size picture) {
+    return {std::max(2, picture.width & ~1), std::max(2, picture.height & ~1)};
+}
+
 int QuarterTurnsOf(int orientation) {
     switch (orientation) {
     case 3:
@@ -352,12 +396,18 @@ int QuarterTurnsOf(int orientation) {
     }
 }
 
-Bytes HeifFile(const cv::Mat& bgr8, int quality, const ImageMetadata& metadata, const Bytes& innerJpeg,
+Bytes HeifFile(cv::Mat bgr8, int quality, const ImageMetadata& metadata, const Bytes& innerJpeg,
                cv::Size innerSize) {
+    const cv::Size size = HeifSizeOf(bgr8.size());
+    if (bgr8.cols < size.width || bgr8.rows < size.height)
+        cv::copyMakeBorder(bgr8, bgr8, 0, std::max(0, size.height - bgr8.rows), 0,
+                           std::max(0, size.width - bgr8.cols), cv::BORDER_REPLICATE);
+    cv::Mat framed = bgr8(cv::Rect({0, 0}, size));
+    bgr8.release();
     Bytes exif = {'E', 'x', 'i', 'f', 0, 0};
-    const Bytes tiff = ExifTiff(metadata, bgr8.size(), {});
+    const Bytes tiff = ExifTiff(metadata, size, {});
     exif.insert(exif.end(), tiff.begin(), tiff.end());
-    LibheifParts parts = TakeParts(EncodeWithLibheif(bgr8, quality, exif));
+    LibheifParts parts = TakeParts(EncodeWithLibheif(std::move(framed), quality, exif));
     if (metadata.colourSpace != ColourSpace::sRGB)
         parts.colr.clear(); // libheif's colour information names sRGB primaries
 
@@ -410,8 +460,8 @@ Bytes HeifFile(const cv::Mat& bgr8, int quality, const ImageMetadata& metadata, 
         for (int c = 0; c < 3; ++c)
             w.U8(8);
         w.End();
-        ImageSpatialExtents(w, bgr8.size()); // 3
-        w.Begin("irot");                     // 4
+        ImageSpatialExtents(w, size); // 3
+        w.Begin("irot");              // 4
         w.U8(uint8_t(QuarterTurnsOf(metadata.shot.orientation)));
         w.End();
         ImageSpatialExtents(w, innerSize); // 5

@@ -16,9 +16,14 @@ namespace camsim {
 //   properties, in this order: hvcC, pixi (3 x 8 bits), ispe (picture size), irot (the Exif
 //   orientation as quarter turns anticlockwise: 1 0, 3 2, 6 3, 8 1), ispe (inner JPEG size) and,
 //   for sRGB, the colour information libheif writes; items 1 and 3 take theirs.
-// The inner JPEG is a plain JPEG of the picture reduced for display, not turned.
-Bytes HeifFile(const cv::Mat& bgr8, int quality, const ImageMetadata& metadata, const Bytes& innerJpeg,
+// The inner JPEG is a plain JPEG of the picture reduced for display, not turned. The picture is
+// taken over (and let go before the encoder's big work); the HEVC encoder takes YCbCr 4:2:0, so
+// a picture with an odd side loses its last row or column (see HeifSizeOf).
+Bytes HeifFile(cv::Mat bgr8, int quality, const ImageMetadata& metadata, const Bytes& innerJpeg,
                cv::Size innerSize);
+
+// The size of the HEIF picture of a developed picture: even sides, at least 2.
+cv::Size HeifSizeOf(cv::Size picture);
 
 // The irot angle of an Exif orientation.
 int QuarterTurnsOf(int orientation);

@@ -69,51 +69,79 @@ struct CellLayout {
     }
 };
 
-// One BGR pixel per 2 x 2 cell of a mosaic whose first row and column start a cell.
-cv::Mat Superpixels(const cv::Mat& cells, int cfa) {
-    const CellLayout layout(cfa);
-    cv::Mat out = LargeMat(cv::Size(cells.cols / 2, cells.rows / 2), CV_16UC3);
-    for (int y = 0; y < out.rows; ++y) {
-        const uint16_t* row0 = cells.ptr<uint16_t>(2 * y);
-        const uint16_t* row1 = cells.ptr<uint16_t>(2 * y + 1);
-        uint16_t* o = out.ptr<uint16_t>(y);
-        for (int x = 0; x < out.cols; ++x) {
-            const uint16_t s[4] = {row0[2 * x], row0[2 * x + 1], row1[2 * x], row1[2 * x + 1]};
-            o[3 * x] = s[layout.blue];
-            o[3 * x + 1] = uint16_t((uint32_t(s[layout.green1]) + s[layout.green2] + 1) / 2);
-            o[3 * x + 2] = s[layout.red];
+// Where each output pixel of a reduction takes its source pixels from: the source interval under
+// it, with each source pixel weighted by how much of it lies inside (an area average).
+struct AreaTaps {
+    int stride;                 // most source pixels per output pixel
+    std::vector<int> first;     // per output pixel: its first source pixel
+    std::vector<int> count;     // and how many it takes
+    std::vector<float> weights; // stride per output pixel
+
+    AreaTaps(int source, int output)
+        : stride(int(std::ceil(double(source) / output)) + 1), first(std::size_t(output)),
+          count(std::size_t(output)), weights(std::size_t(output) * std::size_t(stride), 0.0f) {
+        const double scale = double(source) / output; // at least 1
+        for (int o = 0; o < output; ++o) {
+            const double begin = o * scale, end = std::min(double(source), (o + 1) * scale);
+            int s = std::min(int(begin), source - 1);
+            first[std::size_t(o)] = s;
+            int n = 0;
+            for (; s < source && double(s) < end && n < stride; ++s, ++n)
+                weights[std::size_t(o) * std::size_t(stride) + std::size_t(n)] =
+                    float((std::min(end, s + 1.0) - std::max(begin, double(s))) / scale);
+            count[std::size_t(o)] = n;
         }
     }
-    return out;
-}
 
-// The mean of each colour over blocks of cells, one BGR pixel per block.
-cv::Mat BinnedCells(const cv::Mat& cells, int cfa, cv::Size size) {
+    const float* Weights(int o) const { return &weights[std::size_t(o) * std::size_t(stride)]; }
+};
+
+// A mosaic whose first row and column start a cell, reduced to a BGR picture of at most one pixel
+// per 2 x 2 cell: each cell gives its red, blue and mean green, then cells are averaged over the
+// area each output pixel covers. Cell rows are made one at a time, so that no picture of the
+// cells' size is ever held.
+cv::Mat FromCells(const cv::Mat& cells, int cfa, cv::Size size) {
     const CellLayout layout(cfa);
     const int cellsX = cells.cols / 2, cellsY = cells.rows / 2;
+    const AreaTaps across(cellsX, size.width), down(cellsY, size.height);
+    std::vector<float> cellRow(std::size_t(cellsX) * 3), column(std::size_t(cellsX) * 3);
+    int madeRow = -1;
     cv::Mat out(size, CV_16UC3);
     for (int oy = 0; oy < size.height; ++oy) {
-        const int cy0 = oy * cellsY / size.height;
-        const int cy1 = std::max(cy0 + 1, (oy + 1) * cellsY / size.height);
-        uint16_t* o = out.ptr<uint16_t>(oy);
-        for (int ox = 0; ox < size.width; ++ox) {
-            const int cx0 = ox * cellsX / size.width;
-            const int cx1 = std::max(cx0 + 1, (ox + 1) * cellsX / size.width);
-            uint64_t red = 0, green = 0, blue = 0;
-            for (int cy = cy0; cy < cy1; ++cy) {
+        // Down: the weighted cell rows under this output row.
+        std::fill(column.begin(), column.end(), 0.0f);
+        for (int k = 0; k < down.count[std::size_t(oy)]; ++k) {
+            const int cy = down.first[std::size_t(oy)] + k;
+            if (cy != madeRow) {
                 const uint16_t* row0 = cells.ptr<uint16_t>(2 * cy);
                 const uint16_t* row1 = cells.ptr<uint16_t>(2 * cy + 1);
-                for (int cx = cx0; cx < cx1; ++cx) {
+                for (int cx = 0; cx < cellsX; ++cx) {
                     const uint16_t s[4] = {row0[2 * cx], row0[2 * cx + 1], row1[2 * cx], row1[2 * cx + 1]};
-                    red += s[layout.red];
-                    blue += s[layout.blue];
-                    green += uint32_t(s[layout.green1]) + s[layout.green2];
+                    float* c = &cellRow[std::size_t(cx) * 3];
+                    c[0] = s[layout.blue];
+                    c[1] = 0.5f * (float(s[layout.green1]) + float(s[layout.green2]));
+                    c[2] = s[layout.red];
                 }
+                madeRow = cy;
             }
-            const uint64_t n = uint64_t(cy1 - cy0) * uint64_t(cx1 - cx0);
-            o[3 * ox] = uint16_t((blue + n / 2) / n);
-            o[3 * ox + 1] = uint16_t((green + n) / (2 * n));
-            o[3 * ox + 2] = uint16_t((red + n / 2) / n);
+            const float wy = down.Weights(oy)[k];
+            for (std::size_t i = 0; i < column.size(); ++i)
+                column[i] += wy * cellRow[i];
+        }
+        // Across.
+        uint16_t* o = out.ptr<uint16_t>(oy);
+        for (int ox = 0; ox < size.width; ++ox, o += 3) {
+            const float* w = across.Weights(ox);
+            const float* c = &column[std::size_t(across.first[std::size_t(ox)]) * 3];
+            float b = 0, g = 0, r = 0;
+            for (int t = 0; t < across.count[std::size_t(ox)]; ++t, c += 3) {
+                b += w[t] * c[0];
+                g += w[t] * c[1];
+                r += w[t] * c[2];
+            }
+            o[0] = uint16_t(std::clamp(b + 0.5f, 0.0f, 65535.0f));
+            o[1] = uint16_t(std::clamp(g + 0.5f, 0.0f, 65535.0f));
+            o[2] = uint16_t(std::clamp(r + 0.5f, 0.0f, 65535.0f));
         }
     }
     return out;
@@ -154,7 +182,7 @@ public:
         if (m_cells.size() == size)
             return;
         if (size.width * 2 <= m_cells.cols && size.height * 2 <= m_cells.rows) {
-            m_whole = Resized(Superpixels(m_cells, m_cfa), size);
+            m_whole = FromCells(m_cells, m_cfa, size);
         } else {
             cv::Mat rgb;
             cv::cvtColor(m_cells, rgb, BayerConversion(m_cfa));
@@ -176,7 +204,7 @@ public:
 
     cv::Mat Overview(cv::Size size) const {
         if (m_whole.empty())
-            return BinnedCells(m_cells, m_cfa, size);
+            return FromCells(m_cells, m_cfa, size);
         const cv::Mat small = Resized(m_whole, size);
         return small.data == m_whole.data ? small.clone() : small;
     }
@@ -598,8 +626,9 @@ void Store(const cv::Mat& rows, cv::Mat out) {
     for (int y = 0; y < rows.rows; ++y) {
         const uint16_t* p = rows.ptr<uint16_t>(y);
         uint8_t* o = out.ptr<uint8_t>(y);
+        // The rounded p * 255 / 65535, without a division.
         for (int i = 0; i < rows.cols * 3; ++i)
-            o[i] = uint8_t((uint32_t(p[i]) * 255 + 32767) / 65535);
+            o[i] = uint8_t((uint32_t(p[i]) + 128) * 65281u >> 24);
     }
 }
 

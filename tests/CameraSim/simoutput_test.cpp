@@ -512,6 +512,25 @@ TEST_F(DeliveredFiles, TheHeifIsOpenedByLibheifAndByTheApplicationsReader) {
     }
 }
 
+TEST_F(DeliveredFiles, AHeifPictureHasEvenSides) {
+    CAMKIT_RAWSettings settings = Output(18);
+    settings.lImageSize = 4; // M3x2 of 192 x 128: 136 x 91
+    const DevelopedImage image = DevelopFile(Generated(192, 128), settings);
+    EXPECT_EQ(cv::Size(int(image.width), int(image.height)), cv::Size(136, 90));
+    std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(), heif_context_free);
+    ASSERT_EQ(heif_context_read_from_memory_without_copy(context.get(), image.data.data(), image.data.size(),
+                                                         nullptr)
+                  .code,
+              heif_error_Ok);
+    heif_image_handle* handle = nullptr;
+    ASSERT_EQ(heif_context_get_primary_image_handle(context.get(), &handle).code, heif_error_Ok);
+    EXPECT_EQ(heif_image_handle_get_width(handle), 136);
+    EXPECT_EQ(heif_image_handle_get_height(handle), 90);
+    heif_image_handle_release(handle);
+    EXPECT_EQ(camsim::HeifSizeOf({1, 1}), cv::Size(2, 2));
+    EXPECT_EQ(camsim::HeifSizeOf({7, 4}), cv::Size(6, 4));
+}
+
 TEST_F(DeliveredFiles, TheHeifColoursAreThePictures) {
     const rawgen::OrwFile file = Generated(192, 128);
     const DevelopedImage heif = DevelopFile(file, Output(18));
