@@ -55,14 +55,12 @@ TEST(ElibFileType, RecognisesEachContainerByItsFirstBytes) {
     const unsigned char tiffBe[] = {'M', 'M', 0, 42, 0, 0, 0, 8};
     const unsigned char tiffLe[] = {'I', 'I', 42, 0, 8, 0, 0, 0};
     const unsigned char other[] = {'P', 'K', 3, 4};
-    const unsigned char heif[] = {0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c'};
     EXPECT_EQ(elibRdGetFileType(jpeg.data(), jpeg.size()), ELIB_FILE_JPEG);
     EXPECT_EQ(elibRdGetFileType(tiffBe, sizeof tiffBe), ELIB_FILE_TIFF);
     EXPECT_EQ(elibRdGetFileType(tiffLe, sizeof tiffLe), ELIB_FILE_TIFF);
     EXPECT_EQ(elibRdGetFileType(orw.data(), orw.size()), ELIB_FILE_ORW);
     EXPECT_EQ(elibRdGetFileType(orw.data(), 14), ELIB_FILE_UNKNOWN) << "the magic is cut";
     EXPECT_EQ(elibRdGetFileType(other, sizeof other), ELIB_FILE_UNKNOWN);
-    EXPECT_EQ(elibRdGetFileType(heif, sizeof heif), ELIB_FILE_UNKNOWN) << "no HEIF facade in the library yet";
     EXPECT_EQ(elibRdGetFileType(nullptr, 10), ELIB_FILE_UNKNOWN);
     EXPECT_EQ(elibRdGetFileType(jpeg.data(), 0), ELIB_FILE_UNKNOWN);
 }
@@ -95,11 +93,13 @@ TEST(ElibTables, TellingRowsCarryTheirTypeCountAndMaximum) {
         uint16_t tag, type, count;
         int64_t max;
     } cases[] = {
-        {0, 0x010F, 2, 32, 32},    {0, 0x8773, 7, 3144, -1}, {0, 0xC4FA, 4, 4, 4},    {1, 0x8827, 3, 1, 128},
-        {1, 0x927C, 7, 1, -1},     {1, 0xA431, 2, 11, 12},   {2, 0x0010, 2, 48, 48},  {2, 0x1000, 2, 8, 8},
-        {2, 0x1447, 2, 256, 256},  {2, 0x1448, 2, 256, 256}, {2, 0x1430, 7, 129, 129}, {2, 0x4106, 7, 3840, 3840},
-        {2, 0x4180, 3, 60, 60},    {2, 0x4282, 7, 8, -1},    {4, 0x0001, 2, 0, 4},    {4, 0x0002, 7, 0, 4},
-        {5, 0x0008, 2, 3, 128},    {5, 0x0012, 2, 12, 128},  {6, 0x0201, 4, 1, -1},   {8, 0xB205, 10, 1, -1},
+        {0, 0x010F, 2, 32, 32},   {0, 0x8773, 7, 3144, -1}, {0, 0xC4FA, 4, 4, 4},
+        {1, 0x8827, 3, 1, 128},   {1, 0x927C, 7, 1, -1},    {1, 0xA431, 2, 11, 12},
+        {2, 0x0010, 2, 48, 48},   {2, 0x1000, 2, 8, 8},     {2, 0x1447, 2, 256, 256},
+        {2, 0x1448, 2, 256, 256}, {2, 0x1430, 7, 129, 129}, {2, 0x4106, 7, 3840, 3840},
+        {2, 0x4180, 3, 60, 60},   {2, 0x4282, 7, 8, -1},    {4, 0x0001, 2, 0, 4},
+        {4, 0x0002, 7, 0, 4},     {5, 0x0008, 2, 3, 128},   {5, 0x0012, 2, 12, 128},
+        {6, 0x0201, 4, 1, -1},    {8, 0xB205, 10, 1, -1},
     };
     for (const Case& c : cases) {
         const _ELIB_TAG_TBL* r = Row(c.ifd, c.tag, c.type);

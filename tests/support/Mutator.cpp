@@ -18,7 +18,8 @@ Bytes WithField(const Bytes& bytes, const Field& field, uint32_t value) {
 std::vector<Mutant> Mutants(const Bytes& original, const std::vector<Field>& fields, size_t truncationStep) {
     std::vector<Mutant> out;
     for (size_t n = 0; n < original.size(); n += std::max<size_t>(1, truncationStep)) {
-        out.push_back({"truncated to " + std::to_string(n), Bytes(original.begin(), original.begin() + long(n))});
+        out.push_back(
+            {"truncated to " + std::to_string(n), Bytes(original.begin(), original.begin() + long(n))});
     }
     for (const Field& f : fields) {
         for (uint32_t v : {0u, 1u, 0xFFFFu, 0xFFFFFFFFu}) {

@@ -21,7 +21,8 @@ struct Mutant {
 Bytes WithField(const Bytes& bytes, const Field& field, uint32_t value);
 
 // Every truncation (lengths 0 to size - 1, in steps), then every field set to each extreme value.
-std::vector<Mutant> Mutants(const Bytes& original, const std::vector<Field>& fields, size_t truncationStep = 1);
+std::vector<Mutant> Mutants(const Bytes& original, const std::vector<Field>& fields,
+                            size_t truncationStep = 1);
 
 // Deterministic random byte flips (count variants of flips bytes each).
 std::vector<Mutant> RandomFlips(const Bytes& original, size_t count, size_t flips, uint64_t seed);

@@ -9,16 +9,15 @@ Bytes Segment(uint8_t marker, const Bytes& payload) {
 }
 
 Bytes ExifSegment(const Bytes& tiff) {
-    Bytes payload = {'E', 'x', 'i', 'f', 0, 0};
-    payload.insert(payload.end(), tiff.begin(), tiff.end());
-    return Segment(0xE1, payload);
+    ByteWriter payload;
+    payload.Text(std::string_view("Exif\0\0", 6)).Append(tiff);
+    return Segment(0xE1, payload.Data());
 }
 
 Bytes XmpSegment(std::string_view xmp) {
-    static constexpr std::string_view kNamespace("http://ns.adobe.com/xap/1.0/\0", 29);
-    Bytes payload(kNamespace.begin(), kNamespace.end());
-    payload.insert(payload.end(), xmp.begin(), xmp.end());
-    return Segment(0xE1, payload);
+    ByteWriter payload;
+    payload.Text(std::string_view("http://ns.adobe.com/xap/1.0/\0", 29)).Text(xmp);
+    return Segment(0xE1, payload.Data());
 }
 
 Bytes SpliceAfterSoi(const Bytes& jpeg, const std::vector<Bytes>& segments, bool dropApp0) {

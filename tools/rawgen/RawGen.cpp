@@ -76,7 +76,8 @@ public:
         switch (spec_.scene) {
         case Scene::Chart: {
             const int i = std::min(3, int(v * 4)) * 6 + std::min(5, int(u * 6));
-            return {ToLinear(kChart[i][0] / 255.0), ToLinear(kChart[i][1] / 255.0), ToLinear(kChart[i][2] / 255.0)};
+            return {ToLinear(kChart[i][0] / 255.0), ToLinear(kChart[i][1] / 255.0),
+                    ToLinear(kChart[i][2] / 255.0)};
         }
         case Scene::Gradient: {
             const double hue = v * 6.0;
@@ -142,7 +143,8 @@ SensorData Mosaic(const OrwSpec& spec) {
             const double lin = (k == 0 ? c.r : k == 1 ? c.g : c.b) / mul[k];
             const double noise = (rnd.Unit() - 0.5) * 4.0;
             const double v = s.blackLevel + std::clamp(lin, 0.0, 1.0) * range + noise;
-            s.samples[size_t(y) * s.width + x] = uint16_t(std::clamp(std::lround(v), long(0), long(s.whiteLevel)));
+            s.samples[size_t(y) * s.width + x] =
+                uint16_t(std::clamp(std::lround(v), long(0), long(s.whiteLevel)));
         }
     }
     return s;
@@ -209,6 +211,13 @@ Ifd MakerIfd(const OrwSpec& spec) {
     if (!s.focusAreas.empty()) {
         m.Short(0x4180, s.focusAreas);
     }
+    // Signed tone values, the lens's focal-length and aperture range.
+    m.SShort(0x100F, {0}).SShort(0x1040, {0}).SShort(0x1041, {0}).Long(0x1150, {0});
+    m.Rational(0x1404, {{s.focalNum, s.focalDen}}).Rational(0x1405, {{s.focalNum, s.focalDen}});
+    m.Rational(0x1406, {{20, 10}}).Rational(0x1407, {{20, 10}});
+    if (s.adjustMaker) {
+        s.adjustMaker(m);
+    }
     for (uint16_t tag : spec.faults.omitMakerTags) {
         m.Remove(tag);
     }
@@ -220,7 +229,8 @@ double Log2(double v) {
 }
 
 // The Exif of the preview JPEG, and where its numbers lie.
-Built PreviewExif(const OrwSpec& spec, uint32_t previewWidth, uint32_t previewHeight, const Bytes& thumbnail) {
+Built PreviewExif(const OrwSpec& spec, uint32_t previewWidth, uint32_t previewHeight,
+                  const Bytes& thumbnail) {
     const Shooting& s = spec.shooting;
     Ifd exif;
     exif.Rational(0x829A, {{s.exposureNum, s.exposureDen}})
@@ -233,8 +243,7 @@ Built PreviewExif(const OrwSpec& spec, uint32_t previewWidth, uint32_t previewHe
         .Ascii(0x9004, spec.captureTime)
         .Undefined(0x9101, {1, 2, 3, 0})
         .SRational(0x9201, {{int32_t(std::lround(Log2(double(s.exposureDen) / s.exposureNum) * 100)), 100}})
-        .Rational(0x9202,
-                  {{uint32_t(std::lround(2 * Log2(double(s.fNumberNum) / s.fNumberDen) * 100)), 100}})
+        .Rational(0x9202, {{uint32_t(std::lround(2 * Log2(double(s.fNumberNum) / s.fNumberDen) * 100)), 100}})
         .SRational(0x9204, {{s.biasNum, s.biasDen}})
         .Rational(0x9205, {{200, 100}})
         .Short(0x9207, {s.meteringMode})
@@ -257,6 +266,9 @@ Built PreviewExif(const OrwSpec& spec, uint32_t previewWidth, uint32_t previewHe
     } else {
         exif.MakerNote(MakerIfd(spec));
     }
+    if (s.adjustExif) {
+        s.adjustExif(exif);
+    }
     if (spec.faults.exifLoop) {
         exif.RawEntry(0xA005, kLong, 1, 8);
     } else {
@@ -276,6 +288,9 @@ Built PreviewExif(const OrwSpec& spec, uint32_t previewWidth, uint32_t previewHe
         .Ascii(0x0132, spec.captureTime)
         .Short(0x0213, {2})
         .Sub(0x8769, exif);
+    if (s.adjustIfd0) {
+        s.adjustIfd0(ifd0);
+    }
     if (!thumbnail.empty()) {
         Ifd ifd1;
         ifd1.Short(0x0103, {6})
@@ -296,7 +311,8 @@ Bytes MakePreview(const OrwSpec& spec, const SensorData& sensor, std::vector<Fie
     if (spec.thumbnail) {
         const double scale = std::min(1.0, 160.0 / std::max(1, picture.cols));
         cv::Mat small;
-        cv::resize(picture, small, cv::Size(std::max(1, int(picture.cols * scale)), std::max(1, int(picture.rows * scale))),
+        cv::resize(picture, small,
+                   cv::Size(std::max(1, int(picture.cols * scale)), std::max(1, int(picture.rows * scale))),
                    0, 0, cv::INTER_AREA);
         thumbnail = Encode(small, 80);
     }
@@ -421,8 +437,8 @@ OrwFile GenerateOrw(const OrwSpec& spec) {
     w.Patch32(136, faults.sensorOffset.value_or(uint32_t(f.layout.sensorOffset)));
     w.Patch32(140, uint32_t(f.layout.sensorLength));
 
-    f.fields = {{84, 4, true, "header JPEG offset"},        {88, 4, true, "header JPEG length"},
-                {92, 4, true, "header playback offset"},    {96, 4, true, "header playback length"},
+    f.fields = {{84, 4, true, "header JPEG offset"},         {88, 4, true, "header JPEG length"},
+                {92, 4, true, "header playback offset"},     {96, 4, true, "header playback length"},
                 {136, 4, true, "header sensor data offset"}, {140, 4, true, "header sensor data length"}};
     ShiftFields(playFields, f.layout.playOffset);
     ShiftFields(jpegFields, f.layout.jpegOffset);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,26 +46,30 @@ struct Shooting {
     std::string lensMake = "ORVANTIS";
     std::string lensModel = "OV 23mm F2";
     // Maker-note SHORT values by tag (white balance 0x1002, tone 0x1003, sharpness 0x1001, ...).
-    std::map<uint16_t, uint16_t> makerShorts = {{0x1001, 3},     {0x1002, 0},      {0x1003, 0x0000},
+    std::map<uint16_t, uint16_t> makerShorts = {{0x1001, 3},      {0x1002, 0},      {0x1003, 0x0000},
                                                 {0x100E, 0x0000}, {0x1401, 0x0100}, {0x1402, 1},
-                                                {0x1403, 200},   {0x1443, 1},      {0x1444, 1}};
+                                                {0x1403, 200},    {0x1443, 1},      {0x1444, 1}};
     // Focus areas (maker tag 0x4180).
     std::vector<uint16_t> focusAreas = {1, 11};
+    // Last changes to the maker IFD, the Exif IFD and the 0th IFD (any tag of any type).
+    std::function<void(Ifd&)> adjustMaker;
+    std::function<void(Ifd&)> adjustExif;
+    std::function<void(Ifd&)> adjustIfd0;
 };
 
 // Numbers to break for the hostile variants.
 struct Faults {
-    std::optional<uint64_t> truncateAt;     // cut the file to this many bytes
-    std::optional<uint32_t> jpegOffset;     // header bytes 84-87
-    std::optional<uint32_t> jpegLength;     // header bytes 88-91
-    std::optional<uint32_t> playOffset;     // header bytes 92-95
-    std::optional<uint32_t> sensorOffset;   // header bytes 136-139
-    std::optional<uint32_t> playCount;      // the playback block's record count
+    std::optional<uint64_t> truncateAt;       // cut the file to this many bytes
+    std::optional<uint32_t> jpegOffset;       // header bytes 84-87
+    std::optional<uint32_t> jpegLength;       // header bytes 88-91
+    std::optional<uint32_t> playOffset;       // header bytes 92-95
+    std::optional<uint32_t> sensorOffset;     // header bytes 136-139
+    std::optional<uint32_t> playCount;        // the playback block's record count
     std::optional<uint16_t> playRecordLength; // the data length of the playback block's first record
-    std::optional<uint32_t> exifCount;      // the value count of the Exif IFD's first entry
-    std::optional<uint32_t> makerCount;     // the value count of the maker IFD's first entry
-    std::vector<uint16_t> omitPlayTags;     // playback tags left out
-    std::vector<uint16_t> omitMakerTags;    // maker tags left out
+    std::optional<uint32_t> exifCount;        // the value count of the Exif IFD's first entry
+    std::optional<uint32_t> makerCount;       // the value count of the maker IFD's first entry
+    std::vector<uint16_t> omitPlayTags;       // playback tags left out
+    std::vector<uint16_t> omitMakerTags;      // maker tags left out
     bool badMakerSignature = false;
     bool exifLoop = false; // the Exif IFD's Interoperability pointer names the 0th IFD
 };
@@ -125,7 +130,7 @@ struct SensorData {
     uint16_t blackLevel = 0;
     uint16_t whiteLevel = 0;
     uint16_t wbRed = 1024, wbGreen = 1024, wbBlue = 1024; // as-shot multipliers, 1024 = 1.0
-    std::vector<uint16_t> samples; // width * height, row-major
+    std::vector<uint16_t> samples;                        // width * height, row-major
 };
 
 // Reads the sensor data of an ORW file held in memory; empty when the file has none or any part

@@ -159,7 +159,9 @@ public:
         std::vector<size_t> countAt(entries.size());
         for (size_t i = 0; i < entries.size(); ++i) {
             const Ifd::Entry& e = *entries[i];
-            w_.U16(e.tag).U16(e.type);
+            w_.U16(e.tag);
+            Note(w_.Size(), 2, name + " " + Hex(e.tag) + " type");
+            w_.U16(e.type);
             countAt[i] = w_.Size();
             Note(countAt[i], 4, name + " " + Hex(e.tag) + " count");
             w_.U32(e.count);
@@ -193,8 +195,10 @@ public:
         for (size_t i = 0; i < entries.size(); ++i) {
             const Ifd::Entry& e = *entries[i];
             if (e.kind == Ifd::Kind::Sub) {
-                const std::string sub = e.tag == 0x8769 ? "Exif IFD" : e.tag == 0x8825 ? "GPS IFD"
-                                        : e.tag == 0xA005 ? "Interoperability IFD" : name + " sub " + Hex(e.tag);
+                const std::string sub = e.tag == 0x8769   ? "Exif IFD"
+                                        : e.tag == 0x8825 ? "GPS IFD"
+                                        : e.tag == 0xA005 ? "Interoperability IFD"
+                                                          : name + " sub " + Hex(e.tag);
                 w_.Patch32(valueAt[i], uint32_t(Write(*e.sub, base, sub) - base));
             } else if (e.kind == Ifd::Kind::Maker) {
                 w_.Align(2);
@@ -226,7 +230,9 @@ public:
     }
 
 private:
-    void Note(size_t pos, int size, std::string what) { fields_.push_back({pos, size, w_.BigEndian(), std::move(what)}); }
+    void Note(size_t pos, int size, std::string what) {
+        fields_.push_back({pos, size, w_.BigEndian(), std::move(what)});
+    }
 
     ByteWriter& w_;
     std::vector<Field>& fields_;

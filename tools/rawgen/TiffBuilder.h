@@ -1,6 +1,6 @@
 // Builds TIFF structures (a TIFF header and its IFDs) in either byte order: the Exif blocks of the
 // generated files and the fixtures of the tests. Every number a reader trusts (entry counts,
-// value counts, offsets, links) is reported with its position, so tests can mutate it.
+// types, value counts, offsets, links) is reported with its position, so tests can mutate it.
 #pragma once
 
 #include <memory>
@@ -37,7 +37,7 @@ struct Field {
 class Ifd {
 public:
     Ifd& Byte(uint16_t tag, std::vector<uint8_t> values);
-    Ifd& Ascii(uint16_t tag, std::string_view text); // count includes the terminating NUL
+    Ifd& Ascii(uint16_t tag, std::string_view text);                  // count includes the terminating NUL
     Ifd& AsciiN(uint16_t tag, std::string_view text, uint32_t count); // cut or NUL-padded to count
     Ifd& Short(uint16_t tag, std::vector<uint16_t> values);
     Ifd& SShort(uint16_t tag, std::vector<int16_t> values);
@@ -70,8 +70,8 @@ private:
         uint16_t type;
         uint32_t count;
         Kind kind;
-        Bytes value;     // host-order elements
-        uint32_t raw;    // Kind::Raw
+        Bytes value;  // host-order elements
+        uint32_t raw; // Kind::Raw
         std::shared_ptr<Ifd> sub;
     };
     Ifd& Add(Entry e);

@@ -36,7 +36,8 @@ template <typename T> bool Number(std::string_view s, T& out, int base = 10) {
 
 template <typename A, typename B> bool Fraction(std::string_view s, A& num, B& den) {
     const size_t slash = s.find('/');
-    return slash != std::string_view::npos && Number(s.substr(0, slash), num) && Number(s.substr(slash + 1), den);
+    return slash != std::string_view::npos && Number(s.substr(0, slash), num) &&
+           Number(s.substr(slash + 1), den);
 }
 
 bool WriteFile(const std::string& path, const rawgen::Bytes& bytes) {
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
         } else if (a == "--height") {
             ok = take() && Number(v, spec.height);
         } else if (a == "--bits") {
-            ok = take() && Number(v, spec.bitDepth) && (spec.bitDepth == 12 || spec.bitDepth == 14 || spec.bitDepth == 16);
+            ok = take() && Number(v, spec.bitDepth) &&
+                 (spec.bitDepth == 12 || spec.bitDepth == 14 || spec.bitDepth == 16);
         } else if (a == "--cfa") {
             ok = take();
             const char* names[] = {"RGGB", "BGGR", "GRBG", "GBRG"};

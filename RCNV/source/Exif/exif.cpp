@@ -12,14 +12,21 @@ namespace {
 constexpr ELIB_RATIONAL kNoRational{0xFFFFFFFF, 0xFFFFFFFF};
 constexpr ELIB_SRATIONAL kNoSRational{0xFFFFFFFF, 0xFFFFFFFF};
 
+// The bytes each slot's parse was read from, kept by the library itself: a rewrite touches a
+// held parse only when it rewrites those bytes.
+struct HeldSource {
+    const uint8_t* data;
+    uint64_t length;
+};
+HeldSource ltHeldSource[2]{};
+
 void Store(int slot, _ELIB_RD_STIL_INFO* stil, ELIB_WORK_DATA* work) {
-    if (slot == 0) {
-        ptRdStlInfoHold = stil;
-        ptWkDataHold = work;
-    } else if (slot == 1) {
-        ptRdStlInfoHoldSR = stil;
-        ptWkDataHoldSR = work;
+    if (slot != 0 && slot != 1) {
+        return;
     }
+    (slot == 0 ? ptRdStlInfoHold : ptRdStlInfoHoldSR) = stil;
+    (slot == 0 ? ptWkDataHold : ptWkDataHoldSR) = work;
+    ltHeldSource[slot] = work != nullptr ? HeldSource{work->data, work->length} : HeldSource{};
 }
 
 // Prepares a read: clears the work area and sets the absent markers.
@@ -38,38 +45,22 @@ ELIB_WORK_AREA* BeginRead(void* workArea, uint64_t workSize, const uint8_t* data
     return area;
 }
 
-int ReadTiffStill(const uint8_t* data, uint64_t length, _ELIB_HOLD_DATA* hold) {
+// Walks the TIFF structure whose header is at tiff (avail bytes to the end of its container) and
+// checks its conformance. A TIFF file's 0th IFD must begin inside the data.
+int ReadTiffStructure(const uint8_t* tiff, uint64_t avail, bool tiffFile, _ELIB_HOLD_DATA* hold) {
     ELIB_WORK_DATA& w = *hold->workData;
     _ELIB_RD_STIL_INFO& r = w.res;
     uint8_t order = 0;
     uint32_t ifd0 = 0;
-    if (!TiffHeader(data, length, &order, &ifd0) || !Fits(ifd0, 2, length)) {
-        return ELIB_NG;
-    }
-    r.byteOrder = order;
-    r.tiffBase = uint64_t(data - w.data);
-    r.ifd0Offset = ifd0;
-    r.fileKind = ELIB_KIND_TIFF;
-    const int flags = elibRdGetIFD(data, hold);
-    if (flags == ELIB_NG) {
-        return ELIB_NG;
-    }
-    elibExifVersionCheck(hold);
-    return flags;
-}
-
-// Reads the Exif APP1 whose TIFF header is at tiff (the segment ends at segEnd).
-int ReadExifApp1(const uint8_t* tiff, uint64_t avail, _ELIB_HOLD_DATA* hold) {
-    ELIB_WORK_DATA& w = *hold->workData;
-    _ELIB_RD_STIL_INFO& r = w.res;
-    uint8_t order = 0;
-    uint32_t ifd0 = 0;
-    if (!TiffHeader(tiff, avail, &order, &ifd0)) {
+    if (!TiffHeader(tiff, avail, &order, &ifd0) || (tiffFile && !Fits(ifd0, 2, avail))) {
         return ELIB_NG;
     }
     r.byteOrder = order;
     r.tiffBase = uint64_t(tiff - w.data);
     r.ifd0Offset = ifd0;
+    if (tiffFile) {
+        r.fileKind = ELIB_KIND_TIFF;
+    }
     const int flags = elibRdGetIFD(tiff, hold);
     if (flags == ELIB_NG) {
         return ELIB_NG;
@@ -112,7 +103,7 @@ int ReadJpegStill(const uint8_t* data, uint64_t length, _ELIB_HOLD_DATA* hold) {
             r.fileKind = ELIB_KIND_EXIF;
             w.app1Length = uint32_t(segLen);
             w.app1Pos = pos;
-            const int f = segLen >= 8 ? ReadExifApp1(data + pos + 10, segLen - 8, hold) : ELIB_NG;
+            const int f = segLen >= 8 ? ReadTiffStructure(data + pos + 10, segLen - 8, false, hold) : ELIB_NG;
             if (f == ELIB_NG) {
                 return ELIB_NG;
             }
@@ -164,8 +155,12 @@ int ReadJpegStill(const uint8_t* data, uint64_t length, _ELIB_HOLD_DATA* hold) {
 // Exif JPEG), from the start of the buffer; 0 when none is named.
 uint64_t DataEnd(const ELIB_WORK_DATA& w) {
     const _ELIB_RD_STIL_INFO& r = w.res;
+    const auto integral = [](const ELIB_VALUE_REF& ref) { return ref.type == 3 || ref.type == 4; };
     if (r.fileKind == ELIB_KIND_TIFF) {
-        const uint32_t n = std::min(w.stripOffsets.count, w.stripCounts.count);
+        // Strip arrays are SHORT or LONG; of any other type they name nothing.
+        const uint32_t n = integral(w.stripOffsets) && integral(w.stripCounts)
+                               ? std::min(w.stripOffsets.count, w.stripCounts.count)
+                               : 0;
         const bool be = r.byteOrder == 1;
         uint64_t end = 0;
         const auto element = [&](const ELIB_VALUE_REF& ref, uint32_t i) -> uint64_t {
@@ -188,6 +183,28 @@ uint64_t DataEnd(const ELIB_WORK_DATA& w) {
 // ---------------------------------------------------------------------------------------------
 
 namespace elib {
+
+int HeifExif(const uint8_t* data, uint64_t length, uint64_t* at, uint16_t* tiffOffset, uint64_t* size) {
+    const uint8_t* exif = nullptr;
+    const int found = HeifExifItem(data, length, &exif, tiffOffset, size);
+    if (found != 0) {
+        return found;
+    }
+    if (exif == nullptr || exif < data || !Fits(uint64_t(exif - data), *size, length)) {
+        return -1;
+    }
+    *at = uint64_t(exif - data);
+    return 0;
+}
+
+ELIB_WORK_DATA* HeldParseOf(const uint8_t* data, uint64_t length) {
+    const HeldSource& s = ltHeldSource[0];
+    const auto a = reinterpret_cast<uintptr_t>(data);
+    const auto b = reinterpret_cast<uintptr_t>(s.data);
+    const bool overlap = a < b ? b - a < length : a - b < s.length;
+    return ptWkDataHold != nullptr && s.data != nullptr && data != nullptr && overlap ? ptWkDataHold
+                                                                                      : nullptr;
+}
 
 bool TiffHeader(const uint8_t* data, uint64_t avail, uint8_t* byteOrder, uint32_t* ifd0Offset) {
     if (avail < 8) {
@@ -222,8 +239,8 @@ void elibExifInfoClear(_ELIB_RD_STIL_INFO* r) {
     e.flash = 255;
     e.standardOutputSensitivity = e.recommendedExposureIndex = e.isoSpeed = 0xFFFFFFFF;
     e.pixelXDimension = e.pixelYDimension = 0xFFFFFFFF;
-    for (ELIB_RATIONAL* q : {&e.exposureTime, &e.fNumber, &e.apertureValue, &e.maxApertureValue, &e.focalLength,
-                             &e.gamma}) {
+    for (ELIB_RATIONAL* q :
+         {&e.exposureTime, &e.fNumber, &e.apertureValue, &e.maxApertureValue, &e.focalLength, &e.gamma}) {
         *q = kNoRational;
     }
     std::fill(std::begin(e.whitePoint), std::end(e.whitePoint), kNoRational);
@@ -235,14 +252,16 @@ void elibExifInfoClear(_ELIB_RD_STIL_INFO* r) {
     }
 
     ELIB_MAKER_FIELDS& m = r->maker;
-    for (uint16_t* q : {&m.mk1001, &m.mk1003, &m.mk1004, &m.mk1005, &m.mk100E, &m.mk1022, &m.mk1023[0],
-                        &m.mk1023[1], &m.mk1026, &m.mk1010, &m.mk102B, &m.mk1030, &m.mk1031, &m.mk1032, &m.mk1033,
-                        &m.mk1034, &m.mk1037, &m.mk104A, &m.mk104C, &m.mk104D, &m.mk104E, &m.mk1050, &m.mk1100,
-                        &m.mk1101, &m.mk1105, &m.mk1152, &m.mk1153, &m.mk1154, &m.mk1210, &m.mk1401, &m.mk1402,
-                        &m.mk1403, &m.mk140A, &m.mk140B, &m.mk1420, &m.mk1422[0], &m.mk1422[1], &m.mk1422[2],
-                        &m.mk1423, &m.mk1425, &m.mk1427, &m.mk1432, &m.mk1433, &m.mk1435, &m.mk1436, &m.mk1438,
-                        &m.mk1443, &m.mk1444, &m.mk1445, &m.mk4002, &m.mk4004, &m.mk4006, &m.mk4008, &m.mk4510,
-                        &m.mk4510Next, &m.mk4532, &m.mk4537}) {
+    for (uint16_t* q :
+         {&m.mk1001,    &m.mk1003,    &m.mk1004,    &m.mk1005, &m.mk100E, &m.mk1022,     &m.mk1023[0],
+          &m.mk1023[1], &m.mk1026,    &m.mk1010,    &m.mk102B, &m.mk1030, &m.mk1031,     &m.mk1032,
+          &m.mk1033,    &m.mk1034,    &m.mk1037,    &m.mk104A, &m.mk104C, &m.mk104D,     &m.mk104E,
+          &m.mk1050,    &m.mk1100,    &m.mk1101,    &m.mk1105, &m.mk1152, &m.mk1153,     &m.mk1154,
+          &m.mk1210,    &m.mk1401,    &m.mk1402,    &m.mk1403, &m.mk140A, &m.mk140B,     &m.mk1420,
+          &m.mk1422[0], &m.mk1422[1], &m.mk1422[2], &m.mk1423, &m.mk1425, &m.mk1427,     &m.mk1432,
+          &m.mk1433,    &m.mk1435,    &m.mk1436,    &m.mk1438, &m.mk1443, &m.mk1444,     &m.mk1445,
+          &m.mk4002,    &m.mk4004,    &m.mk4006,    &m.mk4008, &m.mk4510, &m.mk4510Next, &m.mk4532,
+          &m.mk4537}) {
         *q = 0xFFFF;
     }
     m.mk1002 = m.mk144E = m.mk144F = 0x8000;
@@ -279,7 +298,7 @@ int elibRdStill(const uint8_t* data, uint64_t length, _ELIB_HOLD_DATA* hold) {
     if (length == 0) {
         w.res.fileKind = ELIB_KIND_NONE;
     } else if (data[0] == 'I' || data[0] == 'M') {
-        result = ReadTiffStill(data, length, hold);
+        result = ReadTiffStructure(data, length, true, hold);
     } else if (data[0] == 0xFF) {
         result = ReadJpegStill(data, length, hold);
     } else {
@@ -292,8 +311,8 @@ int elibRdStill(const uint8_t* data, uint64_t length, _ELIB_HOLD_DATA* hold) {
     return result;
 }
 
-int elibRdGetInfoStillLocal(const uint8_t* buffer, void* workArea, uint64_t length, uint64_t workSize, int keep,
-                            int slot) {
+int elibRdGetInfoStillLocal(const uint8_t* buffer, void* workArea, uint64_t length, uint64_t workSize,
+                            int keep, int slot) {
     _ELIB_HOLD_DATA hold{};
     if (buffer == nullptr || BeginRead(workArea, workSize, buffer, length, keep, &hold) == nullptr) {
         return ELIB_NG;
@@ -309,7 +328,8 @@ int elibRdGetInfoStillLocal(const uint8_t* buffer, void* workArea, uint64_t leng
 
 extern "C" {
 
-int elibRdGetInfoStill(const unsigned char* buffer, void* workArea, uint64_t length, uint64_t workSize, int keep) {
+int elibRdGetInfoStill(const unsigned char* buffer, void* workArea, uint64_t length, uint64_t workSize,
+                       int keep) {
     return elibRdGetInfoStillLocal(buffer, workArea, length, workSize, keep, 0);
 }
 
@@ -318,7 +338,8 @@ int SR_elibRdGetInfoStill(const unsigned char* buffer, void* workArea, uint64_t 
     return elibRdGetInfoStillLocal(buffer, workArea, length, workSize, keep, 1);
 }
 
-int elibRdGetInfoTiff(const unsigned char* buffer, void* workArea, uint64_t length, uint64_t workSize, int keep) {
+int elibRdGetInfoTiff(const unsigned char* buffer, void* workArea, uint64_t length, uint64_t workSize,
+                      int keep) {
     const int result = elibRdGetInfoStillLocal(buffer, workArea, length, workSize, keep, 0);
     if (keep != 1 || result == ELIB_NG) {
         return result;
@@ -344,29 +365,28 @@ int elibRdGetInfoTiff(const unsigned char* buffer, void* workArea, uint64_t leng
     return embedded;
 }
 
-int elibRdGetInfoHeif(const unsigned char* buffer, void* workArea, uint64_t length, uint64_t workSize, int keep) {
+int elibRdGetInfoHeif(const unsigned char* buffer, void* workArea, uint64_t length, uint64_t workSize,
+                      int keep) {
     _ELIB_HOLD_DATA hold{};
     if (buffer == nullptr || BeginRead(workArea, workSize, buffer, length, keep, &hold) == nullptr) {
         return ELIB_NG;
     }
     ELIB_WORK_DATA& w = *hold.workData;
-    const uint8_t* exif = nullptr;
+    uint64_t exif = 0, size = 0;
     uint16_t tiffOffset = 0;
-    uint64_t size = 0;
-    const int found = HeifExifItem(buffer, length, &exif, &tiffOffset, &size);
+    const int found = HeifExif(buffer, length, &exif, &tiffOffset, &size);
     if (found != 0) {
         return found & 0xFF;
     }
-    if (exif == nullptr || exif < buffer || !Fits(uint64_t(exif - buffer), size, length) ||
-        !StrEquN(exif, size, "Exif") || !Fits(tiffOffset, 8, size)) {
+    if (!StrEquN(buffer + exif, size, "Exif") || !Fits(tiffOffset, 8, size)) {
         w.res.fileKind = ELIB_KIND_NONE;
         elibGetExifInfoStil(&hold);
         return ELIB_NG;
     }
     // The IFDs must lie inside the Exif item.
-    w.length = uint64_t(exif - buffer) + size;
+    w.length = exif + size;
     w.res.fileKind = ELIB_KIND_HEIF;
-    int result = ReadExifApp1(exif + tiffOffset, size - tiffOffset, &hold);
+    int result = ReadTiffStructure(buffer + exif + tiffOffset, size - tiffOffset, false, &hold);
     if (result != ELIB_NG) {
         HeifImageInfo(buffer, length, &w.res.heif);
     }
@@ -381,7 +401,8 @@ int SR_elibRdGetInfoAvi(const unsigned char*, void*, uint64_t, uint64_t, int) {
     return ELIB_OK;
 }
 
-int elibRdGetHeifXmpOffsetSize(const unsigned char* buffer, uint64_t length, uint64_t* offset, uint64_t* size) {
+int elibRdGetHeifXmpOffsetSize(const unsigned char* buffer, uint64_t length, uint64_t* offset,
+                               uint64_t* size) {
     return HeifXmpItem(buffer, length, offset, size);
 }
 

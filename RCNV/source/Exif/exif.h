@@ -87,7 +87,9 @@ struct ELIB_EEPROM_DATA {
     char interopIndex[4]; // the expected InteroperabilityIndex text, such as "R98"
     uint8_t camera[46];
 };
-static_assert(sizeof(ELIB_EEPROM_DATA) == ELIB_EEPROM_SIZE);
+static_assert(sizeof(ELIB_EEPROM_DATA) == ELIB_EEPROM_SIZE && offsetof(ELIB_EEPROM_DATA, model) == 32 &&
+              offsetof(ELIB_EEPROM_DATA, software) == 64 && offsetof(ELIB_EEPROM_DATA, interopIndex) == 128 &&
+              offsetof(ELIB_EEPROM_DATA, camera) == 132);
 
 // The ORW header as read: offsets and lengths from the start of the file; values[] are the twelve
 // u32 values of bytes 100-147 after the +-2048 adjustments.
@@ -98,7 +100,8 @@ struct ELIB_RD_ORW_INFO {
     int64_t playLength;
     int64_t values[12];
 };
-static_assert(sizeof(ELIB_RD_ORW_INFO) == 128);
+static_assert(sizeof(ELIB_RD_ORW_INFO) == 128 && offsetof(ELIB_RD_ORW_INFO, playOffset) == 16 &&
+              offsetof(ELIB_RD_ORW_INFO, values) == 32);
 
 // The primary image of a HEIF file, filled by the HEIF facade (GetHeifImageInfo).
 struct __attribute__((packed)) _ELIB_RD_HEIF_INFO {
@@ -122,17 +125,19 @@ struct ELIB_RD_PLAY_PARA {
     uint16_t tag119[2];
     uint16_t tag141[2]; // [0] bit depth of the RAW data (14 or 16); 12, 36 when absent
 };
-static_assert(sizeof(ELIB_RD_PLAY_PARA) == 26);
+static_assert(sizeof(ELIB_RD_PLAY_PARA) == 26 && offsetof(ELIB_RD_PLAY_PARA, tag111) == 8 &&
+              offsetof(ELIB_RD_PLAY_PARA, tag117) == 16 && offsetof(ELIB_RD_PLAY_PARA, tag119) == 18 &&
+              offsetof(ELIB_RD_PLAY_PARA, tag141) == 22);
 
 // Source record of the ORW header writer (elibWtOrwHeader).
 struct ELIB_WT_ORW_HEADER_SRC {
-    uint8_t bytes8[8];          // header bytes 8-15 ("CCD-RAW" and a zero)
-    uint8_t bytes16[4];         // 16-19
-    uint8_t compatibility[8];   // 20-27
-    uint8_t bytes60[4];         // 60-63
-    uint8_t bytes64[16];        // 64-79
-    uint8_t bytes80[4];         // 80-83
-    uint32_t values[16];        // written big-endian at 84, 88, ... 144 as the file holds them
+    uint8_t bytes8[8];        // header bytes 8-15 ("CCD-RAW" and a zero)
+    uint8_t bytes16[4];       // 16-19
+    uint8_t compatibility[8]; // 20-27
+    uint8_t bytes60[4];       // 60-63
+    uint8_t bytes64[16];      // 64-79
+    uint8_t bytes80[4];       // 80-83
+    uint32_t values[16];      // written big-endian at 84, 88, ... 144 as the file holds them
 };
 
 // RAW attachment description (elibWtRawDataAttachmentInfo): identifiers, sizes and a counted list
@@ -261,8 +266,8 @@ struct ELIB_MAKER_FIELDS {
     uint16_t mk1423;
     int32_t mk1425Present;
     uint16_t mk1425;
-    uint16_t mk1427;      // number of mk1428 values
-    uint16_t mk1428[32];  // the first mk1427 values of tag 1428 (at most as many as the file holds)
+    uint16_t mk1427;     // number of mk1428 values
+    uint16_t mk1428[32]; // the first mk1427 values of tag 1428 (at most as many as the file holds)
     uint8_t mk1430[129];
     int64_t mk1431; // maker rating as stored (signed); -1 absent
     uint16_t mk1432, mk1433;
@@ -273,8 +278,8 @@ struct ELIB_MAKER_FIELDS {
     uint16_t mk1438;
     char mk1439[48];
     uint16_t mk1443, mk1444, mk1445;
-    char mk1447[256]; // tether RAW condition code
-    char mk1448[256]; // tether RAW compatibility code
+    char mk1447[256];        // tether RAW condition code
+    char mk1448[256];        // tether RAW compatibility code
     uint16_t mk144E, mk144F; // signed 16-bit values; 0x8000 absent
     ELIB_SRATIONAL mk144D;
     uint8_t mk4001, mk4003, mk4005, mk4007;
@@ -297,10 +302,10 @@ struct ELIB_MAKER_FIELDS {
 
 // The caller-visible result of a read: the first 6392 bytes of the caller's work area.
 struct _ELIB_RD_STIL_INFO {
-    uint64_t tiffBase;   // position of the TIFF header from the start of the buffer read
-    uint32_t ifd0Offset; // from the TIFF header
-    uint8_t byteOrder;   // 0 "II", 1 "MM"
-    uint8_t fileKind;    // ELIB_KIND_*
+    uint64_t tiffBase;      // position of the TIFF header from the start of the buffer read
+    uint32_t ifd0Offset;    // from the TIFF header
+    uint8_t byteOrder;      // 0 "II", 1 "MM"
+    uint8_t fileKind;       // ELIB_KIND_*
     uint8_t interopVersion; // 1 when the Interoperability IFD names the expected version
     uint8_t exifVersion;    // 6 "0230", 5 "0220"/"0221", 4 "0210", 3 "0200", 2 "01xx", 1 other, 0 none
     uint32_t imageWidth;    // 0xFFFFFFFF absent
@@ -310,12 +315,12 @@ struct _ELIB_RD_STIL_INFO {
     uint16_t samplesPerPixel;  // 0xFFFF absent
     uint16_t orientation;      // 1-8, 0 out of range, 0xFFFF absent
     uint16_t orientation1st;   // the 1st IFD's Orientation, same coding
-    uint8_t makerQuality;      // maker 1000: 1 "Hi" 2 "FINE" 3 "NORMAL" 4 "BASIC" 5 "TINY" 6 "SP FINE" 0 other
-    uint8_t sof0Seen;          // the first SOF0 segment of the image was seen
-    uint8_t sosSeen;           // the first SOS segment was seen
+    uint8_t makerQuality; // maker 1000: 1 "Hi" 2 "FINE" 3 "NORMAL" 4 "BASIC" 5 "TINY" 6 "SP FINE" 0 other
+    uint8_t sof0Seen;     // the first SOF0 segment of the image was seen
+    uint8_t sosSeen;      // the first SOS segment was seen
     uint8_t reserved0;
-    uint32_t tiffJpeg[4];   // 0th IFD tag C4FA: offset and length of the embedded JPEG, two more values
-    uint32_t thumbOffset;   // 1st IFD JPEG thumbnail, from the TIFF header; 0 absent
+    uint32_t tiffJpeg[4]; // 0th IFD tag C4FA: offset and length of the embedded JPEG, two more values
+    uint32_t thumbOffset; // 1st IFD JPEG thumbnail, from the TIFF header; 0 absent
     uint32_t thumbLength;
     uint8_t sof0[19]; // the first 19 bytes of the SOF0 segment, from its marker
     uint8_t sos[14];  // the first 14 bytes of the SOS segment, from its marker
@@ -329,11 +334,18 @@ struct _ELIB_RD_STIL_INFO {
     ELIB_EXIF_FIELDS exif;
     ELIB_MAKER_FIELDS maker;
     ELIB_GPS_FIELDS gps;
-    ELIB_RD_ORW_INFO orw;      // ORW reads
-    _ELIB_RD_HEIF_INFO heif;   // HEIF reads
+    ELIB_RD_ORW_INFO orw;    // ORW reads
+    _ELIB_RD_HEIF_INFO heif; // HEIF reads
     uint8_t reserved[1962];
 };
 static_assert(sizeof(_ELIB_RD_STIL_INFO) == ELIB_STIL_INFO_SIZE);
+static_assert(offsetof(_ELIB_RD_STIL_INFO, ifd0Offset) == 8 &&
+              offsetof(_ELIB_RD_STIL_INFO, byteOrder) == 12 && offsetof(_ELIB_RD_STIL_INFO, fileKind) == 13 &&
+              offsetof(_ELIB_RD_STIL_INFO, exifVersion) == 15 &&
+              offsetof(_ELIB_RD_STIL_INFO, imageWidth) == 16 &&
+              offsetof(_ELIB_RD_STIL_INFO, orientation) == 28 &&
+              offsetof(_ELIB_RD_STIL_INFO, orientation1st) == 30 &&
+              offsetof(_ELIB_RD_STIL_INFO, tiffJpeg) == 36);
 
 // Hold record: pointers into the caller's work area of a read.
 struct _ELIB_HOLD_DATA {
@@ -377,11 +389,13 @@ struct ELIB_REWRITE_DATA {
     char software[128];
     char dateTime[20];
 };
-static_assert(sizeof(ELIB_REWRITE_DATA) == 152);
+static_assert(sizeof(ELIB_REWRITE_DATA) == 152 && offsetof(ELIB_REWRITE_DATA, software) == 4 &&
+              offsetof(ELIB_REWRITE_DATA, dateTime) == 132);
 struct ELIB_REWRITE_INFO {
     uint64_t position; // from the start of the buffer
     uint64_t length;
 };
+static_assert(sizeof(ELIB_REWRITE_INFO) == 16);
 // A request of elibReWriteExifTag; ifdType -1 ends the list.
 struct ELIB_REWRITE_TAG {
     int32_t ifdType; // 0, 1, 2 or 6
@@ -398,11 +412,12 @@ struct _ELIB_TAG_TBL {
     uint16_t writeGroup; // bit m: written in write mode m; 0x10: GPS group
     uint16_t type;
     uint16_t count;
-    uint64_t defaultRef; // zero in every row
-    int64_t maxCount;    // -1 unlimited
+    uint64_t defaultRef;  // zero in every row
+    int64_t maxCount;     // -1 unlimited
     uint64_t presenceBit; // mask; 0 not tracked
-    uint64_t readModify[2]; // per read-modify source kind 1 and 2: origin bits 0-3, new 8-11, indispensable 16-19
-    uint64_t fieldPos;      // of the value's slot in the IFD's field block of the all-information record
+    uint64_t
+        readModify[2]; // per read-modify source kind 1 and 2: origin bits 0-3, new 8-11, indispensable 16-19
+    uint64_t fieldPos; // of the value's slot in the IFD's field block of the all-information record
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -418,12 +433,12 @@ struct ELIB_ALL_EXIF_INFO {
     uint8_t sourceKind; // 0 fresh write, 1 and 2 read-modify with the first or second flag column
     uint8_t gpsEnabled;
     uint8_t multiPicture;
-    uint8_t profileKind; // 0: ICC profile of 3144 bytes, 1: of 560 bytes
+    uint8_t profileKind;   // 0: ICC profile of 3144 bytes, 1: of 560 bytes
     uint8_t eepromInterop; // 1: the Interoperability index comes from the initialisation data
     uint8_t exifVersion;
     uint8_t pimPresent; // the print-matching colour matrix is set
     uint16_t colorSpace;
-    uint32_t headerLength; // bytes of the source before the image data that the written block replaces
+    uint32_t headerLength;     // bytes of the source before the image data that the written block replaces
     uint32_t jpegHeaderLength; // SOI + Exif APP1 of the (embedded) JPEG
     const uint8_t* source;     // the source buffer (valid while it lives)
     uint64_t sourceLength;
@@ -457,14 +472,14 @@ enum : int {
 struct ELIB_RWRITE_STILL_DATA {
     uint64_t app1LengthPos;
     uint64_t tiffHeaderPos;
-    uint64_t ifdPos[9];       // of each IFD type written, 0 when not written
-    uint64_t thumbOffsetPos;  // value of 0201 in the 1st IFD
-    uint64_t thumbLengthPos;  // value of 0202
-    uint64_t thumbDataPos;    // the thumbnail bytes
-    uint64_t mainStripPos;    // value of 0111 in the 0th IFD (or of its offset array)
-    uint64_t thumbStripPos;   // value of 0111 in the 1st IFD
-    uint64_t tiffJpegPos;     // value of C4FA in the 0th IFD
-    uint64_t written;         // bytes written
+    uint64_t ifdPos[9];      // of each IFD type written, 0 when not written
+    uint64_t thumbOffsetPos; // value of 0201 in the 1st IFD
+    uint64_t thumbLengthPos; // value of 0202
+    uint64_t thumbDataPos;   // the thumbnail bytes
+    uint64_t mainStripPos;   // value of 0111 in the 0th IFD (or of its offset array)
+    uint64_t thumbStripPos;  // value of 0111 in the 1st IFD
+    uint64_t tiffJpegPos;    // value of C4FA in the 0th IFD
+    uint64_t written;        // bytes written
     uint64_t reserved[2];
 };
 static_assert(sizeof(ELIB_RWRITE_STILL_DATA) == 160);
@@ -489,20 +504,20 @@ RCNV_EXPORT uint32_t elibGetTotalTagCount(uint32_t type);
 
 // Readers. workArea: the caller's block of ELIB_WORK_AREA_SIZE bytes (8-byte aligned); keep = 1
 // holds the parse (pointers into workArea) for the rewriters and held-tag reads.
-RCNV_EXPORT int elibRdGetInfoStill(const unsigned char* buffer, void* workArea, uint64_t length, uint64_t workSize,
-                                   int keep);
+RCNV_EXPORT int elibRdGetInfoStill(const unsigned char* buffer, void* workArea, uint64_t length,
+                                   uint64_t workSize, int keep);
 RCNV_EXPORT int SR_elibRdGetInfoStill(const unsigned char* buffer, void* workArea, uint64_t length,
                                       uint64_t workSize, int keep);
-RCNV_EXPORT int elibRdGetInfoTiff(const unsigned char* buffer, void* workArea, uint64_t length, uint64_t workSize,
-                                  int keep);
-RCNV_EXPORT int elibRdGetInfoHeif(const unsigned char* buffer, void* workArea, uint64_t length, uint64_t workSize,
-                                  int keep);
-RCNV_EXPORT int elibRdGetInfoOrw(const unsigned char* buffer, void* workArea, uint64_t length, uint64_t workSize,
-                                 int keep);
-RCNV_EXPORT int SR_elibRdGetInfoOrw(const unsigned char* buffer, void* workArea, uint64_t length, uint64_t workSize,
-                                    int keep);
-RCNV_EXPORT int SR_elibRdGetInfoAvi(const unsigned char* buffer, void* workArea, uint64_t length, uint64_t workSize,
-                                    int keep);
+RCNV_EXPORT int elibRdGetInfoTiff(const unsigned char* buffer, void* workArea, uint64_t length,
+                                  uint64_t workSize, int keep);
+RCNV_EXPORT int elibRdGetInfoHeif(const unsigned char* buffer, void* workArea, uint64_t length,
+                                  uint64_t workSize, int keep);
+RCNV_EXPORT int elibRdGetInfoOrw(const unsigned char* buffer, void* workArea, uint64_t length,
+                                 uint64_t workSize, int keep);
+RCNV_EXPORT int SR_elibRdGetInfoOrw(const unsigned char* buffer, void* workArea, uint64_t length,
+                                    uint64_t workSize, int keep);
+RCNV_EXPORT int SR_elibRdGetInfoAvi(const unsigned char* buffer, void* workArea, uint64_t length,
+                                    uint64_t workSize, int keep);
 RCNV_EXPORT int elibRdGetHeifXmpOffsetSize(const unsigned char* buffer, uint64_t length, uint64_t* offset,
                                            uint64_t* size);
 
@@ -517,9 +532,10 @@ RCNV_EXPORT int SR_elibReadRoiInfoMoreDetailsTag(ELIB_ROI_INFO* out);
 
 // ORW header and playback parameters.
 RCNV_EXPORT int _elibAnalysOrwHeader(const unsigned char* buffer, uint64_t length, ELIB_RD_ORW_INFO* info);
-RCNV_EXPORT int elibRdGetPlaybackParameter(const unsigned char* block, uint64_t length, ELIB_RD_PLAY_PARA* record);
-RCNV_EXPORT uint32_t elibWtOrwPlayPara(const unsigned char* sourceRecord, unsigned char* outBlock, uint32_t outSize,
-                                       const uint16_t* tags, uint32_t count);
+RCNV_EXPORT int elibRdGetPlaybackParameter(const unsigned char* block, uint64_t length,
+                                           ELIB_RD_PLAY_PARA* record);
+RCNV_EXPORT uint32_t elibWtOrwPlayPara(const unsigned char* sourceRecord, unsigned char* outBlock,
+                                       uint32_t outSize, const uint16_t* tags, uint32_t count);
 RCNV_EXPORT uint32_t elibWtOrwHeader(const ELIB_WT_ORW_HEADER_SRC* sourceRecord, unsigned char* outHeader);
 RCNV_EXPORT uint32_t elibWtRawDataAttachmentInfo(const ELIB_RAW_ATTACHMENT* source, unsigned char* out,
                                                  uint32_t outSize);
@@ -534,24 +550,28 @@ RCNV_EXPORT int elibRotateHeif(unsigned char* heif, ELIB_REWRITE_INFO* out, uint
                                const ELIB_REWRITE_DATA* data, int quarterTurns);
 RCNV_EXPORT int elibRotateOrw(unsigned char* orw, ELIB_REWRITE_INFO* out, uint64_t length,
                               const ELIB_REWRITE_DATA* data);
-RCNV_EXPORT int elibReWriteExifTag(unsigned char* data, uint64_t length, int byteOrder, ELIB_REWRITE_INFO* out,
-                                   uint64_t tiffOffset, uint32_t ifd0Offset, const ELIB_REWRITE_TAG* list);
+RCNV_EXPORT int elibReWriteExifTag(unsigned char* data, uint64_t length, int byteOrder,
+                                   ELIB_REWRITE_INFO* out, uint64_t tiffOffset, uint32_t ifd0Offset,
+                                   const ELIB_REWRITE_TAG* list);
 
 // All-information reader and Exif writer.
 RCNV_EXPORT int elibGetAllExifInfo(const unsigned char* buffer, uint64_t length, ELIB_ALL_EXIF_INFO* allInfo,
                                    void* reserved, void* workArea);
 RCNV_EXPORT int elibGetAllExifInfoStillOrw(const unsigned char* buffer, uint64_t length,
                                            ELIB_ALL_EXIF_INFO* allInfo, void* workArea);
-RCNV_EXPORT void elibWriteAllReset(int mode, int byteOrderFlag, int sourceKind, const void* values, int gpsEnabled);
+RCNV_EXPORT void elibWriteAllReset(int mode, int byteOrderFlag, int sourceKind, const void* values,
+                                   int gpsEnabled);
 RCNV_EXPORT int elibMakeAllExifInfo(unsigned char* out, uint64_t* length, const ELIB_ALL_EXIF_INFO* allInfo);
-RCNV_EXPORT int elibMakeAllExifInfoStillJpg(unsigned char* out, uint64_t* length, const ELIB_ALL_EXIF_INFO* allInfo);
+RCNV_EXPORT int elibMakeAllExifInfoStillJpg(unsigned char* out, uint64_t* length,
+                                            const ELIB_ALL_EXIF_INFO* allInfo);
 RCNV_EXPORT int elibMakeAllExifInfoStillTiff(unsigned char* out, uint64_t* length,
                                              const ELIB_ALL_EXIF_INFO* allInfo);
-RCNV_EXPORT int elibMakeAllExifInfoStillOrw(unsigned char* out, uint64_t* length, const ELIB_ALL_EXIF_INFO* allInfo);
+RCNV_EXPORT int elibMakeAllExifInfoStillOrw(unsigned char* out, uint64_t* length,
+                                            const ELIB_ALL_EXIF_INFO* allInfo);
 RCNV_EXPORT void elibGetRWriteInfo(ELIB_RWRITE_STILL_DATA* out);
 RCNV_EXPORT uint64_t elibGetMediaFilePathTagWriteAddr(void);
-RCNV_EXPORT int elibReWriteMainOffsetAddr(unsigned char* out, uint64_t length, const ELIB_ALL_EXIF_INFO* allInfo,
-                                          uint32_t first);
+RCNV_EXPORT int elibReWriteMainOffsetAddr(unsigned char* out, uint64_t length,
+                                          const ELIB_ALL_EXIF_INFO* allInfo, uint32_t first);
 RCNV_EXPORT int elibReWriteThumbStripOffsetAddr(unsigned char* out, uint64_t length, uint32_t offset);
 RCNV_EXPORT int elibReWriteTiffIncludeJpegAddrAndSize(unsigned char* out, uint64_t length, uint32_t offset,
                                                       uint32_t size);

@@ -1,6 +1,4 @@
 // Process-wide state and byte helpers of the Exif library.
-#include <utility>
-
 #include "exif_local.h"
 
 ELIB_EEPROM_DATA ltEepromData{};
@@ -10,7 +8,8 @@ ELIB_WORK_DATA* ptWkDataHold = nullptr;
 _ELIB_RD_STIL_INFO* ptRdStlInfoHoldSR = nullptr;
 ELIB_WORK_DATA* ptWkDataHoldSR = nullptr;
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the held values are kept in little-endian host order");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "the held values are kept in little-endian host order");
 
 namespace {
 // Element sizes by TIFF type 0-12.
@@ -90,35 +89,40 @@ uint32_t elibGetTypeSize(uint32_t type) {
 
 namespace elib {
 
+namespace {
+template <typename T> void SwapEach(uint8_t* p, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i, p += sizeof(T)) {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        if constexpr (sizeof(T) == 2) {
+            v = __builtin_bswap16(v);
+        } else if constexpr (sizeof(T) == 4) {
+            v = __builtin_bswap32(v);
+        } else {
+            v = __builtin_bswap64(v);
+        }
+        std::memcpy(p, &v, sizeof v);
+    }
+}
+} // namespace
+
 void SwapElements(uint8_t* p, uint32_t count, uint16_t type) {
     switch (type) {
     case 3:
     case 8:
-        for (uint32_t i = 0; i < count; ++i, p += 2) {
-            std::swap(p[0], p[1]);
-        }
+        SwapEach<uint16_t>(p, count);
         break;
     case 4:
     case 9:
     case 11:
-        for (uint32_t i = 0; i < count; ++i, p += 4) {
-            uint32_t v;
-            std::memcpy(&v, p, 4);
-            v = __builtin_bswap32(v);
-            std::memcpy(p, &v, 4);
-        }
+        SwapEach<uint32_t>(p, count);
         break;
     case 5:
-    case 10:
-        SwapElements(p, count * 2, 4);
+    case 10: // numerator and denominator each
+        SwapEach<uint32_t>(p, count * 2);
         break;
     case 12:
-        for (uint32_t i = 0; i < count; ++i, p += 8) {
-            uint64_t v;
-            std::memcpy(&v, p, 8);
-            v = __builtin_bswap64(v);
-            std::memcpy(p, &v, 8);
-        }
+        SwapEach<uint64_t>(p, count);
         break;
     default: // bytes, ASCII and UNDEFINED have no order
         break;

@@ -75,7 +75,6 @@ struct Val {
     }
 };
 
-
 uint16_t RoundX10(double v) {
     return uint16_t(int32_t(std::lround(std::clamp(v * 10.0, -32768.0, 65535.0))));
 }
@@ -370,7 +369,8 @@ void DecodeInterop(ELIB_WORK_DATA& w, uint16_t tag, const Val& v) {
         std::memcpy(r.interopIndex, text, 4);
         char expected[5] = {};
         std::memcpy(expected, ltEepromData.interopIndex, 4);
-        r.interopVersion = StrEquN(reinterpret_cast<const uint8_t*>(text), std::strlen(text), expected) ? 1 : 0;
+        r.interopVersion =
+            StrEquN(reinterpret_cast<const uint8_t*>(text), std::strlen(text), expected) ? 1 : 0;
     } else if (tag == 0x0002) {
         r.interopVersion = uint64_t(v.n) * v.Size() >= 4 && std::memcmp(v.p, "0100", 4) == 0 ? 1 : 0;
     }
@@ -482,122 +482,316 @@ void DecodeMaker(ELIB_WORK_DATA& w, uint16_t tag, const Val& v, const uint8_t* h
         return;
     }
     switch (tag) {
-    case 0x0010: v.Text(m.mk0010, sizeof m.mk0010); break;
-    case 0x1000: r.makerQuality = QualityCode(v); break;
-    case 0x1001: m.mk1001 = u16(); break;
-    case 0x1002: m.mk1002 = u16(); break;
-    case 0x1003: m.mk1003 = u16(); break;
-    case 0x1004: m.mk1004 = u16(); break;
-    case 0x1005: m.mk1005 = u16(); break;
+    case 0x0010:
+        v.Text(m.mk0010, sizeof m.mk0010);
+        break;
+    case 0x1000:
+        r.makerQuality = QualityCode(v);
+        break;
+    case 0x1001:
+        m.mk1001 = u16();
+        break;
+    case 0x1002:
+        m.mk1002 = u16();
+        break;
+    case 0x1003:
+        m.mk1003 = u16();
+        break;
+    case 0x1004:
+        m.mk1004 = u16();
+        break;
+    case 0x1005:
+        m.mk1005 = u16();
+        break;
     case 0x100A:
         m.mk100APresent = 1;
         m.mk100A[0] = v.I(0);
         m.mk100A[1] = v.I(1);
         break;
-    case 0x100E: m.mk100E = u16(); break;
-    case 0x100F: m.mk100F = v.I(0); break;
-    case 0x1450: m.mk1450 = v.I(0); break;
-    case 0x1010: m.mk1010 = u16(); break;
-    case 0x1022: m.mk1022 = u16(); break;
-    case 0x1023: m.mk1023[0] = u16(0), m.mk1023[1] = u16(1); break;
-    case 0x1026: m.mk1026 = u16(); break;
-    case 0x102B: m.mk102B = u16(); break;
-    case 0x102D: m.mk102D = v.I(0); break;
-    case 0x1030: m.mk1030 = u16(); break;
-    case 0x1031: m.mk1031 = u16(); break;
-    case 0x1032: m.mk1032 = u16(); break;
-    case 0x1033: m.mk1033 = u16(); break;
-    case 0x1034: m.mk1034 = u16(); break;
-    case 0x1037: m.mk1037 = u16(); break;
-    case 0x1040: m.mk1040 = v.I(0); break;
-    case 0x1041: m.mk1041 = v.I(0); break;
-    case 0x1044: m.mk1044 = v.I(0); break;
-    case 0x1045: m.mk1045 = v.I(0); break;
-    case 0x1046: m.mk1046 = v.I(0); break;
-    case 0x1047: m.mk1047 = v.I(0); break;
-    case 0x1048: m.mk1048 = v.I(0); break;
-    case 0x1049: m.mk1049 = v.I(0); break;
-    case 0x104A: m.mk104A = u16(); break;
-    case 0x104B: m.mk104B = v.I(0); break;
-    case 0x104C: m.mk104C = u16(); break;
-    case 0x104D: m.mk104D = u16(); break;
-    case 0x104E: m.mk104E = u16(); break;
-    case 0x1050: m.mk1050 = u16(); break;
-    case 0x1100: m.mk1100 = u16(); break;
-    case 0x1101: m.mk1101 = u16(); break;
-    case 0x1105: m.mk1105 = u16(); break;
-    case 0x1150: m.mk1150 = v.I(0); break;
-    case 0x1152: m.mk1152 = u16(); break;
-    case 0x1153: m.mk1153 = u16(); break;
-    case 0x1154: m.mk1154 = u16(); break;
-    case 0x1201: m.mk1201 = v.I(0); break;
-    case 0x1210: m.mk1210 = u16(); break;
-    case 0x1401: m.mk1401 = u16(); break;
-    case 0x1402: m.mk1402 = u16(); break;
-    case 0x1403: m.mk1403 = u16(); break;
-    case 0x1404: m.mk1404 = v.Ru(0); break;
-    case 0x1405: m.mk1405 = v.Ru(0); break;
-    case 0x1406: m.mk1406 = v.Ru(0); break;
-    case 0x1407: m.mk1407 = v.Ru(0); break;
-    case 0x1408: v.Bytes(m.mk1408, sizeof m.mk1408); break;
-    case 0x1409: v.Bytes(m.mk1409, sizeof m.mk1409); break;
-    case 0x140A: m.mk140A = u16(); break;
-    case 0x140B: m.mk140B = u16(); break;
-    case 0x140C: v.Bytes(m.mk140C, sizeof m.mk140C); break;
-    case 0x1420: m.mk1420 = u16(); break;
-    case 0x1422: m.mk1422[0] = u16(0), m.mk1422[1] = u16(1), m.mk1422[2] = u16(2); break;
-    case 0x1423: m.mk1423 = u16(); break;
+    case 0x100E:
+        m.mk100E = u16();
+        break;
+    case 0x100F:
+        m.mk100F = v.I(0);
+        break;
+    case 0x1450:
+        m.mk1450 = v.I(0);
+        break;
+    case 0x1010:
+        m.mk1010 = u16();
+        break;
+    case 0x1022:
+        m.mk1022 = u16();
+        break;
+    case 0x1023:
+        m.mk1023[0] = u16(0), m.mk1023[1] = u16(1);
+        break;
+    case 0x1026:
+        m.mk1026 = u16();
+        break;
+    case 0x102B:
+        m.mk102B = u16();
+        break;
+    case 0x102D:
+        m.mk102D = v.I(0);
+        break;
+    case 0x1030:
+        m.mk1030 = u16();
+        break;
+    case 0x1031:
+        m.mk1031 = u16();
+        break;
+    case 0x1032:
+        m.mk1032 = u16();
+        break;
+    case 0x1033:
+        m.mk1033 = u16();
+        break;
+    case 0x1034:
+        m.mk1034 = u16();
+        break;
+    case 0x1037:
+        m.mk1037 = u16();
+        break;
+    case 0x1040:
+        m.mk1040 = v.I(0);
+        break;
+    case 0x1041:
+        m.mk1041 = v.I(0);
+        break;
+    case 0x1044:
+        m.mk1044 = v.I(0);
+        break;
+    case 0x1045:
+        m.mk1045 = v.I(0);
+        break;
+    case 0x1046:
+        m.mk1046 = v.I(0);
+        break;
+    case 0x1047:
+        m.mk1047 = v.I(0);
+        break;
+    case 0x1048:
+        m.mk1048 = v.I(0);
+        break;
+    case 0x1049:
+        m.mk1049 = v.I(0);
+        break;
+    case 0x104A:
+        m.mk104A = u16();
+        break;
+    case 0x104B:
+        m.mk104B = v.I(0);
+        break;
+    case 0x104C:
+        m.mk104C = u16();
+        break;
+    case 0x104D:
+        m.mk104D = u16();
+        break;
+    case 0x104E:
+        m.mk104E = u16();
+        break;
+    case 0x1050:
+        m.mk1050 = u16();
+        break;
+    case 0x1100:
+        m.mk1100 = u16();
+        break;
+    case 0x1101:
+        m.mk1101 = u16();
+        break;
+    case 0x1105:
+        m.mk1105 = u16();
+        break;
+    case 0x1150:
+        m.mk1150 = v.I(0);
+        break;
+    case 0x1152:
+        m.mk1152 = u16();
+        break;
+    case 0x1153:
+        m.mk1153 = u16();
+        break;
+    case 0x1154:
+        m.mk1154 = u16();
+        break;
+    case 0x1201:
+        m.mk1201 = v.I(0);
+        break;
+    case 0x1210:
+        m.mk1210 = u16();
+        break;
+    case 0x1401:
+        m.mk1401 = u16();
+        break;
+    case 0x1402:
+        m.mk1402 = u16();
+        break;
+    case 0x1403:
+        m.mk1403 = u16();
+        break;
+    case 0x1404:
+        m.mk1404 = v.Ru(0);
+        break;
+    case 0x1405:
+        m.mk1405 = v.Ru(0);
+        break;
+    case 0x1406:
+        m.mk1406 = v.Ru(0);
+        break;
+    case 0x1407:
+        m.mk1407 = v.Ru(0);
+        break;
+    case 0x1408:
+        v.Bytes(m.mk1408, sizeof m.mk1408);
+        break;
+    case 0x1409:
+        v.Bytes(m.mk1409, sizeof m.mk1409);
+        break;
+    case 0x140A:
+        m.mk140A = u16();
+        break;
+    case 0x140B:
+        m.mk140B = u16();
+        break;
+    case 0x140C:
+        v.Bytes(m.mk140C, sizeof m.mk140C);
+        break;
+    case 0x1420:
+        m.mk1420 = u16();
+        break;
+    case 0x1422:
+        m.mk1422[0] = u16(0), m.mk1422[1] = u16(1), m.mk1422[2] = u16(2);
+        break;
+    case 0x1423:
+        m.mk1423 = u16();
+        break;
     case 0x1425:
         m.mk1425Present = 1;
         m.mk1425 = u16();
         break;
-    case 0x1427: m.mk1427 = u16(); break;
+    case 0x1427:
+        m.mk1427 = u16();
+        break;
     case 0x1428:
         w.mk1428Count = std::min<uint32_t>(v.n, 32);
         for (uint32_t i = 0; i < 32; ++i) {
             m.mk1428[i] = u16(i);
         }
         break;
-    case 0x1430: v.Bytes(m.mk1430, sizeof m.mk1430); break;
-    case 0x1431: m.mk1431 = v.I(0); break;
-    case 0x1432: m.mk1432 = u16(); break;
-    case 0x1433: m.mk1433 = u16(); break;
-    case 0x1434: m.mk1434 = v.Ru(0); break;
-    case 0x1435: m.mk1435 = u16(); break;
-    case 0x1436: m.mk1436 = u16(); break;
+    case 0x1430:
+        v.Bytes(m.mk1430, sizeof m.mk1430);
+        break;
+    case 0x1431:
+        m.mk1431 = v.I(0);
+        break;
+    case 0x1432:
+        m.mk1432 = u16();
+        break;
+    case 0x1433:
+        m.mk1433 = u16();
+        break;
+    case 0x1434:
+        m.mk1434 = v.Ru(0);
+        break;
+    case 0x1435:
+        m.mk1435 = u16();
+        break;
+    case 0x1436:
+        m.mk1436 = u16();
+        break;
     case 0x1437:
         m.mk1437Present = 1;
         m.mk1437 = v.I(0);
         break;
-    case 0x1438: m.mk1438 = u16(); break;
-    case 0x1439: v.Text(m.mk1439, sizeof m.mk1439); break;
-    case 0x1443: m.mk1443 = u16(); break;
-    case 0x1444: m.mk1444 = u16(); break;
-    case 0x1445: m.mk1445 = u16(); break;
-    case 0x1447: v.Text(m.mk1447, sizeof m.mk1447); break;
-    case 0x1448: v.Text(m.mk1448, sizeof m.mk1448); break;
-    case 0x144D: m.mk144D = v.Rs(0); break;
-    case 0x144E: m.mk144E = u16(); break;
-    case 0x144F: m.mk144F = u16(); break;
-    case 0x4001: m.mk4001 = uint8_t(v.I(0)); break;
-    case 0x4002: m.mk4002 = u16(); break;
-    case 0x4003: m.mk4003 = uint8_t(v.I(0)); break;
-    case 0x4004: m.mk4004 = u16(); break;
-    case 0x4005: m.mk4005 = uint8_t(v.I(0)); break;
-    case 0x4006: m.mk4006 = u16(); break;
-    case 0x4007: m.mk4007 = uint8_t(v.I(0)); break;
-    case 0x4008: m.mk4008 = u16(); break;
-    case 0x4510: m.mk4510 = u16(0), m.mk4510Next = u16(1); break;
-    case 0x4532: m.mk4532 = u16(); break;
-    case 0x4533: m.mk4533 = uint8_t(v.I(0)); break;
-    case 0x4534: v.Text(m.mk4534, sizeof m.mk4534); break;
-    case 0x4535: m.mk4535 = uint8_t(v.I(0)); break;
-    case 0x4536: v.Text(m.mk4536, sizeof m.mk4536); break;
-    case 0x4537: m.mk4537 = u16(); break;
-    case 0xB211: m.mkB211 = uint32_t(v.I(0)); break;
-    case 0xB212: m.mkB212 = uint32_t(v.I(0)); break;
-    case 0xB213: m.mkB213 = uint32_t(v.I(0)); break;
-    case 0xB214: m.mkB214 = uint32_t(v.I(0)); break;
+    case 0x1438:
+        m.mk1438 = u16();
+        break;
+    case 0x1439:
+        v.Text(m.mk1439, sizeof m.mk1439);
+        break;
+    case 0x1443:
+        m.mk1443 = u16();
+        break;
+    case 0x1444:
+        m.mk1444 = u16();
+        break;
+    case 0x1445:
+        m.mk1445 = u16();
+        break;
+    case 0x1447:
+        v.Text(m.mk1447, sizeof m.mk1447);
+        break;
+    case 0x1448:
+        v.Text(m.mk1448, sizeof m.mk1448);
+        break;
+    case 0x144D:
+        m.mk144D = v.Rs(0);
+        break;
+    case 0x144E:
+        m.mk144E = u16();
+        break;
+    case 0x144F:
+        m.mk144F = u16();
+        break;
+    case 0x4001:
+        m.mk4001 = uint8_t(v.I(0));
+        break;
+    case 0x4002:
+        m.mk4002 = u16();
+        break;
+    case 0x4003:
+        m.mk4003 = uint8_t(v.I(0));
+        break;
+    case 0x4004:
+        m.mk4004 = u16();
+        break;
+    case 0x4005:
+        m.mk4005 = uint8_t(v.I(0));
+        break;
+    case 0x4006:
+        m.mk4006 = u16();
+        break;
+    case 0x4007:
+        m.mk4007 = uint8_t(v.I(0));
+        break;
+    case 0x4008:
+        m.mk4008 = u16();
+        break;
+    case 0x4510:
+        m.mk4510 = u16(0), m.mk4510Next = u16(1);
+        break;
+    case 0x4532:
+        m.mk4532 = u16();
+        break;
+    case 0x4533:
+        m.mk4533 = uint8_t(v.I(0));
+        break;
+    case 0x4534:
+        v.Text(m.mk4534, sizeof m.mk4534);
+        break;
+    case 0x4535:
+        m.mk4535 = uint8_t(v.I(0));
+        break;
+    case 0x4536:
+        v.Text(m.mk4536, sizeof m.mk4536);
+        break;
+    case 0x4537:
+        m.mk4537 = u16();
+        break;
+    case 0xB211:
+        m.mkB211 = uint32_t(v.I(0));
+        break;
+    case 0xB212:
+        m.mkB212 = uint32_t(v.I(0));
+        break;
+    case 0xB213:
+        m.mkB213 = uint32_t(v.I(0));
+        break;
+    case 0xB214:
+        m.mkB214 = uint32_t(v.I(0));
+        break;
     default:
         if (tag >= 0x452A && tag <= 0x4531) {
             v.Bytes(m.mk452A[tag - 0x452A], sizeof m.mk452A[0]);
@@ -608,16 +802,35 @@ void DecodeMaker(ELIB_WORK_DATA& w, uint16_t tag, const Val& v, const uint8_t* h
 
 void DecodeRoi(ELIB_ROI_INFO& o, uint16_t tag, const Val& v) {
     switch (tag) {
-    case 0x0100: o.t0100 = uint32_t(v.I(0)); break;
-    case 0x1000: o.t1000 = uint16_t(v.I(0)); break;
-    case 0x1001: v.Bytes(o.t1001, sizeof o.t1001); break;
-    case 0x1020: o.t1020 = uint32_t(v.I(0)); break;
-    case 0x1021: v.Bytes(o.t1021, sizeof o.t1021); break;
-    case 0x1100: o.t1100 = uint16_t(v.I(0)); break;
-    case 0x1110: v.Bytes(o.t1110, sizeof o.t1110); break;
-    case 0x1111: v.Bytes(o.t1111, sizeof o.t1111); break;
-    case 0x1112: v.Bytes(o.t1112, sizeof o.t1112); break;
-    default: break;
+    case 0x0100:
+        o.t0100 = uint32_t(v.I(0));
+        break;
+    case 0x1000:
+        o.t1000 = uint16_t(v.I(0));
+        break;
+    case 0x1001:
+        v.Bytes(o.t1001, sizeof o.t1001);
+        break;
+    case 0x1020:
+        o.t1020 = uint32_t(v.I(0));
+        break;
+    case 0x1021:
+        v.Bytes(o.t1021, sizeof o.t1021);
+        break;
+    case 0x1100:
+        o.t1100 = uint16_t(v.I(0));
+        break;
+    case 0x1110:
+        v.Bytes(o.t1110, sizeof o.t1110);
+        break;
+    case 0x1111:
+        v.Bytes(o.t1111, sizeof o.t1111);
+        break;
+    case 0x1112:
+        v.Bytes(o.t1112, sizeof o.t1112);
+        break;
+    default:
+        break;
     }
 }
 
@@ -652,8 +865,8 @@ const uint8_t* StoreHeld(HeldIfd h, uint32_t row, bool maker, const Val& v, uint
 // the value view and the file's count. Returns 1, 2 (entries reach beyond the data: nothing read)
 // or 0 (a value ends beyond the data).
 template <typename F>
-int ForEachEntry(uint32_t type, const uint8_t* ifd, const uint8_t* base, const uint8_t* data, uint64_t length, bool be,
-                 uint64_t* linkPos, F&& onEntry) {
+int ForEachEntry(uint32_t type, const uint8_t* ifd, const uint8_t* base, const uint8_t* data, uint64_t length,
+                 bool be, uint64_t* linkPos, F&& onEntry) {
     const uint64_t at = uint64_t(ifd - data);
     if (!Fits(at, 2, length)) {
         return 2;
@@ -788,43 +1001,43 @@ int elibRdIFD(uint32_t type, const uint8_t* ifdStart, const uint8_t* tiffBase, _
     const bool maker = type == ELIB_IFD_MAKER;
     const HeldIfd held = HeldOf(&w, type);
     uint64_t link = 0;
-    const int r = ForEachEntry(
-        type, ifdStart, tiffBase, w.data, w.length, be, &link,
-        [&](const _ELIB_TAG_TBL& t, uint32_t row, const Val& v, uint32_t fileCount) {
-            const uint8_t* copy = nullptr;
-            uint32_t storeCount = v.n;
-            if (maker && t.maxCount >= 0 && !IsVariableMakerTag(t.tag)) {
-                storeCount = uint32_t(t.maxCount); // every maker value is kept at its table size
-            }
-            if (held.desc != nullptr) {
-                copy = StoreHeld(held, row, maker, v, storeCount);
-            }
-            if (type < 9) {
-                w.presence[type] |= t.presenceBit;
-            }
-            switch (type) {
-            case ELIB_IFD_0TH:
-                Decode0th(w, t.tag, v, fileCount);
-                break;
-            case ELIB_IFD_EXIF:
-                DecodeExif(w, t.tag, v, v.p, fileCount, tiffBase);
-                break;
-            case ELIB_IFD_MAKER:
-                DecodeMaker(w, t.tag, v, copy, storeCount);
-                break;
-            case ELIB_IFD_INTEROP:
-                DecodeInterop(w, t.tag, v);
-                break;
-            case ELIB_IFD_GPS:
-                DecodeGps(w, t.tag, v);
-                break;
-            case ELIB_IFD_1ST:
-                Decode1st(w, t.tag, v, fileCount);
-                break;
-            default:
-                break;
-            }
-        });
+    const int r =
+        ForEachEntry(type, ifdStart, tiffBase, w.data, w.length, be, &link,
+                     [&](const _ELIB_TAG_TBL& t, uint32_t row, const Val& v, uint32_t fileCount) {
+                         const uint8_t* copy = nullptr;
+                         uint32_t storeCount = v.n;
+                         if (maker && t.maxCount >= 0 && !IsVariableMakerTag(t.tag)) {
+                             storeCount = uint32_t(t.maxCount); // every maker value is kept at its table size
+                         }
+                         if (held.desc != nullptr) {
+                             copy = StoreHeld(held, row, maker, v, storeCount);
+                         }
+                         if (type < 9) {
+                             w.presence[type] |= t.presenceBit;
+                         }
+                         switch (type) {
+                         case ELIB_IFD_0TH:
+                             Decode0th(w, t.tag, v, fileCount);
+                             break;
+                         case ELIB_IFD_EXIF:
+                             DecodeExif(w, t.tag, v, v.p, fileCount, tiffBase);
+                             break;
+                         case ELIB_IFD_MAKER:
+                             DecodeMaker(w, t.tag, v, copy, storeCount);
+                             break;
+                         case ELIB_IFD_INTEROP:
+                             DecodeInterop(w, t.tag, v);
+                             break;
+                         case ELIB_IFD_GPS:
+                             DecodeGps(w, t.tag, v);
+                             break;
+                         case ELIB_IFD_1ST:
+                             Decode1st(w, t.tag, v, fileCount);
+                             break;
+                         default:
+                             break;
+                         }
+                     });
     if (r == 1 && type == ELIB_IFD_0TH) {
         w.ifd0LinkPos = link;
         if (Fits(link, 4, w.length)) {
@@ -879,7 +1092,8 @@ int elibRdGetIFD(const uint8_t* tiffHeader, _ELIB_HOLD_DATA* hold) {
     return flags;
 }
 
-int elibRdSOF(const uint8_t* segment, uint64_t length, const uint8_t* fileStart, int index, _ELIB_HOLD_DATA* hold) {
+int elibRdSOF(const uint8_t* segment, uint64_t length, const uint8_t* fileStart, int index,
+              _ELIB_HOLD_DATA* hold) {
     ELIB_WORK_DATA& w = *hold->workData;
     if (length < 10) {
         return 0;
@@ -959,22 +1173,46 @@ struct MapRow {
     uint32_t len;
 };
 
-#define ELIB_MAP(f)                                                                                                  \
-    MapRow {                                                                                                         \
-        uint32_t(offsetof(_ELIB_RD_STIL_INFO, f)), 0,                                                               \
-            uint32_t(offsetof(ELIB_WORK_DATA, res) + offsetof(_ELIB_RD_STIL_INFO, f)),                              \
-            uint32_t(sizeof(_ELIB_RD_STIL_INFO::f))                                                                  \
+#define ELIB_MAP(f)                                                                                          \
+    MapRow {                                                                                                 \
+        uint32_t(offsetof(_ELIB_RD_STIL_INFO, f)), 0,                                                        \
+            uint32_t(offsetof(ELIB_WORK_DATA, res) + offsetof(_ELIB_RD_STIL_INFO, f)),                       \
+            uint32_t(sizeof(_ELIB_RD_STIL_INFO::f))                                                          \
     }
 
 const MapRow ltExifInfoTbl[] = {
-    ELIB_MAP(tiffBase),       ELIB_MAP(ifd0Offset),      ELIB_MAP(byteOrder),         ELIB_MAP(fileKind),
-    ELIB_MAP(interopVersion), ELIB_MAP(exifVersion),     ELIB_MAP(imageWidth),        ELIB_MAP(imageLength),
-    ELIB_MAP(bitsPerSampleKind), ELIB_MAP(photometricKind), ELIB_MAP(samplesPerPixel), ELIB_MAP(orientation),
-    ELIB_MAP(orientation1st), ELIB_MAP(makerQuality),    ELIB_MAP(sof0Seen),          ELIB_MAP(sosSeen),
-    ELIB_MAP(tiffJpeg),       ELIB_MAP(thumbOffset),     ELIB_MAP(thumbLength),       ELIB_MAP(sof0),
-    ELIB_MAP(sos),            ELIB_MAP(sofPrecision),    ELIB_MAP(sofComponents),     ELIB_MAP(sofSampling),
-    ELIB_MAP(sofHeight),      ELIB_MAP(sofWidth),        ELIB_MAP(sofHeightPos),      ELIB_MAP(interopIndex),
-    ELIB_MAP(exif),           ELIB_MAP(maker),           ELIB_MAP(gps),               ELIB_MAP(orw),
+    ELIB_MAP(tiffBase),
+    ELIB_MAP(ifd0Offset),
+    ELIB_MAP(byteOrder),
+    ELIB_MAP(fileKind),
+    ELIB_MAP(interopVersion),
+    ELIB_MAP(exifVersion),
+    ELIB_MAP(imageWidth),
+    ELIB_MAP(imageLength),
+    ELIB_MAP(bitsPerSampleKind),
+    ELIB_MAP(photometricKind),
+    ELIB_MAP(samplesPerPixel),
+    ELIB_MAP(orientation),
+    ELIB_MAP(orientation1st),
+    ELIB_MAP(makerQuality),
+    ELIB_MAP(sof0Seen),
+    ELIB_MAP(sosSeen),
+    ELIB_MAP(tiffJpeg),
+    ELIB_MAP(thumbOffset),
+    ELIB_MAP(thumbLength),
+    ELIB_MAP(sof0),
+    ELIB_MAP(sos),
+    ELIB_MAP(sofPrecision),
+    ELIB_MAP(sofComponents),
+    ELIB_MAP(sofSampling),
+    ELIB_MAP(sofHeight),
+    ELIB_MAP(sofWidth),
+    ELIB_MAP(sofHeightPos),
+    ELIB_MAP(interopIndex),
+    ELIB_MAP(exif),
+    ELIB_MAP(maker),
+    ELIB_MAP(gps),
+    ELIB_MAP(orw),
     ELIB_MAP(heif),
 };
 #undef ELIB_MAP
@@ -1063,10 +1301,9 @@ int ReadRoiInfo(ELIB_WORK_DATA* work, ELIB_ROI_INFO* out) {
     }
     *out = {};
     const uint8_t* base = work->data + sig;
-    const int r = ForEachEntry(ELIB_IFD_ROI, base + offset, base, work->data, sig + offset + length, false, nullptr,
-                               [&](const _ELIB_TAG_TBL& t, uint32_t, const Val& v, uint32_t) {
-                                   DecodeRoi(*out, t.tag, v);
-                               });
+    const int r = ForEachEntry(
+        ELIB_IFD_ROI, base + offset, base, work->data, sig + offset + length, false, nullptr,
+        [&](const _ELIB_TAG_TBL& t, uint32_t, const Val& v, uint32_t) { DecodeRoi(*out, t.tag, v); });
     return r == 1 ? ELIB_OK : ELIB_NG;
 }
 

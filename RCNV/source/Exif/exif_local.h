@@ -51,8 +51,8 @@ struct ELIB_WORK_DATA {
     const uint8_t* data;
     uint64_t length;
     uint8_t keep;
-    uint8_t rewrite;    // the read is for a rewrite: the 0th IFD is read even at offset 0
-    uint8_t markers;    // bit 0 APP0 JFIF, bit 1 APP1 Exif
+    uint8_t rewrite; // the read is for a rewrite: the 0th IFD is read even at offset 0
+    uint8_t markers; // bit 0 APP0 JFIF, bit 1 APP1 Exif
     uint8_t thumbIsJpeg;
     uint8_t tiffJpegSeen; // the 0th IFD names an embedded JPEG (tag C4FA)
     uint32_t app0Length;
@@ -149,6 +149,13 @@ ELIB_WORK_AREA* WorkArea(void* workArea, uint64_t workSize);
 // TIFF header at data (avail bytes): byte order (0 "II", 1 "MM") and the 0th IFD offset.
 bool TiffHeader(const uint8_t* data, uint64_t avail, uint8_t* byteOrder, uint32_t* ifd0Offset);
 
+// The first Exif item of a HEIF file, checked to lie inside the buffer: its position and size,
+// and where its TIFF header begins in it. 0, or the facade's failure (8 no item, -1).
+int HeifExif(const uint8_t* data, uint64_t length, uint64_t* at, uint16_t* tiffOffset, uint64_t* size);
+
+// The held parse of slot 0 when it was read from bytes that overlap [data, data + length), else null.
+ELIB_WORK_DATA* HeldParseOf(const uint8_t* data, uint64_t length);
+
 // The tables (exif_tables.cpp).
 const _ELIB_TAG_TBL* FindRow(uint32_t ifdType, uint16_t tag, uint16_t type, uint32_t* index);
 bool IsVariableMakerTag(uint16_t tag);
@@ -170,13 +177,14 @@ void elibRdWorkClear(ELIB_WORK_AREA* area, _ELIB_HOLD_DATA* hold);
 void elibExifInfoClear(_ELIB_RD_STIL_INFO* res);
 int elibRdIFD(uint32_t type, const uint8_t* ifdStart, const uint8_t* tiffBase, _ELIB_HOLD_DATA* hold);
 int elibRdGetIFD(const uint8_t* tiffHeader, _ELIB_HOLD_DATA* hold);
-int elibRdSOF(const uint8_t* segment, uint64_t length, const uint8_t* fileStart, int index, _ELIB_HOLD_DATA* hold);
+int elibRdSOF(const uint8_t* segment, uint64_t length, const uint8_t* fileStart, int index,
+              _ELIB_HOLD_DATA* hold);
 void elibExifVersionCheck(_ELIB_HOLD_DATA* hold);
 void elibGetExifInfoStil(_ELIB_HOLD_DATA* hold);
 void elibSetExifResult(_ELIB_RD_STIL_INFO* record, int mode, const ELIB_WORK_DATA* work);
 int elibRdStill(const uint8_t* data, uint64_t length, _ELIB_HOLD_DATA* hold);
-int elibRdGetInfoStillLocal(const uint8_t* buffer, void* workArea, uint64_t length, uint64_t workSize, int keep,
-                            int slot);
+int elibRdGetInfoStillLocal(const uint8_t* buffer, void* workArea, uint64_t length, uint64_t workSize,
+                            int keep, int slot);
 int elibRdGetInfoOrwLocal(const uint8_t* buffer, void* workArea, uint64_t length, uint64_t workSize, int keep,
                           int slot);
 int ReadHoldTag(ELIB_WORK_DATA* work, uint32_t ifdType, uint16_t tag, _ELIB_READ_HOLD_TAG* out);
@@ -184,7 +192,8 @@ int ReadRoiInfo(ELIB_WORK_DATA* work, ELIB_ROI_INFO* out);
 
 // The HEIF facade as the Exif library uses it (exif_heif_bridge.cpp).
 bool HeifIsHeif(const uint8_t* data, uint64_t length);
-int HeifExifItem(const uint8_t* data, uint64_t length, const uint8_t** exif, uint16_t* tiffOffset, uint64_t* size);
+int HeifExifItem(const uint8_t* data, uint64_t length, const uint8_t** exif, uint16_t* tiffOffset,
+                 uint64_t* size);
 int HeifXmpItem(const uint8_t* data, uint64_t length, uint64_t* offset, uint64_t* size);
 int HeifImageInfo(const uint8_t* data, uint64_t length, _ELIB_RD_HEIF_INFO* info);
 int HeifSetAngle(uint8_t* data, uint64_t length, int angle);

@@ -19,9 +19,9 @@ struct PlayParaRow {
 };
 
 const PlayParaRow ltaElibOrwPlayParaTbl[] = {
-    {0x100, 4, 2, 1, 0},   {0x110, 4, 2, 1, 4},   {0x111, 4, 2, 1, 8},     {0x112, 4, 2, 1, 12},
-    {0x113, 4, 2, 1, 16},  {0x115, 4, 2, 1, 20},  {0x130, 4, 1, 1, 24},    {0x131, 36, 1, 1, 28},
-    {0x141, 4, 2, 1, 64},  {0x9650, 4, 2, 1, 68}, {0xC000, 22240, 1, 1, 72},
+    {0x100, 4, 2, 1, 0},  {0x110, 4, 2, 1, 4},   {0x111, 4, 2, 1, 8},       {0x112, 4, 2, 1, 12},
+    {0x113, 4, 2, 1, 16}, {0x115, 4, 2, 1, 20},  {0x130, 4, 1, 1, 24},      {0x131, 36, 1, 1, 28},
+    {0x141, 4, 2, 1, 64}, {0x9650, 4, 2, 1, 68}, {0xC000, 22240, 1, 1, 72},
 };
 
 } // namespace
@@ -91,11 +91,13 @@ int _elibAnalysOrwHeader(const unsigned char* buffer, uint64_t length, ELIB_RD_O
     return ELIB_OK;
 }
 
-int elibRdGetInfoOrw(const unsigned char* buffer, void* workArea, uint64_t length, uint64_t workSize, int keep) {
+int elibRdGetInfoOrw(const unsigned char* buffer, void* workArea, uint64_t length, uint64_t workSize,
+                     int keep) {
     return elibRdGetInfoOrwLocal(buffer, workArea, length, workSize, keep, 0);
 }
 
-int SR_elibRdGetInfoOrw(const unsigned char* buffer, void* workArea, uint64_t length, uint64_t workSize, int keep) {
+int SR_elibRdGetInfoOrw(const unsigned char* buffer, void* workArea, uint64_t length, uint64_t workSize,
+                        int keep) {
     return elibRdGetInfoOrwLocal(buffer, workArea, length, workSize, keep, 1);
 }
 
@@ -117,7 +119,9 @@ int elibRdGetPlaybackParameter(const unsigned char* block, uint64_t length, ELIB
             if (!Fits(pos + 4, len, length)) {
                 break; // a record running past the block ends the walk
             }
-            const auto value = [&](int i) -> uint16_t { return len >= 2 * (i + 1) ? Get16(d + 2 * i, true) : 0; };
+            const auto value = [&](int i) -> uint16_t {
+                return len >= 2 * (i + 1) ? Get16(d + 2 * i, true) : 0;
+            };
             switch (tag) {
             case 0x100:
                 record->tag100[0] = value(0), record->tag100[1] = value(1);
@@ -248,7 +252,8 @@ void elibGetCompatibilityCode(unsigned char out[8]) {
     std::memcpy(out, baCompatibilityCode, sizeof baCompatibilityCode);
 }
 
-int elibRotateOrw(unsigned char* orw, ELIB_REWRITE_INFO* out, uint64_t length, const ELIB_REWRITE_DATA* data) {
+int elibRotateOrw(unsigned char* orw, ELIB_REWRITE_INFO* out, uint64_t length,
+                  const ELIB_REWRITE_DATA* data) {
     if (out == nullptr) {
         return ELIB_NG;
     }

@@ -217,23 +217,25 @@ int RotateApp1(uint8_t* payload, uint64_t length, uint64_t tiffOffset, const ELI
 
 extern "C" {
 
-int elibRotateStill(unsigned char* jpeg, ELIB_REWRITE_INFO* out, uint64_t length, const ELIB_REWRITE_DATA* data) {
+int elibRotateStill(unsigned char* jpeg, ELIB_REWRITE_INFO* out, uint64_t length,
+                    const ELIB_REWRITE_DATA* data) {
     if (out == nullptr) {
         return ELIB_NG;
     }
     BeginRewrite(jpeg, out);
-    if (jpeg == nullptr || data == nullptr || length <= 5 || jpeg[0] != 0xFF || jpeg[1] != 0xD8 || jpeg[2] != 0xFF ||
-        jpeg[3] != 0xE1) {
+    if (jpeg == nullptr || data == nullptr || length <= 5 || jpeg[0] != 0xFF || jpeg[1] != 0xD8 ||
+        jpeg[2] != 0xFF || jpeg[3] != 0xE1) {
         return ELIB_NG;
     }
     const uint64_t app1 = Get16(jpeg + 4, true);
     if (app1 <= 1 || 4 + app1 > length) {
         return ELIB_NG;
     }
-    return RotateApp1(jpeg + 6, app1 - 2, 6, data, ptWkDataHold, nullptr);
+    return RotateApp1(jpeg + 6, app1 - 2, 6, data, HeldParseOf(jpeg + 6, app1 - 2), nullptr);
 }
 
-int elibRotateTiff(unsigned char* tiff, ELIB_REWRITE_INFO* out, uint64_t length, const ELIB_REWRITE_DATA* data) {
+int elibRotateTiff(unsigned char* tiff, ELIB_REWRITE_INFO* out, uint64_t length,
+                   const ELIB_REWRITE_DATA* data) {
     if (out == nullptr) {
         return ELIB_NG;
     }
@@ -245,21 +247,23 @@ int elibRotateTiff(unsigned char* tiff, ELIB_REWRITE_INFO* out, uint64_t length,
     }
     const Tiff t{tiff, length, order == 1};
     const uint16_t orientation = uint16_t(data->orientation);
+    // The held parse is the one of the JPEG this TIFF embeds (a keep read of the TIFF).
+    ELIB_WORK_DATA* held = HeldParseOf(tiff, length);
     OrientationPlan plan{};
     if (!PlanOrientation(t, ifd0, data, &orientation, true, &plan) ||
-        !HeldHasOrientation(ptWkDataHold, ELIB_IFD_0TH) || !HeldHasOrientation(ptWkDataHold, ELIB_IFD_1ST)) {
+        !HeldHasOrientation(held, ELIB_IFD_0TH) || !HeldHasOrientation(held, ELIB_IFD_1ST)) {
         return ELIB_NG;
     }
     if (!ApplyPlan(plan)) {
         return ELIB_NG;
     }
-    _elibRewriteHoldData(ELIB_IFD_0TH, orientation, ptWkDataHold, true);
-    _elibRewriteHoldData(ELIB_IFD_1ST, orientation, ptWkDataHold, true);
+    _elibRewriteHoldData(ELIB_IFD_0TH, orientation, held, true);
+    _elibRewriteHoldData(ELIB_IFD_1ST, orientation, held, true);
     return ELIB_OK;
 }
 
-int elibRotateHeif(unsigned char* heif, ELIB_REWRITE_INFO* out, uint64_t length, const ELIB_REWRITE_DATA* data,
-                   int quarterTurns) {
+int elibRotateHeif(unsigned char* heif, ELIB_REWRITE_INFO* out, uint64_t length,
+                   const ELIB_REWRITE_DATA* data, int quarterTurns) {
     if (out == nullptr) {
         return ELIB_NG;
     }
@@ -267,18 +271,14 @@ int elibRotateHeif(unsigned char* heif, ELIB_REWRITE_INFO* out, uint64_t length,
     if (heif == nullptr || data == nullptr || quarterTurns < 0 || quarterTurns > 3) {
         return ELIB_NG;
     }
-    const uint8_t* exif = nullptr;
+    uint64_t exif = 0, size = 0;
     uint16_t tiffOffset = 0;
-    uint64_t size = 0;
-    const int found = HeifExifItem(heif, length, &exif, &tiffOffset, &size);
+    const int found = HeifExif(heif, length, &exif, &tiffOffset, &size);
     if (found != 0) {
         return found & 0xFF;
     }
-    if (exif == nullptr || exif < heif || !Fits(uint64_t(exif - heif), size, length)) {
-        return ELIB_NG;
-    }
     int angle = 0;
-    const int result = RotateApp1(heif + (exif - heif), size, tiffOffset, data, nullptr, [&] {
+    const int result = RotateApp1(heif + exif, size, tiffOffset, data, nullptr, [&] {
         angle = HeifSetAngle(heif, length, quarterTurns);
         return angle == 0;
     });

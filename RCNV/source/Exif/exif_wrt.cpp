@@ -380,22 +380,43 @@ uint32_t elibGetTagCnt(uint32_t type, const _ELIB_TAG_TBL& row, const ELIB_ALL_E
         const auto* text = reinterpret_cast<const char*>(SlotOf(rec, type, row) + 4);
         return capped(TextLength(text, stored) + 1);
     }
-    // The table count; a row whose maximum exceeds it keeps a longer stored value whole.
+    // Texts keep the count they were read with (no run of padding NULs); other values the table
+    // count, or a longer stored value whole where the row's maximum allows it.
+    if (row.type == 2) {
+        return stored;
+    }
     return std::max<uint32_t>(row.count, stored);
 }
 
 // Tags whose values the writer computes (offsets and sizes of what it writes).
-enum class Pointer { None, Exif, Gps, Maker, Interop, Thumb, ThumbLength, TiffJpeg, MainStrips, MainStripCounts };
+enum class Pointer {
+    None,
+    Exif,
+    Gps,
+    Maker,
+    Interop,
+    Thumb,
+    ThumbLength,
+    TiffJpeg,
+    MainStrips,
+    MainStripCounts
+};
 
 Pointer PointerOf(uint32_t type, uint16_t tag, Container c) {
     if (type == ELIB_IFD_0TH) {
         switch (tag) {
-        case 0x8769: return Pointer::Exif;
-        case 0x8825: return Pointer::Gps;
-        case 0xC4FA: return c == Container::Tiff ? Pointer::TiffJpeg : Pointer::None;
-        case 0x0111: return c == Container::Tiff ? Pointer::MainStrips : Pointer::None;
-        case 0x0117: return c == Container::Tiff ? Pointer::MainStripCounts : Pointer::None;
-        default: return Pointer::None;
+        case 0x8769:
+            return Pointer::Exif;
+        case 0x8825:
+            return Pointer::Gps;
+        case 0xC4FA:
+            return c == Container::Tiff ? Pointer::TiffJpeg : Pointer::None;
+        case 0x0111:
+            return c == Container::Tiff ? Pointer::MainStrips : Pointer::None;
+        case 0x0117:
+            return c == Container::Tiff ? Pointer::MainStripCounts : Pointer::None;
+        default:
+            return Pointer::None;
         }
     }
     if (type == ELIB_IFD_EXIF) {
@@ -413,8 +434,17 @@ bool TiffOnly(uint32_t type, uint16_t tag) {
         return false;
     }
     switch (tag) {
-    case 0x0100: case 0x0101: case 0x0102: case 0x0103: case 0x0106: case 0x0111: case 0x0115:
-    case 0x0116: case 0x0117: case 0x011C: case 0xC4FA:
+    case 0x0100:
+    case 0x0101:
+    case 0x0102:
+    case 0x0103:
+    case 0x0106:
+    case 0x0111:
+    case 0x0115:
+    case 0x0116:
+    case 0x0117:
+    case 0x011C:
+    case 0xC4FA:
         return true;
     default:
         return false;
@@ -448,12 +478,17 @@ struct Writer {
 
     bool Wanted(Pointer p) const {
         switch (p) {
-        case Pointer::Gps: return writeGps;
-        case Pointer::Maker: return writeMaker;
+        case Pointer::Gps:
+            return writeGps;
+        case Pointer::Maker:
+            return writeMaker;
         case Pointer::Thumb:
-        case Pointer::ThumbLength: return write1st;
-        case Pointer::TiffJpeg: return rec->jpegLength != 0;
-        default: return true;
+        case Pointer::ThumbLength:
+            return write1st;
+        case Pointer::TiffJpeg:
+            return rec->jpegLength != 0;
+        default:
+            return true;
         }
     }
 
@@ -534,70 +569,50 @@ struct Writer {
         return {row.tag, 7, uint32_t(v.size()), Keep(std::move(v))};
     }
 
-    // elibShotRec: the rows of a fresh write.
-    void elibShotRec(uint32_t type) {
-        ltElibDebug = uint8_t(type);
-        const _ELIB_TAG_TBL* rows = elibGetTagTbl(type);
-        for (uint32_t i = 0; i < elibGetTotalTagCount(type); ++i) {
-            const _ELIB_TAG_TBL& row = rows[i];
-            if (!Selected(row) || (container == Container::Jpeg && TiffOnly(type, row.tag))) {
-                continue;
-            }
-            const Pointer p = PointerOf(type, row.tag, container);
-            if (p != Pointer::None) {
-                if (Wanted(p)) {
-                    lists[type].push_back(PointerEntry(p, row, type));
-                }
-                continue;
-            }
-            if (elibJudgeIsWriteTagID(type, row, rec)) {
-                lists[type].push_back(RecordEntry(type, row));
-            }
+    enum class Take { Skip, Source, Record };
+
+    // elibWtReadModify: where a row's value comes from in a read-modify write, by the flag column
+    // of the source kind and whether the source file has the tag.
+    Take elibWtReadModify(const _ELIB_TAG_TBL& row, int column, bool source) const {
+        const uint64_t flags = row.readModify[column];
+        const bool origin = (flags & lwaElibTblOriginMacro[mode]) != 0;
+        const bool fresh = (flags & lwaElibTblNewMacro[mode]) != 0;
+        const bool indispensable = (flags & lwaElibTblIndispenMacro[mode]) != 0;
+        if (origin && source) {
+            return Take::Source;
         }
+        return (origin ? indispensable : fresh && (source || indispensable)) ? Take::Record : Take::Skip;
     }
 
-    // elibWtReadModify: the rows of a read-modify write, by the flag column of the source kind.
-    void elibWtReadModify(uint32_t type, int column) {
-        ltElibDebug = uint8_t(type);
-        const _ELIB_TAG_TBL* rows = elibGetTagTbl(type);
-        ELIB_WORK_DATA* held = ptWkDataHold;
-        const HeldIfd h = held != nullptr ? HeldOf(held, type) : HeldIfd{};
-        for (uint32_t i = 0; i < elibGetTotalTagCount(type); ++i) {
-            const _ELIB_TAG_TBL& row = rows[i];
-            if (!Selected(row) || (container == Container::Jpeg && TiffOnly(type, row.tag))) {
-                continue;
-            }
-            if (type == ELIB_IFD_MAKER && column == 0 && !elibJudgeIsReadModifyMakerNoreTagID(row, rec)) {
-                continue;
-            }
-            const Pointer p = PointerOf(type, row.tag, container);
-            if (p != Pointer::None) {
-                if (Wanted(p)) {
-                    lists[type].push_back(PointerEntry(p, row, type));
-                }
-                continue;
-            }
-            const uint64_t flags = row.readModify[column];
-            const bool source = h.desc != nullptr && h.desc[i].present;
-            const bool origin = (flags & lwaElibTblOriginMacro[mode]) != 0;
-            const bool fresh = (flags & lwaElibTblNewMacro[mode]) != 0;
-            const bool indispensable = (flags & lwaElibTblIndispenMacro[mode]) != 0;
-            if (origin && source) {
-                lists[type].push_back({row.tag, h.desc[i].type, h.desc[i].count, h.pool + h.desc[i].position});
-                continue;
-            }
-            const bool takeRecord = origin ? indispensable : fresh && (source || indispensable);
-            if (takeRecord && elibJudgeIsWriteTagID(type, row, rec)) {
-                lists[type].push_back(RecordEntry(type, row));
-            }
-        }
-    }
-
+    // The rows of one IFD: the values the writer computes, then each row afresh from the record
+    // (elibShotRec, source kind 0) or read and modified from the held parse (source kinds 1, 2).
     void Collect(uint32_t type) {
-        if (rec->sourceKind == 1 || rec->sourceKind == 2) {
-            elibWtReadModify(type, rec->sourceKind - 1);
-        } else {
-            elibShotRec(type);
+        ltElibDebug = uint8_t(type);
+        const int column = rec->sourceKind == 1 || rec->sourceKind == 2 ? rec->sourceKind - 1 : -1;
+        ELIB_WORK_DATA* held = column >= 0 ? HeldParseOf(rec->source, rec->sourceLength) : nullptr;
+        const HeldIfd h = held != nullptr ? HeldOf(held, type) : HeldIfd{};
+        const _ELIB_TAG_TBL* rows = elibGetTagTbl(type);
+        for (uint32_t i = 0; i < elibGetTotalTagCount(type); ++i) {
+            const _ELIB_TAG_TBL& row = rows[i];
+            if (!Selected(row) || (container == Container::Jpeg && TiffOnly(type, row.tag)) ||
+                (column == 0 && type == ELIB_IFD_MAKER && !elibJudgeIsReadModifyMakerNoreTagID(row, rec))) {
+                continue;
+            }
+            const Pointer p = PointerOf(type, row.tag, container);
+            if (p != Pointer::None) {
+                if (Wanted(p)) {
+                    lists[type].push_back(PointerEntry(p, row, type));
+                }
+                continue;
+            }
+            const bool source = h.desc != nullptr && h.desc[i].present;
+            const Take take = column >= 0 ? elibWtReadModify(row, column, source) : Take::Record;
+            if (take == Take::Source) {
+                lists[type].push_back(
+                    {row.tag, h.desc[i].type, h.desc[i].count, h.pool + h.desc[i].position});
+            } else if (take == Take::Record && elibJudgeIsWriteTagID(type, row, rec)) {
+                lists[type].push_back(RecordEntry(type, row));
+            }
         }
     }
 
@@ -800,6 +815,22 @@ bool Usable(const ELIB_ALL_EXIF_INFO* rec, unsigned char* out, uint64_t* length)
     return rec != nullptr && out != nullptr && length != nullptr && rec->filled == 1;
 }
 
+// One write: the settings reset from the record, the bytes built by write and handed out when
+// they fit; any failure (allocation included) answers 255 with nothing written.
+template <typename F>
+int Guarded(unsigned char* out, uint64_t* length, const ELIB_ALL_EXIF_INFO* rec, F&& write) {
+    if (!Usable(rec, out, length)) {
+        return ELIB_NG;
+    }
+    try {
+        ResetWriteSettings(rec);
+        Out o;
+        return write(o) ? Deliver(o, out, length) : ELIB_NG;
+    } catch (...) {
+        return ELIB_NG;
+    }
+}
+
 int ReadStill(const uint8_t* buffer, uint64_t length, void* workArea) {
     const int r = elibRdGetInfoStillLocal(buffer, workArea, length, ELIB_WORK_AREA_SIZE, 1, 0);
     return r == ELIB_OK || r == ELIB_RD_THUMB_BEYOND || r == ELIB_RD_IFD_CUT || r == 3 ? ELIB_OK : ELIB_NG;
@@ -865,12 +896,19 @@ int elibGetAllExifInfo(const unsigned char* buffer, uint64_t length, ELIB_ALL_EX
             return ELIB_NG;
         }
         TakeRead(rec, area);
-        rec->stripCount = std::max<uint32_t>(1, std::min(area->work.stripOffsets.count, area->work.stripCounts.count));
+        const ELIB_WORK_DATA& w = area->work;
+        rec->stripCount = std::max<uint32_t>(1, std::min(w.stripOffsets.count, w.stripCounts.count));
+        if (w.stripCounts.count != 0) {
+            const uint8_t* first = w.data + w.stripCounts.position;
+            rec->stripSize = w.stripCounts.type == 3 ? Get16(first, rec->byteOrder == 1)
+                                                     : Get32(first, rec->byteOrder == 1);
+        }
         const bool embedded = area->work.tiffJpegSeen;
         const uint64_t offset = area->stil.tiffBase + area->stil.tiffJpeg[0];
         const uint64_t size = area->stil.tiffJpeg[1];
         if (embedded) {
-            if (size == 0 || !Fits(offset, size, length) || ReadStill(buffer + offset, size, workArea) != ELIB_OK) {
+            if (size == 0 || !Fits(offset, size, length) ||
+                ReadStill(buffer + offset, size, workArea) != ELIB_OK) {
                 return ELIB_NG;
             }
             TakeRead(rec, area);
@@ -899,45 +937,27 @@ void elibWriteAllReset(int mode, int byteOrderFlag, int sourceKind, const void* 
 }
 
 int elibMakeAllExifInfoStillJpg(unsigned char* out, uint64_t* length, const ELIB_ALL_EXIF_INFO* rec) {
-    if (!Usable(rec, out, length)) {
-        return ELIB_NG;
-    }
-    try {
-        ResetWriteSettings(rec);
-        Out o;
-        Writer w(rec, Container::Jpeg, rec->byteOrder == 1, o);
-        if (!w.WriteJpegHead()) {
-            return ELIB_NG;
-        }
-        return Deliver(o, out, length);
-    } catch (...) {
-        return ELIB_NG;
-    }
+    return Guarded(out, length, rec, [&](Out& o) {
+        return Writer(rec, Container::Jpeg, rec->byteOrder == 1, o).WriteJpegHead();
+    });
 }
 
 int elibMakeAllExifInfoStillTiff(unsigned char* out, uint64_t* length, const ELIB_ALL_EXIF_INFO* rec) {
-    if (!Usable(rec, out, length)) {
-        return ELIB_NG;
-    }
-    try {
-        ResetWriteSettings(rec);
-        Out o;
+    return Guarded(out, length, rec, [&](Out& o) {
         const bool be = rec->byteOrder == 1;
-        Writer tiff(rec, Container::Tiff, be, o);
-        if (!tiff.WriteTiffBody(0)) {
-            return ELIB_NG;
+        if (!Writer(rec, Container::Tiff, be, o).WriteTiffBody(0)) {
+            return false;
         }
         if (rec->jpegLength == 0) {
-            return Deliver(o, out, length);
+            return true;
         }
         // The JPEG the TIFF embeds follows the TIFF structure.
         o.Even();
         const uint64_t jpeg = o.Size();
         const uint64_t tiffJpegPos = ltRWriteStillData.tiffJpegPos;
         const uint64_t mainStripPos = ltRWriteStillData.mainStripPos;
-        Writer head(rec, Container::Jpeg, be, o);
-        if (!head.WriteJpegHead()) {
-            return ELIB_NG;
+        if (!Writer(rec, Container::Jpeg, be, o).WriteJpegHead()) {
+            return false;
         }
         ltRWriteStillData.tiffJpegPos = tiffJpegPos;
         ltRWriteStillData.mainStripPos = mainStripPos;
@@ -945,46 +965,39 @@ int elibMakeAllExifInfoStillTiff(unsigned char* out, uint64_t* length, const ELI
             o.Patch32(tiffJpegPos, uint32_t(jpeg), be);
             o.Patch32(tiffJpegPos + 4, uint32_t(o.Size() - jpeg), be);
         }
-        return Deliver(o, out, length);
-    } catch (...) {
-        return ELIB_NG;
-    }
+        return true;
+    });
 }
 
 int elibMakeAllExifInfoStillOrw(unsigned char* out, uint64_t* length, const ELIB_ALL_EXIF_INFO* rec) {
-    if (!Usable(rec, out, length) || rec->source == nullptr || rec->jpegOffset < 148 ||
+    if (rec == nullptr || rec->source == nullptr || rec->jpegOffset < 148 ||
         rec->jpegOffset > rec->sourceLength) {
         return ELIB_NG;
     }
-    try {
-        ResetWriteSettings(rec);
-        Out o;
+    return Guarded(out, length, rec, [&](Out& o) {
         o.Bytes(rec->source, rec->jpegOffset);
-        Writer head(rec, Container::Jpeg, rec->byteOrder == 1, o);
-        if (!head.WriteJpegHead()) {
-            return ELIB_NG;
+        if (!Writer(rec, Container::Jpeg, rec->byteOrder == 1, o).WriteJpegHead()) {
+            return false;
         }
         // The embedded JPEG keeps its image data after the new head: its length and the header's
         // offsets of what follows it (playback block, RAW sensor data) move by the difference.
         const int64_t delta = int64_t(o.Size() - rec->jpegOffset) - int64_t(rec->jpegHeaderLength);
         const int64_t jpegLength = int64_t(rec->jpegLength) + delta;
         if (jpegLength < 0 || jpegLength > 0xFFFFFFFF) {
-            return ELIB_NG;
+            return false;
         }
         Put32(o.b.data() + 88, uint32_t(jpegLength), true);
         for (uint64_t field : {92, 136}) {
             const int64_t v = Get32(o.b.data() + field, true);
             if (v > int64_t(rec->jpegOffset)) {
                 if (v + delta < 0 || v + delta > 0xFFFFFFFF) {
-                    return ELIB_NG;
+                    return false;
                 }
                 Put32(o.b.data() + field, uint32_t(v + delta), true);
             }
         }
-        return Deliver(o, out, length);
-    } catch (...) {
-        return ELIB_NG;
-    }
+        return true;
+    });
 }
 
 int elibMakeAllExifInfo(unsigned char* out, uint64_t* length, const ELIB_ALL_EXIF_INFO* rec) {
@@ -1013,7 +1026,8 @@ uint64_t elibGetMediaFilePathTagWriteAddr(void) {
     return lpubMediaFilePathTagWriteAddr;
 }
 
-int elibReWriteMainOffsetAddr(unsigned char* out, uint64_t length, const ELIB_ALL_EXIF_INFO* rec, uint32_t first) {
+int elibReWriteMainOffsetAddr(unsigned char* out, uint64_t length, const ELIB_ALL_EXIF_INFO* rec,
+                              uint32_t first) {
     const uint64_t pos = ltRWriteStillData.mainStripPos;
     if (out == nullptr || rec == nullptr || pos == 0) {
         return ELIB_NG;
@@ -1023,7 +1037,8 @@ int elibReWriteMainOffsetAddr(unsigned char* out, uint64_t length, const ELIB_AL
         return ELIB_NG;
     }
     for (uint32_t i = 0; i < n; ++i) {
-        Put32(out + pos + 4 * uint64_t(i), uint32_t(first + uint64_t(i) * rec->stripSize), rec->byteOrder == 1);
+        Put32(out + pos + 4 * uint64_t(i), uint32_t(first + uint64_t(i) * rec->stripSize),
+              rec->byteOrder == 1);
     }
     return ELIB_OK;
 }
@@ -1037,7 +1052,8 @@ int elibReWriteThumbStripOffsetAddr(unsigned char* out, uint64_t length, uint32_
     return ELIB_OK;
 }
 
-int elibReWriteTiffIncludeJpegAddrAndSize(unsigned char* out, uint64_t length, uint32_t offset, uint32_t size) {
+int elibReWriteTiffIncludeJpegAddrAndSize(unsigned char* out, uint64_t length, uint32_t offset,
+                                          uint32_t size) {
     const uint64_t pos = ltRWriteStillData.tiffJpegPos;
     if (out == nullptr || pos == 0 || !Fits(pos, 8, length)) {
         return ELIB_NG;
