@@ -16,6 +16,18 @@ bool isLong1(const TIFF_DirectoryEntry* e) {
     return e && e->type == TIFFType::Long && e->count == 1;
 }
 
+// A LONG x1 value: 1203 when the tag is absent, 1202 when it has another type or count.
+short long1(const TIFF_Subfile& ifd, unsigned short tag, unsigned& value) {
+    const TIFF_DirectoryEntry* e = ifd.search(tag);
+    if (!e) {
+        return kTagAbsent;
+    }
+    if (!isLong1(e) || ifd.valueAt(tag, &value) != kOK) {
+        return kBadParameter;
+    }
+    return kOK;
+}
+
 // A SHORT or LONG x1 value.
 bool shortOrLong1(const TIFF_Subfile& ifd, unsigned short tag, unsigned& value) {
     const TIFF_DirectoryEntry* e = ifd.search(tag);
@@ -134,10 +146,8 @@ short Exif_Thumbnail::size(const Exif_Reader& reader, bool height, bool reportEr
         return static_cast<short>(value);
     }
     unsigned offset = 0, length = 0;
-    if (!isLong1(first->search(ExifTag::JPEGInterchangeFormat)) ||
-        !isLong1(first->search(ExifTag::JPEGInterchangeFormatLength)) ||
-        first->valueAt(ExifTag::JPEGInterchangeFormat, &offset) ||
-        first->valueAt(ExifTag::JPEGInterchangeFormatLength, &length)) {
+    if (long1(*first, ExifTag::JPEGInterchangeFormat, offset) ||
+        long1(*first, ExifTag::JPEGInterchangeFormatLength, length)) {
         return 0;
     }
     if (length > kMaxJPEGBytes) {
@@ -170,13 +180,9 @@ short Exif_Thumbnail::getCompThumbnail(const Exif_Reader& reader, void* buffer, 
     if (!first) {
         return kWrongState;
     }
-    const TIFF_DirectoryEntry* lengthEntry = first->search(ExifTag::JPEGInterchangeFormatLength);
-    if (!lengthEntry) {
-        return kTagAbsent;
-    }
-    unsigned length = 0;
-    if (!isLong1(lengthEntry) || first->valueAt(ExifTag::JPEGInterchangeFormatLength, &length)) {
-        return kBadParameter;
+    unsigned length = 0, offset = 0;
+    if (short rc = long1(*first, ExifTag::JPEGInterchangeFormatLength, length)) {
+        return rc;
     }
     if (length == 0) {
         return kOK;
@@ -187,19 +193,15 @@ short Exif_Thumbnail::getCompThumbnail(const Exif_Reader& reader, void* buffer, 
     if (size < length || buffer == nullptr) {
         return kInvalidRequest;
     }
-    const TIFF_DirectoryEntry* offsetEntry = first->search(ExifTag::JPEGInterchangeFormat);
-    if (!offsetEntry) {
-        return kOK;
+    short rc = long1(*first, ExifTag::JPEGInterchangeFormat, offset);
+    if (rc == kTagAbsent || (rc == kOK && offset == 0)) {
+        return kOK; // nothing to copy
     }
-    unsigned offset = 0;
-    if (!isLong1(offsetEntry) || first->valueAt(ExifTag::JPEGInterchangeFormat, &offset)) {
-        return kBadParameter;
-    }
-    if (offset == 0) {
-        return kOK;
+    if (rc) {
+        return rc;
     }
     TIFF_Storage& storage = first->storage();
-    if (short rc = storage.movePosition(offset)) {
+    if ((rc = storage.movePosition(offset))) {
         return rc;
     }
     return storage.readByte(length, buffer);
@@ -212,17 +214,13 @@ short Exif_Thumbnail::readCompThumbnail(const Exif_Reader& reader, Image_YCC*& o
         return kWrongState;
     }
     unsigned offset = 0, length = 0;
-    if (const TIFF_DirectoryEntry* e = first->search(ExifTag::JPEGInterchangeFormat)) {
-        if (!isLong1(e) || first->valueAt(ExifTag::JPEGInterchangeFormat, &offset)) {
-            return kBadParameter;
-        }
+    short rc = long1(*first, ExifTag::JPEGInterchangeFormat, offset);
+    if (rc && rc != kTagAbsent) {
+        return rc;
     }
-    const TIFF_DirectoryEntry* lengthEntry = first->search(ExifTag::JPEGInterchangeFormatLength);
-    if (!lengthEntry) {
-        return kUnsupported;
-    }
-    if (!isLong1(lengthEntry) || first->valueAt(ExifTag::JPEGInterchangeFormatLength, &length)) {
-        return kBadParameter;
+    rc = long1(*first, ExifTag::JPEGInterchangeFormatLength, length);
+    if (rc) {
+        return rc == kTagAbsent ? kUnsupported : rc;
     }
     if (length > kMaxJPEGBytes) {
         return kThumbnailTooLarge;

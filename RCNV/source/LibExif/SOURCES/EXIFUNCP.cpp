@@ -131,25 +131,38 @@ short Exif_UncompReader::readYCC(Image_YCC*& out) {
     return reader.readYCC(out);
 }
 
+namespace {
+
+// Strip reading through a persistent reader: created and analysed on the first call, deleted once
+// its image is complete or a call fails, so that the next call starts again at row 0.
+template <typename Reader, typename Image, typename Analyze, typename Read>
+short readLines(Reader*& reader, TIFF_Subfile& ifd, Image*& out, Analyze analyze, Read read) {
+    if (!reader) {
+        reader = new Reader(ifd);
+        if (short rc = analyze(*reader)) {
+            delete reader;
+            reader = nullptr;
+            return rc;
+        }
+    }
+    short rc = read(*reader, out);
+    if (rc || reader->isCompleted()) {
+        delete reader;
+        reader = nullptr;
+    }
+    return rc;
+}
+
+} // namespace
+
 short Exif_UncompReader::readRGBLines(Image_RGB*& out, unsigned lines) {
     out = nullptr;
     if (!my0thIFD) {
         return kWrongState;
     }
-    if (!myRGBReader) {
-        myRGBReader = new TIFF_RGBReader(*my0thIFD);
-        if (short rc = myRGBReader->analyze()) {
-            delete myRGBReader;
-            myRGBReader = nullptr;
-            return rc;
-        }
-    }
-    short rc = myRGBReader->readRGBLines(out, lines);
-    if (rc || myRGBReader->isCompleted()) {
-        delete myRGBReader;
-        myRGBReader = nullptr;
-    }
-    return rc;
+    return readLines(
+        myRGBReader, *my0thIFD, out, [](TIFF_RGBReader& r) { return r.analyze(); },
+        [&](TIFF_RGBReader& r, Image_RGB*& image) { return r.readRGBLines(image, lines); });
 }
 
 short Exif_UncompReader::readYCCLines(Image_YCC*& out, unsigned lines) {
@@ -157,20 +170,10 @@ short Exif_UncompReader::readYCCLines(Image_YCC*& out, unsigned lines) {
     if (!my0thIFD) {
         return kWrongState;
     }
-    if (!myYCCReader) {
-        myYCCReader = new TIFF_YCCReader(*my0thIFD);
-        if (short rc = myYCCReader->analyze(theYCCRequiredTags, Exif_UncompYCCEntries)) {
-            delete myYCCReader;
-            myYCCReader = nullptr;
-            return rc;
-        }
-    }
-    short rc = myYCCReader->readYCCLines(out, lines);
-    if (rc || myYCCReader->isCompleted()) {
-        delete myYCCReader;
-        myYCCReader = nullptr;
-    }
-    return rc;
+    return readLines(
+        myYCCReader, *my0thIFD, out,
+        [](TIFF_YCCReader& r) { return r.analyze(theYCCRequiredTags, Exif_UncompYCCEntries); },
+        [&](TIFF_YCCReader& r, Image_YCC*& image) { return r.readYCCLines(image, lines); });
 }
 
 template <typename Attach> short Exif_UncompReader::readImageInto(Attach attach, bool dib) {
