@@ -306,8 +306,8 @@ short TIFF_Subfile::read(unsigned offset) {
         return kWrongState;
     }
     const std::uint64_t streamSize = myStorage.size();
-    // The header occupies bytes 0-7; no directory can start there.
-    if (offset < 8) {
+    // The header occupies bytes 0-7; no directory can start there, nor run past the end.
+    if (offset < 8 || std::uint64_t(offset) + 2 > streamSize) {
         return kNotTIFF;
     }
     auto fail = [this](short code) {
