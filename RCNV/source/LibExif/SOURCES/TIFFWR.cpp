@@ -32,8 +32,6 @@ const unsigned short theResolutionUnit = 2;
 const TIFF_Rational referenceBlackWhite[6] = {{0, 1}, {255, 1}, {128, 1}, {255, 1}, {128, 1}, {255, 1}};
 const unsigned short planarSeparate = 2;
 
-const Image_Rational theDefaultCoefficients[3] = {{299, 1000}, {587, 1000}, {114, 1000}};
-
 unsigned long long ceilDiv(unsigned long long a, unsigned long long b) {
     return (a + b - 1) / b;
 }
@@ -305,7 +303,7 @@ const TIFF_Entry TIFF_YCCWriter::tags[] = {{kYCbCrCoefficients, TIFFType::Ration
 
 TIFF_YCCWriter::TIFF_YCCWriter(TIFF_Subfile& subfile) : TIFF_Writer(subfile) {
     for (int i = 0; i < 3; ++i)
-        myCoefficients[i] = theDefaultCoefficients[i];
+        myCoefficients[i] = Image_DefaultCoefficients[i];
 }
 
 short TIFF_YCCWriter::setYCCParams(short hFactor, short vFactor, short positioning,
@@ -318,7 +316,7 @@ short TIFF_YCCWriter::setYCCParams(short hFactor, short vFactor, short positioni
         return kInvalidRequest;
     myPositioning = positioning;
     if (coefficients == nullptr)
-        coefficients = theDefaultCoefficients;
+        coefficients = Image_DefaultCoefficients;
     for (int i = 2; i >= 0; --i) {
         if (coefficients[i].denominator == 0)
             return kInvalidRequest;
