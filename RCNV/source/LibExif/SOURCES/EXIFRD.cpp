@@ -1,5 +1,8 @@
 #include "EXIFRD.h"
 
+#include "IMAGE.h"
+#include "TIFFRD.h"
+
 #include <memory>
 #include <vector>
 
@@ -117,4 +120,30 @@ short Exif_Reader::initializeSubfiles(TIFF_Storage& storage, bool tiffOnly) {
         }
     }
     return kOK;
+}
+
+short Exif_Reader::readThumbnail(Image_RGB*& out) {
+    out = nullptr;
+    if (!my1stIFD) {
+        return kOK;
+    }
+    TIFF_RGBReader rgb(*my1stIFD);
+    short rc = rgb.analyze();
+    if (rc == kOK) {
+        return rgb.readRGB(out);
+    }
+    if (rc != kWrongPhotometric) {
+        return rc;
+    }
+    TIFF_YCCReader ycc(*my1stIFD);
+    if ((rc = ycc.analyze(Exif_ThumbnailRequiredTags, Exif_UncompYCCEntries))) {
+        return rc;
+    }
+    Image_YCC* image = nullptr;
+    if ((rc = ycc.readYCC(image))) {
+        return rc;
+    }
+    out = image->asRGB();
+    delete image;
+    return out ? kOK : kCapacityExhausted;
 }

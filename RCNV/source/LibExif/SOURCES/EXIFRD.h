@@ -7,6 +7,8 @@
 #include "IOSTREAM.h"
 #include "TIFF.h"
 
+class Image_RGB;
+
 class Exif_Reader {
 public:
     explicit Exif_Reader(IO_Stream& stream);
@@ -18,6 +20,9 @@ public:
     // Opens the storage and reads the directory set. With tiffOnly the Exif IFD is neither
     // required nor read. On failure every subfile is released.
     short initializeSubfiles(TIFF_Storage& storage, bool tiffOnly);
+    // Decodes an uncompressed (RGB or YCbCr) thumbnail of the 1st IFD into a new image; out stays
+    // null on failure and when there is no 1st IFD (result 0 then).
+    short readThumbnail(Image_RGB*& out);
 
     // The directories read; null when absent. They refer to the storage passed in.
     TIFF_Subfile* zerothIFD() const { return my0thIFD; }

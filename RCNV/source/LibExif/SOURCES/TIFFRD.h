@@ -3,6 +3,10 @@
 
 #include "TIFF.h"
 
+class Image_RGB;
+class Image_YCC;
+class Image_ColorConverter;
+
 // The base: basic parameters and the strip tables of one directory.
 class TIFF_Reader {
 public:
@@ -48,4 +52,61 @@ protected:
     unsigned char* myStripBuffer = nullptr;
     unsigned myStripBufferSize = 0;
     unsigned myRowsDelivered = 0;
+};
+
+// 8-bit RGB, chunky or planar, uncompressed.
+class TIFF_RGBReader : public TIFF_Reader {
+public:
+    explicit TIFF_RGBReader(TIFF_Subfile& subfile);
+
+    short analyze();
+    short analyze(const unsigned short* requiredTags);
+    // The whole image, from row 0.
+    short readRGB(Image_RGB*& out);
+    // The next `lines` rows (fewer at the bottom); 1001 once every row is delivered.
+    short readRGBLines(Image_RGB*& out, unsigned lines);
+    // Fill `image` (its height in rows) from the rows delivered so far.
+    short readChunkyRGB(Image_RGB& image);
+    short readPlanarRGB(Image_RGB& image);
+
+    unsigned short planarConfiguration() const { return myPlanar; }
+
+private:
+    short analyzeChecked(const unsigned short* requiredTags);
+    short fill(Image_RGB*& out, unsigned rows);
+
+    unsigned short myPlanar = 1;
+};
+
+// 8-bit chunky YCbCr with subsampling (1, 1), (2, 1) or (2, 2), uncompressed.
+class TIFF_YCCReader : public TIFF_Reader {
+public:
+    explicit TIFF_YCCReader(TIFF_Subfile& subfile);
+
+    short analyze();
+    short analyze(const unsigned short* requiredTags, const TIFF_Entry* defaults);
+    short readYCCParams(const TIFF_Entry* defaults);
+    short readYCC(Image_YCC*& out);
+    short readYCCLines(Image_YCC*& out, unsigned lines);
+    // The whole image converted to RGB in 16-line strips.
+    short readRGB(Image_RGB*& out);
+    short readChunkyYCC(Image_YCC& image);
+
+    const TIFF_Rational* coefficients() const { return myCoefficients; }
+    unsigned short positioning() const { return myPositioning; }
+    unsigned short horizontalFactor() const { return myHFactor; }
+    unsigned short verticalFactor() const { return myVFactor; }
+
+    // The reader's own defaults for 529-532.
+    static const TIFF_Entry theYCCEntries[];
+
+private:
+    short analyzeChecked(const unsigned short* requiredTags, const TIFF_Entry* defaults);
+    short fill(Image_YCC*& out, unsigned rows);
+    unsigned unitBytes() const { return unsigned(myHFactor) * myVFactor + 2; }
+
+    TIFF_Rational myCoefficients[3] = {{299, 1000}, {587, 1000}, {114, 1000}};
+    unsigned short myPositioning = 1;
+    unsigned short myHFactor = 2;
+    unsigned short myVFactor = 2;
 };
