@@ -85,40 +85,40 @@ int64_t Image_RGB::rowBytesFor(int width, int pixelType) {
 
 short Image_RGB::create(int newWidth, int newHeight, int pixelType) {
     if (newWidth < 1 || newHeight < 1)
-        return 1000;
+        return LibExif::kInvalidRequest;
     if (attached)
-        return 1001;
+        return LibExif::kWrongState;
     release();
     if (pixelType != RGB && pixelType != DIB && pixelType != PixMap)
-        return 1001;
+        return LibExif::kWrongState;
     const int64_t bytes = rowBytesFor(newWidth, pixelType);
     unsigned char* data = bytes < 0 ? nullptr : allocateBytes(uint64_t(bytes) * uint64_t(newHeight));
     if (!data)
-        return 1002;
+        return LibExif::kCapacityExhausted;
     width = newWidth;
     height = newHeight;
     type = pixelType;
     rowBytes = static_cast<int>(bytes);
     pixels = data;
     attached = 0;
-    return 0;
+    return LibExif::kOK;
 }
 
 short Image_RGB::attach(unsigned char* data, int newWidth, int newHeight, int pixelType) {
     if (newWidth < 1 || newHeight < 1)
-        return 1000;
+        return LibExif::kInvalidRequest;
     if (pixels || (pixelType != RGB && pixelType != DIB && pixelType != PixMap))
-        return 1001;
+        return LibExif::kWrongState;
     const int64_t bytes = rowBytesFor(newWidth, pixelType);
     if (bytes < 0)
-        return 1000;
+        return LibExif::kInvalidRequest;
     width = newWidth;
     height = newHeight;
     type = pixelType;
     rowBytes = static_cast<int>(bytes);
     pixels = data;
     attached = 1;
-    return 0;
+    return LibExif::kOK;
 }
 
 void Image_RGB::detach() {
@@ -128,12 +128,12 @@ void Image_RGB::detach() {
 
 short Image_RGB::padding() {
     if (!pixels || type == RGB)
-        return 1001;
+        return LibExif::kWrongState;
     const int used = width * (type == DIB ? 3 : 4);
     if (rowBytes > used)
         for (int r = 0; r < height; ++r)
             std::memset(pixels + int64_t(r) * rowBytes + used, 0, rowBytes - used);
-    return 0;
+    return LibExif::kOK;
 }
 
 void Image_RGB::setPixMapRowBytes(unsigned value) {
@@ -252,9 +252,9 @@ void Image_YCC::release() {
 
 short Image_YCC::create(int newWidth, int newHeight) {
     if ((hFactor != 1 && hFactor != 2) || (vFactor != 1 && vFactor != 2))
-        return 1003;
+        return LibExif::kUnsupported;
     if (newWidth < 1 || newHeight < 1 || newWidth % hFactor != 0 || newHeight % vFactor != 0)
-        return 1000;
+        return LibExif::kInvalidRequest;
     release();
     width = height = chromaWidth = 0;
     const int cw = (newWidth + hFactor - 1) / hFactor;
@@ -262,49 +262,49 @@ short Image_YCC::create(int newWidth, int newHeight) {
     const uint64_t lumaBytes = uint64_t(newWidth) * uint64_t(newHeight);
     unsigned char* data = allocateBytes(lumaBytes + 2 * uint64_t(cw) * uint64_t(ch));
     if (!data)
-        return 1002;
+        return LibExif::kCapacityExhausted;
     width = newWidth;
     height = newHeight;
     chromaWidth = cw;
     lumaPlane = data;
     cbPlane = data + lumaBytes;
     crPlane = cbPlane + uint64_t(cw) * uint64_t(ch);
-    return 0;
+    return LibExif::kOK;
 }
 
 short Image_YCC::checkCoefficient(int index, const Image_Rational& c) {
     // A coefficient beyond 1 would overflow the converters' fixed-point sums; LumaGreen and the
     // complements of LumaRed and LumaBlue are divisors there.
     if (c.denominator == 0 || c.numerator > c.denominator)
-        return 1004;
+        return LibExif::kZeroDenominator;
     const int f = c.fixed();
     if (index == 1 ? f == 0 : f >= 65536)
-        return 1004;
-    return 0;
+        return LibExif::kZeroDenominator;
+    return LibExif::kOK;
 }
 
 short Image_YCC::checkCoefficients(const Image_Rational values[3]) {
     for (int i = 0; i < 3; ++i)
         if (checkCoefficient(i, values[i]) != 0)
-            return 1004;
-    return 0;
+            return LibExif::kZeroDenominator;
+    return LibExif::kOK;
 }
 
 short Image_YCC::setCoefficients(const Image_Rational values[3]) {
     for (int i = 0; i < 3; ++i) {
         if (checkCoefficient(i, values[i]) != 0)
-            return 1004;
+            return LibExif::kZeroDenominator;
         coefficients[i] = values[i];
     }
-    return 0;
+    return LibExif::kOK;
 }
 
 short Image_YCC::copyFromYCC(const Image_YCC* source, int startRow) {
     if (!source || width < source->width)
-        return 0;
+        return LibExif::kOK;
     if (!lumaPlane || !source->lumaPlane || startRow < 0 || startRow >= source->height ||
         source->hFactor != hFactor || source->vFactor != vFactor)
-        return 1000;
+        return LibExif::kInvalidRequest;
     const int rows = std::min(source->height - startRow, height);
     const int hs = source->hFactor - 1, vs = source->vFactor - 1;
     const unsigned char* srcLuma = source->lumaPlane + int64_t(startRow) * source->width;
@@ -340,7 +340,7 @@ short Image_YCC::copyFromYCC(const Image_YCC* source, int startRow) {
     // Blank rows below get neutral chroma, also where the rows share chroma with the rows above.
     std::memset(dstCb, PadChroma, dstChromaEnd - dstCb);
     std::memset(dstCr, PadChroma, crPlane + chromaBytes - dstCr);
-    return 0;
+    return LibExif::kOK;
 }
 
 Image_YCC* Image_YCC::copy422to420() const {
@@ -408,33 +408,33 @@ short Image_ColorConverter::initialize(const Image_RGB* rgb, int x, int y, int r
                                        int regionHeight) {
     if (!rgb || !rgb->pixels || x < 0 || y < 0 || regionWidth < 1 || regionHeight < 1 ||
         int64_t(x) + regionWidth > rgb->width || int64_t(y) + regionHeight > rgb->height)
-        return 1000;
+        return LibExif::kInvalidRequest;
     rgbImage = rgb;
     column = x;
     row = y;
     width = regionWidth;
     rowsLeft = regionHeight;
-    return 0;
+    return LibExif::kOK;
 }
 
 short Image_ColorConverter::setup(const Image_YCC* band, int x, int y, int& lines) {
     if (!rgbImage)
-        return 1001;
+        return LibExif::kWrongState;
     if (!band || !band->lumaPlane || x < 0 || y < 0)
-        return 1000;
+        return LibExif::kInvalidRequest;
     hShift = static_cast<short>(band->hFactor - 1);
     vShift = static_cast<short>(band->vFactor - 1);
     lines = std::min(rowsLeft, band->height - y);
     if (x % band->hFactor != 0 || y % band->vFactor != 0 || int64_t(band->width) < int64_t(x) + width ||
         lines < 0)
-        return 1000;
+        return LibExif::kInvalidRequest;
     ycc = band;
     lumaPos = band->lumaPlane + int64_t(y) * band->width + x;
     const int64_t chromaOffset = int64_t(y >> vShift) * band->chromaWidth + (x >> hShift);
     cbPos = band->cbPlane + chromaOffset;
     crPos = band->crPlane + chromaOffset;
     rowsLeft -= lines;
-    return 0;
+    return LibExif::kOK;
 }
 
 short Image_ColorConverter::copy(const Image_YCC* band, int x, int y) {
@@ -446,7 +446,7 @@ short Image_ColorConverter::copy(const Image_YCC* band, int x, int y) {
         centered(lines);
     else
         cosited(lines);
-    return 0;
+    return LibExif::kOK;
 }
 
 void Image_ColorConverter::centered(int lines) {
@@ -484,7 +484,7 @@ void Image_ColorConverter::centered(int lines) {
 
 short Image_ColorConverter::padImage(const Image_YCC* band) {
     if (!band || !band->lumaPlane || !rgbImage)
-        return 1000;
+        return LibExif::kInvalidRequest;
     const int W = rgbImage->width, H = rgbImage->height;
     const int Wb = band->width, Hb = band->height;
     const int h = band->hFactor, v = band->vFactor;
@@ -517,5 +517,5 @@ short Image_ColorConverter::padImage(const Image_YCC* band) {
     lumaPos = luma;
     cbPos = cb;
     crPos = cr;
-    return 0;
+    return LibExif::kOK;
 }

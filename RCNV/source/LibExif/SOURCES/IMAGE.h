@@ -1,7 +1,8 @@
 // Image buffers of the container library: interleaved RGB, planar YCbCr, and the base of the colour
 // converters that move pixels between them band by band.
-#ifndef LIBEXIF_IMAGE_H
-#define LIBEXIF_IMAGE_H
+#pragma once
+
+#include "RESULT.h"
 
 #include <cstdint>
 
@@ -212,5 +213,3 @@ struct Image_PixLayout {
         p[3] = static_cast<unsigned char>(b);
     }
 };
-
-#endif

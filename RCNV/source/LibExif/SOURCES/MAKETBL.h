@@ -1,7 +1,6 @@
 // Colour lookup tables for the table variants of the colour converters, made for the default luma
 // coefficients 0.299, 0.587, 0.114. The pointers stay null until makeTables() has run.
-#ifndef LIBEXIF_MAKETBL_H
-#define LIBEXIF_MAKETBL_H
+#pragma once
 
 // Encoding block of 2558 bytes: 256 16-bit red, green and blue luma terms at 0, 512 and 1024, then
 // 511 Cb bytes at 1536 and 511 Cr bytes at 2047, indexed by the colour difference + 255.
@@ -25,5 +24,3 @@ public:
     // Fills the tables and publishes their pointers. Run it before any conversion starts.
     void makeTables();
 };
-
-#endif

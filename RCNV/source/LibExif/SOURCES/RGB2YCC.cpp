@@ -10,11 +10,11 @@
 
 short Image_CalcEncodeMath::load(const Image_YCC* ycc) {
     if (Image_YCC::checkCoefficients(ycc->coefficients) != 0)
-        return 1004;
+        return LibExif::kZeroDenominator;
     redFactor = ycc->coefficients[0].fixed();
     greenFactor = ycc->coefficients[1].fixed();
     blueFactor = ycc->coefficients[2].fixed();
-    return 0;
+    return LibExif::kOK;
 }
 
 int Image_TableEncodeMath::isAvail(const Image_Rational* coefficients) {
@@ -29,13 +29,13 @@ int Image_TableEncodeMath::isAvail(const Image_Rational* coefficients) {
 short Image_TableEncodeMath::load(const Image_YCC*) {
     const unsigned char* block = TRGB_YCC_TABLE;
     if (!block)
-        return 1001;
+        return LibExif::kWrongState;
     red = reinterpret_cast<const unsigned short*>(block + TRGB_YCC_RedOffset);
     green = reinterpret_cast<const unsigned short*>(block + TRGB_YCC_GreenOffset);
     blue = reinterpret_cast<const unsigned short*>(block + TRGB_YCC_BlueOffset);
     cbTable = block + TRGB_YCC_CbOffset;
     crTable = block + TRGB_YCC_CrOffset;
-    return 0;
+    return LibExif::kOK;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -359,19 +359,19 @@ short Image_YCC::copyFromWith(const Image_RGB* rgb, Image_ColorConverter* conver
 
 short Image_YCC::copyFromRGB(const Image_RGB* rgb) const {
     if (!lumaPlane || !rgb)
-        return 1000;
+        return LibExif::kInvalidRequest;
     return copyFromWith(rgb, Image_ColorConverter::rgb2ycc(coefficients));
 }
 
 short Image_YCC::copyFromDIB(const Image_RGB* rgb) const {
     if (!lumaPlane || !rgb)
-        return 1000;
+        return LibExif::kInvalidRequest;
     return copyFromWith(rgb, Image_ColorConverter::dib2ycc(coefficients));
 }
 
 short Image_YCC::copyFromPix(const Image_RGB* rgb) const {
     if (!lumaPlane || !rgb)
-        return 1000;
+        return LibExif::kInvalidRequest;
     return copyFromWith(rgb, Image_ColorConverter::pix2ycc(coefficients));
 }
 

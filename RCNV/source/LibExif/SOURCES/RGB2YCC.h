@@ -1,7 +1,6 @@
 // Encoding colour converters: RGB, DIB or pixmap pixels into the planes of an Image_YCC, centred or
 // co-sited, through fixed-point arithmetic or the lookup tables of MAKETBL.
-#ifndef LIBEXIF_RGB2YCC_H
-#define LIBEXIF_RGB2YCC_H
+#pragma once
 
 #include "IMAGE.h"
 
@@ -121,5 +120,3 @@ extern template class Image_EncodingVariant<Image_PixLayout, Image_CalcEncodeMat
 extern template class Image_EncodingVariant<Image_RGBLayout, Image_TableEncodeMath>;
 extern template class Image_EncodingVariant<Image_DIBLayout, Image_TableEncodeMath>;
 extern template class Image_EncodingVariant<Image_PixLayout, Image_TableEncodeMath>;
-
-#endif

@@ -37,12 +37,12 @@ void Image_CalcDecodeMath::setGreen(int factor) {
 
 short Image_CalcDecodeMath::load(const Image_YCC* ycc) {
     if (Image_YCC::checkCoefficients(ycc->coefficients) != 0)
-        return 1004;
+        return LibExif::kZeroDenominator;
     redFactor = ycc->coefficients[0].fixed();
     greenFactor = ycc->coefficients[1].fixed();
     blueFactor = ycc->coefficients[2].fixed();
     setGreen(greenFactor);
-    return 0;
+    return LibExif::kOK;
 }
 
 int Image_TableDecodeMath::isAvail(const Image_Rational* coefficients) {
@@ -59,7 +59,7 @@ short Image_TableDecodeMath::load(const Image_YCC*) {
     green = TG_RGB_TABLE;
     blue = TB_RGB_TABLE;
     greenShare = TRB_RGB_TABLE;
-    return red && green && blue && greenShare ? 0 : 1001;
+    return red && green && blue && greenShare ? LibExif::kOK : LibExif::kWrongState;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -80,7 +80,7 @@ template <class Layout> short Image_DecodingConverter<Layout>::cache() {
     std::memcpy(cacheCb, cbPos, chroma);
     std::memcpy(cacheCr, crPos, chroma);
     rowCached = true;
-    return 0;
+    return LibExif::kOK;
 }
 
 template <class Layout>

@@ -1,7 +1,6 @@
 // Decoding colour converters: the planes of an Image_YCC into RGB, DIB or pixmap pixels. Centred chroma
 // is replicated over the pixels it covers; co-sited chroma is interpolated half way between samples.
-#ifndef LIBEXIF_YCC2RGB_H
-#define LIBEXIF_YCC2RGB_H
+#pragma once
 
 #include "IMAGE.h"
 
@@ -142,5 +141,3 @@ extern template class Image_DecodingVariant<Image_PixLayout, Image_CalcDecodeMat
 extern template class Image_DecodingVariant<Image_RGBLayout, Image_TableDecodeMath>;
 extern template class Image_DecodingVariant<Image_DIBLayout, Image_TableDecodeMath>;
 extern template class Image_DecodingVariant<Image_PixLayout, Image_TableDecodeMath>;
-
-#endif
