@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "DIBPIX.h"
 #include "EXIFTAGS.h"
 #include "MEMOSTRM.h"
 #include "RESULT.h"
@@ -26,35 +27,6 @@ template <class T> T read(const unsigned char* p) {
     std::memcpy(&value, p, sizeof value);
     return value;
 }
-
-// The parts of a direct-colour pixel-map record the library looks at.
-struct PixMapRecord {
-    unsigned char* baseAddress;
-    unsigned short rowBytes;
-    short top, left, bottom, right;
-    unsigned short version;
-    unsigned short packType;
-    unsigned packSize;
-    unsigned hRes, vRes;
-    unsigned short pixelType;
-    unsigned short pixelSize;
-    unsigned short componentCount;
-    unsigned short componentSize;
-    unsigned pixelFormat;
-};
-static_assert(sizeof(void*) == 8);
-static_assert(offsetof(PixMapRecord, rowBytes) == 8);
-static_assert(offsetof(PixMapRecord, top) == 10);
-static_assert(offsetof(PixMapRecord, left) == 12);
-static_assert(offsetof(PixMapRecord, bottom) == 14);
-static_assert(offsetof(PixMapRecord, right) == 16);
-static_assert(offsetof(PixMapRecord, packType) == 20);
-static_assert(offsetof(PixMapRecord, pixelType) == 36);
-static_assert(offsetof(PixMapRecord, pixelSize) == 38);
-static_assert(offsetof(PixMapRecord, componentCount) == 40);
-static_assert(offsetof(PixMapRecord, componentSize) == 42);
-static_assert(offsetof(PixMapRecord, pixelFormat) == 44);
-static_assert(sizeof(PixMapRecord) == 48);
 
 // A new YCbCr image of the picture's size rounded up to whole chroma samples, filled with the padding
 // values so that samples the conversion does not reach are defined.
@@ -81,41 +53,40 @@ Exif_ImageBlock Exif_ImageBlock::recognize(void* block) {
     Exif_ImageBlock result;
     if (block == nullptr)
         return result;
-    const auto* p = static_cast<const unsigned char*>(block);
-    // The bitmap header is looked at first: a bitmap may be shorter than a pixel-map record.
-    if (read<unsigned>(p) == 40 && read<unsigned short>(p + 12) == 1 && read<unsigned short>(p + 14) == 24) {
-        int width = read<int>(p + 4), height = read<int>(p + 8);
-        if (width > 0 && height > 0 && Image_RGB::rowBytesFor(width, Image_RGB::DIB) > 0) {
+    // The bitmap header is looked at first: a small bitmap may be shorter than a pixel-map record.
+    DIB_InfoHeader header;
+    std::memcpy(&header, block, sizeof header);
+    if (header.size == sizeof header && header.planes == 1 && header.bitCount == 24) {
+        if (header.width > 0 && header.height > 0 &&
+            Image_RGB::rowBytesFor(header.width, Image_RGB::DIB) > 0) {
             result.kind = Bitmap;
-            result.width = width;
-            result.height = height;
-            result.pixels = static_cast<unsigned char*>(block) + 40;
+            result.block = block;
+            result.width = header.width;
+            result.height = header.height;
         }
         return result;
     }
-    PixMapRecord record;
+    PixMap record;
     std::memcpy(&record, block, sizeof record);
-    int width = record.right - record.left, height = record.bottom - record.top;
-    unsigned rowBytes = record.rowBytes & 0x3FFFu;
-    if (record.packType == 0 && record.pixelType == 16 && record.pixelSize == 32 && record.componentCount == 3 &&
-        record.componentSize == 8 && record.pixelFormat == 0 && record.baseAddress != nullptr && width > 0 &&
-        height > 0 && rowBytes >= 4u * static_cast<unsigned>(width)) {
+    Image_RGB probe;
+    const int width = record.boundsRight - record.boundsLeft, height = record.boundsBottom - record.boundsTop;
+    if (width > 0 && height > 0 && PixMap_attach(probe, block, width, height) == kOK) {
         result.kind = PixelMap;
+        result.block = block;
         result.width = width;
         result.height = height;
-        result.pixels = record.baseAddress;
-        result.rowBytes = rowBytes;
     }
+    probe.detach();
     return result;
 }
 
 short Exif_ImageBlock::attachTo(Image_RGB& rgb) const {
-    if (kind == None)
-        return kInvalidRequest;
-    short rc = rgb.attach(pixels, width, height, kind == Bitmap ? Image_RGB::DIB : Image_RGB::PixMap);
-    if (rc == kOK && kind == PixelMap)
-        rgb.setPixMapRowBytes(rowBytes);
-    return rc;
+    if (kind == Bitmap)
+        return rgb.attach(static_cast<unsigned char*>(block) + sizeof(DIB_InfoHeader), width, height,
+                          Image_RGB::DIB);
+    if (kind == PixelMap)
+        return PixMap_attach(rgb, block, width, height);
+    return kInvalidRequest;
 }
 
 Image_RGB* Exif_ImageBlock::packedCopy() const {
@@ -156,17 +127,20 @@ const TIFF_Entry Exif_Writer::theGPSRequired[] = {{ExifTag::GPSInfoIFDPointer, T
                                                   {0, 0, 0, nullptr}};
 const TIFF_Entry Exif_Writer::theSegRequired[] = {
     {ExifTag::InteroperabilityIFDPointer, TIFFType::Long, 1, nullptr}, {0, 0, 0, nullptr}};
-const TIFF_Entry Exif_Writer::theThumbnailTags[] = {{ExifTag::Compression, TIFFType::Short, 1, nullptr},
-                                                    {ExifTag::XResolution, TIFFType::Rational, 1, nullptr},
-                                                    {ExifTag::YResolution, TIFFType::Rational, 1, nullptr},
-                                                    {ExifTag::ResolutionUnit, TIFFType::Short, 1, &short2},
-                                                    {ExifTag::JPEGInterchangeFormat, TIFFType::Long, 1, nullptr},
-                                                    {ExifTag::JPEGInterchangeFormatLength, TIFFType::Long, 1, nullptr},
-                                                    {0, 0, 0, nullptr}};
+const TIFF_Entry Exif_Writer::theThumbnailTags[] = {
+    {ExifTag::Compression, TIFFType::Short, 1, nullptr},
+    {ExifTag::XResolution, TIFFType::Rational, 1, nullptr},
+    {ExifTag::YResolution, TIFFType::Rational, 1, nullptr},
+    {ExifTag::ResolutionUnit, TIFFType::Short, 1, &short2},
+    {ExifTag::JPEGInterchangeFormat, TIFFType::Long, 1, nullptr},
+    {ExifTag::JPEGInterchangeFormatLength, TIFFType::Long, 1, nullptr},
+    {0, 0, 0, nullptr}};
 
 Exif_Writer::Exif_Writer(IO_Stream& stream) : myStream(stream), myExifEntries(Exif_ExifIFDMandatoryEntries) {}
 
-Exif_Writer::~Exif_Writer() { releaseSubfiles(); }
+Exif_Writer::~Exif_Writer() {
+    releaseSubfiles();
+}
 
 void Exif_Writer::releaseSubfiles() {
     for (TIFF_Subfile** p :
@@ -383,7 +357,8 @@ short Exif_Writer::writeThumbnail(Image_RGB* rgb, unsigned short type) {
         return rc;
     if ((rc = ycc->copyFromRGB(rgb)))
         return rc;
-    return type <= 3 ? writeThumbnail(static_cast<const Image_YCC*>(ycc.get())) : writeCompThumbnail(ycc.get());
+    return type <= 3 ? writeThumbnail(static_cast<const Image_YCC*>(ycc.get()))
+                     : writeCompThumbnail(ycc.get());
 }
 
 short Exif_Writer::writeThumbnail(Image_YCC* ycc, unsigned short type) {
@@ -430,7 +405,8 @@ short Exif_Writer::writeThumbnail(void* image, unsigned short type) {
     source.detach();
     if (ycc == nullptr || rc != kOK)
         return rc;
-    return type <= 3 ? writeThumbnail(static_cast<const Image_YCC*>(ycc.get())) : writeCompThumbnail(ycc.get());
+    return type <= 3 ? writeThumbnail(static_cast<const Image_YCC*>(ycc.get()))
+                     : writeCompThumbnail(ycc.get());
 }
 
 short Exif_Writer::writeCompThumbnail(Image_YCC* ycc) {
@@ -487,8 +463,8 @@ short Exif_Writer::writeCompThumbnail(Image_YCC* ycc) {
         return rc;
 
     if ((rc = writer.open()) || (rc = writer.writeQuantizeTable()) || (rc = writer.writeHuffmanTable()) ||
-        (rc = writer.writeFrame(static_cast<unsigned short>(ycc->width), static_cast<unsigned short>(ycc->height),
-                                ycc->hFactor, ycc->vFactor)) ||
+        (rc = writer.writeFrame(static_cast<unsigned short>(ycc->width),
+                                static_cast<unsigned short>(ycc->height), ycc->hFactor, ycc->vFactor)) ||
         (rc = writer.writeScan()) || (rc = writer.writeYCCImage(coded)) || (rc = writer.close()))
         return rc;
     const unsigned size = memory.position();
@@ -517,9 +493,10 @@ short Exif_Writer::writeCompThumbnail(Image_YCC* ycc) {
 // ---------------------------------------------------------------------------------------------
 // Exif_CompWriter
 
-const TIFF_Entry Exif_CompWriter::theExifRequiredTags[] = {{ExifTag::PixelXDimension, TIFFType::Long, 1, nullptr},
-                                                           {ExifTag::PixelYDimension, TIFFType::Long, 1, nullptr},
-                                                           {0, 0, 0, nullptr}};
+const TIFF_Entry Exif_CompWriter::theExifRequiredTags[] = {
+    {ExifTag::PixelXDimension, TIFFType::Long, 1, nullptr},
+    {ExifTag::PixelYDimension, TIFFType::Long, 1, nullptr},
+    {0, 0, 0, nullptr}};
 
 Exif_CompWriter::Exif_CompWriter(IO_Stream& stream, unsigned short byteOrder, const TIFF_Entry* imageEntries,
                                  const TIFF_Entry* exifEntries)
@@ -630,7 +607,8 @@ short Exif_CompWriter::closeAPP1() {
     if (size > 65539)
         return kNotExif;
     const unsigned length = size - kAPP1LengthAt;
-    const unsigned char bytes[2] = {static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length)};
+    const unsigned char bytes[2] = {static_cast<unsigned char>(length >> 8),
+                                    static_cast<unsigned char>(length)};
     short rc = kOK;
     if ((rc = myStream.movePosition(kAPP1LengthAt)) || (rc = myStream.writeByte(2, bytes)))
         return rc;
@@ -712,9 +690,13 @@ short Exif_CompWriter::writeSubfiles(const Image_YCC* ycc) {
     return writeSubfiles();
 }
 
-short Exif_CompWriter::writeSubfiles(const Image_RGB*) { return writeSubfiles(); }
+short Exif_CompWriter::writeSubfiles(const Image_RGB*) {
+    return writeSubfiles();
+}
 
-short Exif_CompWriter::writeSubfiles(void*) { return writeSubfiles(); }
+short Exif_CompWriter::writeSubfiles(void*) {
+    return writeSubfiles();
+}
 
 short Exif_CompWriter::writeGPSSubfiles() {
     if (my0thIFD == nullptr || myGPSIFD == nullptr)
@@ -765,8 +747,10 @@ short Exif_CompWriter::putPixelDimensions(int width, int height) {
 
 short Exif_CompWriter::writeHeaders(const Coding& coding, int height) {
     short rc = kOK;
-    if ((rc = closeAPP1()) || (rc = writeAPP2()) || (rc = prepareTables()) || (rc = myWriter.writeInterval()) ||
-        (rc = myWriter.writeFrame(coding.frameWidth, static_cast<unsigned short>(height), myHFactor, myVFactor)) ||
+    if ((rc = closeAPP1()) || (rc = writeAPP2()) || (rc = prepareTables()) ||
+        (rc = myWriter.writeInterval()) ||
+        (rc = myWriter.writeFrame(coding.frameWidth, static_cast<unsigned short>(height), myHFactor,
+                                  myVFactor)) ||
         (rc = myWriter.writeScan()))
         return rc;
     return kOK;
@@ -818,8 +802,9 @@ short Exif_CompWriter::writeImage(void* block) {
     short rc = image.attachTo(source);
     if (rc == kOK)
         rc = writeConverted(&source,
-                            image.kind == Exif_ImageBlock::Bitmap ? Image_ColorConverter::dib2ycc(myCoefficients)
-                                                                  : Image_ColorConverter::pix2ycc(myCoefficients),
+                            image.kind == Exif_ImageBlock::Bitmap
+                                ? Image_ColorConverter::dib2ycc(myCoefficients)
+                                : Image_ColorConverter::pix2ycc(myCoefficients),
                             image.width, image.height);
     source.detach();
     return rc;
@@ -835,8 +820,8 @@ short Exif_CompWriter::writeYCC(const Image_YCC* ycc) {
         return kInvalidRequest;
     Coding coding;
     short rc = kOK;
-    if ((rc = codingOf(ycc->width, ycc->height, coding)) || (rc = putPixelDimensions(ycc->width, ycc->height)) ||
-        (rc = writeHeaders(coding, ycc->height)))
+    if ((rc = codingOf(ycc->width, ycc->height, coding)) ||
+        (rc = putPixelDimensions(ycc->width, ycc->height)) || (rc = writeHeaders(coding, ycc->height)))
         return rc;
     if (coding.codedWidth == ycc->width && coding.codedHeight == ycc->height)
         return myWriter.writeYCCImage(ycc);

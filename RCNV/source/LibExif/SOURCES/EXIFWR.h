@@ -15,12 +15,11 @@
 struct Exif_ImageBlock {
     enum Kind { None, Bitmap, PixelMap };
     Kind kind = None;
+    void* block = nullptr;
     int width = 0;
     int height = 0;
-    unsigned char* pixels = nullptr;
-    unsigned rowBytes = 0; // pixel maps only
 
-    // Recognises the block; a record that matches both forms is a pixel map.
+    // Recognises the block by its bitmap header or its pixel-map record.
     static Exif_ImageBlock recognize(void* block);
     // Attaches the block's pixels (DIB or pixmap layout); 1000 when it is neither kind.
     short attachTo(Image_RGB& rgb) const;
@@ -82,7 +81,9 @@ public:
     static void scaleTable(const short* table, int factor, short* scaled);
 
 protected:
-    static bool hasEntries(const TIFF_Subfile* subfile) { return subfile != nullptr && subfile->entryCount() != 0; }
+    static bool hasEntries(const TIFF_Subfile* subfile) {
+        return subfile != nullptr && subfile->entryCount() != 0;
+    }
     // Drops a thumbnail directory that never reached the file.
     void deleteFirstIFD();
 
