@@ -803,6 +803,19 @@ TEST(JPEGStreams, ScaledTablesStillMatch) {
     expectCoefficientsMatch(encode(*image, 0, Feed::Whole, coarse, fine), *image, coarse, fine);
 }
 
+TEST(JPEGStreams, EveryTableEntryQuantisesAsLibjpegReadsIt) {
+    // Tables with every entry from 1 to 255 somewhere, over pictures with large coefficients.
+    for (int shift = 0; shift < 255; shift += 37) {
+        short luma[64], chroma[64];
+        for (int k = 0; k < 64; ++k) {
+            luma[k] = static_cast<short>(1 + (k * 4 + shift) % 255);
+            chroma[k] = static_cast<short>(1 + (k * 4 + 2 + shift) % 255);
+        }
+        auto image = makeImage(48, 32, 2, 1);
+        expectCoefficientsMatch(encode(*image, 0, Feed::Whole, luma, chroma), *image, luma, chroma);
+    }
+}
+
 TEST(JPEGStreams, QualityMatchesLibjpegAtTheSameTables) {
     for (short v : {1, 2}) {
         auto image = makeImage(128, 96, 2, v);

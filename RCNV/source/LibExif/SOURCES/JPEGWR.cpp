@@ -309,6 +309,20 @@ void JPEG_Encoder::JPEGforwardDCT(const unsigned char* samples, short* coefficie
     }
 }
 
+void JPEG_Encoder::setQuantizeTable(const short* table) {
+    myQuantizeTable = table;
+    myQuantizeTableValid = table != nullptr;
+    for (int k = 0; k < 64 && myQuantizeTableValid; ++k) {
+        if (table[k] < 1 || table[k] > 255) {
+            myQuantizeTableValid = false;
+            break;
+        }
+        myHalf[k] = static_cast<unsigned>(table[k]) >> 1;
+        myReciprocal[k] =
+            ((1ull << 32) + static_cast<unsigned>(table[k]) - 1) / static_cast<unsigned>(table[k]);
+    }
+}
+
 int JPEG_Encoder::quantize(int value, int q) {
     int half = q >> 1;
     int limit = q - half;
@@ -333,9 +347,16 @@ short JPEG_Encoder::encodeCoefficients(const short* coefficients, int last, bool
                                        JPEG_WriteBitStream& bits) {
     if (myQuantizeTable == nullptr || myDcTable.count() == 0 || myAcTable.count() == 0)
         return kWrongState;
-    const short* q = myQuantizeTable;
+    if (!myQuantizeTableValid)
+        return kInvalidRequest;
+    // (|v| + half) / q, which is 0 inside the dead zone, by multiplication.
+    auto quantized = [this](int v, int k) {
+        unsigned n = static_cast<unsigned>(v < 0 ? -v : v) + myHalf[k];
+        int m = static_cast<int>((n * myReciprocal[k]) >> 32);
+        return v < 0 ? -m : m;
+    };
 
-    int value = quantize(coefficients[0], q[0]);
+    int value = quantized(coefficients[0], 0);
     int diff = value - myPreviousDC;
     myPreviousDC = static_cast<short>(value);
     if (diff == 0) {
@@ -356,7 +377,7 @@ short JPEG_Encoder::encodeCoefficients(const short* coefficients, int last, bool
 
     unsigned run = 0;
     for (int k = 1; k <= last; ++k) {
-        int v = quantize(coefficients[zigZag[k]], q[k]);
+        int v = quantized(coefficients[zigZag[k]], k);
         if (v == 0) {
             ++run;
             continue;

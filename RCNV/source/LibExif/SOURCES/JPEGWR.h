@@ -72,7 +72,8 @@ public:
     JPEG_Encoder& operator=(const JPEG_Encoder&) = delete;
 
     short setHuffmanTables(const unsigned char* dc, const unsigned char* ac);
-    void setQuantizeTable(const short* table) { myQuantizeTable = table; }
+    // The table (zigzag order) is used in place; entries must lie in 1 to 255.
+    void setQuantizeTable(const short* table);
     const short* quantizeTable() const { return myQuantizeTable; }
     void setPreviousDC(short value) { myPreviousDC = value; }
     short previousDC() const { return myPreviousDC; }
@@ -108,6 +109,11 @@ private:
     const unsigned char* myDcSpecification = nullptr;
     const unsigned char* myAcSpecification = nullptr;
     const short* myQuantizeTable = nullptr;
+    // Per zigzag position: half the entry, and 2^32 / entry rounded up, which divides exactly for the
+    // magnitudes a DCT of 8-bit samples gives.
+    unsigned myHalf[64];
+    unsigned long long myReciprocal[64];
+    bool myQuantizeTableValid = false;
     short myPreviousDC = 0;
     long myBitCount = 0;
 };
