@@ -1,6 +1,7 @@
 #include "JPEGDEC.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -51,11 +52,14 @@ inline void idct8(int64_t x0, int64_t x1, int64_t x2, int64_t x3, int64_t x4, in
     out[4] = t13 - u0;
 }
 
-// Row pass in place: results keep 2 fraction bits, stored back as 16-bit values.
-inline void idctRows(short* block) {
+// Row pass in place: results keep 2 fraction bits, stored back as 16-bit values. Bit r of `rows` marks
+// row r as holding a non-zero value, bit 8 + r a non-zero AC value; rows without either stay zero.
+inline void idctRows(short* block, unsigned rows) {
     for (int r = 0; r < 8; ++r) {
+        if (!(rows & (1u << r)))
+            continue;
         short* x = block + 8 * r;
-        if ((x[1] | x[2] | x[3] | x[4] | x[5] | x[6] | x[7]) == 0) {
+        if (!(rows & (0x100u << r))) {
             const short dc = static_cast<short>(x[0] * 4);
             for (int i = 0; i < 8; ++i)
                 x[i] = dc;
@@ -68,10 +72,11 @@ inline void idctRows(short* block) {
     }
 }
 
-// Column pass of column c: the eight level-shifted samples, top to bottom.
-inline void idctColumn(const short* block, int c, int out[8]) {
+// Column pass of column c: the eight level-shifted samples, top to bottom. With only row 0 left after
+// the row pass, every column holds a DC term alone.
+inline void idctColumn(const short* block, int c, bool firstRowOnly, int out[8]) {
     const short* x = block + c;
-    if ((x[8] | x[16] | x[24] | x[32] | x[40] | x[48] | x[56]) == 0) {
+    if (firstRowOnly || (x[8] | x[16] | x[24] | x[32] | x[40] | x[48] | x[56]) == 0) {
         const int v = ((x[0] + 16) >> 5) + 128;
         for (int i = 0; i < 8; ++i)
             out[i] = v;
@@ -87,29 +92,29 @@ inline unsigned char clampSample(int v) {
     return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-// The inverse DCT of a dequantised block, clamped and stored as its top-left columns x rows samples.
-void idctStore(short* block, int last, unsigned char* dst, int stride, int columns, int rows) {
-    if (last == 0) {
+// The inverse DCT of a dequantised block, clamped and stored as its top-left columns x rows samples;
+// `mask` tells the non-zero rows as for idctRows.
+void idctStore(short* block, unsigned mask, unsigned char* dst, int stride, int columns, int rows) {
+    if (mask == 1) {
         // Only DC: every row becomes DC x 4, every column ((DC x 4 + 16) >> 5) + 128.
         const short rowValue = static_cast<short>(block[0] * 4);
         const unsigned char v = clampSample(((rowValue + 16) >> 5) + 128);
-        for (int r = 0; r < rows; ++r)
-            std::memset(dst + r * stride, v, columns);
-        return;
-    }
-    idctRows(block);
-    if (columns == 8 && rows == 8) {
-        for (int c = 0; c < 8; ++c) {
-            int out[8];
-            idctColumn(block, c, out);
-            for (int r = 0; r < 8; ++r)
-                dst[r * stride + c] = clampSample(out[r]);
+        if (columns == 8) {
+            const uint64_t eight = 0x0101010101010101ULL * v;
+            for (int r = 0; r < rows; ++r)
+                std::memcpy(dst + r * stride, &eight, 8);
+        } else {
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < columns; ++c)
+                    dst[r * stride + c] = v;
         }
         return;
     }
+    idctRows(block, mask);
+    const bool firstRowOnly = (mask & 0xFF) == 1;
     for (int c = 0; c < columns; ++c) {
         int out[8];
-        idctColumn(block, c, out);
+        idctColumn(block, c, firstRowOnly, out);
         for (int r = 0; r < rows; ++r)
             dst[r * stride + c] = clampSample(out[r]);
     }
@@ -118,11 +123,11 @@ void idctStore(short* block, int last, unsigned char* dst, int stride, int colum
 } // namespace
 
 void JPEGinverseDCT(short* block) {
-    idctRows(block);
+    idctRows(block, 0xFFFF);
     short result[64];
     for (int c = 0; c < 8; ++c) {
         int out[8];
-        idctColumn(block, c, out);
+        idctColumn(block, c, false, out);
         for (int r = 0; r < 8; ++r)
             result[8 * r + c] = static_cast<short>(out[r]);
     }
@@ -284,13 +289,40 @@ short JPEG_Decoder::setHuffmanTable(const unsigned char* dc, const unsigned char
         if (dc[16 + i] > 15)
             return kBadHuffmanTable;
     result = acTable.initialize(ac);
-    return result;
+    if (result != kOK)
+        return result;
+    constexpr int F = HuffmanDecodeTable::kFastBits;
+    for (unsigned i = 0; i < (1u << F); ++i) {
+        const HuffmanDecodeTable::Cell cell = acTable.fast[i];
+        const int run = cell.value >> 4, size = cell.value & 15;
+        if (cell.length == 0 || cell.length + size > F) {
+            fastAC[i] = {0, 0, 0};
+        } else if (cell.value == 0) {
+            fastAC[i] = {0, kEndOfBlock, cell.length};
+        } else {
+            const int total = cell.length + size;
+            int v = size == 0 ? 0 : static_cast<int>(i >> (F - total)) & theBitsMask[size];
+            if (size != 0 && v < (1 << (size - 1)))
+                v -= (1 << size) - 1;
+            fastAC[i] = {static_cast<short>(v), static_cast<unsigned char>(run),
+                         static_cast<unsigned char>(total)};
+        }
+    }
+    return kOK;
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Block decoding
 
 namespace {
+
+// For natural position p: bit (p / 8) marks its row, bit 8 + p / 8 that the row holds an AC term.
+constexpr auto rowBits = [] {
+    std::array<unsigned short, 64> bits{};
+    for (int p = 0; p < 64; ++p)
+        bits[p] = static_cast<unsigned short>((1u << (p / 8)) | ((p % 8) != 0 ? 0x100u << (p / 8) : 0u));
+    return bits;
+}();
 
 // The next Huffman code's value, or -1 for no code or the end of the data within it.
 inline int decodeSymbol(JPEG_ReadBitStream& bs, const JPEG_Decoder::HuffmanDecodeTable& table) {
@@ -327,8 +359,7 @@ inline bool receiveExtend(JPEG_ReadBitStream& bs, int s, int& value) {
 
 } // namespace
 
-short JPEG_Decoder::decodeBlock(JPEG_ReadBitStream& bs, short* block, int& last) {
-    std::memset(block, 0, 64 * sizeof(short));
+short JPEG_Decoder::decodeBlock(JPEG_ReadBitStream& bs, short* block, unsigned& mask) {
     bs.ensure(32);
     const int s = decodeSymbol(bs, dcTable);
     if (s < 0)
@@ -339,15 +370,51 @@ short JPEG_Decoder::decodeBlock(JPEG_ReadBitStream& bs, short* block, int& last)
             return kCorruptData;
         predictor = static_cast<short>(predictor + v);
     }
-    block[0] = static_cast<short>(predictor * quantizeTable[0]);
-    last = 0;
+    const short* q = quantizeTable;
+    block[0] = static_cast<short>(predictor * q[0]);
+    unsigned rows = 1;
+    constexpr int F = HuffmanDecodeTable::kFastBits;
+    // The bit state lives in registers here and goes back to the reader around every refill.
+    uint64_t bits = bs.bits;
+    int count = bs.count;
     for (int k = 1; k < 64;) {
+        if (count < F) {
+            bs.bits = bits;
+            bs.count = count;
+            bs.ensure(57);
+            bits = bs.bits;
+            count = bs.count;
+        }
+        if (count >= F) {
+            const FastAC e = fastAC[(bits >> (count - F)) & ((1u << F) - 1)];
+            if (e.length != 0) {
+                count -= e.length;
+                if (e.run == kEndOfBlock)
+                    break;
+                k += e.run;
+                if (k > 63)
+                    return kCorruptData;
+                if (e.value != 0) {
+                    const unsigned pos = zig[k];
+                    block[pos] = static_cast<short>(e.value * q[k]);
+                    rows |= rowBits[pos];
+                }
+                ++k;
+                continue;
+            }
+        }
+        // Longer codes, large coefficients and the end of the data.
+        bs.bits = bits;
+        bs.count = count;
         bs.ensure(32);
         const int rs = decodeSymbol(bs, acTable);
         if (rs < 0)
             return kCorruptData;
-        if (rs == 0)
+        if (rs == 0) {
+            bits = bs.bits;
+            count = bs.count;
             break;
+        }
         const int index = k + (rs >> 4);
         if (index > 63)
             return kCorruptData;
@@ -356,28 +423,40 @@ short JPEG_Decoder::decodeBlock(JPEG_ReadBitStream& bs, short* block, int& last)
             int v;
             if (!receiveExtend(bs, size, v))
                 return kCorruptData;
-            block[zig[index]] = static_cast<short>(v * quantizeTable[index]);
-            last = index;
+            const unsigned pos = zig[index];
+            block[pos] = static_cast<short>(v * q[index]);
+            rows |= rowBits[pos];
         }
         k = index + 1;
+        bits = bs.bits;
+        count = bs.count;
     }
+    bs.bits = bits;
+    bs.count = count;
+    mask = rows;
     return kOK;
 }
 
 short JPEG_Decoder::dehuffman(JPEG_ReadBitStream& bs, short* block) {
-    int last;
-    return decodeBlock(bs, block, last);
+    std::memset(block, 0, 64 * sizeof(short));
+    unsigned mask;
+    return decodeBlock(bs, block, mask);
 }
 
 short JPEG_Decoder::decodeFrom(unsigned char* dst, int stride, JPEG_ReadBitStream& bs, int columns,
                                int rows) {
-    alignas(16) short block[64];
-    int last;
-    const short result = decodeBlock(bs, block, last);
-    if (result != kOK)
+    unsigned mask;
+    const short result = decodeBlock(bs, scratch, mask);
+    if (result != kOK) {
+        std::memset(scratch, 0, sizeof scratch);
         return result;
+    }
     if (columns > 0 && rows > 0)
-        idctStore(block, last, dst, stride, std::min(columns, 8), std::min(rows, 8));
+        idctStore(scratch, mask, dst, stride, std::min(columns, 8), std::min(rows, 8));
+    // Only the marked rows were written; clearing them keeps the block zero for the next one.
+    for (int r = 0; r < 8; ++r)
+        if (mask & (1u << r))
+            std::memset(scratch + 8 * r, 0, 8 * sizeof(short));
     return kOK;
 }
 
@@ -502,7 +581,6 @@ short JPEG_YCCInterleavedDecompressor::decompress(Image_YCC* ycc, const unsigned
         stride[k] = plane == 0 ? ycc->width : ycc->chromaWidth;
     }
 
-    alignas(16) short block[64];
     int remainingHeight = ycc->height;
     while (remainingHeight > 0) {
         const int rows = std::min(remainingHeight, mcuHeight);
@@ -521,10 +599,7 @@ short JPEG_YCCInterleavedDecompressor::decompress(Image_YCC* ycc, const unsigned
                 } else {
                     const int c = k == lumaComponent ? columns : columns / h;
                     const int r = k == lumaComponent ? rows : rows / v;
-                    int last;
-                    result = d.decodeBlock(bitStream, block, last);
-                    if (result == kOK)
-                        idctStore(block, last, pos[k], stride[k], c, r);
+                    result = d.decodeFrom(pos[k], stride[k], bitStream, c, r);
                     pos[k] += 8;
                 }
                 if (result != kOK)

@@ -85,8 +85,17 @@ public:
         void release();
     };
 
+    // An AC code and its coefficient bits resolved by one lookup on the next kFastBits bits.
+    struct FastAC {
+        short value;
+        unsigned char run;    // kEndOfBlock for the end-of-block code
+        unsigned char length; // code and coefficient bits together; 0: not resolved here
+    };
+    static constexpr unsigned char kEndOfBlock = 0xFF;
+
     HuffmanDecodeTable dcTable;
     HuffmanDecodeTable acTable;
+    FastAC fastAC[1 << HuffmanDecodeTable::kFastBits] = {};
     const unsigned char* dcData = nullptr;
     const unsigned char* acData = nullptr;
     const short* quantizeTable = nullptr; // zigzag order
@@ -101,8 +110,13 @@ public:
     // h x v blocks of one MCU, row by row, clipped to width x height samples.
     short decodeUnitsFrom(unsigned char* dst, int stride, int h, int v, JPEG_ReadBitStream& bits, int width,
                           int height);
-    // dehuffman, also telling the zigzag index of the last coefficient decoded (0: DC only).
-    short decodeBlock(JPEG_ReadBitStream& bits, short* block, int& last);
+    // dehuffman into a block that is all zero, also telling which rows hold non-zero values: bit r for
+    // row r, bit 8 + r for an AC value in it (1: DC only).
+    short decodeBlock(JPEG_ReadBitStream& bits, short* block, unsigned& mask);
+
+private:
+    // Kept all zero between blocks.
+    alignas(16) short scratch[64] = {};
 };
 
 class JPEG_InterleavedDecompressor {

@@ -26,13 +26,9 @@ Image_CalcDecodeMath::Image_CalcDecodeMath() {
 }
 
 void Image_CalcDecodeMath::setGreen(int factor) {
-    // With 2^l >= factor, m = ceil(2^(24 + l) / factor) gives floor(n / factor) = (n * m) >> (24 + l)
-    // for every 0 <= n < 2^24 (Granlund and Montgomery).
-    int l = 0;
-    while ((1 << l) < factor)
-        ++l;
-    greenShift = 24 + l;
-    greenReciprocal = ((uint64_t(1) << greenShift) + uint64_t(factor) - 1) / uint64_t(factor);
+    // m = ceil(2^40 / factor) gives floor(n / factor) = (n * m) >> 40 for every 0 <= n < 2^24 and
+    // 1 <= factor <= 2^16 (Granlund and Montgomery, with 2^16 >= factor); n * m stays below 2^64.
+    greenReciprocal = ((uint64_t(1) << kGreenShift) + uint64_t(factor) - 1) / uint64_t(factor);
 }
 
 short Image_CalcDecodeMath::load(const Image_YCC* ycc) {

@@ -39,8 +39,8 @@ struct Image_CalcDecodeMath {
     int greenFactor = 38470;
     int blueFactor = 7471;
     // Floor division by greenFactor of numerators below 2^24 as a multiplication and a shift.
+    static constexpr int kGreenShift = 40;
     uint64_t greenReciprocal = 0;
-    int greenShift = 0;
 
     struct Chroma {
         int red;
@@ -53,24 +53,19 @@ struct Image_CalcDecodeMath {
     Chroma chroma(int cb, int cr) const {
         return {(131072 - 2 * redFactor) * (cr - 128), (131072 - 2 * blueFactor) * (cb - 128)};
     }
+    // v / 65536 rounded to nearest, ties to even, clamped to 0..255 (0 for v < 0, 255 beyond 0xFEFFFF).
     static int round(int v) {
-        if (v < 0)
-            return 0;
-        if (v > 0xFEFFFF)
-            return 255;
-        return (v + ((v >> 16) & 1) + 32767) >> 16;
+        const int r = (v + ((v >> 16) & 1) + 32767) >> 16;
+        return r < 0 ? 0 : r > 255 ? 255 : r;
     }
     void pixel(int y, Chroma c, int& r, int& g, int& b) const {
         const int ys = y << 16;
         r = round(ys + c.red);
         b = round(ys + c.blue);
-        const int n = ys + (greenFactor >> 1) - r * redFactor - b * blueFactor;
-        if (n <= 0) {
-            g = 0;
-        } else {
-            const int q = static_cast<int>((uint64_t(n) * greenReciprocal) >> greenShift);
-            g = q > 255 ? 255 : q;
-        }
+        int n = ys + (greenFactor >> 1) - r * redFactor - b * blueFactor;
+        n = n < 0 ? 0 : n;
+        const int q = static_cast<int>((uint64_t(n) * greenReciprocal) >> kGreenShift);
+        g = q > 255 ? 255 : q;
     }
 
 private:
@@ -84,19 +79,22 @@ struct Image_TableDecodeMath {
     const unsigned char* blue = nullptr;
     const unsigned short* greenShare = nullptr;
 
+    // The table rows a chroma pair selects: red and blue indexed by Y * 256, green by Y.
     struct Chroma {
-        int cb;
-        int cr;
-        int greenRow;
+        const unsigned char* red;
+        const unsigned char* blue;
+        const unsigned char* green;
     };
 
     static int isAvail(const Image_Rational* coefficients);
     short load(const Image_YCC* ycc);
-    Chroma chroma(int cb, int cr) const { return {cb, cr, greenShare[cr * 256 + cb] * 256}; }
+    Chroma chroma(int cb, int cr) const {
+        return {red + cr, blue + cb, green + greenShare[cr * 256 + cb] * 256};
+    }
     void pixel(int y, Chroma c, int& r, int& g, int& b) const {
-        r = red[y * 256 + c.cr];
-        b = blue[y * 256 + c.cb];
-        g = green[c.greenRow + y];
+        r = c.red[y << 8];
+        b = c.blue[y << 8];
+        g = c.green[y];
     }
 };
 
