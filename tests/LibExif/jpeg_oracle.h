@@ -50,6 +50,14 @@ inline void jpegEmitMessage(j_common_ptr cinfo, int level) {
     cinfo->err->num_warnings++;
 }
 
+inline jpeg_error_mgr* errorsInto(JpegErrorManager& err, JpegMessages* messages) {
+    jpeg_std_error(&err.pub);
+    err.pub.error_exit = jpegErrorExit;
+    err.pub.emit_message = jpegEmitMessage;
+    err.messages = messages;
+    return &err.pub;
+}
+
 // One component as the decoder sees it.
 struct JpegComponent {
     int h = 0, v = 0;
@@ -74,10 +82,7 @@ namespace detail {
 inline bool readCoefficients(const unsigned char* data, size_t size, JpegCoefficients* out) {
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = jpegErrorExit;
-    err.pub.emit_message = jpegEmitMessage;
-    err.messages = &out->messages;
+    cinfo.err = errorsInto(err, &out->messages);
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -121,10 +126,7 @@ inline bool readPixels(const unsigned char* data, size_t size, J_COLOR_SPACE spa
                        int* width, int* height, int* channels, std::vector<unsigned char>* pixels) {
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = jpegErrorExit;
-    err.pub.emit_message = jpegEmitMessage;
-    err.messages = messages;
+    cinfo.err = errorsInto(err, messages);
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -182,10 +184,7 @@ namespace detail {
 inline bool readPlanes(const unsigned char* data, size_t size, JpegPlanes* out) {
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = jpegErrorExit;
-    err.pub.emit_message = jpegEmitMessage;
-    err.messages = &out->messages;
+    cinfo.err = errorsInto(err, &out->messages);
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -259,10 +258,7 @@ inline bool writeJpeg(const JpegEncodeSettings* s, const unsigned char* pixels, 
                       JpegMessages* messages, unsigned char** out, unsigned long* outSize) {
     jpeg_compress_struct cinfo;
     JpegErrorManager err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = jpegErrorExit;
-    err.pub.emit_message = jpegEmitMessage;
-    err.messages = messages;
+    cinfo.err = errorsInto(err, messages);
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
         return false;

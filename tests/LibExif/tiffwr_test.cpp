@@ -5,6 +5,7 @@
 #include "TIFFWR.h"
 
 #include "tiff_oracle.h"
+#include "writer_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,50 +14,9 @@
 #include <vector>
 
 using namespace LibExif;
+using namespace fixtures;
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-Bytes contents(MemoStream& m) {
-    return Bytes(m.buffer(), m.buffer() + m.size());
-}
-
-unsigned char pattern(int channel, int x, int y) {
-    return static_cast<unsigned char>((x * (3 + channel) + y * (7 - channel) + channel * 50 + (x ^ y)) &
-                                      0xFF);
-}
-
-std::unique_ptr<Image_RGB> makeRGB(int width, int height) {
-    auto rgb = std::make_unique<Image_RGB>();
-    EXPECT_EQ(rgb->create(width, height, 0), kOK);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c)
-                rgb->pixels[y * rgb->rowBytes + 3 * x + c] = pattern(c, x, y);
-    return rgb;
-}
-
-std::unique_ptr<Image_YCC> makeYCC(int width, int height, short h, short v) {
-    auto ycc = std::make_unique<Image_YCC>(h, v);
-    EXPECT_EQ(ycc->create(width, height), kOK);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            ycc->lumaPlane[y * width + x] = pattern(0, x, y);
-    for (int y = 0; y < height / v; ++y)
-        for (int x = 0; x < ycc->chromaWidth; ++x) {
-            ycc->cbPlane[y * ycc->chromaWidth + x] = pattern(1, x, y);
-            ycc->crPlane[y * ycc->chromaWidth + x] = pattern(2, x, y);
-        }
-    return ycc;
-}
-
-Bytes packedRGB(const Image_RGB& rgb) {
-    Bytes out;
-    for (int y = 0; y < rgb.height; ++y)
-        out.insert(out.end(), rgb.pixels + y * rgb.rowBytes, rgb.pixels + y * rgb.rowBytes + 3 * rgb.width);
-    return out;
-}
 
 // The data units of a whole YCbCr image, built independently of the writer.
 Bytes dataUnits(const Image_YCC& ycc) {

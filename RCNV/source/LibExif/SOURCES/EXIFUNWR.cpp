@@ -89,19 +89,54 @@ short Exif_UncompWriter<PixelWriter>::finishAll(short written, const Image_RGB* 
     return writeRGB(image);
 }
 
-template <class PixelWriter> short Exif_UncompWriter<PixelWriter>::writeYCCAsRGB(const Image_YCC* ycc) {
-    if (myPixelWriter == nullptr)
+template class Exif_UncompWriter<TIFF_RGBWriter>;
+template class Exif_UncompWriter<TIFF_PlanarRGBWriter>;
+template class Exif_UncompWriter<TIFF_YCCWriter>;
+
+// ---------------------------------------------------------------------------------------------
+// Exif_UncompRGBFamily
+
+template <class PixelWriter>
+Exif_UncompRGBFamily<PixelWriter>::Exif_UncompRGBFamily(IO_Stream& stream, unsigned short byteOrder,
+                                                        const TIFF_Entry* imageEntries,
+                                                        const TIFF_Entry* exifEntries)
+    : Exif_UncompWriter<PixelWriter>(stream, byteOrder, imageEntries, exifEntries, Exif_RGBMandatoryEntries) {
+}
+
+template <class PixelWriter> short Exif_UncompRGBFamily<PixelWriter>::writeSubfiles(const Image_RGB* rgb) {
+    if (rgb == nullptr)
+        return kInvalidRequest;
+    return this->writeSubfilesWith([&] { return this->myPixelWriter->writeInformation(rgb); });
+}
+
+template <class PixelWriter> short Exif_UncompRGBFamily<PixelWriter>::writeSubfiles(const Image_YCC* ycc) {
+    if (ycc == nullptr)
+        return kInvalidRequest;
+    return this->writeSubfilesWith(
+        [&] { return this->myPixelWriter->writeInformation(ycc->width, ycc->height); });
+}
+
+template <class PixelWriter> short Exif_UncompRGBFamily<PixelWriter>::writeSubfiles(void* block) {
+    Exif_ImageBlock image = Exif_ImageBlock::recognize(block);
+    if (image.kind == Exif_ImageBlock::None)
+        return kInvalidRequest;
+    return this->writeSubfilesWith(
+        [&] { return this->myPixelWriter->writeInformation(image.width, image.height); });
+}
+
+template <class PixelWriter> short Exif_UncompRGBFamily<PixelWriter>::writeYCC(const Image_YCC* ycc) {
+    if (this->myPixelWriter == nullptr)
         return kWrongState;
     if (ycc == nullptr)
         return kInvalidRequest;
     std::unique_ptr<Image_RGB> rgb(ycc->asRGB());
     if (rgb == nullptr)
         return kCapacityExhausted;
-    return myPixelWriter->writeRGB(rgb.get());
+    return this->myPixelWriter->writeRGB(rgb.get());
 }
 
-template <class PixelWriter> short Exif_UncompWriter<PixelWriter>::writeImageAsRGB(void* block) {
-    if (myPixelWriter == nullptr)
+template <class PixelWriter> short Exif_UncompRGBFamily<PixelWriter>::writeImage(void* block) {
+    if (this->myPixelWriter == nullptr)
         return kWrongState;
     Exif_ImageBlock image = Exif_ImageBlock::recognize(block);
     if (image.kind == Exif_ImageBlock::None)
@@ -109,62 +144,11 @@ template <class PixelWriter> short Exif_UncompWriter<PixelWriter>::writeImageAsR
     std::unique_ptr<Image_RGB> rgb(image.packedCopy());
     if (rgb == nullptr)
         return kCapacityExhausted;
-    return myPixelWriter->writeRGB(rgb.get());
+    return this->myPixelWriter->writeRGB(rgb.get());
 }
 
-template class Exif_UncompWriter<TIFF_RGBWriter>;
-template class Exif_UncompWriter<TIFF_PlanarRGBWriter>;
-template class Exif_UncompWriter<TIFF_YCCWriter>;
-
-// ---------------------------------------------------------------------------------------------
-// Exif_UncompRGBWriter and Exif_UncompPlanarRGBWriter
-
-Exif_UncompRGBWriter::Exif_UncompRGBWriter(IO_Stream& stream, unsigned short byteOrder,
-                                           const TIFF_Entry* imageEntries, const TIFF_Entry* exifEntries)
-    : Exif_UncompWriter(stream, byteOrder, imageEntries, exifEntries, Exif_RGBMandatoryEntries) {}
-
-short Exif_UncompRGBWriter::writeSubfiles(const Image_RGB* rgb) {
-    if (rgb == nullptr)
-        return kInvalidRequest;
-    return writeSubfilesWith([&] { return myPixelWriter->writeInformation(rgb); });
-}
-
-short Exif_UncompRGBWriter::writeSubfiles(const Image_YCC* ycc) {
-    if (ycc == nullptr)
-        return kInvalidRequest;
-    return writeSubfilesWith([&] { return myPixelWriter->writeInformation(ycc->width, ycc->height); });
-}
-
-short Exif_UncompRGBWriter::writeSubfiles(void* block) {
-    Exif_ImageBlock image = Exif_ImageBlock::recognize(block);
-    if (image.kind == Exif_ImageBlock::None)
-        return kInvalidRequest;
-    return writeSubfilesWith([&] { return myPixelWriter->writeInformation(image.width, image.height); });
-}
-
-Exif_UncompPlanarRGBWriter::Exif_UncompPlanarRGBWriter(IO_Stream& stream, unsigned short byteOrder,
-                                                       const TIFF_Entry* imageEntries,
-                                                       const TIFF_Entry* exifEntries)
-    : Exif_UncompWriter(stream, byteOrder, imageEntries, exifEntries, Exif_RGBMandatoryEntries) {}
-
-short Exif_UncompPlanarRGBWriter::writeSubfiles(const Image_RGB* rgb) {
-    if (rgb == nullptr)
-        return kInvalidRequest;
-    return writeSubfilesWith([&] { return myPixelWriter->writeInformation(rgb); });
-}
-
-short Exif_UncompPlanarRGBWriter::writeSubfiles(const Image_YCC* ycc) {
-    if (ycc == nullptr)
-        return kInvalidRequest;
-    return writeSubfilesWith([&] { return myPixelWriter->writeInformation(ycc->width, ycc->height); });
-}
-
-short Exif_UncompPlanarRGBWriter::writeSubfiles(void* block) {
-    Exif_ImageBlock image = Exif_ImageBlock::recognize(block);
-    if (image.kind == Exif_ImageBlock::None)
-        return kInvalidRequest;
-    return writeSubfilesWith([&] { return myPixelWriter->writeInformation(image.width, image.height); });
-}
+template class Exif_UncompRGBFamily<TIFF_RGBWriter>;
+template class Exif_UncompRGBFamily<TIFF_PlanarRGBWriter>;
 
 // ---------------------------------------------------------------------------------------------
 // Exif_UncompYCCWriter

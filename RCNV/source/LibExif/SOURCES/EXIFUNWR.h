@@ -29,43 +29,41 @@ protected:
     template <class Describe> short writeSubfilesWith(Describe describe);
     // The rest of writeAll once the directories are written (or have failed with `written`).
     short finishAll(short written, const Image_RGB* image, const Image_RGB* thumbnail);
-    // RGB layouts: a YCbCr image or a bitmap/pixel-map block goes through a packed RGB copy.
-    short writeYCCAsRGB(const Image_YCC* ycc);
-    short writeImageAsRGB(void* block);
 
     unsigned short myByteOrder;
     std::unique_ptr<TIFF_Storage> myStorage;
     std::unique_ptr<PixelWriter> myPixelWriter;
 };
 
-class Exif_UncompRGBWriter : public Exif_UncompWriter<TIFF_RGBWriter> {
+// The two RGB layouts; a YCbCr image or a bitmap/pixel-map block goes through a packed RGB copy.
+template <class PixelWriter> class Exif_UncompRGBFamily : public Exif_UncompWriter<PixelWriter> {
 public:
-    Exif_UncompRGBWriter(IO_Stream& stream, unsigned short byteOrder, const TIFF_Entry* imageEntries,
-                         const TIFF_Entry* exifEntries);
-
     short writeSubfiles(const Image_RGB* rgb);
     short writeSubfiles(const Image_YCC* ycc);
     short writeSubfiles(void* block);
-    short writeYCC(const Image_YCC* ycc) { return writeYCCAsRGB(ycc); }
-    short writeImage(void* block) { return writeImageAsRGB(block); }
+    short writeYCC(const Image_YCC* ycc);
+    short writeImage(void* block);
     short writeAll(const Image_RGB* image, const Image_RGB* thumbnail) {
-        return finishAll(writeSubfiles(image), image, thumbnail);
+        return this->finishAll(writeSubfiles(image), image, thumbnail);
     }
+
+protected:
+    Exif_UncompRGBFamily(IO_Stream& stream, unsigned short byteOrder, const TIFF_Entry* imageEntries,
+                         const TIFF_Entry* exifEntries);
 };
 
-class Exif_UncompPlanarRGBWriter : public Exif_UncompWriter<TIFF_PlanarRGBWriter> {
+class Exif_UncompRGBWriter : public Exif_UncompRGBFamily<TIFF_RGBWriter> {
+public:
+    Exif_UncompRGBWriter(IO_Stream& stream, unsigned short byteOrder, const TIFF_Entry* imageEntries,
+                         const TIFF_Entry* exifEntries)
+        : Exif_UncompRGBFamily(stream, byteOrder, imageEntries, exifEntries) {}
+};
+
+class Exif_UncompPlanarRGBWriter : public Exif_UncompRGBFamily<TIFF_PlanarRGBWriter> {
 public:
     Exif_UncompPlanarRGBWriter(IO_Stream& stream, unsigned short byteOrder, const TIFF_Entry* imageEntries,
-                               const TIFF_Entry* exifEntries);
-
-    short writeSubfiles(const Image_RGB* rgb);
-    short writeSubfiles(const Image_YCC* ycc);
-    short writeSubfiles(void* block);
-    short writeYCC(const Image_YCC* ycc) { return writeYCCAsRGB(ycc); }
-    short writeImage(void* block) { return writeImageAsRGB(block); }
-    short writeAll(const Image_RGB* image, const Image_RGB* thumbnail) {
-        return finishAll(writeSubfiles(image), image, thumbnail);
-    }
+                               const TIFF_Entry* exifEntries)
+        : Exif_UncompRGBFamily(stream, byteOrder, imageEntries, exifEntries) {}
 };
 
 class Exif_UncompYCCWriter : public Exif_UncompWriter<TIFF_YCCWriter> {
@@ -94,3 +92,5 @@ private:
 extern template class Exif_UncompWriter<TIFF_RGBWriter>;
 extern template class Exif_UncompWriter<TIFF_PlanarRGBWriter>;
 extern template class Exif_UncompWriter<TIFF_YCCWriter>;
+extern template class Exif_UncompRGBFamily<TIFF_RGBWriter>;
+extern template class Exif_UncompRGBFamily<TIFF_PlanarRGBWriter>;

@@ -119,6 +119,28 @@ Image_RGB* Exif_ImageBlock::packedCopy() const {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Exif_APP2List
+
+short Exif_APP2List::add(const void* data, unsigned length) {
+    if (myCount >= kMaxBlocks || length == 0 || length > 65533 || data == nullptr)
+        return kInvalidRequest;
+    myBlocks[myCount++] = Block{data, static_cast<unsigned short>(length)};
+    return kOK;
+}
+
+short Exif_APP2List::write(IO_Stream& stream) const {
+    for (unsigned short i = 0; i < myCount; ++i) {
+        const unsigned length = myBlocks[i].length + 2u;
+        const unsigned char head[4] = {0xFF, 0xE2, static_cast<unsigned char>(length >> 8),
+                                       static_cast<unsigned char>(length)};
+        short rc = kOK;
+        if ((rc = stream.writeByte(4, head)) || (rc = stream.writeByte(myBlocks[i].length, myBlocks[i].data)))
+            return rc;
+    }
+    return kOK;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Exif_Writer
 
 const TIFF_Entry Exif_Writer::theRequired[] = {{ExifTag::ExifIFDPointer, TIFFType::Long, 1, nullptr},
@@ -153,6 +175,15 @@ void Exif_Writer::releaseSubfiles() {
 void Exif_Writer::deleteFirstIFD() {
     delete my1stIFD;
     my1stIFD = nullptr;
+}
+
+short Exif_Writer::dropThumbnail() {
+    deleteFirstIFD();
+    for (TIFF_Subfile** p : {&my1stExifIFD, &my1stGPSIFD}) {
+        delete *p;
+        *p = nullptr;
+    }
+    return my0thIFD->setNextIFDOffset(0);
 }
 
 short Exif_Writer::initializeSubfiles(TIFF_Storage& storage) {
@@ -231,26 +262,23 @@ short Exif_Writer::writeGPSSubfile() {
     return my0thIFD->atPut(ExifTag::GPSInfoIFDPointer, &offset);
 }
 
-short Exif_Writer::writeThumbnailExifSubfile() {
+short Exif_Writer::placeThumbnailDirectory(TIFF_Subfile* subfile, unsigned short link) {
     if (my0thIFD == nullptr || my1stIFD == nullptr)
         return kWrongState;
-    if (my1stExifIFD == nullptr)
+    if (subfile == nullptr)
         return kOK;
-    if (short rc = my1stExifIFD->write())
+    if (short rc = subfile->write())
         return rc;
-    unsigned offset = my1stExifIFD->directoryOffset();
-    return my1stIFD->atPut(ExifTag::ExifIFDPointer, &offset);
+    unsigned offset = subfile->directoryOffset();
+    return my1stIFD->atPut(link, &offset);
+}
+
+short Exif_Writer::writeThumbnailExifSubfile() {
+    return placeThumbnailDirectory(my1stExifIFD, ExifTag::ExifIFDPointer);
 }
 
 short Exif_Writer::writeThumbnailGPSSubfile() {
-    if (my0thIFD == nullptr || my1stIFD == nullptr)
-        return kWrongState;
-    if (my1stGPSIFD == nullptr)
-        return kOK;
-    if (short rc = my1stGPSIFD->write())
-        return rc;
-    unsigned offset = my1stGPSIFD->directoryOffset();
-    return my1stIFD->atPut(ExifTag::GPSInfoIFDPointer, &offset);
+    return placeThumbnailDirectory(my1stGPSIFD, ExifTag::GPSInfoIFDPointer);
 }
 
 short Exif_Writer::addGPSEntries() {
@@ -267,22 +295,29 @@ short Exif_Writer::putGPSEntries(TIFF_Storage& storage) {
     return storage.setFirstIFDOffset(myGPSIFD->directoryOffset());
 }
 
-short Exif_Writer::writeThumbnail(const Image_RGB* rgb) {
-    if (rgb == nullptr)
-        return kOK;
+template <class PixelWriter, class Describe, class Write>
+short Exif_Writer::writeStripThumbnail(Describe describe, Write write) {
     if (my0thIFD == nullptr || my1stIFD == nullptr)
         return kWrongState;
     short rc = kOK;
     const bool exif = hasEntries(my1stExifIFD), gps = hasEntries(my1stGPSIFD);
     if ((exif && (rc = my1stIFD->addAll(theRequired))) || (gps && (rc = my1stIFD->addAll(theGPSRequired))))
         return rc;
+    // One strip.
     if ((rc = my1stIFD->add(ExifTag::StripOffsets, TIFFType::Long, 1)) && rc != kTagPresent)
         return rc;
-    TIFF_RGBWriter writer(*my1stIFD);
-    if ((rc = writer.writeInformation(rgb)) || (exif && (rc = writeThumbnailExifSubfile())) ||
-        (gps && (rc = writeThumbnailGPSSubfile())) || (rc = writer.writeRGB(rgb)))
+    PixelWriter writer(*my1stIFD);
+    if ((rc = describe(writer)) || (exif && (rc = writeThumbnailExifSubfile())) ||
+        (gps && (rc = writeThumbnailGPSSubfile())) || (rc = write(writer)))
         return rc;
     return my0thIFD->setNextIFDOffset(my1stIFD->directoryOffset());
+}
+
+short Exif_Writer::writeThumbnail(const Image_RGB* rgb) {
+    if (rgb == nullptr)
+        return kOK;
+    return writeStripThumbnail<TIFF_RGBWriter>([rgb](TIFF_RGBWriter& w) { return w.writeInformation(rgb); },
+                                               [rgb](TIFF_RGBWriter& w) { return w.writeRGB(rgb); });
 }
 
 short Exif_Writer::writeThumbnail(const Image_YCC* ycc) {
@@ -290,19 +325,9 @@ short Exif_Writer::writeThumbnail(const Image_YCC* ycc) {
                                       {0, 0, 0, nullptr}};
     if (ycc == nullptr)
         return kOK;
-    if (my0thIFD == nullptr || my1stIFD == nullptr)
-        return kWrongState;
-    short rc = kOK;
-    const bool exif = hasEntries(my1stExifIFD), gps = hasEntries(my1stGPSIFD);
-    if ((exif && (rc = my1stIFD->addAll(theRequired))) || (gps && (rc = my1stIFD->addAll(theGPSRequired))))
-        return rc;
-    if ((rc = my1stIFD->add(ExifTag::StripOffsets, TIFFType::Long, 1)) && rc != kTagPresent)
-        return rc;
-    TIFF_YCCWriter writer(*my1stIFD);
-    if ((rc = writer.writeInformation(ycc, tags)) || (exif && (rc = writeThumbnailExifSubfile())) ||
-        (gps && (rc = writeThumbnailGPSSubfile())) || (rc = writer.writeYCC(ycc)))
-        return rc;
-    return my0thIFD->setNextIFDOffset(my1stIFD->directoryOffset());
+    return writeStripThumbnail<TIFF_YCCWriter>(
+        [ycc](TIFF_YCCWriter& w) { return w.writeInformation(ycc, tags); },
+        [ycc](TIFF_YCCWriter& w) { return w.writeYCC(ycc); });
 }
 
 short Exif_Writer::flushSubfile(TIFF_Subfile* subfile) {
@@ -548,21 +573,8 @@ short Exif_CompWriter::close() {
 
 short Exif_CompWriter::setYCCParams(short hFactor, short vFactor, short positioning,
                                     const Image_Rational* coefficients) {
-    if (hFactor < 1 || hFactor > 2 || vFactor < 1 || vFactor > 2 || hFactor < vFactor)
-        return kInvalidRequest;
-    myHFactor = hFactor;
-    myVFactor = vFactor;
-    if (positioning < 1 || positioning > 2)
-        return kInvalidRequest;
-    myPositioning = positioning;
-    if (coefficients == nullptr)
-        coefficients = Image_DefaultCoefficients;
-    for (int i = 2; i >= 0; --i) {
-        if (coefficients[i].denominator == 0)
-            return kInvalidRequest;
-        myCoefficients[i] = coefficients[i];
-    }
-    return kOK;
+    return TIFF_YCCWriter::storeYCCParams(hFactor, vFactor, positioning, coefficients, myHFactor, myVFactor,
+                                          myPositioning, myCoefficients);
 }
 
 short Exif_CompWriter::setPaddingType(short type) {
@@ -582,10 +594,7 @@ short Exif_CompWriter::setImageScaleFactor(int factor) {
 }
 
 short Exif_CompWriter::setAPP2(void* data, unsigned length) {
-    if (myAPP2Count >= kMaxAPP2 || length == 0 || length > 65533 || data == nullptr)
-        return kInvalidRequest;
-    myAPP2[myAPP2Count++] = APP2Block{data, static_cast<unsigned short>(length)};
-    return kOK;
+    return myAPP2.add(data, length);
 }
 
 short Exif_CompWriter::openAPP1() {
@@ -600,8 +609,7 @@ short Exif_CompWriter::closeAPP1() {
     if (my1stIFD != nullptr && !my1stIFD->isPlaced())
         deleteFirstIFD();
     if (my1stIFD != nullptr && size >= 65540) {
-        deleteFirstIFD();
-        my0thIFD->setNextIFDOffset(0);
+        dropThumbnail();
         return kThumbnailTooLarge;
     }
     if (size > 65539)
@@ -616,13 +624,7 @@ short Exif_CompWriter::closeAPP1() {
 }
 
 short Exif_CompWriter::writeAPP2() {
-    for (unsigned short i = 0; i < myAPP2Count; ++i) {
-        short rc = kOK;
-        if ((rc = myWriter.writeMarker(0xE2, static_cast<unsigned short>(myAPP2[i].length + 2))) ||
-            (rc = myStream.writeByte(myAPP2[i].length, myAPP2[i].data)))
-            return rc;
-    }
-    return kOK;
+    return myAPP2.write(myStream);
 }
 
 short Exif_CompWriter::prepareTables() {

@@ -27,6 +27,26 @@ struct Exif_ImageBlock {
     Image_RGB* packedCopy() const;
 };
 
+// Blocks of the caller's data for APP2 segments (not owned), written in registration order.
+class Exif_APP2List {
+public:
+    // 1000 for a null block, a length of 0 or above 65533, or beyond the 512th block.
+    short add(const void* data, unsigned length);
+    // Each block as 0xFF 0xE2, its length + 2 (big-endian) and its bytes; the first error ends it.
+    short write(IO_Stream& stream) const;
+    unsigned short count() const { return myCount; }
+
+    static constexpr unsigned short kMaxBlocks = 512;
+
+private:
+    struct Block {
+        const void* data;
+        unsigned short length;
+    };
+    unsigned short myCount = 0;
+    Block myBlocks[kMaxBlocks];
+};
+
 class Exif_Writer {
 public:
     explicit Exif_Writer(IO_Stream& stream);
@@ -81,11 +101,20 @@ public:
     static void scaleTable(const short* table, int factor, short* scaled);
 
 protected:
+    // An uncompressed thumbnail: the first directory described and its strips written by PixelWriter.
+    template <class PixelWriter, class Describe, class Write>
+    short writeStripThumbnail(Describe describe, Write write);
+
     static bool hasEntries(const TIFF_Subfile* subfile) {
         return subfile != nullptr && subfile->entryCount() != 0;
     }
     // Drops a thumbnail directory that never reached the file.
     void deleteFirstIFD();
+    // Drops a written thumbnail that no longer fits: its directories are not written again and the 0th
+    // directory no longer links to it.
+    short dropThumbnail();
+    // Places a thumbnail's Exif or GPS directory and links it from the first directory.
+    short placeThumbnailDirectory(TIFF_Subfile* subfile, unsigned short link);
 
     IO_Stream& myStream;
     TIFF_Subfile* my0thIFD = nullptr;
@@ -142,13 +171,8 @@ public:
     JPEG_JIFWriter& jifWriter() { return myWriter; }
 
     static const TIFF_Entry theExifRequiredTags[];
-    static const unsigned short kMaxAPP2 = 512;
 
 private:
-    struct APP2Block {
-        const void* data;
-        unsigned short length;
-    };
     struct Coding {
         int codedWidth;
         int codedHeight;
@@ -168,8 +192,7 @@ private:
     short myVFactor = 1;
     short myPositioning = 2;
     Image_Rational myCoefficients[3];
-    unsigned short myAPP2Count = 0;
-    APP2Block myAPP2[kMaxAPP2];
+    Exif_APP2List myAPP2;
     int myImageScaleFactor = 1024;
     short myPaddingType = 1;
     // Scaled tables of the main image; the marker writer points at them until the file is closed.

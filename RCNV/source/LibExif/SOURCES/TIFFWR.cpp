@@ -4,23 +4,12 @@
 #include <memory>
 #include <vector>
 
+#include "EXIFTAGS.h"
 #include "RESULT.h"
 
 using namespace LibExif;
 
 namespace {
-
-constexpr unsigned short kImageWidth = 256;
-constexpr unsigned short kImageLength = 257;
-constexpr unsigned short kPhotometric = 262;
-constexpr unsigned short kStripOffsets = 273;
-constexpr unsigned short kRowsPerStrip = 278;
-constexpr unsigned short kStripByteCounts = 279;
-constexpr unsigned short kPlanarConfiguration = 284;
-constexpr unsigned short kYCbCrCoefficients = 529;
-constexpr unsigned short kYCbCrSubSampling = 530;
-constexpr unsigned short kYCbCrPositioning = 531;
-constexpr unsigned short kGPSInfo = 34853;
 
 constexpr unsigned long long kMax32 = 0xFFFFFFFFull;
 
@@ -66,19 +55,21 @@ void packUnitRows(const Image_YCC& ycc, int firstRow, int unitRows, unsigned cha
 const unsigned short TIFF_Writer::photometricRGB = 2;
 const unsigned short TIFF_Writer::photometricYCC = 6;
 
-const TIFF_Entry TIFF_Writer::theRequiredTags[] = {{kImageWidth, TIFFType::Long, 1, nullptr},
-                                                   {kImageLength, TIFFType::Long, 1, nullptr},
-                                                   {258, TIFFType::Short, 3, theBitsParSample},
-                                                   {259, TIFFType::Short, 1, &theCompression},
-                                                   {kPhotometric, TIFFType::Short, 1, nullptr},
-                                                   {kRowsPerStrip, TIFFType::Long, 1, nullptr},
-                                                   {277, TIFFType::Short, 1, &theSamplesPerPixel},
-                                                   {282, TIFFType::Rational, 1, &theResolution},
-                                                   {283, TIFFType::Rational, 1, &theResolution},
-                                                   {296, TIFFType::Short, 1, &theResolutionUnit},
-                                                   {0, 0, 0, nullptr}};
+const TIFF_Entry TIFF_Writer::theRequiredTags[] = {
+    {ExifTag::ImageWidth, TIFFType::Long, 1, nullptr},
+    {ExifTag::ImageLength, TIFFType::Long, 1, nullptr},
+    {ExifTag::BitsPerSample, TIFFType::Short, 3, theBitsParSample},
+    {ExifTag::Compression, TIFFType::Short, 1, &theCompression},
+    {ExifTag::PhotometricInterpretation, TIFFType::Short, 1, nullptr},
+    {ExifTag::RowsPerStrip, TIFFType::Long, 1, nullptr},
+    {ExifTag::SamplesPerPixel, TIFFType::Short, 1, &theSamplesPerPixel},
+    {ExifTag::XResolution, TIFFType::Rational, 1, &theResolution},
+    {ExifTag::YResolution, TIFFType::Rational, 1, &theResolution},
+    {ExifTag::ResolutionUnit, TIFFType::Short, 1, &theResolutionUnit},
+    {0, 0, 0, nullptr}};
 
-const TIFF_Entry TIFF_Writer::theGPSRequired[] = {{kGPSInfo, TIFFType::Long, 1, nullptr}, {0, 0, 0, nullptr}};
+const TIFF_Entry TIFF_Writer::theGPSRequired[] = {{ExifTag::GPSInfoIFDPointer, TIFFType::Long, 1, nullptr},
+                                                  {0, 0, 0, nullptr}};
 
 void TIFF_Writer::releaseSegments() {
     delete[] myStripOffsets;
@@ -90,8 +81,8 @@ void TIFF_Writer::releaseSegments() {
 
 short TIFF_Writer::initializeSegments() {
     releaseSegments();
-    const TIFF_DirectoryEntry* offsets = mySubfile.search(kStripOffsets);
-    const TIFF_DirectoryEntry* counts = mySubfile.search(kStripByteCounts);
+    const TIFF_DirectoryEntry* offsets = mySubfile.search(ExifTag::StripOffsets);
+    const TIFF_DirectoryEntry* counts = mySubfile.search(ExifTag::StripByteCounts);
     if (offsets == nullptr || counts == nullptr)
         return kTagAbsent;
     if (offsets->type != TIFFType::Long || counts->type != TIFFType::Long)
@@ -106,31 +97,31 @@ short TIFF_Writer::initializeSegments() {
 
 short TIFF_Writer::writeSegments(unsigned width, unsigned height, unsigned rowsPerStrip) {
     short rc = kOK;
-    if ((rc = theRequiredTags->put(kImageWidth, &width, mySubfile)) ||
-        (rc = theRequiredTags->put(kImageLength, &height, mySubfile)) ||
-        (rc = theRequiredTags->put(kRowsPerStrip, &rowsPerStrip, mySubfile)) ||
-        (rc = mySubfile.atPut(kStripOffsets, myStripOffsets)) ||
-        (rc = mySubfile.atPut(kStripByteCounts, myStripByteCounts)))
+    if ((rc = theRequiredTags->put(ExifTag::ImageWidth, &width, mySubfile)) ||
+        (rc = theRequiredTags->put(ExifTag::ImageLength, &height, mySubfile)) ||
+        (rc = theRequiredTags->put(ExifTag::RowsPerStrip, &rowsPerStrip, mySubfile)) ||
+        (rc = mySubfile.atPut(ExifTag::StripOffsets, myStripOffsets)) ||
+        (rc = mySubfile.atPut(ExifTag::StripByteCounts, myStripByteCounts)))
         return rc;
     return mySubfile.write();
 }
 
 short TIFF_Writer::addStripEntries(unsigned long long computed) {
     unsigned count;
-    if (mySubfile.search(kStripOffsets) != nullptr) {
-        count = mySubfile.countAt(kStripOffsets);
+    if (mySubfile.search(ExifTag::StripOffsets) != nullptr) {
+        count = mySubfile.countAt(ExifTag::StripOffsets);
     } else {
-        if (mySubfile.search(kStripByteCounts) != nullptr)
-            count = mySubfile.countAt(kStripByteCounts);
+        if (mySubfile.search(ExifTag::StripByteCounts) != nullptr)
+            count = mySubfile.countAt(ExifTag::StripByteCounts);
         else if (computed == 0 || computed > kMax32 / 4)
             return kInvalidRequest;
         else
             count = static_cast<unsigned>(computed);
-        if (short rc = mySubfile.add(kStripOffsets, TIFFType::Long, count))
+        if (short rc = mySubfile.add(ExifTag::StripOffsets, TIFFType::Long, count))
             return rc;
     }
-    if (mySubfile.search(kStripByteCounts) == nullptr)
-        return mySubfile.add(kStripByteCounts, TIFFType::Long, count);
+    if (mySubfile.search(ExifTag::StripByteCounts) == nullptr)
+        return mySubfile.add(ExifTag::StripByteCounts, TIFFType::Long, count);
     return kOK;
 }
 
@@ -155,16 +146,24 @@ short TIFF_Writer::describeRGB(int width, int height, bool planar, const TIFF_En
         return rc;
     if (gpsEntries != nullptr && (rc = mySubfile.addAll(theGPSRequired)))
         return rc;
-    if (planar && (rc = mySubfile.add(kPlanarConfiguration, TIFFType::Short, 1)) && rc != kTagPresent)
+    if (planar && (rc = mySubfile.add(ExifTag::PlanarConfiguration, TIFFType::Short, 1)) && rc != kTagPresent)
         return rc;
     if ((rc = mySubfile.addAll(theRequiredTags)) || (rc = mySubfile.write()) ||
-        (rc = mySubfile.putAll(theRequiredTags)) || (rc = mySubfile.atPut(kPhotometric, &photometricRGB)))
+        (rc = mySubfile.putAll(theRequiredTags)) ||
+        (rc = mySubfile.atPut(ExifTag::PhotometricInterpretation, &photometricRGB)))
         return rc;
-    if (planar && (rc = mySubfile.atPut(kPlanarConfiguration, &planarSeparate)))
+    if (planar && (rc = mySubfile.atPut(ExifTag::PlanarConfiguration, &planarSeparate)))
         return rc;
     if (gpsEntries != nullptr)
         return linkGPS(gpsEntries, *storage);
     return kOK;
+}
+
+short TIFF_Writer::describeRGB(const Image_RGB* rgb, bool planar, bool gps, const TIFF_Entry* gpsEntries,
+                               TIFF_Storage* storage) {
+    if (rgb == nullptr || (gps && gpsEntries == nullptr))
+        return kInvalidRequest;
+    return describeRGB(rgb->width, rgb->height, planar, gpsEntries, storage);
 }
 
 short TIFF_Writer::linkGPS(const TIFF_Entry* gpsEntries, TIFF_Storage& storage) {
@@ -175,30 +174,13 @@ short TIFF_Writer::linkGPS(const TIFF_Entry* gpsEntries, TIFF_Storage& storage) 
     if ((rc = gps->addAll(gpsEntries)) || (rc = gps->write()) || (rc = gps->putAll(gpsEntries)))
         return rc;
     unsigned offset = gps->directoryOffset();
-    if ((rc = mySubfile.atPut(kGPSInfo, &offset)))
+    if ((rc = mySubfile.atPut(ExifTag::GPSInfoIFDPointer, &offset)))
         return rc;
     return gps->write();
 }
 
 // ---------------------------------------------------------------------------------------------
 // TIFF_RGBWriter
-
-short TIFF_RGBWriter::writeInformation(const Image_RGB* rgb) {
-    if (rgb == nullptr)
-        return kInvalidRequest;
-    return writeInformation(rgb->width, rgb->height);
-}
-
-short TIFF_RGBWriter::writeInformation(int width, int height) {
-    return describeRGB(width, height, false, nullptr, nullptr);
-}
-
-short TIFF_RGBWriter::writeGPSInfo(const Image_RGB* rgb, const TIFF_Entry* gpsEntries,
-                                   TIFF_Storage& storage) {
-    if (rgb == nullptr || gpsEntries == nullptr)
-        return kInvalidRequest;
-    return describeRGB(rgb->width, rgb->height, false, gpsEntries, &storage);
-}
 
 short TIFF_RGBWriter::writeRGB(const Image_RGB* rgb) {
     if (rgb == nullptr || rgb->pixels == nullptr || rgb->pixelType() != 0 || rgb->width < 1 ||
@@ -233,25 +215,8 @@ short TIFF_RGBWriter::writeRGB(const Image_RGB* rgb) {
 // ---------------------------------------------------------------------------------------------
 // TIFF_PlanarRGBWriter
 
-const TIFF_Entry TIFF_PlanarRGBWriter::tag[] = {{kPlanarConfiguration, TIFFType::Short, 1, nullptr},
+const TIFF_Entry TIFF_PlanarRGBWriter::tag[] = {{ExifTag::PlanarConfiguration, TIFFType::Short, 1, nullptr},
                                                 {0, 0, 0, nullptr}};
-
-short TIFF_PlanarRGBWriter::writeInformation(const Image_RGB* rgb) {
-    if (rgb == nullptr)
-        return kInvalidRequest;
-    return writeInformation(rgb->width, rgb->height);
-}
-
-short TIFF_PlanarRGBWriter::writeInformation(int width, int height) {
-    return describeRGB(width, height, true, nullptr, nullptr);
-}
-
-short TIFF_PlanarRGBWriter::writeGPSInfo(const Image_RGB* rgb, const TIFF_Entry* gpsEntries,
-                                         TIFF_Storage& storage) {
-    if (rgb == nullptr || gpsEntries == nullptr)
-        return kInvalidRequest;
-    return describeRGB(rgb->width, rgb->height, true, gpsEntries, &storage);
-}
 
 short TIFF_PlanarRGBWriter::writeRGB(const Image_RGB* rgb) {
     if (rgb == nullptr || rgb->pixels == nullptr || rgb->pixelType() != 0 || rgb->width < 1 ||
@@ -295,34 +260,42 @@ short TIFF_PlanarRGBWriter::writeRGB(const Image_RGB* rgb) {
 // ---------------------------------------------------------------------------------------------
 // TIFF_YCCWriter
 
-const TIFF_Entry TIFF_YCCWriter::tags[] = {{kYCbCrCoefficients, TIFFType::Rational, 3, nullptr},
-                                           {kYCbCrSubSampling, TIFFType::Short, 2, nullptr},
-                                           {kYCbCrPositioning, TIFFType::Short, 1, nullptr},
-                                           {532, TIFFType::Rational, 6, referenceBlackWhite},
-                                           {0, 0, 0, nullptr}};
+const TIFF_Entry TIFF_YCCWriter::tags[] = {
+    {ExifTag::YCbCrCoefficients, TIFFType::Rational, 3, nullptr},
+    {ExifTag::YCbCrSubSampling, TIFFType::Short, 2, nullptr},
+    {ExifTag::YCbCrPositioning, TIFFType::Short, 1, nullptr},
+    {ExifTag::ReferenceBlackWhite, TIFFType::Rational, 6, referenceBlackWhite},
+    {0, 0, 0, nullptr}};
 
 TIFF_YCCWriter::TIFF_YCCWriter(TIFF_Subfile& subfile) : TIFF_Writer(subfile) {
     for (int i = 0; i < 3; ++i)
         myCoefficients[i] = Image_DefaultCoefficients[i];
 }
 
-short TIFF_YCCWriter::setYCCParams(short hFactor, short vFactor, short positioning,
-                                   const Image_Rational* coefficients) {
+short TIFF_YCCWriter::storeYCCParams(short hFactor, short vFactor, short positioning,
+                                     const Image_Rational* coefficients, short& storedH, short& storedV,
+                                     short& storedPositioning, Image_Rational storedCoefficients[3]) {
     if (hFactor < 1 || hFactor > 2 || vFactor < 1 || vFactor > 2 || hFactor < vFactor)
         return kInvalidRequest;
-    myHFactor = hFactor;
-    myVFactor = vFactor;
+    storedH = hFactor;
+    storedV = vFactor;
     if (positioning < 1 || positioning > 2)
         return kInvalidRequest;
-    myPositioning = positioning;
+    storedPositioning = positioning;
     if (coefficients == nullptr)
         coefficients = Image_DefaultCoefficients;
     for (int i = 2; i >= 0; --i) {
         if (coefficients[i].denominator == 0)
             return kInvalidRequest;
-        myCoefficients[i] = coefficients[i];
+        storedCoefficients[i] = coefficients[i];
     }
     return kOK;
+}
+
+short TIFF_YCCWriter::setYCCParams(short hFactor, short vFactor, short positioning,
+                                   const Image_Rational* coefficients) {
+    return storeYCCParams(hFactor, vFactor, positioning, coefficients, myHFactor, myVFactor, myPositioning,
+                          myCoefficients);
 }
 
 short TIFF_YCCWriter::getYCCParams(short& hFactor, short& vFactor, short& positioning,
@@ -388,24 +361,24 @@ short TIFF_YCCWriter::describe(unsigned width, unsigned height, const TIFF_Entry
         return rc;
     if ((rc = mySubfile.putAll(theRequiredTags)))
         return rc;
-    if (mySubfile.search(kYCbCrCoefficients) != nullptr) {
+    if (mySubfile.search(ExifTag::YCbCrCoefficients) != nullptr) {
         TIFF_Rational coefficients[3];
         for (int i = 0; i < 3; ++i)
             coefficients[i] = {myCoefficients[i].numerator, myCoefficients[i].denominator};
-        if ((rc = mySubfile.atPut(kYCbCrCoefficients, coefficients)))
+        if ((rc = mySubfile.atPut(ExifTag::YCbCrCoefficients, coefficients)))
             return rc;
     }
-    if (mySubfile.search(kYCbCrSubSampling) != nullptr) {
+    if (mySubfile.search(ExifTag::YCbCrSubSampling) != nullptr) {
         const unsigned short sampling[2] = {static_cast<unsigned short>(h), static_cast<unsigned short>(v)};
-        if ((rc = mySubfile.atPut(kYCbCrSubSampling, sampling)))
+        if ((rc = mySubfile.atPut(ExifTag::YCbCrSubSampling, sampling)))
             return rc;
     }
-    if (mySubfile.search(kYCbCrPositioning) != nullptr) {
+    if (mySubfile.search(ExifTag::YCbCrPositioning) != nullptr) {
         const unsigned short positioning = static_cast<unsigned short>(myPositioning);
-        if ((rc = mySubfile.atPut(kYCbCrPositioning, &positioning)))
+        if ((rc = mySubfile.atPut(ExifTag::YCbCrPositioning, &positioning)))
             return rc;
     }
-    return mySubfile.atPut(kPhotometric, &photometricYCC);
+    return mySubfile.atPut(ExifTag::PhotometricInterpretation, &photometricYCC);
 }
 
 short TIFF_YCCWriter::writeYCC(const Image_YCC* ycc) {
@@ -494,22 +467,23 @@ short TIFF_YCCWriter::writeRGB(const Image_RGB* rgb) {
 // TIFF_Copyist
 
 short TIFF_Copyist::copy() const {
-    const TIFF_DirectoryEntry* offsetsEntry = myDestination.search(kStripOffsets);
-    const TIFF_DirectoryEntry* countsEntry = myDestination.search(kStripByteCounts);
+    const TIFF_DirectoryEntry* offsetsEntry = myDestination.search(ExifTag::StripOffsets);
+    const TIFF_DirectoryEntry* countsEntry = myDestination.search(ExifTag::StripByteCounts);
     if (offsetsEntry == nullptr || countsEntry == nullptr)
         return kWrongState;
-    const unsigned n = mySource.countAt(kStripOffsets);
+    const unsigned n = mySource.countAt(ExifTag::StripOffsets);
     if (n == 0)
         return kTagAbsent;
-    if (offsetsEntry->count != n || countsEntry->count != n || mySource.countAt(kStripByteCounts) != n)
+    if (offsetsEntry->count != n || countsEntry->count != n ||
+        mySource.countAt(ExifTag::StripByteCounts) != n)
         return kWrongCount;
     for (unsigned short type : {offsetsEntry->type, countsEntry->type})
         if (type != TIFFType::Short && type != TIFFType::Long)
             return kWrongType;
     std::vector<unsigned> offsets(n), counts(n);
     short rc = kOK;
-    if ((rc = mySource.intValueAt(kStripOffsets, offsets.data())) ||
-        (rc = mySource.intValueAt(kStripByteCounts, counts.data())))
+    if ((rc = mySource.intValueAt(ExifTag::StripOffsets, offsets.data())) ||
+        (rc = mySource.intValueAt(ExifTag::StripByteCounts, counts.data())))
         return rc;
 
     TIFF_Storage& from = mySource.storage();
@@ -539,7 +513,7 @@ short TIFF_Copyist::copy() const {
         if ((offsetsEntry->type == TIFFType::Short && offsets[i] > 0xFFFF) ||
             (countsEntry->type == TIFFType::Short && counts[i] > 0xFFFF))
             return kBadParameter;
-    if ((rc = store(kStripOffsets, offsetsEntry->type, offsets)))
+    if ((rc = store(ExifTag::StripOffsets, offsetsEntry->type, offsets)))
         return rc;
-    return store(kStripByteCounts, countsEntry->type, counts);
+    return store(ExifTag::StripByteCounts, countsEntry->type, counts);
 }

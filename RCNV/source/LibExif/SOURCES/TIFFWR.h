@@ -36,6 +36,9 @@ protected:
     // first one and a GPS directory is linked to it.
     short describeRGB(int width, int height, bool planar, const TIFF_Entry* gpsEntries,
                       TIFF_Storage* storage);
+    // The same for an image (1000 when null) and, with the GPS form, entries (1000 when null).
+    short describeRGB(const Image_RGB* rgb, bool planar, bool gps, const TIFF_Entry* gpsEntries,
+                      TIFF_Storage* storage);
     // Makes the directory the storage's first and writes a GPS directory linked by GPSInfo.
     short linkGPS(const TIFF_Entry* gpsEntries, TIFF_Storage& storage);
 
@@ -50,11 +53,15 @@ class TIFF_RGBWriter : public TIFF_Writer {
 public:
     explicit TIFF_RGBWriter(TIFF_Subfile& subfile) : TIFF_Writer(subfile) {}
 
-    short writeInformation(const Image_RGB* rgb);
-    short writeInformation(int width, int height);
+    short writeInformation(const Image_RGB* rgb) { return describeRGB(rgb, false, false, nullptr, nullptr); }
+    short writeInformation(int width, int height) {
+        return describeRGB(width, height, false, nullptr, nullptr);
+    }
     short writeRGB(const Image_RGB* rgb);
     // Describes the image as the storage's first directory with a GPS directory linked to it.
-    short writeGPSInfo(const Image_RGB* rgb, const TIFF_Entry* gpsEntries, TIFF_Storage& storage);
+    short writeGPSInfo(const Image_RGB* rgb, const TIFF_Entry* gpsEntries, TIFF_Storage& storage) {
+        return describeRGB(rgb, false, true, gpsEntries, &storage);
+    }
 };
 
 // 8-bit RGB in three planes (PlanarConfiguration 2).
@@ -62,10 +69,14 @@ class TIFF_PlanarRGBWriter : public TIFF_Writer {
 public:
     explicit TIFF_PlanarRGBWriter(TIFF_Subfile& subfile) : TIFF_Writer(subfile) {}
 
-    short writeInformation(const Image_RGB* rgb);
-    short writeInformation(int width, int height);
+    short writeInformation(const Image_RGB* rgb) { return describeRGB(rgb, true, false, nullptr, nullptr); }
+    short writeInformation(int width, int height) {
+        return describeRGB(width, height, true, nullptr, nullptr);
+    }
     short writeRGB(const Image_RGB* rgb);
-    short writeGPSInfo(const Image_RGB* rgb, const TIFF_Entry* gpsEntries, TIFF_Storage& storage);
+    short writeGPSInfo(const Image_RGB* rgb, const TIFF_Entry* gpsEntries, TIFF_Storage& storage) {
+        return describeRGB(rgb, true, true, gpsEntries, &storage);
+    }
 
     static const TIFF_Entry tag[];
 };
@@ -86,6 +97,13 @@ public:
     short setYCCParams(short hFactor, short vFactor, short positioning, const Image_Rational* coefficients);
     short getYCCParams(short& hFactor, short& vFactor, short& positioning,
                        const Image_Rational*& coefficients) const;
+
+    // Checks and stores YCbCr parameters as the writers take them: factors 1 or 2 with the horizontal
+    // at least the vertical, positioning 1 or 2, coefficients (null: the defaults) with non-zero
+    // denominators, copied from the third to the first. What was stored before a bad value stays.
+    static short storeYCCParams(short hFactor, short vFactor, short positioning,
+                                const Image_Rational* coefficients, short& storedH, short& storedV,
+                                short& storedPositioning, Image_Rational storedCoefficients[3]);
 
     static const TIFF_Entry tags[];
 
