@@ -258,14 +258,15 @@ private:
 namespace testsupport {
 
 // Every damaged variant of a file worth feeding a reader: each truncation, and every 4-byte word
-// (at every byte offset from `from`) set to extreme values.
-template <typename Visit> void forEachMutation(const Bytes& original, Visit visit, size_t from = 0) {
+// (at every byte offset in [from, to)) set to extreme values.
+template <typename Visit>
+void forEachMutation(const Bytes& original, Visit visit, size_t from = 0, size_t to = ~size_t(0)) {
     for (size_t length = 0; length < original.size(); ++length) {
         visit(Bytes(original.begin(), original.begin() + std::ptrdiff_t(length)));
     }
     static const std::uint32_t extremes[] = {0,           0xFFFFFFFFu, 0x80000000u,
                                              0x7FFFFFFFu, 0x00010000u, 0x0000FFFFu};
-    for (size_t at = from; at + 4 <= original.size(); ++at) {
+    for (size_t at = from; at + 4 <= original.size() && at < to; ++at) {
         for (std::uint32_t v : extremes) {
             Bytes m = original;
             for (int k = 0; k < 4; ++k) {

@@ -1,5 +1,7 @@
 #include "EXIFUNCP.h"
 
+#include "DIBPIX.h"
+#include "EXIFTHMB.h"
 #include "IMAGE.h"
 #include "TIFFRD.h"
 
@@ -129,25 +131,38 @@ short Exif_UncompReader::readYCC(Image_YCC*& out) {
     return reader.readYCC(out);
 }
 
+namespace {
+
+// Strip reading through a persistent reader: created and analysed on the first call, deleted once
+// its image is complete or a call fails, so that the next call starts again at row 0.
+template <typename Reader, typename Image, typename Analyze, typename Read>
+short readLines(Reader*& reader, TIFF_Subfile& ifd, Image*& out, Analyze analyze, Read read) {
+    if (!reader) {
+        reader = new Reader(ifd);
+        if (short rc = analyze(*reader)) {
+            delete reader;
+            reader = nullptr;
+            return rc;
+        }
+    }
+    short rc = read(*reader, out);
+    if (rc || reader->isCompleted()) {
+        delete reader;
+        reader = nullptr;
+    }
+    return rc;
+}
+
+} // namespace
+
 short Exif_UncompReader::readRGBLines(Image_RGB*& out, unsigned lines) {
     out = nullptr;
     if (!my0thIFD) {
         return kWrongState;
     }
-    if (!myRGBReader) {
-        myRGBReader = new TIFF_RGBReader(*my0thIFD);
-        if (short rc = myRGBReader->analyze()) {
-            delete myRGBReader;
-            myRGBReader = nullptr;
-            return rc;
-        }
-    }
-    short rc = myRGBReader->readRGBLines(out, lines);
-    if (rc || myRGBReader->isCompleted()) {
-        delete myRGBReader;
-        myRGBReader = nullptr;
-    }
-    return rc;
+    return readLines(
+        myRGBReader, *my0thIFD, out, [](TIFF_RGBReader& r) { return r.analyze(); },
+        [&](TIFF_RGBReader& r, Image_RGB*& image) { return r.readRGBLines(image, lines); });
 }
 
 short Exif_UncompReader::readYCCLines(Image_YCC*& out, unsigned lines) {
@@ -155,18 +170,142 @@ short Exif_UncompReader::readYCCLines(Image_YCC*& out, unsigned lines) {
     if (!my0thIFD) {
         return kWrongState;
     }
-    if (!myYCCReader) {
-        myYCCReader = new TIFF_YCCReader(*my0thIFD);
-        if (short rc = myYCCReader->analyze(theYCCRequiredTags, Exif_UncompYCCEntries)) {
-            delete myYCCReader;
-            myYCCReader = nullptr;
+    return readLines(
+        myYCCReader, *my0thIFD, out,
+        [](TIFF_YCCReader& r) { return r.analyze(theYCCRequiredTags, Exif_UncompYCCEntries); },
+        [&](TIFF_YCCReader& r, Image_YCC*& image) { return r.readYCCLines(image, lines); });
+}
+
+template <typename Attach> short Exif_UncompReader::readImageInto(Attach attach, bool dib) {
+    if (!my0thIFD || !myExifIFD) {
+        return kWrongState;
+    }
+    Image_RGB target;
+    short rc = kOK;
+    if (hasRGB()) {
+        TIFF_RGBReader reader(*my0thIFD);
+        if ((rc = reader.analyze()) || (rc = attach(target, int(reader.width()), int(reader.height())))) {
             return rc;
         }
+        const int height = target.height;
+        while (rc == kOK && !reader.isCompleted()) {
+            const int first = int(reader.rowsDelivered());
+            Image_RGB* strip = nullptr;
+            if ((rc = reader.readRGBLines(strip, 16))) {
+                break;
+            }
+            for (int r = 0; r < strip->height; ++r) {
+                const unsigned char* src = strip->pixels + std::size_t(r) * strip->rowBytes;
+                const int y = first + r;
+                unsigned char* dst = target.pixels + std::size_t(dib ? height - 1 - y : y) * target.rowBytes;
+                for (int x = 0; x < strip->width; ++x, src += 3) {
+                    if (dib) {
+                        *dst++ = src[2];
+                        *dst++ = src[1];
+                        *dst++ = src[0];
+                    } else {
+                        *dst++ = 0;
+                        *dst++ = src[0];
+                        *dst++ = src[1];
+                        *dst++ = src[2];
+                    }
+                }
+            }
+            delete strip;
+        }
+    } else if (hasYCC()) {
+        // The coefficients must be RATIONAL x3 when present.
+        if (const TIFF_DirectoryEntry* e = my0thIFD->search(ExifTag::YCbCrCoefficients)) {
+            if (e->type != TIFFType::Rational || e->count != 3) {
+                return kBadParameter;
+            }
+        }
+        TIFF_YCCReader reader(*my0thIFD);
+        if ((rc = reader.analyze(theYCCRequiredTags, Exif_UncompYCCEntries)) ||
+            (rc = attach(target, int(reader.width()), int(reader.height())))) {
+            return rc;
+        }
+        Image_Rational coefficients[3];
+        for (int i = 0; i < 3; ++i) {
+            coefficients[i] = {reader.coefficients()[i].numerator, reader.coefficients()[i].denominator};
+        }
+        std::unique_ptr<Image_ColorConverter> converter(dib ? Image_ColorConverter::ycc2dib(coefficients)
+                                                            : Image_ColorConverter::ycc2pix(coefficients));
+        rc = converter ? converter->initialize(&target, 0, 0, target.width, target.height)
+                       : kCapacityExhausted;
+        while (rc == kOK && !reader.isCompleted()) {
+            Image_YCC* strip = nullptr;
+            if ((rc = reader.readYCCLines(strip, 16)) == kOK) {
+                rc = converter->copy(strip, 0, 0);
+            }
+            delete strip;
+        }
+    } else {
+        return kUnsupported;
     }
-    short rc = myYCCReader->readYCCLines(out, lines);
-    if (rc || myYCCReader->isCompleted()) {
-        delete myYCCReader;
-        myYCCReader = nullptr;
+    if (dib) {
+        target.padding();
+    }
+    target.detach();
+    return rc;
+}
+
+short Exif_UncompReader::readImageDIB(void* buffer, unsigned size) {
+    int width = 0, height = 0;
+    bool wrapped = false;
+    short rc = readImageInto(
+        [&](Image_RGB& target, int w, int h) {
+            width = w;
+            height = h;
+            short attached = DIB_attach(target, buffer, size, w, h);
+            wrapped = attached == kOK;
+            return attached;
+        },
+        true);
+    // The header goes in once the pixels were wrapped, also after a failing strip.
+    if (wrapped) {
+        DIB_writeHeader(buffer, width, height);
     }
     return rc;
+}
+
+short Exif_UncompReader::readImagePixMap(void* pixMap) {
+    return readImageInto([&](Image_RGB& target, int w, int h) { return PixMap_attach(target, pixMap, w, h); },
+                         false);
+}
+
+short Exif_UncompReader::thumbnailWidth() const {
+    return Exif_Thumbnail::size(*this, false, true);
+}
+
+short Exif_UncompReader::thumbnailHeight() const {
+    return Exif_Thumbnail::size(*this, true, true);
+}
+
+short Exif_UncompReader::thumbnailOrientation() const {
+    return Exif_Thumbnail::orientation(*this);
+}
+
+short Exif_UncompReader::getCompThumbnail(void* buffer, unsigned size) const {
+    return Exif_Thumbnail::getCompThumbnail(*this, buffer, size);
+}
+
+short Exif_UncompReader::readCompThumbnail(Image_YCC*& out) const {
+    return Exif_Thumbnail::readCompThumbnail(*this, out);
+}
+
+short Exif_UncompReader::readThumbnail(Image_RGB*& out) {
+    return Exif_Thumbnail::readRGB(*this, out);
+}
+
+short Exif_UncompReader::readThumbnail(Image_YCC*& out, short v) {
+    return Exif_Thumbnail::readYCC(*this, out, v);
+}
+
+short Exif_UncompReader::readThumbnail(void* buffer, unsigned size) {
+    return Exif_Thumbnail::readDIB(*this, buffer, size);
+}
+
+short Exif_UncompReader::readThumbnail(void* pixMap) {
+    return Exif_Thumbnail::readPixMap(*this, pixMap);
 }

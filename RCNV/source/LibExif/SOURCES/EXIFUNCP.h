@@ -34,6 +34,24 @@ public:
     short readYCC(Image_YCC*& out);
     short readYCCLines(Image_YCC*& out, unsigned lines);
 
+    // The main image as a bitmap behind a 40-byte header in the caller's buffer, or into the
+    // caller's direct-colour pixel map; both need the 0th and the Exif IFD.
+    short readImageDIB(void* buffer, unsigned size);
+    short readImagePixMap(void* pixMap);
+
+    // The thumbnail family: a JPEG thumbnail's offset counts from the start of the stream. The sizes
+    // report a failed copy or analysis of a JPEG thumbnail (and 1007 for the height of one over
+    // 65535 bytes) in place of a size.
+    short thumbnailWidth() const;
+    short thumbnailHeight() const;
+    short thumbnailOrientation() const;
+    short getCompThumbnail(void* buffer, unsigned size) const;
+    short readCompThumbnail(Image_YCC*& out) const;
+    short readThumbnail(Image_RGB*& out);
+    short readThumbnail(Image_YCC*& out, short v);
+    short readThumbnail(void* buffer, unsigned size);
+    short readThumbnail(void* pixMap);
+
     // Tags a YCbCr main image must carry before it is decoded.
     static const unsigned short theYCCRequiredTags[];
 
@@ -41,6 +59,8 @@ public:
 
 private:
     short openWith(bool tiffOnly);
+    // Converts the main image into caller memory that `attach` wraps, 16 rows at a time.
+    template <typename Attach> short readImageInto(Attach attach, bool dib);
     void deleteStripReaders();
 
     std::unique_ptr<TIFF_Storage> myStorage;
