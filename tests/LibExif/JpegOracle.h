@@ -229,4 +229,48 @@ inline Bytes decodeRGB(const Bytes& jpeg) {
     return pixels;
 }
 
+// A JPEG cut into its header segments (each whole, from its 0xFF) and the rest from SOS on, so that
+// tests can drop, add or change segments.
+struct Split {
+    struct Segment {
+        unsigned char marker;
+        Bytes bytes;
+    };
+    std::vector<Segment> head; // after SOI
+    Bytes scan;                // SOS segment, entropy-coded data, EOI
+
+    explicit Split(const Bytes& jpeg) {
+        size_t at = 2;
+        while (at + 4 <= jpeg.size() && jpeg[at + 1] != 0xDA) {
+            const size_t length = size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+            head.push_back(
+                {jpeg[at + 1], Bytes(jpeg.begin() + long(at), jpeg.begin() + long(at + 2 + length))});
+            at += 2 + length;
+        }
+        scan.assign(jpeg.begin() + long(at), jpeg.end());
+    }
+    Bytes join() const {
+        Bytes out = {0xFF, 0xD8};
+        for (const Segment& s : head)
+            out.insert(out.end(), s.bytes.begin(), s.bytes.end());
+        out.insert(out.end(), scan.begin(), scan.end());
+        return out;
+    }
+    void remove(unsigned char marker) {
+        std::erase_if(head, [marker](const Segment& s) { return s.marker == marker; });
+    }
+    Segment* find(unsigned char marker) {
+        for (Segment& s : head)
+            if (s.marker == marker)
+                return &s;
+        return nullptr;
+    }
+    static Segment make(unsigned char marker, const Bytes& payload) {
+        Bytes b = {0xFF, marker, static_cast<unsigned char>((payload.size() + 2) >> 8),
+                   static_cast<unsigned char>(payload.size() + 2)};
+        b.insert(b.end(), payload.begin(), payload.end());
+        return {marker, b};
+    }
+};
+
 } // namespace oracle

@@ -312,9 +312,27 @@ short JPEG_JIFReader::startOfScan() {
 // ---------------------------------------------------------------------------------------------------------
 // Decoding
 
+short JPEG_JIFReader::checkScanSize() {
+    // Every block takes at least two bits (a DC code and an end of block), so a scan shorter than that
+    // cannot hold the frame: a damaged or lying header, refused before any buffer is allocated.
+    const uint64_t h = frameCount == 1 ? 1 : maxHFactor, v = frameCount == 1 ? 1 : maxVFactor;
+    const uint64_t mcus =
+        ((uint64_t(width) + 8 * h - 1) / (8 * h)) * ((uint64_t(height) + 8 * v - 1) / (8 * v));
+    uint64_t blocksPerMCU = 0;
+    for (int i = 0; i < frameCount; ++i)
+        blocksPerMCU +=
+            frameCount == 1 ? 1 : uint64_t(frameComponents[i].hFactor) * frameComponents[i].vFactor;
+    const unsigned size = stream.size();
+    const uint64_t bits = size > scanPosition ? 8 * uint64_t(size - scanPosition) : 0;
+    return 2 * mcus * blocksPerMCU > bits ? kCorruptData : kOK;
+}
+
 short JPEG_JIFReader::initialDecompressor() {
     releaseDecompressor();
-    short result = stream.movePosition(scanPosition);
+    short result = checkScanSize();
+    if (result != kOK)
+        return result;
+    result = stream.movePosition(scanPosition);
     if (result == kOK)
         result = startOfScan();
     if (result != kOK)
@@ -417,7 +435,13 @@ short JPEG_JIFReader::readYCCLines(Image_YCC*& out, unsigned lines) {
     }
     const unsigned done = decompressor->rowsDecoded() * mcu;
     const unsigned remaining = done < height ? height - done : 0;
-    lines = lines < remaining ? lines / mcu * mcu : remaining;
+    // Whole MCU rows, except for the rest of the picture. A request of exactly the rest that spans more
+    // than one MCU row also gets whole rows first, so a 100-row picture read 20 lines at a time comes
+    // as five strips of 16 and one of 4.
+    if (lines > remaining || (lines == remaining && lines < mcu))
+        lines = remaining;
+    else
+        lines = lines / mcu * mcu;
     if (lines == 0) {
         releaseDecompressor();
         return kInvalidRequest;
@@ -431,7 +455,7 @@ short JPEG_JIFReader::readYCCLines(Image_YCC*& out, unsigned lines) {
         releaseDecompressor();
         return result;
     }
-    if (lines == remaining)
+    if (lines >= remaining)
         releaseDecompressor();
     out = strip;
     return kOK;
@@ -457,8 +481,11 @@ short JPEG_JIFReader::convertStrips(Image_ColorConverter& converter) {
 
 short JPEG_JIFReader::readRGB(Image_RGB*& out) {
     out = nullptr;
+    short result = height == 0 ? kOK : checkScanSize();
+    if (result != kOK)
+        return result;
     auto* image = new Image_RGB;
-    short result = image->create(width, height, Image_RGB::RGB);
+    result = image->create(width, height, Image_RGB::RGB);
     if (result != kOK) {
         delete image;
         return result;

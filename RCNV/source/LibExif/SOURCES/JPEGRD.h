@@ -64,6 +64,8 @@ public:
     short defineRestartInterval();
     short unknownSegment();
 
+    // 1302 when the data after the scan header is too short for the frame's blocks.
+    short checkScanSize();
     short initialDecompressor();
     void releaseDecompressor();
     void release();
