@@ -185,14 +185,21 @@ short JPEG_JIFReader::startOfFrame() {
     return skipTo(start, length);
 }
 
-short JPEG_JIFReader::defineHuffmanTable() {
-    const unsigned start = stream.position();
-    unsigned short length;
-    short result = read2Bytes(length);
+short JPEG_JIFReader::readLength(unsigned& start, unsigned short& length) {
+    start = stream.position();
+    const short result = read2Bytes(length);
     if (result != kOK)
         return result;
-    if (length < 2)
-        return kBadJPEGSegment;
+    // The length counts its own two bytes; less would send the walk back into the segment.
+    return length < 2 ? kBadJPEGSegment : kOK;
+}
+
+short JPEG_JIFReader::defineHuffmanTable() {
+    unsigned start;
+    unsigned short length;
+    short result = readLength(start, length);
+    if (result != kOK)
+        return result;
     const uint64_t end = uint64_t(start) + length;
     while (stream.position() < end) {
         unsigned char id, counts[16];
@@ -223,13 +230,11 @@ short JPEG_JIFReader::defineHuffmanTable() {
 }
 
 short JPEG_JIFReader::defineQuantizTable() {
-    const unsigned start = stream.position();
+    unsigned start;
     unsigned short length;
-    short result = read2Bytes(length);
+    short result = readLength(start, length);
     if (result != kOK)
         return result;
-    if (length < 2)
-        return kBadJPEGSegment;
     const uint64_t end = uint64_t(start) + length;
     while (stream.position() < end) {
         unsigned char id, values[64];
@@ -262,14 +267,10 @@ short JPEG_JIFReader::defineRestartInterval() {
 }
 
 short JPEG_JIFReader::unknownSegment() {
-    const unsigned start = stream.position();
+    unsigned start;
     unsigned short length;
-    const short result = read2Bytes(length);
-    if (result != kOK)
-        return result;
-    if (length < 2)
-        return kBadJPEGSegment;
-    return skipTo(start, length);
+    const short result = readLength(start, length);
+    return result != kOK ? result : skipTo(start, length);
 }
 
 short JPEG_JIFReader::startOfScan() {
