@@ -245,6 +245,7 @@ struct JpegEncodeSettings {
     const short* lumaTable = nullptr;   // zigzag order
     const short* chromaTable = nullptr; // zigzag order
     int restartInterval = 0;
+    bool jfif = false; // an APP0 segment in front
 };
 
 struct RawPlanes {
@@ -271,7 +272,7 @@ inline bool writeJpeg(const JpegEncodeSettings* s, const unsigned char* pixels, 
     cinfo.in_color_space = raw != nullptr ? JCS_YCbCr : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_colorspace(&cinfo, JCS_YCbCr);
-    cinfo.write_JFIF_header = FALSE;
+    cinfo.write_JFIF_header = s->jfif ? TRUE : FALSE;
     cinfo.dct_method = JDCT_ISLOW;
     cinfo.optimize_coding = FALSE;
     cinfo.raw_data_in = raw != nullptr ? TRUE : FALSE;

@@ -13,11 +13,6 @@ using namespace LibExif;
 
 namespace {
 
-const unsigned short short2 = 2;
-const unsigned short short6 = 6;
-const TIFF_Rational resolution = {720000, 10000};
-const unsigned char componentsConfiguration[4] = {1, 2, 3, 0};
-
 // The largest APP1 segment: its length field counts itself and holds at most 65535.
 constexpr unsigned kAPP1LengthAt = 4;
 constexpr unsigned kExifOrigin = 12;
@@ -117,6 +112,12 @@ Image_RGB* Exif_ImageBlock::packedCopy() const {
     source.detach();
     return rgb;
 }
+
+const unsigned short Exif_Writer::short1 = 1;
+const unsigned short Exif_Writer::short2 = 2;
+const unsigned short Exif_Writer::short6 = 6;
+const TIFF_Rational Exif_Writer::resolution = {720000, 10000};
+const unsigned char Exif_Writer::componentsConfiguration[4] = {1, 2, 3, 0};
 
 // ---------------------------------------------------------------------------------------------
 // Exif_APP2List
@@ -435,13 +436,6 @@ short Exif_Writer::writeThumbnail(void* image, unsigned short type) {
 }
 
 short Exif_Writer::writeCompThumbnail(Image_YCC* ycc) {
-    static const struct {
-        unsigned short selector;
-        const unsigned char* specification;
-    } tables[] = {{0x00, JPEG_JIFWriter::defaultHuffmanTableForLumaDC},
-                  {0x10, JPEG_JIFWriter::defaultHuffmanTableForLumaAC},
-                  {0x01, JPEG_JIFWriter::defaultHuffmanTableForChromaDC},
-                  {0x11, JPEG_JIFWriter::defaultHuffmanTableForChromaAC}};
     if (my0thIFD == nullptr || my1stIFD == nullptr)
         return kWrongState;
     if (ycc == nullptr || ycc->lumaPlane == nullptr || ycc->width > 0xFFFF || ycc->height > 0xFFFF)
@@ -477,7 +471,7 @@ short Exif_Writer::writeCompThumbnail(Image_YCC* ycc) {
     writer.addQuantizeTable(2, chroma);
     writer.addQuantizeTable(3, nullptr);
     writer.selectQuantizeTable(0, 1, 2);
-    for (const auto& t : tables)
+    for (const auto& t : JPEG_JIFWriter::defaultHuffmanTables)
         writer.addHuffmanTable(t.selector, t.specification);
     writer.selectHuffmanTable(0x00, 0x11, 0x11);
 
@@ -628,13 +622,6 @@ short Exif_CompWriter::writeAPP2() {
 }
 
 short Exif_CompWriter::prepareTables() {
-    static const struct {
-        unsigned short selector;
-        const unsigned char* specification;
-    } tables[] = {{0x00, JPEG_JIFWriter::defaultHuffmanTableForLumaDC},
-                  {0x10, JPEG_JIFWriter::defaultHuffmanTableForLumaAC},
-                  {0x01, JPEG_JIFWriter::defaultHuffmanTableForChromaDC},
-                  {0x11, JPEG_JIFWriter::defaultHuffmanTableForChromaAC}};
     for (unsigned short id = 0; id < 3; ++id)
         if (myWriter.quantizeTable(id) == nullptr)
             myWriter.addQuantizeTable(id, id == 0 ? JPEG_JIFWriter::defaultQuantizeTableForLuma
@@ -648,7 +635,7 @@ short Exif_CompWriter::prepareTables() {
         myWriter.addQuantizeTable(id, myScaledTables[id]);
     }
     if (myWriter.huffmanTable(0x00) == nullptr || myWriter.huffmanTable(0x01) == nullptr) {
-        for (const auto& t : tables)
+        for (const auto& t : JPEG_JIFWriter::defaultHuffmanTables)
             if (myWriter.huffmanTable(t.selector) == nullptr)
                 myWriter.addHuffmanTable(t.selector, t.specification);
         myWriter.selectHuffmanTable(0x00, 0x11, 0x11);
@@ -858,6 +845,8 @@ short Exif_CompWriter::writeYCCWithDCT(const Image_YCC* ycc, const short* coeffi
         return rc;
     if (sizes != nullptr)
         sizes[3] = myStream.position() - 2;
+    // No DRI segment goes before this scan, so it has no restart markers either.
+    myWriter.setRestartInterval(0);
     if ((rc = prepareTables()) || (rc = myWriter.writeFrame(ycc)) || (rc = myWriter.writeScan()) ||
         (rc = myWriter.writeYCCImageWithDCT(ycc, coefficients)))
         return rc;

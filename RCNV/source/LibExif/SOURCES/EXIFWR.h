@@ -95,6 +95,10 @@ public:
     static const TIFF_Entry theGPSRequired[];
     static const TIFF_Entry theSegRequired[];
     static const TIFF_Entry theThumbnailTags[];
+    // Values the writers put: 1, 2 and 6 as SHORT, 72 pixels per inch, components Y, Cb, Cr.
+    static const unsigned short short1, short2, short6;
+    static const TIFF_Rational resolution;
+    static const unsigned char componentsConfiguration[4];
 
     // A quantisation entry q scaled by factor/1024, rounded half up, kept within 1 to 255.
     static short scaledEntry(short q, int factor);

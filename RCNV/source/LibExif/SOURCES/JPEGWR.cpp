@@ -618,6 +618,12 @@ const unsigned char JPEG_JIFWriter::defaultHuffmanTableForChromaAC[16 + 162] = {
     0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe2, 0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf2,
     0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa};
 
+const JPEG_JIFWriter::HuffmanDefault JPEG_JIFWriter::defaultHuffmanTables[4] = {
+    {0x00, defaultHuffmanTableForLumaDC},
+    {0x10, defaultHuffmanTableForLumaAC},
+    {0x01, defaultHuffmanTableForChromaDC},
+    {0x11, defaultHuffmanTableForChromaAC}};
+
 namespace {
 unsigned specificationSymbols(const unsigned char* specification) {
     unsigned n = 0;

@@ -211,6 +211,12 @@ public:
     static const unsigned char defaultHuffmanTableForLumaAC[16 + 162];
     static const unsigned char defaultHuffmanTableForChromaDC[16 + 12];
     static const unsigned char defaultHuffmanTableForChromaAC[16 + 162];
+    // The four defaults with their selectors: DC 0, AC 0 (luma), DC 1, AC 1 (chroma).
+    struct HuffmanDefault {
+        unsigned short selector;
+        const unsigned char* specification;
+    };
+    static const HuffmanDefault defaultHuffmanTables[4];
 
 private:
     struct Component {
