@@ -69,9 +69,10 @@ Bytes jpegWithExiv2Exif(bool withThumbnail) {
 }
 
 // A JPEG/Exif file of our own writer with a thumbnail of the given type and, when asked, APP2 blocks.
-Bytes ourJpeg(unsigned short thumbnailType, const std::vector<Bytes>& app2 = {}) {
-    auto rgb = makeRGB(64, 48, false);
-    auto thumbnail = makeRGB(40, 30, false);
+Bytes ourJpeg(unsigned short thumbnailType, const std::vector<Bytes>& app2 = {}, int width = 64,
+              int height = 48) {
+    auto rgb = makeRGB(width, height, false);
+    auto thumbnail = makeRGB(width * 5 / 8, height * 5 / 8, false);
     MemoStream out;
     out.initialize(1u << 20);
     Exif_CompWriter writer(out, 0, nullptr, nullptr);
@@ -102,10 +103,10 @@ template <class Copyist> struct Copy {
     Exif_CompReader reader{sourceStream};
     MemoStream out;
     Copyist copyist{out};
-    explicit Copy(Bytes bytes) : sourceBytes(std::move(bytes)) {
+    explicit Copy(Bytes bytes, unsigned capacity = 1u << 22) : sourceBytes(std::move(bytes)) {
         unsigned length = unsigned(sourceBytes.size());
         sourceStream.open(sourceBytes.data(), &length, false);
-        out.initialize(1u << 22);
+        out.initialize(capacity);
     }
     Bytes bytes() { return contents(out); }
 };
@@ -328,4 +329,37 @@ TEST(ExifCompCopyistEx, AMistypedSourceTagIsReported) {
     ASSERT_EQ(c.reader.open(), kOK);
     ASSERT_EQ(c.copyist.openOn(c.reader), kOK);
     EXPECT_EQ(c.copyist.copyImage(), kWrongType);
+}
+
+// --- damaged sources -------------------------------------------------------------------------------
+
+namespace {
+// Opens the reader on a damaged file and, when it opens, runs a copyist over it; only failures are
+// allowed, never a crash, a hang or a sanitizer report.
+template <class Copyist, class Run> void copyDamaged(const Bytes& damaged, Run run) {
+    Copy<Copyist> c(damaged, 1u << 16);
+    if (c.reader.open() != kOK)
+        return;
+    if (c.copyist.openOn(c.reader) != kOK)
+        return;
+    run(c.copyist);
+    c.copyist.close();
+}
+} // namespace
+
+TEST(ExifCopyists, DamagedSourcesGiveErrorsNotCrashes) {
+    Bytes source = ourJpeg(4, {Bytes{'X', 'Y', 'Z', 0, 1, 2}}, 16, 16);
+    size_t opened = 0;
+    testsupport::forEachMutation(source, [&](const Bytes& damaged) {
+        copyDamaged<Exif_CompCopyist>(damaged, [&](Exif_CompCopyist& c) {
+            ++opened;
+            if (c.copySubfiles() == kOK && c.copyThumbnail() == kOK)
+                c.copyImage();
+        });
+        copyDamaged<Exif_CompCopyistEx>(damaged, [](Exif_CompCopyistEx& c) {
+            if (c.copyCompThumbnail() == kOK)
+                c.copyImage();
+        });
+    });
+    EXPECT_GT(opened, 0u);
 }

@@ -256,6 +256,8 @@ TEST(ExifCompWriter, PrecomputedCoefficients) {
     std::unique_ptr<short[]> dct(JPEG_Encoder::forwardDCT(ycc.get()));
     JpegOut out;
     ASSERT_EQ(out.writer.open(), kOK);
+    // The coefficient path writes no DRI, so a restart interval set before must not give markers.
+    out.writer.jifWriter().setRestartInterval(4);
     ASSERT_EQ(out.writer.writeSubfiles(ycc.get()), kOK);
     EXPECT_EQ(out.writer.writeYCCWithDCT(ycc.get(), nullptr, nullptr), kInvalidRequest);
     unsigned sizes[4] = {};

@@ -65,10 +65,10 @@ struct Copy {
     Exif_UncompReader reader{sourceStream};
     MemoStream out;
     Exif_UncompCopyist copyist{out};
-    explicit Copy(Bytes bytes) : sourceBytes(std::move(bytes)) {
+    explicit Copy(Bytes bytes, unsigned capacity = 1u << 22) : sourceBytes(std::move(bytes)) {
         unsigned length = unsigned(sourceBytes.size());
         sourceStream.open(sourceBytes.data(), &length, false);
-        out.initialize(1u << 22);
+        out.initialize(capacity);
     }
     Bytes bytes() { return contents(out); }
 };
@@ -170,4 +170,28 @@ TEST(ExifUncompCopyist, State) {
     ASSERT_EQ(c.reader.open(), kOK);
     ASSERT_EQ(c.copyist.openOn(c.reader), kOK);
     EXPECT_EQ(c.copyist.openOn(c.reader), kWrongState);
+}
+
+TEST(ExifUncompCopyist, DamagedSourcesGiveErrorsNotCrashes) {
+    auto image = makeRGB(6, 4);
+    auto thumbnail = makeRGB(3, 2);
+    MemoStream sourceOut;
+    sourceOut.initialize(1u << 20);
+    {
+        Exif_UncompRGBWriter writer(sourceOut, 0, nullptr, nullptr);
+        ASSERT_EQ(writer.open(), kOK);
+        ASSERT_EQ(writer.writeAll(image.get(), thumbnail.get()), kOK);
+        ASSERT_EQ(writer.close(), kOK);
+    }
+    size_t opened = 0;
+    testsupport::forEachMutation(contents(sourceOut), [&](const Bytes& damaged) {
+        Copy c(damaged, 1u << 16);
+        if (c.reader.open() != kOK || c.copyist.openOn(c.reader) != kOK)
+            return;
+        ++opened;
+        if (c.copyist.copySubfiles() == kOK && c.copyist.copyThumbnail() == kOK)
+            c.copyist.copyImage();
+        c.copyist.close();
+    });
+    EXPECT_GT(opened, 0u);
 }
