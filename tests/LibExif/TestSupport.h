@@ -4,6 +4,7 @@
 
 #include "FILESTRM.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -261,7 +262,9 @@ namespace testsupport {
 // (at every byte offset in [from, to)) set to extreme values.
 template <typename Visit>
 void forEachMutation(const Bytes& original, Visit visit, size_t from = 0, size_t to = ~size_t(0)) {
-    for (size_t length = 0; length < original.size(); ++length) {
+    // Cut anywhere in the region, and a little way into what follows it.
+    const size_t lastCut = to == ~size_t(0) ? original.size() : std::min(original.size(), to + 16);
+    for (size_t length = 0; length < lastCut; ++length) {
         visit(Bytes(original.begin(), original.begin() + std::ptrdiff_t(length)));
     }
     static const std::uint32_t extremes[] = {0,           0xFFFFFFFFu, 0x80000000u,

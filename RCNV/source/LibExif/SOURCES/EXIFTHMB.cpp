@@ -306,7 +306,31 @@ short Exif_Thumbnail::readYCC(Exif_Reader& reader, Image_YCC*& out, short v) {
     return out ? kOK : kCapacityExhausted;
 }
 
-short Exif_Thumbnail::readDIB(Exif_Reader& reader, void* buffer, unsigned size) {
+void Exif_storeRGBRows(const Image_RGB& rows, Image_RGB& target, int firstRow) {
+    const bool dib = target.pixelType() == Image_RGB::DIB;
+    for (int r = 0; r < rows.height; ++r) {
+        const int y = firstRow + r;
+        const unsigned char* src = rows.pixels + std::size_t(r) * rows.rowBytes;
+        unsigned char* dst = target.pixels + std::size_t(dib ? target.height - 1 - y : y) * target.rowBytes;
+        for (int x = 0; x < rows.width; ++x, src += 3) {
+            if (dib) {
+                *dst++ = src[2];
+                *dst++ = src[1];
+                *dst++ = src[0];
+            } else {
+                *dst++ = 0;
+                *dst++ = src[0];
+                *dst++ = src[1];
+                *dst++ = src[2];
+            }
+        }
+    }
+}
+
+namespace {
+
+// The decoded thumbnail into caller memory that `attach` wraps as a bitmap or a pixel map.
+template <typename Attach> short readInto(Exif_Reader& reader, Attach attach, bool dib, void* buffer) {
     if (!reader.firstIFD()) {
         return kOK;
     }
@@ -315,27 +339,19 @@ short Exif_Thumbnail::readDIB(Exif_Reader& reader, void* buffer, unsigned size) 
         return rc;
     }
     Image_RGB target;
-    if (short rc = DIB_attach(target, buffer, size, d.width, d.height)) {
+    if (short rc = attach(target, d.width, d.height)) {
         return rc;
     }
     short rc = kOK;
     if (d.rgb) {
-        // Rows bottom-up, each pixel's red and blue exchanged.
-        for (int y = 0; y < d.height; ++y) {
-            const unsigned char* src = d.rgb->pixels + std::size_t(y) * d.rgb->rowBytes;
-            unsigned char* dst = target.pixels + std::size_t(d.height - 1 - y) * target.rowBytes;
-            for (int x = 0; x < d.width; ++x, src += 3, dst += 3) {
-                dst[0] = src[2];
-                dst[1] = src[1];
-                dst[2] = src[0];
-            }
-        }
+        Exif_storeRGBRows(*d.rgb, target, 0);
     } else {
         std::unique_ptr<Image_ColorConverter> converter(
-            Image_ColorConverter::ycc2dib(Image_DefaultCoefficients));
+            dib ? Image_ColorConverter::ycc2dib(Image_DefaultCoefficients)
+                : Image_ColorConverter::ycc2pix(Image_DefaultCoefficients));
         rc = converter ? convertYCC(*d.ycc, target, converter.get()) : kCapacityExhausted;
     }
-    if (rc == kOK) {
+    if (rc == kOK && dib) {
         target.padding();
         DIB_writeHeader(buffer, d.width, d.height);
     }
@@ -343,35 +359,16 @@ short Exif_Thumbnail::readDIB(Exif_Reader& reader, void* buffer, unsigned size) 
     return rc;
 }
 
+} // namespace
+
+short Exif_Thumbnail::readDIB(Exif_Reader& reader, void* buffer, unsigned size) {
+    return readInto(
+        reader, [&](Image_RGB& target, int w, int h) { return DIB_attach(target, buffer, size, w, h); }, true,
+        buffer);
+}
+
 short Exif_Thumbnail::readPixMap(Exif_Reader& reader, void* pixMap) {
-    if (!reader.firstIFD()) {
-        return kOK;
-    }
-    Decoded d;
-    if (short rc = decode(reader, d)) {
-        return rc;
-    }
-    Image_RGB target;
-    if (short rc = PixMap_attach(target, pixMap, d.width, d.height)) {
-        return rc;
-    }
-    short rc = kOK;
-    if (d.rgb) {
-        for (int y = 0; y < d.height; ++y) {
-            const unsigned char* src = d.rgb->pixels + std::size_t(y) * d.rgb->rowBytes;
-            unsigned char* dst = target.pixels + std::size_t(y) * target.rowBytes;
-            for (int x = 0; x < d.width; ++x, src += 3, dst += 4) {
-                dst[0] = 0;
-                dst[1] = src[0];
-                dst[2] = src[1];
-                dst[3] = src[2];
-            }
-        }
-    } else {
-        std::unique_ptr<Image_ColorConverter> converter(
-            Image_ColorConverter::ycc2pix(Image_DefaultCoefficients));
-        rc = converter ? convertYCC(*d.ycc, target, converter.get()) : kCapacityExhausted;
-    }
-    target.detach();
-    return rc;
+    return readInto(
+        reader, [&](Image_RGB& target, int w, int h) { return PixMap_attach(target, pixMap, w, h); }, false,
+        nullptr);
 }

@@ -41,3 +41,7 @@ struct Exif_Thumbnail {
     // Largest JPEG thumbnail a reader accepts.
     static constexpr unsigned kMaxJPEGBytes = 65535;
 };
+
+// Stores the rows of a plain RGB image into caller memory wrapped as a bitmap (bottom-up rows of
+// B, G, R) or a pixel map (0, R, G, B), from picture row `firstRow` of the target on.
+void Exif_storeRGBRows(const Image_RGB& rows, Image_RGB& target, int firstRow);

@@ -187,30 +187,13 @@ template <typename Attach> short Exif_UncompReader::readImageInto(Attach attach,
         if ((rc = reader.analyze()) || (rc = attach(target, int(reader.width()), int(reader.height())))) {
             return rc;
         }
-        const int height = target.height;
         while (rc == kOK && !reader.isCompleted()) {
             const int first = int(reader.rowsDelivered());
             Image_RGB* strip = nullptr;
             if ((rc = reader.readRGBLines(strip, 16))) {
                 break;
             }
-            for (int r = 0; r < strip->height; ++r) {
-                const unsigned char* src = strip->pixels + std::size_t(r) * strip->rowBytes;
-                const int y = first + r;
-                unsigned char* dst = target.pixels + std::size_t(dib ? height - 1 - y : y) * target.rowBytes;
-                for (int x = 0; x < strip->width; ++x, src += 3) {
-                    if (dib) {
-                        *dst++ = src[2];
-                        *dst++ = src[1];
-                        *dst++ = src[0];
-                    } else {
-                        *dst++ = 0;
-                        *dst++ = src[0];
-                        *dst++ = src[1];
-                        *dst++ = src[2];
-                    }
-                }
-            }
+            Exif_storeRGBRows(*strip, target, first);
             delete strip;
         }
     } else if (hasYCC()) {
