@@ -241,8 +241,8 @@ short JPEG_JIFReader::defineQuantizTable() {
         result = stream.readByte(1, &id);
         if (result != kOK)
             return result;
-        // Baseline tables have 8-bit precision (high nibble 0).
-        if (id > 15 || id > 3)
+        // 8-bit precision (high nibble 0) and table numbers 0 to 3.
+        if (id > 3)
             return kBadJPEGSegment;
         result = stream.readByte(64, values);
         if (result != kOK)
