@@ -48,7 +48,7 @@ Bytes picture() {
             const double texture = ((x / 40 + y / 40) % 2) ? 12 * std::sin(x / 3.0) : 0;
             for (int c = 0; c < 3; ++c) {
                 state = state * 1103515245u + 12345u;
-                const int noise = int((state >> 16) % 9) - 4;
+                const int noise = int((state >> 16) % 25) - 12;
                 const int v =
                     int(128 + base * (1.0 - 0.3 * c) + texture + 25 * c * std::cos(y / 300.0) + noise);
                 rgb[(size_t(y) * kWidth + x) * 3 + c] = static_cast<unsigned char>(v < 0     ? 0

@@ -2,6 +2,7 @@
 // into component planes (accurate integer IDCT), dequantised coefficients and RGB.
 #pragma once
 
+#include "DIBPIX.h"
 #include "TestSupport.h"
 
 #include <csetjmp>
@@ -77,6 +78,23 @@ inline Bytes testPicture(int width, int height, int components, unsigned seed = 
         }
     }
     return pixels;
+}
+
+Bytes encode(const Bytes& pixels, const Encoding& e);
+
+// The test picture of that size and sampling (luma h x v, chroma 1 x 1), encoded.
+inline Bytes sample(int w, int h, int hFactor, int vFactor, int components = 3, int quality = 85,
+                    bool optimize = false, int restartInterval = 0) {
+    Encoding e;
+    e.width = w;
+    e.height = h;
+    e.hFactor = hFactor;
+    e.vFactor = vFactor;
+    e.components = components;
+    e.quality = quality;
+    e.optimize = optimize;
+    e.restartInterval = restartInterval;
+    return encode(testPicture(w, h, components, unsigned(w + h)), e);
 }
 
 inline Bytes encode(const Bytes& pixels, const Encoding& e) {
@@ -227,6 +245,20 @@ inline Bytes decodeRGB(const Bytes& jpeg) {
     }
     jpeg_finish_decompress(&d.info);
     return pixels;
+}
+
+// A direct-colour pixel map over the caller's memory, as the readers accept it.
+inline PixMap directPixMap(void* base, int rowBytes, int width, int height) {
+    PixMap record = {};
+    record.baseAddr = base;
+    record.rowBytes = static_cast<int16_t>(0x8000 | rowBytes);
+    record.boundsRight = static_cast<int16_t>(width);
+    record.boundsBottom = static_cast<int16_t>(height);
+    record.pixelType = 16;
+    record.pixelSize = 32;
+    record.cmpCount = 3;
+    record.cmpSize = 8;
+    return record;
 }
 
 // A JPEG cut into its header segments (each whole, from its 0xFF) and the rest from SOS on, so that

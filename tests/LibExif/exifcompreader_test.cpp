@@ -23,15 +23,7 @@ using testsupport::TiffBuilder;
 namespace {
 
 Bytes jpegOf(int w, int h, int hf, int vf, int components = 3, int quality = 85, bool optimize = false) {
-    oracle::Encoding e;
-    e.optimize = optimize;
-    e.width = w;
-    e.height = h;
-    e.hFactor = hf;
-    e.vFactor = vf;
-    e.components = components;
-    e.quality = quality;
-    return oracle::encode(oracle::testPicture(w, h, components, unsigned(w + h)), e);
+    return oracle::sample(w, h, hf, vf, components, quality, optimize);
 }
 
 struct Exiv2Options {
@@ -262,15 +254,7 @@ TEST(ExifCompReader, MainImageEqualsTheJPEGReadersAtTheDisplayedSize) {
             }
 
         Bytes pixels(128 * 25);
-        PixMap record = {};
-        record.baseAddr = pixels.data();
-        record.rowBytes = 128;
-        record.boundsRight = 31;
-        record.boundsBottom = 25;
-        record.pixelType = 16;
-        record.pixelSize = 32;
-        record.cmpCount = 3;
-        record.cmpSize = 8;
+        PixMap record = oracle::directPixMap(pixels.data(), 128, 31, 25);
         ASSERT_EQ(reader.readImagePixMap(&record), 0);
         for (int y = 0; y < 25; ++y)
             for (int x = 0; x < 31; ++x)

@@ -222,16 +222,7 @@ TEST(JpegCorpus, StripsEqualTheWholeImage) {
 
 namespace {
 
-Bytes sample(int w, int h, int hf, int vf, int components = 3, int restart = 0) {
-    oracle::Encoding e;
-    e.width = w;
-    e.height = h;
-    e.hFactor = hf;
-    e.vFactor = vf;
-    e.components = components;
-    e.restartInterval = restart;
-    return oracle::encode(oracle::testPicture(w, h, components), e);
-}
+using oracle::sample;
 
 short analyzed(const Bytes& jpeg) {
     StreamOver in(jpeg);
@@ -474,15 +465,7 @@ TEST(JpegReader, BitmapAndPixelMapTargets) {
         }
 
     Bytes pixels(64 * 7, 0xEE);
-    PixMap record = {};
-    record.baseAddr = pixels.data();
-    record.rowBytes = static_cast<int16_t>(0x8000 | 64);
-    record.boundsRight = 13;
-    record.boundsBottom = 7;
-    record.pixelType = 16;
-    record.pixelSize = 32;
-    record.cmpCount = 3;
-    record.cmpSize = 8;
+    PixMap record = oracle::directPixMap(pixels.data(), 64, 13, 7);
     ASSERT_EQ(reader.readPixMap(&record), 0);
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 13; ++x) {

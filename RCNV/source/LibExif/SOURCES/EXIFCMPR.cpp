@@ -106,13 +106,11 @@ short Exif_CompReader::checkComplete() {
 
 short Exif_CompReader::readAPP1() {
     IO_Stream& in = JPEG_JIFReader::stream;
-    const unsigned start = in.position();
+    unsigned start;
     unsigned short length;
-    short result = read2Bytes(length);
+    short result = readLength(start, length);
     if (result != kOK)
         return result;
-    if (length < 2)
-        return kBadJPEGSegment;
     if (!myAPP1Window && length >= 9) {
         unsigned char identifier[6];
         result = in.readByte(6, identifier);
@@ -129,7 +127,7 @@ short Exif_CompReader::readAPP1() {
             }
         }
     }
-    return in.movePosition(start + length);
+    return skipTo(start, length);
 }
 
 short Exif_CompReader::readAPP2() {
@@ -185,28 +183,17 @@ unsigned Exif_CompReader::GetPixelYDimension() const {
     return shortOrLong1(exifIFD(), ExifTag::PixelYDimension, value) ? value : 0xFFFFFFFFu;
 }
 
-short Exif_CompReader::imageWidth() const {
+short Exif_CompReader::displayedSize(bool wantHeight) const {
     if (!exifIFD())
         return kWrongState;
+    // Compared as the signed 16-bit values the sizes are handed out as.
     const short frameWidth = static_cast<short>(width), frameHeight = static_cast<short>(height);
     unsigned x = width, y = height;
     shortOrLong1(exifIFD(), ExifTag::PixelXDimension, x);
     shortOrLong1(exifIFD(), ExifTag::PixelYDimension, y);
     if (static_cast<short>(x) > frameWidth || static_cast<short>(y) > frameHeight || myImageSizeMode == 1)
-        return frameWidth;
-    return static_cast<short>(x);
-}
-
-short Exif_CompReader::imageHeight() const {
-    if (!exifIFD())
-        return kWrongState;
-    const short frameWidth = static_cast<short>(width), frameHeight = static_cast<short>(height);
-    unsigned x = width, y = height;
-    shortOrLong1(exifIFD(), ExifTag::PixelXDimension, x);
-    shortOrLong1(exifIFD(), ExifTag::PixelYDimension, y);
-    if (static_cast<short>(x) > frameWidth || static_cast<short>(y) > frameHeight || myImageSizeMode == 1)
-        return frameHeight;
-    return static_cast<short>(y);
+        return wantHeight ? frameHeight : frameWidth;
+    return static_cast<short>(wantHeight ? y : x);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -422,6 +409,20 @@ short Exif_CompReader::convertMainImage(Image_RGB& target, Image_ColorConverter&
     return result;
 }
 
+short Exif_CompReader::convertInto(Image_RGB& target, Image_ColorConverter* (*factory)(const Image_Rational*),
+                                   bool* converting) {
+    short result = prepareStrips();
+    if (result != kOK)
+        return result;
+    if (converting)
+        *converting = true;
+    Image_Rational coefficients[3];
+    imageCoefficients(coefficients);
+    std::unique_ptr<Image_ColorConverter> converter(factory(coefficients));
+    releaseDecompressor();
+    return convertMainImage(target, *converter);
+}
+
 short Exif_CompReader::readRGB(Image_RGB*& out) {
     out = nullptr;
     if (!zerothIFD() || !exifIFD())
@@ -431,14 +432,7 @@ short Exif_CompReader::readRGB(Image_RGB*& out) {
     if (result == kOK)
         result = image->create(imageWidth(), imageHeight(), Image_RGB::RGB);
     if (result == kOK)
-        result = prepareStrips();
-    if (result != kOK)
-        return result;
-    Image_Rational coefficients[3];
-    imageCoefficients(coefficients);
-    std::unique_ptr<Image_ColorConverter> converter(Image_ColorConverter::ycc2rgb(coefficients));
-    releaseDecompressor();
-    result = convertMainImage(*image, *converter);
+        result = convertInto(*image, &Image_ColorConverter::ycc2rgb);
     if (result != kOK)
         return result;
     out = image.release();
@@ -451,17 +445,14 @@ short Exif_CompReader::readImageDIB(void* buffer, unsigned size) {
     const int w = imageWidth(), h = imageHeight();
     Image_RGB target;
     short result = DIB_attach(target, buffer, size, w, h);
-    if (result == kOK)
-        result = prepareStrips();
     if (result != kOK)
         return result;
-    Image_Rational coefficients[3];
-    imageCoefficients(coefficients);
-    std::unique_ptr<Image_ColorConverter> converter(Image_ColorConverter::ycc2dib(coefficients));
-    releaseDecompressor();
-    result = convertMainImage(target, *converter);
+    // The header goes in once the conversion has started, whatever its end.
+    bool converting = false;
+    result = convertInto(target, &Image_ColorConverter::ycc2dib, &converting);
     target.detach();
-    DIB_writeHeader(buffer, w, h);
+    if (converting)
+        DIB_writeHeader(buffer, w, h);
     return result;
 }
 
@@ -471,14 +462,7 @@ short Exif_CompReader::readImagePixMap(void* pixMap) {
     Image_RGB target;
     short result = PixMap_attach(target, pixMap, imageWidth(), imageHeight());
     if (result == kOK)
-        result = prepareStrips();
-    if (result != kOK)
-        return result;
-    Image_Rational coefficients[3];
-    imageCoefficients(coefficients);
-    std::unique_ptr<Image_ColorConverter> converter(Image_ColorConverter::ycc2pix(coefficients));
-    releaseDecompressor();
-    result = convertMainImage(target, *converter);
+        result = convertInto(target, &Image_ColorConverter::ycc2pix);
     target.detach();
     return result;
 }

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class Image_ColorConverter;
 class Image_RGB;
 class Image_YCC;
 struct Image_Rational;
@@ -44,8 +45,8 @@ public:
     short imageOrientation() const;
     // The displayed size: the Exif pixel dimensions when they fit inside the coded frame (and the size
     // mode is 0), else the frame's size; 1001 without an Exif IFD.
-    short imageWidth() const;
-    short imageHeight() const;
+    short imageWidth() const { return displayedSize(false); }
+    short imageHeight() const { return displayedSize(true); }
     unsigned short GetSOFWidth() const { return width; }
     unsigned short GetSOFHeight() const { return height; }
     // Tags 40962 / 40963 when SHORT or LONG x1, else 0xFFFFFFFF.
@@ -84,8 +85,12 @@ private:
     void imageCoefficients(Image_Rational* out) const;
     // A strip of the JPEG reader given the parameters read; the strip is freed on failure.
     short nextStrip(Image_YCC*& strip, unsigned lines);
+    short displayedSize(bool height) const;
     // Decodes the displayed picture into target through converter, strip by strip.
     short convertMainImage(Image_RGB& target, Image_ColorConverter& converter);
+    // The parameters, a converter of the factory for them, and the picture converted into target.
+    short convertInto(Image_RGB& target, Image_ColorConverter* (*factory)(const Image_Rational*),
+                      bool* converting = nullptr);
 
     std::unique_ptr<IO_Substream> myAPP1Window;
     std::unique_ptr<TIFF_Storage> myStorage;

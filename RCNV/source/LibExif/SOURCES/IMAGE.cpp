@@ -343,16 +343,24 @@ short Image_YCC::copyFromYCC(const Image_YCC* source, int startRow) {
     return LibExif::kOK;
 }
 
-Image_YCC* Image_YCC::copy422to420() const {
-    if (!lumaPlane || hFactor != 2 || vFactor != 1)
+Image_YCC* Image_YCC::resampled(short v, short newPositioning) const {
+    // Both directions start from a picture with horizontal subsampling: the chroma rows keep their length.
+    if (!lumaPlane || hFactor != 2 || vFactor == v)
         return nullptr;
-    auto* out = new Image_YCC(2, 2);
-    out->positioning = 1;
+    auto* out = new Image_YCC(2, v);
+    out->positioning = newPositioning;
     if (out->create((width + 1) & ~1, (height + 1) & ~1) != 0) {
         delete out;
         return nullptr;
     }
     std::memcpy(out->lumaPlane, lumaPlane, int64_t(width) * height);
+    return out;
+}
+
+Image_YCC* Image_YCC::copy422to420() const {
+    Image_YCC* out = vFactor == 1 ? resampled(2, 1) : nullptr;
+    if (!out)
+        return nullptr;
     const int cw = chromaWidth;
     const unsigned char* planes[2] = {cbPlane, crPlane};
     unsigned char* outPlanes[2] = {out->cbPlane, out->crPlane};
@@ -372,15 +380,9 @@ Image_YCC* Image_YCC::copy422to420() const {
 }
 
 Image_YCC* Image_YCC::copy420to422() const {
-    if (!lumaPlane || hFactor != 2 || vFactor != 2)
+    Image_YCC* out = vFactor == 2 ? resampled(1, 2) : nullptr;
+    if (!out)
         return nullptr;
-    auto* out = new Image_YCC(2, 1);
-    out->positioning = 2;
-    if (out->create((width + 1) & ~1, (height + 1) & ~1) != 0) {
-        delete out;
-        return nullptr;
-    }
-    std::memcpy(out->lumaPlane, lumaPlane, int64_t(width) * height);
     const int cw = chromaWidth;
     const unsigned char* planes[2] = {cbPlane, crPlane};
     unsigned char* outPlanes[2] = {out->cbPlane, out->crPlane};

@@ -112,6 +112,9 @@ public:
 
 private:
     void release();
+    // A new image of sampling (2, v) with this luma, its chroma left to the caller; null unless this
+    // image is subsampled horizontally and vertically otherwise.
+    Image_YCC* resampled(short v, short positioning) const;
     short copyFromWith(const Image_RGB* rgb, class Image_ColorConverter* converter) const;
     Image_RGB* asLayout(int pixelType) const;
 };

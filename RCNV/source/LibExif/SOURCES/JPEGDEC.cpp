@@ -21,9 +21,13 @@ const unsigned char zig[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 1
 namespace {
 
 // One 8-point pass of the Loeffler-Ligtenberg-Moschytz transform with 13-bit constants; the outputs are
-// not yet descaled. 64-bit arithmetic: sums of 16-bit inputs times the constants exceed 32 bits.
+// not yet descaled. 64-bit arithmetic: sums of 16-bit inputs times the constants exceed 32 bits. With
+// FirstHalf the inputs 4 to 7 are known to be zero and drop out of the sums.
+template <bool FirstHalf>
 inline void idct8(int64_t x0, int64_t x1, int64_t x2, int64_t x3, int64_t x4, int64_t x5, int64_t x6,
                   int64_t x7, int64_t out[8]) {
+    if (FirstHalf)
+        x4 = x5 = x6 = x7 = 0;
     int64_t z1 = (x2 + x6) * 4433;
     const int64_t t2 = z1 - x6 * 15137;
     const int64_t t3 = z1 + x2 * 6270;
@@ -54,7 +58,8 @@ inline void idct8(int64_t x0, int64_t x1, int64_t x2, int64_t x3, int64_t x4, in
 
 // Row pass in place: results keep 2 fraction bits, stored back as 16-bit values. Bit r of `rows` marks
 // row r as holding a non-zero value, bit 8 + r a non-zero AC value; rows without either stay zero.
-inline void idctRows(short* block, unsigned rows) {
+// Bit 16 + c marks column c as holding a value.
+template <bool FirstHalf> inline void idctRows(short* block, unsigned rows) {
     for (int r = 0; r < 8; ++r) {
         if (!(rows & (1u << r)))
             continue;
@@ -66,7 +71,7 @@ inline void idctRows(short* block, unsigned rows) {
             continue;
         }
         int64_t out[8];
-        idct8(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], out);
+        idct8<FirstHalf>(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], out);
         for (int i = 0; i < 8; ++i)
             x[i] = static_cast<short>((out[i] + 1024) >> 11);
     }
@@ -74,7 +79,7 @@ inline void idctRows(short* block, unsigned rows) {
 
 // Column pass of column c: the eight level-shifted samples, top to bottom. With only row 0 left after
 // the row pass, every column holds a DC term alone.
-inline void idctColumn(const short* block, int c, bool firstRowOnly, int out[8]) {
+template <bool FirstHalf> inline void idctColumn(const short* block, int c, bool firstRowOnly, int out[8]) {
     const short* x = block + c;
     if (firstRowOnly || (x[8] | x[16] | x[24] | x[32] | x[40] | x[48] | x[56]) == 0) {
         const int v = ((x[0] + 16) >> 5) + 128;
@@ -83,7 +88,7 @@ inline void idctColumn(const short* block, int c, bool firstRowOnly, int out[8])
         return;
     }
     int64_t t[8];
-    idct8(x[0], x[8], x[16], x[24], x[32], x[40], x[48], x[56], t);
+    idct8<FirstHalf>(x[0], x[8], x[16], x[24], x[32], x[40], x[48], x[56], t);
     for (int i = 0; i < 8; ++i)
         out[i] = static_cast<int>((t[i] + 131072) >> 18) + 128;
 }
@@ -95,7 +100,7 @@ inline unsigned char clampSample(int v) {
 // The inverse DCT of a dequantised block, clamped and stored as its top-left columns x rows samples;
 // `mask` tells the non-zero rows as for idctRows.
 void idctStore(short* block, unsigned mask, unsigned char* dst, int stride, int columns, int rows) {
-    if (mask == 1) {
+    if ((mask & 0xFFFF) == 1) {
         // Only DC: every row becomes DC x 4, every column ((DC x 4 + 16) >> 5) + 128.
         const short rowValue = static_cast<short>(block[0] * 4);
         const unsigned char v = clampSample(((rowValue + 16) >> 5) + 128);
@@ -110,24 +115,39 @@ void idctStore(short* block, unsigned mask, unsigned char* dst, int stride, int 
         }
         return;
     }
-    idctRows(block, mask);
+    // Blocks whose values all lie in the first four columns (rows) skip half of the row (column) sums.
+    if (mask & 0xF00000)
+        idctRows<false>(block, mask);
+    else
+        idctRows<true>(block, mask);
     const bool firstRowOnly = (mask & 0xFF) == 1;
-    for (int c = 0; c < columns; ++c) {
-        int out[8];
-        idctColumn(block, c, firstRowOnly, out);
-        for (int r = 0; r < rows; ++r)
-            dst[r * stride + c] = clampSample(out[r]);
+    int out[8][8]; // [column][row]
+    if (mask & 0xF0)
+        for (int c = 0; c < 8; ++c)
+            idctColumn<false>(block, c, firstRowOnly, out[c]);
+    else
+        for (int c = 0; c < 8; ++c)
+            idctColumn<true>(block, c, firstRowOnly, out[c]);
+    for (int r = 0; r < rows; ++r) {
+        // A whole row is gathered and stored at once.
+        unsigned char samples[8];
+        for (int c = 0; c < 8; ++c)
+            samples[c] = clampSample(out[c][r]);
+        if (columns == 8)
+            std::memcpy(dst + r * stride, samples, 8);
+        else
+            std::memcpy(dst + r * stride, samples, static_cast<size_t>(columns));
     }
 }
 
 } // namespace
 
 void JPEGinverseDCT(short* block) {
-    idctRows(block, 0xFFFF);
+    idctRows<false>(block, 0xFFFF);
     short result[64];
     for (int c = 0; c < 8; ++c) {
         int out[8];
-        idctColumn(block, c, false, out);
+        idctColumn<false>(block, c, false, out);
         for (int r = 0; r < 8; ++r)
             result[8 * r + c] = static_cast<short>(out[r]);
     }
@@ -316,11 +336,12 @@ short JPEG_Decoder::setHuffmanTable(const unsigned char* dc, const unsigned char
 
 namespace {
 
-// For natural position p: bit (p / 8) marks its row, bit 8 + p / 8 that the row holds an AC term.
+// For natural position p: bit (p / 8) marks its row, bit 8 + p / 8 that the row holds an AC term,
+// bit 16 + p % 8 its column.
 constexpr auto rowBits = [] {
-    std::array<unsigned short, 64> bits{};
+    std::array<unsigned, 64> bits{};
     for (int p = 0; p < 64; ++p)
-        bits[p] = static_cast<unsigned short>((1u << (p / 8)) | ((p % 8) != 0 ? 0x100u << (p / 8) : 0u));
+        bits[p] = (1u << (p / 8)) | ((p % 8) != 0 ? 0x100u << (p / 8) : 0u) | (0x10000u << (p % 8));
     return bits;
 }();
 
@@ -372,7 +393,7 @@ short JPEG_Decoder::decodeBlock(JPEG_ReadBitStream& bs, short* block, unsigned& 
     }
     const short* q = quantizeTable;
     block[0] = static_cast<short>(predictor * q[0]);
-    unsigned rows = 1;
+    unsigned rows = 0x10001; // the DC term: row 0, column 0
     constexpr int F = HuffmanDecodeTable::kFastBits;
     // The bit state lives in registers here and goes back to the reader around every refill.
     uint64_t bits = bs.bits;

@@ -110,8 +110,8 @@ public:
     // h x v blocks of one MCU, row by row, clipped to width x height samples.
     short decodeUnitsFrom(unsigned char* dst, int stride, int h, int v, JPEG_ReadBitStream& bits, int width,
                           int height);
-    // dehuffman into a block that is all zero, also telling which rows hold non-zero values: bit r for
-    // row r, bit 8 + r for an AC value in it (1: DC only).
+    // dehuffman into a block that is all zero, also telling where the non-zero values are: bit r for
+    // row r, bit 8 + r for an AC value in it, bit 16 + c for column c (0x10001: DC only).
     short decodeBlock(JPEG_ReadBitStream& bits, short* block, unsigned& mask);
 
 private:

@@ -185,14 +185,21 @@ short JPEG_JIFReader::startOfFrame() {
     return skipTo(start, length);
 }
 
-short JPEG_JIFReader::defineHuffmanTable() {
-    const unsigned start = stream.position();
-    unsigned short length;
-    short result = read2Bytes(length);
+short JPEG_JIFReader::readLength(unsigned& start, unsigned short& length) {
+    start = stream.position();
+    const short result = read2Bytes(length);
     if (result != kOK)
         return result;
-    if (length < 2)
-        return kBadJPEGSegment;
+    // The length counts its own two bytes; less would send the walk back into the segment.
+    return length < 2 ? kBadJPEGSegment : kOK;
+}
+
+short JPEG_JIFReader::defineHuffmanTable() {
+    unsigned start;
+    unsigned short length;
+    short result = readLength(start, length);
+    if (result != kOK)
+        return result;
     const uint64_t end = uint64_t(start) + length;
     while (stream.position() < end) {
         unsigned char id, counts[16];
@@ -223,21 +230,19 @@ short JPEG_JIFReader::defineHuffmanTable() {
 }
 
 short JPEG_JIFReader::defineQuantizTable() {
-    const unsigned start = stream.position();
+    unsigned start;
     unsigned short length;
-    short result = read2Bytes(length);
+    short result = readLength(start, length);
     if (result != kOK)
         return result;
-    if (length < 2)
-        return kBadJPEGSegment;
     const uint64_t end = uint64_t(start) + length;
     while (stream.position() < end) {
         unsigned char id, values[64];
         result = stream.readByte(1, &id);
         if (result != kOK)
             return result;
-        // Baseline tables have 8-bit precision (high nibble 0).
-        if (id > 15 || id > 3)
+        // 8-bit precision (high nibble 0) and table numbers 0 to 3.
+        if (id > 3)
             return kBadJPEGSegment;
         result = stream.readByte(64, values);
         if (result != kOK)
@@ -262,14 +267,10 @@ short JPEG_JIFReader::defineRestartInterval() {
 }
 
 short JPEG_JIFReader::unknownSegment() {
-    const unsigned start = stream.position();
+    unsigned start;
     unsigned short length;
-    const short result = read2Bytes(length);
-    if (result != kOK)
-        return result;
-    if (length < 2)
-        return kBadJPEGSegment;
-    return skipTo(start, length);
+    const short result = readLength(start, length);
+    return result != kOK ? result : skipTo(start, length);
 }
 
 short JPEG_JIFReader::startOfScan() {

@@ -44,6 +44,8 @@ public:
     short initialize();
     short checkFormat();
     short read2Bytes(unsigned short& value);
+    // The length field of a segment and where it starts; 1301 for a length below 2.
+    short readLength(unsigned& start, unsigned short& length);
     short readSegment(unsigned short marker);
     short checkComplete();
     short analyze();
@@ -81,7 +83,7 @@ public:
     // failure ends it.
     short convertStrips(Image_ColorConverter& converter);
 
-private:
+protected:
     // Moves to start + length, the end of the segment whose length field starts at `start`.
     short skipTo(unsigned start, unsigned length);
 };

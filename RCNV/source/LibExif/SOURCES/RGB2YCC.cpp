@@ -55,13 +55,17 @@ template <class Layout> void Image_EncodingConverter<Layout>::cosited(int lines)
     const int W = ycc->width, C = ycc->chromaWidth;
     const bool first = firstBand && lines >= 2;
     int pairs = lines / 2;
+    // One row with its own chroma, filtered across when subsampled horizontally.
+    auto single = [this] {
+        if (hShift == 1)
+            cositedSingleLine();
+        else
+            copyLine();
+    };
     if (vShift == 1) {
         if (first) {
             // The picture's top row takes its chroma from itself alone; the row below gives only luma.
-            if (hShift == 1)
-                cositedSingleLine();
-            else
-                copyLine();
+            single();
             lumaPos += W;
             cbPos += C;
             crPos += C;
@@ -79,19 +83,13 @@ template <class Layout> void Image_EncodingConverter<Layout>::cosited(int lines)
             crPos += C;
         }
         if (lines & 1) {
-            if (hShift == 1) {
-                cositedSingleLine();
+            single();
+            if (hShift == 1)
                 squareLinePad();
-            } else {
-                copyLine();
-            }
         }
     } else {
         for (int i = 0; i < lines; ++i) {
-            if (hShift == 1)
-                cositedSingleLine();
-            else
-                copyLine();
+            single();
             lumaPos += W;
             cbPos += C;
             crPos += C;

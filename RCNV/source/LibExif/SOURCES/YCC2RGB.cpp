@@ -190,64 +190,45 @@ void Image_DecodingVariant<Layout, Math>::convertLine(const unsigned char* y, co
     this->row += 1;
 }
 
-template <class Layout, class Math> void Image_DecodingVariant<Layout, Math>::centeredSingleLine() {
+template <class Layout, class Math>
+template <int Rows, int Across>
+void Image_DecodingVariant<Layout, Math>::centeredLines() {
+    // Each chroma sample covers Across pixels in each of Rows rows; an odd last column takes the last.
     const Math m = math;
     constexpr int step = Layout::pixelBytes;
-    unsigned char* dst = destination(this->row);
-    const unsigned char* y = this->lumaPos;
+    unsigned char* dst[Rows];
+    const unsigned char* y[Rows];
+    for (int r = 0; r < Rows; ++r) {
+        dst[r] = destination(this->row + r);
+        y[r] = this->lumaPos + r * this->ycc->width;
+    }
     const unsigned char* cb = this->cbPos;
     const unsigned char* cr = this->crPos;
     const int w = this->width;
-    for (int i = 0; i < w / 2; ++i, dst += 2 * step) {
+    for (int i = 0; i < w / Across; ++i) {
         const auto c = m.chroma(cb[i], cr[i]);
-        put<Layout>(m, dst, y[2 * i], c);
-        put<Layout>(m, dst + step, y[2 * i + 1], c);
+        for (int r = 0; r < Rows; ++r)
+            for (int a = 0; a < Across; ++a)
+                put<Layout>(m, dst[r] + (Across * i + a) * step, y[r][Across * i + a], c);
     }
-    if (w & 1)
-        put<Layout>(m, dst, y[w - 1], m.chroma(cb[w / 2], cr[w / 2]));
-    this->row += 1;
+    if (Across == 2 && (w & 1)) {
+        const auto c = m.chroma(cb[w / 2], cr[w / 2]);
+        for (int r = 0; r < Rows; ++r)
+            put<Layout>(m, dst[r] + (w - 1) * step, y[r][w - 1], c);
+    }
+    this->row += Rows;
+}
+
+template <class Layout, class Math> void Image_DecodingVariant<Layout, Math>::centeredSingleLine() {
+    centeredLines<1, 2>();
 }
 
 template <class Layout, class Math> void Image_DecodingVariant<Layout, Math>::centeredMultiLine() {
-    const Math m = math;
-    constexpr int step = Layout::pixelBytes;
-    unsigned char* dst0 = destination(this->row);
-    unsigned char* dst1 = destination(this->row + 1);
-    const unsigned char* y0 = this->lumaPos;
-    const unsigned char* y1 = y0 + this->ycc->width;
-    const unsigned char* cb = this->cbPos;
-    const unsigned char* cr = this->crPos;
-    for (int i = 0; i < this->width; ++i, dst0 += step, dst1 += step) {
-        const auto c = m.chroma(cb[i], cr[i]);
-        put<Layout>(m, dst0, y0[i], c);
-        put<Layout>(m, dst1, y1[i], c);
-    }
-    this->row += 2;
+    centeredLines<2, 1>();
 }
 
 template <class Layout, class Math> void Image_DecodingVariant<Layout, Math>::centeredSquareLine() {
-    const Math m = math;
-    constexpr int step = Layout::pixelBytes;
-    unsigned char* dst0 = destination(this->row);
-    unsigned char* dst1 = destination(this->row + 1);
-    const unsigned char* y0 = this->lumaPos;
-    const unsigned char* y1 = y0 + this->ycc->width;
-    const unsigned char* cb = this->cbPos;
-    const unsigned char* cr = this->crPos;
-    const int w = this->width;
-    for (int i = 0; i < w / 2; ++i, dst0 += 2 * step, dst1 += 2 * step) {
-        const auto c = m.chroma(cb[i], cr[i]);
-        put<Layout>(m, dst0, y0[2 * i], c);
-        put<Layout>(m, dst0 + step, y0[2 * i + 1], c);
-        put<Layout>(m, dst1, y1[2 * i], c);
-        put<Layout>(m, dst1 + step, y1[2 * i + 1], c);
-    }
-    if (w & 1) {
-        const auto c = m.chroma(cb[w / 2], cr[w / 2]);
-        put<Layout>(m, dst0, y0[w - 1], c);
-        put<Layout>(m, dst1, y1[w - 1], c);
-    }
-    this->row += 2;
+    centeredLines<2, 2>();
 }
 
 template <class Layout, class Math>

@@ -118,6 +118,7 @@ public:
 
 private:
     unsigned char* destination(int r) const;
+    template <int Rows, int Across> void centeredLines();
 };
 
 using Image_YCC2RGBConverter = Image_DecodingConverter<Image_RGBLayout>;
