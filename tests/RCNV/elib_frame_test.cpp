@@ -55,14 +55,12 @@ TEST(ElibFileType, RecognisesEachContainerByItsFirstBytes) {
     const unsigned char tiffBe[] = {'M', 'M', 0, 42, 0, 0, 0, 8};
     const unsigned char tiffLe[] = {'I', 'I', 42, 0, 8, 0, 0, 0};
     const unsigned char other[] = {'P', 'K', 3, 4};
-    const unsigned char heif[] = {0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c'};
     EXPECT_EQ(elibRdGetFileType(jpeg.data(), jpeg.size()), ELIB_FILE_JPEG);
     EXPECT_EQ(elibRdGetFileType(tiffBe, sizeof tiffBe), ELIB_FILE_TIFF);
     EXPECT_EQ(elibRdGetFileType(tiffLe, sizeof tiffLe), ELIB_FILE_TIFF);
     EXPECT_EQ(elibRdGetFileType(orw.data(), orw.size()), ELIB_FILE_ORW);
     EXPECT_EQ(elibRdGetFileType(orw.data(), 14), ELIB_FILE_UNKNOWN) << "the magic is cut";
     EXPECT_EQ(elibRdGetFileType(other, sizeof other), ELIB_FILE_UNKNOWN);
-    EXPECT_EQ(elibRdGetFileType(heif, sizeof heif), ELIB_FILE_UNKNOWN) << "no HEIF facade in the library yet";
     EXPECT_EQ(elibRdGetFileType(nullptr, 10), ELIB_FILE_UNKNOWN);
     EXPECT_EQ(elibRdGetFileType(jpeg.data(), 0), ELIB_FILE_UNKNOWN);
 }

@@ -165,12 +165,12 @@ TEST(ElibHostile, OrwReaderRotationPlaybackAndSensorData) {
 }
 
 TEST(ElibHostile, TiffReaderAndRotation) {
-    const Bytes tiff = TiffWithJpeg(true);
-    std::vector<Mutant> mutants = testsupport::Mutants(tiff, {}, 3);
-    std::vector<Mutant> flips = testsupport::RandomFlips(tiff, 400, 3, 4);
-    mutants.insert(mutants.end(), flips.begin(), flips.end());
-    ReadAll(mutants, elibRdGetInfoTiff);
-    RotateAll(mutants, elibRdGetInfoTiff, elibRotateTiff);
+    for (bool be : {false, true}) {
+        const rawgen::Built tiff = TiffWithJpegBuilt(be);
+        const std::vector<Mutant> mutants = AllMutants(tiff.bytes, tiff.fields, be ? 4 : 8);
+        ReadAll(mutants, elibRdGetInfoTiff);
+        RotateAll(mutants, elibRdGetInfoTiff, elibRotateTiff);
+    }
 }
 
 TEST(ElibHostile, WriterOverWhatTheAllInformationReaderAccepts) {

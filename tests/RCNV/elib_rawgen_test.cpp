@@ -160,6 +160,28 @@ TEST(RawGen, ShootingConditionsOrientationAndRatingReachTheReaders) {
     EXPECT_EQ(r.exif.shutterSpeedValue.num, -100) << "APEX of 2 s";
 }
 
+TEST(RawGen, AnyTagOfAnyTypeCanBeAddedToTheMakerExifAnd0thIfd) {
+    const rawgen::OrwFile f = SmallOrw([](rawgen::OrwSpec& s) {
+        s.shooting.adjustMaker = [](rawgen::Ifd& m) {
+            m.SRational(0x144D, {{-15, 10}}).Long(0x100A, {5000, 6000}).SShort(0x1041, {-16});
+        };
+        s.shooting.adjustExif = [](rawgen::Ifd& e) { e.SRational(0x9405, {{7, 10}}); };
+        s.shooting.adjustIfd0 = [](rawgen::Ifd& i) { i.Ascii(0x013B, "Artist Name"); };
+    });
+    Work w;
+    ASSERT_EQ(ReadOrw(w, f.bytes), ELIB_OK);
+    const _ELIB_RD_STIL_INFO& r = w.Stil();
+    EXPECT_EQ(r.maker.mk144D.num, -15);
+    EXPECT_EQ(r.maker.mk100APresent, 1);
+    EXPECT_EQ(r.maker.mk100A[1], 6000);
+    EXPECT_EQ(r.maker.mk1041, -16);
+    EXPECT_EQ(r.maker.mk1040, 0) << "the default";
+    EXPECT_EQ(r.maker.mk1404.num, 230u) << "the lens range";
+    EXPECT_EQ(r.maker.mk1407.den, 10u);
+    EXPECT_EQ(r.exif.exif9405.num, 7);
+    EXPECT_EQ(Text(r.exif.artist), "Artist Name");
+}
+
 TEST(RawGen, HostileOptionsBreakWhatTheyName) {
     struct Case {
         const char* what;

@@ -383,6 +383,15 @@ TEST(ElibReadIfd, ShortFileCountsAreNotReadPastTheirValue) {
     EXPECT_EQ(w.Stil().bitsPerSampleKind, 255);
 }
 
+TEST(ElibReadIfd, StripArraysOfAnotherTypeNameNoData) {
+    // Four BYTEs fit the entry; read as LONGs they would run past the end of the file.
+    rawgen::Ifd ifd0;
+    ifd0.Byte(0x0111, {1, 2, 3, 4}).Byte(0x0117, {1, 2, 3, 4});
+    const Bytes tiff = rawgen::BuildTiff(ifd0, false).bytes;
+    Work w;
+    EXPECT_EQ(ReadTiff(w, tiff), ELIB_OK);
+}
+
 TEST(ElibReadIfd, AValueOffsetPastTheEndFailsTheWalk) {
     Ifd ifd0;
     ifd0.RawEntry(0x0131, rawgen::kAscii, 30, 0x7FFFFFF0);

@@ -299,8 +299,8 @@ rawgen::Built RewriteTarget(bool bigEndian) {
 TEST(ElibReWriteExifTag, WritesEachRequestInItsIfdAndByteOrder) {
     for (bool be : {false, true}) {
         rawgen::Built built = RewriteTarget(be);
-        Bytes buf(16, 0xAB); // the TIFF structure starts 16 bytes into the buffer
-        buf.insert(buf.end(), built.bytes.begin(), built.bytes.end());
+        Bytes buf = built.bytes;
+        buf.insert(buf.begin(), 16, 0xAB); // the TIFF structure starts 16 bytes into the buffer
         const Bytes before = buf;
         const uint16_t orientation = 3, sharpness = 0x84;
         const uint32_t width = 0x01020304;

@@ -182,8 +182,9 @@ inline Bytes PreviewJpeg(uint16_t orientation = 1, bool bigEndian = false) {
     return rawgen::PreviewJpeg(spec);
 }
 
-// A TIFF (0th and 1st IFD with Orientation) that embeds an Exif JPEG through tag C4FA.
-inline Bytes TiffWithJpeg(bool bigEndian, bool orientation1st = true) {
+// A TIFF (0th and 1st IFD with Orientation) that embeds an Exif JPEG through tag C4FA, with the
+// numbers a reader trusts in its TIFF structure.
+inline rawgen::Built TiffWithJpegBuilt(bool bigEndian, bool orientation1st = true) {
     const Bytes inner = PreviewJpeg(1, bigEndian);
     rawgen::Ifd ifd1;
     ifd1.Short(0x0100, {8}).Short(0x0101, {8}).Short(0x0102, {8, 8, 8}).Short(0x0106, {2}).Short(0x0115, {3});
@@ -209,7 +210,11 @@ inline Bytes TiffWithJpeg(bool bigEndian, bool orientation1st = true) {
     const uint32_t at = uint32_t(built.bytes.size());
     built.bytes.insert(built.bytes.end(), inner.begin(), inner.end());
     SetOutOfLine(built.bytes, FieldNamed(built.fields, "0th IFD 0xC4FA offset"), 0, at);
-    return built.bytes;
+    return built;
+}
+
+inline Bytes TiffWithJpeg(bool bigEndian, bool orientation1st = true) {
+    return TiffWithJpegBuilt(bigEndian, orientation1st).bytes;
 }
 
 inline Bytes Slice(const Bytes& b, uint64_t offset, uint64_t length) {

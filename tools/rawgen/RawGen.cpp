@@ -211,6 +211,13 @@ Ifd MakerIfd(const OrwSpec& spec) {
     if (!s.focusAreas.empty()) {
         m.Short(0x4180, s.focusAreas);
     }
+    // Signed tone values, the lens's focal-length and aperture range.
+    m.SShort(0x100F, {0}).SShort(0x1040, {0}).SShort(0x1041, {0}).Long(0x1150, {0});
+    m.Rational(0x1404, {{s.focalNum, s.focalDen}}).Rational(0x1405, {{s.focalNum, s.focalDen}});
+    m.Rational(0x1406, {{20, 10}}).Rational(0x1407, {{20, 10}});
+    if (s.adjustMaker) {
+        s.adjustMaker(m);
+    }
     for (uint16_t tag : spec.faults.omitMakerTags) {
         m.Remove(tag);
     }
@@ -259,6 +266,9 @@ Built PreviewExif(const OrwSpec& spec, uint32_t previewWidth, uint32_t previewHe
     } else {
         exif.MakerNote(MakerIfd(spec));
     }
+    if (s.adjustExif) {
+        s.adjustExif(exif);
+    }
     if (spec.faults.exifLoop) {
         exif.RawEntry(0xA005, kLong, 1, 8);
     } else {
@@ -278,6 +288,9 @@ Built PreviewExif(const OrwSpec& spec, uint32_t previewWidth, uint32_t previewHe
         .Ascii(0x0132, spec.captureTime)
         .Short(0x0213, {2})
         .Sub(0x8769, exif);
+    if (s.adjustIfd0) {
+        s.adjustIfd0(ifd0);
+    }
     if (!thumbnail.empty()) {
         Ifd ifd1;
         ifd1.Short(0x0103, {6})

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -50,6 +51,10 @@ struct Shooting {
                                                 {0x1403, 200},    {0x1443, 1},      {0x1444, 1}};
     // Focus areas (maker tag 0x4180).
     std::vector<uint16_t> focusAreas = {1, 11};
+    // Last changes to the maker IFD, the Exif IFD and the 0th IFD (any tag of any type).
+    std::function<void(Ifd&)> adjustMaker;
+    std::function<void(Ifd&)> adjustExif;
+    std::function<void(Ifd&)> adjustIfd0;
 };
 
 // Numbers to break for the hostile variants.

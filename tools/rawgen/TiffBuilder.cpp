@@ -159,7 +159,9 @@ public:
         std::vector<size_t> countAt(entries.size());
         for (size_t i = 0; i < entries.size(); ++i) {
             const Ifd::Entry& e = *entries[i];
-            w_.U16(e.tag).U16(e.type);
+            w_.U16(e.tag);
+            Note(w_.Size(), 2, name + " " + Hex(e.tag) + " type");
+            w_.U16(e.type);
             countAt[i] = w_.Size();
             Note(countAt[i], 4, name + " " + Hex(e.tag) + " count");
             w_.U32(e.count);

@@ -1,6 +1,6 @@
 // Builds TIFF structures (a TIFF header and its IFDs) in either byte order: the Exif blocks of the
 // generated files and the fixtures of the tests. Every number a reader trusts (entry counts,
-// value counts, offsets, links) is reported with its position, so tests can mutate it.
+// types, value counts, offsets, links) is reported with its position, so tests can mutate it.
 #pragma once
 
 #include <memory>

@@ -155,8 +155,12 @@ int ReadJpegStill(const uint8_t* data, uint64_t length, _ELIB_HOLD_DATA* hold) {
 // Exif JPEG), from the start of the buffer; 0 when none is named.
 uint64_t DataEnd(const ELIB_WORK_DATA& w) {
     const _ELIB_RD_STIL_INFO& r = w.res;
+    const auto integral = [](const ELIB_VALUE_REF& ref) { return ref.type == 3 || ref.type == 4; };
     if (r.fileKind == ELIB_KIND_TIFF) {
-        const uint32_t n = std::min(w.stripOffsets.count, w.stripCounts.count);
+        // Strip arrays are SHORT or LONG; of any other type they name nothing.
+        const uint32_t n = integral(w.stripOffsets) && integral(w.stripCounts)
+                               ? std::min(w.stripOffsets.count, w.stripCounts.count)
+                               : 0;
         const bool be = r.byteOrder == 1;
         uint64_t end = 0;
         const auto element = [&](const ELIB_VALUE_REF& ref, uint32_t i) -> uint64_t {

@@ -87,7 +87,9 @@ struct ELIB_EEPROM_DATA {
     char interopIndex[4]; // the expected InteroperabilityIndex text, such as "R98"
     uint8_t camera[46];
 };
-static_assert(sizeof(ELIB_EEPROM_DATA) == ELIB_EEPROM_SIZE);
+static_assert(sizeof(ELIB_EEPROM_DATA) == ELIB_EEPROM_SIZE && offsetof(ELIB_EEPROM_DATA, model) == 32 &&
+              offsetof(ELIB_EEPROM_DATA, software) == 64 && offsetof(ELIB_EEPROM_DATA, interopIndex) == 128 &&
+              offsetof(ELIB_EEPROM_DATA, camera) == 132);
 
 // The ORW header as read: offsets and lengths from the start of the file; values[] are the twelve
 // u32 values of bytes 100-147 after the +-2048 adjustments.
@@ -98,7 +100,8 @@ struct ELIB_RD_ORW_INFO {
     int64_t playLength;
     int64_t values[12];
 };
-static_assert(sizeof(ELIB_RD_ORW_INFO) == 128);
+static_assert(sizeof(ELIB_RD_ORW_INFO) == 128 && offsetof(ELIB_RD_ORW_INFO, playOffset) == 16 &&
+              offsetof(ELIB_RD_ORW_INFO, values) == 32);
 
 // The primary image of a HEIF file, filled by the HEIF facade (GetHeifImageInfo).
 struct __attribute__((packed)) _ELIB_RD_HEIF_INFO {
@@ -122,7 +125,9 @@ struct ELIB_RD_PLAY_PARA {
     uint16_t tag119[2];
     uint16_t tag141[2]; // [0] bit depth of the RAW data (14 or 16); 12, 36 when absent
 };
-static_assert(sizeof(ELIB_RD_PLAY_PARA) == 26);
+static_assert(sizeof(ELIB_RD_PLAY_PARA) == 26 && offsetof(ELIB_RD_PLAY_PARA, tag111) == 8 &&
+              offsetof(ELIB_RD_PLAY_PARA, tag117) == 16 && offsetof(ELIB_RD_PLAY_PARA, tag119) == 18 &&
+              offsetof(ELIB_RD_PLAY_PARA, tag141) == 22);
 
 // Source record of the ORW header writer (elibWtOrwHeader).
 struct ELIB_WT_ORW_HEADER_SRC {
@@ -334,6 +339,13 @@ struct _ELIB_RD_STIL_INFO {
     uint8_t reserved[1962];
 };
 static_assert(sizeof(_ELIB_RD_STIL_INFO) == ELIB_STIL_INFO_SIZE);
+static_assert(offsetof(_ELIB_RD_STIL_INFO, ifd0Offset) == 8 &&
+              offsetof(_ELIB_RD_STIL_INFO, byteOrder) == 12 && offsetof(_ELIB_RD_STIL_INFO, fileKind) == 13 &&
+              offsetof(_ELIB_RD_STIL_INFO, exifVersion) == 15 &&
+              offsetof(_ELIB_RD_STIL_INFO, imageWidth) == 16 &&
+              offsetof(_ELIB_RD_STIL_INFO, orientation) == 28 &&
+              offsetof(_ELIB_RD_STIL_INFO, orientation1st) == 30 &&
+              offsetof(_ELIB_RD_STIL_INFO, tiffJpeg) == 36);
 
 // Hold record: pointers into the caller's work area of a read.
 struct _ELIB_HOLD_DATA {
@@ -377,11 +389,13 @@ struct ELIB_REWRITE_DATA {
     char software[128];
     char dateTime[20];
 };
-static_assert(sizeof(ELIB_REWRITE_DATA) == 152);
+static_assert(sizeof(ELIB_REWRITE_DATA) == 152 && offsetof(ELIB_REWRITE_DATA, software) == 4 &&
+              offsetof(ELIB_REWRITE_DATA, dateTime) == 132);
 struct ELIB_REWRITE_INFO {
     uint64_t position; // from the start of the buffer
     uint64_t length;
 };
+static_assert(sizeof(ELIB_REWRITE_INFO) == 16);
 // A request of elibReWriteExifTag; ifdType -1 ends the list.
 struct ELIB_REWRITE_TAG {
     int32_t ifdType; // 0, 1, 2 or 6
