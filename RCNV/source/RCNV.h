@@ -34,8 +34,374 @@ typedef long RCNVResultCode;
 #define RCNV_ERR_CROP_AREA 0x91005L
 #define RCNV_ERR_CROP_EDGE 0x91006L
 
+/* Text fields of the records are zero-terminated within their width; every number is a signed 64-bit
+   integer. */
+#pragma pack(push, 1)
+
+/* Handed to RCNV_Init. */
+typedef struct RCNV_LibrarySettings {
+    char strLogFolderPath[2048];    /* folder of the debug log; empty: the resources folder */
+    char strSecondFolderPath[2048]; /* kept, not used */
+    char strSoftwareName[256];      /* carried by developed and cropped images */
+} RCNV_LibrarySettings;
+
+/* The development settings of the image in the camera, with its identity and the values that the
+   rejected-setting rules replaced (-1: none). The tail from lStructVer on is the camera's record. */
+typedef struct RCNV_RAWSettings {
+    char strRegProfileName[512];
+    char strSerialNumber[256];
+    char strTetherRAWConditonCode[256];
+    char strTetherRAWCompatibilityCode[256];
+    long lEditable;              /* 0 editable, 1 not */
+    char strSourceFilename[512]; /* empty: no image sent */
+    char strSourceFilePath[2048];
+    long lFileerror;
+    long lRejectedFileType;
+    long lRejectedDynamicRange;
+    long lRejectedOAQMode;
+    long lRejectedWideDynamicRange;
+    long lRejectedImageSize;
+    long lRejectedImageQuality;
+    long lRejectedColor;
+    long lRejectedHighlightTone;
+    long lRejectedShadowTone;
+    long lRejectedBlackImageTone;
+    long lRejectedClarity;
+    long lRejectedColorSpace;
+    long lRejectedHDR;
+    long lRejectedDigitalTeleConv;
+    long lRotationAngle; /* 1 0°, 2 90°, 3 180°, 4 270° */
+    long lHDR;           /* 0 off, 1 to 4 the HDR levels */
+    long lGrainEffectSize;
+    long lStructVer; /* 0: not taken from the camera */
+    char strIOPCode[256];
+    long lShootCondition;
+    long lFileType;
+    long lImageSize;
+    long lImageQuality;
+    long lExposureBias;
+    long lDynamicRange;
+    long lWideDynamicRange;
+    long lToneStyle;
+    long lBlackImageTone;
+    long lMonochromaticColor_RG;
+    long lGrainEffect;
+    long lColorLustreEffect;
+    long lColorLustreBlue;
+    long lSmoothSkinEffect;
+    long lWBShootCond;
+    long lWhiteBalance;
+    long lWBShift_R;
+    long lWBShift_B;
+    long lWBColorTemp;
+    long lHighLightTone;
+    long lShadowTone;
+    long lColorMode;
+    long lSharpness;
+    long lNoiseReduction;
+    long lClarity;
+    long lOAQMode;
+    long lColorSpace;
+    long lDigitalTeleConv;
+    long lPortraitEnhancer;
+} RCNV_RAWSettings;
+
+/* The connected camera as RCNV_Inquire describes it. */
+typedef struct RCNV_DeviceInformation {
+    char strProduct[256];
+    char strFirmware[256];
+    char strSerialNo[256];
+    char strFramework[256];
+    char strAPIVersion[256]; /* "1.10" */
+    char strIOPCode[256];
+    unsigned char bDeviceId;
+    long lBatteryType;
+    long lCustomSettingSupport; /* 1 the camera has custom-setting slots, 2 it has none */
+    long lPreviewType;          /* always 1 */
+    long lFileTypeKind;
+    long lWhiteBalanceKind;
+    long lNoiseReductionKind;
+} RCNV_DeviceInformation;
+
+/* Which settings of a loaded, pasted or applied profile were replaced: 1 replaced, 0 as stored. */
+typedef struct RCNV_RejectedSettings {
+    long lFileType;
+    long lDynamicRange;
+    long lOAQMode;
+    long lWideDynamicRange;
+    long lImageSize;
+    long lImageQuality;
+    long lColor;
+    long lHighlightTone;
+    long lShadowTone;
+    long lBlackImageTone;
+    long lClarity;
+    long lColorSpace;
+    long lHDR;
+    long lDigitalTeleConv;
+} RCNV_RejectedSettings;
+
+#pragma pack(pop)
+
+/* Life cycle. */
+RCNV_EXPORT RCNVResultCode RCNV_Init(RCNV_LibrarySettings* pSettings);
+RCNV_EXPORT RCNVResultCode RCNV_Exit(void);
+
+/* Camera session. Status values: 1 busy, 2 idle. */
+RCNV_EXPORT RCNVResultCode RCNV_OpenUSB(void);
+RCNV_EXPORT RCNVResultCode RCNV_Close(void);
+RCNV_EXPORT RCNVResultCode RCNV_Inquire(RCNV_DeviceInformation* pDevInfo);
+RCNV_EXPORT RCNVResultCode RCNV_CheckBatteryInfo(long* plBodyBatteryInfo, long* plGripBatteryInfo,
+                                                 long* plGripBattery2Info, long* plBodyBatteryRatio,
+                                                 long* plGripBatteryRatio, long* plGripBattery2Ratio,
+                                                 long* plBodyBattery2Info, long* plBodyBattery2Ratio);
+/* Takes no lock: answers while another call is inside the library. */
+RCNV_EXPORT RCNVResultCode RCNV_GetConversionStatus(long* plCommunication, long* plConversion);
+
+/* RAW settings state and history. lRestore: 0 undo, 1 redo. */
+RCNV_EXPORT RCNVResultCode RCNV_ClearRAWSettings(void);
+RCNV_EXPORT RCNVResultCode RCNV_GetRAWSettings(RCNV_RAWSettings* pRAWSettings);
+RCNV_EXPORT RCNVResultCode RCNV_SaveRAWSettings(void);
+RCNV_EXPORT RCNVResultCode RCNV_LoadRAWSettings(void);
+RCNV_EXPORT RCNVResultCode RCNV_RestoreHistory(long lRestore);
+RCNV_EXPORT RCNVResultCode RCNV_GetHistoryNum(long* plMaxNum, long* plCurrentNum);
+RCNV_EXPORT RCNVResultCode RCNV_PushHistory(void);
+
+#pragma pack(push, 1)
+/* The formatted Exif of an image file for the image-information pane (RCNV_GetImageFileInfo).
+ * Texts are NUL-terminated within their field; every long is a signed 64-bit code or value, 65535
+ * where the file records nothing. */
+typedef struct _RCNV_EXIF_INFO {
+    char strImageSize[20]; /* width " x " height (height first for a picture on its side) */
+    char strCamera[256];   /* Make, a blank, Model */
+    char strBodySerialNumber[256];
+    char strLens[256];
+    char strLensSerialNumber[256];
+    char strFocalLength[20];
+    char strSoftware[256];
+    long lImageQuality;
+    long lOrwHeaderValue; /* ORW header u32 at byte 108 */
+    long lBitDepth;       /* 1 = 8 bits, 2 = 14 bits, 3 = 16 bits, 4 = 10 bits */
+    long lRawFrame;
+    long lColorManagement; /* 1 sRGB, 2 Adobe RGB */
+    long lExposureProgram;
+    long lMeteringMode;
+    char strShutterSpeed[20];
+    char strAperture[20];
+    long lISOSensitivity;
+    char strExposureBias[20];
+    long lDynamicRange;
+    long lToneStyle;
+    long lBlackImageTone1;
+    long lBlackImageTone2;
+    long lWhiteBalance;
+    long lMakerTag1005;
+    long lMakerTag100A1;
+    long lMakerTag100A2;
+    long lToneTag1041;
+    long lToneTag1040;
+    long lColor;
+    long lSharpness;
+    long lNoiseReduction;
+    long lClarity;
+    long lPortraitEnhancer;
+    long lMakerTag1045;
+    long lGrainEffect;
+    long lMakerTag104E;
+    long lMakerTag1047;
+    long lGrainSize;
+    long lMakerTag104A;
+    long lMakerTag102DKind;
+    long lMakerTag102BValue;
+    long lMakerTag1023Value1;
+    long lMakerTag1023Value2;
+    long lShutterType;
+    long lCompositeImage;
+    long lDynamicRangeKind;
+    long lMakerTag1037;
+    long lFocusAreaCount;
+    long lFocusArea[10];
+    long lMakerListCount;
+    long lMakerList[16];
+    long lMakerTag144E;
+    long lMakerTag144F;
+    long lExifTag9405x10;
+    long lMakerTag144Dx10;
+    char strCopyrightPhotographer[512];
+    char strCopyrightEditor[512];
+    char strArtist[512];
+    char strUserComment[512];
+} _RCNV_EXIF_INFO;
+#pragma pack(pop)
+
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+#include <cstddef>
+#define RCNV_STATIC_ASSERT(condition) static_assert(condition, #condition)
+#else
+#include <stddef.h>
+#define RCNV_STATIC_ASSERT(condition) _Static_assert(condition, #condition)
+#endif
+
+RCNV_STATIC_ASSERT(sizeof(long) == 8);
+RCNV_STATIC_ASSERT(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+
+RCNV_STATIC_ASSERT(sizeof(RCNV_LibrarySettings) == 4352);
+RCNV_STATIC_ASSERT(offsetof(RCNV_LibrarySettings, strLogFolderPath) == 0);
+RCNV_STATIC_ASSERT(offsetof(RCNV_LibrarySettings, strSecondFolderPath) == 2048);
+RCNV_STATIC_ASSERT(offsetof(RCNV_LibrarySettings, strSoftwareName) == 4096);
+
+RCNV_STATIC_ASSERT(sizeof(RCNV_RAWSettings) == 4488);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, strRegProfileName) == 0);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, strSerialNumber) == 512);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, strTetherRAWConditonCode) == 768);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, strTetherRAWCompatibilityCode) == 1024);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lEditable) == 1280);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, strSourceFilename) == 1288);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, strSourceFilePath) == 1800);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lFileerror) == 3848);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedFileType) == 3856);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedDynamicRange) == 3864);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedOAQMode) == 3872);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedWideDynamicRange) == 3880);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedImageSize) == 3888);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedImageQuality) == 3896);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedColor) == 3904);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedHighlightTone) == 3912);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedShadowTone) == 3920);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedBlackImageTone) == 3928);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedClarity) == 3936);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedColorSpace) == 3944);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedHDR) == 3952);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRejectedDigitalTeleConv) == 3960);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lRotationAngle) == 3968);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lHDR) == 3976);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lGrainEffectSize) == 3984);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lStructVer) == 3992);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, strIOPCode) == 4000);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lShootCondition) == 4256);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lFileType) == 4264);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lImageSize) == 4272);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lImageQuality) == 4280);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lExposureBias) == 4288);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lDynamicRange) == 4296);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lWideDynamicRange) == 4304);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lToneStyle) == 4312);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lBlackImageTone) == 4320);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lMonochromaticColor_RG) == 4328);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lGrainEffect) == 4336);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lColorLustreEffect) == 4344);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lColorLustreBlue) == 4352);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lSmoothSkinEffect) == 4360);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lWBShootCond) == 4368);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lWhiteBalance) == 4376);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lWBShift_R) == 4384);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lWBShift_B) == 4392);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lWBColorTemp) == 4400);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lHighLightTone) == 4408);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lShadowTone) == 4416);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lColorMode) == 4424);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lSharpness) == 4432);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lNoiseReduction) == 4440);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lClarity) == 4448);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lOAQMode) == 4456);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lColorSpace) == 4464);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lDigitalTeleConv) == 4472);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RAWSettings, lPortraitEnhancer) == 4480);
+
+RCNV_STATIC_ASSERT(sizeof(_RCNV_EXIF_INFO) == 3980);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strImageSize) == 0);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strCamera) == 20);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strBodySerialNumber) == 276);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strLens) == 532);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strLensSerialNumber) == 788);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strFocalLength) == 1044);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strSoftware) == 1064);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lImageQuality) == 1320);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lOrwHeaderValue) == 1328);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lBitDepth) == 1336);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lRawFrame) == 1344);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lColorManagement) == 1352);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lExposureProgram) == 1360);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMeteringMode) == 1368);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strShutterSpeed) == 1376);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strAperture) == 1396);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lISOSensitivity) == 1416);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strExposureBias) == 1424);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lDynamicRange) == 1444);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lToneStyle) == 1452);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lBlackImageTone1) == 1460);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lBlackImageTone2) == 1468);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lWhiteBalance) == 1476);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag1005) == 1484);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag100A1) == 1492);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag100A2) == 1500);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lToneTag1041) == 1508);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lToneTag1040) == 1516);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lColor) == 1524);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lSharpness) == 1532);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lNoiseReduction) == 1540);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lClarity) == 1548);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lPortraitEnhancer) == 1556);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag1045) == 1564);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lGrainEffect) == 1572);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag104E) == 1580);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag1047) == 1588);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lGrainSize) == 1596);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag104A) == 1604);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag102DKind) == 1612);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag102BValue) == 1620);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag1023Value1) == 1628);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag1023Value2) == 1636);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lShutterType) == 1644);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lCompositeImage) == 1652);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lDynamicRangeKind) == 1660);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag1037) == 1668);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lFocusAreaCount) == 1676);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lFocusArea) == 1684);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerListCount) == 1764);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerList) == 1772);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag144E) == 1900);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag144F) == 1908);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lExifTag9405x10) == 1916);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, lMakerTag144Dx10) == 1924);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strCopyrightPhotographer) == 1932);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strCopyrightEditor) == 2444);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strArtist) == 2956);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strUserComment) == 3468);
+
+RCNV_STATIC_ASSERT(sizeof(RCNV_DeviceInformation) == 1585);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, strProduct) == 0);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, strFirmware) == 256);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, strSerialNo) == 512);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, strFramework) == 768);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, strAPIVersion) == 1024);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, strIOPCode) == 1280);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, bDeviceId) == 1536);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, lBatteryType) == 1537);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, lCustomSettingSupport) == 1545);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, lPreviewType) == 1553);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, lFileTypeKind) == 1561);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, lWhiteBalanceKind) == 1569);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, lNoiseReductionKind) == 1577);
+
+RCNV_STATIC_ASSERT(sizeof(RCNV_RejectedSettings) == 112);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lFileType) == 0);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lDynamicRange) == 8);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lOAQMode) == 16);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lWideDynamicRange) == 24);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lImageSize) == 32);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lImageQuality) == 40);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lColor) == 48);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lHighlightTone) == 56);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lShadowTone) == 64);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lBlackImageTone) == 72);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lClarity) == 80);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lColorSpace) == 88);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lHDR) == 96);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lDigitalTeleConv) == 104);
 
 #endif /* RCNV_H */

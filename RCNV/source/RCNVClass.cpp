@@ -5,9 +5,13 @@
 #include <limits>
 #include <stdexcept>
 
+#include "CAMKITClass.h"
 #include "CDebugLogMac.h"
+#include "CapabilityClass.h"
+#include "ImageClass.h"
 #include "CToolCriticalSectionForMac.h"
 #include "CToolString.h"
+#include "RAWSettingsClass.h"
 #include "RCNVSettingsClass.h"
 
 namespace {
@@ -30,8 +34,14 @@ void RCNVClass::DeleteInstance() {
     delete gRCNVClass.exchange(nullptr);
 }
 
+// The library's other singletons come first, in the order RCNV_Exit deletes them; each is left
+// alone when it already exists.
 RCNVClass::RCNVClass() : m_scope{Unrestricted(), Unrestricted()} {
+    CapabilityClass::CreateInstance();
+    ImageClass::CreateInstance();
+    RAWSettingsClass::CreateInstance();
     RCNVSettingsClass::CreateInstance();
+    CAMKITClass::CreateInstance();
     m_criticalSection = std::make_unique<CToolCriticalSectionForMac>();
 }
 

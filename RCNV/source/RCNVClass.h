@@ -4,8 +4,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 
+#include <boost/property_tree/ptree_fwd.hpp>
+
+#include "CAMKITAPI.h"
 #include "CToolCriticalSection.h"
 #include "RCNV.h"
 
@@ -17,6 +22,8 @@ public:
     // The singleton, or null before CreateInstance and after DeleteInstance.
     static RCNVClass* GetInstance();
     static void DeleteInstance();
+    // Deletes the library's singletons in the order RCNV_Exit ends them, this one last.
+    static void DeleteSingletons();
 
     RCNVClass(const RCNVClass&) = delete;
     RCNVClass& operator=(const RCNVClass&) = delete;
@@ -78,6 +85,89 @@ public:
 
     static constexpr long kHDRShot = 0x80;
 
+    // Start-up and shutdown. Init loads and initialises the camera SDK, resets the RAW settings and
+    // reads the capability file; a failed step undoes none before it. Exit ends and unloads the SDK.
+    RCNVResultCode Init();
+    RCNVResultCode Exit();
+    // Keeps the texts of the record given to RCNV_Init, each cut to fit its field.
+    void InitialInitSetting(RCNV_LibrarySettings settings);
+    RCNV_LibrarySettings GetInitialInitSetting() const;
+
+    // RAW settings state and history: the core of the settings-state exports.
+    RCNVResultCode ClearRAWSettings();
+    RCNVResultCode GetRAWSettings(RCNV_RAWSettings* pRAWSettings);
+    RCNVResultCode SaveRAWSettings();
+    RCNVResultCode LoadRAWSettings();
+    RCNVResultCode RestoreHistory(long lRestore);
+    RCNVResultCode GetHistoryNum(long* plMaxNum, long* plCurrentNum);
+    RCNVResultCode PushHistory();
+    // Resets the current record and empties the history (start-up, closing the camera, clearing).
+    RCNVResultCode ClearAllRAWSettings();
+
+    // Settings exchange with the camera. The camera's record is the library record's tail from
+    // lStructVer on, except that the camera combines grain effect and size in one code and carries
+    // the HDR level of an HDR shot in its dynamic range and wide dynamic range.
+    RCNV_RAWSettings CreateRCNVRAWSettings(CAMKIT_RAWSettings cameraRecord, const char* filePath,
+                                           const char* serialNumber, const char* tetherRAWConditionCode,
+                                           const char* tetherRAWCompatibilityCode);
+    static void ConvertRAWSettingsToCAMKIT(CAMKIT_RAWSettings* cameraRecord, RCNV_RAWSettings libraryRecord);
+    // Overwrites the camera-side fields only: identity, bookkeeping and rotation stay.
+    void ConvertRAWSettingsToRCNV(RCNV_RAWSettings* libraryRecord, CAMKIT_RAWSettings cameraRecord);
+    // lHDR follows the first slot's HDR scope: 0 unless the sent file was shot in HDR.
+    void SetDynamicRangeConvert_RCNV(const CAMKIT_RAWSettings& cameraRecord, RCNV_RAWSettings* libraryRecord);
+    static void SetGrainEffectConvert_RCNV(const CAMKIT_RAWSettings& cameraRecord,
+                                           RCNV_RAWSettings* libraryRecord);
+    static void SetDynamicRangeConvert_CAMKIT(CAMKIT_RAWSettings* cameraRecord,
+                                              const RCNV_RAWSettings& libraryRecord);
+    static void SetWideDynamicRangeConvert_CAMKIT(CAMKIT_RAWSettings* cameraRecord,
+                                                  const RCNV_RAWSettings& libraryRecord);
+    static void SetGrainEffectConvert_CAMKIT(CAMKIT_RAWSettings* cameraRecord,
+                                             const RCNV_RAWSettings& libraryRecord);
+    static void OutputLogCAMKITRAWSettings(const CAMKIT_RAWSettings& cameraRecord);
+    // Code conversions for the camera's custom-setting slots.
+    static void SetImageQualityConvertToCAMKIT(long quality, long* out, long slotQuality);
+    static void SetGrainEffectConvertToCAMKIT(long grainEffect, long grainEffectSize, long* out);
+    static void SetImageQualityConvertToRCNV(long slotQuality, long* out);
+    static void SetGrainEffectConvertToRCNV(long slotGrain, long* grainEffectOut, long* grainEffectSizeOut);
+    // Gives `size` the size class (L, M or S) of `classSource`, keeping its aspect.
+    static void SetImageSizeConvertToRCNV(long classSource, long* size);
+
+    // Camera session: one camera in RAW-conversion mode, opened over USB.
+    // The open camera's identity; every text is empty while no camera is open.
+    struct CurrentDeviceInfo {
+        char strDeviceName[CAMKIT_TEXT_SIZE]; // the product without blanks
+        char strTetherRAWConditionCode[CAMKIT_TEXT_SIZE];
+        char strTetherRawCompatibilityCode[CAMKIT_TEXT_SIZE];
+        char strIOPCode[CAMKIT_TEXT_SIZE];
+        char strSerialNo[CAMKIT_TEXT_SIZE];
+    };
+    RCNVResultCode OpenUSB();
+    RCNVResultCode Close();
+    RCNVResultCode Inquire(RCNV_DeviceInformation* pDevInfo);
+    RCNVResultCode CheckBatteryInfo(long* plBodyBatteryInfo, long* plGripBatteryInfo,
+                                    long* plGripBattery2Info, long* plBodyBatteryRatio,
+                                    long* plGripBatteryRatio, long* plGripBattery2Ratio,
+                                    long* plBodyBattery2Info, long* plBodyBattery2Ratio);
+    // Reads two status values and nothing else, so it may run without the API lock.
+    RCNVResultCode GetConversionStatus(long* plCommunication, long* plConversion);
+    // The texts and the device id of the camera's record; Inquire fills the rest.
+    static RCNV_DeviceInformation CovertToRCNVDeviceInfo(const CAMKIT_DeviceInformation& device);
+    RCNVResultCode GetCurrentDeviceInfo(CurrentDeviceInfo* record) const;
+    void SetCurrentDeviceName(const char* text);
+    void SetCurrentTetherRAWConditonCode(const char* text);
+    void SetCurrentTetherRawCompatibilityCode(const char* text);
+    void SetCurrentIOPCode(const char* text);
+    void SetCurrentSerialNo(const char* text);
+    void SetCameraHandle(const CAMKIT_HANDLE* location) {
+        m_hCamera = location != nullptr ? *location : nullptr;
+    }
+    CAMKIT_HANDLE GetCameraHandle() const { return m_hCamera; }
+    // The handle of the open camera, or RCNV_ERR_UNAVAILABLE, logged with the caller's name, while
+    // none is open: a closed camera's handle never reaches the SDK again.
+    RCNVResultCode GetConnectedCameraHandle(const char* caller, CAMKIT_HANDLE* handle) const;
+    // Images left in a camera that opening discards at most; a camera that reports more is refused.
+    static constexpr int kMaxDrainedImages = 100;
+
     // Text operations of the core.
     static void StrCopy(char* destination, uint32_t capacity, const char* source);
     static void WStrCopy(char* destination, uint32_t capacity, const char* source);
@@ -89,6 +179,25 @@ public:
     // From the last "." of the whole path to its end, lower-cased. Throws std::out_of_range when the
     // path has no "."; callers turn that into RCNV_ERR_UNKNOWN.
     static std::string GetFileExtension(const std::string& path);
+
+    // XML texts of the capability and profile files.
+    // The error of a required value that is missing (its text names the path).
+    class XmlValueError : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+    // The text at the path below the node ("." between names, "<xmlattr>" for attributes), exactly
+    // as stored. A missing path gives the default; with an empty default it throws XmlValueError.
+    static std::string GetXmlStringValue(const boost::property_tree::ptree& node, const std::string& path,
+                                         const std::string& defaultValue);
+
+    // The scrambled capability file: checks the magic, then descrambles the file into the stream.
+    // RCNV_ERR_FILE_OPEN when it does not open, RCNV_ERR_FILE_READ without the magic.
+    static RCNVResultCode FileScramble_Com(const std::string& path, std::ostream& stream);
+    // Descrambles without the first check; a cut header or an oversized file is RCNV_ERR_FILE_READ.
+    static RCNVResultCode FileDecode(const std::string& path, std::ostream& stream);
+    // One of the four byte permutations of a block (selector taken modulo 4).
+    static uint64_t ByteSwap(uint64_t value, unsigned selector);
 
 private:
     RCNVClass();
@@ -111,5 +220,11 @@ private:
     std::atomic<bool> m_cameraConnected{false};
     std::atomic<int32_t> m_rawDevelopingStatus{kRawIdle};
     std::unique_ptr<CToolCriticalSection> m_criticalSection;
+    CAMKIT_HANDLE m_hCamera = nullptr;
+    CurrentDeviceInfo m_currentDeviceInfo{};
     ShootingConditionScope m_scope[2];
+    // The kept library settings.
+    std::string m_logFolderPath;
+    std::string m_secondFolderPath;
+    std::string m_softwareName;
 };

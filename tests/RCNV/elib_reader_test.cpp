@@ -700,11 +700,11 @@ TEST(ElibReadTiff, KeepReadsTheEmbeddedJpegNamedByTagC4FA) {
     }
 }
 
-TEST(ElibReadHeif, AnswersNotReadableWithoutTheFacade) {
+TEST(ElibReadHeif, AFileWithoutAnExifItemGivesTheFacadesNotFound) {
     const unsigned char heif[] = {0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c',
                                   0, 0, 0, 0,  'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'};
     Work w;
-    EXPECT_EQ(elibRdGetInfoHeif(heif, w.Area(), sizeof heif, ELIB_WORK_AREA_SIZE, 0), ELIB_NG);
+    EXPECT_EQ(elibRdGetInfoHeif(heif, w.Area(), sizeof heif, ELIB_WORK_AREA_SIZE, 0), ELIB_RD_NO_EXIF);
     EXPECT_EQ(elibRdGetInfoHeif(nullptr, w.Area(), sizeof heif, ELIB_WORK_AREA_SIZE, 0), ELIB_NG);
     uint64_t offset = 0, size = 0;
     EXPECT_NE(elibRdGetHeifXmpOffsetSize(heif, sizeof heif, &offset, &size), 0);

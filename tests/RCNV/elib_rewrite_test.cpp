@@ -271,12 +271,12 @@ TEST(ElibRotateOrw, ReportsPositionsInsideTheEmbeddedJpegOfTheFile) {
     }
 }
 
-TEST(ElibRotateHeif, IsNotReadableWithoutTheFacade) {
+TEST(ElibRotateHeif, AFileWithoutAnExifItemIsLeftAlone) {
     unsigned char heif[] = {0, 0, 0, 16, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0};
     ELIB_REWRITE_DATA d{};
     d.orientation = 6;
     ELIB_REWRITE_INFO out[4];
-    EXPECT_EQ(elibRotateHeif(heif, out, sizeof heif, &d, 3), ELIB_NG);
+    EXPECT_EQ(elibRotateHeif(heif, out, sizeof heif, &d, 3), ELIB_RD_NO_EXIF);
     EXPECT_EQ(elibRotateHeif(heif, out, sizeof heif, &d, 4), ELIB_NG);
     EXPECT_EQ(heif[3], 16);
 }

@@ -39,7 +39,8 @@ bool StartsWith(const std::string& text, const char* prefix) {
 
 bool Allowed(const std::string& name) {
     return StartsWith(name, "RCNV_") || StartsWith(name, "DEBUG_") || name == "kDebugLogMacFolderName" ||
-           name == "IsHeifFormat" || StartsWith(name, "GetHeif") || name == "SetHeifAngle";
+           name == "IsHeifFormat" || StartsWith(name, "GetHeif") || name == "SetHeifAngle" ||
+           StartsWith(name, "elib") || StartsWith(name, "SR_elib") || name == "_elibAnalysOrwHeader";
 }
 
 } // namespace
@@ -55,6 +56,8 @@ TEST(Exports, TheLibraryExportsOnlyItsInterface) {
         EXPECT_TRUE(Allowed(name)) << "exported by mistake: " << name;
     for (const char* required :
          {"DEBUG_StartLog", "DEBUG_EndLog", "DEBUG_CheckLog", "DEBUG_LOG", "DEBUG_LOG_API_TIMESTAMP",
-          "DEBUG_LOG_WRITE_DATA", "DEBUG_SaveBinary", "kDebugLogMacFolderName"})
+          "DEBUG_LOG_WRITE_DATA", "DEBUG_SaveBinary", "kDebugLogMacFolderName", "IsHeifFormat",
+          "GetHeifExifOffsetSize", "GetHeifXmpOffsetSize", "GetHeifImageInfo", "SetHeifAngle",
+          "GetHeifIntensionsJepegOffsetSize"})
         EXPECT_EQ(names.count(required), 1u) << "not exported: " << required;
 }
