@@ -166,6 +166,92 @@ RCNV_EXPORT RCNVResultCode RCNV_LoadRAWSettings(void);
 RCNV_EXPORT RCNVResultCode RCNV_RestoreHistory(long lRestore);
 RCNV_EXPORT RCNVResultCode RCNV_GetHistoryNum(long* plMaxNum, long* plCurrentNum);
 RCNV_EXPORT RCNVResultCode RCNV_PushHistory(void);
+/* Lets the camera settle the current settings: they are sent to it and read back. */
+RCNV_EXPORT RCNVResultCode RCNV_RenewRAWSettings(void);
+
+/* Image send. The sent image is the RAW file the camera holds; its path is at most 2048 bytes with the
+   terminator. RCNV_SetRating's second to fourth arguments are not used. */
+RCNV_EXPORT RCNVResultCode RCNV_SendImage(char* pFilepath);
+RCNV_EXPORT RCNVResultCode RCNV_GetSentImage(char* pFilepath);
+RCNV_EXPORT RCNVResultCode RCNV_SetRating(char* pFilepath, long lReserved1, long lReserved2, long lReserved3,
+                                          long lRating);
+
+/* Conversion and preview of the sent image. pOutputFilePath is the output folder; pOutputFileName receives
+   the written file's name. lPreviewMode 0 is a normal preview, 1 gives image quality priority. A preview
+   buffer belongs to the caller until it is given back with RCNV_DeletePreviewImage, and the next preview
+   replaces it. */
+RCNV_EXPORT RCNVResultCode RCNV_ConvertImage(char* pOutputFilePath, char* pOutputFileName);
+RCNV_EXPORT RCNVResultCode RCNV_PreviewImage(long lPreviewMode, unsigned char** ppPreview,
+                                             unsigned long* pPreviewSize);
+RCNV_EXPORT RCNVResultCode RCNV_DeletePreviewImage(unsigned char* pPreview);
+
+/* Setting access. For every kind K of the table below there are three functions:
+     RCNV_CapK(long* count, long* list)  the values the connected camera allows now; called first with a
+                                          null list for the count, then with a list of that many elements;
+     RCNV_SetK(long value)                stores the value in the current settings;
+     RCNV_GetK(long* value)               the current value.
+   The table gives each kind's word and the names its count, value and output carry in the debug log (no
+   value name: the value is not logged). White balance and monochrome colour have shapes of their own. */
+#define RCNV_SETTING_KINDS(X)                                                                                \
+    X(ExposureBias, plNumExposureBias, lExposureBias, plExposureBias)                                        \
+    X(DynamicRange, plNumDynamicRange, lDynamicRange, plDynamicRange)                                        \
+    X(ToneStyle, plToneStyleNum, lToneStyle, plToneStyle)                                                    \
+    X(FileType, plFileTypeNum, lFileType, plFileType)                                                        \
+    X(ImageSize, plImageSizeNum, lImageSize, plImageSize)                                                    \
+    X(ImageQuality, plImageQualityNum, lImageQuality, plImageQuality)                                        \
+    X(ColorSpace, plColorSpaceNum, lColorSpace, plColorSpace)                                                \
+    X(WideDRange, plWideDynamicRangeNum, lWideDynamicRange, plWideDynamicRange)                              \
+    X(GrainEffect, plGrainEffectNum, lGrainEffect, plGrainEffect)                                            \
+    X(LustreEffect, plLustreEffectNum, lLustreEffect, plLustreEffect)                                        \
+    X(SmoothSkinEffect, plSmoothSkinEffectNum, lSmoothSkinEffect, plLustreEffect)                            \
+    X(HighlightTone, plHighlightToneNum, lHighlightTone, plHighlightTone)                                    \
+    X(ShadowTone, plShadowToneNum, lShadowTone, plShadowTone)                                                \
+    X(Color, plColorModeNum, lColorMode, plColorMode)                                                        \
+    X(Sharpness, plSharpnessNum, lSharpness, plSharpness)                                                    \
+    X(NoiseReduction, plNoiseReductionNum, lNoiseReduction, plNoiseReduction)                                \
+    X(OpticAcuity, plOpticAcuityNum, lOpticAcuity, plOpticAcuity)                                            \
+    X(BlackImageTone, plBlackImageToneNum, lBlackImageTone, plBlackImageTone)                                \
+    X(GrainEffectSize, plGrainEffectSizeNum, , plGrainEffectSize)                                            \
+    X(ColorLustreBlue, plLustreBlueNum, , plLustreBlue)                                                      \
+    X(Clarity, plClarityNum, , plClarity)                                                                    \
+    X(HDR, plHDRNum, , plHDR)                                                                                \
+    X(DigitalTeleConv, plDigitalTeleConvNum, lDigitalTeleConv, plDigitalTeleConv)                            \
+    X(PortraitEnhancer, plPortraitEnhancerNum, lPortraitEnhancer, plPortraitEnhancer)
+/* Every kind: those above, whose values the camera's capabilities decide, and rotation, whose four codes
+   (1 for 0 degrees, 2 for 90, 3 for 180, 4 for 270) need only a sent image. */
+#define RCNV_ALL_SETTING_KINDS(X)                                                                            \
+    RCNV_SETTING_KINDS(X)                                                                                    \
+    X(Rotation, plRotationAngleNum, lRotationAngle, plRotationAngle)
+
+#define RCNV_DECLARE_SETTING_ACCESS(Kind, countName, valueName, outputName)                                  \
+    RCNV_EXPORT RCNVResultCode RCNV_Cap##Kind(long* countName, long* plList);                                \
+    RCNV_EXPORT RCNVResultCode RCNV_Set##Kind(long valueName);                                               \
+    RCNV_EXPORT RCNVResultCode RCNV_Get##Kind(long* outputName);
+RCNV_ALL_SETTING_KINDS(RCNV_DECLARE_SETTING_ACCESS)
+#undef RCNV_DECLARE_SETTING_ACCESS
+
+/* White balance: the modes (0x9001 stands for the white balance the image was shot with), the colour
+   temperature as a list (unit 0) or a range (unit 10, no list), and the limits of the red and blue shift.
+   Both lists may be null. */
+#define RCNV_WB_AS_SHOT 0x9001L
+RCNV_EXPORT RCNVResultCode RCNV_CapWhiteBalance(long* plNumWBMode, long* plWBModeList,
+                                                long* plWBColorTempUnit, long* plNumWBColorTemp,
+                                                long* plWBColorTempList, long* plWBColorTemp_Min,
+                                                long* plWBColorTemp_Max, long* plTuneR_Min, long* plTuneR_Max,
+                                                long* plTuneB_Min, long* plTuneB_Max);
+RCNV_EXPORT RCNVResultCode RCNV_SetWhiteBalance(long lWBMode, long lWBColorTemp, long lTuneR, long lTuneB);
+RCNV_EXPORT RCNVResultCode RCNV_GetWhiteBalance(long* plWBMode, long* plWBColorTemp, long* plTuneR,
+                                                long* plTuneB);
+/* Monochrome colour: a warm/cool axis (WC) and a red/green axis (RG). */
+RCNV_EXPORT RCNVResultCode RCNV_CapMonochromaticColor(long* plMonochromaticColorWCNum,
+                                                      long* plMonochromaticColorWCList,
+                                                      long* plMonochromaticColorRGNum,
+                                                      long* plMonochromaticColorRGList);
+RCNV_EXPORT RCNVResultCode RCNV_SetMonochromaticColor(long lMonochromaticColorWC, long lMonochromaticColorRG);
+RCNV_EXPORT RCNVResultCode RCNV_GetMonochromaticColor(long* plMonochromaticColorWC,
+                                                      long* plMonochromaticColorRG);
+/* Back to the shooting conditions of the sent image, 0 degrees, and every replaced value put back. */
+RCNV_EXPORT RCNVResultCode RCNV_ReflectShootingCond(void);
 
 #pragma pack(push, 1)
 /* The formatted Exif of an image file for the image-information pane (RCNV_GetImageFileInfo).

@@ -134,6 +134,16 @@ void RCNVClass::SetHDRScope(long hdrShot, long which) {
     Slot(which).hdr = level;
 }
 
+void RCNVClass::SetShootCondScopes(const ImageClass::Exif_ShootCond& condition, long which) {
+    SetDynamicRangeScope(condition.lShotDynamicRange, condition.lShotWideDRange, which);
+    SetWideDRangeScope(condition.lShotWideDRange, which);
+    SetOpticAcuityScope(condition.lShotOpticAcuity, which);
+    SetCropModeScope(condition.lShotCropMode, which);
+    SetHDRScope(condition.lHDR, which);
+    SetDigitalTeleConvScope(condition.lShotDigitalTeleConv, which);
+    SetDigitalTeleConvMagnificationScope(condition.fShotDigitalTeleConvMagnification, which);
+}
+
 void RCNVClass::StrCopy(char* destination, uint32_t capacity, const char* source) {
     CToolString().StrCopy(destination, capacity, source);
 }

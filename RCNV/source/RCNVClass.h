@@ -13,6 +13,7 @@
 
 #include "CAMKITAPI.h"
 #include "CToolCriticalSection.h"
+#include "CapabilityClass.h"
 #include "ImageClass.h"
 #include "RCNV.h"
 #include "RCNVMapping.h"
@@ -83,6 +84,8 @@ public:
     float GetDigitalTeleConvMagnificationScope(long which) const {
         return Slot(which).digitalTeleConvMagnification;
     }
+    // Records the scopes of a file's shooting condition into the slot, all seven in their order.
+    void SetShootCondScopes(const ImageClass::Exif_ShootCond& condition, long which);
     // Puts the first slot into the state that restricts nothing (clearing the RAW settings does).
     void SetUnrestrictedScope();
 
@@ -170,6 +173,68 @@ public:
     RCNVResultCode GetConnectedCameraHandle(const char* caller, CAMKIT_HANDLE* handle) const;
     // Images left in a camera that opening discards at most; a camera that reports more is refused.
     static constexpr int kMaxDrainedImages = 100;
+
+    const char* GetCurrentTetherRAWConditonCode() const {
+        return m_currentDeviceInfo.strTetherRAWConditionCode;
+    }
+
+    // Image send: the RAW file the camera holds and the settings it proposes for it.
+    RCNVResultCode SendImage(const char* path);
+    // Copies the sent-image path, at most kSentImageCapacity bytes with the terminator.
+    RCNVResultCode GetSentImage(char* buffer);
+    RCNVResultCode SetRating(const char* path, long, long, long, long rating);
+    static constexpr uint32_t kSentImageCapacity = 2048;
+    // Whether the connected camera develops a file with this shooting condition: the same line of
+    // cameras in the compatibility codes, and a file version not above the camera's. Throws when a
+    // code has no name or the version it needs.
+    bool IsSupportFile(const ImageClass::Exif_ShootCond& condition) const;
+    // For files without an image sequence number: the camera's device name is the file's model.
+    bool IsSupportFile_NoExif(const ImageClass::Exif_ShootCond& condition) const;
+    // The pieces between separators; an empty text has none and a separator at the end adds none.
+    static std::vector<std::string> Split(const std::string& text, char separator);
+    // Loads the capability entry of the code into the core and writes it to the debug log.
+    RCNVResultCode OutputLogCapability(const char* tetherRAWConditionCode);
+
+    // Conversion and preview of the sent image. The converted file's name is copied into
+    // outputFileName, which holds kOutputFileNameCapacity bytes (a file name and its terminator).
+    RCNVResultCode ConvertImage(const char* outputFolder, char* outputFileName);
+    static constexpr uint32_t kOutputFileNameCapacity = 256;
+    RCNVResultCode PreviewImage(long previewMode, unsigned char** preview, unsigned long* previewSize);
+    RCNVResultCode DeletePreviewImage(unsigned char* preview);
+    RCNVResultCode RenewRAWSettings();
+    // Rebuilds the current record from the camera when the record was not taken from it.
+    RCNVResultCode ConvertPreviewCommonPreProcessing(RCNV_RAWSettings* record);
+    RCNVResultCode ConvertImagePostProcessing(RCNV_RAWSettings record);
+    // Gives the camera the settings of a development; record receives the store's record as it
+    // stood, changed whether a preview of image-quality priority altered what the camera got.
+    RCNVResultCode PreviewImagePreProcessing(long previewMode, RCNV_RAWSettings* record, bool* changed);
+    RCNVResultCode PreviewImageConvert(long previewMode, unsigned char** preview, unsigned long* previewSize,
+                                       long rotation);
+    RCNVResultCode PreviewImagePostProcessing(long previewMode, RCNV_RAWSettings record, bool changed);
+    // The development modes of CAMKIT_ConvertRAWImage.
+    static constexpr long kPreviewNormal = 0;
+    static constexpr long kPreviewQualityPriority = 1;
+    // A TIFF of this size or more gets its rating after it is written, so it is never held twice.
+    static constexpr unsigned long kLargeTiffSize = 0x19000000;
+
+    // Setting access: Cap, Set and Get of every setting kind (RCNV_ALL_SETTING_KINDS).
+#define RCNV_DECLARE_SETTING_METHODS(Kind, countName, valueName, outputName)                                 \
+    RCNVResultCode Cap##Kind(long* count, long* list);                                                       \
+    RCNVResultCode Set##Kind(long value);                                                                    \
+    RCNVResultCode Get##Kind(long* value);
+    RCNV_ALL_SETTING_KINDS(RCNV_DECLARE_SETTING_METHODS)
+#undef RCNV_DECLARE_SETTING_METHODS
+    RCNVResultCode CapWhiteBalance(long* plNumWBMode, long* plWBModeList, long* plWBColorTempUnit,
+                                   long* plNumWBColorTemp, long* plWBColorTempList, long* plWBColorTemp_Min,
+                                   long* plWBColorTemp_Max, long* plTuneR_Min, long* plTuneR_Max,
+                                   long* plTuneB_Min, long* plTuneB_Max);
+    RCNVResultCode SetWhiteBalance(long lWBMode, long lWBColorTemp, long lTuneR, long lTuneB);
+    RCNVResultCode GetWhiteBalance(long* plWBMode, long* plWBColorTemp, long* plTuneR, long* plTuneB);
+    RCNVResultCode CapMonochromaticColor(long* warmCoolCount, long* warmCoolList, long* redGreenCount,
+                                         long* redGreenList);
+    RCNVResultCode SetMonochromaticColor(long warmCool, long redGreen);
+    RCNVResultCode GetMonochromaticColor(long* warmCool, long* redGreen);
+    RCNVResultCode ReflectShootingCond();
 
     // Text operations of the core.
     static void StrCopy(char* destination, uint32_t capacity, const char* source);
@@ -263,18 +328,6 @@ public:
     // The buffer of the source name that callers of Inspect pass, at least.
     static constexpr uint32_t kOrgFileNameCapacity = 512;
 
-    // ---- Support decision, shooting-condition scopes of an image, capability dump ----
-    // Whether the connected camera develops a file of this condition: same line, version up to the
-    // camera's. Throws std::invalid_argument when a code has no name or version to compare.
-    bool IsSupportFile(const ImageClass::Exif_ShootCond& condition) const;
-    // The connected camera's device name equals the file's model name without blanks.
-    bool IsSupportFile_NoExif(const ImageClass::Exif_ShootCond& condition) const;
-    static std::vector<std::string> Split(const std::string& text, char separator);
-    // Sets every scope of the slot from the image's shooting condition.
-    void SetShootingConditionScopes(const ImageClass::Exif_ShootCond& condition, long which);
-    // Writes the capability entry of the code to the debug log.
-    RCNVResultCode OutputLogCapability(const std::string& code);
-
 private:
     RCNVClass();
     ~RCNVClass();
@@ -289,8 +342,12 @@ private:
         float digitalTeleConvMagnification;
     };
     static ShootingConditionScope Unrestricted();
-    ShootingConditionScope& Slot(long which) { return which == 1 ? m_scope[0] : m_scope[1]; }
-    const ShootingConditionScope& Slot(long which) const { return which == 1 ? m_scope[0] : m_scope[1]; }
+    ShootingConditionScope& Slot(long which) {
+        return which == 1 ? m_scope[0] : m_scope[1];
+    }
+    const ShootingConditionScope& Slot(long which) const {
+        return which == 1 ? m_scope[0] : m_scope[1];
+    }
 
     std::atomic<bool> m_initialized{false};
     std::atomic<bool> m_cameraConnected{false};
@@ -299,6 +356,8 @@ private:
     CAMKIT_HANDLE m_hCamera = nullptr;
     CurrentDeviceInfo m_currentDeviceInfo{};
     ShootingConditionScope m_scope[2];
+    // The capability entry of the sent file, for the debug log alone.
+    CapabilityClass::Capability m_capability;
     // The kept library settings.
     std::string m_logFolderPath;
     std::string m_secondFolderPath;

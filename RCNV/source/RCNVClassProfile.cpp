@@ -105,7 +105,7 @@ RCNVResultCode RegisteredResult(const char* name, const char* operation, RCNVRes
 RCNVResultCode PasteFitted(RCNVClass& core, const char* name, const char* argument, const char* path,
                            const ImageClass::Exif_ShootCond& condition, long (RAWSettingsClass::*fill)(),
                            RCNV_RejectedSettings* rejected) {
-    core.SetShootingConditionScopes(condition, 2);
+    core.SetShootCondScopes(condition, 2);
     RAWSettingsClass& store = Store();
     RCNVResultCode result = (store.*fill)();
     if (result != RCNV_OK) {
@@ -165,7 +165,7 @@ RCNVResultCode RCNVClass::LoadAttachedProfile(const char* pLoadFilePath) {
                 kName, result, pLoadFilePath);
             return result;
         }
-        SetShootingConditionScopes(condition, 1);
+        SetShootCondScopes(condition, 1);
         if (store.GetEditable() != 0) {
             // The settings a developed image was made with stay exactly as stored.
             result = store.ClearRAWSettingsHistory();
@@ -180,7 +180,7 @@ RCNVResultCode RCNVClass::LoadAttachedProfile(const char* pLoadFilePath) {
                 return result;
         }
         store.OutputLog();
-        OutputLogCapability(condition.strTetherRawCondCode);
+        OutputLogCapability(condition.strTetherRawCondCode.c_str());
         return RCNV_OK;
     });
 }

@@ -37,6 +37,13 @@ RCNVResultCode RCNV_LoadRAWSettings(void) {
         [](RCNVResultCode result) { return RCNVFrameLine("<-- LoadRAWSettings(), result=%08lXh", result); });
 }
 
+RCNVResultCode RCNV_RenewRAWSettings(void) {
+    return RCNVCallFrame(
+        [] { return RCNVFrameLine("--> RenewRAWSettings()"); },
+        [](RCNVClass& core) { return core.RenewRAWSettings(); },
+        [](RCNVResultCode result) { return RCNVFrameLine("<-- RenewRAWSettings(), result=%08lXh", result); });
+}
+
 RCNVResultCode RCNV_RestoreHistory(long lRestore) {
     return RCNVCallFrame(
         [&] { return RCNVFrameLine("--> RestoreHistory(), lRestore=%ld", lRestore); },

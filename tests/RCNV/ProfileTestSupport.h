@@ -12,7 +12,6 @@
 #include "RAWSettingsClass.h"
 #include "ImageTestSupport.h"
 #include "RCNVClass.h"
-#include "RCNVLibraryFolder.h"
 #include "RCNVSettingsClass.h"
 #include "RCNVTestSupport.h"
 
@@ -98,25 +97,6 @@ protected:
                 return true;
         return false;
     }
-};
-
-// The library as the application starts it, with the simulated camera and the shipped capability
-// file; the camera is opened unless the test says otherwise.
-class LibraryTest : public ::testing::Test {
-protected:
-    rcnvtest::LibraryFolder folder;
-
-    virtual bool OpenCamera() const { return true; }
-    void SetUp() override {
-        folder.AddCamera();
-        folder.AddCapabilities();
-        RCNV_LibrarySettings settings = folder.Settings();
-        ASSERT_EQ(RCNV_Init(&settings), RCNV_OK);
-        if (OpenCamera()) {
-            ASSERT_EQ(RCNV_OpenUSB(), RCNV_OK);
-        }
-    }
-    void TearDown() override { RCNV_Exit(); }
 };
 
 } // namespace profiletest

@@ -80,6 +80,27 @@ public:
         auto* control = reinterpret_cast<CAMSIM_GetCallCountProc*>(Symbol("CAMSIM_GetCallCount"));
         return control != nullptr ? control(function) : -1;
     }
+    // Replaces the attached cameras by those of the configuration file.
+    long Reset(const fs::path& ini) {
+        auto* control = reinterpret_cast<CAMSIM_ResetProc*>(Symbol("CAMSIM_Reset"));
+        return control != nullptr ? control(ini.c_str()) : -1;
+    }
+    long HoldNextCall(const char* function) {
+        auto* control = reinterpret_cast<CAMSIM_HoldNextCallProc*>(Symbol("CAMSIM_HoldNextCall"));
+        return control != nullptr ? control(function) : -1;
+    }
+    long WaitUntilHeld(const char* function, long timeoutMs) {
+        auto* control = reinterpret_cast<CAMSIM_WaitUntilHeldProc*>(Symbol("CAMSIM_WaitUntilHeld"));
+        return control != nullptr ? control(function, timeoutMs) : -1;
+    }
+    long ReleaseCall(const char* function) {
+        auto* control = reinterpret_cast<CAMSIM_ReleaseCallProc*>(Symbol("CAMSIM_ReleaseCall"));
+        return control != nullptr ? control(function) : -1;
+    }
+    long SentRAWSize() {
+        auto* control = reinterpret_cast<CAMSIM_GetSentRAWProc*>(Symbol("CAMSIM_GetSentRAW"));
+        return control != nullptr ? control(0, nullptr, 0) : -1;
+    }
 
 private:
     void* Symbol(const char* name) {

@@ -1,6 +1,6 @@
 // Copying images with their attached profiles under free names, and deleting them into the Trash of
 // a data home of the test's own.
-#include "RCNVLibraryFolder.h"
+#include "CameraLibraryFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +25,10 @@ public:
 };
 TrashHome* const gTrash = static_cast<TrashHome*>(::testing::AddGlobalTestEnvironment(new TrashHome));
 
-class ImageCopyDelete : public profiletest::LibraryTest {
+class ImageCopyDelete : public CameraLibrary {
 protected:
     TempDir source;
     TempDir target;
-
-    bool OpenCamera() const override { return false; }
 
     std::string Put(const fs::path& path, const std::string& text) {
         WriteText(path, text);

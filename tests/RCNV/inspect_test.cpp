@@ -1,7 +1,7 @@
 // Inspecting image files for the browser against generated files, with and without the simulated
 // camera: the support code, the attached profile, the per-file record and its text fields, the
 // failures, and the formatted Exif block.
-#include "RCNVLibraryFolder.h"
+#include "CameraLibraryFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +53,12 @@ std::string Field(const char* text, size_t width) {
     return std::string(text, strnlen(text, width));
 }
 
-class Inspection : public profiletest::LibraryTest {
+class Inspection : public CameraLibrary {
 protected:
+    void SetUp() override {
+        CameraLibrary::SetUp();
+        ASSERT_EQ(RCNV_OpenUSB(), RCNV_OK);
+    }
     TempDir images;
 
     std::string Image(const std::string& name, const rawgen::Bytes& bytes) {

@@ -2,7 +2,7 @@
 // attaching and loading with and without the rules, copying and pasting fitted to each image,
 // registered profiles listed, loaded, renamed, deleted and applied, the image types each operation
 // takes, and what works without a camera.
-#include "RCNVLibraryFolder.h"
+#include "CameraLibraryFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +42,12 @@ rawgen::Bytes CameraJpeg() {
     return rawgen::PreviewJpeg(spec);
 }
 
-class ProfileExports : public profiletest::LibraryTest {
+class ProfileExports : public CameraLibrary {
 protected:
+    void SetUp() override {
+        CameraLibrary::SetUp();
+        ASSERT_EQ(RCNV_OpenUSB(), RCNV_OK);
+    }
     TempDir images;
     TempDir profiles;
 

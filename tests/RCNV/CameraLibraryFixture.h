@@ -1,0 +1,95 @@
+// The library as the application starts it, with the simulated camera: RCNV_Init over a resources
+// folder of the test's own (the build tree's camera module, a capability file and a settings file),
+// the camera's test controls, and camera configurations written on request.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../CameraSim/CameraSimTestSupport.h"
+#include "RCNVLibraryFolder.h"
+
+namespace rcnvtest {
+
+// A camera that the shipped capability file lists, in RAW-conversion mode and without development
+// delay unless the keys say otherwise.
+inline std::string Px10Camera(std::map<std::string, std::string> keys = {}) {
+    keys.try_emplace("Product", "PX 10");
+    keys.try_emplace("Serial", "SIM10A000123");
+    keys.try_emplace("TetherRAWConditionCode", "PX10_0100");
+    keys.try_emplace("TetherRawCompatibilityCode", "PX10_0200");
+    keys.try_emplace("IOPCode", "IOP-PX10-0100");
+    return camsimtest::CameraSection(0, keys);
+}
+
+// The older model: no rating capability, a colour-temperature list, no monochrome colour or clarity.
+inline std::string Px5Camera(std::map<std::string, std::string> keys = {}) {
+    keys.try_emplace("Product", "PX 5");
+    keys.try_emplace("Serial", "SIM5B000456");
+    keys.try_emplace("TetherRAWConditionCode", "PX5_0100");
+    keys.try_emplace("TetherRawCompatibilityCode", "PX5_0100");
+    keys.try_emplace("IOPCode", "IOP-PX5-0100");
+    return camsimtest::CameraSection(0, keys);
+}
+
+class CameraLibrary : public ::testing::Test {
+protected:
+    LibraryFolder folder;
+    std::unique_ptr<CameraControls> camera;
+
+    // The keys of the test's settings file.
+    virtual std::string SettingsKeys() const { return "RCNV_TRACE=1\n"; }
+    // The capability file; by default the shipped one.
+    virtual void AddCapabilities() { folder.AddCapabilities(); }
+
+    void SetUp() override {
+        folder.AddCamera();
+        AddCapabilities();
+        folder.WriteSettings(SettingsKeys());
+        RCNV_LibrarySettings settings = folder.Settings();
+        ASSERT_EQ(RCNV_Init(&settings), RCNV_OK);
+        camera = std::make_unique<CameraControls>(folder.resources.path);
+    }
+    void TearDown() override {
+        RCNV_Exit();
+        camera.reset();
+    }
+
+    // Attaches the cameras of the configuration; the camera forgets what it held.
+    void Attach(const std::string& ini) {
+        const fs::path path = m_configs.path / ("camera" + std::to_string(++m_configCount) + ".ini");
+        WriteText(path, ini);
+        ASSERT_EQ(camera->Reset(path), 0) << ini;
+    }
+    void Open(const std::string& ini) {
+        Attach(ini);
+        ASSERT_EQ(RCNV_OpenUSB(), RCNV_OK);
+    }
+
+    // The log messages since the last call.
+    std::vector<std::string> NewMessages() {
+        std::vector<std::string> all = folder.Messages();
+        std::vector<std::string> fresh(
+            all.begin() + static_cast<std::ptrdiff_t>(std::min(m_seen, all.size())), all.end());
+        m_seen = all.size();
+        return fresh;
+    }
+    static bool Contains(const std::vector<std::string>& messages, const std::string& text) {
+        return std::any_of(messages.begin(), messages.end(), [&](const std::string& message) {
+            return message.find(text) != std::string::npos;
+        });
+    }
+    bool LoggedSomewhere(const std::string& text) const { return Contains(folder.Messages(), text); }
+
+private:
+    TempDir m_configs;
+    int m_configCount = 0;
+    std::size_t m_seen = 0;
+};
+
+} // namespace rcnvtest
