@@ -107,8 +107,10 @@ void InspectFolder(benchmark::State& state, const fs::path& folder) {
             ++files;
         }
     }
-    benchmark::DoNotOptimize(supported);
     state.SetItemsProcessed(files);
+    // The share of files the camera develops: 1 when every inspection reached the support decision.
+    state.counters["supported"] =
+        files > 0 ? static_cast<double>(supported) / static_cast<double>(files) : 0.0;
     state.counters["files/s"] = benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsRate);
 }
 
