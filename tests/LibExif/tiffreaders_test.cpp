@@ -37,7 +37,7 @@ struct Ifd0 {
 };
 
 // An RGB image in strips, described by hand so that any field can be broken.
-struct RGBSpec {
+struct RGBShape {
     bool big = false;
     unsigned width = 7, height = 5;
     unsigned rowsPerStrip = 2; // 0: tag absent
@@ -50,7 +50,7 @@ struct RGBSpec {
     int shortenStrip = -1;
 };
 
-int addRGBImage(TiffBuilder& b, int d, const RGBSpec& s) {
+int addRGBImage(TiffBuilder& b, int d, const RGBShape& s) {
     b.longs(d, 256, {s.width});
     b.shorts(d, 257, {s.height});
     b.add(d, 258, 3, s.samples, {});
@@ -106,7 +106,7 @@ int addRGBImage(TiffBuilder& b, int d, const RGBSpec& s) {
     return d;
 }
 
-Bytes rgbFile(const RGBSpec& s) {
+Bytes rgbFile(const RGBShape& s) {
     TiffBuilder b(s.big);
     addRGBImage(b, b.addIfd(), s);
     return b.build();
@@ -124,7 +124,7 @@ void expectPixels(const Image_RGB& image, unsigned firstRow) {
 }
 
 // A YCbCr image packed in data units, with plane values that are easy to predict.
-struct YCCSpec {
+struct YCCShape {
     bool big = false;
     unsigned width = 8, height = 6;
     unsigned h = 2, v = 2;
@@ -145,7 +145,7 @@ unsigned char crAt(unsigned u, unsigned g) {
     return static_cast<unsigned char>(110 + (u * 3 + g * 11) % 36);
 }
 
-Bytes yccStrip(const YCCSpec& s, unsigned firstRow, unsigned rows) {
+Bytes yccStrip(const YCCShape& s, unsigned firstRow, unsigned rows) {
     Bytes data;
     for (unsigned g = firstRow / s.v; g < (firstRow + rows) / s.v; ++g) {
         for (unsigned u = 0; u < s.width / s.h; ++u) {
@@ -161,7 +161,7 @@ Bytes yccStrip(const YCCSpec& s, unsigned firstRow, unsigned rows) {
     return data;
 }
 
-Bytes yccFile(const YCCSpec& s) {
+Bytes yccFile(const YCCShape& s) {
     TiffBuilder b(s.big);
     int d = b.addIfd();
     b.shorts(d, 256, {s.width});
@@ -193,7 +193,7 @@ Bytes yccFile(const YCCSpec& s) {
     return b.build();
 }
 
-void expectPlanes(const Image_YCC& image, const YCCSpec& s, unsigned firstRow) {
+void expectPlanes(const Image_YCC& image, const YCCShape& s, unsigned firstRow) {
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             ASSERT_EQ(image.lumaPlane[y * image.width + x], lumaAt(x, firstRow + y)) << x << " " << y;
@@ -241,7 +241,7 @@ std::string libtiffRGB(const TempDir& dir, bool big, unsigned planar, unsigned r
     return path;
 }
 
-std::string libtiffYCC(const TempDir& dir, const YCCSpec& s) {
+std::string libtiffYCC(const TempDir& dir, const YCCShape& s) {
     std::string path = dir.file("ycc.tif");
     TIFF* t = TIFFOpen(path.c_str(), s.big ? "wb" : "wl");
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, s.width);
@@ -302,35 +302,35 @@ TEST(TIFF_RGBReader, LibtiffFilesReadPixelExactly) {
 TEST(TIFF_RGBReader, StripCountsAndShapes) {
     struct Case {
         const char* what;
-        RGBSpec spec;
+        RGBShape image;
         unsigned expectedStrips;
         short analyze;
     };
-    auto spec = [](auto change) {
-        RGBSpec s;
+    auto shape = [](auto change) {
+        RGBShape s;
         change(s);
         return s;
     };
     Case cases[] = {
-        {"100 rows of 16, chunky", spec([](RGBSpec& s) { s.height = 100, s.rowsPerStrip = 16; }), 7, kOK},
+        {"100 rows of 16, chunky", shape([](RGBShape& s) { s.height = 100, s.rowsPerStrip = 16; }), 7, kOK},
         {"100 rows of 16, planar",
-         spec([](RGBSpec& s) { s.height = 100, s.rowsPerStrip = 16, s.planar = 2; }), 21, kOK},
-        {"one strip short", spec([](RGBSpec& s) { s.height = 100, s.rowsPerStrip = 16, s.dropStrips = 1; }),
+         shape([](RGBShape& s) { s.height = 100, s.rowsPerStrip = 16, s.planar = 2; }), 21, kOK},
+        {"one strip short", shape([](RGBShape& s) { s.height = 100, s.rowsPerStrip = 16, s.dropStrips = 1; }),
          0, kBadParameter},
         {"planar, one strip short",
-         spec([](RGBSpec& s) { s.height = 100, s.rowsPerStrip = 16, s.planar = 2, s.dropStrips = 1; }), 0,
+         shape([](RGBShape& s) { s.height = 100, s.rowsPerStrip = 16, s.planar = 2, s.dropStrips = 1; }), 0,
          kBadParameter},
-        {"RowsPerStrip absent but required", spec([](RGBSpec& s) { s.rowsPerStrip = 0; }), 0, kTagAbsent},
-        {"RowsPerStrip beyond the height", spec([](RGBSpec& s) { s.rowsPerStrip = 1000; }), 1, kOK},
-        {"greyscale", spec([](RGBSpec& s) { s.photometric = 1; }), 0, kWrongPhotometric},
-        {"YCbCr", spec([](RGBSpec& s) { s.photometric = 6; }), 0, kWrongPhotometric},
-        {"compressed", spec([](RGBSpec& s) { s.compression = 5; }), 0, kUnsupported},
-        {"16 bits", spec([](RGBSpec& s) { s.bits = 16; }), 0, kUnsupported},
-        {"four samples", spec([](RGBSpec& s) { s.samples = 4; }), 0, kUnsupported},
-        {"planar 3", spec([](RGBSpec& s) { s.planar = 3; }), 0, kBadParameter},
+        {"RowsPerStrip absent but required", shape([](RGBShape& s) { s.rowsPerStrip = 0; }), 0, kTagAbsent},
+        {"RowsPerStrip beyond the height", shape([](RGBShape& s) { s.rowsPerStrip = 1000; }), 1, kOK},
+        {"greyscale", shape([](RGBShape& s) { s.photometric = 1; }), 0, kWrongPhotometric},
+        {"YCbCr", shape([](RGBShape& s) { s.photometric = 6; }), 0, kWrongPhotometric},
+        {"compressed", shape([](RGBShape& s) { s.compression = 5; }), 0, kUnsupported},
+        {"16 bits", shape([](RGBShape& s) { s.bits = 16; }), 0, kUnsupported},
+        {"four samples", shape([](RGBShape& s) { s.samples = 4; }), 0, kUnsupported},
+        {"planar 3", shape([](RGBShape& s) { s.planar = 3; }), 0, kBadParameter},
     };
     for (const Case& c : cases) {
-        Ifd0 file(rgbFile(c.spec));
+        Ifd0 file(rgbFile(c.image));
         ASSERT_EQ(file.result, kOK) << c.what;
         TIFF_RGBReader reader(file.ifd);
         EXPECT_EQ(reader.analyze(), c.analyze) << c.what;
@@ -363,14 +363,14 @@ TEST(TIFF_RGBReader, RequiredTagsAndBasicParameters) {
     };
     for (const Case& c : cases) {
         TiffBuilder b(false);
-        int d = addRGBImage(b, b.addIfd(), RGBSpec{});
+        int d = addRGBImage(b, b.addIfd(), RGBShape{});
         std::erase_if(b.ifds[d].entries, [&](auto& e) { return e.tag == c.drop; });
         Ifd0 file(b.build());
         TIFF_RGBReader reader(file.ifd);
         EXPECT_EQ(reader.analyze(), c.expected) << c.what;
     }
     // With nothing required RowsPerStrip may be absent: the whole image is one strip
-    RGBSpec whole;
+    RGBShape whole;
     whole.rowsPerStrip = 0;
     Ifd0 file(rgbFile(whole));
     TIFF_RGBReader reader(file.ifd);
@@ -395,7 +395,7 @@ TEST(TIFF_RGBReader, RequiredTagsAndBasicParameters) {
     };
     for (const Value& c : values) {
         TiffBuilder b2(false);
-        int d2 = addRGBImage(b2, b2.addIfd(), RGBSpec{});
+        int d2 = addRGBImage(b2, b2.addIfd(), RGBShape{});
         for (auto& e : b2.ifds[d2].entries) {
             if (e.tag == c.tag) {
                 e.value = e.type == 3 ? b2.u16({c.value}) : b2.u32({c.value});
@@ -408,7 +408,7 @@ TEST(TIFF_RGBReader, RequiredTagsAndBasicParameters) {
 }
 
 TEST(TIFF_RGBReader, AShortStripIsRefusedAtItsFirstRow) {
-    RGBSpec s;
+    RGBShape s;
     s.height = 6;
     s.rowsPerStrip = 2;
     s.shortenStrip = 1;
@@ -425,7 +425,7 @@ TEST(TIFF_RGBReader, AShortStripIsRefusedAtItsFirstRow) {
 
 TEST(TIFF_RGBReader, LinesAreDeliveredInPieces) {
     for (unsigned planar : {1u, 2u}) {
-        RGBSpec s;
+        RGBShape s;
         s.width = 4;
         s.height = 25;
         s.rowsPerStrip = 4;
@@ -489,7 +489,7 @@ TEST(TIFF_RGBReader, HostileSizesAndOffsets) {
     };
     for (const Case& c : cases) {
         TiffBuilder b(false);
-        RGBSpec s;
+        RGBShape s;
         s.height = 6;
         int d = addRGBImage(b, b.addIfd(), s);
         c.change(b, d);
@@ -510,7 +510,7 @@ TEST(TIFF_YCCReader, LibtiffFilesReadPlaneExactly) {
         {true, 2, 2, 12, 10, 4}, {false, 1, 1, 5, 3, 2}, {true, 2, 2, 2, 2, 16},
     };
     for (const Case& c : cases) {
-        YCCSpec s;
+        YCCShape s;
         s.big = c.big;
         s.h = c.h;
         s.v = c.v;
@@ -611,7 +611,7 @@ TEST(TIFF_YCCReader, ParameterChecks) {
          kBadParameter},
     };
     for (const Case& c : cases) {
-        YCCSpec s;
+        YCCShape s;
         Bytes built;
         {
             // the layout of yccFile, with the change applied
@@ -652,7 +652,7 @@ TEST(TIFF_YCCReader, ParameterChecks) {
 }
 
 TEST(TIFF_YCCReader, DefaultsAndLines) {
-    YCCSpec s;
+    YCCShape s;
     s.withReference = false;
     Ifd0 file(yccFile(s));
     {
@@ -683,7 +683,7 @@ TEST(Exif_Reader, UncompressedThumbnails) {
         b.ifds[zeroth].next = first;
         b.shorts(zeroth, 274, {1});
         if (yccThumbnail) {
-            YCCSpec s;
+            YCCShape s;
             s.big = true;
             // the thumbnail directory with the default subsampling taken from the Exif table
             b.shorts(first, 256, {s.width});
@@ -699,7 +699,7 @@ TEST(Exif_Reader, UncompressedThumbnails) {
             b.rationals(first, 283, {72, 1});
             b.shorts(first, 296, {2});
         } else {
-            RGBSpec s;
+            RGBShape s;
             s.big = true;
             addRGBImage(b, first, s);
         }
@@ -720,7 +720,7 @@ TEST(Exif_Reader, UncompressedThumbnails) {
     }
     // without a 1st IFD there is nothing to decode
     TiffBuilder b(false);
-    addRGBImage(b, b.addIfd(), RGBSpec{});
+    addRGBImage(b, b.addIfd(), RGBShape{});
     StreamOver over(b.build());
     TIFF_Storage storage(over.stream);
     Exif_Reader reader(over.stream);
@@ -769,13 +769,13 @@ void decodeEverything(const Bytes& bytes) {
 } // namespace
 
 TEST(TIFF_ImageReaders, MutatedFilesGiveCodesNotCrashes) {
-    RGBSpec planar;
+    RGBShape planar;
     planar.planar = 2;
     planar.big = true;
-    YCCSpec ycc;
+    YCCShape ycc;
     ycc.h = 2;
     ycc.v = 1;
-    for (const Bytes& original : {rgbFile(RGBSpec{}), rgbFile(planar), yccFile(YCCSpec{}), yccFile(ycc)}) {
+    for (const Bytes& original : {rgbFile(RGBShape{}), rgbFile(planar), yccFile(YCCShape{}), yccFile(ycc)}) {
         // the strip data at the end are left alone: every directory byte is mutated
         forEachMutation(original, decodeEverything);
     }
