@@ -228,6 +228,8 @@ short JPEG_ReadBitStream::readBits(int n, unsigned short& out) {
 
 short JPEG_ReadBitStream::peekBits(int n, unsigned short& out) {
     out = 0;
+    if (n <= 0)
+        return kOK;
     while (count < n) {
         const short result = appendByte();
         if (result != kOK)
