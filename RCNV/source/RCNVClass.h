@@ -227,6 +227,12 @@ public:
     static bool CalcIntersection(Point p1, Point p2, Point p3, Point p4);
 
     // Camera custom-setting slots.
+    // One slot as the SDK hands it over.
+    struct CustomSlot {
+        char name[CAMKIT_TEXT_SIZE];
+        CAMKIT_CustomSettingParameter values;
+        CAMKIT_CustomSettingParameter status;
+    };
     RCNVResultCode EnumCustomSettings(long* plNum, RCNV_CustomSetting* pCustomSettings);
     RCNVResultCode SetCustomName(long lNum, const char* pName);
     // A slot's name and values into a listing element; the name is cut to the field and terminated.
@@ -244,6 +250,8 @@ private:
 
     // The checks every slot operation starts with: a connected camera that offers slots.
     RCNVResultCode CustomSettingPrologue(const char* name);
+    // The start of a method on one slot: its arguments given, the checks above, then the slot read.
+    RCNVResultCode BeginSlotMethod(const char* name, bool argumentsGiven, long slot, CustomSlot& read);
 
     struct ShootingConditionScope {
         long dynamicRange;

@@ -18,15 +18,10 @@ static_assert(sizeof(CAMKIT_CustomSettingParameter) ==
               sizeof(RCNV_CustomSetting) - offsetof(RCNV_CustomSetting, lImageSize));
 static_assert(sizeof(CAMKIT_CustomSettingParameter) == sizeof(RCNV_CustomSettingResult));
 
-// One slot as the SDK hands it over: zero-filled before the call.
-struct SlotRead {
-    char name[CAMKIT_TEXT_SIZE] = {};
-    CAMKIT_CustomSettingParameter values{};
-    CAMKIT_CustomSettingParameter status{};
-};
+using SlotRead = RCNVClass::CustomSlot;
 
 RCNVResultCode ReadSlot(CAMKIT_HANDLE camera, long slot, SlotRead& read) {
-    read = SlotRead{};
+    std::memset(&read, 0, sizeof read); // zero-filled before the call
     RCNVResultCode result =
         RequireInstance(CAMKITClass::GetInstance())
             .GetCustomSettingParameter(camera, slot, read.name, &read.values, &read.status);
@@ -69,6 +64,21 @@ RCNVResultCode RCNVClass::CustomSettingPrologue(const char* name) {
     return RCNV_OK;
 }
 
+RCNVResultCode RCNVClass::BeginSlotMethod(const char* name, bool argumentsGiven, long slot,
+                                          CustomSlot& read) {
+    if (!argumentsGiven) {
+        DEBUG_LOG("%s-->,Parameter pointer is NULL, result=%08lXh", name, RCNV_ERR_PARAM);
+        return RCNV_ERR_PARAM;
+    }
+    RCNVResultCode result = CustomSettingPrologue(name);
+    if (result != RCNV_OK)
+        return result;
+    result = ReadSlot(m_hCamera, slot, read);
+    if (result != RCNV_OK)
+        DEBUG_LOG("%s-->,CAMKITClass::GetCustomSettingParameter error, result=%08lXh", name, result);
+    return result;
+}
+
 RCNVResultCode RCNVClass::EnumCustomSettings(long* plNum, RCNV_CustomSetting* pCustomSettings) {
     static const char* const name = "EnumCustomSettings";
     return CatchUnknownError(name, [&]() -> RCNVResultCode {
@@ -105,19 +115,10 @@ RCNVResultCode RCNVClass::EnumCustomSettings(long* plNum, RCNV_CustomSetting* pC
 RCNVResultCode RCNVClass::SetCustomName(long lNum, const char* pName) {
     static const char* const name = "SetCustomName";
     return CatchUnknownError(name, [&]() -> RCNVResultCode {
-        if (pName == nullptr) {
-            DEBUG_LOG("%s-->,Parameter pointer is NULL, result=%08lXh", name, RCNV_ERR_PARAM);
-            return RCNV_ERR_PARAM;
-        }
-        RCNVResultCode result = CustomSettingPrologue(name);
+        SlotRead read;
+        RCNVResultCode result = BeginSlotMethod(name, pName != nullptr, lNum, read);
         if (result != RCNV_OK)
             return result;
-        SlotRead read;
-        result = ReadSlot(m_hCamera, lNum, read);
-        if (result != RCNV_OK) {
-            DEBUG_LOG("%s-->,CAMKITClass::GetCustomSettingParameter error, result=%08lXh", name, result);
-            return result;
-        }
         result = RequireInstance(CAMKITClass::GetInstance())
                      .SetCustomSettingParameter(m_hCamera, lNum, pName, &read.values, &read.status);
         if (result != RCNV_OK) {
@@ -186,19 +187,10 @@ void RCNVClass::RawSettingCopyCAMKITCustom(const CAMKIT_CustomSettingParameter& 
 RCNVResultCode RCNVClass::LoadCustomSettings(long lNum, RCNV_RejectedSettings* pRejected) {
     static const char* const name = "LoadCustomSettings";
     return CatchUnknownError(name, [&]() -> RCNVResultCode {
-        if (pRejected == nullptr) {
-            DEBUG_LOG("%s-->,Parameter pointer is NULL, result=%08lXh", name, RCNV_ERR_PARAM);
-            return RCNV_ERR_PARAM;
-        }
-        RCNVResultCode result = CustomSettingPrologue(name);
+        SlotRead read;
+        RCNVResultCode result = BeginSlotMethod(name, pRejected != nullptr, lNum, read);
         if (result != RCNV_OK)
             return result;
-        SlotRead read;
-        result = ReadSlot(m_hCamera, lNum, read);
-        if (result != RCNV_OK) {
-            DEBUG_LOG("%s-->,CAMKITClass::GetCustomSettingParameter error, result=%08lXh", name, result);
-            return result;
-        }
         RAWSettingsClass& settings = RequireInstance(RAWSettingsClass::GetInstance());
         RCNV_RAWSettings working;
         settings.GetRAWSettings(&working);
