@@ -21,6 +21,9 @@ constexpr char kRawMagic[] = "ORVANTISCCD-RAW";
 constexpr std::size_t kJpegOffsetAt = 84;
 constexpr std::size_t kJpegLengthAt = 88;
 
+// The largest embedded preview the camera decodes; a header that claims more is not believed.
+constexpr uint64_t kMostPreviewPixels = 100'000'000;
+
 // The picture of a file the camera cannot read: a plain frame of 18 % grey.
 constexpr int kPlainWidth = 320;
 constexpr int kPlainHeight = 240;
@@ -152,6 +155,25 @@ ShotFacts FactsOfTiff(const unsigned char* tiff, std::size_t length) {
     return facts;
 }
 
+// The frame size a JPEG's SOF segment gives, or nothing when no SOF precedes the scan.
+std::optional<cv::Size> JpegFrameSize(const unsigned char* jpeg, std::size_t length) {
+    if (length < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
+        return std::nullopt;
+    std::size_t at = 2;
+    while (Fits(at, 4, length) && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA) {
+        const unsigned char marker = jpeg[at + 1];
+        const std::size_t segment = std::size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        if (segment < 2 || !Fits(at + 2, segment, length))
+            return std::nullopt;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && segment >= 7)
+            return cv::Size(jpeg[at + 7] << 8 | jpeg[at + 8], jpeg[at + 5] << 8 | jpeg[at + 6]);
+        at += 2 + segment;
+    }
+    return std::nullopt;
+}
+
 SourcePicture PlainPicture() {
     SourcePicture picture;
     const auto level = static_cast<uint16_t>(std::lround(kPlainLevel * 65535));
@@ -216,7 +238,10 @@ SentFile ReadSentFile(const unsigned char* data, std::size_t length) {
             picture.asShot = {1, 1, 1};
         return file;
     }
-    if (preview) {
+    const std::optional<cv::Size> frame =
+        preview ? JpegFrameSize(preview->first, preview->second) : std::nullopt;
+    const uint64_t pixels = frame ? uint64_t(frame->width) * uint64_t(frame->height) : 0;
+    if (pixels > 0 && pixels <= kMostPreviewPixels && preview->second <= std::size_t(INT32_MAX)) {
         const cv::Mat encoded(1, int(preview->second), CV_8UC1, const_cast<unsigned char*>(preview->first));
         const cv::Mat decoded = cv::imdecode(encoded, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
         if (!decoded.empty()) {

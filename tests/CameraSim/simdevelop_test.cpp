@@ -4,6 +4,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "Mutator.h"
+
 using namespace simtest;
 
 namespace {
@@ -508,6 +510,52 @@ TEST(SimDevelop, AFileTheCameraCannotReadGivesAPlainPicture) {
     EXPECT_NEAR(mean[1], 0.46, 0.02) << "18 % grey";
     EXPECT_NEAR(mean[0], mean[2], 0.01);
     EXPECT_EQ(camsim::DevelopImage(Settings(), {}, 1).width, 320) << "nothing at all";
+}
+
+} // namespace
+
+namespace {
+
+// Whatever the file holds, the camera delivers a picture: it reads what it can and never trusts a
+// number of the file.
+TEST(SimDevelop, DamagedFilesDevelopWithoutHarm) {
+    rawgen::OrwSpec spec;
+    spec.width = 32;
+    spec.height = 24;
+    const rawgen::OrwFile file = rawgen::GenerateOrw(spec);
+    // The numbers the camera reads: not those of the maker note.
+    std::vector<rawgen::Field> fields;
+    for (const rawgen::Field& field : file.fields)
+        if (field.what.find("maker") == std::string::npos)
+            fields.push_back(field);
+    std::vector<testsupport::Mutant> mutants =
+        testsupport::Mutants(file.bytes, fields, file.bytes.size() / 40);
+    for (testsupport::Mutant& flipped : testsupport::RandomFlips(file.bytes, 40, 8, 3))
+        mutants.push_back(std::move(flipped));
+    const CAMKIT_RAWSettings settings = Settings();
+    for (const testsupport::Mutant& mutant : mutants) {
+        const DevelopedImage image = camsim::DevelopImage(settings, mutant.bytes, camsim::kDevelopFull);
+        EXPECT_FALSE(Decoded(image).empty()) << mutant.what;
+    }
+}
+
+TEST(SimDevelop, TinySensorsDevelopInEverySize) {
+    for (const cv::Size sensor : {cv::Size(2, 2), cv::Size(4, 2), cv::Size(2, 6), cv::Size(6, 4)})
+        for (long size : {7L, 1L, 22L, 30L, 0L})
+            for (long tele : {1L, 2L}) {
+                CAMKIT_RAWSettings settings = Settings();
+                settings.lImageSize = size;
+                settings.lDigitalTeleConv = tele;
+                settings.lClarity = 50;
+                const rawgen::OrwFile file = Generated(sensor.width, sensor.height);
+                // The HEIF's encoder is costly: one size code suffices for it.
+                for (long fileType : size == 7 ? std::vector<long>{7, 11, 18} : std::vector<long>{7, 11}) {
+                    settings.lFileType = fileType;
+                    const DevelopedImage image = DevelopFile(file, settings);
+                    EXPECT_GT(image.width, 0) << sensor << " size " << size;
+                    EXPECT_GT(image.data.size(), 0u) << sensor << " size " << size;
+                }
+            }
 }
 
 } // namespace
