@@ -9,6 +9,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "ByteWriter.h"
 #include "RawGen.h"
 
 namespace camsim {
@@ -33,22 +34,15 @@ bool Fits(std::size_t at, std::size_t count, std::size_t length) {
     return at <= length && count <= length - at;
 }
 
-uint32_t Get32(const unsigned char* p, bool bigEndian) {
-    return bigEndian ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
-                     : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
-
-uint16_t Get16(const unsigned char* p, bool bigEndian) {
-    return bigEndian ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
-}
+using rawgen::ByteWriter;
 
 // The embedded JPEG of a RAW file, or nothing when the header does not name one inside the data.
 std::optional<std::pair<const unsigned char*, std::size_t>> EmbeddedJpeg(const unsigned char* data,
                                                                          std::size_t length) {
     if (length < kJpegLengthAt + 4 || std::memcmp(data, kRawMagic, sizeof kRawMagic - 1) != 0)
         return std::nullopt;
-    const std::size_t offset = Get32(data + kJpegOffsetAt, true);
-    const std::size_t size = Get32(data + kJpegLengthAt, true);
+    const std::size_t offset = ByteWriter::Get32(data + kJpegOffsetAt, true);
+    const std::size_t size = ByteWriter::Get32(data + kJpegLengthAt, true);
     if (size < 4 || !Fits(offset, size, length))
         return std::nullopt;
     return std::make_pair(data + offset, size);
@@ -68,7 +62,7 @@ public:
             m_bigEndian = true;
         else
             return false;
-        m_ifd0 = Get32(m_tiff + 4, m_bigEndian);
+        m_ifd0 = ByteWriter::Get32(m_tiff + 4, m_bigEndian);
         return true;
     }
 
@@ -79,21 +73,21 @@ public:
     template <typename Entry> void Walk(uint32_t ifd, Entry&& entry) const {
         if (!Fits(ifd, 2, m_length))
             return;
-        const unsigned count = Get16(m_tiff + ifd, m_bigEndian);
+        const unsigned count = ByteWriter::Get16(m_tiff + ifd, m_bigEndian);
         if (!Fits(std::size_t(ifd) + 2, std::size_t(count) * 12, m_length))
             return;
         for (unsigned i = 0; i < count; ++i) {
             const unsigned char* e = m_tiff + ifd + 2 + 12 * std::size_t(i);
-            const uint16_t tag = Get16(e, m_bigEndian);
-            const uint16_t type = Get16(e + 2, m_bigEndian);
-            const uint32_t n = Get32(e + 4, m_bigEndian);
+            const uint16_t tag = ByteWriter::Get16(e, m_bigEndian);
+            const uint16_t type = ByteWriter::Get16(e + 2, m_bigEndian);
+            const uint32_t n = ByteWriter::Get32(e + 4, m_bigEndian);
             const std::size_t unit = type == 3 ? 2 : type == 4 ? 4 : 1;
             if (type != 2 && type != 3 && type != 4)
                 continue;
             const uint64_t bytes = uint64_t(n) * unit;
             const unsigned char* value = e + 8;
             if (bytes > 4) {
-                const uint32_t at = Get32(e + 8, m_bigEndian);
+                const uint32_t at = ByteWriter::Get32(e + 8, m_bigEndian);
                 if (!Fits(at, bytes, m_length))
                     continue;
                 value = m_tiff + at;
@@ -103,7 +97,7 @@ public:
     }
 
     uint32_t Number(uint16_t type, const unsigned char* value) const {
-        return type == 3 ? Get16(value, m_bigEndian) : Get32(value, m_bigEndian);
+        return type == 3 ? ByteWriter::Get16(value, m_bigEndian) : ByteWriter::Get32(value, m_bigEndian);
     }
 
 private:

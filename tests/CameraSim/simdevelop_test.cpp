@@ -134,29 +134,30 @@ TEST(SimDevelop, MonochromeStylesGiveEqualChannels) {
 
 TEST(SimDevelop, MonochromeToneAndColourTintTheGrey) {
     const SentFile file = Mosaic(48, 32, Uniform(kMidGrey));
-    CAMKIT_RAWSettings settings = Settings();
-    settings.lToneStyle = 6;
-    settings.lBlackImageTone = 90;
-    cv::Vec3d tinted = MeanOf(Picture(file, settings));
-    EXPECT_GT(tinted[2], tinted[0] + 0.02) << "warm";
-    settings.lBlackImageTone = -90;
-    tinted = MeanOf(Picture(file, settings));
-    EXPECT_GT(tinted[0], tinted[2] + 0.02) << "cool";
-    settings.lBlackImageTone = 0;
-    settings.lMonochromaticColor_RG = 90;
-    tinted = MeanOf(Picture(file, settings));
-    EXPECT_GT(tinted[2], tinted[1] + 0.02) << "red";
-    settings.lMonochromaticColor_RG = -90;
-    tinted = MeanOf(Picture(file, settings));
-    EXPECT_GT(tinted[1], tinted[2] + 0.02) << "green";
-    settings.lMonochromaticColor_RG = 0;
-    settings.lToneStyle = 10;
-    tinted = MeanOf(Picture(file, settings));
-    EXPECT_GT(tinted[2], tinted[0] + 0.02) << "sepia is warm by itself";
-    settings.lToneStyle = 1;
-    settings.lBlackImageTone = 180;
-    tinted = MeanOf(Picture(file, settings));
-    EXPECT_NEAR(tinted[2], tinted[0], 0.002) << "colour styles take no monochrome tone";
+    struct Case {
+        const char* what;
+        long style, tone, colour;
+        int stronger, weaker; // channels (B 0, G 1, R 2), or -1 for none
+    };
+    const Case cases[] = {
+        {"warm", 6, 90, 0, 2, 0},
+        {"cool", 6, -90, 0, 0, 2},
+        {"red", 6, 0, 90, 2, 1},
+        {"green", 6, 0, -90, 1, 2},
+        {"sepia is warm by itself", 10, 0, 0, 2, 0},
+        {"colour styles take no monochrome tone", 1, 180, 180, -1, -1},
+    };
+    for (const Case& c : cases) {
+        CAMKIT_RAWSettings settings = Settings();
+        settings.lToneStyle = c.style;
+        settings.lBlackImageTone = c.tone;
+        settings.lMonochromaticColor_RG = c.colour;
+        const cv::Vec3d tinted = MeanOf(Picture(file, settings));
+        if (c.stronger < 0)
+            EXPECT_LT(ChromaOf(tinted), 0.002) << c.what;
+        else
+            EXPECT_GT(tinted[c.stronger], tinted[c.weaker] + 0.02) << c.what;
+    }
 }
 
 TEST(SimDevelop, TheImageSizeTable) {
