@@ -368,8 +368,8 @@ private:
     // The rating edits of an existing packet.
     static bool UpdateXmpPacket(std::vector<unsigned char>& packet, bool wrapped, long rating);
     static RCNVResultCode WriteXmpHeif(std::vector<unsigned char>& image, long rating);
-    // The crop's changes to the source's Exif segment whose TIFF header lies at base.
-    static RCNVResultCode RebuildExif(std::vector<unsigned char>& source, uint64_t base,
+    // The crop's changes to the Exif segment of a JPEG whose header segments carry one.
+    static RCNVResultCode RebuildExif(std::vector<unsigned char>& jpeg,
                                       const std::vector<unsigned char>& thumbnail, int32_t width,
                                       int32_t height, const std::string& softwareName);
     static RCNVResultCode WriteXmpImage(std::vector<unsigned char>& image, FileKind kind, long rating);

@@ -176,7 +176,7 @@ uint64_t FindWord(const Bytes& s, std::string_view word, uint64_t from, uint64_t
 // Feeds the maker's preview stream of three consecutive APP2 segments from the new preview. A
 // stream that is not there or not as expected stays as it was; only a line is logged.
 void ReplacePreviewStream(Bytes& s, const Bytes& preview) {
-    const uint64_t first = FindWord(s, "\xFF\xE2", 0, s.size());
+    const uint64_t first = FindWord(s, "\xFF\xE2", 0, FindExif(s).headerEnd);
     if (first == kNone) {
         DEBUG_LOG("%s-->,Jpeg App2 undefined ", kName);
         return;
@@ -256,20 +256,13 @@ RCNVResultCode ImageClass::JfifToExif(const char* outputPath, const Bytes& sourc
                                       const Bytes& thumbnail, const Bytes& preview, int32_t width,
                                       int32_t height, const std::string& softwareName) {
     try {
-        Bytes s = source;
-        ExifPlace place = FindExif(s);
+        const ExifPlace place = FindExif(source);
         Bytes output;
         if (!place.found || place.base == kNone) {
             output = cropped;
         } else {
-            const RCNVResultCode rebuilt = RebuildExif(s, place.base, thumbnail, width, height, softwareName);
-            if (rebuilt != RCNV_OK)
-                return rebuilt;
-            ReplacePreviewStream(s, preview);
-
-            // The header segments without the JFIF one, then the cropped picture's own data.
-            place = FindExif(s);
-            output.assign(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(place.headerEnd));
+            // The source's header segments without the JFIF one, then the cropped picture's own data.
+            output.assign(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(place.headerEnd));
             if (place.app0 != kNone)
                 output.erase(output.begin() + static_cast<std::ptrdiff_t>(place.app0),
                              output.begin() + static_cast<std::ptrdiff_t>(place.app0 + place.app0Length));
@@ -278,6 +271,8 @@ RCNVResultCode ImageClass::JfifToExif(const char* outputPath, const Bytes& sourc
                           picture.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(2, picture.size())),
                           picture.end());
 
+            // The orientation first: its rewrite puts back the Software and DateTime it read, which
+            // would cut a long new name to what the reader keeps.
             unsigned char* data = output.data();
             unsigned long size = output.size();
             const RCNVResultCode rotated = ChangeExifImageRotation(&data, &size, 1, CAMKIT_FORMAT_JPEG, 1);
@@ -286,6 +281,10 @@ RCNVResultCode ImageClass::JfifToExif(const char* outputPath, const Bytes& sourc
                           kName, static_cast<unsigned int>(rotated), 1);
                 return rotated;
             }
+            const RCNVResultCode rebuilt = RebuildExif(output, thumbnail, width, height, softwareName);
+            if (rebuilt != RCNV_OK)
+                return rebuilt;
+            ReplacePreviewStream(output, preview);
         }
         if (outputPath == nullptr ||
             ReplaceFileAtomically(outputPath, output.data(), output.size()) != FileWriteResult::Ok) {
@@ -302,8 +301,8 @@ RCNVResultCode ImageClass::JfifToExif(const char* outputPath, const Bytes& sourc
     return RCNV_ERR_FILE_READ;
 }
 
-RCNVResultCode ImageClass::RebuildExif(Bytes& s, uint64_t base, const Bytes& thumbnail, int32_t width,
-                                       int32_t height, const std::string& softwareName) {
+RCNVResultCode ImageClass::RebuildExif(Bytes& s, const Bytes& thumbnail, int32_t width, int32_t height,
+                                       const std::string& softwareName) {
     const auto fail = [](const char* message) {
         DEBUG_LOG(message, kName, static_cast<unsigned int>(RCNV_ERR_FILE_READ));
         return RCNV_ERR_FILE_READ;
@@ -316,9 +315,9 @@ RCNVResultCode ImageClass::RebuildExif(Bytes& s, uint64_t base, const Bytes& thu
         const Bytes segment(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(place.end));
         return ReadTiffLayout(segment, place.base, layout);
     };
-    if (Value(s, base + 4, 4, s[base] == 'M' ? 1 : 0) == 0)
+    ExifPlace place = FindExif(s);
+    if (Value(s, place.base + 4, 4, s[place.base] == 'M' ? 1 : 0) == 0)
         return fail("%s-->,Jpeg 0thIFD Start point error, result=%08Xh, ");
-    ExifPlace place;
     TiffLayout layout;
     if (!readLayout(place, layout))
         return fail("%s-->,Jpeg 0thIFD Data Seze error, result=%08Xh, ");
