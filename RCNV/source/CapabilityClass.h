@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -176,6 +177,56 @@ public:
 
     // The entries in file order; the capability queries read them in place.
     const std::vector<CapabilityFull>& GetEntries() const { return m_entries; }
+
+    // Queries: the values of one setting that the camera can develop for the sent image. Each
+    // takes the camera's tether RAW condition code; `count` receives the number of values and
+    // `values`, when not null, the values (the caller sizes it from a first call with null).
+    // RCNV_ERR_CAPABILITY_NOT_EXIST without an entry, RCNV_ERR_UNAVAILABLE when the camera does
+    // not offer the setting, RCNV_ERR_CAPABILITY on an internal failure, RCNV_ERR_PARAM for a
+    // null output other than a list. No sent image, or a setting the other settings exclude,
+    // gives 0 with no values.
+    RCNVResultCode GetWBMode(const std::string& code, long* count, long* values);
+    // A range camera answers step 10, no list, and its minimum and maximum.
+    RCNVResultCode GetWBColorTemp(const std::string& code, long* step, long* count, long* values,
+                                  long* minimum, long* maximum);
+    RCNVResultCode GetWBShiftRB(const std::string& code, long* redMinimum, long* redMaximum,
+                                long* blueMinimum, long* blueMaximum);
+    RCNVResultCode GetExposureBias(const std::string& code, long* count, long* values);
+    RCNVResultCode GetDynamicRange(const std::string& code, long* count, long* values);
+    RCNVResultCode GetToneStyle(const std::string& code, long* count, long* values);
+    RCNVResultCode GetFileType(const std::string& code, long* count, long* values);
+    RCNVResultCode GetImageSize(const std::string& code, long* count, long* values);
+    RCNVResultCode GetImageQuality(const std::string& code, long* count, long* values);
+    RCNVResultCode GetColorSpace(const std::string& code, long* count, long* values);
+    RCNVResultCode GetWideDRange(const std::string& code, long* count, long* values);
+    RCNVResultCode GetGrainEffect(const std::string& code, long* count, long* values);
+    RCNVResultCode GetGrainEffectSize(const std::string& code, long* count, long* values);
+    RCNVResultCode GetLustreEffect(const std::string& code, long* count, long* values);
+    RCNVResultCode GetColorLustreBlue(const std::string& code, long* count, long* values);
+    RCNVResultCode GetSmoothSkinEffect(const std::string& code, long* count, long* values);
+    RCNVResultCode GetHighlightTone(const std::string& code, long* count, long* values);
+    RCNVResultCode GetShadowTone(const std::string& code, long* count, long* values);
+    RCNVResultCode GetColor(const std::string& code, long* count, long* values);
+    RCNVResultCode GetSharpness(const std::string& code, long* count, long* values);
+    RCNVResultCode GetNoiseReduction(const std::string& code, long* count, long* values);
+    RCNVResultCode GetClarity(const std::string& code, long* count, long* values);
+    RCNVResultCode GetOpticAcuity(const std::string& code, long* count, long* values);
+    RCNVResultCode GetBlackImageTone(const std::string& code, long* count, long* values);
+    // Two lists, warm-cool and red-green, each with its own count; either list may be null.
+    RCNVResultCode GetMonochromaticColor(const std::string& code, long* warmCoolCount, long* redGreenCount,
+                                         long* warmCoolValues, long* redGreenValues);
+    // Needs no sent image: answers from the entry alone.
+    RCNVResultCode GetCustomSetting(const std::string& code, long* count, long* values);
+    RCNVResultCode GetHDR(const std::string& code, long* count, long* values);
+    RCNVResultCode GetDigitalTeleConv(const std::string& code, long* count, long* values);
+    RCNVResultCode GetPortraitEnhancer(const std::string& code, long* count, long* values);
+    // The image size of a preview; `size` is left alone unless a size is found.
+    RCNVResultCode GetPreviewImageSize(const std::string& code, long* size);
+    // True when the current HDR level, or the wide dynamic range without HDR, excludes the
+    // highlight and shadow tones.
+    static bool GetToneHDRExclusive();
+    // The entry's image sizes that are in the set, in the entry's order.
+    static ValueList GetImageSizeList(const Capability& capability, std::initializer_list<std::int64_t> set);
 
     // The steps of reading a parsed file.
     RCNVResultCode SetCompatibility(const boost::property_tree::ptree& tree);

@@ -74,6 +74,31 @@ public:
     // Null for the copied or paste record before it exists.
     RCNV_RAWSettings* GetTargetRAWSettings(long target);
 
+    // Rejected-setting rules. Each works in place on the target's record: a value that the sent
+    // image's shooting conditions (the scopes of the target's slot) or the record's other settings
+    // exclude is replaced, and the value it replaced is kept in the setting's lRejected* field
+    // (-1: none) to be put back once the conflict is gone. 0 on success; RCNV_ERR_STATE for a
+    // copied or paste record that does not exist; RCNV_ERR_UNKNOWN when a rule fails inside.
+    // Dynamic range, wide dynamic range, OpticAcuity, crop mode, HDR, digital tele-converter; the
+    // first failure ends the sequence.
+    long SetShootCondExclusiveRAWSettings(long target);
+    // File type, image size, then wide dynamic range, whose result is returned.
+    long SetDevSettingExclusiveRAWSettings(long target);
+    long SetDynamicRangeRejectedSetting(long target);
+    long SetWideDynamicRangeRejectedSetting(long target);
+    long SetOAQModeRejectedSetting(long target);
+    long SetCropModeRejectedSetting(long target);
+    long SetHDRRejectedSetting(long target);
+    long SetDigitalTeleConvRejectedSetting(long target);
+    long SetFileTypeRejectedSetting(long target);
+    long SetImageSizeRejectedSetting(long target);
+    long SetWideDRangeRejectedSetting(long target);
+    long SetToneStyleRejectedSetting(long target);
+    // Puts every kept value back into the record given, else into the target's record; the HDR
+    // value only when the target is not the current record.
+    long ClearRejectedSettings(long target, RCNV_RAWSettings* record = nullptr);
+    long GetRejectedSettings(RCNV_RejectedSettings* out, long target);
+
     long OutputLog();
     long OutputLogTemp();
 

@@ -106,11 +106,57 @@ typedef struct RCNV_RAWSettings {
     long lPortraitEnhancer;
 } RCNV_RAWSettings;
 
+/* The connected camera as RCNV_Inquire describes it. */
+typedef struct RCNV_DeviceInformation {
+    char strProduct[256];
+    char strFirmware[256];
+    char strSerialNo[256];
+    char strFramework[256];
+    char strAPIVersion[256]; /* "1.10" */
+    char strIOPCode[256];
+    unsigned char bDeviceId;
+    long lBatteryType;
+    long lCustomSettingSupport; /* 1 the camera has custom-setting slots, 2 it has none */
+    long lPreviewType;          /* always 1 */
+    long lFileTypeKind;
+    long lWhiteBalanceKind;
+    long lNoiseReductionKind;
+} RCNV_DeviceInformation;
+
+/* Which settings of a loaded, pasted or applied profile were replaced: 1 replaced, 0 as stored. */
+typedef struct RCNV_RejectedSettings {
+    long lFileType;
+    long lDynamicRange;
+    long lOAQMode;
+    long lWideDynamicRange;
+    long lImageSize;
+    long lImageQuality;
+    long lColor;
+    long lHighlightTone;
+    long lShadowTone;
+    long lBlackImageTone;
+    long lClarity;
+    long lColorSpace;
+    long lHDR;
+    long lDigitalTeleConv;
+} RCNV_RejectedSettings;
+
 #pragma pack(pop)
 
 /* Life cycle. */
 RCNV_EXPORT RCNVResultCode RCNV_Init(RCNV_LibrarySettings* pSettings);
 RCNV_EXPORT RCNVResultCode RCNV_Exit(void);
+
+/* Camera session. Status values: 1 busy, 2 idle. */
+RCNV_EXPORT RCNVResultCode RCNV_OpenUSB(void);
+RCNV_EXPORT RCNVResultCode RCNV_Close(void);
+RCNV_EXPORT RCNVResultCode RCNV_Inquire(RCNV_DeviceInformation* pDevInfo);
+RCNV_EXPORT RCNVResultCode RCNV_CheckBatteryInfo(long* plBodyBatteryInfo, long* plGripBatteryInfo,
+                                                 long* plGripBattery2Info, long* plBodyBatteryRatio,
+                                                 long* plGripBatteryRatio, long* plGripBattery2Ratio,
+                                                 long* plBodyBattery2Info, long* plBodyBattery2Ratio);
+/* Takes no lock: answers while another call is inside the library. */
+RCNV_EXPORT RCNVResultCode RCNV_GetConversionStatus(long* plCommunication, long* plConversion);
 
 /* RAW settings state and history. lRestore: 0 undo, 1 redo. */
 RCNV_EXPORT RCNVResultCode RCNV_ClearRAWSettings(void);
@@ -326,5 +372,36 @@ RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strCopyrightPhotographer) == 1932);
 RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strCopyrightEditor) == 2444);
 RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strArtist) == 2956);
 RCNV_STATIC_ASSERT(offsetof(_RCNV_EXIF_INFO, strUserComment) == 3468);
+
+RCNV_STATIC_ASSERT(sizeof(RCNV_DeviceInformation) == 1585);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, strProduct) == 0);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, strFirmware) == 256);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, strSerialNo) == 512);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, strFramework) == 768);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, strAPIVersion) == 1024);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, strIOPCode) == 1280);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, bDeviceId) == 1536);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, lBatteryType) == 1537);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, lCustomSettingSupport) == 1545);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, lPreviewType) == 1553);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, lFileTypeKind) == 1561);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, lWhiteBalanceKind) == 1569);
+RCNV_STATIC_ASSERT(offsetof(RCNV_DeviceInformation, lNoiseReductionKind) == 1577);
+
+RCNV_STATIC_ASSERT(sizeof(RCNV_RejectedSettings) == 112);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lFileType) == 0);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lDynamicRange) == 8);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lOAQMode) == 16);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lWideDynamicRange) == 24);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lImageSize) == 32);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lImageQuality) == 40);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lColor) == 48);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lHighlightTone) == 56);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lShadowTone) == 64);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lBlackImageTone) == 72);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lClarity) == 80);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lColorSpace) == 88);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lHDR) == 96);
+RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lDigitalTeleConv) == 104);
 
 #endif /* RCNV_H */

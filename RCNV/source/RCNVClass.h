@@ -132,6 +132,42 @@ public:
     // Gives `size` the size class (L, M or S) of `classSource`, keeping its aspect.
     static void SetImageSizeConvertToRCNV(long classSource, long* size);
 
+    // Camera session: one camera in RAW-conversion mode, opened over USB.
+    // The open camera's identity; every text is empty while no camera is open.
+    struct CurrentDeviceInfo {
+        char strDeviceName[CAMKIT_TEXT_SIZE]; // the product without blanks
+        char strTetherRAWConditionCode[CAMKIT_TEXT_SIZE];
+        char strTetherRawCompatibilityCode[CAMKIT_TEXT_SIZE];
+        char strIOPCode[CAMKIT_TEXT_SIZE];
+        char strSerialNo[CAMKIT_TEXT_SIZE];
+    };
+    RCNVResultCode OpenUSB();
+    RCNVResultCode Close();
+    RCNVResultCode Inquire(RCNV_DeviceInformation* pDevInfo);
+    RCNVResultCode CheckBatteryInfo(long* plBodyBatteryInfo, long* plGripBatteryInfo,
+                                    long* plGripBattery2Info, long* plBodyBatteryRatio,
+                                    long* plGripBatteryRatio, long* plGripBattery2Ratio,
+                                    long* plBodyBattery2Info, long* plBodyBattery2Ratio);
+    // Reads two status values and nothing else, so it may run without the API lock.
+    RCNVResultCode GetConversionStatus(long* plCommunication, long* plConversion);
+    // The texts and the device id of the camera's record; Inquire fills the rest.
+    static RCNV_DeviceInformation CovertToRCNVDeviceInfo(const CAMKIT_DeviceInformation& device);
+    RCNVResultCode GetCurrentDeviceInfo(CurrentDeviceInfo* record) const;
+    void SetCurrentDeviceName(const char* text);
+    void SetCurrentTetherRAWConditonCode(const char* text);
+    void SetCurrentTetherRawCompatibilityCode(const char* text);
+    void SetCurrentIOPCode(const char* text);
+    void SetCurrentSerialNo(const char* text);
+    void SetCameraHandle(const CAMKIT_HANDLE* location) {
+        m_hCamera = location != nullptr ? *location : nullptr;
+    }
+    CAMKIT_HANDLE GetCameraHandle() const { return m_hCamera; }
+    // The handle of the open camera, or RCNV_ERR_UNAVAILABLE, logged with the caller's name, while
+    // none is open: a closed camera's handle never reaches the SDK again.
+    RCNVResultCode GetConnectedCameraHandle(const char* caller, CAMKIT_HANDLE* handle) const;
+    // Images left in a camera that opening discards at most; a camera that reports more is refused.
+    static constexpr int kMaxDrainedImages = 100;
+
     // Text operations of the core.
     static void StrCopy(char* destination, uint32_t capacity, const char* source);
     static void WStrCopy(char* destination, uint32_t capacity, const char* source);
@@ -184,6 +220,8 @@ private:
     std::atomic<bool> m_cameraConnected{false};
     std::atomic<int32_t> m_rawDevelopingStatus{kRawIdle};
     std::unique_ptr<CToolCriticalSection> m_criticalSection;
+    CAMKIT_HANDLE m_hCamera = nullptr;
+    CurrentDeviceInfo m_currentDeviceInfo{};
     ShootingConditionScope m_scope[2];
     // The kept library settings.
     std::string m_logFolderPath;

@@ -1,1 +1,0 @@
-// Keeps the archive non-empty while the library has no sources of its own.
