@@ -22,10 +22,6 @@ std::atomic<ImageClass*> gImageClass{nullptr};
 // Names are tried from "stem(1).ext" to "stem(999).ext".
 constexpr int kMaxNameCounter = 999;
 
-unsigned int LowBits(const void* pointer) {
-    return static_cast<unsigned int>(reinterpret_cast<uintptr_t>(pointer));
-}
-
 struct FileCloser {
     void operator()(FILE* file) const { fclose(file); }
 };
@@ -52,6 +48,25 @@ void ImageClass::DeleteInstance() {
 }
 
 ImageClass::ImageClass() = default;
+
+ImageClass::FileKind ImageClass::KindOf(const std::string& extension) {
+    static const struct {
+        const char* extension;
+        FileKind kind;
+    } kKinds[] = {
+        {".jpg", FileKind::Jpeg},  {".jpeg", FileKind::Jpeg}, {".tif", FileKind::Tiff},
+        {".tiff", FileKind::Tiff}, {".orw", FileKind::Orw},   {".hif", FileKind::Heif},
+        {".heif", FileKind::Heif}, {".heic", FileKind::Heif},
+    };
+    for (const auto& row : kKinds)
+        if (extension == row.extension)
+            return row.kind;
+    return FileKind::Other;
+}
+
+unsigned int ImageClass::AddressBits(const void* pointer) {
+    return static_cast<unsigned int>(reinterpret_cast<uintptr_t>(pointer));
+}
 
 ImageClass::~ImageClass() = default;
 
@@ -126,7 +141,7 @@ RCNVResultCode ImageClass::ReadBinaryFile(const char* path, unsigned char** data
         }
         const auto count = static_cast<unsigned long>(status.st_size);
         std::unique_ptr<unsigned char[]> buffer(new unsigned char[count]);
-        DEBUG_LOG("%s-->,new *data=%08Xh", kName, LowBits(buffer.get()));
+        DEBUG_LOG("%s-->,new *data=%08Xh", kName, AddressBits(buffer.get()));
         // A file that shrank meanwhile reads short; one that grew is read up to the size taken.
         if (fread(buffer.get(), 1, count, file.get()) != count) {
             DEBUG_LOG("%s-->,Binary file read error, fiePath=%s", kName, tstring(path).c_str());
@@ -275,21 +290,4 @@ bool ImageClass::MoveToTrash(const char* path) {
     const bool moved = UtilForMac::MoveTrash(path);
     DEBUG_LOG("%s-->,result:%d", "MoveToTrash", moved ? 1 : 0);
     return moved;
-}
-
-// ---- Not built yet ----
-
-RCNVResultCode ImageClass::WriteXmp(const char*, long, unsigned char**, unsigned long*) {
-    return RCNV_ERR_UNAVAILABLE;
-}
-
-RCNVResultCode ImageClass::ChangeExifImageRotation(unsigned char**, unsigned long*, long, long, long) {
-    return RCNV_ERR_UNAVAILABLE;
-}
-
-RCNVResultCode ImageClass::JfifToExif(const char*, const std::vector<unsigned char>&,
-                                      const std::vector<unsigned char>&, const std::vector<unsigned char>&,
-                                      const std::vector<unsigned char>&, int32_t, int32_t,
-                                      const std::string&) {
-    return RCNV_ERR_UNAVAILABLE;
 }
