@@ -13,6 +13,7 @@
 #include "JpegFixture.h"
 #include "ProfileTestSupport.h"
 #include "RawGen.h"
+#include "XmpTestSupport.h"
 
 using namespace rcnvtest;
 using profiletest::Defaults;
@@ -352,4 +353,27 @@ TEST_F(Inspection, TheExifBlockIsTheImageServicesFormattedExif) {
     EXPECT_EQ(std::memcmp(&block, &zero, sizeof block), 0);
     EXPECT_TRUE(
         folder.Logged("GetImageFileInfo-->,ImageClass:GetExifShootingCondition error, result=00091001h"));
+}
+
+TEST_F(Inspection, TheRatingShownIsTheFilesXmpRatingWhenItHasAPacket) {
+    rawgen::OrwSpec rated = CameraSpec(); // the camera rated the shot 3
+    const rawgen::Bytes jpeg = rawgen::PreviewJpeg(rated);
+    const struct {
+        const char* name;
+        std::string packet; // empty: no packet at all
+        long rating;
+    } cases[] = {
+        {"rated.jpg", xmptest::Wrapped(xmptest::Description("<xmp:Rating>4</xmp:Rating>")), 4},
+        {"zero.jpg", xmptest::Wrapped(xmptest::Description("<xmp:Rating>0</xmp:Rating>")), 0},
+        {"unrated.jpg", xmptest::Wrapped(xmptest::Description("<xmp:CreatorTool>x</xmp:CreatorTool>")), 0},
+        {"bare.jpg", "", -1},
+    };
+    for (const auto& c : cases) {
+        const rawgen::Bytes file =
+            c.packet.empty() ? jpeg : rawgen::SpliceAfterSoi(jpeg, {rawgen::XmpSegment(c.packet)}, false);
+        Outputs out;
+        ASSERT_EQ(Inspect(Image(c.name, file), out), RCNV_OK) << c.name;
+        EXPECT_EQ(long{out.info.Rating}, c.rating) << c.name;
+        EXPECT_EQ(long{out.info.OVRating}, 3) << c.name;
+    }
 }
