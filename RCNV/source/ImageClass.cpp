@@ -1,14 +1,36 @@
+// The image-file service: the singleton, its kept state, and reading and writing whole image files.
 #include "ImageClass.h"
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <sys/stat.h>
 #include <utility>
 
+#include "CDebugLogMac.h"
 #include "CToolString.h"
+#include "RAWSettingsClass.h"
+#include "SafeFileWrite.h"
+#include "UtilForMac.h"
 
 namespace {
 
 std::atomic<ImageClass*> gImageClass{nullptr};
+
+// Names are tried from "stem(1).ext" to "stem(999).ext".
+constexpr int kMaxNameCounter = 999;
+
+struct FileCloser {
+    void operator()(FILE* file) const { fclose(file); }
+};
+
+// A name is taken when anything exists under it, also a file that cannot be read.
+bool IsNameTaken(ImageClass& images, const std::string& name) {
+    struct stat status {};
+    return images.CheckFileExistence(name.c_str()) || lstat(name.c_str(), &status) == 0;
+}
 
 } // namespace
 
@@ -26,6 +48,25 @@ void ImageClass::DeleteInstance() {
 }
 
 ImageClass::ImageClass() = default;
+
+ImageClass::FileKind ImageClass::KindOf(const std::string& extension) {
+    static const struct {
+        const char* extension;
+        FileKind kind;
+    } kKinds[] = {
+        {".jpg", FileKind::Jpeg},  {".jpeg", FileKind::Jpeg}, {".tif", FileKind::Tiff},
+        {".tiff", FileKind::Tiff}, {".orw", FileKind::Orw},   {".hif", FileKind::Heif},
+        {".heif", FileKind::Heif}, {".heic", FileKind::Heif},
+    };
+    for (const auto& row : kKinds)
+        if (extension == row.extension)
+            return row.kind;
+    return FileKind::Other;
+}
+
+unsigned int ImageClass::AddressBits(const void* pointer) {
+    return static_cast<unsigned int>(reinterpret_cast<uintptr_t>(pointer));
+}
 
 ImageClass::~ImageClass() = default;
 
@@ -82,10 +123,150 @@ RCNVResultCode ImageClass::GetOtherRating(long* rating) {
     return RCNV_OK;
 }
 
+// ---- Whole files ----
+
+RCNVResultCode ImageClass::ReadBinaryFile(const char* path, unsigned char** data, unsigned long* size) {
+    static const char* const kName = "ReadBinaryFile";
+    if (data == nullptr || size == nullptr)
+        return RCNV_ERR_PARAM;
+    *data = nullptr;
+    *size = 0;
+    try {
+        std::unique_ptr<FILE, FileCloser> file(fopen(path != nullptr ? path : "", "rb"));
+        struct stat status {};
+        // A folder opens like a file but has no bytes to read.
+        if (file == nullptr || fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) {
+            DEBUG_LOG("%s-->,Binary file open error, fiePath=%s", kName, tstring(path).c_str());
+            return RCNV_ERR_FILE_OPEN;
+        }
+        const auto count = static_cast<unsigned long>(status.st_size);
+        std::unique_ptr<unsigned char[]> buffer(new unsigned char[count]);
+        DEBUG_LOG("%s-->,new *data=%08Xh", kName, AddressBits(buffer.get()));
+        // A file that shrank meanwhile reads short; one that grew is read up to the size taken.
+        if (fread(buffer.get(), 1, count, file.get()) != count) {
+            DEBUG_LOG("%s-->,Binary file read error, fiePath=%s", kName, tstring(path).c_str());
+            return RCNV_ERR_FILE_READ;
+        }
+        *data = buffer.release();
+        *size = count;
+        return RCNV_OK;
+    } catch (const std::bad_alloc& error) {
+        DEBUG_LOG("%s-->,Failed to allocate memory exceptions:%s", kName, error.what());
+    } catch (...) {
+        DEBUG_LOG("%s-->,Unknown error, fiePath=%s", kName, tstring(path).c_str());
+    }
+    return RCNV_ERR_FILE_READ;
+}
+
+RCNVResultCode ImageClass::ReadImageFile(const char* path, unsigned char** data, unsigned long* size) {
+    static const char* const kName = "ReadImageFile";
+    if (data == nullptr || size == nullptr)
+        return RCNV_ERR_PARAM;
+    *data = nullptr;
+    *size = 0;
+    try {
+        DeleteImage();
+        unsigned char* bytes = nullptr;
+        unsigned long count = 0;
+        const RCNVResultCode result = ReadBinaryFile(path, &bytes, &count);
+        if (result != RCNV_OK) {
+            DEBUG_LOG("%s-->,ReadBinaryFile error, filePath=%s", kName, tstring(path).c_str());
+            return result;
+        }
+        m_image.reset(bytes);
+        m_imageSize = count;
+        *data = m_image.get();
+        *size = count;
+        return RCNV_OK;
+    } catch (...) {
+        DEBUG_LOG("%s-->,Unknown error, filePath=%s", kName, tstring(path).c_str());
+        return RCNV_ERR_FILE_READ;
+    }
+}
+
 RCNVResultCode ImageClass::DeleteImage() {
     m_image.reset();
     m_imageSize = 0;
     return RCNV_OK;
+}
+
+std::string ImageClass::GetCreateImageFileName(const char* path) {
+    if (path == nullptr)
+        throw std::invalid_argument("no path");
+    const std::string name(path);
+    if (!IsNameTaken(*this, name))
+        return name;
+    // The counter goes before the extension of the file name: a "." in a folder name is no extension.
+    const std::size_t slash = name.rfind('/');
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        throw std::invalid_argument("the file name has no extension");
+    const std::string stem = name.substr(0, dot);
+    const std::string extension = name.substr(dot);
+    for (int n = 1; n <= kMaxNameCounter; ++n) {
+        std::string candidate = stem + "(" + std::to_string(n) + ")" + extension;
+        if (!IsNameTaken(*this, candidate))
+            return candidate;
+    }
+    return {};
+}
+
+RCNVResultCode ImageClass::CreateImageFile(const char* path, const unsigned char* data, unsigned long size,
+                                           char* writtenPath) {
+    static const char* const kName = "CreateImageFile";
+    RCNVResultCode result = RCNV_ERR_WRITE;
+    try {
+        if (data == nullptr && size != 0)
+            throw std::invalid_argument("no bytes");
+        // Another writer may take the free name between the search and the creation; the exclusive
+        // creation notices, and the search runs again.
+        for (int attempt = 0; attempt <= kMaxNameCounter + 1; ++attempt) {
+            const std::string name = GetCreateImageFileName(path);
+            if (name.empty()) {
+                DEBUG_LOG("%s-->,Maximum number of same name files exceeded, filePath=%s", kName,
+                          tstring(path).c_str());
+                result = RCNV_ERR_WRITE;
+                break;
+            }
+            if (name.size() >= kCreatedPathCapacity) {
+                DEBUG_LOG("%s-->,Image file open error, filePath=%s", kName, name.c_str());
+                result = RCNV_ERR_FILE_OPEN;
+                break;
+            }
+            const FileWriteResult written = CreateFileExclusive(name, data, size);
+            if (written == FileWriteResult::Exists)
+                continue;
+            if (written == FileWriteResult::Ok) {
+                if (writtenPath != nullptr)
+                    CToolString().StrCopy(writtenPath, kCreatedPathCapacity, name.c_str());
+                result = RCNV_OK;
+            } else if (written == FileWriteResult::WriteFailed) {
+                DEBUG_LOG("%s-->,Image file write error, filePath=%s", kName, name.c_str());
+                result = RCNV_ERR_WRITE;
+            } else {
+                DEBUG_LOG("%s-->,Image file open error, filePath=%s", kName, name.c_str());
+                result = RCNV_ERR_FILE_OPEN;
+            }
+            break;
+        }
+    } catch (...) {
+        DEBUG_LOG("%s-->,Unknown error, filePath=%s", kName, tstring(path).c_str());
+        result = RCNV_ERR_WRITE;
+    }
+    DeleteImage();
+    return result;
+}
+
+const char* ImageClass::GetImageCopyName(const char* path, std::string& copyPath,
+                                         std::string& copyProfilePath) {
+    try {
+        copyPath = GetCreateImageFileName(path);
+        copyProfilePath = RAWSettingsClass::ChangeExtensionsVQn(copyPath);
+        return copyProfilePath.c_str();
+    } catch (...) {
+        DEBUG_LOG("%s-->,Unknown error", "GetImageCopyName");
+        return nullptr;
+    }
 }
 
 bool ImageClass::CheckFileExistence(const char* path) {
@@ -98,48 +279,8 @@ bool ImageClass::CheckFileExistence(const char* path) {
     return true;
 }
 
-// ---- Not built yet ----
-
-RCNVResultCode ImageClass::ReadImageFile(const char*, unsigned char**, unsigned long*) {
-    return RCNV_ERR_UNAVAILABLE;
-}
-
-RCNVResultCode ImageClass::CreateImageFile(const char*, const unsigned char*, unsigned long, char*) {
-    return RCNV_ERR_UNAVAILABLE;
-}
-
-const char* ImageClass::GetImageCopyName(const char*, std::string&, std::string&) {
-    return nullptr;
-}
-
-bool ImageClass::MoveToTrash(const char*) {
-    return false;
-}
-
-RCNVResultCode ImageClass::WriteXmp(const char*, long, unsigned char**, unsigned long*) {
-    return RCNV_ERR_UNAVAILABLE;
-}
-
-RCNVResultCode ImageClass::ReadImage(CAMKIT_HANDLE, CAMKIT_ImageInformation*, unsigned char**,
-                                     unsigned long*) {
-    return RCNV_ERR_UNAVAILABLE;
-}
-
-RCNVResultCode ImageClass::ReadPreviewImage(CAMKIT_HANDLE, unsigned char**, unsigned long*, long*) {
-    return RCNV_ERR_UNAVAILABLE;
-}
-
-RCNVResultCode ImageClass::DeletePreviewImage(unsigned char*) {
-    return RCNV_ERR_UNAVAILABLE;
-}
-
-RCNVResultCode ImageClass::ChangeExifImageRotation(unsigned char**, unsigned long*, long, long, long) {
-    return RCNV_ERR_UNAVAILABLE;
-}
-
-RCNVResultCode ImageClass::JfifToExif(const char*, const std::vector<unsigned char>&,
-                                      const std::vector<unsigned char>&, const std::vector<unsigned char>&,
-                                      const std::vector<unsigned char>&, int32_t, int32_t,
-                                      const std::string&) {
-    return RCNV_ERR_UNAVAILABLE;
+bool ImageClass::MoveToTrash(const char* path) {
+    const bool moved = UtilForMac::MoveTrash(path);
+    DEBUG_LOG("%s-->,result:%d", "MoveToTrash", moved ? 1 : 0);
+    return moved;
 }

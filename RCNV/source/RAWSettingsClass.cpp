@@ -407,3 +407,24 @@ std::string RAWSettingsClass::GetOrgFileName() const {
     return std::string(m_current.strSourceFilename,
                        strnlen(m_current.strSourceFilename, sizeof m_current.strSourceFilename));
 }
+
+std::string RAWSettingsClass::ChangeExtensionsVQn(const std::string& imagePath) {
+    static const struct {
+        const char* image;
+        const char* profile;
+    } kProfileExtensions[] = {
+        {".jpg", ".VQ3"},  {".jpeg", ".VQ3"}, {".orw", ".VQ2"},  {".tif", ".VQ4"},
+        {".tiff", ".VQ4"}, {".heif", ".VQ5"}, {".heic", ".VQ5"},
+    };
+    const std::size_t dot = imagePath.rfind('.');
+    if (dot == std::string::npos)
+        return {};
+    std::string extension = imagePath.substr(dot);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    for (const auto& pair : kProfileExtensions)
+        if (extension == pair.image)
+            return imagePath.substr(0, dot) + pair.profile;
+    return {};
+}

@@ -107,6 +107,10 @@ public:
     static void WStrCopy(char* destination, uint32_t size, const char* source);
     static int StrCmp(const char* first, const char* second);
 
+    // The attached-profile path of an image: the extension (any case) replaced by ".VQ2" for ORW,
+    // ".VQ3" for JPEG, ".VQ4" for TIFF and ".VQ5" for HEIF; empty for any other extension.
+    static std::string ChangeExtensionsVQn(const std::string& imagePath);
+
     // Accessors on the current record.
     void SetShootCond(long value) { m_current.lShootCondition = value; }
     void SetWBShootCond(long value) { m_current.lWBShootCond = value; }

@@ -101,38 +101,24 @@ TEST_F(Images, FileExistence) {
     EXPECT_FALSE(images->CheckFileExistence(nullptr));
 }
 
-TEST_F(Images, OperationsNotBuiltYetNeverAnswerSuccess) {
+TEST_F(Images, RefusalsChangeNothing) {
     TempDir folder;
     std::string file = (folder.path / "a.jpg").string();
     WriteText(file, "x");
     unsigned char* data = nullptr;
     unsigned long size = 0;
-    long format = 0;
-    char written[2560] = {};
-    std::string copy, profile;
-    CAMKIT_ImageInformation information{};
     std::vector<unsigned char> bytes(4, 0);
 
     EXPECT_EQ(images->GetExifShootingCondition(nullptr, file.c_str()), RCNV_ERR_PARAM);
     EXPECT_EQ(images->GetExifInformation(nullptr, file.c_str()), RCNV_ERR_PARAM);
-    EXPECT_EQ(images->ReadImageFile(file.c_str(), &data, &size), RCNV_ERR_UNAVAILABLE);
-    EXPECT_EQ(images->CreateImageFile((folder.path / "b.jpg").c_str(), bytes.data(), bytes.size(), written),
-              RCNV_ERR_UNAVAILABLE);
-    EXPECT_EQ(images->GetImageCopyName(file.c_str(), copy, profile), nullptr);
-    EXPECT_FALSE(images->MoveToTrash(file.c_str()));
-    EXPECT_EQ(images->WriteXmp(file.c_str(), 3, nullptr, nullptr), RCNV_ERR_UNAVAILABLE);
-    EXPECT_EQ(images->ReadImage(nullptr, &information, &data, &size), RCNV_ERR_UNAVAILABLE);
-    EXPECT_EQ(images->ReadPreviewImage(nullptr, &data, &size, &format), RCNV_ERR_UNAVAILABLE);
-    EXPECT_EQ(images->DeletePreviewImage(nullptr), RCNV_ERR_UNAVAILABLE);
-    EXPECT_EQ(images->ChangeExifImageRotation(&data, &size, 2, 7, 0), RCNV_ERR_UNAVAILABLE);
-    EXPECT_EQ(images->JfifToExif((folder.path / "c.jpg").c_str(), bytes, bytes, bytes, bytes, 4, 3, "P"),
-              RCNV_ERR_UNAVAILABLE);
+    EXPECT_EQ(images->WriteXmp(file.c_str(), 3, nullptr, nullptr), RCNV_ERR_FILE_READ);
+    EXPECT_EQ(images->ChangeExifImageRotation(&data, &size, 2, 7, 0), RCNV_ERR_UNKNOWN);
+    EXPECT_EQ(images->JfifToExif((folder.path / "missing" / "c.jpg").c_str(), bytes, bytes, bytes, bytes, 4,
+                                 3, "P"),
+              RCNV_ERR_WRITE);
 
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(size, 0u);
-    EXPECT_STREQ(written, "");
-    EXPECT_TRUE(fs::exists(file)) << "the file stays where it was";
-    EXPECT_FALSE(fs::exists(folder.path / "b.jpg"));
-    EXPECT_FALSE(fs::exists(folder.path / "c.jpg"));
+    EXPECT_FALSE(fs::exists(folder.path / "missing"));
     EXPECT_EQ(ReadText(file), "x");
 }
