@@ -168,6 +168,25 @@ std::optional<cv::Size> JpegFrameSize(const unsigned char* jpeg, std::size_t len
     return std::nullopt;
 }
 
+// A decoded 8-bit sRGB picture (BGR) as linear light, 16 bits per channel.
+SourcePicture LinearFromSRGB(const cv::Mat& bgr8) {
+    std::array<uint16_t, 256> linear;
+    for (int v = 0; v < 256; ++v) {
+        const double s = v / 255.0;
+        const double l = s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        linear[std::size_t(v)] = static_cast<uint16_t>(std::lround(l * 65535));
+    }
+    SourcePicture picture;
+    picture.data.create(bgr8.rows, bgr8.cols, CV_16UC3);
+    for (int y = 0; y < bgr8.rows; ++y) {
+        const uint8_t* in = bgr8.ptr<uint8_t>(y);
+        uint16_t* out = picture.data.ptr<uint16_t>(y);
+        for (int i = 0; i < bgr8.cols * 3; ++i)
+            out[i] = linear[in[i]];
+    }
+    return picture;
+}
+
 SourcePicture PlainPicture() {
     SourcePicture picture;
     const auto level = static_cast<uint16_t>(std::lround(kPlainLevel * 65535));
@@ -190,24 +209,6 @@ ShotFacts ReadShotFacts(const unsigned char* jpeg, std::size_t length) {
         at += 2 + segment;
     }
     return {};
-}
-
-SourcePicture LinearFromSRGB(const cv::Mat& bgr8) {
-    std::array<uint16_t, 256> linear;
-    for (int v = 0; v < 256; ++v) {
-        const double s = v / 255.0;
-        const double l = s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-        linear[std::size_t(v)] = static_cast<uint16_t>(std::lround(l * 65535));
-    }
-    SourcePicture picture;
-    picture.data.create(bgr8.rows, bgr8.cols, CV_16UC3);
-    for (int y = 0; y < bgr8.rows; ++y) {
-        const uint8_t* in = bgr8.ptr<uint8_t>(y);
-        uint16_t* out = picture.data.ptr<uint16_t>(y);
-        for (int i = 0; i < bgr8.cols * 3; ++i)
-            out[i] = linear[in[i]];
-    }
-    return picture;
 }
 
 SentFile ReadSentFile(const unsigned char* data, std::size_t length) {
