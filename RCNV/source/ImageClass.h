@@ -261,6 +261,11 @@ public:
     // True when the bytes at position are the word.
     static bool VecWordCheack(const std::vector<unsigned char>& bytes, uint64_t position,
                               std::string_view word);
+    // True when length bytes from position lie inside size bytes, without overflow.
+    static bool Fits(uint64_t position, uint64_t length, uint64_t size);
+    // BufGetValue where a value outside the vector may read as 0 (positions checked beforehand, or
+    // where 0 leads nowhere).
+    static uint64_t ValueAt(const std::vector<unsigned char>& bytes, uint64_t position, int width, int order);
 
     // ---- TIFF structures as the rating writer and the crop move them ----
 
