@@ -356,6 +356,7 @@ private:
         size_t ratingElement = std::string::npos;
         size_t ratingAttribute = std::string::npos;
         size_t microsoftRating = std::string::npos;
+        size_t microsoftAttribute = std::string::npos;
         size_t packetEnd = std::string::npos; // the trailer, or "</x:xmpmeta>" of an unwrapped packet
     };
     static XmpIndex IndexXmpPacket(const std::vector<unsigned char>& packet, bool wrapped);

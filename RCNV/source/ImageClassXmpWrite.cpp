@@ -44,6 +44,7 @@ constexpr std::string_view kDescriptionEnd = "</rdf:Description>";
 constexpr std::string_view kRatingElement = "<xmp:Rating>";
 constexpr std::string_view kRatingAttribute = "xmp:Rating=\"";
 constexpr std::string_view kMicrosoftRating = "<MicrosoftPhoto:Rating>";
+constexpr std::string_view kMicrosoftRatingAttribute = "MicrosoftPhoto:Rating=\"";
 
 bool IsBlank(unsigned char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
@@ -165,6 +166,9 @@ ImageClass::XmpIndex ImageClass::IndexXmpPacket(const Bytes& packet, bool wrappe
         } else if (VecWordCheack(packet, i, kMicrosoftRating)) {
             if (index.microsoftRating == std::string::npos)
                 index.microsoftRating = i;
+        } else if (VecWordCheack(packet, i, kMicrosoftRatingAttribute)) {
+            if (index.microsoftAttribute == std::string::npos)
+                index.microsoftAttribute = i;
         } else if (VecWordCheack(packet, i, kTrailer) || (!wrapped && VecWordCheack(packet, i, kMetaEnd))) {
             index.packetEnd = i;
             break;
@@ -295,8 +299,13 @@ bool ImageClass::UpdateXmpPacket(Bytes& packet, bool wrapped, long rating) {
         if (!XMPTagValueAdd(packet, wrapped, text))
             return false;
     }
-    if (IndexXmpPacket(packet, wrapped).microsoftRating != std::string::npos &&
+    // The percentage in either form: packets written by other tools hold it as an attribute.
+    index = IndexXmpPacket(packet, wrapped);
+    if (index.microsoftRating != std::string::npos &&
         !XMPTagValueChange(packet, wrapped, kMicrosoftRating, '<', Percent(rating)))
+        return false;
+    if (index.microsoftAttribute != std::string::npos &&
+        !XMPTagValueChange(packet, wrapped, kMicrosoftRatingAttribute, '"', Percent(rating)))
         return false;
     return packet.size() == length;
 }
