@@ -9,9 +9,11 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -92,10 +94,33 @@ constexpr const char* kFunctionNames[kFunctionEnd] = {
     "CAMKIT_GetCustomSettingParameter",
 };
 
+using RAWFile = std::shared_ptr<const std::vector<unsigned char>>;
+
+// The sent file as the image processor reads it: once, at its first development, as a camera keeps
+// the decoded sensor data of the file it holds. Only the processor thread touches `file`.
+struct DecodedFile {
+    RAWFile raw;
+    std::unique_ptr<SentFile> file;
+};
+
+// An image the camera makes: first developed by the image processor, then waiting to be read until
+// the configured delay has passed after its development.
 struct WaitingImage {
-    DevelopedImage image;
     std::string name;
+    bool developed = false;
+    bool failed = false;    // the development failed: the camera reports it once, then forgets it
+    bool discarded = false; // deleted, or its camera is gone: not worth developing any more
+    DevelopedImage image;
     Clock::time_point ready;
+};
+
+// One development for the image processor, with what it needs taken when it was ordered.
+struct DevelopJob {
+    std::shared_ptr<WaitingImage> image;
+    std::shared_ptr<DecodedFile> sent;
+    CAMKIT_RAWSettings settings{};
+    long quality = kDevelopFull;
+    std::chrono::milliseconds delay{0};
 };
 
 struct Camera {
@@ -103,9 +128,10 @@ struct Camera {
     bool attached = true;
     uintptr_t openHandle = 0; // 0: not open
     bool holdsRAW = false;
-    std::vector<unsigned char> raw;
+    RAWFile raw = std::make_shared<const std::vector<unsigned char>>();
+    std::shared_ptr<DecodedFile> decoded;
     CAMKIT_RAWSettings settings{};
-    std::deque<WaitingImage> images;
+    std::deque<std::shared_ptr<WaitingImage>> images;
     std::array<SlotConfig, kSlotCount> slots;
     long imageNumber = 0;
 };
@@ -129,8 +155,18 @@ struct FunctionControl {
 };
 
 struct Simulator {
+    Simulator() = default;
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+    ~Simulator();
+
     std::mutex mutex;
     std::condition_variable changed;
+    // The image processor: one thread that develops the ordered images one after the other.
+    std::condition_variable work;
+    std::deque<DevelopJob> jobs;
+    std::thread processor;
+    bool stopping = false;
     bool configured = false;
     bool initialised = false;
     std::vector<Camera> cameras;
@@ -148,6 +184,67 @@ Simulator& Sim() {
 }
 
 using Lock = std::unique_lock<std::mutex>;
+
+// The image processor's loop; it develops without the lock, so that the camera answers meanwhile.
+void Process(Simulator& sim) {
+    Lock lock(sim.mutex);
+    for (;;) {
+        sim.work.wait(lock, [&] { return sim.stopping || !sim.jobs.empty(); });
+        if (sim.stopping)
+            return;
+        DevelopJob job = std::move(sim.jobs.front());
+        sim.jobs.pop_front();
+        if (job.image->discarded)
+            continue;
+        lock.unlock();
+        DevelopedImage image;
+        bool failed = false;
+        try {
+            DecodedFile& sent = *job.sent;
+            if (!sent.file)
+                sent.file = std::make_unique<SentFile>(ReadSentFile(sent.raw->data(), sent.raw->size()));
+            image = DevelopSentFile(*sent.file, job.settings, job.quality);
+        } catch (...) {
+            failed = true;
+        }
+        lock.lock();
+        job.image->image = std::move(image);
+        job.image->failed = failed;
+        job.image->developed = true;
+        job.image->ready = Clock::now() + job.delay;
+    }
+}
+
+Simulator::~Simulator() {
+    {
+        Lock lock(mutex);
+        stopping = true;
+    }
+    work.notify_all();
+    if (processor.joinable())
+        processor.join();
+}
+
+// Orders a development from the image processor; the caller holds the lock.
+void OrderDevelopment(Simulator& sim, Camera& camera, const std::shared_ptr<WaitingImage>& image,
+                      long lQuality) {
+    DevelopJob job;
+    job.image = image;
+    job.sent = camera.decoded;
+    job.settings = camera.settings;
+    job.quality = lQuality;
+    job.delay = std::chrono::milliseconds(camera.config.developDelayMs);
+    sim.jobs.push_back(std::move(job));
+    if (!sim.processor.joinable())
+        sim.processor = std::thread(Process, std::ref(sim));
+    sim.work.notify_all();
+}
+
+// Takes the next image out of the camera, stopping its development when it has not begun.
+void DiscardNextImage(Camera& camera) {
+    camera.images.front()->discarded = true;
+    camera.images.pop_front();
+}
 
 int FindFunction(const char* name) {
     if (name == nullptr)
@@ -179,6 +276,9 @@ bool Configure(Simulator& sim, const std::string& path) {
     sim.apiCode = 0;
     sim.errorNumber = 0;
     sim.handles.clear();
+    for (Camera& camera : sim.cameras)
+        for (const auto& image : camera.images)
+            image->discarded = true;
     sim.cameras.clear();
     sim.configured = true;
 
@@ -292,14 +392,25 @@ template <std::size_t N> void CopyText(char (&buffer)[N], const std::string& tex
     CopyText(buffer, N, text);
 }
 
-WaitingImage Develop(Camera& camera, long lQuality, Clock::time_point ready) {
-    WaitingImage waiting;
-    waiting.image = DevelopImage(camera.settings, camera.raw, lQuality);
-    waiting.ready = ready;
+// A new image of the camera, named as the camera names its files.
+std::shared_ptr<WaitingImage> NewImage(Camera& camera, long lQuality) {
+    const long fileType = lQuality == kDevelopFull ? camera.settings.lFileType : CAMKIT_FORMAT_JPEG;
+    const char* extension = fileType == 9 || fileType == 11  ? "TIF"
+                            : fileType == CAMKIT_FORMAT_HEIF ? "HIF"
+                                                             : "JPG";
     char name[32];
-    std::snprintf(name, sizeof name, "PSIM%04ld.JPG", ++camera.imageNumber % 10000);
-    waiting.name = name;
-    return waiting;
+    std::snprintf(name, sizeof name, "PSIM%04ld.%s", ++camera.imageNumber % 10000, extension);
+    auto image = std::make_shared<WaitingImage>();
+    image->name = name;
+    return image;
+}
+
+// The next image when it can be read now.
+const WaitingImage* ReadyImage(const Camera& camera) {
+    if (camera.images.empty())
+        return nullptr;
+    const WaitingImage& image = *camera.images.front();
+    return image.developed && !image.failed && image.ready <= Clock::now() ? &image : nullptr;
 }
 
 // "ENUM:" followed by a decimal index.
@@ -488,11 +599,16 @@ CAMSIM_EXPORT long CAMKIT_ReadImageInfo(CAMKIT_HANDLE hCamera, CAMKIT_ImageInfor
     return CallOnCamera(kReadImageInfo, hCamera, [&](Camera& camera) {
         if (pImgInfo == nullptr)
             return kErrorParameter;
+        // A failed development is reported once, and the camera forgets that image.
+        if (!camera.images.empty() && camera.images.front()->failed) {
+            camera.images.pop_front();
+            return kErrorInternal;
+        }
         CAMKIT_ImageInformation info;
         std::memset(&info, 0, sizeof info);
         info.lFormat = CAMKIT_FORMAT_NONE;
-        if (!camera.images.empty() && camera.images.front().ready <= Clock::now()) {
-            const WaitingImage& waiting = camera.images.front();
+        if (const WaitingImage* ready = ReadyImage(camera)) {
+            const WaitingImage& waiting = *ready;
             CopyText(info.strInternalName, waiting.name);
             info.lFormat = waiting.image.format;
             info.lDataSize = static_cast<long>(waiting.image.data.size());
@@ -509,9 +625,10 @@ CAMSIM_EXPORT long CAMKIT_ReadImage(CAMKIT_HANDLE hCamera, unsigned char* pData,
     return CallOnCamera(kReadImage, hCamera, [&](Camera& camera) {
         if (pData == nullptr)
             return kErrorParameter;
-        if (camera.images.empty() || camera.images.front().ready > Clock::now())
+        const WaitingImage* ready = ReadyImage(camera);
+        if (ready == nullptr)
             return kErrorState;
-        const std::vector<unsigned char>& data = camera.images.front().image.data;
+        const LargeBytes& data = ready->image.data;
         if (dataSize < data.size())
             return kErrorParameter;
         std::memcpy(pData, data.data(), data.size());
@@ -524,7 +641,7 @@ CAMSIM_EXPORT long CAMKIT_DeleteImage(CAMKIT_HANDLE hCamera) {
     return CallOnCamera(kDeleteImage, hCamera, [&](Camera& camera) {
         // Discards the next image even while it is still being developed, so it never turns up later.
         if (!camera.images.empty())
-            camera.images.pop_front();
+            DiscardNextImage(camera);
         return 0L;
     });
 }
@@ -551,19 +668,25 @@ CAMSIM_EXPORT long CAMKIT_SendRAWFromPC(CAMKIT_HANDLE hCamera, const unsigned ch
     return CallOnCamera(kSendRAWFromPC, hCamera, [&](Camera& camera) {
         if (pImageBuff == nullptr || ulBuffSize == 0)
             return kErrorParameter;
-        camera.raw.assign(pImageBuff, pImageBuff + ulBuffSize);
-        camera.settings = DeriveRAWSettings(camera.config.iopCode, camera.raw);
+        camera.raw = std::make_shared<const std::vector<unsigned char>>(pImageBuff, pImageBuff + ulBuffSize);
+        camera.decoded = std::make_shared<DecodedFile>();
+        camera.decoded->raw = camera.raw;
+        camera.settings = DeriveRAWSettings(camera.config.iopCode, *camera.raw);
         camera.holdsRAW = true;
         return 0L;
     });
 }
 
 CAMSIM_EXPORT long CAMKIT_ConvertRAWImage(CAMKIT_HANDLE hCamera, long lQuality) {
-    return CallOnCamera(kConvertRAWImage, hCamera, [&](Camera& camera) {
-        if (!camera.holdsRAW)
+    return Call(kConvertRAWImage, hCamera, [&](Simulator& sim) {
+        long error = 0;
+        Camera* camera = OpenCamera(sim, hCamera, error);
+        if (camera == nullptr)
+            return error;
+        if (!camera->holdsRAW)
             return kErrorState;
-        const auto ready = Clock::now() + std::chrono::milliseconds(camera.config.developDelayMs);
-        camera.images.push_back(Develop(camera, lQuality, ready));
+        camera->images.push_back(NewImage(*camera, lQuality));
+        OrderDevelopment(sim, *camera, camera->images.back(), lQuality);
         return 0L;
     });
 }
@@ -793,9 +916,14 @@ CAMSIM_EXPORT long CAMSIM_QueueImages(long cameraIndex, long count) {
         if (count < 0)
             return -1L;
         if (!camera.holdsRAW)
-            camera.settings = DeriveRAWSettings(camera.config.iopCode, camera.raw);
-        for (long i = 0; i < count; ++i)
-            camera.images.push_back(Develop(camera, 1, Clock::now()));
+            camera.settings = DeriveRAWSettings(camera.config.iopCode, *camera.raw);
+        for (long i = 0; i < count; ++i) {
+            auto image = NewImage(camera, kDevelopFull);
+            image->image = DevelopImage(camera.settings, *camera.raw, kDevelopFull);
+            image->developed = true;
+            image->ready = Clock::now();
+            camera.images.push_back(std::move(image));
+        }
         return 0L;
     });
 }
@@ -806,9 +934,10 @@ CAMSIM_EXPORT long CAMSIM_GetCallCount(const char* function) {
 
 CAMSIM_EXPORT long CAMSIM_GetSentRAW(long cameraIndex, unsigned char* buffer, unsigned long size) {
     return ControlCamera(cameraIndex, [&](Simulator&, Camera& camera) {
-        if (buffer != nullptr && size >= camera.raw.size())
-            std::memcpy(buffer, camera.raw.data(), camera.raw.size());
-        return static_cast<long>(camera.raw.size());
+        const std::vector<unsigned char>& raw = *camera.raw;
+        if (buffer != nullptr && size >= raw.size())
+            std::memcpy(buffer, raw.data(), raw.size());
+        return static_cast<long>(raw.size());
     });
 }
 

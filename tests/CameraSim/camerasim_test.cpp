@@ -1,7 +1,10 @@
 // The simulated camera on its own: its SDK functions called directly, as a camera SDK would be.
 #include "CameraSimTestSupport.h"
 
+#include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+
+#include "RawGen.h"
 
 #include <chrono>
 #include <cstring>
@@ -122,6 +125,28 @@ protected:
         if (out != nullptr)
             *out = info;
         return info.lFormat;
+    }
+
+    // Sends the camera a generated RAW file of 96 x 64 pixels.
+    void SendGeneratedRAW(CAMKIT_HANDLE camera, rawgen::Scene scene = rawgen::Scene::Chart) {
+        rawgen::OrwSpec spec;
+        spec.width = 96;
+        spec.height = 64;
+        spec.scene = scene;
+        const rawgen::OrwFile raw = rawgen::GenerateOrw(spec);
+        EXPECT_EQ(SendRAWFromPC(camera, raw.bytes.data(), raw.bytes.size()), 0);
+    }
+
+    // Develops the held file in a mode and reads the image once it is there.
+    std::vector<unsigned char> DevelopAndRead(CAMKIT_HANDLE handle, long mode,
+                                              CAMKIT_ImageInformation& info) {
+        EXPECT_EQ(ConvertRAWImage(handle, mode), 0);
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (ReadFormat(handle, &info) == CAMKIT_FORMAT_NONE && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::vector<unsigned char> image(static_cast<std::size_t>(std::max(0L, info.lDataSize)));
+        EXPECT_EQ(ReadImage(handle, image.data(), image.size()), 0);
+        return image;
     }
 
     std::vector<unsigned char> SomeRAW() const {
@@ -442,9 +467,15 @@ TEST_F(CameraSim, ADevelopedImageWaitsForTheDelayThenIsReadOnce) {
     EXPECT_EQ(std::memcmp(image.data(), kHead, sizeof kHead), 0);
     EXPECT_EQ(std::memcmp(image.data() + 6, "Exif\0\0II*\0", 10), 0);
     const unsigned char* ifd = image.data() + 12 + 8;
-    EXPECT_EQ(ifd[0] | ifd[1] << 8, 1);
-    EXPECT_EQ(ifd[2] | ifd[3] << 8, 0x0112);
-    EXPECT_EQ(ifd[10] | ifd[11] << 8, 1);
+    const int entries = ifd[0] | ifd[1] << 8;
+    ASSERT_LT(20 + 2 + 12 * entries, static_cast<int>(image.size()));
+    int orientation = 0;
+    for (int i = 0; i < entries; ++i) {
+        const unsigned char* entry = ifd + 2 + 12 * i;
+        if ((entry[0] | entry[1] << 8) == 0x0112)
+            orientation = entry[8] | entry[9] << 8;
+    }
+    EXPECT_EQ(orientation, 1);
     const cv::Mat decoded = cv::imdecode(image, cv::IMREAD_COLOR);
     ASSERT_FALSE(decoded.empty());
     EXPECT_EQ(decoded.cols, info.lImagePixWidth);
@@ -631,4 +662,57 @@ TEST_F(CameraSim, AResetReleasesAHeldCall) {
     ASSERT_EQ(sim->WaitUntilHeld("CAMKIT_Detect", 10000), 0);
     ASSERT_EQ(sim->Reset(config->path.c_str()), 0);
     caller.join();
+}
+
+TEST_F(CameraSim, TheCameraDevelopsTheSentFileWithItsSettings) {
+    Use(CameraSection(0));
+    CAMKIT_HANDLE camera = Open(0);
+    SendGeneratedRAW(camera);
+    CAMKIT_RAWSettings settings;
+    ASSERT_EQ(GetRAWSettings(camera, &settings), 0);
+    settings.lToneStyle = 6; // monochrome
+    settings.lFileType = 11;
+    ASSERT_EQ(SetRAWSettings(camera, &settings), 0);
+
+    CAMKIT_ImageInformation info;
+    const std::vector<unsigned char> tiff = DevelopAndRead(camera, 1, info);
+    EXPECT_EQ(info.lFormat, CAMKIT_FORMAT_TIFF);
+    EXPECT_EQ(info.lImageBitDepth, 16);
+    EXPECT_EQ(info.lImagePixWidth, 96);
+    EXPECT_EQ(info.lImagePixHeight, 64);
+    EXPECT_TRUE(std::string(info.strInternalName).ends_with(".TIF")) << info.strInternalName;
+    const cv::Mat picture = cv::imdecode(tiff, cv::IMREAD_UNCHANGED | cv::IMREAD_IGNORE_ORIENTATION);
+    ASSERT_EQ(picture.type(), CV_16UC3);
+    std::vector<cv::Mat> channels;
+    cv::split(picture, channels);
+    EXPECT_EQ(cv::norm(channels[0], channels[2], cv::NORM_INF), 0) << "monochrome";
+
+    const std::vector<unsigned char> preview = DevelopAndRead(camera, 0, info);
+    EXPECT_EQ(info.lFormat, CAMKIT_FORMAT_JPEG) << "a preview is a JPEG whatever the file type";
+    EXPECT_EQ(info.lImageBitDepth, 8);
+    EXPECT_TRUE(std::string(info.strInternalName).ends_with(".JPG")) << info.strInternalName;
+    EXPECT_FALSE(cv::imdecode(preview, cv::IMREAD_COLOR).empty());
+
+    settings.lFileType = 18;
+    ASSERT_EQ(SetRAWSettings(camera, &settings), 0);
+    const std::vector<unsigned char> heif = DevelopAndRead(camera, 1, info);
+    EXPECT_EQ(info.lFormat, CAMKIT_FORMAT_HEIF);
+    EXPECT_TRUE(std::string(info.strInternalName).ends_with(".HIF")) << info.strInternalName;
+    ASSERT_GT(heif.size(), 12u);
+    EXPECT_EQ(std::memcmp(heif.data() + 4, "ftypheic", 8), 0);
+}
+
+TEST_F(CameraSim, DevelopmentsOfOneFileGiveTheSameBytes) {
+    Use(CameraSection(0));
+    CAMKIT_HANDLE camera = Open(0);
+    SendGeneratedRAW(camera);
+    CAMKIT_ImageInformation info;
+    const std::vector<unsigned char> first = DevelopAndRead(camera, 1, info);
+    const std::vector<unsigned char> second = DevelopAndRead(camera, 1, info);
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
+
+    // A newly sent file is developed anew, not from what the camera read before.
+    SendGeneratedRAW(camera, rawgen::Scene::Gradient);
+    EXPECT_NE(DevelopAndRead(camera, 1, info), first);
 }

@@ -1,0 +1,32 @@
+// The simulated camera's HEIF files. libheif encodes the picture (HEVC) and its Exif; our box
+// writer then lays the file out as the camera delivers it, with what libheif does not write: the
+// rotation property even at 0, the pixel information, and the inner JPEG item that viewers without
+// a HEIF decoder show.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include "SimEncode.h"
+
+namespace camsim {
+
+// A HEIF of an 8-bit BGR picture, brand "heic":
+//   items: 1 the picture ("hvc1", primary), 2 its Exif ("Exif", 4-byte TIFF-header offset, then
+//   "Exif\0\0" and the TIFF structure), 3 the inner JPEG ("jpeg", a thumbnail of item 1);
+//   properties, in this order: hvcC, pixi (3 x 8 bits), ispe (picture size), irot (the Exif
+//   orientation as quarter turns anticlockwise: 1 0, 3 2, 6 3, 8 1), ispe (inner JPEG size) and,
+//   for sRGB, the colour information libheif writes; items 1 and 3 take theirs.
+// The inner JPEG is a plain JPEG of the picture reduced for display, not turned. The picture is
+// taken over (and let go before the encoder's big work); the HEVC encoder takes YCbCr 4:2:0, so
+// a picture with an odd side loses its last row or column, and a side below 64 pixels is filled
+// up by repeating its last row or column (see HeifSizeOf).
+Bytes HeifFile(cv::Mat bgr8, int quality, const ImageMetadata& metadata, const Bytes& innerJpeg,
+               cv::Size innerSize);
+
+// The size of the HEIF picture of a developed picture: even sides of at least 64 pixels.
+cv::Size HeifSizeOf(cv::Size picture);
+
+// The irot angle of an Exif orientation.
+int QuarterTurnsOf(int orientation);
+
+} // namespace camsim
