@@ -373,12 +373,14 @@ private:
     static bool AddPadding(std::vector<unsigned char>& packet, bool wrapped);
     // The rating edits of an existing packet.
     static bool UpdateXmpPacket(std::vector<unsigned char>& packet, bool wrapped, long rating);
+    // The rating of a HEIF file's XMP item; of a JPEG, an ORW's embedded JPEG or a TIFF.
     static RCNVResultCode WriteXmpHeif(std::vector<unsigned char>& image, long rating);
+    static RCNVResultCode WriteXmpImage(std::vector<unsigned char>& image, FileKind kind, long rating);
+
     // The crop's changes to the Exif segment of a JPEG whose header segments carry one.
     static RCNVResultCode RebuildExif(std::vector<unsigned char>& jpeg,
                                       const std::vector<unsigned char>& thumbnail, int32_t width,
                                       int32_t height, const std::string& softwareName);
-    static RCNVResultCode WriteXmpImage(std::vector<unsigned char>& image, FileKind kind, long rating);
 
     // ---- Sent image and buffers ----
     std::string m_imageFilePath;
