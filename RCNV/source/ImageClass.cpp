@@ -6,7 +6,9 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 #include "CDebugLogMac.h"
@@ -29,7 +31,7 @@ struct FileCloser {
 // A name is taken when anything exists under it, also a file that cannot be read.
 bool IsNameTaken(ImageClass& images, const std::string& name) {
     struct stat status {};
-    return images.CheckFileExistence(name.c_str()) || lstat(name.c_str(), &status) == 0;
+    return lstat(name.c_str(), &status) == 0 || images.CheckFileExistence(name.c_str());
 }
 
 } // namespace
@@ -132,10 +134,16 @@ RCNVResultCode ImageClass::ReadBinaryFile(const char* path, unsigned char** data
     *data = nullptr;
     *size = 0;
     try {
-        std::unique_ptr<FILE, FileCloser> file(fopen(path != nullptr ? path : "", "rb"));
+        // Opened without blocking and checked before reading: a folder opens like a file but has no
+        // bytes, and a pipe would wait for a writer.
+        const int fd = open(path != nullptr ? path : "", O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat status {};
-        // A folder opens like a file but has no bytes to read.
-        if (file == nullptr || fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) {
+        const bool regular = fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+        FILE* opened = regular ? fdopen(fd, "rb") : nullptr;
+        if (opened == nullptr && fd >= 0)
+            close(fd);
+        std::unique_ptr<FILE, FileCloser> file(opened);
+        if (file == nullptr) {
             DEBUG_LOG("%s-->,Binary file open error, fiePath=%s", kName, tstring(path).c_str());
             return RCNV_ERR_FILE_OPEN;
         }
@@ -279,10 +287,11 @@ const char* ImageClass::GetImageCopyName(const char* path, std::string& copyPath
 bool ImageClass::CheckFileExistence(const char* path) {
     if (path == nullptr)
         return false;
-    FILE* file = fopen(path, "r");
-    if (file == nullptr)
+    // Without blocking: opening a pipe for reading would wait for a writer.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return false;
-    fclose(file);
+    close(fd);
     return true;
 }
 

@@ -262,6 +262,11 @@ public:
     // True when the bytes at position are the word.
     static bool VecWordCheack(const std::vector<unsigned char>& bytes, uint64_t position,
                               std::string_view word);
+    // True when length bytes from position lie inside size bytes, without overflow.
+    static bool Fits(uint64_t position, uint64_t length, uint64_t size);
+    // BufGetValue where a value outside the vector may read as 0 (positions checked beforehand, or
+    // where 0 leads nowhere).
+    static uint64_t ValueAt(const std::vector<unsigned char>& bytes, uint64_t position, int width, int order);
 
     // ---- TIFF structures as the rating writer and the crop move them ----
 
@@ -352,6 +357,7 @@ private:
         size_t ratingElement = std::string::npos;
         size_t ratingAttribute = std::string::npos;
         size_t microsoftRating = std::string::npos;
+        size_t microsoftAttribute = std::string::npos;
         size_t packetEnd = std::string::npos; // the trailer, or "</x:xmpmeta>" of an unwrapped packet
     };
     static XmpIndex IndexXmpPacket(const std::vector<unsigned char>& packet, bool wrapped);
@@ -368,12 +374,14 @@ private:
     static bool AddPadding(std::vector<unsigned char>& packet, bool wrapped);
     // The rating edits of an existing packet.
     static bool UpdateXmpPacket(std::vector<unsigned char>& packet, bool wrapped, long rating);
+    // The rating of a HEIF file's XMP item; of a JPEG, an ORW's embedded JPEG or a TIFF.
     static RCNVResultCode WriteXmpHeif(std::vector<unsigned char>& image, long rating);
+    static RCNVResultCode WriteXmpImage(std::vector<unsigned char>& image, FileKind kind, long rating);
+
     // The crop's changes to the Exif segment of a JPEG whose header segments carry one.
     static RCNVResultCode RebuildExif(std::vector<unsigned char>& jpeg,
                                       const std::vector<unsigned char>& thumbnail, int32_t width,
                                       int32_t height, const std::string& softwareName);
-    static RCNVResultCode WriteXmpImage(std::vector<unsigned char>& image, FileKind kind, long rating);
 
     // ---- Sent image and buffers ----
     std::string m_imageFilePath;
