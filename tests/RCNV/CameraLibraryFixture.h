@@ -13,6 +13,7 @@
 
 #include "../CameraSim/CameraSimTestSupport.h"
 #include "RCNVLibraryFolder.h"
+#include "RawGen.h"
 
 namespace rcnvtest {
 
@@ -35,6 +36,32 @@ inline std::string Px5Camera(std::map<std::string, std::string> keys = {}) {
     keys.try_emplace("TetherRawCompatibilityCode", "PX5_0100");
     keys.try_emplace("IOPCode", "IOP-PX5-0100");
     return camsimtest::CameraSection(0, keys);
+}
+
+// A RAW file of the newer model, small enough to develop quickly, with the compatibility code given.
+inline rawgen::OrwSpec Px10File(const std::string& compatibilityCode = "PX10_0100") {
+    rawgen::OrwSpec spec;
+    spec.width = 240;
+    spec.height = 160;
+    spec.model = "PX 10";
+    spec.conditionCode = "PX10_0100";
+    spec.compatibilityCode = compatibilityCode;
+    spec.headerCode = "PX10RAW1";
+    return spec;
+}
+
+inline rawgen::OrwSpec Px5File() {
+    rawgen::OrwSpec spec = Px10File("PX5_0100");
+    spec.model = "PX 5";
+    spec.conditionCode = "PX5_0100";
+    spec.headerCode = "PX5RAW01";
+    return spec;
+}
+
+inline fs::path WriteRaw(const fs::path& file, const rawgen::OrwSpec& spec) {
+    const rawgen::Bytes bytes = rawgen::GenerateOrw(spec).bytes;
+    WriteText(file, std::string(bytes.begin(), bytes.end()));
+    return file;
 }
 
 class CameraLibrary : public ::testing::Test {
