@@ -497,3 +497,14 @@ TEST_F(Rating, RatingAnotherFileLeavesTheKeptRating) {
     EXPECT_EQ(XmpRating(output / ConvertOk()), 2);
     EXPECT_EQ(RCNV_SetRating(nullptr, 0, 0, 1, 2), RCNV_ERR_PARAM);
 }
+
+TEST_F(Rating, AnUnsupportedFileStillLeavesItsRatingKept) {
+    REQUIRE_XMP_WRITING();
+    Open(Px10Camera());
+    const fs::path file = WriteRaw(photos.path / "OTHER.ORW", Px5File());
+    ASSERT_EQ(RCNV_SetRating(const_cast<char*>(file.c_str()), 0, 0, 1, 4), RCNV_OK);
+    EXPECT_EQ(RCNV_SendImage(const_cast<char*>(file.c_str())), RCNV_ERR_UNSUPPORTED);
+    long kept = -1;
+    ASSERT_EQ(ImageClass::GetInstance()->GetOtherRating(&kept), RCNV_OK);
+    EXPECT_EQ(kept, 4);
+}

@@ -209,3 +209,15 @@ TEST_F(Send, ALongSentPathIsCutToTheCallersBuffer) {
     EXPECT_EQ(std::string(buffer.begin() + RCNVClass::kSentImageCapacity, buffer.end()),
               std::string(kGuard, 'g'));
 }
+
+TEST_F(Send, AFailedRatingWriteLeavesTheKeptRating) {
+    Open(Px10Camera());
+    const fs::path file = WriteRaw(photos.path / "IMG.ORW", Px10File());
+    ASSERT_EQ(RCNV_SendImage(const_cast<char*>(file.c_str())), RCNV_OK);
+    fs::remove(file);
+    EXPECT_NE(RCNV_SetRating(const_cast<char*>(file.c_str()), 0, 0, 1, 3), RCNV_OK);
+    long kept = -1;
+    ASSERT_EQ(ImageClass::GetInstance()->GetOtherRating(&kept), RCNV_OK);
+    EXPECT_EQ(kept, 0);
+    EXPECT_FALSE(LoggedSomewhere("SetRating-->,_tcscmp == 0"));
+}
