@@ -1,11 +1,13 @@
 // Decoding a 24-megapixel 4:2:2 JPEG (quality 92) from memory to RGB, single thread: ours beside
 // libjpeg-turbo as built and with its SIMD turned off. libjpeg-turbo reads JSIMD_FORCENONE once per
-// process, so the SIMD-off figures come from a child run of this program with it set.
+// process, so the SIMD-off figures come from a child run of this program with it set, in which every
+// decoder runs again in turn under the same conditions.
 //
 // Two ways each: into an RGB buffer that is reused (the codec alone), and into a new RGB image per
 // decode (what JPEG_JIFReader::readRGB hands out; the first touch of 72 MB of fresh memory costs both
 // sides the same page faults). libjpeg-turbo uses the accurate integer IDCT and replicated chroma,
-// the work our reader does.
+// the work our reader does. The summary pairs the decoders round by round, so that a busy machine
+// slows them alike.
 #include "FILESTRM.h"
 #include "JPEGRD.h"
 #include "MAKETBL.h"
@@ -22,7 +24,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -114,7 +115,7 @@ void decodeWithLibjpeg(const Bytes& jpeg, unsigned char* rgb) {
     jpeg_destroy_decompress(&info);
 }
 
-// Our reader over the JPEG in memory; the tables make the fast colour converters available.
+// Our reader over the JPEG in memory.
 struct OurDecoder {
     FileStream stream;
     JPEG_JIFReader reader{stream};
@@ -126,153 +127,175 @@ struct OurDecoder {
     }
 };
 
-std::map<std::string, double> secondsPerDecode;
-
-void report(benchmark::State& state, const std::string& name, double total) {
-    const double seconds = total / double(state.iterations());
-    state.counters["MP/s"] = kMegapixels / seconds;
-    state.SetLabel(std::to_string(testJpeg().size() / 1024) + " KiB JPEG");
-    secondsPerDecode[name] = seconds;
-}
-
 template <class Decode> double timed(Decode decode) {
     const auto start = std::chrono::steady_clock::now();
     decode();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_Ours_ReusedBuffer(benchmark::State& state) {
-    const Bytes& jpeg = testJpeg();
-    Exif_MakeTable().makeTables();
-    Image_RGB rgb;
-    rgb.create(kWidth, kHeight, Image_RGB::RGB);
-    std::memset(rgb.pixels, 0, kRGBBytes);
-    double total = 0;
-    for (auto _ : state)
-        total += timed([&] {
-            OurDecoder ours(jpeg);
-            // Without the tables the factory gives the arithmetic converter; ask for it by name, since
-            // the tables, once built, stay for the process.
-            std::unique_ptr<Image_ColorConverter> converter(
-                state.range(0) ? Image_ColorConverter::ycc2rgb(Image_DefaultCoefficients)
-                               : new Image_CalcYCC2RGB);
-            if (converter->initialize(&rgb, 0, 0, kWidth, kHeight) != 0 ||
-                ours.reader.convertStrips(*converter) != 0)
-                throw std::runtime_error("our decoder failed");
-        });
-    benchmark::DoNotOptimize(rgb.pixels);
-    report(state, state.range(0) ? "ours, reused buffer" : "ours, reused buffer, no tables", total);
-}
-BENCHMARK(BM_Ours_ReusedBuffer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3);
+enum Decoder { kLibjpeg, kOurs, kOursArithmetic, kDecoders };
+const char* const kDecoderNames[kDecoders] = {"libjpeg-turbo", "ours", "ours without tables"};
 
-void BM_Ours_NewImage(benchmark::State& state) {
-    const Bytes& jpeg = testJpeg();
+// Buffers that the reused-buffer runs write into, touched once beforehand.
+struct Targets {
+    std::unique_ptr<unsigned char[]> theirs{new unsigned char[kRGBBytes]()};
+    Image_RGB ours;
+    Targets() {
+        ours.create(kWidth, kHeight, Image_RGB::RGB);
+        std::memset(ours.pixels, 0, kRGBBytes);
+    }
+};
+
+// One decode, timed: into the reused buffer, or into a new image as readRGB hands out. The tables are
+// built first (the library's faster converters); "without tables" asks for the arithmetic converter by
+// name, since the tables, once built, stay for the process.
+double decodeOnce(const Bytes& jpeg, Decoder decoder, bool fresh, Targets& targets) {
+    if (decoder == kLibjpeg) {
+        std::unique_ptr<unsigned char[]> buffer(fresh ? new unsigned char[kRGBBytes] : nullptr);
+        unsigned char* rgb = fresh ? buffer.get() : targets.theirs.get();
+        return timed([&] { decodeWithLibjpeg(jpeg, rgb); });
+    }
     Exif_MakeTable().makeTables();
-    double total = 0;
-    for (auto _ : state) {
+    if (fresh) {
         Image_RGB* rgb = nullptr;
-        total += timed([&] {
+        const double t = timed([&] {
             OurDecoder ours(jpeg);
             if (ours.reader.readRGB(rgb) != 0)
                 throw std::runtime_error("our decoder failed");
         });
-        benchmark::DoNotOptimize(rgb->pixels);
         delete rgb;
+        return t;
     }
-    report(state, "ours, new image", total);
+    return timed([&] {
+        OurDecoder ours(jpeg);
+        std::unique_ptr<Image_ColorConverter> converter(
+            decoder == kOurs ? Image_ColorConverter::ycc2rgb(Image_DefaultCoefficients)
+                             : new Image_CalcYCC2RGB);
+        if (converter->initialize(&targets.ours, 0, 0, kWidth, kHeight) != 0 ||
+            ours.reader.convertStrips(*converter) != 0)
+            throw std::runtime_error("our decoder failed");
+    });
 }
-BENCHMARK(BM_Ours_NewImage)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// range(0): 1 = a new buffer per decode.
-void BM_LibjpegTurbo(benchmark::State& state) {
-    const Bytes& jpeg = testJpeg();
-    std::unique_ptr<unsigned char[]> reused(new unsigned char[kRGBBytes]());
-    double total = 0;
-    for (auto _ : state) {
-        std::unique_ptr<unsigned char[]> fresh(state.range(0) ? new unsigned char[kRGBBytes] : nullptr);
-        unsigned char* rgb = fresh ? fresh.get() : reused.get();
-        total += timed([&] { decodeWithLibjpeg(jpeg, rgb); });
-        benchmark::DoNotOptimize(rgb);
-    }
-    report(state, state.range(0) ? "libjpeg-turbo, new image" : "libjpeg-turbo, reused buffer", total);
+// The decoders run in turn, `runs` times, so that each meets the same load on the machine; the
+// minimum of each.
+std::vector<double> pairedMinimums(const Bytes& jpeg, bool fresh, int runs, Targets& targets) {
+    std::vector<double> best(kDecoders, 1e30);
+    for (int i = 0; i < runs; ++i)
+        for (int d = 0; d < kDecoders; ++d)
+            if (!(fresh && d == kOursArithmetic))
+                best[d] = std::min(best[d], decodeOnce(jpeg, Decoder(d), fresh, targets));
+    return best;
 }
-BENCHMARK(BM_LibjpegTurbo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void BM_Decode(benchmark::State& state) {
+    const Decoder decoder = Decoder(state.range(0));
+    const bool fresh = state.range(1) != 0;
+    Targets targets;
+    double total = 0;
+    for (auto _ : state)
+        total += decodeOnce(testJpeg(), decoder, fresh, targets);
+    state.counters["MP/s"] = kMegapixels * double(state.iterations()) / total;
+    state.SetLabel(std::string(kDecoderNames[decoder]) + (fresh ? ", new image, " : ", reused buffer, ") +
+                   std::to_string(testJpeg().size() / 1024) + " KiB JPEG");
+}
+BENCHMARK(BM_Decode)
+    ->Args({kOurs, 0})
+    ->Args({kOursArithmetic, 0})
+    ->Args({kLibjpeg, 0})
+    ->Args({kOurs, 1})
+    ->Args({kLibjpeg, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
 
 std::string self;
+constexpr int kPairedRuns = 10;
+// Minimum times of the child run without SIMD, by [fresh][decoder].
+std::vector<double> withoutSIMD[2];
 
-// Runs this program again with JSIMD_FORCENONE=1 to decode the same JPEG; each iteration takes one of
-// the child's decode times.
+// Runs this program again with JSIMD_FORCENONE=1; the child decodes with every decoder in turn and
+// prints the times, one line per round. Each iteration here takes one of libjpeg-turbo's times.
 void BM_LibjpegTurboNoSIMD(benchmark::State& state) {
+    const bool fresh = state.range(0) != 0;
     const Bytes& jpeg = testJpeg();
     std::string path = (std::filesystem::temp_directory_path() / "peloria-jpegbench-XXXXXX").string();
     const int fd = mkstemp(path.data());
     const bool written = fd >= 0 && write(fd, jpeg.data(), jpeg.size()) == ssize_t(jpeg.size());
     if (fd >= 0)
         close(fd);
-    if (!written) {
-        std::filesystem::remove(path);
-        state.SkipWithError("cannot write the temporary JPEG");
-        return;
-    }
-    const std::string command = "JSIMD_FORCENONE=1 '" + self + "' " + kChildFlag + " '" + path + "' " +
-                                std::to_string(state.range(0)) + " 10";
-    std::vector<double> times;
-    if (FILE* child = popen(command.c_str(), "r")) {
-        double t;
-        while (fscanf(child, "%lf", &t) == 1)
-            times.push_back(t);
-        pclose(child);
+    std::vector<std::vector<double>> rounds;
+    if (written) {
+        const std::string command = "JSIMD_FORCENONE=1 '" + self + "' " + kChildFlag + " '" + path + "' " +
+                                    (fresh ? "1 " : "0 ") + std::to_string(kPairedRuns);
+        if (FILE* child = popen(command.c_str(), "r")) {
+            double t[kDecoders];
+            while (fscanf(child, "%lf %lf %lf", &t[0], &t[1], &t[2]) == 3)
+                rounds.emplace_back(t, t + kDecoders);
+            pclose(child);
+        }
     }
     std::filesystem::remove(path);
-    if (times.empty()) {
+    if (rounds.empty()) {
         state.SkipWithError("the SIMD-off child run failed");
         return;
     }
+    withoutSIMD[fresh].assign(kDecoders, 1e30);
+    for (const auto& round : rounds)
+        for (int d = 0; d < kDecoders; ++d)
+            if (round[d] > 0) // 0: not run
+                withoutSIMD[fresh][d] = std::min(withoutSIMD[fresh][d], round[d]);
     size_t i = 0;
     double total = 0;
     for (auto _ : state) {
-        const double t = times[i++ % times.size()];
+        const double t = rounds[i++ % rounds.size()][kLibjpeg];
         state.SetIterationTime(t);
         total += t;
     }
-    report(state,
-           state.range(0) ? "libjpeg-turbo without SIMD, new image"
-                          : "libjpeg-turbo without SIMD, reused buffer",
-           total);
+    state.counters["MP/s"] = kMegapixels * double(state.iterations()) / total;
+    state.SetLabel(std::string("libjpeg-turbo without SIMD") + (fresh ? ", new image" : ", reused buffer"));
 }
 BENCHMARK(BM_LibjpegTurboNoSIMD)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(10);
+    ->Iterations(1);
 
-int childMain(const char* path, bool freshBuffers, int runs) {
+int childMain(const char* path, bool fresh, int runs) {
     std::ifstream in(path, std::ios::binary);
     const Bytes jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::unique_ptr<unsigned char[]> reused(new unsigned char[kRGBBytes]());
-    decodeWithLibjpeg(jpeg, reused.get()); // warm-up
+    Targets targets;
     for (int i = 0; i < runs; ++i) {
-        std::unique_ptr<unsigned char[]> fresh(freshBuffers ? new unsigned char[kRGBBytes] : nullptr);
-        const double t = timed([&] { decodeWithLibjpeg(jpeg, fresh ? fresh.get() : reused.get()); });
-        std::printf("%.9f\n", t);
+        double t[kDecoders] = {};
+        for (int d = 0; d < kDecoders; ++d)
+            if (!(fresh && d == kOursArithmetic))
+                t[d] = decodeOnce(jpeg, Decoder(d), fresh, targets);
+        std::printf("%.9f %.9f %.9f\n", t[0], t[1], t[2]);
     }
     return 0;
 }
 
+void printRatios(const char* heading, const std::vector<double>& best) {
+    std::printf("%s\n", heading);
+    for (int d = kOurs; d < kDecoders; ++d)
+        if (best[d] < 1e29)
+            std::printf("  %-22s %7.1f MP/s   %-16s %7.1f MP/s   ours takes %.2fx its time\n",
+                        kDecoderNames[d], kMegapixels / best[d], kDecoderNames[kLibjpeg],
+                        kMegapixels / best[kLibjpeg], best[d] / best[kLibjpeg]);
+}
+
 void printSummary() {
-    auto line = [](const char* ours, const char* theirs) {
-        const auto o = secondsPerDecode.find(ours), t = secondsPerDecode.find(theirs);
-        if (o != secondsPerDecode.end() && t != secondsPerDecode.end())
-            std::printf("%-32s %7.1f MP/s   %-42s %7.1f MP/s   ours takes %.2fx its time\n", ours,
-                        kMegapixels / o->second, theirs, kMegapixels / t->second, o->second / t->second);
-    };
-    std::printf("\n");
-    line("ours, reused buffer", "libjpeg-turbo, reused buffer");
-    line("ours, reused buffer", "libjpeg-turbo without SIMD, reused buffer");
-    line("ours, reused buffer, no tables", "libjpeg-turbo without SIMD, reused buffer");
-    line("ours, new image", "libjpeg-turbo, new image");
-    line("ours, new image", "libjpeg-turbo without SIMD, new image");
+    std::printf("\nPaired: each decoder in turn, %d rounds, the minimum time of each.\n", kPairedRuns);
+    for (bool fresh : {false, true}) {
+        Targets targets;
+        printRatios(fresh ? "libjpeg-turbo as built, new image per decode:"
+                          : "libjpeg-turbo as built, reused buffer:",
+                    pairedMinimums(testJpeg(), fresh, kPairedRuns, targets));
+        if (!withoutSIMD[fresh].empty())
+            printRatios(fresh ? "libjpeg-turbo without SIMD (child run), new image per decode:"
+                              : "libjpeg-turbo without SIMD (child run), reused buffer:",
+                        withoutSIMD[fresh]);
+    }
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 #include "CDebugLogMac.h"
@@ -22,10 +24,6 @@ std::atomic<ImageClass*> gImageClass{nullptr};
 // Names are tried from "stem(1).ext" to "stem(999).ext".
 constexpr int kMaxNameCounter = 999;
 
-unsigned int LowBits(const void* pointer) {
-    return static_cast<unsigned int>(reinterpret_cast<uintptr_t>(pointer));
-}
-
 struct FileCloser {
     void operator()(FILE* file) const { fclose(file); }
 };
@@ -33,7 +31,7 @@ struct FileCloser {
 // A name is taken when anything exists under it, also a file that cannot be read.
 bool IsNameTaken(ImageClass& images, const std::string& name) {
     struct stat status {};
-    return images.CheckFileExistence(name.c_str()) || lstat(name.c_str(), &status) == 0;
+    return lstat(name.c_str(), &status) == 0 || images.CheckFileExistence(name.c_str());
 }
 
 } // namespace
@@ -52,6 +50,25 @@ void ImageClass::DeleteInstance() {
 }
 
 ImageClass::ImageClass() = default;
+
+ImageClass::FileKind ImageClass::KindOf(const std::string& extension) {
+    static const struct {
+        const char* extension;
+        FileKind kind;
+    } kKinds[] = {
+        {".jpg", FileKind::Jpeg},  {".jpeg", FileKind::Jpeg}, {".tif", FileKind::Tiff},
+        {".tiff", FileKind::Tiff}, {".orw", FileKind::Orw},   {".hif", FileKind::Heif},
+        {".heif", FileKind::Heif}, {".heic", FileKind::Heif},
+    };
+    for (const auto& row : kKinds)
+        if (extension == row.extension)
+            return row.kind;
+    return FileKind::Other;
+}
+
+unsigned int ImageClass::AddressBits(const void* pointer) {
+    return static_cast<unsigned int>(reinterpret_cast<uintptr_t>(pointer));
+}
 
 ImageClass::~ImageClass() = default;
 
@@ -117,16 +134,22 @@ RCNVResultCode ImageClass::ReadBinaryFile(const char* path, unsigned char** data
     *data = nullptr;
     *size = 0;
     try {
-        std::unique_ptr<FILE, FileCloser> file(fopen(path != nullptr ? path : "", "rb"));
+        // Opened without blocking and checked before reading: a folder opens like a file but has no
+        // bytes, and a pipe would wait for a writer.
+        const int fd = open(path != nullptr ? path : "", O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat status {};
-        // A folder opens like a file but has no bytes to read.
-        if (file == nullptr || fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) {
+        const bool regular = fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+        FILE* opened = regular ? fdopen(fd, "rb") : nullptr;
+        if (opened == nullptr && fd >= 0)
+            close(fd);
+        std::unique_ptr<FILE, FileCloser> file(opened);
+        if (file == nullptr) {
             DEBUG_LOG("%s-->,Binary file open error, fiePath=%s", kName, tstring(path).c_str());
             return RCNV_ERR_FILE_OPEN;
         }
         const auto count = static_cast<unsigned long>(status.st_size);
         std::unique_ptr<unsigned char[]> buffer(new unsigned char[count]);
-        DEBUG_LOG("%s-->,new *data=%08Xh", kName, LowBits(buffer.get()));
+        DEBUG_LOG("%s-->,new *data=%08Xh", kName, AddressBits(buffer.get()));
         // A file that shrank meanwhile reads short; one that grew is read up to the size taken.
         if (fread(buffer.get(), 1, count, file.get()) != count) {
             DEBUG_LOG("%s-->,Binary file read error, fiePath=%s", kName, tstring(path).c_str());
@@ -257,10 +280,11 @@ const char* ImageClass::GetImageCopyName(const char* path, std::string& copyPath
 bool ImageClass::CheckFileExistence(const char* path) {
     if (path == nullptr)
         return false;
-    FILE* file = fopen(path, "r");
-    if (file == nullptr)
+    // Without blocking: opening a pipe for reading would wait for a writer.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return false;
-    fclose(file);
+    close(fd);
     return true;
 }
 
@@ -268,21 +292,4 @@ bool ImageClass::MoveToTrash(const char* path) {
     const bool moved = UtilForMac::MoveTrash(path);
     DEBUG_LOG("%s-->,result:%d", "MoveToTrash", moved ? 1 : 0);
     return moved;
-}
-
-// ---- Not built yet ----
-
-RCNVResultCode ImageClass::WriteXmp(const char*, long, unsigned char**, unsigned long*) {
-    return RCNV_ERR_UNAVAILABLE;
-}
-
-RCNVResultCode ImageClass::ChangeExifImageRotation(unsigned char**, unsigned long*, long, long, long) {
-    return RCNV_ERR_UNAVAILABLE;
-}
-
-RCNVResultCode ImageClass::JfifToExif(const char*, const std::vector<unsigned char>&,
-                                      const std::vector<unsigned char>&, const std::vector<unsigned char>&,
-                                      const std::vector<unsigned char>&, int32_t, int32_t,
-                                      const std::string&) {
-    return RCNV_ERR_UNAVAILABLE;
 }

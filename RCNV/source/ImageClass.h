@@ -4,10 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <istream>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CAMKITAPI.h"
@@ -206,16 +207,115 @@ public:
     // Null puts the camera SDK back; the service does not own the access.
     void SetCameraAccess(CameraAccess* access);
 
-    // ---- Not built yet: each answers RCNV_ERR_UNAVAILABLE and changes nothing ----
+    // ---- Exif orientation of developed images ----
 
-    RCNVResultCode WriteXmp(const char* path, long rating, unsigned char** data, unsigned long* size);
+    // Image format code of a 16-bit TIFF (the camera's 8-bit TIFF is CAMKIT_FORMAT_TIFF).
+    static constexpr long kFormatTiff16 = 11;
+    // Rewrites the orientation of the image in place: with overwrite 0 the image's orientation turned
+    // by rotation (the added rotation 1 to 4), else rotation is the new orientation. format: 7 JPEG,
+    // 9 or 11 TIFF (with its embedded JPEG), 18 HEIF. 0x9100 on any failure, the buffer unchanged.
     RCNVResultCode ChangeExifImageRotation(unsigned char** data, unsigned long* size, long rotation,
                                            long format, long overwrite);
+    // The orientation (1, 3, 6 or 8) turned clockwise by the added rotation (1 = 0, 2 = 90, 3 = 180,
+    // 4 = 270 degrees); 0 when either is invalid.
+    static long CalcImageRotation(long orientation, long addDirection);
+
+    // ---- XMP rating ----
+
+    // The XMP packet of the open file, located by the file kind of the extension (lower case, with
+    // its dot). A file without a packet leaves it empty and answers 0; 0x91002 for an unreadable
+    // TIFF header or exhausted memory.
+    RCNVResultCode ReadXmp(std::istream& stream, std::vector<unsigned char>& packet,
+                           const std::string& extension);
+    // *rating (0 to 5) and the XMP flag from the packet of the open file; 0x91002 (rating 0, flag 0)
+    // when it cannot be read.
+    RCNVResultCode GetRating(long* rating, std::istream& stream, const std::string& extension);
+    // Writes the rating (0 to 5) as xmp:Rating, and as MicrosoftPhoto:Rating where the packet has
+    // one, into the image whose kind the path's extension names: with a null buffer into the file at
+    // the path (replaced through a temporary file, untouched unless the whole change succeeded), else
+    // into a new array that replaces *data and *size (the caller frees both arrays). A packet is
+    // inserted where there is none, except in HEIF files. 0x91002 when the image cannot be read,
+    // changed safely or written; 0x1005 for a HEIF file without a rating to change.
+    RCNVResultCode WriteXmp(const char* path, long rating, unsigned char** data, unsigned long* size);
+
+    // ---- Exif of a cropped JPEG ----
+
+    // Writes the cropped JPEG to the output path with the source's metadata segments, updated for the
+    // crop: pixel dimensions, thumbnail, DateTime, Software, the preview stream and orientation 1. The
+    // output replaces any file there only once it is complete. 0x91002 for Exif that cannot be
+    // rebuilt, 0x2004 when the output cannot be written, the orientation rewrite's code.
     RCNVResultCode JfifToExif(const char* outputPath, const std::vector<unsigned char>& source,
                               const std::vector<unsigned char>& cropped,
                               const std::vector<unsigned char>& thumbnail,
                               const std::vector<unsigned char>& preview, int32_t width, int32_t height,
                               const std::string& softwareName);
+
+    // ---- Byte helpers of the rating writer and the crop ----
+
+    // order 1: big-endian, any other value: little-endian. width 1 to 8 (larger counts as 8).
+    // False, with nothing read or written, when the bytes do not lie inside the vector.
+    static bool BufGetValue(const std::vector<unsigned char>& bytes, uint64_t position, int width, int order,
+                            uint64_t& value);
+    static bool BufSetValue(std::vector<unsigned char>& bytes, uint64_t value, uint64_t position, int width,
+                            int order);
+    // True when the bytes at position are the word.
+    static bool VecWordCheack(const std::vector<unsigned char>& bytes, uint64_t position,
+                              std::string_view word);
+
+    // ---- TIFF structures as the rating writer and the crop move them ----
+
+    struct TiffEntry {
+        uint16_t tag = 0;
+        uint16_t type = 0;
+        uint32_t count = 0;
+        uint64_t entry = 0; // position of the 12-byte entry
+        uint64_t value = 0; // position of the value: the value field, or the data it names
+        uint64_t bytes = 0; // size of the value
+        bool inlined = true;
+    };
+    struct TiffIfd {
+        uint64_t position = 0; // of the entry count; 0 when the IFD is absent
+        std::vector<TiffEntry> entries;
+        uint64_t link = 0; // position of the next-IFD link
+        const TiffEntry* Find(uint16_t tag) const;
+        bool Present() const { return position != 0; }
+    };
+    // A stored offset (counted from the TIFF header) and its width.
+    struct StoredOffset {
+        uint64_t position;
+        int width;
+    };
+    struct TiffLayout {
+        uint64_t base = 0; // position of the TIFF header
+        bool bigEndian = false;
+        TiffIfd ifd0, exif, gps, interop, ifd1;
+        // Every offset that has to follow the data it names when bytes are inserted.
+        std::vector<StoredOffset> offsets;
+        // Data that moves as a whole: no insertion may split it. [start, end).
+        std::vector<std::pair<uint64_t, uint64_t>> spans;
+        // Pairs of positions that must move by the same amount (a maker note and the data its
+        // relative offsets name).
+        std::vector<std::pair<uint64_t, uint64_t>> sameShift;
+        // A maker note of unknown form: its own offsets cannot be followed. [start, end).
+        std::pair<uint64_t, uint64_t> opaqueMakerNote{0, 0};
+        // Why inserting bytes would corrupt the structure; null when it can be moved.
+        const char* unrelocatable = nullptr;
+        int Order() const { return bigEndian ? 1 : 0; }
+    };
+    // One insertion of bytes: at position (everything from there on moves) delta bytes.
+    struct Insertion {
+        uint64_t position;
+        uint64_t delta;
+    };
+    // Reads the TIFF structure whose header lies at base. False when the header is not a TIFF header
+    // or an IFD or value lies outside the bytes.
+    static bool ReadTiffLayout(const std::vector<unsigned char>& bytes, uint64_t base, TiffLayout& layout);
+    // Moves every stored offset of the layout for the insertions (not yet made; the bytes are the
+    // ones before them). False, with nothing changed, when the structure cannot follow: a split
+    // span, an offset that would overflow its width, an unrelocatable structure, or (unless allowed)
+    // a maker note of unknown form that would move.
+    static bool OffSetChangeAll(std::vector<unsigned char>& bytes, const TiffLayout& layout,
+                                const std::vector<Insertion>& insertions, bool opaqueMakerNoteMayMove);
 
 private:
     ImageClass();
@@ -236,8 +336,43 @@ private:
     static void FillExifInfo(Exif_ShootCond& record, const _ELIB_RD_STIL_INFO& info,
                              const ELIB_RD_PLAY_PARA* play, FileKind kind);
 
-    // XMP rating of the open file into the service (rating and XMP flag).
-    RCNVResultCode GetRating(long* rating, std::ifstream& stream, const std::string& extension);
+    // The file kind of a lower-case extension with its dot.
+    static FileKind KindOf(const std::string& extension);
+    // The low 32 bits of an address, as log lines show new buffers.
+    static unsigned int AddressBits(const void* pointer);
+
+    // ---- XMP packet edits (the packet keeps its length) ----
+
+    // Where the rating writer finds things in a packet, as positions in it; npos when absent.
+    struct XmpIndex {
+        size_t description = std::string::npos;    // "<rdf:Description rdf:about="
+        size_t insertPoint = std::string::npos;    // behind the start tag of the xmp description
+        size_t descriptionEnd = std::string::npos; // its "</rdf:Description>"
+        size_t ratingElement = std::string::npos;
+        size_t ratingAttribute = std::string::npos;
+        size_t microsoftRating = std::string::npos;
+        size_t packetEnd = std::string::npos; // the trailer, or "</x:xmpmeta>" of an unwrapped packet
+    };
+    static XmpIndex IndexXmpPacket(const std::vector<unsigned char>& packet, bool wrapped);
+    // Replaces the value behind the tag (up to the terminator, at most 10 bytes) by the text; the
+    // padding gives or takes the difference. False when it cannot.
+    static bool XMPTagValueChange(std::vector<unsigned char>& packet, bool wrapped, std::string_view tag,
+                                  char terminator, const std::string& value);
+    // Inserts the text behind the start tag of the description that declares the xmp namespace,
+    // taking its length from the padding.
+    static bool XMPTagValueAdd(std::vector<unsigned char>& packet, bool wrapped, const std::string& text);
+    // The position of a padding blank of an unwrapped packet; npos when there is none.
+    static size_t GetXMPSpace(const std::vector<unsigned char>& packet);
+    static bool RemovePadding(std::vector<unsigned char>& packet, bool wrapped);
+    static bool AddPadding(std::vector<unsigned char>& packet, bool wrapped);
+    // The rating edits of an existing packet.
+    static bool UpdateXmpPacket(std::vector<unsigned char>& packet, bool wrapped, long rating);
+    static RCNVResultCode WriteXmpHeif(std::vector<unsigned char>& image, long rating);
+    // The crop's changes to the Exif segment of a JPEG whose header segments carry one.
+    static RCNVResultCode RebuildExif(std::vector<unsigned char>& jpeg,
+                                      const std::vector<unsigned char>& thumbnail, int32_t width,
+                                      int32_t height, const std::string& softwareName);
+    static RCNVResultCode WriteXmpImage(std::vector<unsigned char>& image, FileKind kind, long rating);
 
     // ---- Sent image and buffers ----
     std::string m_imageFilePath;

@@ -24,10 +24,6 @@ long FormatCode(const CAMKIT_ImageInformation& information) {
     return information.lFormat & 0xFF;
 }
 
-unsigned int LowBits(const void* pointer) {
-    return static_cast<unsigned int>(reinterpret_cast<uintptr_t>(pointer));
-}
-
 } // namespace
 
 bool ImageClass::CameraAccess::IsConnected() {
@@ -104,7 +100,7 @@ RCNVResultCode ImageClass::ReadConvertImage(CAMKIT_HANDLE camera, CAMKIT_ImageIn
                 }
                 const auto count = static_cast<unsigned long>(information->lDataSize);
                 std::unique_ptr<unsigned char[]> buffer(new unsigned char[count]);
-                DEBUG_LOG("%s-->,new *data=%08Xh", kName, LowBits(buffer.get()));
+                DEBUG_LOG("%s-->,new *data=%08Xh", kName, AddressBits(buffer.get()));
                 result = m_camera->ReadImage(camera, buffer.get(), count);
                 if (result == RCNV_OK) {
                     *data = buffer.release();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <vector>
@@ -16,26 +17,6 @@ namespace {
 
 constexpr long kAbsent16 = 0xFFFF;
 constexpr int64_t kAbsent32 = 0xFFFFFFFF;
-
-bool IsOneOf(const std::string& extension, std::initializer_list<const char*> names) {
-    return std::any_of(names.begin(), names.end(), [&](const char* name) { return extension == name; });
-}
-
-ImageClass::FileKind KindOf(const std::string& extension) {
-    if (IsOneOf(extension, {".jpg", ".jpeg"})) {
-        return ImageClass::FileKind::Jpeg;
-    }
-    if (IsOneOf(extension, {".tif", ".tiff"})) {
-        return ImageClass::FileKind::Tiff;
-    }
-    if (extension == ".orw") {
-        return ImageClass::FileKind::Orw;
-    }
-    if (IsOneOf(extension, {".hif", ".heif", ".heic"})) {
-        return ImageClass::FileKind::Heif;
-    }
-    return ImageClass::FileKind::Other;
-}
 
 // Bytes read from the start of the file by the first attempt.
 unsigned long FirstReadSize(ImageClass::FileKind kind) {
@@ -79,10 +60,6 @@ std::string WithoutBlanks(const char* text) {
 // A read-only text of the still information, bounded by its field.
 template <size_t N> std::string Text(const char (&field)[N]) {
     return std::string(field, strnlen(field, N));
-}
-
-unsigned int LowBits(const void* pointer) {
-    return static_cast<unsigned int>(reinterpret_cast<uintptr_t>(pointer));
 }
 
 // The texts that every readable file gives, also one whose metadata is incomplete.
@@ -153,7 +130,7 @@ RCNVResultCode ImageClass::ReadExifFile(const char* path, unsigned char** data, 
         }
         const unsigned long count = std::min<unsigned long>(static_cast<unsigned long>(fileSize), maxSize);
         std::unique_ptr<unsigned char[]> buffer(new unsigned char[count]);
-        DEBUG_LOG("%s-->,new *data=%08Xh", kName, LowBits(buffer.get()));
+        DEBUG_LOG("%s-->,new *data=%08Xh", kName, AddressBits(buffer.get()));
         stream.seekg(0, std::ios::beg);
         DEBUG_LOG("%s-->,ifs.beg End", kName);
         stream.read(reinterpret_cast<char*>(buffer.get()), static_cast<std::streamsize>(count));
@@ -280,7 +257,7 @@ RCNVResultCode ImageClass::ReadShootingCondition(const char* name, const char* p
 
         // The work area: the still information followed by the reader's work data, 8-byte aligned.
         std::vector<uint64_t> workArea(ELIB_WORK_AREA_SIZE / sizeof(uint64_t));
-        DEBUG_LOG("%s-->,new outBuf=%08Xh", name, LowBits(workArea.data()));
+        DEBUG_LOG("%s-->,new outBuf=%08Xh", name, AddressBits(workArea.data()));
         ELIB_RD_PLAY_PARA playRecord{};
         int readResult = ELIB_NG;
         switch (kind) {

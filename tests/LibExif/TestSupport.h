@@ -132,7 +132,9 @@ public:
         return add(ifd, tag, 2, std::uint32_t(b.size()), b);
     }
     Entry& undefined(int ifd, std::uint16_t tag, Bytes b) {
-        return add(ifd, tag, 7, std::uint32_t(b.size()), std::move(b));
+        // The count is taken before the bytes move: argument order is unspecified.
+        const auto count = std::uint32_t(b.size());
+        return add(ifd, tag, 7, count, std::move(b));
     }
     Entry& pointer(int ifd, std::uint16_t tag, int target) {
         Entry& e = add(ifd, tag, 4, 1, {});

@@ -101,7 +101,7 @@ TEST_F(Images, FileExistence) {
     EXPECT_FALSE(images->CheckFileExistence(nullptr));
 }
 
-TEST_F(Images, OperationsNotBuiltYetNeverAnswerSuccess) {
+TEST_F(Images, RefusalsChangeNothing) {
     TempDir folder;
     std::string file = (folder.path / "a.jpg").string();
     WriteText(file, "x");
@@ -111,13 +111,14 @@ TEST_F(Images, OperationsNotBuiltYetNeverAnswerSuccess) {
 
     EXPECT_EQ(images->GetExifShootingCondition(nullptr, file.c_str()), RCNV_ERR_PARAM);
     EXPECT_EQ(images->GetExifInformation(nullptr, file.c_str()), RCNV_ERR_PARAM);
-    EXPECT_EQ(images->WriteXmp(file.c_str(), 3, nullptr, nullptr), RCNV_ERR_UNAVAILABLE);
-    EXPECT_EQ(images->ChangeExifImageRotation(&data, &size, 2, 7, 0), RCNV_ERR_UNAVAILABLE);
-    EXPECT_EQ(images->JfifToExif((folder.path / "c.jpg").c_str(), bytes, bytes, bytes, bytes, 4, 3, "P"),
-              RCNV_ERR_UNAVAILABLE);
+    EXPECT_EQ(images->WriteXmp(file.c_str(), 3, nullptr, nullptr), RCNV_ERR_FILE_READ);
+    EXPECT_EQ(images->ChangeExifImageRotation(&data, &size, 2, 7, 0), RCNV_ERR_UNKNOWN);
+    EXPECT_EQ(images->JfifToExif((folder.path / "missing" / "c.jpg").c_str(), bytes, bytes, bytes, bytes, 4,
+                                 3, "P"),
+              RCNV_ERR_WRITE);
 
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(size, 0u);
-    EXPECT_FALSE(fs::exists(folder.path / "c.jpg"));
+    EXPECT_FALSE(fs::exists(folder.path / "missing"));
     EXPECT_EQ(ReadText(file), "x");
 }

@@ -44,6 +44,7 @@ TEST_F(ImageFiles, ReadBinaryFileHandsOutTheWholeFile) {
 
 TEST_F(ImageFiles, ReadBinaryFileFailuresLeaveNoBuffer) {
     fs::create_directory(File("folder.jpg"));
+    ASSERT_EQ(mkfifo(File("pipe.jpg").c_str(), 0600), 0);
     struct Case {
         const char* what;
         std::string path;
@@ -51,6 +52,7 @@ TEST_F(ImageFiles, ReadBinaryFileFailuresLeaveNoBuffer) {
     } cases[] = {
         {"missing", File("missing.jpg").string(), RCNV_ERR_FILE_OPEN},
         {"a folder", File("folder.jpg").string(), RCNV_ERR_FILE_OPEN},
+        {"a pipe without writer", File("pipe.jpg").string(), RCNV_ERR_FILE_OPEN},
         {"empty path", "", RCNV_ERR_FILE_OPEN},
     };
     for (const Case& c : cases) {
@@ -132,6 +134,10 @@ TEST_F(ImageFiles, AnExistingFileThatCannotBeReadCountsAsTaken) {
     fs::create_symlink(File("nowhere"), File("link.jpg"));
     EXPECT_EQ(images->GetCreateImageFileName(File("dir.jpg").c_str()), File("dir(1).jpg").string());
     EXPECT_EQ(images->GetCreateImageFileName(File("link.jpg").c_str()), File("link(1).jpg").string());
+    // A pipe is taken too, and looking at it never waits for a writer.
+    ASSERT_EQ(mkfifo(File("pipe.jpg").c_str(), 0600), 0);
+    EXPECT_EQ(images->GetCreateImageFileName(File("pipe.jpg").c_str()), File("pipe(1).jpg").string());
+    EXPECT_TRUE(images->CheckFileExistence(File("pipe.jpg").c_str()));
 }
 
 // ---- Writing developed images ----

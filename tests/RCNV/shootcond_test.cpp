@@ -326,6 +326,7 @@ TEST_F(ShootingCondition, FilesWithoutReadableExifFailAfterBothAttempts) {
     struct Case {
         const char* name;
         Bytes bytes;
+        RCNVResultCode result = RCNV_ERR_PARAM;
     };
     heiftest::LibheifFile noExif;
     const Case cases[] = {
@@ -333,13 +334,14 @@ TEST_F(ShootingCondition, FilesWithoutReadableExifFailAfterBothAttempts) {
         {"plain.jpg", testsupport::EncodeJpeg()},
         {"no-exif.heic", heiftest::WriteWithLibheif(noExif)},
         {"empty.orw", {}},
-        {"text.tif", {'P', 'l', 'a', 'i', 'n'}},
+        // The XMP reader already refuses the header: the file counts as unreadable.
+        {"text.tif", {'P', 'l', 'a', 'i', 'n'}, RCNV_ERR_FILE_READ},
     };
     for (const Case& c : cases) {
         Cond cond;
         cond.strMake = "untouched";
         const size_t before = CountLog("GetExifShootingCondition-->,ReadExifFile End");
-        EXPECT_EQ(Read(c.name, c.bytes, cond), RCNV_ERR_PARAM) << c.name;
+        EXPECT_EQ(Read(c.name, c.bytes, cond), c.result) << c.name;
         EXPECT_EQ(cond.strMake, "untouched") << c.name;
         EXPECT_EQ(CountLog("GetExifShootingCondition-->,ReadExifFile End") - before, 2u) << c.name;
     }

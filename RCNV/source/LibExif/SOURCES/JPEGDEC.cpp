@@ -23,9 +23,13 @@ namespace {
 // One 8-point pass of the Loeffler-Ligtenberg-Moschytz transform with 13-bit constants; the outputs are
 // not yet descaled. 64-bit arithmetic: sums of 16-bit inputs times the constants exceed 32 bits. With
 // FirstHalf the inputs 4 to 7 are known to be zero and drop out of the sums.
+// The transform's small fixed loops are unrolled and its helpers inlined also where the build does not
+// optimise for speed on its own: they are the decoder's hottest code.
+#define JPEG_HOT [[gnu::always_inline]] inline
+
 template <bool FirstHalf>
-inline void idct8(int64_t x0, int64_t x1, int64_t x2, int64_t x3, int64_t x4, int64_t x5, int64_t x6,
-                  int64_t x7, int64_t out[8]) {
+JPEG_HOT void idct8(int64_t x0, int64_t x1, int64_t x2, int64_t x3, int64_t x4, int64_t x5, int64_t x6,
+                    int64_t x7, int64_t out[8]) {
     if (FirstHalf)
         x4 = x5 = x6 = x7 = 0;
     int64_t z1 = (x2 + x6) * 4433;
@@ -59,19 +63,22 @@ inline void idct8(int64_t x0, int64_t x1, int64_t x2, int64_t x3, int64_t x4, in
 // Row pass in place: results keep 2 fraction bits, stored back as 16-bit values. Bit r of `rows` marks
 // row r as holding a non-zero value, bit 8 + r a non-zero AC value; rows without either stay zero.
 // Bit 16 + c marks column c as holding a value.
-template <bool FirstHalf> inline void idctRows(short* block, unsigned rows) {
+template <bool FirstHalf> JPEG_HOT void idctRows(short* block, unsigned rows) {
+#pragma GCC unroll 8
     for (int r = 0; r < 8; ++r) {
         if (!(rows & (1u << r)))
             continue;
         short* x = block + 8 * r;
         if (!(rows & (0x100u << r))) {
             const short dc = static_cast<short>(x[0] * 4);
+#pragma GCC unroll 8
             for (int i = 0; i < 8; ++i)
                 x[i] = dc;
             continue;
         }
         int64_t out[8];
         idct8<FirstHalf>(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], out);
+#pragma GCC unroll 8
         for (int i = 0; i < 8; ++i)
             x[i] = static_cast<short>((out[i] + 1024) >> 11);
     }
@@ -79,21 +86,23 @@ template <bool FirstHalf> inline void idctRows(short* block, unsigned rows) {
 
 // Column pass of column c: the eight level-shifted samples, top to bottom. With only row 0 left after
 // the row pass, every column holds a DC term alone.
-template <bool FirstHalf> inline void idctColumn(const short* block, int c, bool firstRowOnly, int out[8]) {
+template <bool FirstHalf> JPEG_HOT void idctColumn(const short* block, int c, bool firstRowOnly, int out[8]) {
     const short* x = block + c;
     if (firstRowOnly || (x[8] | x[16] | x[24] | x[32] | x[40] | x[48] | x[56]) == 0) {
         const int v = ((x[0] + 16) >> 5) + 128;
+#pragma GCC unroll 8
         for (int i = 0; i < 8; ++i)
             out[i] = v;
         return;
     }
     int64_t t[8];
     idct8<FirstHalf>(x[0], x[8], x[16], x[24], x[32], x[40], x[48], x[56], t);
+#pragma GCC unroll 8
     for (int i = 0; i < 8; ++i)
         out[i] = static_cast<int>((t[i] + 131072) >> 18) + 128;
 }
 
-inline unsigned char clampSample(int v) {
+JPEG_HOT unsigned char clampSample(int v) {
     return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
@@ -122,15 +131,19 @@ void idctStore(short* block, unsigned mask, unsigned char* dst, int stride, int 
         idctRows<true>(block, mask);
     const bool firstRowOnly = (mask & 0xFF) == 1;
     int out[8][8]; // [column][row]
-    if (mask & 0xF0)
+    if (mask & 0xF0) {
+#pragma GCC unroll 8
         for (int c = 0; c < 8; ++c)
             idctColumn<false>(block, c, firstRowOnly, out[c]);
-    else
+    } else {
+#pragma GCC unroll 8
         for (int c = 0; c < 8; ++c)
             idctColumn<true>(block, c, firstRowOnly, out[c]);
+    }
     for (int r = 0; r < rows; ++r) {
         // A whole row is gathered and stored at once.
         unsigned char samples[8];
+#pragma GCC unroll 8
         for (int c = 0; c < 8; ++c)
             samples[c] = clampSample(out[c][r]);
         if (columns == 8)
@@ -228,6 +241,8 @@ short JPEG_ReadBitStream::readBits(int n, unsigned short& out) {
 
 short JPEG_ReadBitStream::peekBits(int n, unsigned short& out) {
     out = 0;
+    if (n <= 0)
+        return kOK;
     while (count < n) {
         const short result = appendByte();
         if (result != kOK)
