@@ -69,32 +69,6 @@ Bytes Values(const RCNV_RAWSettings& record) {
     return Bytes(begin, reinterpret_cast<const unsigned char*>(&record) + sizeof record);
 }
 
-// The image service turns developed images and writes XMP ratings only once those operations are
-// built; until then it answers RCNV_ERR_UNAVAILABLE, and the tests that need them are skipped.
-bool ImageServiceTurnsImages() {
-    Bytes jpeg = testsupport::EncodeJpeg();
-    unsigned char* data = jpeg.data();
-    unsigned long size = jpeg.size();
-    return ImageClass::GetInstance()->ChangeExifImageRotation(&data, &size, 1, 7, 0) != RCNV_ERR_UNAVAILABLE;
-}
-
-bool ImageServiceWritesXmp() {
-    Bytes jpeg = testsupport::EncodeJpeg();
-    unsigned char* data = jpeg.data();
-    unsigned long size = jpeg.size();
-    const RCNVResultCode result = ImageClass::GetInstance()->WriteXmp(".jpg", 1, &data, &size);
-    if (result == RCNV_OK && data != jpeg.data())
-        delete[] data;
-    return result != RCNV_ERR_UNAVAILABLE;
-}
-
-#define REQUIRE_IMAGE_ROTATION()                                                                             \
-    if (!ImageServiceTurnsImages())                                                                          \
-    GTEST_SKIP() << "the image service does not turn developed images yet"
-#define REQUIRE_XMP_WRITING()                                                                                \
-    if (!ImageServiceWritesXmp())                                                                            \
-    GTEST_SKIP() << "the image service does not write XMP ratings yet"
-
 class Convert : public CameraLibrary {
 protected:
     TempDir photos;
@@ -166,7 +140,6 @@ protected:
 } // namespace
 
 TEST_F(Convert, ASecondConversionTakesTheNextFreeName) {
-    REQUIRE_IMAGE_ROTATION();
     Open(Px10Camera());
     Send();
     EXPECT_EQ(ConvertOk(), "IMG.jpg");
@@ -184,7 +157,6 @@ TEST_F(Convert, ASecondConversionTakesTheNextFreeName) {
 }
 
 TEST_F(Convert, TheRotationSettingTurnsTheDevelopedImage) {
-    REQUIRE_IMAGE_ROTATION();
     Open(Px10Camera());
     Send();
     auto orientation = [](const fs::path& file) {
@@ -203,7 +175,6 @@ TEST_F(Convert, TheRotationSettingTurnsTheDevelopedImage) {
 }
 
 TEST_F(Convert, TiffAndHeifSettingsWriteFilesOfTheirKind) {
-    REQUIRE_IMAGE_ROTATION();
     Open(Px10Camera());
     Send();
     struct Case {
@@ -244,7 +215,6 @@ TEST_F(Convert, TiffAndHeifSettingsWriteFilesOfTheirKind) {
 }
 
 TEST_F(Convert, ASettingChangedThroughItsSetExportChangesThePicture) {
-    REQUIRE_IMAGE_ROTATION();
     Open(Px10Camera());
     Send();
     const double before = MeanLevel(ReadBytes(output / ConvertOk()));
@@ -265,7 +235,6 @@ TEST_F(Convert, ASettingChangedThroughItsSetExportChangesThePicture) {
 }
 
 TEST_F(Convert, PreviewModesAndTheSettingsTheyLeave) {
-    REQUIRE_IMAGE_ROTATION();
     Open(Px10Camera());
     Send();
     // Settings of the user's own, to be kept whatever a preview changes for the camera.
@@ -370,7 +339,6 @@ TEST_F(Convert, RenewingHandsTheSettingsToTheCameraAndTakesBackItsAnswer) {
 }
 
 TEST_F(Convert, OnlyTheLastComponentOfTheSourceNameNamesTheOutput) {
-    REQUIRE_IMAGE_ROTATION();
     Open(Px10Camera());
     Send();
     struct Case {
@@ -394,7 +362,6 @@ TEST_F(Convert, OnlyTheLastComponentOfTheSourceNameNamesTheOutput) {
 }
 
 TEST_F(Convert, NoFreeNameLeftWritesNothing) {
-    REQUIRE_IMAGE_ROTATION();
     Open(Px10Camera());
     Send();
     WriteText(output / "IMG.jpg", "taken");
@@ -471,22 +438,16 @@ protected:
 } // namespace
 
 TEST_F(Rating, ACameraWithoutRatingsGetsTheKeptRating) {
-    REQUIRE_IMAGE_ROTATION();
-    REQUIRE_XMP_WRITING();
     EXPECT_EQ(ConvertWithKeptRating(Px5Camera(), Px5File(), 3), 3);
 }
 
 TEST_F(Rating, NoRatingIsWrittenForARatingCameraOrARatingOfZero) {
-    REQUIRE_IMAGE_ROTATION();
-    REQUIRE_XMP_WRITING();
     EXPECT_EQ(ConvertWithKeptRating(Px10Camera(), Px10File(), 3), -1);
     ASSERT_EQ(RCNV_Close(), RCNV_OK);
     EXPECT_EQ(ConvertWithKeptRating(Px5Camera(), Px5File(), 0), -1);
 }
 
 TEST_F(Rating, RatingAnotherFileLeavesTheKeptRating) {
-    REQUIRE_IMAGE_ROTATION();
-    REQUIRE_XMP_WRITING();
     Open(Px5Camera());
     const fs::path sent = Send(Px5File());
     const fs::path other = WriteRaw(photos.path / "OTHER.ORW", Px5File());
@@ -499,7 +460,6 @@ TEST_F(Rating, RatingAnotherFileLeavesTheKeptRating) {
 }
 
 TEST_F(Rating, AnUnsupportedFileStillLeavesItsRatingKept) {
-    REQUIRE_XMP_WRITING();
     Open(Px10Camera());
     const fs::path file = WriteRaw(photos.path / "OTHER.ORW", Px5File());
     ASSERT_EQ(RCNV_SetRating(const_cast<char*>(file.c_str()), 0, 0, 1, 4), RCNV_OK);
