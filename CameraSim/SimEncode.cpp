@@ -9,6 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "ByteWriter.h"
 #include "JpegSegments.h"
 #include "TiffBuilder.h"
 
@@ -76,11 +77,6 @@ void Dimension(rawgen::Ifd& ifd, uint16_t tag, int value) {
         ifd.Long(tag, {uint32_t(value)});
 }
 
-void Put16LE(unsigned char* p, uint16_t v) {
-    p[0] = uint8_t(v & 0xFF);
-    p[1] = uint8_t(v >> 8);
-}
-
 // Interleaved RGB samples of a BGR picture, little-endian for 16 bits.
 void WriteRgb(const cv::Mat& picture, unsigned char* out) {
     const bool wide = picture.depth() == CV_16U;
@@ -88,9 +84,9 @@ void WriteRgb(const cv::Mat& picture, unsigned char* out) {
         if (wide) {
             const uint16_t* p = picture.ptr<uint16_t>(y);
             for (int x = 0; x < picture.cols; ++x, p += 3, out += 6) {
-                Put16LE(out, p[2]);
-                Put16LE(out + 2, p[1]);
-                Put16LE(out + 4, p[0]);
+                rawgen::ByteWriter::Put16(out, p[2], false);
+                rawgen::ByteWriter::Put16(out + 2, p[1], false);
+                rawgen::ByteWriter::Put16(out + 4, p[0], false);
             }
         } else {
             const uint8_t* p = picture.ptr<uint8_t>(y);

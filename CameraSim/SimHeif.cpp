@@ -17,6 +17,8 @@ namespace {
 
 // The HEVC encoder's speed: a camera delivers quickly.
 constexpr const char* kEncoderPreset = "ultrafast";
+// Below this on either side libheif wraps the picture in a grid of one padded tile.
+constexpr int kSmallestSide = 64;
 
 constexpr uint32_t kPictureItem = 1;
 constexpr uint32_t kExifItem = 2;
@@ -380,7 +382,7 @@ void ImageSpatialExtents(BoxWriter& w, cv::Size size) {
 } // namespace
 
 cv::Size HeifSizeOf(cv::Size picture) {
-    return {std::max(2, picture.width & ~1), std::max(2, picture.height & ~1)};
+    return {std::max(kSmallestSide, picture.width & ~1), std::max(kSmallestSide, picture.height & ~1)};
 }
 
 int QuarterTurnsOf(int orientation) {

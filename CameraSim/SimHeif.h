@@ -18,11 +18,12 @@ namespace camsim {
 //   for sRGB, the colour information libheif writes; items 1 and 3 take theirs.
 // The inner JPEG is a plain JPEG of the picture reduced for display, not turned. The picture is
 // taken over (and let go before the encoder's big work); the HEVC encoder takes YCbCr 4:2:0, so
-// a picture with an odd side loses its last row or column (see HeifSizeOf).
+// a picture with an odd side loses its last row or column, and a side below 64 pixels is filled
+// up by repeating its last row or column (see HeifSizeOf).
 Bytes HeifFile(cv::Mat bgr8, int quality, const ImageMetadata& metadata, const Bytes& innerJpeg,
                cv::Size innerSize);
 
-// The size of the HEIF picture of a developed picture: even sides, at least 2.
+// The size of the HEIF picture of a developed picture: even sides of at least 64 pixels.
 cv::Size HeifSizeOf(cv::Size picture);
 
 // The irot angle of an Exif orientation.

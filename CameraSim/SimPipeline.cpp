@@ -22,8 +22,8 @@ constexpr double kToAdobeRGB[3][3] = {
     {0.0, 0.041162, 0.958839},
 };
 
-// Entries of the tone curve over the linear range it covers.
-constexpr int kToneEntries = 65536;
+// Entries of the tone curve over the linear range it covers (interpolated between).
+constexpr int kToneEntries = 8192;
 
 // Fluctuations of about this much of the full scale and less count as noise for noise reduction
 // and are left alone by sharpening: a fluctuation d is noise by 1 / (1 + (d / threshold)^4).
@@ -336,21 +336,22 @@ public:
     Developer(const SourcePicture& source, const DevelopEffects& e, const std::array<double, 3>& multipliers)
         : m_e(e), m_curve(ToneCurveOf(e)) {
         // Each channel's sample straight to linear light: black level, white balance, clipping at
-        // the sensor's white, exposure.
+        // the sensor's white, exposure. Samples above white (none come from the sensor) are white.
         const double range = std::max(1.0, source.white - source.black);
+        m_top = uint16_t(std::clamp(source.white, 1.0, 65535.0));
         for (int c = 0; c < 3; ++c) { // B, G, R
             const double k = multipliers[std::size_t(2 - c)] / range;
-            m_linear[c].resize(65536);
-            for (int v = 0; v < 65536; ++v)
-                m_linear[c][std::size_t(v)] =
-                    float(std::min(std::max(v - source.black, 0.0) * k, 1.0) * e.exposureGain);
+            m_linear[c].resize(std::size_t(m_top) + 1);
+            for (std::size_t v = 0; v < m_linear[c].size(); ++v)
+                m_linear[c][v] =
+                    float(std::min(std::max(double(v) - source.black, 0.0) * k, 1.0) * e.exposureGain);
         }
         m_adobe = e.colourSpace == ColourSpace::AdobeRGB;
         // Without a change of primaries the whole tone path of a channel is one table.
         if (!m_adobe)
             for (int c = 0; c < 3; ++c) {
-                m_encoded[c].resize(65536);
-                for (std::size_t v = 0; v < 65536; ++v)
+                m_encoded[c].resize(m_linear[c].size());
+                for (std::size_t v = 0; v < m_encoded[c].size(); ++v)
                     m_encoded[c][v] = ToSample(m_curve(m_linear[c][v]));
             }
         for (int c = 0; c < 3; ++c)
@@ -373,22 +374,24 @@ public:
         for (int y = 0; y < band.rows; ++y) {
             uint16_t* p = band.ptr<uint16_t>(y);
             for (int x = 0; x < band.cols; ++x, p += 3) {
+                const std::size_t ib = std::min(p[0], m_top), ig = std::min(p[1], m_top),
+                                  ir = std::min(p[2], m_top);
                 if (!m_adobe && m_plainColour) {
-                    p[0] = m_encoded[0][p[0]];
-                    p[1] = m_encoded[1][p[1]];
-                    p[2] = m_encoded[2][p[2]];
+                    p[0] = m_encoded[0][ib];
+                    p[1] = m_encoded[1][ig];
+                    p[2] = m_encoded[2][ir];
                     continue;
                 }
                 float r, g, b;
                 if (m_adobe) {
-                    const float lb = m_linear[0][p[0]], lg = m_linear[1][p[1]], lr = m_linear[2][p[2]];
+                    const float lb = m_linear[0][ib], lg = m_linear[1][ig], lr = m_linear[2][ir];
                     r = m_curve(float(kToAdobeRGB[0][0]) * lr + float(kToAdobeRGB[0][1]) * lg);
                     g = m_curve(lg);
                     b = m_curve(float(kToAdobeRGB[2][1]) * lg + float(kToAdobeRGB[2][2]) * lb);
                 } else {
-                    b = m_encoded[0][p[0]] / 65535.0f;
-                    g = m_encoded[1][p[1]] / 65535.0f;
-                    r = m_encoded[2][p[2]] / 65535.0f;
+                    b = m_encoded[0][ib] / 65535.0f;
+                    g = m_encoded[1][ig] / 65535.0f;
+                    r = m_encoded[2][ir] / 65535.0f;
                 }
                 Style(r, g, b);
                 p[0] = ToSample(b);
@@ -542,6 +545,7 @@ private:
 
     const DevelopEffects& m_e;
     ToneCurve m_curve;
+    uint16_t m_top = 65535;             // the largest sample the tables take
     std::vector<float> m_linear[3];     // B, G, R: sample to linear light
     std::vector<uint16_t> m_encoded[3]; // B, G, R: sample to the encoded, toned value (sRGB)
     bool m_adobe = false;

@@ -18,8 +18,8 @@ namespace camsim {
 cv::Mat DevelopPicture(const SourcePicture& source, const DevelopEffects& effects, cv::Size fitWithin,
                        int depth);
 
-// The white-balance multipliers (R, G, B) that the effects give for a picture whose framed linear
-// data (BGR, any size) is linear; the smallest is 1.
+// The white-balance multipliers (R, G, B) that the effects give for a picture; linear is its framed
+// linear data (BGR, any size), which the automatic modes look at. The smallest multiplier is 1.
 std::array<double, 3> WhiteBalanceOf(const WhiteBalanceEffect& effect, const SourcePicture& source,
                                      const cv::Mat& linear);
 

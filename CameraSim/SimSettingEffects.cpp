@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace camsim {
 
@@ -54,42 +55,20 @@ constexpr int kPreviewJpegQuality = 85;
 // 0x2000 0, 0x3000 -1, 0x4000 -2, 0x7000 -3, 0x8000 -4; another code is 0. Level 0 is the camera's
 // standard smoothing (0.5); each step changes it by 1/8, so -4 switches it off and +4 doubles it.
 double NoiseReductionOf(long code) {
+    static constexpr std::pair<long, int> kLevels[] = {
+        {0x5000, 4},  {0x6000, 3},  {0x0000, 2},  {0x1000, 1},  {0x2000, 0},
+        {0x3000, -1}, {0x4000, -2}, {0x7000, -3}, {0x8000, -4},
+    };
     int level = 0;
-    switch (code) {
-    case 0x5000:
-        level = 4;
-        break;
-    case 0x6000:
-        level = 3;
-        break;
-    case 0x0000:
-        level = 2;
-        break;
-    case 0x1000:
-        level = 1;
-        break;
-    case 0x3000:
-        level = -1;
-        break;
-    case 0x4000:
-        level = -2;
-        break;
-    case 0x7000:
-        level = -3;
-        break;
-    case 0x8000:
-        level = -4;
-        break;
-    default:
-        level = 0;
-        break;
-    }
+    for (const auto& [value, steps] : kLevels)
+        if (value == code)
+            level = steps;
     return 0.5 + 0.125 * level;
 }
 
 // White balance.
 //   lWBShootCond 1: as shot (the multipliers the file records), whatever lWhiteBalance says.
-//   lWBShootCond 2, by lWhiteBalance:
+//   lWBShootCond 2 (or any other value), by lWhiteBalance:
 //     2 Auto                grey world over the picture
 //     0x8020 Auto_White     grey world over the bright parts: whites come out white
 //     0x8021 Auto_Ambience  half way between Auto and daylight: keeps some colour of the light
@@ -105,59 +84,35 @@ double NoiseReductionOf(long code) {
 //   bluer, a higher one warmer.
 //   lWBShift_R, lWBShift_B (-9 .. 9): each step multiplies the channel by 2^(1/20); positive red is
 //   redder, positive blue bluer.
-WhiteBalanceEffect WhiteBalanceOf(const CAMKIT_RAWSettings& s) {
-    WhiteBalanceEffect wb;
-    const auto kelvin = [&wb](double k) {
-        wb.mode = WhiteBalanceMode::Kelvin;
-        wb.kelvin = k;
+WhiteBalanceEffect WhiteBalanceEffectOf(const CAMKIT_RAWSettings& s) {
+    struct Preset {
+        long code;
+        double kelvin, redGain, greenGain;
     };
+    static constexpr Preset kPresets[] = {
+        {4, 5300, 1, 1},         {0x8006, 7500, 1, 1},    {6, 3000, 1, 1},   {0x8001, 6500, 1, 0.92},
+        {0x8002, 5000, 1, 0.92}, {0x8003, 4000, 1, 0.92}, {8, 7500, 1.3, 1}, {0x8008, 6000, 1, 1},
+        {0x8009, 4500, 1, 1},    {0x800A, 3300, 1, 1},
+    };
+    WhiteBalanceEffect wb;
     if (s.lWBShootCond != 1) {
-        switch (s.lWhiteBalance) {
-        case 2:
+        if (s.lWhiteBalance == 2)
             wb.mode = WhiteBalanceMode::Auto;
-            break;
-        case 0x8020:
+        else if (s.lWhiteBalance == 0x8020)
             wb.mode = WhiteBalanceMode::AutoWhite;
-            break;
-        case 0x8021:
+        else if (s.lWhiteBalance == 0x8021)
             wb.mode = WhiteBalanceMode::AutoAmbience;
-            break;
-        case 0x8007:
-            kelvin(s.lWBColorTemp >= 2000 && s.lWBColorTemp <= 15000 ? double(s.lWBColorTemp) : 5300.0);
-            break;
-        case 4:
-            kelvin(5300);
-            break;
-        case 0x8006:
-            kelvin(7500);
-            break;
-        case 6:
-            kelvin(3000);
-            break;
-        case 0x8001:
-            kelvin(6500), wb.greenGain = 0.92;
-            break;
-        case 0x8002:
-            kelvin(5000), wb.greenGain = 0.92;
-            break;
-        case 0x8003:
-            kelvin(4000), wb.greenGain = 0.92;
-            break;
-        case 8:
-            kelvin(7500), wb.redGain = 1.3;
-            break;
-        case 0x8008:
-            kelvin(6000);
-            break;
-        case 0x8009:
-            kelvin(4500);
-            break;
-        case 0x800A:
-            kelvin(3300);
-            break;
-        default:
-            break;
+        else if (s.lWhiteBalance == 0x8007) {
+            wb.mode = WhiteBalanceMode::Kelvin;
+            wb.kelvin = s.lWBColorTemp >= 2000 && s.lWBColorTemp <= 15000 ? double(s.lWBColorTemp) : 5300.0;
         }
+        for (const Preset& preset : kPresets)
+            if (preset.code == s.lWhiteBalance) {
+                wb.mode = WhiteBalanceMode::Kelvin;
+                wb.kelvin = preset.kelvin;
+                wb.redGain = preset.redGain;
+                wb.greenGain = preset.greenGain;
+            }
     }
     const auto shift = [](long steps) { return std::exp2(std::clamp(steps, -9L, 9L) / 20.0); };
     wb.redShift = shift(s.lWBShift_R);
@@ -184,103 +139,48 @@ WhiteBalanceEffect WhiteBalanceOf(const CAMKIT_RAWSettings& s) {
 //   harder, grittier curve; 10 Sepia is BW with warm toning.
 // Unknown codes are Terrane.
 ToneStyleEffect StyleOf(long code) {
-    ToneStyleEffect style;
-    const std::array<double, 3> kPlain = {0.299, 0.587, 0.114};
-    const std::array<double, 3> kYellow = {0.36, 0.58, 0.06};
-    const std::array<double, 3> kRed = {0.62, 0.33, 0.05};
-    const std::array<double, 3> kGreen = {0.22, 0.72, 0.06};
-    const auto mono = [&style](const std::array<double, 3>& weights, double contrast) {
-        style.monochrome = true;
-        style.monoWeights = weights;
-        style.contrast = contrast;
-        style.saturation = 0;
+    constexpr std::array<double, 3> kPlain = {0.299, 0.587, 0.114};
+    constexpr std::array<double, 3> kYellow = {0.36, 0.58, 0.06};
+    constexpr std::array<double, 3> kRed = {0.62, 0.33, 0.05};
+    constexpr std::array<double, 3> kGreen = {0.22, 0.72, 0.06};
+    struct Row {
+        long code;
+        ToneStyleEffect style;
     };
-    switch (code) {
-    case 2:
-        style.contrast = 0.25, style.saturation = 1.3;
-        break;
-    case 3:
-        style.contrast = -0.2, style.saturation = 0.9;
-        break;
-    case 11:
-        style.contrast = -0.1, style.saturation = 0.7, style.blackLift = 0.04, style.warmth = 0.01;
-        break;
-    case 4:
-        style.contrast = 0.15, style.saturation = 1.05;
-        break;
-    case 5:
-        style.contrast = -0.05, style.saturation = 0.95;
-        break;
-    case 16:
-        style.contrast = -0.25, style.saturation = 0.8;
-        break;
-    case 17:
-        style.contrast = 0.2, style.saturation = 0.75;
-        break;
-    case 18:
-        style.contrast = 0.35, style.saturation = 0.55;
-        break;
-    case 19:
-        style.contrast = -0.1, style.saturation = 0.85, style.blackLift = 0.03, style.warmth = 0.03;
-        break;
-    case 20:
-        style.contrast = 0.1, style.saturation = 1.15;
-        break;
-    case 6:
-        mono(kPlain, 0.1);
-        break;
-    case 7:
-        mono(kYellow, 0.1);
-        break;
-    case 8:
-        mono(kRed, 0.1);
-        break;
-    case 9:
-        mono(kGreen, 0.1);
-        break;
-    case 12:
-        mono(kPlain, 0.4);
-        break;
-    case 13:
-        mono(kYellow, 0.4);
-        break;
-    case 14:
-        mono(kRed, 0.4);
-        break;
-    case 15:
-        mono(kGreen, 0.4);
-        break;
-    case 10:
-        mono(kPlain, 0.05);
-        style.sepia = 9;
-        break;
-    default:
-        break;
-    }
-    return style;
+    // contrast, saturation, black lift, warmth, monochrome, filter, sepia
+    static constexpr Row kStyles[] = {
+        {2, {0.25, 1.3, 0, 0, false, kPlain, 0}},
+        {3, {-0.2, 0.9, 0, 0, false, kPlain, 0}},
+        {11, {-0.1, 0.7, 0.04, 0.01, false, kPlain, 0}},
+        {4, {0.15, 1.05, 0, 0, false, kPlain, 0}},
+        {5, {-0.05, 0.95, 0, 0, false, kPlain, 0}},
+        {16, {-0.25, 0.8, 0, 0, false, kPlain, 0}},
+        {17, {0.2, 0.75, 0, 0, false, kPlain, 0}},
+        {18, {0.35, 0.55, 0, 0, false, kPlain, 0}},
+        {19, {-0.1, 0.85, 0.03, 0.03, false, kPlain, 0}},
+        {20, {0.1, 1.15, 0, 0, false, kPlain, 0}},
+        {6, {0.1, 0, 0, 0, true, kPlain, 0}},
+        {7, {0.1, 0, 0, 0, true, kYellow, 0}},
+        {8, {0.1, 0, 0, 0, true, kRed, 0}},
+        {9, {0.1, 0, 0, 0, true, kGreen, 0}},
+        {12, {0.4, 0, 0, 0, true, kPlain, 0}},
+        {13, {0.4, 0, 0, 0, true, kYellow, 0}},
+        {14, {0.4, 0, 0, 0, true, kRed, 0}},
+        {15, {0.4, 0, 0, 0, true, kGreen, 0}},
+        {10, {0.05, 0, 0, 0, true, kPlain, 9}},
+    };
+    for (const Row& row : kStyles)
+        if (row.code == code)
+            return row.style;
+    return {};
 }
 
 // Grain (lGrainEffect, the camera's combined code): 2 weak small, 3 strong small, 4 weak large,
 // 5 strong large; 1, 6, 7 and others off. Weak grain has a 2.5 % amplitude, strong 5 %; large
 // grain is twice the size.
 void SetGrain(long code, DevelopEffects& effects) {
-    switch (code) {
-    case 2:
-        effects.grainAmount = 0.025;
-        break;
-    case 3:
-        effects.grainAmount = 0.05;
-        break;
-    case 4:
-        effects.grainAmount = 0.025, effects.grainLarge = true;
-        break;
-    case 5:
-        effects.grainAmount = 0.05, effects.grainLarge = true;
-        break;
-    default:
-        effects.grainAmount = 0;
-        break;
-    }
+    effects.grainAmount = code == 2 || code == 4 ? 0.025 : code == 3 || code == 5 ? 0.05 : 0.0;
+    effects.grainLarge = code == 4 || code == 5;
 }
 
 // OFF / WEAK / STRONG settings (1, 2, 3) as 0, 1, 2.
@@ -305,57 +205,45 @@ DevelopEffects EffectsOf(const CAMKIT_RAWSettings& s, bool preview) {
     e.imageSize = s.lImageSize;
     e.teleConverter = s.lDigitalTeleConv == 1;
 
-    e.whiteBalance = WhiteBalanceOf(s);
+    e.whiteBalance = WhiteBalanceEffectOf(s);
 
-    // Exposure bias (lExposureBias): tens of third stops, -150 .. 150; the light doubles per stop.
+    // Exposure bias (lExposureBias): ten per third of a stop, -150 .. 150; the light doubles per stop.
     e.exposureGain = std::exp2(std::clamp(s.lExposureBias, -150L, 150L) / 30.0);
     // Dynamic range (lDynamicRange, per cent: 100, 200, 400, and 800 for an HDR shot): the scene
     // range above white that the highlight shoulder takes in, so that highlights keep detail
     // instead of clipping. Other values are 100.
-    switch (s.lDynamicRange) {
-    case 200:
-        e.rangeExpansion = 2;
-        break;
-    case 400:
-        e.rangeExpansion = 4;
-        break;
-    case 800:
-        e.rangeExpansion = 8;
-        break;
-    default:
-        e.rangeExpansion = 1;
-        break;
-    }
-    // Wide dynamic range (lWideDynamicRange 0 .. 3): each level widens the shoulder by half a stop
-    // more and lifts the shadows.
+    const long range = s.lDynamicRange;
+    e.rangeExpansion = range == 200 || range == 400 || range == 800 ? double(range) / 100 : 1.0;
+    // Wide dynamic range (lWideDynamicRange 0 .. 3): each level takes in half as much range again
+    // (x1.5, x2, x2.5) and lifts the shadows.
     const long wide = std::clamp(s.lWideDynamicRange, 0L, 3L);
     e.rangeExpansion *= 1 + 0.5 * double(wide);
     e.shadowLift = 0.05 * double(wide);
-    // Highlight and shadow tone (tens of steps, +40 .. -20).
+    // Highlight and shadow tone (ten per step, +40 .. -20).
     e.highlightTone = std::clamp(s.lHighLightTone, -20L, 40L) / 10.0;
     e.shadowTone = std::clamp(s.lShadowTone, -20L, 40L) / 10.0;
 
     e.style = StyleOf(s.lToneStyle);
     // Monochrome tone (lBlackImageTone, warm + / cool -) and monochrome colour
-    // (lMonochromaticColor_RG, red + / green -), tens of steps -180 .. 180; they tint the monochrome
+    // (lMonochromaticColor_RG, red + / green -), ten per step -180 .. 180; they tint the monochrome
     // styles only.
     if (e.style.monochrome) {
         e.monoWarmCool = std::clamp(s.lBlackImageTone, -180L, 180L) / 10.0 + e.style.sepia;
         e.monoRedGreen = std::clamp(s.lMonochromaticColor_RG, -180L, 180L) / 10.0;
     }
-    // Colour (lColorMode, tens of steps -40 .. 40): each step changes saturation by 1/8.
+    // Colour (lColorMode, ten per step -40 .. 40): each step changes saturation by 1/8.
     e.saturation = 1 + 0.125 * std::clamp(s.lColorMode, -40L, 40L) / 10.0;
     // Colour depth (lColorLustreEffect) and blue colour depth (lColorLustreBlue): weak and strong
     // darken saturated colours (blues only for the latter) by up to 12 % and 24 %.
     e.colourDepth = 0.12 * Strength(s.lColorLustreEffect);
     e.blueDepth = 0.12 * Strength(s.lColorLustreBlue);
 
-    // Sharpness (lSharpness, tens of steps -40 .. 40): the camera's standard unsharp mask of 0.4,
+    // Sharpness (lSharpness, ten per step -40 .. 40): the camera's standard unsharp mask of 0.4,
     // 0.25 per step; below -1.6 steps it turns into softening. Lens diffraction optimisation
     // (lOAQMode 1 on) adds 0.3 to restore the detail that diffraction takes.
     e.sharpening = 0.4 + 0.25 * std::clamp(s.lSharpness, -40L, 40L) / 10.0 + (s.lOAQMode == 1 ? 0.3 : 0.0);
     e.noiseReduction = NoiseReductionOf(s.lNoiseReduction);
-    // Clarity (lClarity, tens of steps -50 .. 50): local contrast of 0.15 per step.
+    // Clarity (lClarity, ten per step -50 .. 50): local contrast of 0.15 per step.
     e.clarity = 0.15 * std::clamp(s.lClarity, -50L, 50L) / 10.0;
     // Smooth skin (lSmoothSkinEffect weak, strong) smooths the fine detail of skin tones by 0.5 or
     // 1.0; the portrait enhancer (lPortraitEnhancer 2 soft, 3 medium, 4 hard) adds 0.25 per level

@@ -73,6 +73,9 @@ struct DevelopEffects {
 };
 
 // The effects of a camera record. Previews are always JPEGs of the camera's preview quality.
+// lStructVer, strIOPCode and lShootCondition leave the picture alone: the camera keeps no shot
+// settings other than those it proposed when the file arrived, so a record developed "with the
+// shooting conditions" and one developed "with these settings" give the same picture.
 DevelopEffects EffectsOf(const CAMKIT_RAWSettings& settings, bool preview);
 
 // The image-size table. frame is the full picture the sensor (or the embedded preview) gives;

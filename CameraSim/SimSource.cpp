@@ -9,6 +9,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "ByteWriter.h"
 #include "RawGen.h"
 
 namespace camsim {
@@ -21,6 +22,9 @@ constexpr char kRawMagic[] = "ORVANTISCCD-RAW";
 constexpr std::size_t kJpegOffsetAt = 84;
 constexpr std::size_t kJpegLengthAt = 88;
 
+// The largest embedded preview the camera decodes; a header that claims more is not believed.
+constexpr uint64_t kMostPreviewPixels = 100'000'000;
+
 // The picture of a file the camera cannot read: a plain frame of 18 % grey.
 constexpr int kPlainWidth = 320;
 constexpr int kPlainHeight = 240;
@@ -30,22 +34,15 @@ bool Fits(std::size_t at, std::size_t count, std::size_t length) {
     return at <= length && count <= length - at;
 }
 
-uint32_t Get32(const unsigned char* p, bool bigEndian) {
-    return bigEndian ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
-                     : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
-
-uint16_t Get16(const unsigned char* p, bool bigEndian) {
-    return bigEndian ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
-}
+using rawgen::ByteWriter;
 
 // The embedded JPEG of a RAW file, or nothing when the header does not name one inside the data.
 std::optional<std::pair<const unsigned char*, std::size_t>> EmbeddedJpeg(const unsigned char* data,
                                                                          std::size_t length) {
     if (length < kJpegLengthAt + 4 || std::memcmp(data, kRawMagic, sizeof kRawMagic - 1) != 0)
         return std::nullopt;
-    const std::size_t offset = Get32(data + kJpegOffsetAt, true);
-    const std::size_t size = Get32(data + kJpegLengthAt, true);
+    const std::size_t offset = ByteWriter::Get32(data + kJpegOffsetAt, true);
+    const std::size_t size = ByteWriter::Get32(data + kJpegLengthAt, true);
     if (size < 4 || !Fits(offset, size, length))
         return std::nullopt;
     return std::make_pair(data + offset, size);
@@ -65,7 +62,7 @@ public:
             m_bigEndian = true;
         else
             return false;
-        m_ifd0 = Get32(m_tiff + 4, m_bigEndian);
+        m_ifd0 = ByteWriter::Get32(m_tiff + 4, m_bigEndian);
         return true;
     }
 
@@ -76,21 +73,21 @@ public:
     template <typename Entry> void Walk(uint32_t ifd, Entry&& entry) const {
         if (!Fits(ifd, 2, m_length))
             return;
-        const unsigned count = Get16(m_tiff + ifd, m_bigEndian);
+        const unsigned count = ByteWriter::Get16(m_tiff + ifd, m_bigEndian);
         if (!Fits(std::size_t(ifd) + 2, std::size_t(count) * 12, m_length))
             return;
         for (unsigned i = 0; i < count; ++i) {
             const unsigned char* e = m_tiff + ifd + 2 + 12 * std::size_t(i);
-            const uint16_t tag = Get16(e, m_bigEndian);
-            const uint16_t type = Get16(e + 2, m_bigEndian);
-            const uint32_t n = Get32(e + 4, m_bigEndian);
+            const uint16_t tag = ByteWriter::Get16(e, m_bigEndian);
+            const uint16_t type = ByteWriter::Get16(e + 2, m_bigEndian);
+            const uint32_t n = ByteWriter::Get32(e + 4, m_bigEndian);
             const std::size_t unit = type == 3 ? 2 : type == 4 ? 4 : 1;
             if (type != 2 && type != 3 && type != 4)
                 continue;
             const uint64_t bytes = uint64_t(n) * unit;
             const unsigned char* value = e + 8;
             if (bytes > 4) {
-                const uint32_t at = Get32(e + 8, m_bigEndian);
+                const uint32_t at = ByteWriter::Get32(e + 8, m_bigEndian);
                 if (!Fits(at, bytes, m_length))
                     continue;
                 value = m_tiff + at;
@@ -100,7 +97,7 @@ public:
     }
 
     uint32_t Number(uint16_t type, const unsigned char* value) const {
-        return type == 3 ? Get16(value, m_bigEndian) : Get32(value, m_bigEndian);
+        return type == 3 ? ByteWriter::Get16(value, m_bigEndian) : ByteWriter::Get32(value, m_bigEndian);
     }
 
 private:
@@ -152,6 +149,44 @@ ShotFacts FactsOfTiff(const unsigned char* tiff, std::size_t length) {
     return facts;
 }
 
+// The frame size a JPEG's SOF segment gives, or nothing when no SOF precedes the scan.
+std::optional<cv::Size> JpegFrameSize(const unsigned char* jpeg, std::size_t length) {
+    if (length < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
+        return std::nullopt;
+    std::size_t at = 2;
+    while (Fits(at, 4, length) && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA) {
+        const unsigned char marker = jpeg[at + 1];
+        const std::size_t segment = std::size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        if (segment < 2 || !Fits(at + 2, segment, length))
+            return std::nullopt;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && segment >= 7)
+            return cv::Size(jpeg[at + 7] << 8 | jpeg[at + 8], jpeg[at + 5] << 8 | jpeg[at + 6]);
+        at += 2 + segment;
+    }
+    return std::nullopt;
+}
+
+// A decoded 8-bit sRGB picture (BGR) as linear light, 16 bits per channel.
+SourcePicture LinearFromSRGB(const cv::Mat& bgr8) {
+    std::array<uint16_t, 256> linear;
+    for (int v = 0; v < 256; ++v) {
+        const double s = v / 255.0;
+        const double l = s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        linear[std::size_t(v)] = static_cast<uint16_t>(std::lround(l * 65535));
+    }
+    SourcePicture picture;
+    picture.data.create(bgr8.rows, bgr8.cols, CV_16UC3);
+    for (int y = 0; y < bgr8.rows; ++y) {
+        const uint8_t* in = bgr8.ptr<uint8_t>(y);
+        uint16_t* out = picture.data.ptr<uint16_t>(y);
+        for (int i = 0; i < bgr8.cols * 3; ++i)
+            out[i] = linear[in[i]];
+    }
+    return picture;
+}
+
 SourcePicture PlainPicture() {
     SourcePicture picture;
     const auto level = static_cast<uint16_t>(std::lround(kPlainLevel * 65535));
@@ -176,24 +211,6 @@ ShotFacts ReadShotFacts(const unsigned char* jpeg, std::size_t length) {
     return {};
 }
 
-SourcePicture LinearFromSRGB(const cv::Mat& bgr8) {
-    std::array<uint16_t, 256> linear;
-    for (int v = 0; v < 256; ++v) {
-        const double s = v / 255.0;
-        const double l = s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-        linear[std::size_t(v)] = static_cast<uint16_t>(std::lround(l * 65535));
-    }
-    SourcePicture picture;
-    picture.data.create(bgr8.rows, bgr8.cols, CV_16UC3);
-    for (int y = 0; y < bgr8.rows; ++y) {
-        const uint8_t* in = bgr8.ptr<uint8_t>(y);
-        uint16_t* out = picture.data.ptr<uint16_t>(y);
-        for (int i = 0; i < bgr8.cols * 3; ++i)
-            out[i] = linear[in[i]];
-    }
-    return picture;
-}
-
 SentFile ReadSentFile(const unsigned char* data, std::size_t length) {
     SentFile file;
     if (data == nullptr || length == 0) {
@@ -216,7 +233,10 @@ SentFile ReadSentFile(const unsigned char* data, std::size_t length) {
             picture.asShot = {1, 1, 1};
         return file;
     }
-    if (preview) {
+    const std::optional<cv::Size> frame =
+        preview ? JpegFrameSize(preview->first, preview->second) : std::nullopt;
+    const uint64_t pixels = frame ? uint64_t(frame->width) * uint64_t(frame->height) : 0;
+    if (pixels > 0 && pixels <= kMostPreviewPixels && preview->second <= std::size_t(INT32_MAX)) {
         const cv::Mat encoded(1, int(preview->second), CV_8UC1, const_cast<unsigned char*>(preview->first));
         const cv::Mat decoded = cv::imdecode(encoded, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
         if (!decoded.empty()) {

@@ -57,7 +57,4 @@ SentFile ReadSentFile(const unsigned char* data, std::size_t length);
 // The facts in the Exif APP1 of a JPEG (defaults for whatever is absent or malformed).
 ShotFacts ReadShotFacts(const unsigned char* jpeg, std::size_t length);
 
-// A decoded 8-bit sRGB picture (BGR) as linear light, 16 bits per channel.
-SourcePicture LinearFromSRGB(const cv::Mat& bgr8);
-
 } // namespace camsim

@@ -320,6 +320,85 @@ typedef struct _RCNV_EXIF_INFO {
 } _RCNV_EXIF_INFO;
 #pragma pack(pop)
 
+/* Crop and cropped preview. */
+#pragma pack(push, 1)
+/* The crop rectangle, in pixels of the turned picture. */
+typedef struct _RCNV_CropArea {
+    long lX;
+    long lY;
+    long lLlength_H;
+    long lLength_V;
+} _RCNV_CropArea;
+
+/* A preview in memory: a whole BMP file image (file header, information header, rows). As the
+ * destination of RCNV_PreviewCroppedImage, lSize holds the capacity of pImage on entry. */
+typedef struct RCNV_PreviewImage_Info {
+    unsigned char* pImage;
+    long lSize;
+    long lWidth;
+    long lHeight;
+} RCNV_PreviewImage_Info;
+#pragma pack(pop)
+
+/* dAngle in degrees, -180 to 180; a positive angle turns clockwise. RCNV_ERR_CROP_EDGE: the
+ * rectangle reaches outside the turned picture, and the file is written all the same. */
+RCNV_EXPORT RCNVResultCode RCNV_CropImage(char* pFilepath, char* pCropFilepath, long lImageSize_H,
+                                          long lImageSize_V, _RCNV_CropArea* pArea, double dAngle);
+RCNV_EXPORT RCNVResultCode RCNV_PreviewCroppedImage(RCNV_PreviewImage_Info* pSrcInfo, double dAngle,
+                                                    long lBlue, long lGreen, long lRed,
+                                                    RCNV_PreviewImage_Info* pDstInfo);
+/* A buffer large enough for a turned preview of the size at any angle; freed by
+ * RCNV_DeletePreviewBuffer. */
+RCNV_EXPORT RCNVResultCode RCNV_AllocPreviewBuffer(long lWidth, long lHeight, unsigned char** ppPreview,
+                                                   long* plSize);
+RCNV_EXPORT RCNVResultCode RCNV_DeletePreviewBuffer(unsigned char* pPreview);
+
+/* Camera custom-setting slots 1 to 7. */
+#pragma pack(push, 1)
+/* The 23 values of a slot, in the camera's codes and order. */
+#define RCNV_CUSTOM_SETTING_FIELDS                                                                           \
+    long lImageSize;                                                                                         \
+    long lImageQuality;                                                                                      \
+    long lDynamicRange;                                                                                      \
+    long lWideDynamicRange;                                                                                  \
+    long lToneStyle;                                                                                         \
+    long lBlackImageTone;                                                                                    \
+    long lMonochromaticColor_RG;                                                                             \
+    long lGrainEffect;                                                                                       \
+    long lColorLustreEffect;                                                                                 \
+    long lColorLustreBlue;                                                                                   \
+    long lSmoothSkinEffect;                                                                                  \
+    long lWhiteBalance;                                                                                      \
+    long lWBShift_R;                                                                                         \
+    long lWBShift_B;                                                                                         \
+    long lWBColorTemp;                                                                                       \
+    long lHighLightTone;                                                                                     \
+    long lShadowTone;                                                                                        \
+    long lColorMode;                                                                                         \
+    long lSharpness;                                                                                         \
+    long lNoiseReduction;                                                                                    \
+    long lClarity;                                                                                           \
+    long lOAQMode;                                                                                           \
+    long lColorSpace;
+
+/* One slot of the listing: its name (NUL-terminated, cut to 29 bytes) and its values. */
+typedef struct RCNV_CustomSetting {
+    char strName[30];
+    RCNV_CUSTOM_SETTING_FIELDS
+} RCNV_CustomSetting;
+
+/* Per value 0, or the status the camera reported for it. */
+typedef struct RCNV_CustomSettingResult {
+    RCNV_CUSTOM_SETTING_FIELDS
+} RCNV_CustomSettingResult;
+#pragma pack(pop)
+
+/* With a null array only the count is written; otherwise the array holds seven elements. */
+RCNV_EXPORT RCNVResultCode RCNV_EnumCustomSettings(long* plNum, RCNV_CustomSetting* pCustomSettings);
+RCNV_EXPORT RCNVResultCode RCNV_SetCustomName(long lNum, char* pName);
+/* Loads the slot over the current settings; pRejected tells which loaded values were replaced. */
+RCNV_EXPORT RCNVResultCode RCNV_LoadCustomSettings(long lNum, RCNV_RejectedSettings* pRejected);
+
 #ifdef __cplusplus
 }
 #endif
@@ -489,5 +568,68 @@ RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lClarity) == 80);
 RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lColorSpace) == 88);
 RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lHDR) == 96);
 RCNV_STATIC_ASSERT(offsetof(RCNV_RejectedSettings, lDigitalTeleConv) == 104);
+
+RCNV_STATIC_ASSERT(sizeof(_RCNV_CropArea) == 32);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_CropArea, lX) == 0);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_CropArea, lY) == 8);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_CropArea, lLlength_H) == 16);
+RCNV_STATIC_ASSERT(offsetof(_RCNV_CropArea, lLength_V) == 24);
+
+RCNV_STATIC_ASSERT(sizeof(RCNV_PreviewImage_Info) == 32);
+RCNV_STATIC_ASSERT(offsetof(RCNV_PreviewImage_Info, pImage) == 0);
+RCNV_STATIC_ASSERT(offsetof(RCNV_PreviewImage_Info, lSize) == 8);
+RCNV_STATIC_ASSERT(offsetof(RCNV_PreviewImage_Info, lWidth) == 16);
+RCNV_STATIC_ASSERT(offsetof(RCNV_PreviewImage_Info, lHeight) == 24);
+
+RCNV_STATIC_ASSERT(sizeof(RCNV_CustomSetting) == 214);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSetting, strName) == 0);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSetting, lImageSize) == 30);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSetting, lImageQuality) == 38);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSetting, lDynamicRange) == 46);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSetting, lWideDynamicRange) == 54);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSetting, lToneStyle) == 62);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSetting, lBlackImageTone) == 70);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSetting, lMonochromaticColor_RG) == 78);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSetting, lGrainEffect) == 86);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSetting, lColorLustreEffect) == 94);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSetting, lColorLustreBlue) == 102);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSetting, lSmoothSkinEffect) == 110);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSetting, lWhiteBalance) == 118);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSetting, lWBShift_R) == 126);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSetting, lWBShift_B) == 134);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSetting, lWBColorTemp) == 142);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSetting, lHighLightTone) == 150);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSetting, lShadowTone) == 158);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSetting, lColorMode) == 166);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSetting, lSharpness) == 174);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSetting, lNoiseReduction) == 182);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSetting, lClarity) == 190);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSetting, lOAQMode) == 198);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSetting, lColorSpace) == 206);
+
+RCNV_STATIC_ASSERT(sizeof(RCNV_CustomSettingResult) == 184);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSettingResult, lImageSize) == 0);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSettingResult, lImageQuality) == 8);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSettingResult, lDynamicRange) == 16);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSettingResult, lWideDynamicRange) == 24);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSettingResult, lToneStyle) == 32);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSettingResult, lBlackImageTone) == 40);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSettingResult, lMonochromaticColor_RG) == 48);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSettingResult, lGrainEffect) == 56);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSettingResult, lColorLustreEffect) == 64);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSettingResult, lColorLustreBlue) == 72);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSettingResult, lSmoothSkinEffect) == 80);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSettingResult, lWhiteBalance) == 88);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSettingResult, lWBShift_R) == 96);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSettingResult, lWBShift_B) == 104);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSettingResult, lWBColorTemp) == 112);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSettingResult, lHighLightTone) == 120);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSettingResult, lShadowTone) == 128);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSettingResult, lColorMode) == 136);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSettingResult, lSharpness) == 144);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSettingResult, lNoiseReduction) == 152);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSettingResult, lClarity) == 160);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSettingResult, lOAQMode) == 168);
+RCNV_STATIC_ASSERT(offsetof(RCNV_CustomSettingResult, lColorSpace) == 176);
 
 #endif /* RCNV_H */

@@ -266,6 +266,50 @@ public:
     // One of the four byte permutations of a block (selector taken modulo 4).
     static uint64_t ByteSwap(uint64_t value, unsigned selector);
 
+    // Crop and cropped preview.
+    RCNVResultCode CropImage(const char* pFilepath, const char* pCropFilepath, long lImageSize_H,
+                             long lImageSize_V, const _RCNV_CropArea* pArea, double dAngle);
+    // The three JPEGs of a crop: the cut rectangle, its 160 x 120 thumbnail and 320 x 240 preview.
+    struct CropJpegs {
+        std::vector<unsigned char> crop;
+        std::vector<unsigned char> thumbnail;
+        std::vector<unsigned char> preview;
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+    // Decodes, turns, checks and cuts the source JPEG bytes; RCNV_OK or RCNV_ERR_CROP_EDGE fill out.
+    static RCNVResultCode EncodeCrop(const std::vector<unsigned char>& source, long lImageSize_H,
+                                     long lImageSize_V, const _RCNV_CropArea& area, double dAngle,
+                                     CropJpegs& out);
+    RCNVResultCode PreviewCroppedImage(const RCNV_PreviewImage_Info* pSrcInfo, double dAngle, long lBlue,
+                                       long lGreen, long lRed, RCNV_PreviewImage_Info* pDstInfo);
+    RCNVResultCode AllocPreviewBuffer(long lWidth, long lHeight, unsigned char** ppPreview, long* plSize);
+    RCNVResultCode DeletePreviewBuffer(unsigned char* pPreview);
+    struct Point {
+        double x;
+        double y;
+    };
+    // Whether the closed segments p1-p2 and p3-p4 meet; parallel ones never do.
+    static bool CalcIntersection(Point p1, Point p2, Point p3, Point p4);
+
+    // Camera custom-setting slots.
+    // One slot as the SDK hands it over.
+    struct CustomSlot {
+        char name[CAMKIT_TEXT_SIZE];
+        CAMKIT_CustomSettingParameter values;
+        CAMKIT_CustomSettingParameter status;
+    };
+    RCNVResultCode EnumCustomSettings(long* plNum, RCNV_CustomSetting* pCustomSettings);
+    RCNVResultCode SetCustomName(long lNum, const char* pName);
+    // A slot's name and values into a listing element; the name is cut to the field and terminated.
+    static void CustomCopyCAMKITCustom(RCNV_CustomSetting& element, const char* name,
+                                       const CAMKIT_CustomSettingParameter& values);
+    RCNVResultCode LoadCustomSettings(long lNum, RCNV_RejectedSettings* pRejected);
+    // Overlays a slot onto a record: a field whose status is not 0 takes its default.
+    static void RawSettingCopyCAMKITCustom(const CAMKIT_CustomSettingParameter& values,
+                                           RCNV_RAWSettings* record,
+                                           const CAMKIT_CustomSettingParameter& status);
+
 private:
     RCNVClass();
     ~RCNVClass();
@@ -279,6 +323,10 @@ private:
     // The camera's settings after a development, merged into the record, as the current record.
     RCNVResultCode StoreCameraRAWSettings(const char* method, RCNV_RAWSettings record,
                                           const CAMKIT_RAWSettings& cameraRecord);
+    // The checks every slot operation starts with: a connected camera that offers slots.
+    RCNVResultCode CustomSettingPrologue(const char* name);
+    // The start of a method on one slot: its arguments given, the checks above, then the slot read.
+    RCNVResultCode BeginSlotMethod(const char* name, bool argumentsGiven, long slot, CustomSlot& read);
 
     struct ShootingConditionScope {
         long dynamicRange;

@@ -127,6 +127,16 @@ protected:
         return info.lFormat;
     }
 
+    // Sends the camera a generated RAW file of 96 x 64 pixels.
+    void SendGeneratedRAW(CAMKIT_HANDLE camera, rawgen::Scene scene = rawgen::Scene::Chart) {
+        rawgen::OrwSpec spec;
+        spec.width = 96;
+        spec.height = 64;
+        spec.scene = scene;
+        const rawgen::OrwFile raw = rawgen::GenerateOrw(spec);
+        EXPECT_EQ(SendRAWFromPC(camera, raw.bytes.data(), raw.bytes.size()), 0);
+    }
+
     // Develops the held file in a mode and reads the image once it is there.
     std::vector<unsigned char> DevelopAndRead(CAMKIT_HANDLE handle, long mode,
                                               CAMKIT_ImageInformation& info) {
@@ -657,11 +667,7 @@ TEST_F(CameraSim, AResetReleasesAHeldCall) {
 TEST_F(CameraSim, TheCameraDevelopsTheSentFileWithItsSettings) {
     Use(CameraSection(0));
     CAMKIT_HANDLE camera = Open(0);
-    rawgen::OrwSpec spec;
-    spec.width = 96;
-    spec.height = 64;
-    const rawgen::OrwFile raw = rawgen::GenerateOrw(spec);
-    ASSERT_EQ(SendRAWFromPC(camera, raw.bytes.data(), raw.bytes.size()), 0);
+    SendGeneratedRAW(camera);
     CAMKIT_RAWSettings settings;
     ASSERT_EQ(GetRAWSettings(camera, &settings), 0);
     settings.lToneStyle = 6; // monochrome
@@ -699,11 +705,7 @@ TEST_F(CameraSim, TheCameraDevelopsTheSentFileWithItsSettings) {
 TEST_F(CameraSim, DevelopmentsOfOneFileGiveTheSameBytes) {
     Use(CameraSection(0));
     CAMKIT_HANDLE camera = Open(0);
-    rawgen::OrwSpec spec;
-    spec.width = 96;
-    spec.height = 64;
-    const rawgen::OrwFile raw = rawgen::GenerateOrw(spec);
-    ASSERT_EQ(SendRAWFromPC(camera, raw.bytes.data(), raw.bytes.size()), 0);
+    SendGeneratedRAW(camera);
     CAMKIT_ImageInformation info;
     const std::vector<unsigned char> first = DevelopAndRead(camera, 1, info);
     const std::vector<unsigned char> second = DevelopAndRead(camera, 1, info);
@@ -711,8 +713,6 @@ TEST_F(CameraSim, DevelopmentsOfOneFileGiveTheSameBytes) {
     EXPECT_EQ(first, second);
 
     // A newly sent file is developed anew, not from what the camera read before.
-    spec.scene = rawgen::Scene::Gradient;
-    const rawgen::OrwFile other = rawgen::GenerateOrw(spec);
-    ASSERT_EQ(SendRAWFromPC(camera, other.bytes.data(), other.bytes.size()), 0);
+    SendGeneratedRAW(camera, rawgen::Scene::Gradient);
     EXPECT_NE(DevelopAndRead(camera, 1, info), first);
 }

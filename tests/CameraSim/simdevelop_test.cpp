@@ -4,6 +4,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "Mutator.h"
+
 using namespace simtest;
 
 namespace {
@@ -132,29 +134,30 @@ TEST(SimDevelop, MonochromeStylesGiveEqualChannels) {
 
 TEST(SimDevelop, MonochromeToneAndColourTintTheGrey) {
     const SentFile file = Mosaic(48, 32, Uniform(kMidGrey));
-    CAMKIT_RAWSettings settings = Settings();
-    settings.lToneStyle = 6;
-    settings.lBlackImageTone = 90;
-    cv::Vec3d tinted = MeanOf(Picture(file, settings));
-    EXPECT_GT(tinted[2], tinted[0] + 0.02) << "warm";
-    settings.lBlackImageTone = -90;
-    tinted = MeanOf(Picture(file, settings));
-    EXPECT_GT(tinted[0], tinted[2] + 0.02) << "cool";
-    settings.lBlackImageTone = 0;
-    settings.lMonochromaticColor_RG = 90;
-    tinted = MeanOf(Picture(file, settings));
-    EXPECT_GT(tinted[2], tinted[1] + 0.02) << "red";
-    settings.lMonochromaticColor_RG = -90;
-    tinted = MeanOf(Picture(file, settings));
-    EXPECT_GT(tinted[1], tinted[2] + 0.02) << "green";
-    settings.lMonochromaticColor_RG = 0;
-    settings.lToneStyle = 10;
-    tinted = MeanOf(Picture(file, settings));
-    EXPECT_GT(tinted[2], tinted[0] + 0.02) << "sepia is warm by itself";
-    settings.lToneStyle = 1;
-    settings.lBlackImageTone = 180;
-    tinted = MeanOf(Picture(file, settings));
-    EXPECT_NEAR(tinted[2], tinted[0], 0.002) << "colour styles take no monochrome tone";
+    struct Case {
+        const char* what;
+        long style, tone, colour;
+        int stronger, weaker; // channels (B 0, G 1, R 2), or -1 for none
+    };
+    const Case cases[] = {
+        {"warm", 6, 90, 0, 2, 0},
+        {"cool", 6, -90, 0, 0, 2},
+        {"red", 6, 0, 90, 2, 1},
+        {"green", 6, 0, -90, 1, 2},
+        {"sepia is warm by itself", 10, 0, 0, 2, 0},
+        {"colour styles take no monochrome tone", 1, 180, 180, -1, -1},
+    };
+    for (const Case& c : cases) {
+        CAMKIT_RAWSettings settings = Settings();
+        settings.lToneStyle = c.style;
+        settings.lBlackImageTone = c.tone;
+        settings.lMonochromaticColor_RG = c.colour;
+        const cv::Vec3d tinted = MeanOf(Picture(file, settings));
+        if (c.stronger < 0)
+            EXPECT_LT(ChromaOf(tinted), 0.002) << c.what;
+        else
+            EXPECT_GT(tinted[c.stronger], tinted[c.weaker] + 0.02) << c.what;
+    }
 }
 
 TEST(SimDevelop, TheImageSizeTable) {
@@ -508,6 +511,52 @@ TEST(SimDevelop, AFileTheCameraCannotReadGivesAPlainPicture) {
     EXPECT_NEAR(mean[1], 0.46, 0.02) << "18 % grey";
     EXPECT_NEAR(mean[0], mean[2], 0.01);
     EXPECT_EQ(camsim::DevelopImage(Settings(), {}, 1).width, 320) << "nothing at all";
+}
+
+} // namespace
+
+namespace {
+
+// Whatever the file holds, the camera delivers a picture: it reads what it can and never trusts a
+// number of the file.
+TEST(SimDevelop, DamagedFilesDevelopWithoutHarm) {
+    rawgen::OrwSpec spec;
+    spec.width = 32;
+    spec.height = 24;
+    const rawgen::OrwFile file = rawgen::GenerateOrw(spec);
+    // The numbers the camera reads: not those of the maker note.
+    std::vector<rawgen::Field> fields;
+    for (const rawgen::Field& field : file.fields)
+        if (field.what.find("maker") == std::string::npos)
+            fields.push_back(field);
+    std::vector<testsupport::Mutant> mutants =
+        testsupport::Mutants(file.bytes, fields, file.bytes.size() / 40);
+    for (testsupport::Mutant& flipped : testsupport::RandomFlips(file.bytes, 40, 8, 3))
+        mutants.push_back(std::move(flipped));
+    const CAMKIT_RAWSettings settings = Settings();
+    for (const testsupport::Mutant& mutant : mutants) {
+        const DevelopedImage image = camsim::DevelopImage(settings, mutant.bytes, camsim::kDevelopFull);
+        EXPECT_FALSE(Decoded(image).empty()) << mutant.what;
+    }
+}
+
+TEST(SimDevelop, TinySensorsDevelopInEverySize) {
+    for (const cv::Size sensor : {cv::Size(2, 2), cv::Size(4, 2), cv::Size(2, 6), cv::Size(6, 4)})
+        for (long size : {7L, 1L, 22L, 30L, 0L})
+            for (long tele : {1L, 2L}) {
+                CAMKIT_RAWSettings settings = Settings();
+                settings.lImageSize = size;
+                settings.lDigitalTeleConv = tele;
+                settings.lClarity = 50;
+                const rawgen::OrwFile file = Generated(sensor.width, sensor.height);
+                // The HEIF's encoder is costly: one size code suffices for it.
+                for (long fileType : size == 7 ? std::vector<long>{7, 11, 18} : std::vector<long>{7, 11}) {
+                    settings.lFileType = fileType;
+                    const DevelopedImage image = DevelopFile(file, settings);
+                    EXPECT_GT(image.width, 0) << sensor << " size " << size;
+                    EXPECT_GT(image.data.size(), 0u) << sensor << " size " << size;
+                }
+            }
 }
 
 } // namespace

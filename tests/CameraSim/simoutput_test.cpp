@@ -527,8 +527,8 @@ TEST_F(DeliveredFiles, AHeifPictureHasEvenSides) {
     EXPECT_EQ(heif_image_handle_get_width(handle), 136);
     EXPECT_EQ(heif_image_handle_get_height(handle), 90);
     heif_image_handle_release(handle);
-    EXPECT_EQ(camsim::HeifSizeOf({1, 1}), cv::Size(2, 2));
-    EXPECT_EQ(camsim::HeifSizeOf({7, 4}), cv::Size(6, 4));
+    EXPECT_EQ(camsim::HeifSizeOf({1, 1}), cv::Size(64, 64)) << "the encoder's smallest frame";
+    EXPECT_EQ(camsim::HeifSizeOf({67, 130}), cv::Size(66, 130));
 }
 
 TEST_F(DeliveredFiles, TheHeifColoursAreThePictures) {

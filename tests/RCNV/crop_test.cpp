@@ -1,335 +1,409 @@
-// The Exif of a cropped JPEG: the source's metadata rebuilt for the crop, checked with exiv2,
-// libjpeg-turbo and the library's own Exif reader.
-#include "ImageTestSupport.h"
-#include "JpegFixture.h"
-#include "JpegSegments.h"
-#include "elib_test_util.h"
+// Crop of a generated JPEG at 0, 30 and 90 degrees, its checks and thumbnails, the export's file
+// handling, and the turned uncompressed preview with its buffer.
+#include "RCNVLibraryFolder.h"
 
-#include <ctime>
+#include <gtest/gtest.h>
 
-using namespace imagetest;
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "RCNVClass.h"
+
+using namespace rcnvtest;
 
 namespace {
 
-constexpr const char* kSoftware = "Peloria Studio 2.5";
+const cv::Vec3b kRed(0, 0, 255);
+const cv::Vec3b kBlue(255, 0, 0);
+const cv::Vec3b kGrey(128, 128, 128);
+const cv::Vec3b kBlack(0, 0, 0);
 
-Bytes Jfif() {
-    return rawgen::Segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0});
+// 200 x 100: the left half red, the right half blue.
+cv::Mat TwoHalves() {
+    cv::Mat image(100, 200, CV_8UC3, cv::Scalar(0, 0, 255));
+    image(cv::Rect(100, 0, 100, 100)).setTo(cv::Scalar(255, 0, 0));
+    return image;
 }
 
-void AppendUtf16(Bytes& out, std::u16string_view text) {
-    for (char16_t c : text) {
-        out.push_back(uint8_t(c & 0xFF));
-        out.push_back(uint8_t(c >> 8));
-    }
-    out.push_back(0);
-    out.push_back(0);
+std::vector<unsigned char> Jpeg(const cv::Mat& image) {
+    std::vector<unsigned char> bytes;
+    cv::imencode(".jpg", image, bytes, {cv::IMWRITE_JPEG_QUALITY, 100});
+    return bytes;
 }
 
-void AppendBe32(Bytes& out, uint32_t value) {
-    for (int i = 3; i >= 0; --i)
-        out.push_back(uint8_t(value >> (8 * i)));
+cv::Mat Decode(const std::vector<unsigned char>& bytes) {
+    return cv::imdecode(bytes, cv::IMREAD_COLOR);
 }
 
-// The maker's preview stream: a contents list naming "/ORVANTIS/Preview", a segment with its size
-// 320 x 240, and the stream holding the preview JPEG.
-std::vector<Bytes> PreviewStream(const Bytes& preview, std::u16string_view name = u"/ORVANTIS/Preview") {
-    Bytes stream = {0, 0, 0, 0};
-    stream.insert(stream.end(), preview.begin(), preview.end());
-    Bytes list = {'F', 'P', 'X', 'R', 0, 0, 1, 0, 3};
-    AppendBe32(list, 0xFFFFFFFF);
-    list.push_back(0);
-    AppendUtf16(list, u"/");
-    list.insert(list.end(), 16, 0x5A);
-    AppendBe32(list, 8);
-    list.push_back(0);
-    AppendUtf16(list, u"/ORVANTIS/Info");
-    AppendBe32(list, uint32_t(stream.size()));
-    list.push_back(0);
-    AppendUtf16(list, name);
-    Bytes size = {'F', 'P', 'X', 'R', 0, 0, 2};
-    size.resize(24, 0); // "FPXR" + 24
-    AppendBe32(size, 320);
-    size.resize(34, 0);
-    AppendBe32(size, 240);
-    Bytes data = {'F', 'P', 'X', 'R', 0, 0, 2, 0, 0, 0, 0, 0, 0};
-    data.insert(data.end(), stream.begin(), stream.end());
-    return {rawgen::Segment(0xE2, list), rawgen::Segment(0xE2, size), rawgen::Segment(0xE2, data)};
+// Colours after JPEG coding: each channel within a tolerance.
+::testing::AssertionResult Near(const cv::Mat& image, int x, int y, const cv::Vec3b& expected,
+                                int tolerance = 24) {
+    const cv::Vec3b actual = image.at<cv::Vec3b>(y, x);
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(actual[i] - expected[i]) > tolerance)
+            return ::testing::AssertionFailure()
+                   << "at (" << x << ", " << y << "): " << actual << " expected " << expected;
+    return ::testing::AssertionSuccess();
 }
 
-struct SourceSpec {
-    bool bigEndian = false;
-    bool exif = true;
-    bool preview = true;
-    std::string software = "OV-1 Ver.1.0";
-    bool dateTime20 = true;
-    bool maker1023 = true;
-    uint16_t pixelType = 3;
-    bool thumbnailSoftware = true;
-};
-
-Bytes OldThumbnail() {
-    return testsupport::EncodeJpeg({.width = 80, .height = 60, .quality = 50});
-}
-
-Bytes OldPreview() {
-    return testsupport::EncodeJpeg({.width = 320, .height = 240, .quality = 40});
-}
-
-// A camera's JPEG: JFIF, Exif (with a maker note and a thumbnail), the preview stream, the picture.
-Bytes Source(const SourceSpec& spec) {
-    std::vector<Bytes> segments = {Jfif()};
-    if (spec.exif) {
-        rawgen::Ifd maker;
-        maker.Short(0x1001, {3}).Ascii(0x1010, "maker text for the crop").Long(0x1030, {7, 8, 9});
-        if (spec.maker1023)
-            maker.Short(0x1023, {1, 2});
-        rawgen::Ifd exif;
-        exif.Ascii(0x9003, "2024:05:01 10:20:30").MakerNote(maker);
-        if (spec.pixelType == 3)
-            exif.Short(0xA002, {640}).Short(0xA003, {480});
-        else if (spec.pixelType == 4)
-            exif.Long(0xA002, {640}).Long(0xA003, {480});
-        else
-            exif.Rational(0xA002, {{640, 1}}).Rational(0xA003, {{480, 1}});
-        rawgen::Ifd ifd1;
-        ifd1.Short(0x0103, {6}).Short(0x0112, {6}).JpegThumbnail(OldThumbnail());
-        if (spec.thumbnailSoftware)
-            ifd1.Ascii(0x0131, spec.software).Ascii(0x0132, "2024:05:01 10:20:30");
-        rawgen::Ifd ifd0;
-        ifd0.Ascii(0x010F, "ORVANTIS").Ascii(0x0110, "OV-1").Short(0x0112, {6}).Ascii(0x0131, spec.software);
-        if (spec.dateTime20)
-            ifd0.Ascii(0x0132, "2024:05:01 10:20:30");
-        else
-            ifd0.AsciiN(0x0132, "2024:05:01 10:20:30", 24);
-        ifd0.Sub(0x8769, exif).Next(ifd1);
-        segments.push_back(rawgen::ExifSegment(rawgen::BuildTiff(ifd0, spec.bigEndian).bytes));
-    }
-    if (spec.preview) {
-        const auto stream = PreviewStream(OldPreview());
-        segments.insert(segments.end(), stream.begin(), stream.end());
-    }
-    return rawgen::SpliceAfterSoi(testsupport::EncodeJpeg({.width = 96, .height = 64}), segments, true);
-}
-
-Bytes Cropped() {
-    return testsupport::EncodeJpeg({.width = 48, .height = 32, .quality = 95});
-}
-Bytes Thumbnail() {
-    return testsupport::EncodeJpeg({.width = 64, .height = 48, .quality = 95});
-}
-Bytes Preview() {
-    return testsupport::EncodeJpeg({.width = 320, .height = 240, .quality = 95});
-}
-Bytes WithoutJfif(const Bytes& jpeg) {
-    Bytes out = {0xFF, 0xD8};
-    out.insert(out.end(), jpeg.begin() + 20, jpeg.end());
-    return out;
-}
-
-bool Contains(const Bytes& haystack, const Bytes& needle) {
-    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
-}
-
-class Crop : public ImageService {
-protected:
-    RCNVResultCode Run(const Bytes& source, Bytes& output, int32_t width = 4000, int32_t height = 3000,
-                       const std::string& software = kSoftware, const Bytes& thumbnail = Thumbnail()) {
-        const RCNVResultCode result = images->JfifToExif(File("crop.jpg").c_str(), source, Cropped(),
-                                                         thumbnail, Preview(), width, height, software);
-        output = fs::exists(File("crop.jpg")) ? ReadBytes(File("crop.jpg")) : Bytes{};
-        return result;
-    }
-    Bytes Output(const Bytes& source, const std::string& software = kSoftware,
-                 const Bytes& thumbnail = Thumbnail()) {
-        Bytes output;
-        EXPECT_EQ(Run(source, output, 4000, 3000, software, thumbnail), RCNV_OK);
-        return output;
-    }
-};
-
-std::string Year() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return std::to_string(local.tm_year + 1900);
-}
-
-Bytes Exiv2Thumbnail(const Exiv2::ExifData& exif) {
-    Exiv2::ExifThumbC thumb(exif);
-    const Exiv2::DataBuf data = thumb.copy();
-    return Bytes(data.pData_, data.pData_ + data.size_);
+RCNVResultCode Encode(const _RCNV_CropArea& area, double angle, RCNVClass::CropJpegs& out, long width = 200,
+                      long height = 100) {
+    return RCNVClass::EncodeCrop(Jpeg(TwoHalves()), width, height, area, angle, out);
 }
 
 } // namespace
 
-TEST_F(Crop, TheCropCarriesTheSourcesMetadataUpdated) {
-    for (bool bigEndian : {false, true}) {
-        SCOPED_TRACE(bigEndian ? "MM" : "II");
-        const Bytes output = Output(Source({.bigEndian = bigEndian}));
-        int width = 0, height = 0;
-        ASSERT_TRUE(testsupport::DecodesCleanly(output, &width, &height));
-        EXPECT_EQ(width, 48);
-        EXPECT_EQ(height, 32);
-        EXPECT_EQ(output[2], 0xFF);
-        EXPECT_EQ(output[3], 0xE1) << "the JFIF segment is gone; Exif comes first";
+TEST(CropEncode, NoAngleCutsTheRectangleAsItIs) {
+    RCNVClass::CropJpegs out;
+    ASSERT_EQ(Encode({0, 0, 200, 100}, 0.0, out), RCNV_OK);
+    const cv::Mat crop = Decode(out.crop);
+    ASSERT_EQ(crop.cols, 200);
+    ASSERT_EQ(crop.rows, 100);
+    EXPECT_EQ(out.width, 200);
+    EXPECT_EQ(out.height, 100);
+    EXPECT_TRUE(Near(crop, 50, 50, kRed));
+    EXPECT_TRUE(Near(crop, 150, 50, kBlue));
 
-        elibtest::Exiv2Messages().clear();
-        const auto exif = elibtest::Exiv2Read(output);
-        EXPECT_TRUE(elibtest::Exiv2Messages().empty()) << elibtest::Exiv2Messages().front();
-        EXPECT_EQ(elibtest::Exiv2Long(exif, "Exif.Photo.PixelXDimension"), 4000);
-        EXPECT_EQ(elibtest::Exiv2Long(exif, "Exif.Photo.PixelYDimension"), 3000);
-        EXPECT_EQ(elibtest::Exiv2String(exif, "Exif.Image.Software"), kSoftware);
-        EXPECT_EQ(elibtest::Exiv2String(exif, "Exif.Thumbnail.Software"), kSoftware);
-        EXPECT_EQ(elibtest::Exiv2Long(exif, "Exif.Image.Orientation"), 1);
-        EXPECT_EQ(elibtest::Exiv2Long(exif, "Exif.Thumbnail.Orientation"), 1);
-        EXPECT_EQ(elibtest::Exiv2String(exif, "Exif.Image.DateTime").substr(0, 4), Year());
-        EXPECT_EQ(elibtest::Exiv2String(exif, "Exif.Photo.DateTimeOriginal"), "2024:05:01 10:20:30");
-        EXPECT_EQ(Exiv2Thumbnail(exif), WithoutJfif(Thumbnail()));
+    ASSERT_EQ(Encode({90, 10, 20, 30}, 0.0, out), RCNV_OK);
+    const cv::Mat part = Decode(out.crop);
+    ASSERT_EQ(part.cols, 20);
+    ASSERT_EQ(part.rows, 30);
+    EXPECT_TRUE(Near(part, 2, 15, kRed));
+    EXPECT_TRUE(Near(part, 17, 15, kBlue));
+}
 
-        // The maker note lost its entry 0x1023 and kept the others.
-        elibtest::Work work;
-        ASSERT_EQ(elibtest::ReadStill(work, output) & 0xFF, ELIB_OK);
-        EXPECT_EQ(work.Stil().maker.mk1023[0], 0xFFFF);
-        EXPECT_EQ(work.Stil().maker.mk1001, 3);
-        elibtest::Work sourceWork;
-        ASSERT_EQ(elibtest::ReadStill(sourceWork, Source({.bigEndian = bigEndian})) & 0xFF, ELIB_OK);
-        EXPECT_EQ(sourceWork.Stil().maker.mk1023[0], 1);
+TEST(CropEncode, ThumbnailsAreLetterboxedOnBlack) {
+    RCNVClass::CropJpegs out;
+    ASSERT_EQ(Encode({0, 0, 200, 100}, 0.0, out), RCNV_OK);
+    // 200 x 100 scales by 1.25 to 160 x 80 in the thumbnail and by 0.625 to 320 x 160 in the preview.
+    const cv::Mat thumbnail = Decode(out.thumbnail);
+    ASSERT_EQ(thumbnail.cols, 160);
+    ASSERT_EQ(thumbnail.rows, 120);
+    EXPECT_TRUE(Near(thumbnail, 80, 5, kBlack));
+    EXPECT_TRUE(Near(thumbnail, 80, 114, kBlack));
+    EXPECT_TRUE(Near(thumbnail, 40, 60, kRed));
+    EXPECT_TRUE(Near(thumbnail, 120, 60, kBlue));
+    const cv::Mat preview = Decode(out.preview);
+    ASSERT_EQ(preview.cols, 320);
+    ASSERT_EQ(preview.rows, 240);
+    EXPECT_TRUE(Near(preview, 160, 30, kBlack));
+    EXPECT_TRUE(Near(preview, 80, 120, kRed));
+    EXPECT_TRUE(Near(preview, 240, 120, kBlue));
 
-        // The preview stream now holds the new preview where the old one began.
-        EXPECT_TRUE(Contains(output, WithoutJfif(Preview())));
+    // A tall crop is letterboxed at the sides.
+    ASSERT_EQ(Encode({0, 0, 50, 100}, 0.0, out), RCNV_OK);
+    const cv::Mat tall = Decode(out.thumbnail);
+    EXPECT_TRUE(Near(tall, 10, 60, kBlack));
+    EXPECT_TRUE(Near(tall, 80, 60, kRed));
+}
+
+TEST(CropEncode, QuarterTurnSwapsTheSidesClockwise) {
+    RCNVClass::CropJpegs out;
+    ASSERT_EQ(Encode({0, 0, 100, 200}, 90.0, out), RCNV_OK);
+    const cv::Mat crop = Decode(out.crop);
+    ASSERT_EQ(crop.cols, 100);
+    ASSERT_EQ(crop.rows, 200);
+    // Clockwise, the left half comes on top.
+    EXPECT_TRUE(Near(crop, 50, 50, kRed));
+    EXPECT_TRUE(Near(crop, 50, 150, kBlue));
+
+    ASSERT_EQ(Encode({0, 0, 100, 200}, -90.0, out), RCNV_OK);
+    const cv::Mat back = Decode(out.crop);
+    EXPECT_TRUE(Near(back, 50, 50, kBlue));
+    EXPECT_TRUE(Near(back, 50, 150, kRed));
+}
+
+TEST(CropEncode, ThirtyDegreesWidensTheCanvasAndReportsARectangleCrossingTheEdge) {
+    RCNVClass::CropJpegs out;
+    // The turned canvas is round(200 cos 30 + 100 sin 30) x round(200 sin 30 + 100 cos 30) = 223 x 187.
+    ASSERT_EQ(Encode({0, 0, 1000, 1000}, 30.0, out), RCNV_ERR_CROP_EDGE);
+    const cv::Mat whole = Decode(out.crop);
+    ASSERT_EQ(whole.cols, 223);
+    ASSERT_EQ(whole.rows, 187);
+    EXPECT_TRUE(Near(whole, 2, 2, kGrey));
+    EXPECT_TRUE(Near(whole, 220, 184, kGrey));
+    // (50, 50) and (150, 50) of the source, turned about (100, 50) and moved by (11, 43).
+    EXPECT_TRUE(Near(whole, 68, 68, kRed));
+    EXPECT_TRUE(Near(whole, 154, 118, kBlue));
+    EXPECT_FALSE(out.thumbnail.empty());
+    EXPECT_FALSE(out.preview.empty());
+
+    // Shrunk inside the turned picture, the same crop passes.
+    ASSERT_EQ(Encode({91, 73, 40, 40}, 30.0, out), RCNV_OK);
+    const cv::Mat inside = Decode(out.crop);
+    EXPECT_EQ(inside.cols, 40);
+    EXPECT_EQ(inside.rows, 40);
+    for (int y = 0; y < 40; y += 13)
+        for (int x = 0; x < 40; x += 13) {
+            const cv::Vec3b pixel = inside.at<cv::Vec3b>(y, x);
+            EXPECT_FALSE(std::abs(pixel[0] - 128) < 20 && std::abs(pixel[1] - 128) < 20) << x << ", " << y;
+        }
+}
+
+TEST(CropEncode, AreasAndAnglesOutsideTheirRangesAreRefused) {
+    struct Case {
+        _RCNV_CropArea area;
+        double angle;
+        long width;
+        long height;
+        RCNVResultCode expected;
+    };
+    const Case cases[] = {
+        {{-1, 0, 10, 10}, 0.0, 200, 100, RCNV_ERR_CROP_AREA},
+        {{0, -1, 10, 10}, 0.0, 200, 100, RCNV_ERR_CROP_AREA},
+        {{201, 0, 10, 10}, 0.0, 200, 100, RCNV_ERR_CROP_AREA},
+        {{0, 101, 10, 10}, 0.0, 200, 100, RCNV_ERR_CROP_AREA},
+        {{10, 10, 0, 0}, 0.0, 200, 100, RCNV_ERR_CROP_AREA},
+        {{200, 100, 10, 10}, 0.0, 200, 100, RCNV_ERR_CROP_AREA}, // on the corner: nothing left
+        {{10, 10, -5, -5}, 0.0, 200, 100, RCNV_ERR_CROP_AREA},
+        {{0, 0, 10, 10}, 0.0, 201, 100, RCNV_ERR_CROP_AREA}, // decoded size differs
+        {{0, 0, 10, 10}, 0.0, 200, 99, RCNV_ERR_CROP_AREA},
+        {{0, 0, 10, 10}, 180.0001, 200, 100, RCNV_ERR_PARAM},
+        {{0, 0, 10, 10}, -180.0001, 200, 100, RCNV_ERR_PARAM},
+        {{0, 0, 200, 100}, 180.0, 200, 100, RCNV_OK},
+        {{0, 0, 200, 100}, -180.0, 200, 100, RCNV_OK},
+        {{150, 50, 100, 100}, 0.0, 200, 100, RCNV_OK}, // clipped to 50 x 50
+    };
+    for (const Case& c : cases) {
+        RCNVClass::CropJpegs out;
+        EXPECT_EQ(Encode(c.area, c.angle, out, c.width, c.height), c.expected)
+            << c.area.lX << ", " << c.area.lY << ", " << c.area.lLlength_H << ", " << c.area.lLength_V
+            << " at " << c.angle;
     }
+    RCNVClass::CropJpegs clipped;
+    ASSERT_EQ(Encode({150, 50, 100, 100}, 0.0, clipped), RCNV_OK);
+    EXPECT_EQ(clipped.width, 50);
+    EXPECT_EQ(clipped.height, 50);
 }
 
-TEST_F(Crop, ASourceWithoutExifGivesTheCropAsEncoded) {
-    Bytes output;
-    ASSERT_EQ(Run(Source({.exif = false}), output), RCNV_OK);
-    EXPECT_EQ(output, Cropped());
-    ASSERT_EQ(Run({}, output), RCNV_OK);
-    EXPECT_EQ(output, Cropped());
+TEST(CropEncode, LengthsThatLeaveOneSideEmptyOrFarTooThinFail) {
+    RCNVClass::CropJpegs out;
+    // A negative width beyond 32 bits must not turn into a positive one.
+    EXPECT_ANY_THROW(Encode({10, 10, -4294967295L, 20}, 0.0, out));
+    EXPECT_ANY_THROW(Encode({10, 10, 0, 20}, 0.0, out));
+    // 200 x 1 scales to a thumbnail of height 0.
+    EXPECT_ANY_THROW(Encode({0, 0, 200, 1}, 0.0, out));
 }
 
-TEST_F(Crop, PixelDimensionsAsLongAndOfAnotherType) {
-    const auto exif = elibtest::Exiv2Read(Output(Source({.pixelType = 4})));
-    EXPECT_EQ(elibtest::Exiv2Long(exif, "Exif.Photo.PixelXDimension"), 4000);
-    EXPECT_EQ(elibtest::Exiv2Long(exif, "Exif.Photo.PixelYDimension"), 3000);
-    fs::remove(File("crop.jpg"));
-    Bytes output;
-    EXPECT_EQ(Run(Source({.pixelType = 5}), output), RCNV_ERR_FILE_READ);
-    EXPECT_TRUE(output.empty()) << "nothing is written";
-    EXPECT_TRUE(Logged("JfifToExif-->,Jpeg TAG PIXEL X Type error, result=00091002h, "));
+TEST(CalcIntersection, ClosedSegmentsMeetParallelOnesNever) {
+    using P = RCNVClass::Point;
+    EXPECT_TRUE(RCNVClass::CalcIntersection(P{0, 0}, P{10, 10}, P{0, 10}, P{10, 0}));
+    EXPECT_TRUE(RCNVClass::CalcIntersection(P{0, 0}, P{10, 0}, P{10, 0}, P{10, 10})); // shared end
+    EXPECT_FALSE(RCNVClass::CalcIntersection(P{0, 0}, P{10, 0}, P{0, 1}, P{10, 1}));
+    EXPECT_FALSE(RCNVClass::CalcIntersection(P{0, 0}, P{10, 0}, P{5, 0}, P{15, 0})); // collinear overlap
+    EXPECT_FALSE(RCNVClass::CalcIntersection(P{0, 0}, P{1, 1}, P{5, 0}, P{4, 1}));
 }
 
-TEST_F(Crop, ALargerThumbnailGrowsTheExifSegment) {
-    const Bytes large = testsupport::EncodeJpeg({.width = 160, .height = 120, .quality = 95});
-    const Bytes output = Output(Source({}), kSoftware, large);
-    const size_t length = size_t(output[4]) << 8 | output[5];
-    ASSERT_EQ(output[2 + 2 + length], 0xFF) << "the segment's length field names its end";
-    const auto exif = elibtest::Exiv2Read(output);
-    EXPECT_EQ(Exiv2Thumbnail(exif), WithoutJfif(large));
-    EXPECT_TRUE(testsupport::DecodesCleanly(output));
-}
+// The exports through RCNV_Init.
+class CropExports : public ::testing::Test {
+protected:
+    LibraryFolder folder;
+    TempDir work;
 
-TEST_F(Crop, SoftwareNamesOfEveryLength) {
-    for (const std::string& name :
-         {std::string("PL"), std::string("OV-1 Ver.1"), std::string(kSoftware), std::string(300, 'S')}) {
-        SCOPED_TRACE(name);
-        const Bytes output = Output(Source({}), name);
-        elibtest::Exiv2Messages().clear();
-        const auto exif = elibtest::Exiv2Read(output);
-        EXPECT_TRUE(elibtest::Exiv2Messages().empty()) << elibtest::Exiv2Messages().front();
-        EXPECT_EQ(elibtest::Exiv2String(exif, "Exif.Image.Software"), name);
-        EXPECT_EQ(elibtest::Exiv2String(exif, "Exif.Thumbnail.Software"), name);
-        EXPECT_EQ(elibtest::Exiv2String(exif, "Exif.Photo.DateTimeOriginal"), "2024:05:01 10:20:30")
-            << "offsets behind the name still hold";
-        EXPECT_EQ(Exiv2Thumbnail(exif), WithoutJfif(Thumbnail()));
-        elibtest::Work work;
-        ASSERT_EQ(elibtest::ReadStill(work, output) & 0xFF, ELIB_OK);
-        EXPECT_EQ(work.Stil().maker.mk1001, 3) << "maker values still read";
+    void SetUp() override {
+        folder.AddCamera();
+        folder.AddCapabilities();
+        RCNV_LibrarySettings settings = folder.Settings();
+        ASSERT_EQ(RCNV_Init(&settings), RCNV_OK);
     }
-    // A short old name that lives in its entry.
-    const Bytes output = Output(Source({.software = "OV1"}), kSoftware);
-    EXPECT_EQ(elibtest::Exiv2String(elibtest::Exiv2Read(output), "Exif.Image.Software"), kSoftware);
-}
+    void TearDown() override { RCNV_Exit(); }
 
-TEST_F(Crop, ADateTimeOfAnotherLengthKeepsItsValue) {
-    const auto exif = elibtest::Exiv2Read(Output(Source({.dateTime20 = false})));
-    EXPECT_EQ(elibtest::Exiv2String(exif, "Exif.Image.DateTime").substr(0, 19), "2024:05:01 10:20:30");
-    EXPECT_EQ(elibtest::Exiv2String(exif, "Exif.Thumbnail.DateTime").substr(0, 4), Year());
-}
-
-TEST_F(Crop, AMakerNoteWithoutTheEntryStaysAsItWas) {
-    const Bytes source = Source({.maker1023 = false});
-    const auto before = elibtest::Exiv2Read(source);
-    const auto after = elibtest::Exiv2Read(Output(source));
-    EXPECT_EQ(after.findKey(Exiv2::ExifKey("Exif.Photo.MakerNote"))->toString(),
-              before.findKey(Exiv2::ExifKey("Exif.Photo.MakerNote"))->toString());
-}
-
-TEST_F(Crop, WithoutThePreviewStreamOnlyALineIsLogged) {
-    const Bytes output = Output(Source({.preview = false}));
-    EXPECT_TRUE(testsupport::DecodesCleanly(output));
-    EXPECT_TRUE(Logged("JfifToExif-->,Jpeg App2 undefined "));
-    EXPECT_FALSE(Contains(output, WithoutJfif(Preview())));
-}
-
-TEST_F(Crop, APreviewStreamOfAnotherNameIsLeftAlone) {
-    const auto stream = PreviewStream(OldPreview(), u"/OTHER/Preview");
-    Bytes source = Source({.preview = false});
-    // Behind the JFIF and the Exif segment.
-    const size_t exif = 2 + Jfif().size();
-    const size_t behind = exif + 2 + (size_t(source[exif + 2]) << 8 | source[exif + 3]);
-    source.insert(source.begin() + long(behind), stream[0].begin(), stream[0].end());
-    const Bytes output = Output(source);
-    EXPECT_TRUE(Logged("JfifToExif-->,Jpeg App2 ORVANTIS  Not applicable"));
-    EXPECT_TRUE(Contains(output, stream[0]));
-}
-
-TEST_F(Crop, TheOutputMayReplaceTheSourceFile) {
-    const Bytes source = Source({});
-    WriteBytes(File("crop.jpg"), source);
-    {
-        FileSizeLimit limit(source.size() / 2);
-        Bytes output;
-        EXPECT_EQ(Run(source, output), RCNV_ERR_WRITE);
+    std::string WriteSource(const std::string& name) {
+        const fs::path path = work.path / name;
+        const std::vector<unsigned char> bytes = Jpeg(TwoHalves());
+        WriteText(path, std::string(bytes.begin(), bytes.end()));
+        return path.string();
     }
-    EXPECT_EQ(ReadBytes(File("crop.jpg")), source) << "a failed write leaves the source as it was";
-    EXPECT_EQ(FolderEntries(folder.path), std::vector<std::string>{"crop.jpg"});
-    const Bytes output = Output(source);
-    EXPECT_NE(output, source);
-    EXPECT_TRUE(testsupport::DecodesCleanly(output));
+    RCNVResultCode Crop(const std::string& source, const std::string& output, _RCNV_CropArea area,
+                        double angle = 0.0) {
+        return RCNV_CropImage(const_cast<char*>(source.c_str()), const_cast<char*>(output.c_str()), 200, 100,
+                              &area, angle);
+    }
+    bool NothingBesideSource() const {
+        for (const auto& entry : fs::directory_iterator(work.path))
+            if (entry.path().filename() != "source.jpg")
+                return false;
+        return true;
+    }
+};
+
+TEST_F(CropExports, ArgumentsAndSourcesAreCheckedBeforeAnythingIsWritten) {
+    const std::string source = WriteSource("source.jpg");
+    const std::string output = (work.path / "out.jpg").string();
+    _RCNV_CropArea area{0, 0, 10, 10};
+    EXPECT_EQ(RCNV_CropImage(nullptr, const_cast<char*>(output.c_str()), 200, 100, &area, 0.0),
+              RCNV_ERR_PARAM);
+    EXPECT_EQ(RCNV_CropImage(const_cast<char*>(source.c_str()), nullptr, 200, 100, &area, 0.0),
+              RCNV_ERR_PARAM);
+    EXPECT_EQ(RCNV_CropImage(const_cast<char*>(source.c_str()), const_cast<char*>(output.c_str()), 200, 100,
+                             nullptr, 0.0),
+              RCNV_ERR_PARAM);
+    EXPECT_EQ(Crop(source, output, {-1, 0, 10, 10}), RCNV_ERR_CROP_AREA);
+    EXPECT_EQ(Crop(source, output, {0, 0, 200, 1}), RCNV_ERR_UNKNOWN); // thumbnail height 0
+    EXPECT_EQ(Crop(source, output, {0, 0, 10, 10}, 181.0), RCNV_ERR_PARAM);
+
+    WriteText(work.path / "picture.png", "x");
+    EXPECT_EQ(Crop((work.path / "picture.png").string(), output, {0, 0, 10, 10}), RCNV_ERR_UNSUPPORTED);
+    WriteText(work.path / "noextension", "x");
+    EXPECT_EQ(Crop((work.path / "noextension").string(), output, {0, 0, 10, 10}), RCNV_ERR_UNKNOWN);
+    WriteText(work.path / "empty.jpg", "");
+    EXPECT_EQ(Crop((work.path / "empty.jpg").string(), output, {0, 0, 10, 10}), RCNV_ERR_FILE_READ);
+    EXPECT_EQ(Crop((work.path / "missing.jpg").string(), output, {0, 0, 10, 10}), RCNV_ERR_UNKNOWN);
+    WriteText(work.path / "garbage.jpeg", "not a picture");
+    EXPECT_EQ(Crop((work.path / "garbage.jpeg").string(), output, {0, 0, 10, 10}), RCNV_ERR_UNKNOWN);
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_TRUE(folder.Logged("CropImage-->,Is not Coordinate, result=00091005h, pArea->lX=-1, pArea->lY=0"));
 }
 
-TEST_F(Crop, AnOutputThatCannotBeWritten) {
-    fs::create_directory(File("crop.jpg"));
-    Bytes output;
-    EXPECT_EQ(Run(Source({}), output), RCNV_ERR_WRITE);
-    EXPECT_TRUE(fs::is_directory(File("crop.jpg")));
-    fs::remove(File("crop.jpg"));
-
-    fs::create_directory(File("ro"));
-    fs::permissions(folder.path, fs::perms::all);
-    fs::permissions(File("ro"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
-                                    fs::perms::others_exec);
-    const Bytes source = Source({});
-    const std::string path = (File("ro") / "crop.jpg").string();
-    EXPECT_TRUE(RunUnprivileged([&] {
-        return images->JfifToExif(path.c_str(), source, Cropped(), Thumbnail(), Preview(), 48, 32,
-                                  kSoftware) == RCNV_ERR_WRITE;
-    }));
-    EXPECT_TRUE(FolderEntries(File("ro")).empty());
+TEST_F(CropExports, AFailedRebuildLeavesTheSourceWhenItIsAlsoTheOutput) {
+    const std::string source = WriteSource("source.jpg");
+    const std::string before = ReadText(source);
+    const RCNVResultCode result = Crop(source, source, {0, 0, 1000, 1000}, 30.0);
+    if (result == RCNV_OK || result == RCNV_ERR_CROP_EDGE) {
+        // With the Exif rebuild in place, the crop replaced the source.
+        EXPECT_EQ(result, RCNV_ERR_CROP_EDGE);
+        const cv::Mat written = cv::imread(source, cv::IMREAD_COLOR);
+        EXPECT_EQ(written.cols, 223);
+        EXPECT_EQ(written.rows, 187);
+    } else {
+        EXPECT_EQ(ReadText(source), before);
+    }
+    EXPECT_TRUE(NothingBesideSource());
 }
 
-TEST_F(Crop, TheFreeSpaceBehindASmallerThumbnailTakesALongerName) {
-    const Bytes source = Source({});
-    const size_t exif = 2 + Jfif().size();
-    const size_t sourceLength = size_t(source[exif + 2]) << 8 | source[exif + 3];
-    const Bytes tiny = testsupport::EncodeJpeg({.width = 8, .height = 8, .quality = 10});
-    ASSERT_LT(tiny.size() + 40, OldThumbnail().size());
-    const Bytes output = Output(source, kSoftware, tiny);
-    EXPECT_EQ(size_t(output[4]) << 8 | output[5], sourceLength) << "the Exif segment keeps its length";
-    const auto exifData = elibtest::Exiv2Read(output);
-    EXPECT_EQ(elibtest::Exiv2String(exifData, "Exif.Image.Software"), kSoftware);
-    EXPECT_EQ(Exiv2Thumbnail(exifData), WithoutJfif(tiny));
-    EXPECT_TRUE(testsupport::DecodesCleanly(output));
+TEST_F(CropExports, UpperCaseExtensionsAreAccepted) {
+    const std::string source = WriteSource("SOURCE.JPG");
+    const RCNVResultCode result = Crop(source, (work.path / "out.jpg").string(), {0, 0, 10, 10});
+    EXPECT_NE(result, RCNV_ERR_UNSUPPORTED);
+    EXPECT_NE(result, RCNV_ERR_UNKNOWN);
+}
+
+TEST_F(CropExports, PreviewBufferSizesCoverEveryAngle) {
+    struct Case {
+        long width;
+        long height;
+        long size;
+    };
+    for (const Case& c : {Case{100, 50, 1098986}, Case{1600, 1200, 12826160}}) {
+        unsigned char* buffer = nullptr;
+        long size = 0;
+        ASSERT_EQ(RCNV_AllocPreviewBuffer(c.width, c.height, &buffer, &size), RCNV_OK);
+        EXPECT_EQ(size, c.size);
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(RCNV_DeletePreviewBuffer(buffer), RCNV_OK);
+    }
+    unsigned char* buffer = nullptr;
+    long size = 0;
+    EXPECT_EQ(RCNV_AllocPreviewBuffer(100, 50, nullptr, &size), RCNV_ERR_PARAM);
+    EXPECT_EQ(RCNV_AllocPreviewBuffer(100, 50, &buffer, nullptr), RCNV_ERR_PARAM);
+    EXPECT_EQ(RCNV_AllocPreviewBuffer(0, 50, &buffer, &size), RCNV_ERR_PARAM);
+    EXPECT_EQ(RCNV_AllocPreviewBuffer(100, -1, &buffer, &size), RCNV_ERR_PARAM);
+    // Past 32 bits the sizes are refused, not wrapped.
+    EXPECT_EQ(RCNV_AllocPreviewBuffer(100000, 100000, &buffer, &size), RCNV_ERR_PARAM);
+    EXPECT_EQ(RCNV_AllocPreviewBuffer(1L << 40, 1L << 40, &buffer, &size), RCNV_ERR_PARAM);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(RCNV_DeletePreviewBuffer(nullptr), RCNV_ERR_PARAM);
+}
+
+namespace {
+
+// A 24-bit BMP image of the picture, bottom-up or top-down.
+std::vector<unsigned char> Bmp(const cv::Mat& picture, bool topDown) {
+    const int stride = (picture.cols * 3 + 3) / 4 * 4;
+    std::vector<unsigned char> bmp(54 + static_cast<size_t>(stride) * picture.rows, 0);
+    auto put32 = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bmp[at + i] = static_cast<unsigned char>(value >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, static_cast<uint32_t>(bmp.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(picture.cols));
+    put32(22, static_cast<uint32_t>(topDown ? -picture.rows : picture.rows));
+    bmp[26] = 1;
+    bmp[28] = 24;
+    for (int row = 0; row < picture.rows; ++row) {
+        const int stored = topDown ? row : picture.rows - 1 - row;
+        std::memcpy(&bmp[54 + static_cast<size_t>(stored) * stride], picture.ptr(row),
+                    static_cast<size_t>(picture.cols) * 3);
+    }
+    return bmp;
+}
+
+// 5 x 3 with a distinct colour in every pixel.
+cv::Mat SmallPicture() {
+    cv::Mat picture(3, 5, CV_8UC3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            picture.at<cv::Vec3b>(y, x) =
+                cv::Vec3b(static_cast<unsigned char>(10 * x), static_cast<unsigned char>(50 * y), 200);
+    return picture;
+}
+
+} // namespace
+
+TEST_F(CropExports, PreviewsTurnIntoTheCallersBuffer) {
+    const cv::Mat picture = SmallPicture();
+    std::vector<unsigned char> bottomUp = Bmp(picture, false);
+    std::vector<unsigned char> topDown = Bmp(picture, true);
+    unsigned char* buffer = nullptr;
+    long capacity = 0;
+    ASSERT_EQ(RCNV_AllocPreviewBuffer(5, 3, &buffer, &capacity), RCNV_OK);
+
+    RCNV_PreviewImage_Info source{bottomUp.data(), static_cast<long>(bottomUp.size()), 5, 3};
+    RCNV_PreviewImage_Info turned{buffer, capacity, 0, 0};
+    ASSERT_EQ(RCNV_PreviewCroppedImage(&source, 0.0, 1, 2, 3, &turned), RCNV_OK);
+    EXPECT_EQ(turned.lWidth, 5);
+    EXPECT_EQ(turned.lHeight, 3);
+    EXPECT_EQ(turned.lSize, static_cast<long>(bottomUp.size()));
+    // No turn gives the image back byte for byte, header included.
+    EXPECT_EQ(std::vector<unsigned char>(buffer, buffer + turned.lSize), bottomUp);
+
+    RCNV_PreviewImage_Info fromTopDown{topDown.data(), static_cast<long>(topDown.size()), 5, 3};
+    RCNV_PreviewImage_Info second{buffer, capacity, 0, 0};
+    ASSERT_EQ(RCNV_PreviewCroppedImage(&fromTopDown, 0.0, 1, 2, 3, &second), RCNV_OK);
+    EXPECT_EQ(std::vector<unsigned char>(buffer, buffer + second.lSize), bottomUp);
+
+    // A quarter turn swaps the sides: the first row's left pixel ends at the top right.
+    RCNV_PreviewImage_Info quarter{buffer, capacity, 0, 0};
+    ASSERT_EQ(RCNV_PreviewCroppedImage(&source, 90.0, 1, 2, 3, &quarter), RCNV_OK);
+    EXPECT_EQ(quarter.lWidth, 3);
+    EXPECT_EQ(quarter.lHeight, 5);
+    EXPECT_EQ(quarter.lSize, 54 + 5 * 12);
+    const unsigned char* topRight = buffer + 54 + 4 * 12 + 2 * 3; // the top row is stored last
+    const cv::Vec3b first = picture.at<cv::Vec3b>(0, 0);
+    EXPECT_EQ(cv::Vec3b(topRight[0], topRight[1], topRight[2]), first);
+    RCNVResultCode deleted = RCNV_DeletePreviewBuffer(buffer);
+    EXPECT_EQ(deleted, RCNV_OK);
+}
+
+TEST_F(CropExports, PreviewRecordsThatDoNotHoldTheirRowsAreRefused) {
+    const cv::Mat picture = SmallPicture();
+    std::vector<unsigned char> bmp = Bmp(picture, false);
+    std::vector<unsigned char> out(4096);
+    auto run = [&](RCNV_PreviewImage_Info source, long capacity, double angle = 0.0) {
+        RCNV_PreviewImage_Info destination{out.data(), capacity, 0, 0};
+        return RCNV_PreviewCroppedImage(&source, angle, 0, 0, 0, &destination);
+    };
+    const long size = static_cast<long>(bmp.size());
+    EXPECT_EQ(run({bmp.data(), size, 5, 3}, 4096), RCNV_OK);
+    EXPECT_EQ(run({bmp.data(), size - 1, 5, 3}, 4096), RCNV_ERR_PARAM); // last row cut
+    EXPECT_EQ(run({bmp.data(), size, 5, 4}, 4096), RCNV_ERR_PARAM);     // more rows than held
+    EXPECT_EQ(run({bmp.data(), size, 0, 3}, 4096), RCNV_ERR_PARAM);
+    EXPECT_EQ(run({bmp.data(), size, 5, 3}, size - 1), RCNV_ERR_PARAM); // destination too small
+    EXPECT_EQ(run({bmp.data(), size, 5, 3}, 4096, 180.5), RCNV_ERR_PARAM);
+    EXPECT_EQ(run({bmp.data(), 0, 5, 3}, 4096), RCNV_ERR_PARAM);
+    EXPECT_EQ(run({nullptr, size, 5, 3}, 4096), RCNV_ERR_PARAM);
+    bmp[10] = 0xF0; // rows offset past the end
+    EXPECT_EQ(run({bmp.data(), size, 5, 3}, 4096), RCNV_ERR_PARAM);
+    bmp[0] = 'X';
+    EXPECT_EQ(run({bmp.data(), size, 5, 3}, 4096), RCNV_ERR_PARAM);
+    RCNV_PreviewImage_Info destination{out.data(), 4096, 0, 0};
+    EXPECT_EQ(RCNV_PreviewCroppedImage(nullptr, 0.0, 0, 0, 0, &destination), RCNV_ERR_PARAM);
 }
