@@ -261,6 +261,11 @@ public:
     // True when the bytes at position are the word.
     static bool VecWordCheack(const std::vector<unsigned char>& bytes, uint64_t position,
                               std::string_view word);
+    // True when length bytes from position lie inside size bytes, without overflow.
+    static bool Fits(uint64_t position, uint64_t length, uint64_t size);
+    // BufGetValue where a value outside the vector may read as 0 (positions checked beforehand, or
+    // where 0 leads nowhere).
+    static uint64_t ValueAt(const std::vector<unsigned char>& bytes, uint64_t position, int width, int order);
 
     // ---- TIFF structures as the rating writer and the crop move them ----
 
@@ -351,6 +356,7 @@ private:
         size_t ratingElement = std::string::npos;
         size_t ratingAttribute = std::string::npos;
         size_t microsoftRating = std::string::npos;
+        size_t microsoftAttribute = std::string::npos;
         size_t packetEnd = std::string::npos; // the trailer, or "</x:xmpmeta>" of an unwrapped packet
     };
     static XmpIndex IndexXmpPacket(const std::vector<unsigned char>& packet, bool wrapped);

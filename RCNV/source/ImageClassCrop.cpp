@@ -42,19 +42,9 @@ constexpr std::u16string_view kPreviewStream = u"/ORVANTIS/Preview";
 constexpr uint64_t kPreviewWidth = 320;
 constexpr uint64_t kPreviewHeight = 240;
 
-bool Fits(uint64_t position, uint64_t length, uint64_t size) {
-    return position <= size && length <= size - position;
-}
-
-uint64_t Value(const Bytes& bytes, uint64_t position, int width, int order) {
-    uint64_t value = 0;
-    ImageClass::BufGetValue(bytes, position, width, order, value);
-    return value;
-}
-
 bool IsApp(const Bytes& bytes, uint64_t position) {
-    return Fits(position, 2, bytes.size()) && bytes[position] == 0xFF && bytes[position + 1] >= 0xE0 &&
-           bytes[position + 1] <= 0xEF;
+    return ImageClass::Fits(position, 2, bytes.size()) && bytes[position] == 0xFF &&
+           bytes[position + 1] >= 0xE0 && bytes[position + 1] <= 0xEF;
 }
 
 // Where the source's header segments lie, found afresh after every change.
@@ -73,9 +63,9 @@ ExifPlace FindExif(const Bytes& s) {
     uint64_t at = 0;
     while (at < s.size() && !IsApp(s, at))
         ++at;
-    for (; IsApp(s, at) && Fits(at, 4, s.size());) {
-        const uint64_t length = Value(s, at + 2, 2, 1);
-        if (length < 2 || !Fits(at + 2, length, s.size()))
+    for (; IsApp(s, at) && ImageClass::Fits(at, 4, s.size());) {
+        const uint64_t length = ImageClass::ValueAt(s, at + 2, 2, 1);
+        if (length < 2 || !ImageClass::Fits(at + 2, length, s.size()))
             break;
         if (!place.found && s[at + 1] == 0xE0 && place.app0 == kNone) {
             place.app0 = at;
@@ -106,9 +96,9 @@ Bytes WithoutApp0(const Bytes& jpeg) {
     if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
         return jpeg;
     uint64_t at = 2;
-    while (Fits(at, 4, jpeg.size()) && jpeg[at] == 0xFF && jpeg[at + 1] == 0xE0) {
-        const uint64_t length = Value(jpeg, at + 2, 2, 1);
-        if (length < 2 || !Fits(at + 2, length, jpeg.size()))
+    while (ImageClass::Fits(at, 4, jpeg.size()) && jpeg[at] == 0xFF && jpeg[at + 1] == 0xE0) {
+        const uint64_t length = ImageClass::ValueAt(jpeg, at + 2, 2, 1);
+        if (length < 2 || !ImageClass::Fits(at + 2, length, jpeg.size()))
             break;
         at += 2 + length;
     }
@@ -155,7 +145,7 @@ bool ReadFpxEntry(const Bytes& s, uint64_t at, uint64_t end, bool storage, FpxEn
     uint64_t position = at + 5;
     entry.name.clear();
     for (;; position += 2) {
-        if (!Fits(position, 2, end))
+        if (!ImageClass::Fits(position, 2, end))
             return false;
         const char16_t c = static_cast<char16_t>(s[position] | (s[position + 1] << 8));
         if (c == 0)
@@ -182,8 +172,8 @@ void ReplacePreviewStream(Bytes& s, const Bytes& preview) {
         return;
     }
     auto segmentEnd = [&](uint64_t marker) {
-        const uint64_t length = Value(s, marker + 2, 2, 1);
-        return length >= 2 && Fits(marker + 2, length, s.size()) ? marker + 2 + length : kNone;
+        const uint64_t length = ImageClass::ValueAt(s, marker + 2, 2, 1);
+        return length >= 2 && ImageClass::Fits(marker + 2, length, s.size()) ? marker + 2 + length : kNone;
     };
     const uint64_t firstEnd = segmentEnd(first);
     const uint64_t list = firstEnd == kNone ? kNone : FindWord(s, "FPXR", first + 4, firstEnd);
@@ -219,7 +209,8 @@ void ReplacePreviewStream(Bytes& s, const Bytes& preview) {
         return;
     }
     uint64_t width = 0, height = 0;
-    if (!Fits(secondFpx + 34, 4, secondEnd) || !ImageClass::BufGetValue(s, secondFpx + 24, 4, 1, width) ||
+    if (!ImageClass::Fits(secondFpx + 34, 4, secondEnd) ||
+        !ImageClass::BufGetValue(s, secondFpx + 24, 4, 1, width) ||
         !ImageClass::BufGetValue(s, secondFpx + 34, 4, 1, height) || width != kPreviewWidth ||
         height != kPreviewHeight) {
         DEBUG_LOG("%s-->,Jpeg App2 Size Disagreement", kName);
@@ -232,7 +223,7 @@ void ReplacePreviewStream(Bytes& s, const Bytes& preview) {
         DEBUG_LOG("%s-->,Jpeg App2 thumbnail Size Over", kName);
         return;
     }
-    const uint64_t oldSize = Value(s, third.sizeField, 4, 1);
+    const uint64_t oldSize = ImageClass::ValueAt(s, third.sizeField, 4, 1);
     uint64_t end = thirdEnd;
     if (oldStart + picture.size() >= end) {
         const uint64_t shortfall = oldStart + picture.size() - end;
@@ -316,7 +307,7 @@ RCNVResultCode ImageClass::RebuildExif(Bytes& s, const Bytes& thumbnail, int32_t
         return ReadTiffLayout(segment, place.base, layout);
     };
     ExifPlace place = FindExif(s);
-    if (Value(s, place.base + 4, 4, s[place.base] == 'M' ? 1 : 0) == 0)
+    if (ImageClass::ValueAt(s, place.base + 4, 4, s[place.base] == 'M' ? 1 : 0) == 0)
         return fail("%s-->,Jpeg 0thIFD Start point error, result=%08Xh, ");
     TiffLayout layout;
     if (!readLayout(place, layout))
@@ -347,7 +338,7 @@ RCNVResultCode ImageClass::RebuildExif(Bytes& s, const Bytes& thumbnail, int32_t
             note + kMakerEntries + 12 * count <= note + maker->bytes) {
             for (uint64_t i = 0; i < count; ++i) {
                 const uint64_t at = note + kMakerEntries + 12 * i;
-                if (Value(s, at, 2, 0) != kMakerTagDropped)
+                if (ImageClass::ValueAt(s, at, 2, 0) != kMakerTagDropped)
                     continue;
                 const uint64_t last = note + kMakerEntries + 12 * count;
                 std::copy(s.begin() + static_cast<std::ptrdiff_t>(at + 12),
@@ -366,9 +357,9 @@ RCNVResultCode ImageClass::RebuildExif(Bytes& s, const Bytes& thumbnail, int32_t
     const TiffEntry* thumbLength = layout.ifd1.Present() ? layout.ifd1.Find(kTagJpegLength) : nullptr;
     uint64_t thumbEnd = kNone;
     if (thumbOffset != nullptr && thumbLength != nullptr) {
-        const uint64_t start = place.base + Value(s, thumbOffset->value, 4, order);
+        const uint64_t start = place.base + ImageClass::ValueAt(s, thumbOffset->value, 4, order);
         const uint64_t oldLength =
-            Value(s, thumbLength->value, thumbLength->type == kTypeShort ? 2 : 4, order);
+            ImageClass::ValueAt(s, thumbLength->value, thumbLength->type == kTypeShort ? 2 : 4, order);
         if (start + thumb.size() > place.end) {
             if (start + thumb.size() >= kThumbnailLimit)
                 return fail("%s-->,Jpeg thumbnail Size Over error, result=%08Xh, ");

@@ -107,31 +107,25 @@ RCNVResultCode ImageClass::ChangeExifImageRotation(unsigned char** data, unsigne
         RotationWork work;
         DEBUG_LOG("%s-->,new outBuf=%08Xh", kName, AddressBits(work.Area()));
 
-        int read = ELIB_NG;
-        switch (format) {
-        case CAMKIT_FORMAT_JPEG:
-            read = elibRdGetInfoStill(buffer, work.Area(), length, ELIB_WORK_AREA_SIZE, 1) & 0xFF;
-            if (read != ELIB_OK)
-                DEBUG_LOG("%s-->,elibRdGetInfoStill error, result=%08Xh", kName,
-                          static_cast<unsigned int>(read));
-            break;
-        case CAMKIT_FORMAT_TIFF:
-        case kFormatTiff16:
-            read = elibRdGetInfoTiff(buffer, work.Area(), length, ELIB_WORK_AREA_SIZE, 1) & 0xFF;
-            if (read != ELIB_OK)
-                DEBUG_LOG("%s-->,elibRdGetInfoTiff error, result=%08Xh", kName,
-                          static_cast<unsigned int>(read));
-            break;
-        case CAMKIT_FORMAT_HEIF:
-            read = elibRdGetInfoHeif(buffer, work.Area(), length, ELIB_WORK_AREA_SIZE, 1) & 0xFF;
-            if (read != ELIB_OK)
-                DEBUG_LOG("%s-->,elibRdGetInfoHeif error, result=%08Xh", kName,
-                          static_cast<unsigned int>(read));
-            break;
-        default:
+        using Reader = int(const unsigned char*, void*, uint64_t, uint64_t, int);
+        Reader* reader = nullptr;
+        const char* readerName = nullptr;
+        if (format == CAMKIT_FORMAT_JPEG) {
+            reader = elibRdGetInfoStill;
+            readerName = "elibRdGetInfoStill";
+        } else if (format == CAMKIT_FORMAT_TIFF || format == kFormatTiff16) {
+            reader = elibRdGetInfoTiff;
+            readerName = "elibRdGetInfoTiff";
+        } else if (format == CAMKIT_FORMAT_HEIF) {
+            reader = elibRdGetInfoHeif;
+            readerName = "elibRdGetInfoHeif";
+        } else {
             DEBUG_LOG("%s-->,RAWSettings FileType is invalid, FileType=%d", kName, static_cast<int>(format));
             return RCNV_ERR_UNKNOWN;
         }
+        const int read = reader(buffer, work.Area(), length, ELIB_WORK_AREA_SIZE, 1) & 0xFF;
+        if (read != ELIB_OK)
+            DEBUG_LOG("%s-->,%s error, result=%08Xh", kName, readerName, static_cast<unsigned int>(read));
         if (read != ELIB_OK)
             return RCNV_ERR_UNKNOWN;
         const _ELIB_RD_STIL_INFO& info = work.Info();

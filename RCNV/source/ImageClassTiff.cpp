@@ -41,10 +41,6 @@ uint64_t TypeSize(uint16_t type) {
     }
 }
 
-bool Fits(uint64_t position, uint64_t length, uint64_t size) {
-    return position <= size && length <= size - position;
-}
-
 // The maker note form whose offsets count from its own start: "ORVANTIS", then its IFD at 12,
 // always little-endian.
 constexpr std::string_view kMakerSignature = "ORVANTIS";
@@ -55,7 +51,7 @@ constexpr uint64_t kMakerIfd = 12;
 bool ImageClass::BufGetValue(const std::vector<unsigned char>& bytes, uint64_t position, int width, int order,
                              uint64_t& value) {
     const int count = std::clamp(width, 1, 8);
-    if (!Fits(position, static_cast<uint64_t>(count), bytes.size()))
+    if (!ImageClass::Fits(position, static_cast<uint64_t>(count), bytes.size()))
         return false;
     uint64_t result = 0;
     for (int i = 0; i < count; ++i) {
@@ -69,7 +65,7 @@ bool ImageClass::BufGetValue(const std::vector<unsigned char>& bytes, uint64_t p
 bool ImageClass::BufSetValue(std::vector<unsigned char>& bytes, uint64_t value, uint64_t position, int width,
                              int order) {
     const int count = std::clamp(width, 1, 8);
-    if (!Fits(position, static_cast<uint64_t>(count), bytes.size()))
+    if (!ImageClass::Fits(position, static_cast<uint64_t>(count), bytes.size()))
         return false;
     for (int i = 0; i < count; ++i) {
         const int shift = 8 * (order == 1 ? count - 1 - i : i);
@@ -78,9 +74,20 @@ bool ImageClass::BufSetValue(std::vector<unsigned char>& bytes, uint64_t value, 
     return true;
 }
 
+bool ImageClass::Fits(uint64_t position, uint64_t length, uint64_t size) {
+    return position <= size && length <= size - position;
+}
+
+uint64_t ImageClass::ValueAt(const std::vector<unsigned char>& bytes, uint64_t position, int width,
+                             int order) {
+    uint64_t value = 0;
+    BufGetValue(bytes, position, width, order, value);
+    return value;
+}
+
 bool ImageClass::VecWordCheack(const std::vector<unsigned char>& bytes, uint64_t position,
                                std::string_view word) {
-    return Fits(position, word.size(), bytes.size()) &&
+    return ImageClass::Fits(position, word.size(), bytes.size()) &&
            std::equal(word.begin(), word.end(), bytes.begin() + static_cast<std::ptrdiff_t>(position),
                       [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; });
 }
@@ -101,7 +108,7 @@ bool ReadIfd(const Bytes& bytes, uint64_t base, int order, uint64_t offset, Imag
     const uint64_t position = base + offset;
     uint64_t count = 0;
     if (offset == 0 || position < offset || !ImageClass::BufGetValue(bytes, position, 2, order, count) ||
-        !Fits(position + 2, 12 * count + 4, bytes.size()))
+        !ImageClass::Fits(position + 2, 12 * count + 4, bytes.size()))
         return false;
     ifd.position = position;
     ifd.link = position + 2 + 12 * count;
@@ -124,7 +131,7 @@ bool ReadIfd(const Bytes& bytes, uint64_t base, int order, uint64_t offset, Imag
             uint64_t valueOffset = 0;
             ImageClass::BufGetValue(bytes, at + 8, 4, order, valueOffset);
             entry.value = base + valueOffset;
-            if (!Fits(entry.value, entry.bytes, bytes.size()))
+            if (!ImageClass::Fits(entry.value, entry.bytes, bytes.size()))
                 return false;
         }
         ifd.entries.push_back(entry);
@@ -267,7 +274,7 @@ bool ImageClass::ReadTiffLayout(const Bytes& bytes, uint64_t base, TiffLayout& l
                     if (size <= 4)
                         continue;
                     BufGetValue(bytes, at + 8, 4, 0, valueOffset);
-                    if (!Fits(start + valueOffset, size, bytes.size()))
+                    if (!ImageClass::Fits(start + valueOffset, size, bytes.size()))
                         return false;
                     layout.sameShift.emplace_back(start, start + valueOffset);
                     layout.sameShift.emplace_back(start, start + valueOffset + size - 1);

@@ -37,12 +37,6 @@ uint64_t FileSize(std::istream& stream) {
     return end > 0 ? static_cast<uint64_t>(end) : 0;
 }
 
-uint64_t Value(const Bytes& bytes, uint64_t position, int width, int order) {
-    uint64_t value = 0;
-    ImageClass::BufGetValue(bytes, position, width, order, value);
-    return value;
-}
-
 // The packet of the first APP1 segment that holds one, from the marker at start on.
 bool FindJpegPacket(std::istream& stream, uint64_t fileSize, uint64_t start, Bytes& packet) {
     static const char* const kName = "ReadXmp";
@@ -54,7 +48,7 @@ bool FindJpegPacket(std::istream& stream, uint64_t fileSize, uint64_t start, Byt
         Bytes length;
         if (!ReadAt(stream, fileSize, lengthField, 2, length))
             return false;
-        const uint64_t size = Value(length, 0, 2, 1);
+        const uint64_t size = ImageClass::ValueAt(length, 0, 2, 1);
         // A length below 2 would not move on; a segment cut by the end of the file is not read.
         if (size < 2 || !ReadAt(stream, fileSize, lengthField, size, segment))
             return false;
@@ -89,7 +83,7 @@ RCNVResultCode ImageClass::ReadXmp(std::istream& stream, Bytes& packet, const st
                 Bytes offset;
                 if (!ReadAt(stream, fileSize, kOrwJpegOffset, 4, offset))
                     return RCNV_OK;
-                start = Value(offset, 0, 4, 1);
+                start = ImageClass::ValueAt(offset, 0, 4, 1);
                 DEBUG_LOG("%s-->,ifs->seekg(ORW JPEG OFFSET)", kName);
             }
             if (FindJpegPacket(stream, fileSize, start, packet))
@@ -113,25 +107,26 @@ RCNVResultCode ImageClass::ReadXmp(std::istream& stream, Bytes& packet, const st
             else
                 return RCNV_ERR_FILE_READ;
             // The field is found through the IFD's entries, never by searching the bytes.
-            const uint64_t ifd0 = Value(header, 4, 4, order);
+            const uint64_t ifd0 = ImageClass::ValueAt(header, 4, 4, order);
             Bytes count;
             if (!ReadAt(stream, fileSize, ifd0, 2, count))
                 return RCNV_OK;
             DEBUG_LOG("%s-->,ifs->seekg(TIFF 0th IFD)", kName);
             const uint64_t entries =
-                std::min<uint64_t>(Value(count, 0, 2, order), (fileSize - ifd0 - 2) / 12);
+                std::min<uint64_t>(ImageClass::ValueAt(count, 0, 2, order), (fileSize - ifd0 - 2) / 12);
             Bytes table;
             if (!ReadAt(stream, fileSize, ifd0 + 2, 12 * entries, table))
                 return RCNV_OK;
             for (uint64_t i = 0; i < entries; ++i) {
                 const uint64_t at = 12 * i;
-                if (Value(table, at, 2, order) != kTagXmlPacket)
+                if (ImageClass::ValueAt(table, at, 2, order) != kTagXmlPacket)
                     continue;
-                const uint64_t size = Value(table, at + 4, 4, order);
+                const uint64_t size = ImageClass::ValueAt(table, at + 4, 4, order);
                 if (size <= 4) {
                     packet.assign(table.begin() + static_cast<std::ptrdiff_t>(at + 8),
                                   table.begin() + static_cast<std::ptrdiff_t>(at + 8 + size));
-                } else if (!ReadAt(stream, fileSize, Value(table, at + 8, 4, order), size, packet)) {
+                } else if (!ReadAt(stream, fileSize, ImageClass::ValueAt(table, at + 8, 4, order), size,
+                                   packet)) {
                     // A field that runs past the end of the file holds no packet.
                     packet.clear();
                     return RCNV_OK;

@@ -44,10 +44,7 @@ constexpr std::string_view kDescriptionEnd = "</rdf:Description>";
 constexpr std::string_view kRatingElement = "<xmp:Rating>";
 constexpr std::string_view kRatingAttribute = "xmp:Rating=\"";
 constexpr std::string_view kMicrosoftRating = "<MicrosoftPhoto:Rating>";
-
-bool Fits(uint64_t position, uint64_t length, uint64_t size) {
-    return position <= size && length <= size - position;
-}
+constexpr std::string_view kMicrosoftRatingAttribute = "MicrosoftPhoto:Rating=\"";
 
 bool IsBlank(unsigned char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
@@ -96,12 +93,6 @@ Bytes NewPacketBlock(long rating, bool segment) {
     return block;
 }
 
-uint64_t Value(const Bytes& bytes, uint64_t position, int width, int order) {
-    uint64_t value = 0;
-    ImageClass::BufGetValue(bytes, position, width, order, value);
-    return value;
-}
-
 // Adds delta to the value when it is at least from; false when the result does not fit.
 bool MoveIfBehind(Bytes& bytes, uint64_t position, int width, uint64_t from, uint64_t delta) {
     uint64_t value = 0;
@@ -119,14 +110,15 @@ bool MoveOrwHeader(Bytes& image, uint64_t w) {
     const uint64_t size = image.size();
     if (size < 144)
         return false;
-    const uint64_t table = Value(image, 68, 8, 1);
+    const uint64_t table = ImageClass::ValueAt(image, 68, 8, 1);
     if (table >= 1) {
         uint64_t records = 0, kind = 0;
-        if (Value(image, 64, 4, 1) == 0 || !ImageClass::BufGetValue(image, table, 4, 1, records) ||
+        if (ImageClass::ValueAt(image, 64, 4, 1) == 0 ||
+            !ImageClass::BufGetValue(image, table, 4, 1, records) ||
             !ImageClass::BufGetValue(image, table + 20, 4, 1, kind))
             return false;
         const uint64_t recordSize = kind == 1 ? 36 : 80;
-        if (table > size || !Fits(table + 68, records * recordSize, size))
+        if (table > size || !ImageClass::Fits(table + 68, records * recordSize, size))
             return false;
         for (uint64_t i = 0; i < records; ++i)
             if (!MoveIfBehind(image, table + 68 + i * recordSize, 8, w, kBlockSize))
@@ -174,6 +166,9 @@ ImageClass::XmpIndex ImageClass::IndexXmpPacket(const Bytes& packet, bool wrappe
         } else if (VecWordCheack(packet, i, kMicrosoftRating)) {
             if (index.microsoftRating == std::string::npos)
                 index.microsoftRating = i;
+        } else if (VecWordCheack(packet, i, kMicrosoftRatingAttribute)) {
+            if (index.microsoftAttribute == std::string::npos)
+                index.microsoftAttribute = i;
         } else if (VecWordCheack(packet, i, kTrailer) || (!wrapped && VecWordCheack(packet, i, kMetaEnd))) {
             index.packetEnd = i;
             break;
@@ -304,8 +299,13 @@ bool ImageClass::UpdateXmpPacket(Bytes& packet, bool wrapped, long rating) {
         if (!XMPTagValueAdd(packet, wrapped, text))
             return false;
     }
-    if (IndexXmpPacket(packet, wrapped).microsoftRating != std::string::npos &&
+    // The percentage in either form: packets written by other tools hold it as an attribute.
+    index = IndexXmpPacket(packet, wrapped);
+    if (index.microsoftRating != std::string::npos &&
         !XMPTagValueChange(packet, wrapped, kMicrosoftRating, '<', Percent(rating)))
+        return false;
+    if (index.microsoftAttribute != std::string::npos &&
+        !XMPTagValueChange(packet, wrapped, kMicrosoftRatingAttribute, '"', Percent(rating)))
         return false;
     return packet.size() == length;
 }
@@ -313,7 +313,7 @@ bool ImageClass::UpdateXmpPacket(Bytes& packet, bool wrapped, long rating) {
 RCNVResultCode ImageClass::WriteXmpHeif(Bytes& image, long rating) {
     uint64_t offset = 0, size = 0;
     if ((elibRdGetHeifXmpOffsetSize(image.data(), image.size(), &offset, &size) & 0xFF) != 0 || offset == 0 ||
-        size == 0 || !Fits(offset, size, image.size())) {
+        size == 0 || !ImageClass::Fits(offset, size, image.size())) {
         DEBUG_LOG("%s-->,HEIF XMP item not found", kName);
         return RCNV_ERR_UNSUPPORTED;
     }
@@ -354,7 +354,7 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
     }
     if (!tiff) {
         for (;; ++cursor) {
-            if (!Fits(cursor, 10, size)) {
+            if (!ImageClass::Fits(cursor, 10, size)) {
                 DEBUG_LOG("%s-->,Exif segment not found", kName);
                 return RCNV_ERR_FILE_READ;
             }
@@ -362,7 +362,7 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
                 VecWordCheack(image, cursor + 4, "Exif"))
                 break;
         }
-        exifEnd = cursor + 2 + Value(image, cursor + 2, 2, 1);
+        exifEnd = cursor + 2 + ImageClass::ValueAt(image, cursor + 2, 2, 1);
         if (exifEnd > size) {
             DEBUG_LOG("%s-->,Exif segment error", kName);
             return RCNV_ERR_FILE_READ;
@@ -388,34 +388,34 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
     // segments behind the Exif segment of a JPEG.
     uint64_t packetStart = std::string::npos, packetEnd = 0;
     if (tiff) {
-        const uint64_t ifd0 = base + Value(image, base + 4, 4, order);
+        const uint64_t ifd0 = base + ImageClass::ValueAt(image, base + 4, 4, order);
         uint64_t count = 0;
-        if (!BufGetValue(image, ifd0, 2, order, count) || !Fits(ifd0 + 2, 12 * count, size)) {
+        if (!BufGetValue(image, ifd0, 2, order, count) || !ImageClass::Fits(ifd0 + 2, 12 * count, size)) {
             DEBUG_LOG("%s-->,0th IFD error", kName);
             return RCNV_ERR_FILE_READ;
         }
         for (uint64_t i = 0; i < count; ++i) {
             const uint64_t at = ifd0 + 2 + 12 * i;
-            if (Value(image, at, 2, order) != kTagXmlPacket)
+            if (ImageClass::ValueAt(image, at, 2, order) != kTagXmlPacket)
                 continue;
-            const uint64_t length = Value(image, at + 4, 4, order);
-            packetStart = length <= 4 ? at + 8 : base + Value(image, at + 8, 4, order);
+            const uint64_t length = ImageClass::ValueAt(image, at + 4, 4, order);
+            packetStart = length <= 4 ? at + 8 : base + ImageClass::ValueAt(image, at + 8, 4, order);
             packetEnd = packetStart + length;
-            if (!Fits(packetStart, length, size)) {
+            if (!ImageClass::Fits(packetStart, length, size)) {
                 DEBUG_LOG("%s-->,XMP field error", kName);
                 return RCNV_ERR_FILE_READ;
             }
             break;
         }
     } else {
-        for (uint64_t at = exifEnd; Fits(at, 4, size);) {
-            const uint64_t marker = Value(image, at, 2, 1);
-            const uint64_t length = Value(image, at + 2, 2, 1);
-            if (marker < 0xFFE0 || marker > 0xFFEF || length < 2 || !Fits(at + 2, length, size))
+        for (uint64_t at = exifEnd; ImageClass::Fits(at, 4, size);) {
+            const uint64_t marker = ImageClass::ValueAt(image, at, 2, 1);
+            const uint64_t length = ImageClass::ValueAt(image, at + 2, 2, 1);
+            if (marker < 0xFFE0 || marker > 0xFFEF || length < 2 || !ImageClass::Fits(at + 2, length, size))
                 break;
             const uint64_t signature = at + 4;
             if (marker == 0xFFE1 && VecWordCheack(image, signature, kXmpNamespace) &&
-                Fits(signature, kXmpNamespace.size() + 1, at + 2 + length) &&
+                ImageClass::Fits(signature, kXmpNamespace.size() + 1, at + 2 + length) &&
                 image[signature + kXmpNamespace.size()] == 0) {
                 packetStart = signature + kXmpNamespace.size() + 1;
                 packetEnd = at + 2 + length;
@@ -446,23 +446,24 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
     if (!tiff) {
         // Behind the Exif segment nothing of the TIFF structure should lie; a maker note that does
         // moves with the new segment.
-        const uint64_t ifd0 = base + Value(image, base + 4, 4, order);
+        const uint64_t ifd0 = base + ImageClass::ValueAt(image, base + 4, 4, order);
         uint64_t count = 0;
-        if (!BufGetValue(image, ifd0, 2, order, count) || !Fits(ifd0 + 2, 12 * count, size)) {
+        if (!BufGetValue(image, ifd0, 2, order, count) || !ImageClass::Fits(ifd0 + 2, 12 * count, size)) {
             DEBUG_LOG("%s-->,0th IFD error", kName);
             return RCNV_ERR_FILE_READ;
         }
         uint64_t exifIfd = 0, exifCount = 0;
         for (uint64_t i = 0; i < count; ++i)
-            if (Value(image, ifd0 + 2 + 12 * i, 2, order) == kTagExifIfd)
-                exifIfd = base + Value(image, ifd0 + 2 + 12 * i + 8, 4, order);
+            if (ImageClass::ValueAt(image, ifd0 + 2 + 12 * i, 2, order) == kTagExifIfd)
+                exifIfd = base + ImageClass::ValueAt(image, ifd0 + 2 + 12 * i + 8, 4, order);
         if (exifIfd != 0 && BufGetValue(image, exifIfd, 2, order, exifCount) &&
-            Fits(exifIfd + 2, 12 * exifCount, size)) {
+            ImageClass::Fits(exifIfd + 2, 12 * exifCount, size)) {
             for (uint64_t i = 0; i < exifCount; ++i) {
                 const uint64_t at = exifIfd + 2 + 12 * i;
-                if (Value(image, at, 2, order) != kTagMakerNote || Value(image, at + 4, 4, order) <= 4)
+                if (ImageClass::ValueAt(image, at, 2, order) != kTagMakerNote ||
+                    ImageClass::ValueAt(image, at + 4, 4, order) <= 4)
                     continue;
-                const uint64_t offset = Value(image, at + 8, 4, order);
+                const uint64_t offset = ImageClass::ValueAt(image, at + 8, 4, order);
                 if (base + offset >= exifEnd) {
                     if (offset + kBlockSize > 0xFFFFFFFF)
                         return RCNV_ERR_FILE_READ;

@@ -646,3 +646,41 @@ TEST_F(XmpWrite, AFileReplacedByAFolderIsLeftAlone) {
     EXPECT_EQ(images->WriteXmp(File("a.jpg").c_str(), 3, nullptr, nullptr), RCNV_ERR_FILE_READ);
     EXPECT_EQ(ReadText(File("a.jpg") / "inside"), "kept");
 }
+
+// ---- Packets written by exiv2 ----
+
+namespace {
+
+Bytes WithExiv2Xmp(const Bytes& image) {
+    elibtest::InstallExiv2Handler();
+    auto img = Exiv2::ImageFactory::open(image.data(), long(image.size()));
+    img->readMetadata();
+    img->xmpData()["Xmp.xmp.Rating"] = "2";
+    img->xmpData()["Xmp.MicrosoftPhoto.Rating"] = "25";
+    img->xmpData()["Xmp.dc.title"] = "lang=x-default a title";
+    img->writeMetadata();
+    return elibtest::FromIo(img->io());
+}
+
+} // namespace
+
+TEST_F(XmpWrite, PacketsWrittenByExiv2TakeEveryRating) {
+    struct Case {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"a.jpg", WithExiv2Xmp(Jpeg())},
+        {"a.tif", WithExiv2Xmp(LibtiffWrite({false, 1, false, false, ""}))},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t size = c.file.size();
+        for (long rating : {5L, 1L, 0L, 3L, 4L, 2L}) {
+            c.file = Rated(c.name, c.file, rating);
+            EXPECT_EQ(c.file.size(), size) << "changed in place";
+            const char* percent[] = {"0", "1", "25", "50", "75", "99"};
+            EXPECT_EQ(Exiv2Ratings(c.file), (Ratings{std::to_string(rating), percent[rating]}));
+            EXPECT_EQ(Exiv2Xmp(c.file)["Xmp.dc.title"], "lang=\"x-default\" a title");
+        }
+    }
+}
