@@ -62,9 +62,7 @@ std::string OutputStem(const char* sourceFileName, std::size_t width) {
     std::string stem = Stem(LastComponent(std::string(sourceFileName, strnlen(sourceFileName, width))));
     if (!stem.empty())
         return stem;
-    std::vector<char> sent(ImageClass::kPathCapacity, '\0');
-    Instance<ImageClass>().GetImageFilePath(sent.data(), ImageClass::kPathCapacity);
-    return Stem(LastComponent(sent.data()));
+    return Stem(LastComponent(Instance<ImageClass>().ImageFilePath()));
 }
 
 // The last piece of a path split at "/", runs of "/" counting as one.
@@ -100,11 +98,10 @@ RCNVResultCode RCNVClass::ConvertPreviewCommonPreProcessing(RCNV_RAWSettings* re
             return RCNV_OK;
 
         ImageClass& images = Instance<ImageClass>();
-        std::vector<char> path(ImageClass::kPathCapacity, '\0');
-        images.GetImageFilePath(path.data(), ImageClass::kPathCapacity);
+        const std::string path = images.ImageFilePath();
         // With no file sent the path is empty and the condition read last answers.
         ImageClass::Exif_ShootCond condition;
-        RCNVResultCode result = images.GetExifShootingCondition(&condition, path.data());
+        RCNVResultCode result = images.GetExifShootingCondition(&condition, path.c_str());
         if (result != RCNV_OK) {
             DEBUG_LOG("%s-->,ImageClass:GetExifShootingCondition error, result=%08lXh", kMethod, result);
             return result;
@@ -114,7 +111,7 @@ RCNVResultCode RCNVClass::ConvertPreviewCommonPreProcessing(RCNV_RAWSettings* re
         if (result != RCNV_OK)
             return result;
         SetShootCondScopes(condition, kFirstSlot);
-        result = TakeCameraRAWSettings(kMethod, handle, path.data(), condition);
+        result = TakeCameraRAWSettings(kMethod, handle, path.c_str(), condition);
         if (result != RCNV_OK)
             return result;
         RAWSettingsClass& store = Instance<RAWSettingsClass>();

@@ -201,11 +201,7 @@ RCNVResultCode RCNVClass::SetRating(const char* path, long, long, long, long rat
         const RCNVResultCode result = images.WriteXmp(path, rating, nullptr, nullptr);
         if (result != RCNV_OK)
             return result;
-        // Room for the path and one byte more: a longer sent path is cut to a text that differs.
-        const std::size_t length = std::strlen(path);
-        std::vector<char> sent(length + 2, '\0');
-        images.GetImageFilePath(sent.data(), static_cast<uint32_t>(sent.size()));
-        if (std::strcmp(sent.data(), path) == 0) {
+        if (images.ImageFilePath() == path) {
             DEBUG_LOG("%s-->,_tcscmp == 0", kMethod);
             images.SetOtherRating(rating);
         }
