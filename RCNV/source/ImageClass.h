@@ -144,6 +144,8 @@ public:
     RCNVResultCode SetImageFilePath(const char* path);
     // Copies the sent-image path, cut to the capacity and terminated.
     RCNVResultCode GetImageFilePath(char* buffer, uint32_t capacity = kPathCapacity);
+    // The whole sent-image path, for the library's own use.
+    const std::string& ImageFilePath() const { return m_imageFilePath; }
     RCNVResultCode SetSoftwareName(std::string name);
     RCNVResultCode GetSoftwareName(std::string& name);
     // The rating and XMP flag of the file whose shooting condition was read last.

@@ -376,6 +376,15 @@ private:
     RCNVClass();
     ~RCNVClass();
 
+    // The camera's settings for the sent file become the current record, and the rules of the
+    // file's shooting condition and of the settings are applied to it. Failures are logged with
+    // the method's name.
+    RCNVResultCode TakeCameraRAWSettings(const char* method, CAMKIT_HANDLE handle, const char* path,
+                                         const ImageClass::Exif_ShootCond& condition);
+    RCNVResultCode ApplyExclusiveRules(const char* method);
+    // The camera's settings after a development, merged into the record, as the current record.
+    RCNVResultCode StoreCameraRAWSettings(const char* method, RCNV_RAWSettings record,
+                                          const CAMKIT_RAWSettings& cameraRecord);
     // The checks every slot operation starts with: a connected camera that offers slots.
     RCNVResultCode CustomSettingPrologue(const char* name);
     // The start of a method on one slot: its arguments given, the checks above, then the slot read.

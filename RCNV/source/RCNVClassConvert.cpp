@@ -19,7 +19,6 @@ namespace {
 
 using namespace RCNVCode;
 
-constexpr long kCurrentRecord = kTargetCurrent;
 constexpr long kFirstSlot = 1;
 constexpr long kShootConditionOff = 2; // develop with the record's own settings
 constexpr long kQualityNormal = 3;
@@ -27,18 +26,6 @@ constexpr long kQualityNormal = 3;
 constexpr long kConvertQuality = 1;
 // Turns the image by the settings' rotation on top of its own orientation.
 constexpr long kRotateOnTop = 0;
-
-ImageClass& Images() {
-    return RequireInstance(ImageClass::GetInstance());
-}
-
-RAWSettingsClass& Store() {
-    return RequireInstance(RAWSettingsClass::GetInstance());
-}
-
-CAMKITClass& Camkit() {
-    return RequireInstance(CAMKITClass::GetInstance());
-}
 
 // What a conversion does with each image format the camera delivers.
 struct DeliveredFormat {
@@ -75,9 +62,7 @@ std::string OutputStem(const char* sourceFileName, std::size_t width) {
     std::string stem = Stem(LastComponent(std::string(sourceFileName, strnlen(sourceFileName, width))));
     if (!stem.empty())
         return stem;
-    std::vector<char> sent(ImageClass::kPathCapacity, '\0');
-    Images().GetImageFilePath(sent.data(), ImageClass::kPathCapacity);
-    return Stem(LastComponent(sent.data()));
+    return Stem(LastComponent(Instance<ImageClass>().ImageFilePath()));
 }
 
 // The last piece of a path split at "/", runs of "/" counting as one.
@@ -87,6 +72,16 @@ std::string FileNameOf(const std::string& path) {
         if (!piece.empty())
             name = piece;
     return name;
+}
+
+// The camera's settings after a development.
+RCNVResultCode ReadCameraRAWSettingsAfter(const char* method, CAMKIT_HANDLE handle,
+                                          CAMKIT_RAWSettings& cameraRecord) {
+    std::memset(&cameraRecord, 0, sizeof cameraRecord);
+    const RCNVResultCode result = Instance<CAMKITClass>().GetRAWSettings(handle, &cameraRecord);
+    if (result != RCNV_OK)
+        DEBUG_LOG("%s-->,CAMKITClass:GetRAWSettings(Post) error, result=%08lXh", method, result);
+    return result;
 }
 
 } // namespace
@@ -102,12 +97,11 @@ RCNVResultCode RCNVClass::ConvertPreviewCommonPreProcessing(RCNV_RAWSettings* re
         if (record->lStructVer != 0 && record->strIOPCode[0] != '\0')
             return RCNV_OK;
 
-        ImageClass& images = Images();
-        std::vector<char> path(ImageClass::kPathCapacity, '\0');
-        images.GetImageFilePath(path.data(), ImageClass::kPathCapacity);
+        ImageClass& images = Instance<ImageClass>();
+        const std::string path = images.ImageFilePath();
         // With no file sent the path is empty and the condition read last answers.
         ImageClass::Exif_ShootCond condition;
-        RCNVResultCode result = images.GetExifShootingCondition(&condition, path.data());
+        RCNVResultCode result = images.GetExifShootingCondition(&condition, path.c_str());
         if (result != RCNV_OK) {
             DEBUG_LOG("%s-->,ImageClass:GetExifShootingCondition error, result=%08lXh", kMethod, result);
             return result;
@@ -116,35 +110,11 @@ RCNVResultCode RCNVClass::ConvertPreviewCommonPreProcessing(RCNV_RAWSettings* re
         result = GetConnectedCameraHandle(kMethod, &handle);
         if (result != RCNV_OK)
             return result;
-        CAMKIT_RAWSettings cameraRecord;
-        std::memset(&cameraRecord, 0, sizeof cameraRecord);
-        result = Camkit().GetRAWSettings(handle, &cameraRecord);
-        if (result != RCNV_OK) {
-            DEBUG_LOG("%s-->,CAMKITClass:GetRAWSettings error, result=%08lXh", kMethod, result);
-            return result;
-        }
         SetShootCondScopes(condition, kFirstSlot);
-
-        RAWSettingsClass& store = Store();
-        result = store.SetRAWSettings(CreateRCNVRAWSettings(
-            cameraRecord, path.data(), m_currentDeviceInfo.strSerialNo,
-            condition.strTetherRawCondCode.c_str(), condition.strTetherRawCompatibleCode.c_str()));
-        if (result != RCNV_OK) {
-            DEBUG_LOG("%s-->,RAWSettingsClass::SetRAWSettings error, result=%08lXh", kMethod, result);
+        result = TakeCameraRAWSettings(kMethod, handle, path.c_str(), condition);
+        if (result != RCNV_OK)
             return result;
-        }
-        result = store.SetShootCondExclusiveRAWSettings(kCurrentRecord);
-        if (result != RCNV_OK) {
-            DEBUG_LOG("%s-->,RAWSettingsClass::SetShootCondExclusiveRAWSettings error, result=%08lXh",
-                      kMethod, result);
-            return result;
-        }
-        result = store.SetDevSettingExclusiveRAWSettings(kCurrentRecord);
-        if (result != RCNV_OK) {
-            DEBUG_LOG("%s-->,RAWSettingsClass::SetDevSettingExclusiveRAWSettings error, result=%08lXh",
-                      kMethod, result);
-            return result;
-        }
+        RAWSettingsClass& store = Instance<RAWSettingsClass>();
         result = store.GetRAWSettings(record);
         if (result != RCNV_OK) {
             DEBUG_LOG("%s-->,RAWSettingsClass:GetRAWSettings error, result=%08lXh", kMethod, result);
@@ -164,8 +134,8 @@ RCNVResultCode RCNVClass::ConvertImage(const char* outputFolder, char* outputFil
             DEBUG_LOG("%s-->,Parameter pointer is NULL, result=%08lXh", kMethod, RCNV_ERR_PARAM);
             return RCNV_ERR_PARAM;
         }
-        ImageClass& images = Images();
-        RAWSettingsClass& store = Store();
+        ImageClass& images = Instance<ImageClass>();
+        RAWSettingsClass& store = Instance<RAWSettingsClass>();
         RCNV_RAWSettings record;
         RCNVResultCode step = store.GetRAWSettings(&record);
         if (step != RCNV_OK) {
@@ -181,7 +151,7 @@ RCNVResultCode RCNVClass::ConvertImage(const char* outputFolder, char* outputFil
         step = GetConnectedCameraHandle(kMethod, &handle);
         if (step != RCNV_OK)
             return step;
-        CAMKITClass& camkit = Camkit();
+        CAMKITClass& camkit = Instance<CAMKITClass>();
         CAMKIT_RAWSettings cameraRecord;
         ConvertRAWSettingsToCAMKIT(&cameraRecord, record);
         step = camkit.SetRAWSettings(handle, &cameraRecord);
@@ -223,7 +193,7 @@ RCNVResultCode RCNVClass::ConvertImage(const char* outputFolder, char* outputFil
         }
         const char* code = m_currentDeviceInfo.strTetherRAWConditionCode;
         CapabilityClass::Capability capability;
-        step = RequireInstance(CapabilityClass::GetInstance()).GetCapability(code, capability);
+        step = Instance<CapabilityClass>().GetCapability(code, capability);
         if (step != RCNV_OK) {
             images.DeleteImage();
             DEBUG_LOG("%s-->,CapabilityClass:GetCapability error, result=%08lXh, TetherRAWConditonCode=%s",
@@ -286,21 +256,10 @@ RCNVResultCode RCNVClass::ConvertImagePostProcessing(RCNV_RAWSettings record) {
         if (result != RCNV_OK)
             return result;
         CAMKIT_RAWSettings cameraRecord;
-        std::memset(&cameraRecord, 0, sizeof cameraRecord);
-        result = Camkit().GetRAWSettings(handle, &cameraRecord);
-        if (result != RCNV_OK) {
-            DEBUG_LOG("%s-->,CAMKITClass:GetRAWSettings(Post) error, result=%08lXh", kMethod, result);
+        result = ReadCameraRAWSettingsAfter(kMethod, handle, cameraRecord);
+        if (result != RCNV_OK)
             return result;
-        }
-        ConvertRAWSettingsToRCNV(&record, cameraRecord);
-        RAWSettingsClass& store = Store();
-        result = store.SetRAWSettings(record);
-        if (result != RCNV_OK) {
-            DEBUG_LOG("%s-->,RAWSettingsClass::SetRAWSettings(Post) error, result=%08lXh", kMethod, result);
-            return result;
-        }
-        store.OutputLog();
-        return RCNV_OK;
+        return StoreCameraRAWSettings(kMethod, record, cameraRecord);
     });
 }
 
@@ -354,7 +313,7 @@ RCNVResultCode RCNVClass::PreviewImagePreProcessing(long previewMode, RCNV_RAWSe
             DEBUG_LOG("%s-->,Parameter pointer is NULL, result=%08lXh", kMethod, RCNV_ERR_PARAM);
             return RCNV_ERR_PARAM;
         }
-        RCNVResultCode result = Store().GetRAWSettings(record);
+        RCNVResultCode result = Instance<RAWSettingsClass>().GetRAWSettings(record);
         if (result != RCNV_OK) {
             DEBUG_LOG("%s-->,RAWSettingsClass:GetRAWSettings error, result=%08lXh", kMethod, result);
             return result;
@@ -376,13 +335,12 @@ RCNVResultCode RCNVClass::PreviewImagePreProcessing(long previewMode, RCNV_RAWSe
             DEBUG_LOG("%s-->,Temporarily change parameters for image quality priority", kMethod);
             *changed = true;
             if (IsTIFF(cameraRecord.lFileType))
-                RequireInstance(CapabilityClass::GetInstance())
-                    .GetPreviewImageSize(m_currentDeviceInfo.strTetherRAWConditionCode,
-                                         &cameraRecord.lImageSize);
+                Instance<CapabilityClass>().GetPreviewImageSize(m_currentDeviceInfo.strTetherRAWConditionCode,
+                                                                &cameraRecord.lImageSize);
             cameraRecord.lImageQuality = kQualityNormal;
             cameraRecord.lFileType = kFileTypeJPEG;
         }
-        result = Camkit().SetRAWSettings(handle, &cameraRecord);
+        result = Instance<CAMKITClass>().SetRAWSettings(handle, &cameraRecord);
         if (result != RCNV_OK) {
             DEBUG_LOG("%s-->,CAMKITClass:SetRAWSettings error, result=%08lXh", kMethod, result);
             OutputLogCAMKITRAWSettings(cameraRecord);
@@ -400,13 +358,13 @@ RCNVResultCode RCNVClass::PreviewImageConvert(long previewMode, unsigned char** 
         RCNVResultCode result = GetConnectedCameraHandle(kMethod, &handle);
         if (result != RCNV_OK)
             return result;
-        result = Camkit().ConvertRAWImage(handle, previewMode);
+        result = Instance<CAMKITClass>().ConvertRAWImage(handle, previewMode);
         if (result != RCNV_OK) {
             DEBUG_LOG("%s-->,CAMKITClass:ConvertRAWImage error, result=%08lXh, lPreviewMode=%ld", kMethod,
                       result, previewMode);
             return result;
         }
-        ImageClass& images = Images();
+        ImageClass& images = Instance<ImageClass>();
         long format = kFileTypeJPEG;
         result = images.ReadPreviewImage(handle, preview, previewSize, &format);
         if (result != RCNV_OK) {
@@ -430,36 +388,37 @@ RCNVResultCode RCNVClass::PreviewImagePostProcessing(long, RCNV_RAWSettings reco
         RCNVResultCode result = GetConnectedCameraHandle(kMethod, &handle);
         if (result != RCNV_OK)
             return result;
-        CAMKITClass& camkit = Camkit();
         CAMKIT_RAWSettings cameraRecord;
-        std::memset(&cameraRecord, 0, sizeof cameraRecord);
-        result = camkit.GetRAWSettings(handle, &cameraRecord);
-        if (result != RCNV_OK) {
-            DEBUG_LOG("%s-->,CAMKITClass:GetRAWSettings(Post) error, result=%08lXh", kMethod, result);
+        result = ReadCameraRAWSettingsAfter(kMethod, handle, cameraRecord);
+        if (result != RCNV_OK)
             return result;
-        }
         // With the shooting condition on, the camera keeps what the preview gave it.
         if (changed && record.lShootCondition == kShootConditionOff) {
             cameraRecord.lFileType = record.lFileType;
             cameraRecord.lImageSize = record.lImageSize;
             cameraRecord.lImageQuality = record.lImageQuality;
-            result = camkit.SetRAWSettings(handle, &cameraRecord);
+            result = Instance<CAMKITClass>().SetRAWSettings(handle, &cameraRecord);
             if (result != RCNV_OK) {
                 DEBUG_LOG("%s-->,CAMKITClass:SetRAWSettings(Post) error, result=%08lXh", kMethod, result);
                 OutputLogCAMKITRAWSettings(cameraRecord);
                 return result;
             }
         }
-        ConvertRAWSettingsToRCNV(&record, cameraRecord);
-        RAWSettingsClass& store = Store();
-        result = store.SetRAWSettings(record);
-        if (result != RCNV_OK) {
-            DEBUG_LOG("%s-->,RAWSettingsClass::SetRAWSettings(Post) error, result=%08lXh", kMethod, result);
-            return result;
-        }
-        store.OutputLog();
-        return RCNV_OK;
+        return StoreCameraRAWSettings(kMethod, record, cameraRecord);
     });
+}
+
+RCNVResultCode RCNVClass::StoreCameraRAWSettings(const char* method, RCNV_RAWSettings record,
+                                                 const CAMKIT_RAWSettings& cameraRecord) {
+    ConvertRAWSettingsToRCNV(&record, cameraRecord);
+    RAWSettingsClass& store = Instance<RAWSettingsClass>();
+    const RCNVResultCode result = store.SetRAWSettings(record);
+    if (result != RCNV_OK) {
+        DEBUG_LOG("%s-->,RAWSettingsClass::SetRAWSettings(Post) error, result=%08lXh", method, result);
+        return result;
+    }
+    store.OutputLog();
+    return RCNV_OK;
 }
 
 RCNVResultCode RCNVClass::DeletePreviewImage(unsigned char* preview) {
@@ -469,7 +428,7 @@ RCNVResultCode RCNVClass::DeletePreviewImage(unsigned char* preview) {
             DEBUG_LOG("%s-->,Parameter pointer is NULL, result=%08lXh", kMethod, RCNV_ERR_PARAM);
             return RCNV_ERR_PARAM;
         }
-        const RCNVResultCode result = Images().DeletePreviewImage(preview);
+        const RCNVResultCode result = Instance<ImageClass>().DeletePreviewImage(preview);
         if (result != RCNV_OK)
             DEBUG_LOG("%s-->,ImageClass:DeletePreviewImage error, result=%08lXh", kMethod, result);
         return result;
@@ -479,7 +438,7 @@ RCNVResultCode RCNVClass::DeletePreviewImage(unsigned char* preview) {
 RCNVResultCode RCNVClass::RenewRAWSettings() {
     constexpr const char* kMethod = "RenewRAWSettings";
     return CatchUnknownError(kMethod, [&] {
-        RAWSettingsClass& store = Store();
+        RAWSettingsClass& store = Instance<RAWSettingsClass>();
         RCNV_RAWSettings record;
         RCNVResultCode result = store.GetRAWSettings(&record);
         if (result != RCNV_OK) {
@@ -505,18 +464,9 @@ RCNVResultCode RCNVClass::RenewRAWSettings() {
         const RCNVResultCode readBack = PreviewImagePostProcessing(kPreviewNormal, record, changed);
         if (readBack != RCNV_OK)
             DEBUG_LOG("%s-->,PreviewImagePostProcessing error, result=%08lXh", kMethod, readBack);
-        result = store.SetShootCondExclusiveRAWSettings(kCurrentRecord);
-        if (result != RCNV_OK) {
-            DEBUG_LOG("%s-->,RAWSettingsClass::SetShootCondExclusiveRAWSettings error, result=%08lXh",
-                      kMethod, result);
+        result = ApplyExclusiveRules(kMethod);
+        if (result != RCNV_OK)
             return result;
-        }
-        result = store.SetDevSettingExclusiveRAWSettings(kCurrentRecord);
-        if (result != RCNV_OK) {
-            DEBUG_LOG("%s-->,RAWSettingsClass::SetDevSettingExclusiveRAWSettings error, result=%08lXh",
-                      kMethod, result);
-            return result;
-        }
         store.OutputLog();
         return readBack;
     });

@@ -20,14 +20,6 @@ namespace {
 constexpr long kCurrentRecord = kTargetCurrent;
 constexpr long kFirstSlot = 1;
 
-ImageClass& Images() {
-    return RequireInstance(ImageClass::GetInstance());
-}
-
-RAWSettingsClass& Store() {
-    return RequireInstance(RAWSettingsClass::GetInstance());
-}
-
 // The version piece of a compatibility code, read as strtol reads it; throws when it does not
 // start with a number.
 long Version(const std::string& piece) {
@@ -71,6 +63,42 @@ bool RCNVClass::IsSupportFile_NoExif(const ImageClass::Exif_ShootCond& condition
     return model == m_currentDeviceInfo.strDeviceName;
 }
 
+RCNVResultCode RCNVClass::TakeCameraRAWSettings(const char* method, CAMKIT_HANDLE handle, const char* path,
+                                                const ImageClass::Exif_ShootCond& condition) {
+    CAMKIT_RAWSettings cameraRecord;
+    std::memset(&cameraRecord, 0, sizeof cameraRecord);
+    RCNVResultCode result = Instance<CAMKITClass>().GetRAWSettings(handle, &cameraRecord);
+    if (result != RCNV_OK) {
+        DEBUG_LOG("%s-->,CAMKITClass:GetRAWSettings error, result=%08lXh", method, result);
+        return result;
+    }
+    result = Instance<RAWSettingsClass>().SetRAWSettings(CreateRCNVRAWSettings(
+        cameraRecord, path, m_currentDeviceInfo.strSerialNo, condition.strTetherRawCondCode.c_str(),
+        condition.strTetherRawCompatibleCode.c_str()));
+    if (result != RCNV_OK) {
+        DEBUG_LOG("%s-->,RAWSettingsClass::SetRAWSettings error, result=%08lXh", method, result);
+        return result;
+    }
+    return ApplyExclusiveRules(method);
+}
+
+RCNVResultCode RCNVClass::ApplyExclusiveRules(const char* method) {
+    RAWSettingsClass& store = Instance<RAWSettingsClass>();
+    RCNVResultCode result = store.SetShootCondExclusiveRAWSettings(kCurrentRecord);
+    if (result != RCNV_OK) {
+        DEBUG_LOG("%s-->,RAWSettingsClass::SetShootCondExclusiveRAWSettings error, result=%08lXh", method,
+                  result);
+        return result;
+    }
+    result = store.SetDevSettingExclusiveRAWSettings(kCurrentRecord);
+    if (result != RCNV_OK) {
+        DEBUG_LOG("%s-->,RAWSettingsClass::SetDevSettingExclusiveRAWSettings error, result=%08lXh", method,
+                  result);
+        return result;
+    }
+    return RCNV_OK;
+}
+
 RCNVResultCode RCNVClass::SendImage(const char* path) {
     constexpr const char* kMethod = "SendImage";
     // Only a send that completes leaves a file sent.
@@ -83,7 +111,7 @@ RCNVResultCode RCNVClass::SendImage(const char* path) {
             DEBUG_LOG("%s-->,Parameter pointer is NULL, result=%08lXh", kMethod, RCNV_ERR_PARAM);
             return RCNV_ERR_PARAM;
         }
-        ImageClass& images = Images();
+        ImageClass& images = Instance<ImageClass>();
         ImageClass::Exif_ShootCond condition;
         RCNVResultCode step = images.GetExifShootingCondition(&condition, path);
         if (step != RCNV_OK) {
@@ -111,7 +139,7 @@ RCNVResultCode RCNVClass::SendImage(const char* path) {
             images.DeleteImage();
             return step;
         }
-        CAMKITClass& camkit = RequireInstance(CAMKITClass::GetInstance());
+        CAMKITClass& camkit = Instance<CAMKITClass>();
         step = camkit.SendRAWFromPC(handle, data, size);
         images.DeleteImage();
         if (step != RCNV_OK) {
@@ -121,34 +149,10 @@ RCNVResultCode RCNVClass::SendImage(const char* path) {
 
         SetShootCondScopes(condition, kFirstSlot);
 
-        CAMKIT_RAWSettings cameraRecord;
-        std::memset(&cameraRecord, 0, sizeof cameraRecord);
-        step = camkit.GetRAWSettings(handle, &cameraRecord);
-        if (step != RCNV_OK) {
-            DEBUG_LOG("%s-->,CAMKITClass:GetRAWSettings error, result=%08lXh", kMethod, step);
+        step = TakeCameraRAWSettings(kMethod, handle, path, condition);
+        if (step != RCNV_OK)
             return step;
-        }
-        const RCNV_RAWSettings record = CreateRCNVRAWSettings(
-            cameraRecord, path, m_currentDeviceInfo.strSerialNo, condition.strTetherRawCondCode.c_str(),
-            condition.strTetherRawCompatibleCode.c_str());
-        RAWSettingsClass& store = Store();
-        step = store.SetRAWSettings(record);
-        if (step != RCNV_OK) {
-            DEBUG_LOG("%s-->,RAWSettingsClass::SetRAWSettings error, result=%08lXh", kMethod, step);
-            return step;
-        }
-        step = store.SetShootCondExclusiveRAWSettings(kCurrentRecord);
-        if (step != RCNV_OK) {
-            DEBUG_LOG("%s-->,RAWSettingsClass::SetShootCondExclusiveRAWSettings error, result=%08lXh",
-                      kMethod, step);
-            return step;
-        }
-        step = store.SetDevSettingExclusiveRAWSettings(kCurrentRecord);
-        if (step != RCNV_OK) {
-            DEBUG_LOG("%s-->,RAWSettingsClass::SetDevSettingExclusiveRAWSettings error, result=%08lXh",
-                      kMethod, step);
-            return step;
-        }
+        RAWSettingsClass& store = Instance<RAWSettingsClass>();
         step = store.ClearRAWSettingsHistory();
         if (step != RCNV_OK) {
             DEBUG_LOG("%s-->,RAWSettingsClass::ClearRAWSettingsHistory error, result=%08lXh", kMethod, step);
@@ -175,7 +179,7 @@ RCNVResultCode RCNVClass::GetSentImage(char* buffer) {
             DEBUG_LOG("%s-->,Parameter pointer is NULL, result=%08lXh", kMethod, RCNV_ERR_PARAM);
             return RCNV_ERR_PARAM;
         }
-        const RCNVResultCode result = Images().GetImageFilePath(buffer, kSentImageCapacity);
+        const RCNVResultCode result = Instance<ImageClass>().GetImageFilePath(buffer, kSentImageCapacity);
         if (result != RCNV_OK)
             return result;
         if (buffer[0] == '\0') {
@@ -193,15 +197,11 @@ RCNVResultCode RCNVClass::SetRating(const char* path, long, long, long, long rat
             DEBUG_LOG("%s-->,Parameter pointer is NULL, result=%08lXh", kMethod, RCNV_ERR_PARAM);
             return RCNV_ERR_PARAM;
         }
-        ImageClass& images = Images();
+        ImageClass& images = Instance<ImageClass>();
         const RCNVResultCode result = images.WriteXmp(path, rating, nullptr, nullptr);
         if (result != RCNV_OK)
             return result;
-        // Room for the path and one byte more: a longer sent path is cut to a text that differs.
-        const std::size_t length = std::strlen(path);
-        std::vector<char> sent(length + 2, '\0');
-        images.GetImageFilePath(sent.data(), static_cast<uint32_t>(sent.size()));
-        if (std::strcmp(sent.data(), path) == 0) {
+        if (images.ImageFilePath() == path) {
             DEBUG_LOG("%s-->,_tcscmp == 0", kMethod);
             images.SetOtherRating(rating);
         }
@@ -213,8 +213,7 @@ RCNVResultCode RCNVClass::OutputLogCapability(const char* tetherRAWConditionCode
     constexpr const char* kMethod = "OutputLogCapability";
     return CatchUnknownError(kMethod, [&] {
         const std::string code = tetherRAWConditionCode != nullptr ? tetherRAWConditionCode : "";
-        const RCNVResultCode result =
-            RequireInstance(CapabilityClass::GetInstance()).GetCapability(code, m_capability);
+        const RCNVResultCode result = Instance<CapabilityClass>().GetCapability(code, m_capability);
         if (result != RCNV_OK) {
             DEBUG_LOG("%s-->,CapabilityClass:GetCapability error, result=%08lXh, TetherRAWConditonCode=%s",
                       kMethod, result, code.c_str());

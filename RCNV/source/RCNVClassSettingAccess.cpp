@@ -110,14 +110,6 @@ constexpr long RotationParamTable[] = {1, 2, 3, 4};
 // The current record stands for the sent image.
 constexpr long kCurrentRecord = kTargetCurrent;
 
-CapabilityClass& Capabilities() {
-    return RequireInstance(CapabilityClass::GetInstance());
-}
-
-RAWSettingsClass& Store() {
-    return RequireInstance(RAWSettingsClass::GetInstance());
-}
-
 RCNVResultCode NullParameter(const char* method) {
     DEBUG_LOG("%s-->,Parameter pointer is NULL, result=%08lXh", method, RCNV_ERR_PARAM);
     return RCNV_ERR_PARAM;
@@ -138,7 +130,7 @@ public:
         return false;
     }
     bool ImageSent() const {
-        if (!Store().GetOrgFileName().empty())
+        if (!Instance<RAWSettingsClass>().GetOrgFileName().empty())
             return true;
         DEBUG_LOG("%s-->,Source file is not set, tetherRAWConditonCode =%s", m_method, m_code.c_str());
         return false;
@@ -172,7 +164,7 @@ RCNVResultCode CapSetting(const RCNVClass& core, const char* method, const Setti
         const Checks checks(core, method);
         if (!checks.CameraConnected())
             return RCNV_ERR_UNAVAILABLE;
-        const RCNVResultCode result = (Capabilities().*kind.query)(checks.Code(), count, list);
+        const RCNVResultCode result = (Instance<CapabilityClass>().*kind.query)(checks.Code(), count, list);
         if (result != RCNV_OK)
             return checks.QueryFailed(kind.capQueryName, result, true);
         return RCNV_OK;
@@ -184,7 +176,7 @@ RCNVResultCode SetSetting(const RCNVClass& core, const char* method, const Setti
         const Checks checks(core, method);
         if (!checks.CameraConnected() || !checks.ImageSent())
             return RCNV_ERR_UNAVAILABLE;
-        RAWSettingsClass& store = Store();
+        RAWSettingsClass& store = Instance<RAWSettingsClass>();
         const long previous = (store.*kind.read)();
         (store.*kind.store)(value);
         const bool runRule = kind.ruleRuns == RuleRuns::Always ||
@@ -210,7 +202,8 @@ RCNVResultCode GetSetting(const RCNVClass& core, const char* method, const Setti
         if (!checks.CameraConnected())
             return RCNV_ERR_UNAVAILABLE;
         long count = 0;
-        const RCNVResultCode result = (Capabilities().*kind.query)(checks.Code(), &count, nullptr);
+        const RCNVResultCode result =
+            (Instance<CapabilityClass>().*kind.query)(checks.Code(), &count, nullptr);
         if (result != RCNV_OK)
             return checks.QueryFailed(kind.queryName, result, false);
         // Nothing on offer now: the camera lacks the setting, no image is sent, or other settings
@@ -220,7 +213,7 @@ RCNVResultCode GetSetting(const RCNVClass& core, const char* method, const Setti
                       method, kind.queryName, RCNV_OK, checks.Code().c_str(), count);
             return RCNV_ERR_UNAVAILABLE;
         }
-        *value = (Store().*kind.read)();
+        *value = (Instance<RAWSettingsClass>().*kind.read)();
         return RCNV_OK;
     });
 }
@@ -250,7 +243,7 @@ RCNVResultCode RCNVClass::CapRotation(long* count, long* list) {
             *count = 0;
             return RCNV_OK;
         }
-        const RAWSettingsClass& store = Store();
+        const RAWSettingsClass& store = Instance<RAWSettingsClass>();
         if (store.GetEditable() != 0) {
             *count = 1;
             if (list != nullptr)
@@ -276,7 +269,7 @@ RCNVResultCode RCNVClass::GetRotation(long* value) {
         const Checks checks(*this, kMethod);
         if (!checks.CameraConnected() || !checks.ImageSent())
             return RCNV_ERR_UNAVAILABLE;
-        *value = Store().GetRotation();
+        *value = Instance<RAWSettingsClass>().GetRotation();
         return RCNV_OK;
     });
 }
@@ -298,7 +291,7 @@ RCNVResultCode RCNVClass::CapWhiteBalance(long* plNumWBMode, long* plWBModeList,
             return RCNV_OK;
         }
         const Checks checks(*this, kMethod);
-        CapabilityClass& capabilities = Capabilities();
+        CapabilityClass& capabilities = Instance<CapabilityClass>();
         RCNVResultCode result = capabilities.GetWBMode(checks.Code(), plNumWBMode, plWBModeList);
         if (result != RCNV_OK)
             return checks.QueryFailed("GetWBMode", result, false);
@@ -319,7 +312,7 @@ RCNVResultCode RCNVClass::SetWhiteBalance(long lWBMode, long lWBColorTemp, long 
         const Checks checks(*this, kMethod);
         if (!checks.CameraConnected() || !checks.ImageSent())
             return RCNV_ERR_UNAVAILABLE;
-        RAWSettingsClass& store = Store();
+        RAWSettingsClass& store = Instance<RAWSettingsClass>();
         // "As shot" is no mode of its own: the mode chosen before stays for when it is switched off.
         if (lWBMode == RCNV_WB_AS_SHOT) {
             store.SetWBShootCond(kOn);
@@ -342,7 +335,7 @@ RCNVResultCode RCNVClass::GetWhiteBalance(long* plWBMode, long* plWBColorTemp, l
         const Checks checks(*this, kMethod);
         if (!checks.CameraConnected())
             return RCNV_ERR_UNAVAILABLE;
-        CapabilityClass& capabilities = Capabilities();
+        CapabilityClass& capabilities = Instance<CapabilityClass>();
         const std::string& code = checks.Code();
         long modes = 0;
         RCNVResultCode result = capabilities.GetWBMode(code, &modes, nullptr);
@@ -364,7 +357,7 @@ RCNVResultCode RCNVClass::GetWhiteBalance(long* plWBMode, long* plWBColorTemp, l
                       limits[3]);
             return RCNV_ERR_UNAVAILABLE;
         }
-        const RAWSettingsClass& store = Store();
+        const RAWSettingsClass& store = Instance<RAWSettingsClass>();
         *plWBMode = store.GetWBShootCond() == kOn ? RCNV_WB_AS_SHOT : store.GetWhiteBalance();
 
         // No temperature stored: the top of a range, or the first temperature of a list. An empty
@@ -400,7 +393,7 @@ RCNVResultCode RCNVClass::CapMonochromaticColor(long* warmCoolCount, long* warmC
         const Checks checks(*this, kMethod);
         if (!checks.CameraConnected())
             return RCNV_ERR_UNAVAILABLE;
-        const RCNVResultCode result = Capabilities().GetMonochromaticColor(
+        const RCNVResultCode result = Instance<CapabilityClass>().GetMonochromaticColor(
             checks.Code(), warmCoolCount, redGreenCount, warmCoolList, redGreenList);
         if (result != RCNV_OK)
             return checks.QueryFailed("GetMonochromaticColor", result, true);
@@ -414,7 +407,7 @@ RCNVResultCode RCNVClass::SetMonochromaticColor(long warmCool, long redGreen) {
         const Checks checks(*this, kMethod);
         if (!checks.CameraConnected() || !checks.ImageSent())
             return RCNV_ERR_UNAVAILABLE;
-        RAWSettingsClass& store = Store();
+        RAWSettingsClass& store = Instance<RAWSettingsClass>();
         store.SetMonochromaticColor_WC(warmCool);
         store.SetMonochromaticColor_RG(redGreen);
         return RCNV_OK;
@@ -430,8 +423,8 @@ RCNVResultCode RCNVClass::GetMonochromaticColor(long* warmCool, long* redGreen) 
         if (!checks.CameraConnected())
             return RCNV_ERR_UNAVAILABLE;
         long warmCoolCount = 0, redGreenCount = 0;
-        const RCNVResultCode result = Capabilities().GetMonochromaticColor(checks.Code(), &warmCoolCount,
-                                                                           &redGreenCount, nullptr, nullptr);
+        const RCNVResultCode result = Instance<CapabilityClass>().GetMonochromaticColor(
+            checks.Code(), &warmCoolCount, &redGreenCount, nullptr, nullptr);
         if (result != RCNV_OK)
             return checks.QueryFailed("GetMonochromaticColor", result, false);
         if (warmCoolCount <= 0 || redGreenCount <= 0) {
@@ -440,7 +433,7 @@ RCNVResultCode RCNVClass::GetMonochromaticColor(long* warmCool, long* redGreen) 
                       kMethod, RCNV_OK, checks.Code().c_str(), warmCoolCount, redGreenCount);
             return RCNV_ERR_UNAVAILABLE;
         }
-        const RAWSettingsClass& store = Store();
+        const RAWSettingsClass& store = Instance<RAWSettingsClass>();
         *warmCool = store.GetMonochromaticColor_WC();
         *redGreen = store.GetMonochromaticColor_RG();
         return RCNV_OK;
@@ -453,7 +446,7 @@ RCNVResultCode RCNVClass::ReflectShootingCond() {
         const Checks checks(*this, kMethod);
         if (!checks.CameraConnected() || !checks.ImageSent())
             return RCNV_ERR_UNAVAILABLE;
-        RAWSettingsClass& store = Store();
+        RAWSettingsClass& store = Instance<RAWSettingsClass>();
         store.SetShootCond(kOn);
         store.SetRotation(RotationParamTable[0]);
         // Every replaced value comes back; the current record keeps its HDR setting.

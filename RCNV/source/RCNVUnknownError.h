@@ -22,3 +22,8 @@ template <typename Singleton> Singleton& RequireInstance(Singleton* instance) {
         throw std::logic_error("a library singleton is missing");
     return *instance;
 }
+
+// The singleton of a library class that a method needs.
+template <typename Singleton> Singleton& Instance() {
+    return RequireInstance(Singleton::GetInstance());
+}

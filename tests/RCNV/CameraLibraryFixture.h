@@ -13,28 +13,58 @@
 
 #include "../CameraSim/CameraSimTestSupport.h"
 #include "RCNVLibraryFolder.h"
+#include "RawGen.h"
 
 namespace rcnvtest {
 
 // A camera that the shipped capability file lists, in RAW-conversion mode and without development
 // delay unless the keys say otherwise.
-inline std::string Px10Camera(std::map<std::string, std::string> keys = {}) {
-    keys.try_emplace("Product", "PX 10");
-    keys.try_emplace("Serial", "SIM10A000123");
-    keys.try_emplace("TetherRAWConditionCode", "PX10_0100");
-    keys.try_emplace("TetherRawCompatibilityCode", "PX10_0200");
-    keys.try_emplace("IOPCode", "IOP-PX10-0100");
+inline std::string ListedCamera(std::map<std::string, std::string> keys, const std::string& model,
+                                const std::string& serial, const std::string& compatibilityCode) {
+    std::string name = model;
+    std::erase(name, ' ');
+    keys.try_emplace("Product", model);
+    keys.try_emplace("Serial", serial);
+    keys.try_emplace("TetherRAWConditionCode", name + "_0100");
+    keys.try_emplace("TetherRawCompatibilityCode", compatibilityCode);
+    keys.try_emplace("IOPCode", "IOP-" + name + "-0100");
     return camsimtest::CameraSection(0, keys);
+}
+
+// The newer model.
+inline std::string Px10Camera(std::map<std::string, std::string> keys = {}) {
+    return ListedCamera(std::move(keys), "PX 10", "SIM10A000123", "PX10_0200");
 }
 
 // The older model: no rating capability, a colour-temperature list, no monochrome colour or clarity.
 inline std::string Px5Camera(std::map<std::string, std::string> keys = {}) {
-    keys.try_emplace("Product", "PX 5");
-    keys.try_emplace("Serial", "SIM5B000456");
-    keys.try_emplace("TetherRAWConditionCode", "PX5_0100");
-    keys.try_emplace("TetherRawCompatibilityCode", "PX5_0100");
-    keys.try_emplace("IOPCode", "IOP-PX5-0100");
-    return camsimtest::CameraSection(0, keys);
+    return ListedCamera(std::move(keys), "PX 5", "SIM5B000456", "PX5_0100");
+}
+
+// A RAW file of the newer model, small enough to develop quickly, with the compatibility code given.
+inline rawgen::OrwSpec Px10File(const std::string& compatibilityCode = "PX10_0100") {
+    rawgen::OrwSpec spec;
+    spec.width = 240;
+    spec.height = 160;
+    spec.model = "PX 10";
+    spec.conditionCode = "PX10_0100";
+    spec.compatibilityCode = compatibilityCode;
+    spec.headerCode = "PX10RAW1";
+    return spec;
+}
+
+inline rawgen::OrwSpec Px5File() {
+    rawgen::OrwSpec spec = Px10File("PX5_0100");
+    spec.model = "PX 5";
+    spec.conditionCode = "PX5_0100";
+    spec.headerCode = "PX5RAW01";
+    return spec;
+}
+
+inline fs::path WriteRaw(const fs::path& file, const rawgen::OrwSpec& spec) {
+    const rawgen::Bytes bytes = rawgen::GenerateOrw(spec).bytes;
+    WriteText(file, std::string(bytes.begin(), bytes.end()));
+    return file;
 }
 
 class CameraLibrary : public ::testing::Test {

@@ -73,33 +73,26 @@ public:
     CameraControls& operator=(const CameraControls&) = delete;
 
     long SetFailure(const char* function, long errorNumber) {
-        auto* control = reinterpret_cast<CAMSIM_SetFailureProc*>(Symbol("CAMSIM_SetFailure"));
-        return control != nullptr ? control(function, errorNumber) : -1;
+        return Control<CAMSIM_SetFailureProc>("CAMSIM_SetFailure", function, errorNumber);
     }
     long CallCount(const char* function) {
-        auto* control = reinterpret_cast<CAMSIM_GetCallCountProc*>(Symbol("CAMSIM_GetCallCount"));
-        return control != nullptr ? control(function) : -1;
+        return Control<CAMSIM_GetCallCountProc>("CAMSIM_GetCallCount", function);
     }
     // Replaces the attached cameras by those of the configuration file.
-    long Reset(const fs::path& ini) {
-        auto* control = reinterpret_cast<CAMSIM_ResetProc*>(Symbol("CAMSIM_Reset"));
-        return control != nullptr ? control(ini.c_str()) : -1;
-    }
+    long Reset(const fs::path& ini) { return Control<CAMSIM_ResetProc>("CAMSIM_Reset", ini.c_str()); }
     long HoldNextCall(const char* function) {
-        auto* control = reinterpret_cast<CAMSIM_HoldNextCallProc*>(Symbol("CAMSIM_HoldNextCall"));
-        return control != nullptr ? control(function) : -1;
+        return Control<CAMSIM_HoldNextCallProc>("CAMSIM_HoldNextCall", function);
     }
     long WaitUntilHeld(const char* function, long timeoutMs) {
-        auto* control = reinterpret_cast<CAMSIM_WaitUntilHeldProc*>(Symbol("CAMSIM_WaitUntilHeld"));
-        return control != nullptr ? control(function, timeoutMs) : -1;
+        return Control<CAMSIM_WaitUntilHeldProc>("CAMSIM_WaitUntilHeld", function, timeoutMs);
     }
     long ReleaseCall(const char* function) {
-        auto* control = reinterpret_cast<CAMSIM_ReleaseCallProc*>(Symbol("CAMSIM_ReleaseCall"));
-        return control != nullptr ? control(function) : -1;
+        return Control<CAMSIM_ReleaseCallProc>("CAMSIM_ReleaseCall", function);
     }
+    // The size of the RAW file the first camera holds.
     long SentRAWSize() {
-        auto* control = reinterpret_cast<CAMSIM_GetSentRAWProc*>(Symbol("CAMSIM_GetSentRAW"));
-        return control != nullptr ? control(0, nullptr, 0) : -1;
+        return Control<CAMSIM_GetSentRAWProc>("CAMSIM_GetSentRAW", 0L, static_cast<unsigned char*>(nullptr),
+                                              0UL);
     }
 
 private:
@@ -107,6 +100,11 @@ private:
         void* symbol = m_handle != nullptr ? dlsym(m_handle, name) : nullptr;
         EXPECT_NE(symbol, nullptr) << name;
         return symbol;
+    }
+    // A control by name; -1 when the module does not have it.
+    template <typename Proc, typename... Arguments> long Control(const char* name, Arguments... arguments) {
+        auto* control = reinterpret_cast<Proc*>(Symbol(name));
+        return control != nullptr ? control(arguments...) : -1;
     }
     void* m_handle;
 };
