@@ -41,9 +41,11 @@ uint64_t TypeSize(uint16_t type) {
     }
 }
 
-// The maker note form whose offsets count from its own start: "ORVANTIS", then its IFD at 12,
-// always little-endian.
+// The maker note form whose offsets count from its own start: "ORVANTIS", the little-endian 12
+// that names its IFD, then that IFD, always little-endian. A note of any other form may hold
+// offsets counted from elsewhere.
 constexpr std::string_view kMakerSignature = "ORVANTIS";
+constexpr std::string_view kMakerIfdMark{"\x0C\0\0\0", 4};
 constexpr uint64_t kMakerIfd = 12;
 
 } // namespace
@@ -262,6 +264,7 @@ bool ImageClass::ReadTiffLayout(const Bytes& bytes, uint64_t base, TiffLayout& l
             const uint64_t end = start + maker->bytes;
             uint64_t count = 0;
             if (VecWordCheack(bytes, start, kMakerSignature) &&
+                VecWordCheack(bytes, start + kMakerSignature.size(), kMakerIfdMark) &&
                 BufGetValue(bytes, start + kMakerIfd, 2, 0, count) &&
                 start + kMakerIfd + 2 + 12 * count <= end) {
                 // Its offsets count from its own start: whatever they name must move with it.

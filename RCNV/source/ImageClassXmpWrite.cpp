@@ -231,10 +231,10 @@ bool ImageClass::XMPTagValueChange(Bytes& packet, bool wrapped, std::string_view
         length = close == std::string::npos ? std::string::npos : close - start;
         return true;
     };
+    // The caller found the tag; when it is not there any more (or lies behind the packet's end),
+    // the change would silently not happen.
     size_t start = 0, length = 0;
-    if (!locate(start, length))
-        return true; // the tag is not there: nothing to change
-    if (length == std::string::npos)
+    if (!locate(start, length) || length == std::string::npos)
         return false;
     if (value.size() > length) {
         for (size_t k = length; k < value.size(); ++k)

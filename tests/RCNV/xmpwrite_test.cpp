@@ -537,12 +537,24 @@ TEST_F(XmpWrite, AnEntryAmongHigherTagsAndAMakerNoteThatMovesWhole) {
 }
 
 TEST_F(XmpWrite, AMakerNoteOfUnknownFormThatWouldMoveIsRefused) {
-    const Bytes original = BuiltTiff(false, [](rawgen::Ifd& exif) {
-        exif.MakerNoteBytes(Bytes{'O', 'T', 'H', 'E', 'R', 0, 0, 0, 1, 0, 0, 0, 0x10, 0, 0, 0});
-    });
-    Bytes after;
-    EXPECT_EQ(Rate("a.tif", original, 2, after), RCNV_ERR_FILE_READ);
-    EXPECT_EQ(after, original);
+    // Notes whose offsets may count from the TIFF header: moving them would break what they name.
+    using namespace std::string_view_literals;
+    struct Case {
+        const char* what;
+        std::string_view note;
+    } cases[] = {
+        {"another signature", "OTHER\0\0\0\1\0\0\0\x10\0\0\0"sv},
+        // One entry of two LONGs whose offset, 0x40, counts from somewhere unknown.
+        {"the signature without its own IFD mark",
+         "ORVANTIS\0\0\0\0\1\0\x01\x10\4\0\2\0\0\0\x40\0\0\0\0\0\0\0"sv},
+    };
+    for (const Case& c : cases) {
+        const Bytes original = BuiltTiff(
+            false, [&](rawgen::Ifd& exif) { exif.MakerNoteBytes(Bytes(c.note.begin(), c.note.end())); });
+        Bytes after;
+        EXPECT_EQ(Rate("a.tif", original, 2, after), RCNV_ERR_FILE_READ) << c.what;
+        EXPECT_EQ(after, original) << c.what;
+    }
 }
 
 // ---- HEIF ----
@@ -602,6 +614,9 @@ TEST_F(XmpWrite, AHeifWithoutARatingElementIsNotSupported) {
          RCNV_ERR_UNSUPPORTED},
         {"no rating", HeifWithXmp(Wrapped(Description(""))), RCNV_ERR_UNSUPPORTED},
         {"a value that grows without padding", HeifWithXmp(noPadding), RCNV_ERR_FILE_READ},
+        // Found in the item but not inside the packet: the change must not be reported as made.
+        {"a rating behind the packet's end",
+         HeifWithXmp(Wrapped(Description("")) + "<xmp:Rating>2</xmp:Rating>"), RCNV_ERR_FILE_READ},
     };
     for (const Case& c : cases) {
         Bytes after;
@@ -662,6 +677,27 @@ Bytes WithExiv2Xmp(const Bytes& image) {
     return elibtest::FromIo(img->io());
 }
 
+// A generated ORW whose embedded JPEG exiv2 gave its packet: the JPEG replaced, its length and the
+// offsets of what lies behind it (the RAW sensor data) set to match.
+Bytes OrwWithExiv2Xmp() {
+    const Bytes orw = elibtest::SmallOrw().bytes;
+    const uint32_t offset = Be32(orw, 84), length = Be32(orw, 88);
+    const Bytes jpeg = WithExiv2Xmp(elibtest::Slice(orw, offset, length));
+    Bytes file(orw.begin(), orw.begin() + offset);
+    file.insert(file.end(), jpeg.begin(), jpeg.end());
+    file.insert(file.end(), orw.begin() + offset + length, orw.end());
+    PutBe32(file, 88, uint32_t(jpeg.size()));
+    for (size_t at : {92, 100, 120, 128, 136})
+        if (Be32(orw, at) >= offset + length)
+            PutBe32(file, at, uint32_t(Be32(orw, at) + jpeg.size() - length));
+    return file;
+}
+
+// The image exiv2 reads: an ORW's embedded JPEG, else the file itself.
+Bytes Exiv2View(const std::string& name, const Bytes& file) {
+    return name.ends_with(".orw") ? elibtest::Slice(file, Be32(file, 84), Be32(file, 88)) : file;
+}
+
 } // namespace
 
 TEST_F(XmpWrite, PacketsWrittenByExiv2TakeEveryRating) {
@@ -671,6 +707,7 @@ TEST_F(XmpWrite, PacketsWrittenByExiv2TakeEveryRating) {
     } cases[] = {
         {"a.jpg", WithExiv2Xmp(Jpeg())},
         {"a.tif", WithExiv2Xmp(LibtiffWrite({false, 1, false, false, ""}))},
+        {"a.orw", OrwWithExiv2Xmp()},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -679,8 +716,16 @@ TEST_F(XmpWrite, PacketsWrittenByExiv2TakeEveryRating) {
             c.file = Rated(c.name, c.file, rating);
             EXPECT_EQ(c.file.size(), size) << "changed in place";
             const char* percent[] = {"0", "1", "25", "50", "75", "99"};
-            EXPECT_EQ(Exiv2Ratings(c.file), (Ratings{std::to_string(rating), percent[rating]}));
-            EXPECT_EQ(Exiv2Xmp(c.file)["Xmp.dc.title"], "lang=\"x-default\" a title");
+            const Bytes image = Exiv2View(c.name, c.file);
+            EXPECT_EQ(Exiv2Ratings(image), (Ratings{std::to_string(rating), percent[rating]}));
+            EXPECT_EQ(Exiv2Xmp(image)["Xmp.dc.title"], "lang=\"x-default\" a title");
+            EXPECT_EQ(ReadRating(images, c.file, std::strchr(c.name, '.')), rating);
         }
     }
+    // The ORW's sensor data is still where its header says.
+    const auto sensor = rawgen::ReadSensorData(cases[2].file.data(), cases[2].file.size());
+    ASSERT_TRUE(sensor);
+    EXPECT_EQ(sensor->samples,
+              rawgen::ReadSensorData(elibtest::SmallOrw().bytes.data(), elibtest::SmallOrw().bytes.size())
+                  ->samples);
 }
