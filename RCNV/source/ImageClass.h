@@ -320,10 +320,10 @@ public:
     static bool ReadTiffLayout(const std::vector<unsigned char>& bytes, uint64_t base, TiffLayout& layout);
     // Moves every stored offset of the layout for the insertions (not yet made; the bytes are the
     // ones before them). False, with nothing changed, when the structure cannot follow: a split
-    // span, an offset that would overflow its width, an unrelocatable structure, or (unless allowed)
-    // a maker note of unknown form that would move.
+    // span, an offset that would overflow its width, an unrelocatable structure, or a maker note of
+    // unknown form that would move.
     static bool OffSetChangeAll(std::vector<unsigned char>& bytes, const TiffLayout& layout,
-                                const std::vector<Insertion>& insertions, bool opaqueMakerNoteMayMove);
+                                const std::vector<Insertion>& insertions);
 
 private:
     ImageClass();

@@ -404,6 +404,21 @@ RCNVResultCode ImageClass::RebuildExif(Bytes& s, const Bytes& thumbnail, int32_t
         const uint64_t newLength = name.size();
         const uint64_t oldLength = software->count;
         const uint64_t countField = software->entry + 4;
+        // The name goes to the end of the Exif segment, where nothing of the structure lies, when it
+        // no longer fits in its entry, and when growing it in place would move data that cannot
+        // follow (a maker note whose offsets may count from elsewhere).
+        const auto moveToSegmentEnd = [&] {
+            if (place.end + newLength - place.lengthField > kMaxSegmentLength ||
+                place.end - place.base > 0xFFFFFFFF)
+                return false;
+            if (!software->inlined)
+                Zero(s, software->value, oldLength);
+            BufSetValue(s, newLength, countField, 4, order);
+            BufSetValue(s, place.end - place.base, software->entry + 8, 4, order);
+            s.insert(s.begin() + static_cast<std::ptrdiff_t>(place.end), name.begin(), name.end());
+            BufSetValue(s, place.end + newLength - place.lengthField, place.lengthField, 2, 1);
+            return true;
+        };
         if (newLength <= 4) {
             // Short enough to live in the entry itself.
             if (!software->inlined)
@@ -413,15 +428,8 @@ RCNVResultCode ImageClass::RebuildExif(Bytes& s, const Bytes& thumbnail, int32_t
             Put(s, software->entry + 8, field);
             BufSetValue(s, newLength, countField, 4, order);
         } else if (software->inlined) {
-            // The name moves out of the entry to the end of the Exif segment, where nothing of the
-            // structure lies.
-            if (place.end + newLength - place.lengthField > kMaxSegmentLength ||
-                place.end - place.base > 0xFFFFFFFF)
+            if (!moveToSegmentEnd())
                 return fail("%s-->,Jpeg thumbnail Size Over error, result=%08Xh, ");
-            BufSetValue(s, newLength, countField, 4, order);
-            BufSetValue(s, place.end - place.base, software->entry + 8, 4, order);
-            s.insert(s.begin() + static_cast<std::ptrdiff_t>(place.end), name.begin(), name.end());
-            BufSetValue(s, place.end + newLength - place.lengthField, place.lengthField, 2, 1);
         } else if (newLength <= oldLength) {
             Zero(s, software->value, oldLength);
             Put(s, software->value, name);
@@ -429,8 +437,11 @@ RCNVResultCode ImageClass::RebuildExif(Bytes& s, const Bytes& thumbnail, int32_t
         } else {
             const uint64_t grow = newLength - oldLength;
             const uint64_t insertAt = software->value + oldLength;
-            if (!OffSetChangeAll(s, layout, {{insertAt, grow}}, true))
-                return fail("%s-->,Jpeg 0thIFD Data Seze error, result=%08Xh, ");
+            if (!OffSetChangeAll(s, layout, {{insertAt, grow}})) {
+                if (!moveToSegmentEnd())
+                    return fail("%s-->,Jpeg thumbnail Size Over error, result=%08Xh, ");
+                continue;
+            }
             BufSetValue(s, newLength, countField, 4, order);
             Zero(s, software->value, oldLength);
             // The segment keeps its length when the free space behind the thumbnail takes the

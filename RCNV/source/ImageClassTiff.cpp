@@ -291,7 +291,7 @@ bool ImageClass::ReadTiffLayout(const Bytes& bytes, uint64_t base, TiffLayout& l
 }
 
 bool ImageClass::OffSetChangeAll(Bytes& bytes, const TiffLayout& layout,
-                                 const std::vector<Insertion>& insertions, bool opaqueMakerNoteMayMove) {
+                                 const std::vector<Insertion>& insertions) {
     if (layout.unrelocatable != nullptr)
         return false;
     auto shift = [&](uint64_t position) {
@@ -308,8 +308,7 @@ bool ImageClass::OffSetChangeAll(Bytes& bytes, const TiffLayout& layout,
         if (shift(first) != shift(second))
             return false;
     const auto& [makerStart, makerEnd] = layout.opaqueMakerNote;
-    if (makerEnd > makerStart && !opaqueMakerNoteMayMove &&
-        (shift(makerStart) != 0 || shift(makerEnd - 1) != 0))
+    if (makerEnd > makerStart && (shift(makerStart) != 0 || shift(makerEnd - 1) != 0))
         return false;
 
     // Every new value is worked out from the old bytes before the first one is written.

@@ -496,7 +496,7 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
     const uint64_t blockOffset = blockAt + (entryAt <= blockAt ? kEntrySize : 0) - base;
     if (ifd0.entries.size() >= 0xFFFF || (blockAt > ifd0.position && blockAt < ifd0.link + 4) ||
         blockOffset > 0xFFFFFFFF ||
-        !OffSetChangeAll(image, layout, {{entryAt, kEntrySize}, {blockAt, kBlockSize}}, false)) {
+        !OffSetChangeAll(image, layout, {{entryAt, kEntrySize}, {blockAt, kBlockSize}})) {
         DEBUG_LOG("%s-->,TIFF structure cannot be moved, %s", kName,
                   layout.unrelocatable != nullptr ? layout.unrelocatable : "offsets");
         return RCNV_ERR_FILE_READ;

@@ -66,6 +66,7 @@ struct SourceSpec {
     bool maker1023 = true;
     uint16_t pixelType = 3;
     bool thumbnailSoftware = true;
+    Bytes opaqueMakerNote{}; // a maker note of another form in place of the maker's
 };
 
 Bytes OldThumbnail() {
@@ -85,7 +86,11 @@ Bytes Source(const SourceSpec& spec) {
         if (spec.maker1023)
             maker.Short(0x1023, {1, 2});
         rawgen::Ifd exif;
-        exif.Ascii(0x9003, "2024:05:01 10:20:30").MakerNote(maker);
+        exif.Ascii(0x9003, "2024:05:01 10:20:30");
+        if (spec.opaqueMakerNote.empty())
+            exif.MakerNote(maker);
+        else
+            exif.MakerNoteBytes(spec.opaqueMakerNote);
         if (spec.pixelType == 3)
             exif.Short(0xA002, {640}).Short(0xA003, {480});
         else if (spec.pixelType == 4)
@@ -332,4 +337,43 @@ TEST_F(Crop, TheFreeSpaceBehindASmallerThumbnailTakesALongerName) {
     EXPECT_EQ(elibtest::Exiv2String(exifData, "Exif.Image.Software"), kSoftware);
     EXPECT_EQ(Exiv2Thumbnail(exifData), WithoutJfif(tiny));
     EXPECT_TRUE(testsupport::DecodesCleanly(output));
+}
+
+namespace {
+
+// The offset of the maker note from the TIFF header of a JPEG's Exif segment, and its bytes.
+std::pair<uint64_t, Bytes> MakerNoteOf(const Bytes& jpeg) {
+    const auto exif = std::search(jpeg.begin(), jpeg.end(), std::begin("Exif"), std::end("Exif"));
+    const uint64_t base = uint64_t(exif - jpeg.begin()) + 6;
+    ImageClass::TiffLayout layout;
+    EXPECT_TRUE(ImageClass::ReadTiffLayout(jpeg, base, layout));
+    const ImageClass::TiffEntry* note = layout.exif.Find(0x927C);
+    if (note == nullptr) {
+        ADD_FAILURE() << "no maker note";
+        return {};
+    }
+    return {note->value - base, elibtest::Slice(jpeg, note->value, note->bytes)};
+}
+
+} // namespace
+
+TEST_F(Crop, AMakerNoteOfAnotherFormNeverMoves) {
+    // Its offsets may count from the TIFF header: a longer name goes where nothing has to move.
+    Bytes note = {'O', 'T', 'H', 'E', 'R', 0, 0, 0, 1, 0, 0x01, 0x10, 4, 0, 2, 0, 0, 0, 0x40, 0, 0, 0};
+    note.resize(64, 0x33);
+    const Bytes source = Source({.opaqueMakerNote = note});
+    for (const std::string& name : {std::string(kSoftware), std::string(300, 'S')}) {
+        SCOPED_TRACE(name.size());
+        const Bytes output = Output(source, name);
+        EXPECT_EQ(MakerNoteOf(output), MakerNoteOf(source));
+        elibtest::Exiv2Messages().clear();
+        const auto exif = elibtest::Exiv2Read(output);
+        EXPECT_TRUE(elibtest::Exiv2Messages().empty()) << elibtest::Exiv2Messages().front();
+        EXPECT_EQ(elibtest::Exiv2String(exif, "Exif.Image.Software"), name);
+        EXPECT_EQ(elibtest::Exiv2String(exif, "Exif.Thumbnail.Software"), name);
+        EXPECT_EQ(elibtest::Exiv2String(exif, "Exif.Photo.DateTimeOriginal"), "2024:05:01 10:20:30");
+        EXPECT_EQ(elibtest::Exiv2Long(exif, "Exif.Photo.PixelXDimension"), 4000);
+        EXPECT_EQ(Exiv2Thumbnail(exif), WithoutJfif(Thumbnail()));
+        EXPECT_TRUE(testsupport::DecodesCleanly(output));
+    }
 }

@@ -65,7 +65,7 @@ TEST(OffSetChangeAll, MovesWhatLiesAtOrBehindEachInsertion) {
         const uint64_t exifBefore = Get(bytes, exif->value, 4, bigEndian);
         const uint64_t softwareBefore = Get(bytes, software->entry + 8, 4, bigEndian);
         // 5 bytes at the software text, 100 at the second strip.
-        ASSERT_TRUE(ImageClass::OffSetChangeAll(bytes, layout, {{software->value, 5}, {300, 100}}, false));
+        ASSERT_TRUE(ImageClass::OffSetChangeAll(bytes, layout, {{software->value, 5}, {300, 100}}));
         EXPECT_EQ(Get(bytes, software->entry + 8, 4, bigEndian), softwareBefore + 5) << "at the point moves";
         EXPECT_EQ(Get(bytes, exif->value, 4, bigEndian), exifBefore + 5);
         EXPECT_EQ(Get(bytes, strips->value, 4, bigEndian), 205u);
@@ -79,22 +79,22 @@ TEST(OffSetChangeAll, RefusesWhatCannotFollowAndChangesNothing) {
     ASSERT_TRUE(ImageClass::ReadTiffLayout(bytes, 0, layout));
     const Bytes original = bytes;
     const ImageClass::TiffEntry* software = layout.ifd0.Find(0x0131);
-    EXPECT_FALSE(ImageClass::OffSetChangeAll(bytes, layout, {{software->value + 3, 4}}, false))
+    EXPECT_FALSE(ImageClass::OffSetChangeAll(bytes, layout, {{software->value + 3, 4}}))
         << "an insertion inside the text would split it";
-    EXPECT_FALSE(ImageClass::OffSetChangeAll(bytes, layout, {{205, 4}}, false)) << "inside a strip";
-    EXPECT_FALSE(ImageClass::OffSetChangeAll(bytes, layout, {{10, 0xFFFFFFFF}}, false)) << "past 32 bits";
+    EXPECT_FALSE(ImageClass::OffSetChangeAll(bytes, layout, {{205, 4}})) << "inside a strip";
+    EXPECT_FALSE(ImageClass::OffSetChangeAll(bytes, layout, {{10, 0xFFFFFFFF}})) << "past 32 bits";
     EXPECT_EQ(bytes, original);
 
     ImageClass::TiffLayout unmovable = layout;
     unmovable.unrelocatable = "tiles";
-    EXPECT_FALSE(ImageClass::OffSetChangeAll(bytes, unmovable, {{310, 4}}, false));
+    EXPECT_FALSE(ImageClass::OffSetChangeAll(bytes, unmovable, {{310, 4}}));
     ImageClass::TiffLayout twice = layout;
     twice.offsets.push_back(twice.offsets.front());
-    EXPECT_FALSE(ImageClass::OffSetChangeAll(bytes, twice, {{310, 4}}, false)) << "one offset listed twice";
+    EXPECT_FALSE(ImageClass::OffSetChangeAll(bytes, twice, {{310, 4}})) << "one offset listed twice";
     ImageClass::TiffLayout opaque = layout;
     opaque.opaqueMakerNote = {250, 260};
-    EXPECT_FALSE(ImageClass::OffSetChangeAll(bytes, opaque, {{240, 4}}, false));
-    EXPECT_TRUE(ImageClass::OffSetChangeAll(bytes, opaque, {{270, 4}}, false)) << "it stays where it is";
+    EXPECT_FALSE(ImageClass::OffSetChangeAll(bytes, opaque, {{240, 4}}));
+    EXPECT_TRUE(ImageClass::OffSetChangeAll(bytes, opaque, {{270, 4}})) << "it stays where it is";
 }
 
 TEST(ReadTiffLayout, RefusesStructuresOutsideTheBytesAndLoops) {
