@@ -12,6 +12,10 @@ constexpr uint16_t kTagStripByteCounts = 279;
 constexpr uint16_t kTagFreeOffsets = 288;
 constexpr uint16_t kTagTileOffsets = 324;
 constexpr uint16_t kTagSubIFDs = 330;
+// The tables of an old-style JPEG: arrays of offsets.
+constexpr uint16_t kTagJpegQTables = 519;
+constexpr uint16_t kTagJpegDCTables = 520;
+constexpr uint16_t kTagJpegACTables = 521;
 constexpr uint16_t kTagJpegOffset = 513;
 constexpr uint16_t kTagJpegLength = 514;
 constexpr uint16_t kTagExifIfd = 34665;
@@ -211,6 +215,9 @@ bool ImageClass::ReadTiffLayout(const Bytes& bytes, uint64_t base, TiffLayout& l
         for (uint16_t tag : {kTagTileOffsets, kTagSubIFDs, kTagFreeOffsets})
             if (ifd->Find(tag) != nullptr)
                 layout.unrelocatable = "tiles, sub-IFDs or free lists";
+        for (uint16_t tag : {kTagJpegQTables, kTagJpegDCTables, kTagJpegACTables})
+            if (ifd->Find(tag) != nullptr)
+                layout.unrelocatable = "old-style JPEG tables";
 
         if (const TiffEntry* jpeg = ifd->Find(kTagJpegOffset)) {
             uint64_t at = 0;

@@ -115,3 +115,49 @@ TEST(ReadTiffLayout, RefusesStructuresOutsideTheBytesAndLoops) {
     ImageClass::BufSetValue(linked, exifAt, layout.ifd0.link, 4, 0);
     EXPECT_FALSE(ImageClass::ReadTiffLayout(linked, 0, layout)) << "the 1st IFD is the Exif IFD";
 }
+
+TEST(ReadTiffLayout, NamesTheStructuresWhoseOffsetsItCannotFollow) {
+    const auto withIfd0 = [](const std::function<void(rawgen::Ifd&)>& add) {
+        rawgen::Ifd ifd0;
+        ifd0.Long(0x0100, {16}).Ascii(0x0131, "a software name");
+        add(ifd0);
+        return rawgen::BuildTiff(ifd0, false).bytes;
+    };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"tile offsets", withIfd0([](rawgen::Ifd& ifd) {
+             ifd.Long(0x0144, {300, 400});
+         })},
+        {"sub-IFDs", withIfd0([](rawgen::Ifd& ifd) { ifd.Long(0x014A, {300}); })},
+        {"free offsets", withIfd0([](rawgen::Ifd& ifd) { ifd.Long(0x0120, {300}); })},
+        {"old-style JPEG quantisation tables", withIfd0([](rawgen::Ifd& ifd) {
+             ifd.Long(0x0207, {300, 364});
+         })},
+        {"old-style JPEG DC tables", withIfd0([](rawgen::Ifd& ifd) { ifd.Long(0x0208, {300}); })},
+        {"old-style JPEG AC tables", withIfd0([](rawgen::Ifd& ifd) { ifd.Long(0x0209, {300}); })},
+        {"a JPEG offset of two values", withIfd0([](rawgen::Ifd& ifd) {
+             ifd.Long(0x0201, {300, 400});
+         })},
+        {"strip offsets as text", withIfd0([](rawgen::Ifd& ifd) { ifd.Ascii(0x0111, "300"); })},
+        {"a third IFD", withIfd0([](rawgen::Ifd& ifd) {
+             ifd.Next(rawgen::Ifd().Long(0x0100, {8}).Next(rawgen::Ifd().Long(0x0100, {4})));
+         })},
+    };
+    for (const Case& c : cases) {
+        ImageClass::TiffLayout layout;
+        ASSERT_TRUE(ImageClass::ReadTiffLayout(c.bytes, 0, layout)) << c.what;
+        EXPECT_NE(layout.unrelocatable, nullptr) << c.what;
+        Bytes bytes = c.bytes;
+        EXPECT_FALSE(ImageClass::OffSetChangeAll(bytes, layout, {{10, 12}})) << c.what;
+        EXPECT_EQ(bytes, c.bytes) << c.what;
+    }
+    // Two IFDs, strips and a JPEG offset of one value can follow.
+    const Bytes movable = withIfd0([](rawgen::Ifd& ifd) {
+        ifd.Long(0x0111, {300}).Long(0x0201, {400}).Next(rawgen::Ifd().Long(0x0100, {8}));
+    });
+    ImageClass::TiffLayout layout;
+    ASSERT_TRUE(ImageClass::ReadTiffLayout(movable, 0, layout));
+    EXPECT_EQ(layout.unrelocatable, nullptr);
+}
