@@ -52,6 +52,8 @@ RCNVResultCode RCNV_ConvertImage(char* pOutputFilePath, char* pOutputFileName) {
             return core.ConvertImage(pOutputFilePath, pOutputFileName);
         },
         [&](RCNVResultCode result) {
+            if (pOutputFileName == nullptr)
+                return RCNVFrameLine("<-- ConvertImage(), result=%08lXh", result);
             return RCNVFrameLine("<-- ConvertImage(), result=%08lXh, pOutputFileName=%.*s", result,
                                  static_cast<int>(RCNVClass::kOutputFileNameCapacity) - 1,
                                  RCNVLogText(pOutputFileName));

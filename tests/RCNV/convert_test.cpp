@@ -302,6 +302,7 @@ TEST_F(Convert, NullPointersAndNoCamera) {
     EXPECT_EQ(RCNV_PreviewImage(0, &data, nullptr), RCNV_ERR_PARAM);
     EXPECT_EQ(RCNV_ConvertImage(nullptr, name), RCNV_ERR_PARAM);
     EXPECT_EQ(RCNV_ConvertImage(const_cast<char*>(output.c_str()), nullptr), RCNV_ERR_PARAM);
+    EXPECT_TRUE(folder.Logged("<-- ConvertImage(), result=00001002h")) << "no name buffer to show";
     EXPECT_EQ(RCNV_DeletePreviewImage(nullptr), RCNV_ERR_PARAM);
     unsigned char stray = 0;
     EXPECT_EQ(RCNV_DeletePreviewImage(&stray), RCNV_OK) << "nothing is freed while no camera is connected";
