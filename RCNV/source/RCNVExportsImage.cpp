@@ -29,6 +29,8 @@ RCNVResultCode RCNV_GetSentImage(char* pFilepath) {
         },
         [&](RCNVClass& core) { return core.GetSentImage(pFilepath); },
         [&](RCNVResultCode result) {
+            if (pFilepath == nullptr)
+                return RCNVFrameLine("<-- GetSendedImage(), result=%08lXh", result);
             return RCNVFrameLine("<-- GetSendedImage(), result=%08lXh, pFilepath=%.*s", result,
                                  kLoggedPathLength, RCNVLogText(pFilepath));
         });
