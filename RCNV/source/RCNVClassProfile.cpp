@@ -385,13 +385,22 @@ RCNVResultCode RCNVClass::ApplyRegisteredProfile(const char* pRegFolderpath, con
                              pRegFolderpath, pRegFileName);
         if (result != RCNV_OK)
             return result;
-        if (!HasType(pApplyFilePath, kApplyTypes))
-            return NotSupported(kName, "pApplyFilePath", pApplyFilePath);
-        ImageClass::Exif_ShootCond condition;
-        result = ReadSupportedCondition(*this, kName, pApplyFilePath, condition);
-        if (result != RCNV_OK)
-            return result;
-        return PasteFitted(*this, kName, "pApplyFilePath", pApplyFilePath, condition,
-                           &RAWSettingsClass::CopyApplyRAWSettings, pRejectedSettings);
+        return ApplyRecordToImage(kName, pApplyFilePath, pRejectedSettings);
     });
+}
+
+RCNVResultCode RCNVClass::ApplyRecordToImage(const char* name, const char* pApplyFilePath,
+                                             RCNV_RejectedSettings* pRejected) {
+    if (!HasType(pApplyFilePath, kApplyTypes))
+        return NotSupported(name, "pApplyFilePath", pApplyFilePath);
+    ImageClass::Exif_ShootCond condition;
+    const RCNVResultCode result = ReadSupportedCondition(*this, name, pApplyFilePath, condition);
+    if (result != RCNV_OK)
+        return result;
+    return PasteFitted(*this, name, "pApplyFilePath", pApplyFilePath, condition,
+                       &RAWSettingsClass::CopyApplyRAWSettings, pRejected);
+}
+
+bool RCNVClass::HasAttachedProfileType(const char* path) {
+    return HasType(path, kAttachedTypes);
 }
