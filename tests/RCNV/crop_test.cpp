@@ -271,6 +271,7 @@ TEST_F(CropExports, ACropMayReplaceItsSourceAndAFailedRebuildLeavesIt) {
     WriteText(work.path / "source.jpg", std::string(broken.begin(), broken.end()));
     const std::string source = (work.path / "source.jpg").string();
     EXPECT_EQ(Crop(source, source, {0, 0, 1000, 1000}, 30.0), RCNV_ERR_FILE_READ);
+    EXPECT_TRUE(folder.Logged("JfifToExif-->,Jpeg 0thIFD Data Seze error, result=00091002h, "));
     EXPECT_EQ(ReadText(source), std::string(broken.begin(), broken.end()));
     EXPECT_TRUE(NothingBesideSource());
 
@@ -378,6 +379,9 @@ TEST_F(CropExports, CropsOfACameraJpegCarryItsExifRebuilt) {
                              &area, 0.0),
               RCNV_ERR_CROP_AREA);
     EXPECT_FALSE(fs::exists(output));
+
+    // An output that cannot be created.
+    EXPECT_EQ(Crop(source, (work.path / "missing" / "crop.jpg").string(), area), RCNV_ERR_WRITE);
 }
 
 TEST_F(CropExports, UpperCaseExtensionsAreAccepted) {

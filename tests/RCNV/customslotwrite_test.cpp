@@ -313,30 +313,27 @@ TEST_F(CustomSlotWrite, AttachedProfilesByImageType) {
 
 TEST_F(CustomSlotWrite, ACombinationTheCameraRefusesLeavesTheSlotAndTheResult) {
     // The camera refuses a monochrome tone style together with a colour-depth effect.
-    OpenWith({{"RefusedSlotCombination", "4, 6, 8, 2"}, {"Slot4Name", "Kept"}});
+    OpenWith({{"RefusedSlotCombination", "4, 6, 8, 2"}, {"Slot2Name", "Kept"}, {"LastReadableSlot", "3"}});
     RCNV_RAWSettings profile = Distinct();
     profile.lToneStyle = 6;
     profile.lColorLustreEffect = 2;
     Register("Refused", profile);
     RCNV_CustomSettingResult result;
     std::memset(&result, 0x5A, sizeof result);
-    EXPECT_EQ(RCNV_SetCustomSettingsByRegisteredProfile(Folder(), const_cast<char*>("Refused"), 4,
+    EXPECT_EQ(RCNV_SetCustomSettingsByRegisteredProfile(Folder(), const_cast<char*>("Refused"), 2,
                                                         const_cast<char*>("New"), &result),
               RCNV_ERR_COMBINATION);
     EXPECT_EQ(FieldOf(result, kToneStyle), 0x5A5A5A5A5A5A5A5A) << "nothing is reported after a refusal";
-    EXPECT_STREQ(Slot(4).strName, "Kept");
-    EXPECT_EQ(+Slot(4).lToneStyle, 1);
+    EXPECT_STREQ(Slot(2).strName, "Kept");
+    EXPECT_EQ(+Slot(2).lToneStyle, 1);
     EXPECT_TRUE(
         LoggedSomewhere("SetCustomSettingsByRegisteredProfile-->,CAMKITClass::SetCustomSettingParameter "
                         "error, result=00002003h"));
 
     SetCurrent(profile);
-    EXPECT_EQ(WriteCurrent(4, result), RCNV_ERR_COMBINATION);
+    EXPECT_EQ(WriteCurrent(2, result), RCNV_ERR_COMBINATION);
 
     // A slot the camera does not have answers the same, before anything is written.
-    Attach(Px10Camera({{"LastReadableSlot", "3"}}));
-    ASSERT_EQ(RCNV_Close(), RCNV_OK);
-    ASSERT_EQ(RCNV_OpenUSB(), RCNV_OK);
     EXPECT_EQ(RCNV_SetCustomSettingsByRegisteredProfile(Folder(), const_cast<char*>("Refused"), 5,
                                                         const_cast<char*>("New"), &result),
               RCNV_ERR_COMBINATION);
