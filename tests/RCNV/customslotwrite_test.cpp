@@ -124,13 +124,6 @@ protected:
 
     void OpenWith(std::map<std::string, std::string> keys) { Open(Px10Camera(std::move(keys))); }
 
-    RAWSettingsClass& Store() { return *RAWSettingsClass::GetInstance(); }
-    RCNV_RAWSettings Current() {
-        RCNV_RAWSettings record;
-        EXPECT_EQ(RCNV_GetRAWSettings(&record), RCNV_OK);
-        return record;
-    }
-    void SetCurrent(const RCNV_RAWSettings& record) { ASSERT_EQ(Store().SetRAWSettings(record), RCNV_OK); }
     std::string Path(const std::string& name) const { return (images.path / name).string(); }
     char* Folder() { return const_cast<char*>(m_folder.c_str()); }
     void Register(const std::string& name, const RCNV_RAWSettings& record) {
