@@ -245,6 +245,19 @@ TEST_F(CustomSlotWrite, QualityFollowsTheSlotsPresentCodesAndGrainIsCombined) {
         LoggedSomewhere("SetCustomSettingsByAttachedProfile-->,RAWSettingsClass::GetRAWSettings(ORW File)"));
 }
 
+TEST_F(CustomSlotWrite, ABusyCameraIsAskedAgainOnlyWhenASlotIsWritten) {
+    OpenWith({});
+    RCNV_CustomSettingResult result;
+    ASSERT_EQ(camera->SetBusy("CAMKIT_SetCustomSettingParameter", 2), 0);
+    EXPECT_EQ(WriteCurrent(3, result), RCNV_OK);
+    EXPECT_EQ(camera->CallCount("CAMKIT_SetCustomSettingParameter"), 3);
+    EXPECT_STREQ(Slot(3).strName, "Written");
+
+    ASSERT_EQ(camera->SetBusy("CAMKIT_GetCustomSettingParameter", 1), 0);
+    EXPECT_EQ(WriteCurrent(3, result, "Again"), RCNV_ERR_BUSY);
+    EXPECT_STREQ(Slot(3).strName, "Written");
+}
+
 TEST_F(CustomSlotWrite, ARecordBecomesSlotValuesWithTheCamerasCodes) {
     RCNV_RAWSettings record = Distinct();
     record.lImageQuality = 3;
