@@ -443,6 +443,16 @@ SlotConfig* Slot(Camera& camera, long lSlot, long& error) {
     return &camera.slots[static_cast<std::size_t>(number - 1)];
 }
 
+bool IsRefusedCombination(const CameraConfig& config, const CAMKIT_CustomSettingParameter& values) {
+    if (!config.refusedSlotCombination)
+        return false;
+    long fields[kSlotFieldCount];
+    std::memcpy(fields, &values, sizeof fields);
+    const RefusedCombination& refused = *config.refusedSlotCombination;
+    return fields[refused.firstField] == refused.firstValue &&
+           fields[refused.secondField] == refused.secondValue;
+}
+
 // Runs the error query or a control under the lock; nothing thrown leaves the camera (-1 instead).
 template <typename Body> long Locked(Body&& body) {
     Simulator& sim = Sim();
@@ -780,9 +790,11 @@ CAMSIM_EXPORT long CAMKIT_SetCustomSettingParameter(CAMKIT_HANDLE hCamera, long 
         SlotConfig* slot = Slot(camera, lSlot, error);
         if (slot == nullptr)
             return error;
+        if (IsRefusedCombination(camera.config, *pValues))
+            return kErrorCombination;
         slot->name.assign(pName, nameLength);
         std::memcpy(&slot->values, pValues, sizeof slot->values);
-        std::memcpy(pStatus, &slot->status, sizeof slot->status);
+        std::memcpy(pStatus, &slot->writeStatus, sizeof slot->writeStatus);
         return 0L;
     });
 }

@@ -73,22 +73,42 @@ bool ParseBool(std::string_view text, bool& value) {
     return false;
 }
 
-bool ParseList(std::string_view text, CAMKIT_CustomSettingParameter& record) {
-    long values[kSlotFieldCount] = {};
-    int count = 0;
+// Exactly `count` comma-separated numbers.
+bool ParseLongs(std::string_view text, long* values, int count) {
+    int parsed = 0;
     while (true) {
         const auto comma = text.find(',');
         const std::string_view item = text.substr(0, comma);
-        if (count == kSlotFieldCount || !ParseLong(item, values[count]))
+        if (parsed == count || !ParseLong(item, values[parsed]))
             return false;
-        ++count;
+        ++parsed;
         if (comma == std::string_view::npos)
             break;
         text.remove_prefix(comma + 1);
     }
-    if (count != kSlotFieldCount)
+    return parsed == count;
+}
+
+bool ParseList(std::string_view text, CAMKIT_CustomSettingParameter& record) {
+    long values[kSlotFieldCount] = {};
+    if (!ParseLongs(text, values, kSlotFieldCount))
         return false;
     std::memcpy(&record, values, sizeof record);
+    return true;
+}
+
+bool ParseCombination(std::string_view text, std::optional<RefusedCombination>& value) {
+    if (Trim(text) == "none") {
+        value.reset();
+        return true;
+    }
+    long items[4] = {};
+    if (!ParseLongs(text, items, 4))
+        return false;
+    for (const long field : {items[0], items[2]})
+        if (field < 0 || field >= kSlotFieldCount)
+            return false;
+    value = RefusedCombination{items[0], items[1], items[2], items[3]};
     return true;
 }
 
@@ -167,10 +187,16 @@ std::map<std::string, KeyParser, std::less<>> MakeKeyParsers() {
         parsers[prefix + "Status"] = [slot](std::string_view v, CameraConfig& c) {
             return ParseList(v, c.slots[slot].status);
         };
+        parsers[prefix + "WriteStatus"] = [slot](std::string_view v, CameraConfig& c) {
+            return ParseList(v, c.slots[slot].writeStatus);
+        };
     }
     parsers["LastReadableSlot"] = [](std::string_view v, CameraConfig& c) {
         return ParseLong(v, c.lastReadableSlot) && c.lastReadableSlot >= 0 &&
                c.lastReadableSlot <= kSlotCount;
+    };
+    parsers["RefusedSlotCombination"] = [](std::string_view v, CameraConfig& c) {
+        return ParseCombination(v, c.refusedSlotCombination);
     };
     parsers["DevelopDelay"] = [](std::string_view v, CameraConfig& c) {
         return ParseLong(v, c.developDelayMs) && c.developDelayMs >= 0 && c.developDelayMs <= 3600000;

@@ -18,6 +18,16 @@ struct SlotConfig {
     std::string name;
     CAMKIT_CustomSettingParameter values{};
     CAMKIT_CustomSettingParameter status{};
+    // The status record a write of the slot answers with.
+    CAMKIT_CustomSettingParameter writeStatus{};
+};
+
+// Two slot fields (indices in slot order, from 0) whose values the camera refuses together.
+struct RefusedCombination {
+    long firstField = -1;
+    long firstValue = 0;
+    long secondField = -1;
+    long secondValue = 0;
 };
 
 struct CameraConfig {
@@ -42,6 +52,8 @@ struct CameraConfig {
     std::array<SlotConfig, kSlotCount> slots;
     // Slots after this number answer 0x2003.
     long lastReadableSlot = kSlotCount;
+    // A write holding this combination answers 0x2003 and leaves the slot as it was.
+    std::optional<RefusedCombination> refusedSlotCombination;
     long developDelayMs = 0;
 };
 

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <sched.h>
+
 #include <libheif/heif.h>
 
 #include <opencv2/imgproc.hpp>
@@ -75,6 +77,18 @@ void FillPlanes(const cv::Mat& bgr8, heif_image* image) {
     }
 }
 
+// The HEVC encoder's worker threads, as many as the process may use CPUs ("none": it encodes in its
+// own frame thread). Left alone, it spreads its workers over every CPU of the machine, whatever the
+// process was allowed.
+std::string EncoderThreads() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return {};
+    const int count = CPU_COUNT(&allowed);
+    return count <= 1 ? "none" : std::to_string(count);
+}
+
 // libheif's file of the picture with its Exif. The picture is let go as soon as the encoder has
 // its own copy.
 Bytes EncodeWithLibheif(cv::Mat bgr8, int quality, const Bytes& exif) {
@@ -85,6 +99,8 @@ Bytes EncodeWithLibheif(cv::Mat bgr8, int quality, const Bytes& exif) {
     HeifPtr<heif_encoder> encoder(rawEncoder);
     Check(heif_encoder_set_lossy_quality(encoder.get(), quality), "quality");
     Check(heif_encoder_set_parameter_string(encoder.get(), "preset", kEncoderPreset), "preset");
+    if (const std::string threads = EncoderThreads(); !threads.empty())
+        Check(heif_encoder_set_parameter_string(encoder.get(), "x265:pools", threads.c_str()), "threads");
 
     heif_image* rawImage = nullptr;
     Check(heif_image_create(bgr8.cols, bgr8.rows, heif_colorspace_YCbCr, heif_chroma_420, &rawImage),

@@ -39,6 +39,10 @@ constexpr double kClarityRadius = 0.015; // of the long side
 
 constexpr uint32_t kGrainSeed = 0x2545F491u;
 
+// Part of the sensor's range above which a channel with a white-balance multiplier below 1 rolls up
+// to white (see Developer).
+constexpr double kHighlightRoll = 0.8;
+
 int BayerConversion(int cfa) {
     switch (cfa) {
     case 0:
@@ -337,14 +341,22 @@ public:
         : m_e(e), m_curve(ToneCurveOf(e)) {
         // Each channel's sample straight to linear light: black level, white balance, clipping at
         // the sensor's white, exposure. Samples above white (none come from the sensor) are white.
+        // A channel that the balance lowers still reaches white where the sensor clipped: above
+        // kHighlightRoll of the sensor's range it runs up to 1, so that clipped highlights stay
+        // white instead of taking the colour of the other channels.
         const double range = std::max(1.0, source.white - source.black);
         m_top = uint16_t(std::clamp(source.white, 1.0, 65535.0));
         for (int c = 0; c < 3; ++c) { // B, G, R
-            const double k = multipliers[std::size_t(2 - c)] / range;
+            const double m = multipliers[std::size_t(2 - c)];
             m_linear[c].resize(std::size_t(m_top) + 1);
-            for (std::size_t v = 0; v < m_linear[c].size(); ++v)
-                m_linear[c][v] =
-                    float(std::min(std::max(double(v) - source.black, 0.0) * k, 1.0) * e.exposureGain);
+            for (std::size_t v = 0; v < m_linear[c].size(); ++v) {
+                const double x = std::clamp((double(v) - source.black) / range, 0.0, 1.0);
+                double light = x * m;
+                if (m < 1 && x > kHighlightRoll)
+                    light = kHighlightRoll * m +
+                            (x - kHighlightRoll) * (1 - kHighlightRoll * m) / (1 - kHighlightRoll);
+                m_linear[c][v] = float(std::min(light, 1.0) * e.exposureGain);
+            }
         }
         m_adobe = e.colourSpace == ColourSpace::AdobeRGB;
         // Without a change of primaries the whole tone path of a channel is one table.
@@ -673,9 +685,9 @@ std::array<double, 3> WhiteBalanceOf(const WhiteBalanceEffect& effect, const Sou
     m[0] *= effect.redGain * effect.redShift;
     m[1] *= effect.greenGain;
     m[2] *= effect.blueShift;
-    const double least = std::min({m[0], m[1], m[2]});
+    const double green = m[1];
     for (double& v : m)
-        v /= least;
+        v /= green;
     return m;
 }
 

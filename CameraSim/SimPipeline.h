@@ -19,7 +19,8 @@ cv::Mat DevelopPicture(const SourcePicture& source, const DevelopEffects& effect
                        int depth);
 
 // The white-balance multipliers (R, G, B) that the effects give for a picture; linear is its framed
-// linear data (BGR, any size), which the automatic modes look at. The smallest multiplier is 1.
+// linear data (BGR, any size), which the automatic modes look at. Green's multiplier is 1, so that
+// a change of balance changes the colours and leaves the brightness.
 std::array<double, 3> WhiteBalanceOf(const WhiteBalanceEffect& effect, const SourcePicture& source,
                                      const cv::Mat& linear);
 

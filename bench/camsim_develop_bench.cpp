@@ -175,11 +175,12 @@ void BM_ReadAndDevelopFullJpeg(benchmark::State& state) {
     state.counters["peak_MB"] = PeakMegabytes(once);
 }
 
-BENCHMARK(BM_ReadSentFile)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_DevelopFullJpeg)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ReadAndDevelopFullJpeg)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DevelopTiff16)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DevelopHeif)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_DevelopPreview)->Unit(benchmark::kMillisecond)->Iterations(10);
+// CPU time is that of the whole process: the HEVC encoder works in threads of its own.
+BENCHMARK(BM_ReadSentFile)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
+BENCHMARK(BM_DevelopFullJpeg)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
+BENCHMARK(BM_ReadAndDevelopFullJpeg)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_DevelopTiff16)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_DevelopHeif)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime();
+BENCHMARK(BM_DevelopPreview)->Unit(benchmark::kMillisecond)->Iterations(10)->MeasureProcessCPUTime();
 
 } // namespace

@@ -147,8 +147,7 @@ RCNVResultCode CapabilityClass::GetWBColorTemp(const std::string& code, long* st
     *count = 0;
     *minimum = 0;
     *maximum = 0;
-    if (values != nullptr)
-        values[0] = 0;
+    // The list holds only as many values as the count says: with none, nothing is written to it.
     return Frame(*this, kName, code, &Capability::bWBColorTemp, [&](const Capability& capability) {
         const RAWSettingsClass& store = Store();
         if (NoSourceFile(store, kName, code))

@@ -380,6 +380,9 @@ private:
     static RCNVResultCode WriteXmpHeif(std::vector<unsigned char>& image, long rating);
     static RCNVResultCode WriteXmpImage(std::vector<unsigned char>& image, FileKind kind, long rating);
 
+    // RCNV_ERR_FILE_READ, with its line, when the 0th IFD of the Exif segment of a JPEG holding one
+    // is missing or cannot be followed.
+    static RCNVResultCode CheckFirstIfd(const std::vector<unsigned char>& jpeg);
     // The crop's changes to the Exif segment of a JPEG whose header segments carry one.
     static RCNVResultCode RebuildExif(std::vector<unsigned char>& jpeg,
                                       const std::vector<unsigned char>& thumbnail, int32_t width,

@@ -91,6 +91,12 @@ ExifPlace FindExif(const Bytes& s) {
     return place;
 }
 
+// Logs the line of a source whose Exif cannot be rebuilt.
+RCNVResultCode RebuildFailure(const char* message) {
+    DEBUG_LOG(message, kName, static_cast<unsigned int>(RCNV_ERR_FILE_READ));
+    return RCNV_ERR_FILE_READ;
+}
+
 // A JPEG of the encoder without its JFIF APP0 segments.
 Bytes WithoutApp0(const Bytes& jpeg) {
     if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
@@ -111,9 +117,8 @@ std::string LocalDateTime() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%Y:%m:%d %H:%M:%S", &local);
     return text;
 }
 
@@ -263,7 +268,10 @@ RCNVResultCode ImageClass::JfifToExif(const char* outputPath, const Bytes& sourc
                           picture.end());
 
             // The orientation first: its rewrite puts back the Software and DateTime it read, which
-            // would cut a long new name to what the reader keeps.
+            // would cut a long new name to what the reader keeps. A source whose directories cannot
+            // be followed is refused before.
+            if (const RCNVResultCode broken = CheckFirstIfd(output); broken != RCNV_OK)
+                return broken;
             unsigned char* data = output.data();
             unsigned long size = output.size();
             const RCNVResultCode rotated = ChangeExifImageRotation(&data, &size, 1, CAMKIT_FORMAT_JPEG, 1);
@@ -292,12 +300,19 @@ RCNVResultCode ImageClass::JfifToExif(const char* outputPath, const Bytes& sourc
     return RCNV_ERR_FILE_READ;
 }
 
+RCNVResultCode ImageClass::CheckFirstIfd(const Bytes& s) {
+    const ExifPlace place = FindExif(s);
+    if (ImageClass::ValueAt(s, place.base + 4, 4, s[place.base] == 'M' ? 1 : 0) == 0)
+        return RebuildFailure("%s-->,Jpeg 0thIFD Start point error, result=%08Xh, ");
+    TiffLayout layout;
+    const Bytes segment(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(place.end));
+    if (!ReadTiffLayout(segment, place.base, layout))
+        return RebuildFailure("%s-->,Jpeg 0thIFD Data Seze error, result=%08Xh, ");
+    return RCNV_OK;
+}
+
 RCNVResultCode ImageClass::RebuildExif(Bytes& s, const Bytes& thumbnail, int32_t width, int32_t height,
                                        const std::string& softwareName) {
-    const auto fail = [](const char* message) {
-        DEBUG_LOG(message, kName, static_cast<unsigned int>(RCNV_ERR_FILE_READ));
-        return RCNV_ERR_FILE_READ;
-    };
     // The layout of the TIFF structure inside the Exif segment, read afresh after every change.
     const auto readLayout = [&](ExifPlace& place, TiffLayout& layout) {
         place = FindExif(s);
@@ -306,12 +321,12 @@ RCNVResultCode ImageClass::RebuildExif(Bytes& s, const Bytes& thumbnail, int32_t
         const Bytes segment(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(place.end));
         return ReadTiffLayout(segment, place.base, layout);
     };
-    ExifPlace place = FindExif(s);
-    if (ImageClass::ValueAt(s, place.base + 4, 4, s[place.base] == 'M' ? 1 : 0) == 0)
-        return fail("%s-->,Jpeg 0thIFD Start point error, result=%08Xh, ");
+    if (const RCNVResultCode broken = CheckFirstIfd(s); broken != RCNV_OK)
+        return broken;
+    ExifPlace place;
     TiffLayout layout;
     if (!readLayout(place, layout))
-        return fail("%s-->,Jpeg 0thIFD Data Seze error, result=%08Xh, ");
+        return RebuildFailure("%s-->,Jpeg 0thIFD Data Seze error, result=%08Xh, ");
     const int order = layout.Order();
 
     // The new pixel dimensions.
@@ -323,7 +338,7 @@ RCNVResultCode ImageClass::RebuildExif(Bytes& s, const Bytes& thumbnail, int32_t
             if (entry == nullptr)
                 continue;
             if (entry->type != kTypeShort && entry->type != kTypeLong)
-                return fail(message);
+                return RebuildFailure(message);
             BufSetValue(s, static_cast<uint32_t>(value), entry->value, entry->type == kTypeShort ? 2 : 4,
                         order);
         }
@@ -362,7 +377,7 @@ RCNVResultCode ImageClass::RebuildExif(Bytes& s, const Bytes& thumbnail, int32_t
             ImageClass::ValueAt(s, thumbLength->value, thumbLength->type == kTypeShort ? 2 : 4, order);
         if (start + thumb.size() > place.end) {
             if (start + thumb.size() >= kThumbnailLimit)
-                return fail("%s-->,Jpeg thumbnail Size Over error, result=%08Xh, ");
+                return RebuildFailure("%s-->,Jpeg thumbnail Size Over error, result=%08Xh, ");
             const uint64_t grow = start + thumb.size() - place.end;
             s.insert(s.begin() + static_cast<std::ptrdiff_t>(place.end), grow, 0);
             BufSetValue(s, place.end + grow - place.lengthField, place.lengthField, 2, 1);
@@ -372,7 +387,7 @@ RCNVResultCode ImageClass::RebuildExif(Bytes& s, const Bytes& thumbnail, int32_t
         for (const auto& [spanStart, spanEnd] : layout.spans)
             if (!(spanStart == start && spanEnd == start + oldLength) &&
                 Overlaps(spanStart, spanEnd, start, start + thumb.size()))
-                return fail("%s-->,Jpeg thumbnail Size Over error, result=%08Xh, ");
+                return RebuildFailure("%s-->,Jpeg thumbnail Size Over error, result=%08Xh, ");
         Zero(s, start, std::min(oldLength, place.end - start));
         Put(s, start, thumb);
         BufSetValue(s, thumb.size(), thumbLength->value, thumbLength->type == kTypeShort ? 2 : 4, order);
@@ -388,7 +403,7 @@ RCNVResultCode ImageClass::RebuildExif(Bytes& s, const Bytes& thumbnail, int32_t
     }();
     for (const bool first : {true, false}) {
         if (!readLayout(place, layout))
-            return fail("%s-->,Jpeg 0thIFD Data Seze error, result=%08Xh, ");
+            return RebuildFailure("%s-->,Jpeg 0thIFD Data Seze error, result=%08Xh, ");
         const TiffIfd& ifd = first ? layout.ifd0 : layout.ifd1;
         if (!ifd.Present())
             continue;
@@ -429,7 +444,7 @@ RCNVResultCode ImageClass::RebuildExif(Bytes& s, const Bytes& thumbnail, int32_t
             BufSetValue(s, newLength, countField, 4, order);
         } else if (software->inlined) {
             if (!moveToSegmentEnd())
-                return fail("%s-->,Jpeg thumbnail Size Over error, result=%08Xh, ");
+                return RebuildFailure("%s-->,Jpeg thumbnail Size Over error, result=%08Xh, ");
         } else if (newLength <= oldLength) {
             Zero(s, software->value, oldLength);
             Put(s, software->value, name);
@@ -439,7 +454,7 @@ RCNVResultCode ImageClass::RebuildExif(Bytes& s, const Bytes& thumbnail, int32_t
             const uint64_t insertAt = software->value + oldLength;
             if (!OffSetChangeAll(s, layout, {{insertAt, grow}})) {
                 if (!moveToSegmentEnd())
-                    return fail("%s-->,Jpeg thumbnail Size Over error, result=%08Xh, ");
+                    return RebuildFailure("%s-->,Jpeg thumbnail Size Over error, result=%08Xh, ");
                 continue;
             }
             BufSetValue(s, newLength, countField, 4, order);
@@ -456,7 +471,7 @@ RCNVResultCode ImageClass::RebuildExif(Bytes& s, const Bytes& thumbnail, int32_t
                         s.begin() + static_cast<std::ptrdiff_t>(place.end));
             } else {
                 if (place.end + grow - place.lengthField > kMaxSegmentLength)
-                    return fail("%s-->,Jpeg thumbnail Size Over error, result=%08Xh, ");
+                    return RebuildFailure("%s-->,Jpeg thumbnail Size Over error, result=%08Xh, ");
                 BufSetValue(s, place.end + grow - place.lengthField, place.lengthField, 2, 1);
             }
             Put(s, software->value,

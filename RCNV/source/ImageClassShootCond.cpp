@@ -69,7 +69,8 @@ void FillTexts(ImageClass::Exif_ShootCond& record, const _ELIB_RD_STIL_INFO& inf
         record.strDateTimeOriginal = date;
         const std::string subSeconds = Text(info.exif.subSecTimeOriginal);
         if (!subSeconds.empty()) {
-            record.strDateTimeOriginal += "." + subSeconds.substr(0, 2);
+            record.strDateTimeOriginal += '.';
+            record.strDateTimeOriginal.append(subSeconds, 0, 2);
         }
     }
     record.strMake = Text(info.exif.make);

@@ -71,9 +71,11 @@ void Append(Bytes& bytes, std::string_view text) {
 // kBlockSize bytes, the packet padded with blanks up to its trailer.
 Bytes NewPacketBlock(long rating, bool segment) {
     Bytes block;
+    block.reserve(kBlockSize);
     if (segment) {
-        block = {0xFF, 0xE1, static_cast<unsigned char>((kBlockSize - 2) >> 8),
-                 static_cast<unsigned char>((kBlockSize - 2) & 0xFF)};
+        const unsigned char marker[] = {0xFF, 0xE1, static_cast<unsigned char>((kBlockSize - 2) >> 8),
+                                        static_cast<unsigned char>((kBlockSize - 2) & 0xFF)};
+        block.insert(block.end(), std::begin(marker), std::end(marker));
         Append(block, kXmpNamespace);
         block.push_back(0);
     }

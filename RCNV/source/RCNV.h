@@ -466,8 +466,23 @@ typedef struct RCNV_CustomSettingResult {
 /* With a null array only the count is written; otherwise the array holds seven elements. */
 RCNV_EXPORT RCNVResultCode RCNV_EnumCustomSettings(long* plNum, RCNV_CustomSetting* pCustomSettings);
 RCNV_EXPORT RCNVResultCode RCNV_SetCustomName(long lNum, char* pName);
+/* Writes the image's attached profile (of an ORW image without one: the current settings) into the
+ * slot, named pName; pResult receives the camera's remarks on the values written. */
+RCNV_EXPORT RCNVResultCode RCNV_SetCustomSettingsByAttachedProfile(char* pFilePath, long lNum, char* pName,
+                                                                   RCNV_CustomSettingResult* pResult);
+/* Writes the registered profile into the slot, named pName. */
+RCNV_EXPORT RCNVResultCode RCNV_SetCustomSettingsByRegisteredProfile(char* pFolderpath, char* pFileName,
+                                                                     long lNum, char* pName,
+                                                                     RCNV_CustomSettingResult* pResult);
 /* Loads the slot over the current settings; pRejected tells which loaded values were replaced. */
 RCNV_EXPORT RCNVResultCode RCNV_LoadCustomSettings(long lNum, RCNV_RejectedSettings* pRejected);
+/* Writes the slot over the current settings, fitted to the ORW image, as the image's attached profile. */
+RCNV_EXPORT RCNVResultCode RCNV_ApplyCustomSettings(long lNum, char* pApplyFilePath,
+                                                    RCNV_RejectedSettings* pRejected);
+/* Saves the slot over the current settings as a registered profile; pResult receives the slot's
+ * statuses as read. */
+RCNV_EXPORT RCNVResultCode RCNV_RegisterProfileByCustomSettings(char* pFolderpath, char* pFileName, long lNum,
+                                                                RCNV_CustomSettingResult* pResult);
 
 #ifdef __cplusplus
 }

@@ -366,11 +366,37 @@ public:
     // A slot's name and values into a listing element; the name is cut to the field and terminated.
     static void CustomCopyCAMKITCustom(RCNV_CustomSetting& element, const char* name,
                                        const CAMKIT_CustomSettingParameter& values);
+    RCNVResultCode SetCustomSettingsByAttachedProfile(const char* pFilePath, long lNum, const char* pName,
+                                                      RCNV_CustomSettingResult* pResult);
+    RCNVResultCode SetCustomSettingsByRegisteredProfile(const char* pFolderpath, const char* pFileName,
+                                                        long lNum, const char* pName,
+                                                        RCNV_CustomSettingResult* pResult);
     RCNVResultCode LoadCustomSettings(long lNum, RCNV_RejectedSettings* pRejected);
+    RCNVResultCode ApplyCustomSettings(long lNum, const char* pApplyFilePath,
+                                       RCNV_RejectedSettings* pRejected);
+    RCNVResultCode RegisterProfileByCustomSettings(const char* pFolderpath, const char* pFileName, long lNum,
+                                                   RCNV_CustomSettingResult* pResult);
     // Overlays a slot onto a record: a field whose status is not 0 takes its default.
     static void RawSettingCopyCAMKITCustom(const CAMKIT_CustomSettingParameter& values,
                                            RCNV_RAWSettings* record,
                                            const CAMKIT_CustomSettingParameter& status);
+    // A record's values in a slot's codes; the image quality's code follows the slot's present quality.
+    static void CAMKITCustomCopyRawSetting(const RCNV_RAWSettings& record, long slotQuality,
+                                           CAMKIT_CustomSettingParameter* values);
+    // The camera's statuses for the caller: 44 is dropped, and 62 where the values written make the
+    // remarked setting meaningless; every other status is passed on.
+    static void ResultCopyCAMKITResult(RCNV_CustomSettingResult* result,
+                                       const CAMKIT_CustomSettingParameter& status,
+                                       const CAMKIT_CustomSettingParameter& values);
+    static long CheckCustomSetting(long status);
+    static long CheckCS_FilmChkColor(long status, const CAMKIT_CustomSettingParameter& values);
+    static long CheckCS_FilmChkTone(long status, const CAMKIT_CustomSettingParameter& values);
+    static long CheckCS_WhiteBalance(long status, const CAMKIT_CustomSettingParameter& values);
+    static long CheckCS_WBColorTemp(long status, const CAMKIT_CustomSettingParameter& values);
+    static long CheckCS_DrengChkTone(long status, const CAMKIT_CustomSettingParameter& values);
+    // Whether the image's type carries an attached profile (".jpg" to ".heic"). Throws for a path
+    // without an extension.
+    static bool HasAttachedProfileType(const char* path);
 
 private:
     RCNVClass();
@@ -389,6 +415,15 @@ private:
     RCNVResultCode CustomSettingPrologue(const char* name);
     // The start of a method on one slot: its arguments given, the checks above, then the slot read.
     RCNVResultCode BeginSlotMethod(const char* name, bool argumentsGiven, long slot, CustomSlot& read);
+    // The current record with its kept values put back and the slot laid over it.
+    static RCNV_RAWSettings SlotOverCurrentRecord(const CustomSlot& read);
+    // Writes the record into the slot under the name and reports the camera's remarks.
+    RCNVResultCode WriteSlotFromRecord(const char* name, const RCNV_RAWSettings& record, long slot,
+                                       const char* slotName, RCNV_CustomSettingResult* result);
+    // The apply record, fitted to the ORW image in the second slot, as the image's attached profile;
+    // the settings it had to replace are reported.
+    RCNVResultCode ApplyRecordToImage(const char* name, const char* pApplyFilePath,
+                                      RCNV_RejectedSettings* pRejected);
 
     struct ShootingConditionScope {
         long dynamicRange;

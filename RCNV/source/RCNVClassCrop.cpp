@@ -256,8 +256,9 @@ RCNVResultCode RCNVClass::CropImage(const char* pFilepath, const char* pCropFile
         // the output path, which may be the source itself.
         const std::string temporary = CreateTemporaryBeside(pCropFilepath);
         if (temporary.empty()) {
-            DEBUG_LOG("%s-->,RCNVClass::JfifToExif error, result=%08lXh", name, RCNV_ERR_FILE_OPEN);
-            return RCNV_ERR_FILE_OPEN;
+            // As when the output itself cannot be created.
+            DEBUG_LOG("%s-->,RCNVClass::JfifToExif error, result=%08lXh", name, RCNV_ERR_WRITE);
+            return RCNV_ERR_WRITE;
         }
         const RCNVResultCode written =
             images.JfifToExif(temporary.c_str(), source, jpegs.crop, jpegs.thumbnail, jpegs.preview,

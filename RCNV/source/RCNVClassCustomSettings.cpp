@@ -1,4 +1,5 @@
-// The connected camera's custom-setting slots: listing, renaming and loading.
+// The connected camera's custom-setting slots: listing, renaming, writing profiles into them and
+// taking them back as the current settings, an image's attached profile or a registered profile.
 #include <cstring>
 #include <string>
 
@@ -19,6 +20,33 @@ static_assert(sizeof(CAMKIT_CustomSettingParameter) ==
 static_assert(sizeof(CAMKIT_CustomSettingParameter) == sizeof(RCNV_CustomSettingResult));
 
 using SlotRead = RCNVClass::CustomSlot;
+
+// The camera's remarks on a written slot.
+constexpr long kStatusIgnored = 44;
+constexpr long kStatusMeaningless = 62;
+
+constexpr long kWhiteBalanceAuto = 0;
+constexpr long kWhiteBalanceAmbience = 0x9001;
+constexpr long kWhiteBalanceTemperature = 0x8007;
+
+// The slot's fields as an array in slot order.
+constexpr int kSlotFields = sizeof(CAMKIT_CustomSettingParameter) / sizeof(long);
+static_assert(sizeof(CAMKIT_CustomSettingParameter) == kSlotFields * sizeof(long));
+
+bool IsMonochromeStyle(long toneStyle) {
+    return (toneStyle >= 6 && toneStyle <= 9) || (toneStyle >= 12 && toneStyle <= 15);
+}
+
+// A remark of 62 survives only where `kept` holds.
+long KeepMeaningless(long status, bool kept) {
+    status = RCNVClass::CheckCustomSetting(status);
+    return status == kStatusMeaningless && !kept ? 0 : status;
+}
+
+RCNVResultCode NullParameter(const char* name) {
+    DEBUG_LOG("%s-->,Parameter pointer is NULL, result=%08lXh", name, RCNV_ERR_PARAM);
+    return RCNV_ERR_PARAM;
+}
 
 RCNVResultCode ReadSlot(CAMKIT_HANDLE camera, long slot, SlotRead& read) {
     std::memset(&read, 0, sizeof read); // zero-filled before the call
@@ -66,10 +94,8 @@ RCNVResultCode RCNVClass::CustomSettingPrologue(const char* name) {
 
 RCNVResultCode RCNVClass::BeginSlotMethod(const char* name, bool argumentsGiven, long slot,
                                           CustomSlot& read) {
-    if (!argumentsGiven) {
-        DEBUG_LOG("%s-->,Parameter pointer is NULL, result=%08lXh", name, RCNV_ERR_PARAM);
-        return RCNV_ERR_PARAM;
-    }
+    if (!argumentsGiven)
+        return NullParameter(name);
     RCNVResultCode result = CustomSettingPrologue(name);
     if (result != RCNV_OK)
         return result;
@@ -82,10 +108,8 @@ RCNVResultCode RCNVClass::BeginSlotMethod(const char* name, bool argumentsGiven,
 RCNVResultCode RCNVClass::EnumCustomSettings(long* plNum, RCNV_CustomSetting* pCustomSettings) {
     static const char* const name = "EnumCustomSettings";
     return CatchUnknownError(name, [&]() -> RCNVResultCode {
-        if (plNum == nullptr) {
-            DEBUG_LOG("%s-->,Parameter pointer is NULL, result=%08lXh", name, RCNV_ERR_PARAM);
-            return RCNV_ERR_PARAM;
-        }
+        if (plNum == nullptr)
+            return NullParameter(name);
         RCNVResultCode result = CustomSettingPrologue(name);
         if (result != RCNV_OK)
             return result;
@@ -192,12 +216,7 @@ RCNVResultCode RCNVClass::LoadCustomSettings(long lNum, RCNV_RejectedSettings* p
         if (result != RCNV_OK)
             return result;
         RAWSettingsClass& settings = RequireInstance(RAWSettingsClass::GetInstance());
-        RCNV_RAWSettings working;
-        settings.GetRAWSettings(&working);
-        // Given with a target other than the current record, so that the kept HDR value returns too.
-        settings.ClearRejectedSettings(kTargetPaste, &working);
-        RawSettingCopyCAMKITCustom(read.values, &working, read.status);
-        result = settings.SetRAWSettings(working);
+        result = settings.SetRAWSettings(SlotOverCurrentRecord(read));
         if (result != RCNV_OK) {
             DEBUG_LOG("%s-->,RAWSettingsClass::SetRAWSettings error, result=%08lXh", name, result);
             return result;
@@ -221,5 +240,219 @@ RCNVResultCode RCNVClass::LoadCustomSettings(long lNum, RCNV_RejectedSettings* p
             return result;
         }
         return RCNV_OK;
+    });
+}
+
+RCNV_RAWSettings RCNVClass::SlotOverCurrentRecord(const CustomSlot& read) {
+    RAWSettingsClass& settings = RequireInstance(RAWSettingsClass::GetInstance());
+    RCNV_RAWSettings working;
+    settings.GetRAWSettings(&working);
+    // Given with a target other than the current record, so that the kept HDR value returns too.
+    settings.ClearRejectedSettings(kTargetPaste, &working);
+    RawSettingCopyCAMKITCustom(read.values, &working, read.status);
+    return working;
+}
+
+void RCNVClass::CAMKITCustomCopyRawSetting(const RCNV_RAWSettings& record, long slotQuality,
+                                           CAMKIT_CustomSettingParameter* values) {
+    std::memset(values, 0, sizeof *values);
+    values->lImageSize = record.lImageSize;
+    SetImageQualityConvertToCAMKIT(record.lImageQuality, &values->lImageQuality, slotQuality);
+    values->lDynamicRange = record.lDynamicRange;
+    values->lWideDynamicRange = record.lWideDynamicRange;
+    values->lToneStyle = record.lToneStyle;
+    values->lBlackImageTone = record.lBlackImageTone;
+    values->lMonochromaticColor_RG = record.lMonochromaticColor_RG;
+    SetGrainEffectConvertToCAMKIT(record.lGrainEffect, record.lGrainEffectSize, &values->lGrainEffect);
+    values->lColorLustreEffect = record.lColorLustreEffect;
+    values->lColorLustreBlue = record.lColorLustreBlue;
+    values->lSmoothSkinEffect = record.lSmoothSkinEffect;
+    values->lWhiteBalance = record.lWhiteBalance;
+    values->lWBShift_R = record.lWBShift_R;
+    values->lWBShift_B = record.lWBShift_B;
+    values->lWBColorTemp = record.lWBColorTemp;
+    values->lHighLightTone = record.lHighLightTone;
+    values->lShadowTone = record.lShadowTone;
+    values->lColorMode = record.lColorMode;
+    values->lSharpness = record.lSharpness;
+    values->lNoiseReduction = record.lNoiseReduction;
+    values->lClarity = record.lClarity;
+    values->lOAQMode = record.lOAQMode;
+    values->lColorSpace = record.lColorSpace;
+}
+
+long RCNVClass::CheckCustomSetting(long status) {
+    return status == kStatusIgnored ? 0 : status;
+}
+
+long RCNVClass::CheckCS_FilmChkColor(long status, const CAMKIT_CustomSettingParameter& values) {
+    // The colour means nothing to a monochrome or sepia style.
+    const long style = values.lToneStyle;
+    return KeepMeaningless(status, style < 6 || style > 15 || style == 11);
+}
+
+long RCNVClass::CheckCS_FilmChkTone(long status, const CAMKIT_CustomSettingParameter& values) {
+    return KeepMeaningless(status, IsMonochromeStyle(values.lToneStyle));
+}
+
+long RCNVClass::CheckCS_WhiteBalance(long status, const CAMKIT_CustomSettingParameter& values) {
+    return KeepMeaningless(status, values.lWhiteBalance != kWhiteBalanceAuto &&
+                                       values.lWhiteBalance != kWhiteBalanceAmbience);
+}
+
+long RCNVClass::CheckCS_WBColorTemp(long status, const CAMKIT_CustomSettingParameter& values) {
+    return KeepMeaningless(status, values.lWhiteBalance == kWhiteBalanceTemperature);
+}
+
+long RCNVClass::CheckCS_DrengChkTone(long status, const CAMKIT_CustomSettingParameter& values) {
+    return KeepMeaningless(status, values.lWideDynamicRange == 0);
+}
+
+void RCNVClass::ResultCopyCAMKITResult(RCNV_CustomSettingResult* result,
+                                       const CAMKIT_CustomSettingParameter& status,
+                                       const CAMKIT_CustomSettingParameter& values) {
+    long statuses[kSlotFields];
+    std::memcpy(statuses, &status, sizeof statuses);
+    long reported[kSlotFields];
+    for (int field = 0; field < kSlotFields; ++field)
+        reported[field] = CheckCustomSetting(statuses[field]);
+    static_assert(sizeof reported == sizeof *result);
+    std::memcpy(result, reported, sizeof reported);
+    result->lColorMode = CheckCS_FilmChkColor(status.lColorMode, values);
+    result->lBlackImageTone = CheckCS_FilmChkTone(status.lBlackImageTone, values);
+    result->lMonochromaticColor_RG = CheckCS_FilmChkTone(status.lMonochromaticColor_RG, values);
+    result->lWhiteBalance = CheckCS_WhiteBalance(status.lWhiteBalance, values);
+    result->lWBColorTemp = CheckCS_WBColorTemp(status.lWBColorTemp, values);
+    result->lDynamicRange = CheckCS_DrengChkTone(status.lDynamicRange, values);
+    result->lHighLightTone = CheckCS_DrengChkTone(status.lHighLightTone, values);
+    result->lShadowTone = CheckCS_DrengChkTone(status.lShadowTone, values);
+}
+
+RCNVResultCode RCNVClass::WriteSlotFromRecord(const char* name, const RCNV_RAWSettings& record, long slot,
+                                              const char* slotName, RCNV_CustomSettingResult* result) {
+    // Slot numbers whose low twelve bits are 0 address no slot to read the present quality from.
+    long slotQuality = 2;
+    if ((slot & 0xFFF) != 0) {
+        SlotRead present;
+        const RCNVResultCode read = ReadSlot(m_hCamera, slot, present);
+        if (read != RCNV_OK) {
+            DEBUG_LOG("%s-->,CAMKITClass::GetCustomSettingParameter error, result=%08lXh", name, read);
+            return read;
+        }
+        slotQuality = present.values.lImageQuality;
+    }
+    CAMKIT_CustomSettingParameter values;
+    CAMKITCustomCopyRawSetting(record, slotQuality, &values);
+    CAMKIT_CustomSettingParameter status;
+    std::memset(&status, 0, sizeof status);
+    const RCNVResultCode written =
+        RequireInstance(CAMKITClass::GetInstance())
+            .SetCustomSettingParameter(m_hCamera, slot, slotName, &values, &status);
+    if (written != RCNV_OK) {
+        DEBUG_LOG("%s-->,CAMKITClass::SetCustomSettingParameter error, result=%08lXh", name, written);
+        return written;
+    }
+    ResultCopyCAMKITResult(result, status, values);
+    return RCNV_OK;
+}
+
+RCNVResultCode RCNVClass::SetCustomSettingsByAttachedProfile(const char* pFilePath, long lNum,
+                                                             const char* pName,
+                                                             RCNV_CustomSettingResult* pResult) {
+    static const char* const name = "SetCustomSettingsByAttachedProfile";
+    return CatchUnknownError(name, [&]() -> RCNVResultCode {
+        if (pFilePath == nullptr || pName == nullptr || pResult == nullptr)
+            return NullParameter(name);
+        RCNVResultCode result = CustomSettingPrologue(name);
+        if (result != RCNV_OK)
+            return result;
+        if (!HasAttachedProfileType(pFilePath)) {
+            DEBUG_LOG("%s-->,Is not support file, result=%08lXh, pFilePath=%s", name, RCNV_ERR_UNSUPPORTED,
+                      pFilePath);
+            return RCNV_ERR_UNSUPPORTED;
+        }
+        RAWSettingsClass& settings = RequireInstance(RAWSettingsClass::GetInstance());
+        RCNV_RAWSettings working;
+        std::memset(&working, 0, sizeof working);
+        RAWSettingsClass::ClearRAWSettings(&working);
+        result = settings.ReadCustomProfile(pFilePath, kTargetCurrent, &working);
+        if (result != RCNV_OK) {
+            DEBUG_LOG("%s-->,RAWSettingsClass::ReadCustomProfile error, result=%08lXh, pFilePath=%s", name,
+                      result, pFilePath);
+            // A RAW file without a profile of its own develops with the current settings.
+            if (result != RCNV_ERR_FILE_OPEN || GetFileExtension(pFilePath) != ".orw")
+                return result;
+            settings.GetRAWSettings(&working);
+            DEBUG_LOG("%s-->,RAWSettingsClass::GetRAWSettings(ORW File)", name);
+        }
+        return WriteSlotFromRecord(name, working, lNum, pName, pResult);
+    });
+}
+
+RCNVResultCode RCNVClass::SetCustomSettingsByRegisteredProfile(const char* pFolderpath, const char* pFileName,
+                                                               long lNum, const char* pName,
+                                                               RCNV_CustomSettingResult* pResult) {
+    static const char* const name = "SetCustomSettingsByRegisteredProfile";
+    return CatchUnknownError(name, [&]() -> RCNVResultCode {
+        if (pFolderpath == nullptr || pFileName == nullptr || pName == nullptr || pResult == nullptr)
+            return NullParameter(name);
+        RCNVResultCode result = CustomSettingPrologue(name);
+        if (result != RCNV_OK)
+            return result;
+        RCNV_RAWSettings working;
+        std::memset(&working, 0, sizeof working);
+        RAWSettingsClass::ClearRAWSettings(&working);
+        result = RequireInstance(RAWSettingsClass::GetInstance())
+                     .ReadRegisteredProfile(pFolderpath, pFileName, kTargetCurrent, &working);
+        if (result != RCNV_OK) {
+            DEBUG_LOG("%s-->,RAWSettingsClass::ReadRegisteredProfile error, result=%08lXh, pFolderpath=%s, "
+                      "pFileName=%s",
+                      name, result, pFolderpath, pFileName);
+            return result;
+        }
+        return WriteSlotFromRecord(name, working, lNum, pName, pResult);
+    });
+}
+
+RCNVResultCode RCNVClass::ApplyCustomSettings(long lNum, const char* pApplyFilePath,
+                                              RCNV_RejectedSettings* pRejected) {
+    static const char* const name = "ApplyCustomSettings";
+    // An exception ends the apply without a line of its own.
+    try {
+        SlotRead read;
+        RCNVResultCode result =
+            BeginSlotMethod(name, pApplyFilePath != nullptr && pRejected != nullptr, lNum, read);
+        if (result != RCNV_OK)
+            return result;
+        result =
+            RequireInstance(RAWSettingsClass::GetInstance()).SetApplyRAWSettings(SlotOverCurrentRecord(read));
+        if (result != RCNV_OK) {
+            DEBUG_LOG("%s-->,RAWSettingsClass::SetApplyRAWSettings error, result=%08lXh", name, result);
+            return result;
+        }
+        return ApplyRecordToImage(name, pApplyFilePath, pRejected);
+    } catch (...) {
+        return RCNV_ERR_UNKNOWN;
+    }
+}
+
+RCNVResultCode RCNVClass::RegisterProfileByCustomSettings(const char* pFolderpath, const char* pFileName,
+                                                          long lNum, RCNV_CustomSettingResult* pResult) {
+    static const char* const name = "RegisterProfileByCustomSettings";
+    return CatchUnknownError(name, [&]() -> RCNVResultCode {
+        SlotRead read;
+        RCNVResultCode result = BeginSlotMethod(
+            name, pFolderpath != nullptr && pFileName != nullptr && pResult != nullptr, lNum, read);
+        if (result != RCNV_OK)
+            return result;
+        ResultCopyCAMKITResult(pResult, read.status, read.values);
+        const RCNV_RAWSettings working = SlotOverCurrentRecord(read);
+        result = RequireInstance(RAWSettingsClass::GetInstance())
+                     .SaveRegisteredProfile(pFolderpath, pFileName, &working);
+        if (result != RCNV_OK)
+            DEBUG_LOG("%s-->,RAWSettingsClass::SaveRegisteredProfile error, result=%08lXh, pFolderpath=%s, "
+                      "pFileName=%s",
+                      name, result, pFolderpath, pFileName);
+        return result;
     });
 }

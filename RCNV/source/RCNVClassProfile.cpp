@@ -69,6 +69,15 @@ RCNVResultCode ReadSupportedCondition(const RCNVClass& core, const char* name, c
     return core.IsSupportFile(condition) ? RCNV_OK : RCNV_ERR_UNSUPPORTED;
 }
 
+// The shooting condition of an image of one of the types that a profile is pasted or applied to.
+RCNVResultCode ReadTargetImage(const RCNVClass& core, const char* name, std::span<const char* const> types,
+                               const char* argument, const char* path,
+                               ImageClass::Exif_ShootCond& condition) {
+    if (!HasType(path, types))
+        return NotSupported(name, argument, path);
+    return ReadSupportedCondition(core, name, path, condition);
+}
+
 // The shooting-condition rules, then the development-setting rules, on the target's record.
 RCNVResultCode ApplyRules(const char* name, long target) {
     RCNVResultCode result = Store().SetShootCondExclusiveRAWSettings(target);
@@ -208,10 +217,9 @@ RCNVResultCode RCNVClass::PasteAttachedProfile(const char* pPasteFilePath,
             return NullParameter(kName);
         if (!GetCameraConnected())
             return NotConnected(kName);
-        if (!HasType(pPasteFilePath, kPasteTypes))
-            return NotSupported(kName, "pPasteFilePath", pPasteFilePath);
         ImageClass::Exif_ShootCond condition;
-        const RCNVResultCode result = ReadSupportedCondition(*this, kName, pPasteFilePath, condition);
+        const RCNVResultCode result =
+            ReadTargetImage(*this, kName, kPasteTypes, "pPasteFilePath", pPasteFilePath, condition);
         if (result != RCNV_OK)
             return result;
         if (!Store().ExistTempRAWSettings()) {
@@ -385,13 +393,21 @@ RCNVResultCode RCNVClass::ApplyRegisteredProfile(const char* pRegFolderpath, con
                              pRegFolderpath, pRegFileName);
         if (result != RCNV_OK)
             return result;
-        if (!HasType(pApplyFilePath, kApplyTypes))
-            return NotSupported(kName, "pApplyFilePath", pApplyFilePath);
-        ImageClass::Exif_ShootCond condition;
-        result = ReadSupportedCondition(*this, kName, pApplyFilePath, condition);
-        if (result != RCNV_OK)
-            return result;
-        return PasteFitted(*this, kName, "pApplyFilePath", pApplyFilePath, condition,
-                           &RAWSettingsClass::CopyApplyRAWSettings, pRejectedSettings);
+        return ApplyRecordToImage(kName, pApplyFilePath, pRejectedSettings);
     });
+}
+
+RCNVResultCode RCNVClass::ApplyRecordToImage(const char* name, const char* pApplyFilePath,
+                                             RCNV_RejectedSettings* pRejected) {
+    ImageClass::Exif_ShootCond condition;
+    const RCNVResultCode result =
+        ReadTargetImage(*this, name, kApplyTypes, "pApplyFilePath", pApplyFilePath, condition);
+    if (result != RCNV_OK)
+        return result;
+    return PasteFitted(*this, name, "pApplyFilePath", pApplyFilePath, condition,
+                       &RAWSettingsClass::CopyApplyRAWSettings, pRejected);
+}
+
+bool RCNVClass::HasAttachedProfileType(const char* path) {
+    return HasType(path, kAttachedTypes);
 }

@@ -29,8 +29,10 @@ long Version(const std::string& piece) {
 // ",v1,v2,..." of a capability list.
 std::string ListText(const CapabilityClass::ValueList& values) {
     std::string text;
-    for (std::int64_t value : values)
-        text += "," + std::to_string(value);
+    for (std::int64_t value : values) {
+        text += ',';
+        text += std::to_string(value);
+    }
     return text;
 }
 

@@ -29,6 +29,8 @@ RCNVResultCode RCNV_GetSentImage(char* pFilepath) {
         },
         [&](RCNVClass& core) { return core.GetSentImage(pFilepath); },
         [&](RCNVResultCode result) {
+            if (pFilepath == nullptr)
+                return RCNVFrameLine("<-- GetSendedImage(), result=%08lXh", result);
             return RCNVFrameLine("<-- GetSendedImage(), result=%08lXh, pFilepath=%.*s", result,
                                  kLoggedPathLength, RCNVLogText(pFilepath));
         });
@@ -52,6 +54,8 @@ RCNVResultCode RCNV_ConvertImage(char* pOutputFilePath, char* pOutputFileName) {
             return core.ConvertImage(pOutputFilePath, pOutputFileName);
         },
         [&](RCNVResultCode result) {
+            if (pOutputFileName == nullptr)
+                return RCNVFrameLine("<-- ConvertImage(), result=%08lXh", result);
             return RCNVFrameLine("<-- ConvertImage(), result=%08lXh, pOutputFileName=%.*s", result,
                                  static_cast<int>(RCNVClass::kOutputFileNameCapacity) - 1,
                                  RCNVLogText(pOutputFileName));

@@ -237,6 +237,9 @@ TEST_F(CameraSim, AnUnusableConfigurationIsRefusedAndLeavesNoCamera) {
         {"24 slot values",
          CameraSection(0, {{"Slot1Status", "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"}})},
         {"slot limit beyond seven", CameraSection(0, {{"LastReadableSlot", "8"}})},
+        {"refused combination of three numbers", CameraSection(0, {{"RefusedSlotCombination", "4, 6, 8"}})},
+        {"refused combination past the last field",
+         CameraSection(0, {{"RefusedSlotCombination", "4, 6, 23, 2"}})},
         {"not a boolean", CameraSection(0, {{"Attached", "maybe"}})},
         {"gap in the camera numbers", CameraSection(0) + CameraSection(2)},
         {"key outside a section", "Product = X\n" + CameraSection(0)},
@@ -571,8 +574,8 @@ TEST_F(CameraSim, CustomSettingSlotsComeFromTheConfigurationUpToTheLastReadableS
     }
 }
 
-TEST_F(CameraSim, AWrittenSlotIsReadBackAndAnswersItsStatus) {
-    Use(CameraSection(0) + SlotText(3, "Status", 0));
+TEST_F(CameraSim, AWrittenSlotIsReadBackAndAnswersItsWriteStatus) {
+    Use(CameraSection(0) + SlotText(3, "Status", 100) + SlotText(3, "WriteStatus", 0));
     CAMKIT_HANDLE camera = Open(0);
     CAMKIT_CustomSettingParameter values, status;
     std::memset(&values, 0, sizeof values);
@@ -588,10 +591,35 @@ TEST_F(CameraSim, AWrittenSlotIsReadBackAndAnswersItsStatus) {
     ASSERT_EQ(GetCustomSettingParameter(camera, 3, name, &read, &readStatus), 0);
     EXPECT_STREQ(name, "Night");
     EXPECT_EQ(std::memcmp(&read, &values, sizeof read), 0);
+    EXPECT_EQ(readStatus.lImageSize, 100) << "a read answers the slot's own status";
 
     const std::string unterminated(CAMKIT_TEXT_SIZE, 'n');
     EXPECT_EQ(SetCustomSettingParameter(camera, 3, unterminated.data(), &values, &status), CAMKIT_FAILURE);
     EXPECT_EQ(SetCustomSettingParameter(camera, 3, nullptr, &values, &status), CAMKIT_FAILURE);
+}
+
+TEST_F(CameraSim, AWriteOfARefusedCombinationAnswersCombinationErrorAndChangesNothing) {
+    // Tone style 6 (field 4) together with colour-depth effect 2 (field 8).
+    Use(CameraSection(0, {{"RefusedSlotCombination", "4, 6, 8, 2"}, {"Slot2Name", "Kept"}}));
+    CAMKIT_HANDLE camera = Open(0);
+    CAMKIT_CustomSettingParameter values, status;
+    std::memset(&values, 0, sizeof values);
+    values.lToneStyle = 6;
+    values.lColorLustreEffect = 2;
+    EXPECT_EQ(SetCustomSettingParameter(camera, 2, "Refused", &values, &status), CAMKIT_FAILURE);
+    EXPECT_EQ(LastError(camera), CAMKIT_ERROR_COMBINATION);
+    char name[CAMKIT_TEXT_SIZE] = {};
+    CAMKIT_CustomSettingParameter read, readStatus;
+    ASSERT_EQ(GetCustomSettingParameter(camera, 2, name, &read, &readStatus), 0);
+    EXPECT_STREQ(name, "Kept");
+    EXPECT_EQ(read.lToneStyle, 1);
+
+    // Either value alone is taken.
+    values.lColorLustreEffect = 1;
+    EXPECT_EQ(SetCustomSettingParameter(camera, 2, "Taken", &values, &status), 0);
+    values.lToneStyle = 1;
+    values.lColorLustreEffect = 2;
+    EXPECT_EQ(SetCustomSettingParameter(camera, 2, "Taken", &values, &status), 0);
 }
 
 TEST_F(CameraSim, InjectedBusyAnswersAndFailuresCountDownOrStay) {

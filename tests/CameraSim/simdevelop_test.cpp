@@ -85,6 +85,25 @@ TEST(SimDevelop, WhiteBalanceModesNeutraliseTheirLight) {
     EXPECT_NEAR(RedOverBlue(picture(0x8008)), RedOverBlue(picture(0x8007, 6000)), 1e-6) << "custom 1";
 }
 
+// A balance changes colours, not brightness, and what the sensor clipped stays white.
+TEST(SimDevelop, WhiteBalanceKeepsBrightnessAndWhiteHighlights) {
+    const int width = 96;
+    const SentFile file = Mosaic(width, 64, Halves(width, kMidGrey, {1.0, 1.0, 1.0}));
+    CAMKIT_RAWSettings settings = Settings();
+    const cv::Mat asShot = Picture(file, settings);
+    settings.lWBShootCond = 2;
+    for (long mode : {6L, 0x8006L, 8L, 0x8007L, 2L}) {
+        settings.lWhiteBalance = mode;
+        settings.lWBColorTemp = 2500;
+        const cv::Mat picture = Picture(file, settings);
+        EXPECT_NEAR(MeanOf(picture, LeftPart(picture))[1], MeanOf(asShot, LeftPart(asShot))[1], 0.002)
+            << "mode " << mode;
+        const cv::Vec3d highlight = MeanOf(picture, RightPart(picture));
+        for (int c = 0; c < 3; ++c)
+            EXPECT_GT(highlight[c], 0.995) << "mode " << mode << ", channel " << c;
+    }
+}
+
 TEST(SimDevelop, AutomaticWhiteBalanceTakesOutACast) {
     const cv::Vec3d cast(0.30, 0.20, 0.12);
     const SentFile file =
@@ -209,6 +228,10 @@ TEST(SimDevelop, JpegQualityChangesTheFileSize) {
     EXPECT_EQ(size(7), superFine) << "the slot codes name the same qualities";
     EXPECT_EQ(size(5), normal);
     EXPECT_EQ(size(99), fine);
+    settings.lFileType = 18;
+    const std::size_t heifSuperFine = size(6), heifFine = size(2), heifNormal = size(3);
+    EXPECT_GT(heifSuperFine, heifFine) << "HEIF";
+    EXPECT_GT(heifFine, heifNormal) << "HEIF";
 }
 
 // The width of the bright run through the middle row.
@@ -557,6 +580,206 @@ TEST(SimDevelop, TinySensorsDevelopInEverySize) {
                     EXPECT_GT(image.data.size(), 0u) << sensor << " size " << size;
                 }
             }
+}
+
+} // namespace
+
+namespace {
+
+// ---- Every value of every development setting ---------------------------------------------------
+
+// A scene on which every setting shows: a grey ramp over eight stops (exposure and tone), patches
+// of skin, red, blue and grey (colour, white balance, skin, noise), and an edge from dark to bright
+// (sharpness, clarity). The sensor adds a little noise.
+constexpr int kSweepWidth = 144, kSweepHeight = 96; // 3:2, the default image size
+const cv::Rect kRamp(0, 4, 144, 24);
+const cv::Rect kRampShadows(44, 4, 36, 24);     // encoded about 0.15 .. 0.35
+const cv::Rect kRampHighlights(112, 4, 22, 24); // encoded about 0.6 .. 0.9
+const cv::Rect kSkin(4, 36, 28, 24), kRed(40, 36, 28, 24), kBlue(76, 36, 28, 24), kGrey(112, 36, 28, 24);
+const cv::Rect kEdgeDark(60, 68, 10, 24), kEdgeBright(74, 68, 10, 24);
+
+SentFile SweepScene() {
+    return Mosaic(
+        kSweepWidth, kSweepHeight,
+        [](int x, int y) {
+            if (y < 32) {
+                const double v = 0.004 * std::pow(250.0, x / double(kSweepWidth - 1));
+                return cv::Vec3d(v, v, v);
+            }
+            if (y < 64) {
+                static const cv::Vec3d kPatches[] = {
+                    {0.45, 0.25, 0.15}, {0.4, 0.05, 0.03}, {0.03, 0.06, 0.4}, kMidGrey};
+                return kPatches[x / 36];
+            }
+            return x < kSweepWidth / 2 ? cv::Vec3d(0.08, 0.08, 0.08) : cv::Vec3d(0.4, 0.4, 0.4);
+        },
+        0.003);
+}
+
+// The statistic a setting moves; its values are listed in the order that must raise it.
+using Statistic = std::function<double(const cv::Mat&)>;
+
+double Green(const cv::Mat& picture, cv::Rect region) {
+    return MeanOf(picture, region)[1];
+}
+
+struct Sweep {
+    const char* what;
+    long CAMKIT_RAWSettings::*field;
+    std::vector<long> values;
+    Statistic rises; // empty: the values need only give different pictures
+    std::function<void(CAMKIT_RAWSettings&)> base = [](CAMKIT_RAWSettings&) {};
+};
+
+std::vector<long> Steps(long from, long to, long step) {
+    std::vector<long> values;
+    for (long v = from; v <= to; v += step)
+        values.push_back(v);
+    return values;
+}
+
+std::vector<Sweep> Sweeps() {
+    const auto negated = [](Statistic s) { return [s](const cv::Mat& p) { return -s(p); }; };
+    const auto ratio = [](cv::Rect region, int top, int bottom) {
+        return [=](const cv::Mat& p) {
+            const cv::Vec3d mean = MeanOf(p, region);
+            return mean[top] / mean[bottom];
+        };
+    };
+    const auto spread = [](cv::Rect region) { return [=](const cv::Mat& p) { return SpreadOf(p, region); }; };
+    const auto edge = [](const cv::Mat& p) { return EdgeSteepness(p(cv::Rect(0, 64, p.cols, 32))); };
+    const auto manualWhiteBalance = [](long mode) {
+        return [mode](CAMKIT_RAWSettings& s) {
+            s.lWBShootCond = 2;
+            s.lWhiteBalance = mode;
+        };
+    };
+    const auto monochrome = [](CAMKIT_RAWSettings& s) { s.lToneStyle = 6; };
+    std::vector<long> kelvins = {2500, 2550, 2650, 2700, 2800, 2850, 2950, 3000, 3100, 3200, 3300,
+                                 3400, 3600, 3700, 3800, 4000, 4200, 4300, 4500, 4800, 5000, 5300,
+                                 5600, 5900, 6300, 6700, 7100, 7700, 8300, 9100, 10000};
+    return {
+        {"exposure bias", &CAMKIT_RAWSettings::lExposureBias, Steps(-150, 150, 10),
+         [](const cv::Mat& p) { return Green(p, kRamp); }},
+        {"dynamic range (800: an HDR shot)",
+         &CAMKIT_RAWSettings::lDynamicRange,
+         {100, 200, 400, 800},
+         [](const cv::Mat& p) { return -Green(p, kRampHighlights); }},
+        {"wide dynamic range",
+         &CAMKIT_RAWSettings::lWideDynamicRange,
+         {0, 1, 2, 3},
+         [](const cv::Mat& p) { return Green(p, kRampShadows); }},
+        {"highlight tone", &CAMKIT_RAWSettings::lHighLightTone, Steps(-20, 40, 5),
+         [](const cv::Mat& p) { return Green(p, kRampHighlights); }},
+        {"shadow tone", &CAMKIT_RAWSettings::lShadowTone, Steps(-20, 40, 5),
+         [](const cv::Mat& p) { return -Green(p, kRampShadows); }},
+        {"tone style", &CAMKIT_RAWSettings::lToneStyle, Steps(1, 20, 1), {}},
+        {"monochrome tone, cool to warm", &CAMKIT_RAWSettings::lBlackImageTone, Steps(-180, 180, 10),
+         ratio(kGrey, 2, 0), monochrome},
+        {"monochrome colour, green to red", &CAMKIT_RAWSettings::lMonochromaticColor_RG, Steps(-180, 180, 10),
+         ratio(kGrey, 2, 1), monochrome},
+        {"grain", &CAMKIT_RAWSettings::lGrainEffect, {1, 2, 3, 4, 5}, {}},
+        {"colour depth",
+         &CAMKIT_RAWSettings::lColorLustreEffect,
+         {1, 2, 3},
+         [](const cv::Mat& p) { return -MeanOf(p, kRed)[2]; }},
+        {"blue colour depth",
+         &CAMKIT_RAWSettings::lColorLustreBlue,
+         {1, 2, 3},
+         [](const cv::Mat& p) { return -MeanOf(p, kBlue)[0]; }},
+        {"smooth skin", &CAMKIT_RAWSettings::lSmoothSkinEffect, {1, 2, 3}, negated(spread(kSkin))},
+        {"white-balance mode",
+         &CAMKIT_RAWSettings::lWhiteBalance,
+         {2, 0x8020, 0x8021, 0x8008, 0x8009, 0x800A, 0x8007, 4, 0x8006, 0x8001, 0x8002, 0x8003, 6, 8},
+         {},
+         manualWhiteBalance(2)},
+        {"white-balance shift red", &CAMKIT_RAWSettings::lWBShift_R, Steps(-9, 9, 1), ratio(kGrey, 2, 1)},
+        {"white-balance shift blue", &CAMKIT_RAWSettings::lWBShift_B, Steps(-9, 9, 1), ratio(kGrey, 0, 1)},
+        {"colour temperature", &CAMKIT_RAWSettings::lWBColorTemp, kelvins, ratio(kGrey, 2, 0),
+         manualWhiteBalance(0x8007)},
+        {"colour", &CAMKIT_RAWSettings::lColorMode, Steps(-40, 40, 10),
+         [](const cv::Mat& p) { return ChromaOf(MeanOf(p, kRed)); }},
+        {"sharpness", &CAMKIT_RAWSettings::lSharpness, Steps(-40, 40, 10), edge},
+        {"noise reduction, level -4 to 4",
+         &CAMKIT_RAWSettings::lNoiseReduction,
+         {0x8000, 0x7000, 0x4000, 0x3000, 0x2000, 0x1000, 0, 0x6000, 0x5000},
+         negated(spread(kGrey))},
+        {"clarity", &CAMKIT_RAWSettings::lClarity, Steps(-50, 50, 10),
+         [](const cv::Mat& p) { return Green(p, kEdgeBright) - Green(p, kEdgeDark); }},
+        {"lens optimisation, off and on", &CAMKIT_RAWSettings::lOAQMode, {2, 1}, edge},
+        {"colour space", &CAMKIT_RAWSettings::lColorSpace, {1, 2}, {}},
+        {"tele-converter", &CAMKIT_RAWSettings::lDigitalTeleConv, {2, 1}, {}},
+        {"portrait enhancer",
+         &CAMKIT_RAWSettings::lPortraitEnhancer,
+         {1, 2, 3, 4},
+         [](const cv::Mat& p) { return Green(p, kSkin); }},
+    };
+}
+
+// Each value of each setting gives a picture of its own, the same picture each time it is developed,
+// and moves the setting's statistic the way its value says.
+TEST(SimDevelop, EveryValueOfEverySettingShowsInThePicture) {
+    const SentFile file = SweepScene();
+    for (const Sweep& sweep : Sweeps()) {
+        std::vector<cv::Mat> pictures;
+        for (long value : sweep.values) {
+            CAMKIT_RAWSettings settings = Settings();
+            sweep.base(settings);
+            settings.*sweep.field = value;
+            pictures.push_back(Picture(file, settings));
+            EXPECT_EQ(cv::norm(Picture(file, settings), pictures.back(), cv::NORM_INF), 0)
+                << sweep.what << " " << value << ": developed twice";
+        }
+        for (std::size_t i = 0; i < pictures.size(); ++i)
+            for (std::size_t j = i + 1; j < pictures.size(); ++j)
+                EXPECT_TRUE(pictures[i].size() != pictures[j].size() ||
+                            cv::norm(pictures[i], pictures[j], cv::NORM_INF) > 0)
+                    << sweep.what << ": " << sweep.values[i] << " and " << sweep.values[j]
+                    << " look the same";
+        if (!sweep.rises)
+            continue;
+        for (std::size_t i = 1; i < pictures.size(); ++i)
+            EXPECT_GT(sweep.rises(pictures[i]), sweep.rises(pictures[i - 1]))
+                << sweep.what << ": from " << sweep.values[i - 1] << " to " << sweep.values[i];
+    }
+}
+
+// The colour styles against the standard one: harder or softer, more or less colourful, warmer.
+TEST(SimDevelop, EachColourStyleHasItsCharacter) {
+    const SentFile file = SweepScene();
+    struct Style {
+        long code;
+        const char* name;
+        int contrast, saturation; // +1 more, -1 less than the standard style
+        bool warmer;
+    };
+    const Style styles[] = {
+        {2, "Brilla", 1, 1, false},    {3, "Mollina", -1, -1, false},    {11, "Patina", -1, -1, true},
+        {4, "SALONhi", 1, 1, false},   {5, "SALONStd", -1, -1, false},   {16, "Cineva", -1, -1, false},
+        {17, "Archiva", 1, -1, false}, {18, "SilverLeaf", 1, -1, false}, {19, "Memoria", -1, -1, true},
+        {20, "Verida", 1, 1, false},
+    };
+    const auto measure = [&](long style) {
+        CAMKIT_RAWSettings settings = Settings();
+        settings.lToneStyle = style;
+        const cv::Mat p = Picture(file, settings);
+        const cv::Vec3d grey = MeanOf(p, kGrey);
+        return std::array<double, 3>{Green(p, kEdgeBright) - Green(p, kEdgeDark), ChromaOf(MeanOf(p, kBlue)),
+                                     grey[2] - grey[0]};
+    };
+    const auto standard = measure(1);
+    for (const Style& style : styles) {
+        const auto m = measure(style.code);
+        EXPECT_GT(style.contrast * (m[0] - standard[0]), 0.005) << style.name << " contrast";
+        EXPECT_GT(style.saturation * (m[1] - standard[1]), 0.005) << style.name << " saturation";
+        if (style.warmer)
+            EXPECT_GT(m[2], standard[2] + 0.005) << style.name << " warmth";
+        else
+            EXPECT_NEAR(m[2], standard[2], 0.002) << style.name << " neutral";
+    }
+    // The gritty monochrome styles are harder than their plain counterparts.
+    for (const auto& [plain, gritty] : {std::pair{6L, 12L}, {7L, 13L}, {8L, 14L}, {9L, 15L}})
+        EXPECT_GT(measure(gritty)[0], measure(plain)[0] + 0.02) << "style " << gritty;
 }
 
 } // namespace

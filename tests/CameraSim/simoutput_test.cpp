@@ -16,11 +16,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "ImageClass.h"
 #include "JpegFixture.h"
 #include "SimEncode.h"
 #include "SimHeif.h"
 #include "TempDir.h"
 #include "exif.h"
+#include "exif_heif.h"
 
 using namespace simtest;
 
@@ -556,6 +558,98 @@ TEST_F(DeliveredFiles, TheHeifColoursAreThePictures) {
     const cv::Vec3d a = MeanOf(bgr), b = MeanOf(jpeg);
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(a[c], b[c], 0.02) << "channel " << c;
+}
+
+// ---- The library's own readers and rotators ---------------------------------------------------
+
+TEST_F(DeliveredFiles, TheLibraryFindsTheHeifItems) {
+    const std::map<uint16_t, int> turns = {{1, 0}, {3, 2}, {6, 3}, {8, 1}};
+    for (const auto& [orientation, quarterTurns] : turns) {
+        const rawgen::OrwFile file = Generated(192, 128, rawgen::Scene::Chart, orientation);
+        const Bytes heif = BytesOf(DevelopFile(file, Output(18)));
+        EXPECT_EQ(IsHeifFormat(heif.data(), heif.size()), 1);
+
+        _ELIB_RD_HEIF_INFO info{};
+        ASSERT_EQ(GetHeifImageInfo(heif.data(), heif.size(), &info), 0);
+        EXPECT_EQ(info.width, 192u);
+        EXPECT_EQ(info.height, 128u);
+        EXPECT_EQ(info.channels, 3);
+        for (uint8_t bits : info.bits)
+            EXPECT_EQ(bits, 8);
+        EXPECT_EQ(info.rotation, quarterTurns) << "orientation " << orientation;
+
+        unsigned char* jpeg = nullptr;
+        unsigned long jpegSize = 0;
+        ASSERT_EQ(GetHeifIntensionsJepegOffsetSize(heif.data(), heif.size(), &jpeg, &jpegSize), 0);
+        EXPECT_TRUE(testsupport::DecodesCleanly(Bytes(jpeg, jpeg + jpegSize)));
+
+        unsigned char* exif = nullptr;
+        unsigned short tiffHeaderOffset = 0;
+        unsigned long exifSize = 0;
+        ASSERT_EQ(GetHeifExifOffsetSize(heif.data(), heif.size(), &exif, &tiffHeaderOffset, &exifSize), 0);
+        ASSERT_GE(exifSize, 6u);
+        EXPECT_EQ(std::memcmp(exif, "Exif\0\0", 6), 0);
+        EXPECT_EQ(tiffHeaderOffset, 6);
+
+        ExifRead read;
+        ASSERT_EQ(elibRdGetInfoHeif(heif.data(), read.Area(), heif.size(), ELIB_WORK_AREA_SIZE, 0), ELIB_OK);
+        EXPECT_EQ(read.Info().fileKind, ELIB_KIND_HEIF);
+        EXPECT_EQ(read.Info().orientation, orientation);
+        EXPECT_EQ(read.Info().exifVersion, 6) << "a conforming Exif";
+        EXPECT_EQ(read.Info().heif.rotation, quarterTurns);
+    }
+}
+
+// The conversion turns what the camera delivers by the user's rotation before it writes the file:
+// a picture shot at orientation 6 and turned by another 90 degrees has orientation 3 everywhere.
+TEST_F(DeliveredFiles, TheImageServiceTurnsEveryKindTheCameraDelivers) {
+    ImageClass::CreateInstance();
+    ImageClass& service = *ImageClass::GetInstance();
+    const rawgen::OrwFile file = Generated(96, 64, rawgen::Scene::Chart, 6);
+    for (long fileType : {7L, 9L, 11L, 18L}) {
+        const DevelopedImage image = DevelopFile(file, Output(fileType));
+        Bytes bytes = BytesOf(image);
+        unsigned char* data = bytes.data();
+        unsigned long size = bytes.size();
+        ASSERT_EQ(service.ChangeExifImageRotation(&data, &size, 2, image.format, 0), RCNV_OK)
+            << "file type " << fileType;
+        switch (image.format) {
+        case CAMKIT_FORMAT_JPEG:
+            EXPECT_EQ(Value(ExifOfJpeg(bytes), "Exif.Image.Orientation"), "3");
+            EXPECT_EQ(Value(ExifOfJpeg(bytes), "Exif.Thumbnail.Orientation"), "3");
+            EXPECT_TRUE(testsupport::DecodesCleanly(bytes));
+            break;
+        case CAMKIT_FORMAT_TIFF: {
+            const TiffImage read = ReadTiff(bytes);
+            EXPECT_EQ(read.orientation, 3) << "file type " << fileType;
+            EXPECT_EQ(read.thumbOrientation, 3) << "file type " << fileType;
+            ASSERT_EQ(read.embedded.size(), 4u);
+            const Bytes embedded(bytes.begin() + read.embedded[0],
+                                 bytes.begin() + read.embedded[0] + read.embedded[1]);
+            EXPECT_EQ(Value(ExifOfJpeg(embedded), "Exif.Image.Orientation"), "3") << "file type " << fileType;
+            break;
+        }
+        case CAMKIT_FORMAT_HEIF: {
+            _ELIB_RD_HEIF_INFO info{};
+            ASSERT_EQ(GetHeifImageInfo(bytes.data(), bytes.size(), &info), 0);
+            EXPECT_EQ(info.rotation, 2);
+            ExifRead read;
+            ASSERT_EQ(elibRdGetInfoHeif(bytes.data(), read.Area(), bytes.size(), ELIB_WORK_AREA_SIZE, 0),
+                      ELIB_OK);
+            EXPECT_EQ(read.Info().orientation, 3);
+            std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(),
+                                                                           heif_context_free);
+            EXPECT_EQ(
+                heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr)
+                    .code,
+                heif_error_Ok);
+            break;
+        }
+        default:
+            ADD_FAILURE() << "format " << image.format;
+        }
+    }
+    ImageClass::DeleteInstance();
 }
 
 // ---- The same input gives the same bytes ------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../CameraSim/CameraSimTestSupport.h"
+#include "RAWSettingsClass.h"
 #include "RCNVLibraryFolder.h"
 #include "RawGen.h"
 
@@ -88,6 +89,17 @@ protected:
     void TearDown() override {
         RCNV_Exit();
         camera.reset();
+    }
+
+    // The settings store and its current record.
+    static RAWSettingsClass& Store() { return *RAWSettingsClass::GetInstance(); }
+    static RCNV_RAWSettings Current() {
+        RCNV_RAWSettings record;
+        EXPECT_EQ(RCNV_GetRAWSettings(&record), RCNV_OK);
+        return record;
+    }
+    static void SetCurrent(const RCNV_RAWSettings& record) {
+        ASSERT_EQ(Store().SetRAWSettings(record), RCNV_OK);
     }
 
     // Attaches the cameras of the configuration; the camera forgets what it held.

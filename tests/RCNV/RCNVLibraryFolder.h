@@ -75,6 +75,9 @@ public:
     long SetFailure(const char* function, long errorNumber) {
         return Control<CAMSIM_SetFailureProc>("CAMSIM_SetFailure", function, errorNumber);
     }
+    long SetBusy(const char* function, long count) {
+        return Control<CAMSIM_SetBusyProc>("CAMSIM_SetBusy", function, count);
+    }
     long CallCount(const char* function) {
         return Control<CAMSIM_GetCallCountProc>("CAMSIM_GetCallCount", function);
     }

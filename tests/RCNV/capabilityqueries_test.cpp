@@ -515,7 +515,7 @@ TEST_F(Queries, TheColourTemperatureOfARangeAndOfAListCamera) {
     EXPECT_EQ(caps->GetWBColorTemp("PX10_0100", &step, &count, values, &minimum, &maximum), RCNV_OK);
     EXPECT_EQ(step, 10);
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(values[0], 0);
+    EXPECT_EQ(values[0], -1) << "a range has no values to write";
     EXPECT_EQ(minimum, 2500);
     EXPECT_EQ(maximum, 10000);
 
@@ -536,10 +536,11 @@ TEST_F(Queries, TheColourTemperatureOfARangeAndOfAListCamera) {
     EXPECT_EQ(step, 0);
     EXPECT_EQ(minimum, 0);
 
+    std::fill(std::begin(values), std::end(values), -1);
     EXPECT_EQ(caps->GetWBColorTemp("NOCAM_0100", &step, &count, values, &minimum, &maximum),
               RCNV_ERR_CAPABILITY_NOT_EXIST);
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(values[0], 0);
+    EXPECT_EQ(values[0], -1) << "nothing is written when the count is 0";
     EXPECT_EQ(caps->GetWBColorTemp("PX10_0100", nullptr, &count, values, &minimum, &maximum), RCNV_ERR_PARAM);
 }
 

@@ -302,6 +302,7 @@ TEST_F(Convert, NullPointersAndNoCamera) {
     EXPECT_EQ(RCNV_PreviewImage(0, &data, nullptr), RCNV_ERR_PARAM);
     EXPECT_EQ(RCNV_ConvertImage(nullptr, name), RCNV_ERR_PARAM);
     EXPECT_EQ(RCNV_ConvertImage(const_cast<char*>(output.c_str()), nullptr), RCNV_ERR_PARAM);
+    EXPECT_TRUE(folder.Logged("<-- ConvertImage(), result=00001002h")) << "no name buffer to show";
     EXPECT_EQ(RCNV_DeletePreviewImage(nullptr), RCNV_ERR_PARAM);
     unsigned char stray = 0;
     EXPECT_EQ(RCNV_DeletePreviewImage(&stray), RCNV_OK) << "nothing is freed while no camera is connected";
@@ -338,9 +339,11 @@ TEST_F(Convert, RenewingHandsTheSettingsToTheCameraAndTakesBackItsAnswer) {
     EXPECT_TRUE(LoggedSomewhere("RenewRAWSettings-->,PreviewImagePostProcessing error, result=00004444h"));
 }
 
+// The source name comes from the image's attached profile, which may have been written elsewhere.
 TEST_F(Convert, OnlyTheLastComponentOfTheSourceNameNamesTheOutput) {
     Open(Px10Camera());
-    Send();
+    const fs::path sent = Send();
+    const RCNV_RAWSettings sentRecord = Current();
     struct Case {
         const char* source;
         const char* written;
@@ -352,7 +355,13 @@ TEST_F(Convert, OnlyTheLastComponentOfTheSourceNameNamesTheOutput) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
-        ChangeCurrent([&](RCNV_RAWSettings& r) { std::strcpy(r.strSourceFilename, c.source); });
+        RCNV_RAWSettings profile = sentRecord;
+        std::strcpy(profile.strSourceFilename, c.source);
+        const fs::path attached = fs::path(sent).replace_extension(".VQ2");
+        ASSERT_EQ(RAWSettingsClass::GetInstance()->SaveProfile(profile, "", attached.string(), "PX10", ""),
+                  RCNV_OK);
+        ASSERT_EQ(RCNV_LoadAttachedProfile(sent.c_str()), RCNV_OK);
+        ASSERT_EQ(Text(Current().strSourceFilename, sizeof profile.strSourceFilename), c.source);
         fs::remove_all(output);
         fs::create_directories(output);
         EXPECT_EQ(ConvertOk(), c.written);

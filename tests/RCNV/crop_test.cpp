@@ -1,17 +1,22 @@
 // Crop of a generated JPEG at 0, 30 and 90 degrees, its checks and thumbnails, the export's file
-// handling, and the turned uncompressed preview with its buffer.
+// handling with a camera-like Exif source, and the turned uncompressed preview with its buffer.
 #include "RCNVLibraryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
+#include "JpegSegments.h"
 #include "RCNVClass.h"
+#include "elib_test_util.h"
 
 using namespace rcnvtest;
 
@@ -259,20 +264,124 @@ TEST_F(CropExports, ArgumentsAndSourcesAreCheckedBeforeAnythingIsWritten) {
     EXPECT_TRUE(folder.Logged("CropImage-->,Is not Coordinate, result=00091005h, pArea->lX=-1, pArea->lY=0"));
 }
 
-TEST_F(CropExports, AFailedRebuildLeavesTheSourceWhenItIsAlsoTheOutput) {
-    const std::string source = WriteSource("source.jpg");
-    const std::string before = ReadText(source);
-    const RCNVResultCode result = Crop(source, source, {0, 0, 1000, 1000}, 30.0);
-    if (result == RCNV_OK || result == RCNV_ERR_CROP_EDGE) {
-        // With the Exif rebuild in place, the crop replaced the source.
-        EXPECT_EQ(result, RCNV_ERR_CROP_EDGE);
-        const cv::Mat written = cv::imread(source, cv::IMREAD_COLOR);
-        EXPECT_EQ(written.cols, 223);
-        EXPECT_EQ(written.rows, 187);
-    } else {
-        EXPECT_EQ(ReadText(source), before);
-    }
+TEST_F(CropExports, ACropMayReplaceItsSourceAndAFailedRebuildLeavesIt) {
+    // A source whose Exif names its first directory past its end cannot be rebuilt.
+    const std::vector<unsigned char> broken = rawgen::SpliceAfterSoi(
+        Jpeg(TwoHalves()), {rawgen::ExifSegment({'I', 'I', 42, 0, 0xF0, 0xFF, 0, 0, 0, 0})}, false);
+    WriteText(work.path / "source.jpg", std::string(broken.begin(), broken.end()));
+    const std::string source = (work.path / "source.jpg").string();
+    EXPECT_EQ(Crop(source, source, {0, 0, 1000, 1000}, 30.0), RCNV_ERR_FILE_READ);
+    EXPECT_TRUE(folder.Logged("JfifToExif-->,Jpeg 0thIFD Data Seze error, result=00091002h, "));
+    EXPECT_EQ(ReadText(source), std::string(broken.begin(), broken.end()));
     EXPECT_TRUE(NothingBesideSource());
+
+    WriteSource("source.jpg");
+    EXPECT_EQ(Crop(source, source, {0, 0, 1000, 1000}, 30.0), RCNV_ERR_CROP_EDGE);
+    const cv::Mat written = cv::imread(source, cv::IMREAD_COLOR);
+    EXPECT_EQ(written.cols, 223);
+    EXPECT_EQ(written.rows, 187);
+    EXPECT_TRUE(NothingBesideSource());
+}
+
+namespace {
+
+// The picture as a camera writes it: JFIF, then Exif with the picture's size, a software name, a
+// date and a small thumbnail.
+std::vector<unsigned char> CameraJpeg(const cv::Mat& picture) {
+    rawgen::Ifd exif;
+    exif.Ascii(0x9003, "2024:05:01 10:20:30")
+        .Short(0xA002, {static_cast<uint16_t>(picture.cols)})
+        .Short(0xA003, {static_cast<uint16_t>(picture.rows)});
+    cv::Mat small;
+    cv::resize(picture, small, cv::Size(40, 20));
+    rawgen::Ifd ifd1;
+    ifd1.Short(0x0103, {6}).Ascii(0x0131, "OV-1 Ver.1.0").JpegThumbnail(Jpeg(small));
+    rawgen::Ifd ifd0;
+    ifd0.Ascii(0x010F, "ORVANTIS").Ascii(0x0110, "OV-1").Short(0x0112, {1}).Ascii(0x0131, "OV-1 Ver.1.0");
+    ifd0.Ascii(0x0132, "2024:05:01 10:20:30").Sub(0x8769, exif).Next(ifd1);
+    const rawgen::Bytes jfif = rawgen::Segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0});
+    return rawgen::SpliceAfterSoi(Jpeg(picture),
+                                  {jfif, rawgen::ExifSegment(rawgen::BuildTiff(ifd0, false).bytes)}, true);
+}
+
+cv::Mat Exiv2Thumbnail(const Exiv2::ExifData& exif) {
+    const Exiv2::DataBuf data = Exiv2::ExifThumbC(exif).copy();
+    return Decode(std::vector<unsigned char>(data.pData_, data.pData_ + data.size_));
+}
+
+} // namespace
+
+TEST_F(CropExports, CropsOfACameraJpegCarryItsExifRebuilt) {
+    const std::vector<unsigned char> camera = CameraJpeg(TwoHalves());
+    WriteText(work.path / "source.jpg", std::string(camera.begin(), camera.end()));
+    const std::string source = (work.path / "source.jpg").string();
+    struct Point {
+        int x;
+        int y;
+        cv::Vec3b colour;
+    };
+    struct Case {
+        double angle;
+        _RCNV_CropArea area;
+        RCNVResultCode result;
+        int width;
+        int height;
+        std::vector<Point> points;
+    } cases[] = {
+        {0.0, {50, 0, 100, 100}, RCNV_OK, 100, 100, {{25, 50, kRed}, {75, 50, kBlue}}},
+        // Clockwise: the left half comes on top.
+        {90.0, {0, 0, 100, 200}, RCNV_OK, 100, 200, {{50, 50, kRed}, {50, 150, kBlue}}},
+        // Around the centre of the 223 x 187 canvas, the dividing line turned by 30 degrees.
+        {30.0, {91, 73, 40, 40}, RCNV_OK, 40, 40, {{7, 13, kRed}, {33, 27, kBlue}}},
+        // The whole canvas takes in its grey corners.
+        {30.0, {0, 0, 223, 187}, RCNV_ERR_CROP_EDGE, 223, 187, {{2, 2, kGrey}, {111, 60, kRed}}},
+        // Past the right and bottom edges the rectangle is clipped.
+        {0.0, {150, 50, 100, 100}, RCNV_OK, 50, 50, {{25, 25, kBlue}}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string output = (work.path / ("crop" + std::to_string(index++) + ".jpg")).string();
+        ASSERT_EQ(Crop(source, output, c.area, c.angle), c.result) << c.angle;
+        const cv::Mat written = cv::imread(output, cv::IMREAD_COLOR);
+        ASSERT_EQ(written.cols, c.width) << c.angle;
+        ASSERT_EQ(written.rows, c.height) << c.angle;
+        for (const Point& p : c.points)
+            EXPECT_TRUE(Near(written, p.x, p.y, p.colour)) << c.angle;
+
+        std::ifstream in(output, std::ios::binary);
+        const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                               std::istreambuf_iterator<char>());
+        elibtest::Exiv2Messages().clear();
+        const Exiv2::ExifData exif = elibtest::Exiv2Read(bytes);
+        EXPECT_TRUE(elibtest::Exiv2Messages().empty()) << elibtest::Exiv2Messages().front();
+        EXPECT_EQ(elibtest::Exiv2Long(exif, "Exif.Photo.PixelXDimension"), c.width);
+        EXPECT_EQ(elibtest::Exiv2Long(exif, "Exif.Photo.PixelYDimension"), c.height);
+        EXPECT_EQ(elibtest::Exiv2Long(exif, "Exif.Image.Orientation"), 1);
+        EXPECT_EQ(elibtest::Exiv2String(exif, "Exif.Image.Software"), "Peloria 1.0");
+        EXPECT_EQ(elibtest::Exiv2String(exif, "Exif.Image.Make"), "ORVANTIS");
+        EXPECT_EQ(elibtest::Exiv2String(exif, "Exif.Photo.DateTimeOriginal"), "2024:05:01 10:20:30");
+        const cv::Mat thumbnail = Exiv2Thumbnail(exif);
+        EXPECT_EQ(thumbnail.cols, 160);
+        EXPECT_EQ(thumbnail.rows, 120);
+    }
+
+    // Areas outside the turned picture write nothing.
+    for (const _RCNV_CropArea& area : {_RCNV_CropArea{224, 0, 10, 10}, _RCNV_CropArea{0, 188, 10, 10},
+                                       _RCNV_CropArea{223, 187, 10, 10}, _RCNV_CropArea{0, 0, 0, 0}}) {
+        const std::string output = (work.path / "refused.jpg").string();
+        EXPECT_EQ(Crop(source, output, area, 30.0), RCNV_ERR_CROP_AREA) << area.lX << ", " << area.lY;
+        EXPECT_FALSE(fs::exists(output));
+    }
+    // A source one pixel wider than the caller knows it.
+    const std::string output = (work.path / "wrongsize.jpg").string();
+    _RCNV_CropArea area{0, 0, 10, 10};
+    EXPECT_EQ(RCNV_CropImage(const_cast<char*>(source.c_str()), const_cast<char*>(output.c_str()), 201, 100,
+                             &area, 0.0),
+              RCNV_ERR_CROP_AREA);
+    EXPECT_FALSE(fs::exists(output));
+
+    // An output that cannot be created.
+    EXPECT_EQ(Crop(source, (work.path / "missing" / "crop.jpg").string(), area), RCNV_ERR_WRITE);
 }
 
 TEST_F(CropExports, UpperCaseExtensionsAreAccepted) {

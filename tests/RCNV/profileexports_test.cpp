@@ -60,14 +60,6 @@ protected:
     std::string Registered() const { return profiles.path.string(); }
     fs::path Versioned() const { return profiles.path / "PX10" / "PX10_0100"; }
 
-    RAWSettingsClass& Store() { return *RAWSettingsClass::GetInstance(); }
-    RCNV_RAWSettings Current() {
-        RCNV_RAWSettings record;
-        EXPECT_EQ(RCNV_GetRAWSettings(&record), RCNV_OK);
-        return record;
-    }
-    void SetCurrent(const RCNV_RAWSettings& record) { ASSERT_EQ(Store().SetRAWSettings(record), RCNV_OK); }
-
     RCNV_RAWSettings ReadFile(const std::string& path) {
         RCNV_RAWSettings record;
         EXPECT_EQ(Store().ReadProfile(&record, path), RCNV_OK) << path;

@@ -173,6 +173,7 @@ TEST_F(Send, FailingSends) {
 TEST_F(Send, TheSentImage) {
     char buffer[16] = "untouched";
     EXPECT_EQ(RCNV_GetSentImage(nullptr), RCNV_ERR_PARAM);
+    EXPECT_TRUE(folder.Logged("<-- GetSendedImage(), result=00001002h")) << "no buffer to show";
     EXPECT_EQ(RCNV_GetSentImage(buffer), RCNV_ERR_STATE);
     EXPECT_STREQ(buffer, "");
     EXPECT_TRUE(LoggedSomewhere("GetSentImage-->,Image file is not sent to the camera"));

@@ -449,6 +449,12 @@ TEST_F(EditedOlderModel, AnUnsetTemperatureOfAnEmptyListStaysZero) {
               RCNV_OK);
     ASSERT_EQ(unit, 0);
     ASSERT_EQ(count, 0);
+    // The list pass with a list of that many values: nothing is written into it.
+    long noTemperatures[1] = {kUntouched};
+    ASSERT_EQ(RCNV_CapWhiteBalance(&wb[0], nullptr, &unit, &count, noTemperatures, &wb[1], &wb[2], &wb[3],
+                                   &wb[4], &wb[5], &wb[6]),
+              RCNV_OK);
+    EXPECT_EQ(noTemperatures[0], kUntouched);
     long mode = 0, temperature = kUntouched, red = 0, blue = 0;
     ASSERT_EQ(RCNV_GetWhiteBalance(&mode, &temperature, &red, &blue), RCNV_OK);
     EXPECT_EQ(temperature, 0);
