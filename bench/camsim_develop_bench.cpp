@@ -73,13 +73,13 @@ struct Fixture {
 
 const Fixture& TheFile() {
     static const Fixture fixture = [] {
-        rawgen::OrwSpec spec;
-        spec.width = kWidth;
-        spec.height = kHeight;
-        spec.scene = rawgen::Scene::Image;
-        spec.source = Photograph();
+        rawgen::OrwRecipe recipe;
+        recipe.width = kWidth;
+        recipe.height = kHeight;
+        recipe.scene = rawgen::Scene::Image;
+        recipe.source = Photograph();
         Fixture f;
-        f.raw = rawgen::GenerateOrw(spec).bytes;
+        f.raw = rawgen::GenerateOrw(recipe).bytes;
         f.sent = std::make_unique<camsim::SentFile>(camsim::ReadSentFile(f.raw.data(), f.raw.size()));
         return f;
     }();

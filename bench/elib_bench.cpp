@@ -13,11 +13,11 @@ namespace {
 
 const rawgen::OrwFile& LargeOrw() {
     static const rawgen::OrwFile f = [] {
-        rawgen::OrwSpec spec;
-        spec.width = 5184;
-        spec.height = 3888;
-        spec.scene = rawgen::Scene::Gradient;
-        return rawgen::GenerateOrw(spec);
+        rawgen::OrwRecipe recipe;
+        recipe.width = 5184;
+        recipe.height = 3888;
+        recipe.scene = rawgen::Scene::Gradient;
+        return rawgen::GenerateOrw(recipe);
     }();
     return f;
 }
@@ -85,11 +85,11 @@ void BM_WriteJpegExif(benchmark::State& state) {
 BENCHMARK(BM_WriteJpegExif);
 
 void BM_GenerateOrw(benchmark::State& state) {
-    rawgen::OrwSpec spec;
-    spec.width = uint32_t(state.range(0));
-    spec.height = uint32_t(state.range(0)) * 3 / 4;
+    rawgen::OrwRecipe recipe;
+    recipe.width = uint32_t(state.range(0));
+    recipe.height = uint32_t(state.range(0)) * 3 / 4;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(rawgen::GenerateOrw(spec).bytes.size());
+        benchmark::DoNotOptimize(rawgen::GenerateOrw(recipe).bytes.size());
     }
 }
 BENCHMARK(BM_GenerateOrw)->Arg(640)->Arg(2048)->Unit(benchmark::kMillisecond);

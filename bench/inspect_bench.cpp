@@ -36,18 +36,18 @@ struct Folders {
         fs::create_directories(orw);
         fs::create_directories(jpeg);
         for (int i = 0; i < kFilesPerKind; ++i) {
-            rawgen::OrwSpec spec;
-            spec.model = "PX10";
-            spec.software = "Digital Camera PX10 Ver1.2";
-            spec.conditionCode = "PX10_0100";
-            spec.compatibilityCode = "PX10_0100";
-            spec.seed = static_cast<uint64_t>(i) + 1;
-            spec.rating = i % 6;
-            spec.shooting.makerShorts[0x1438] = static_cast<uint16_t>(i);
+            rawgen::OrwRecipe recipe;
+            recipe.model = "PX10";
+            recipe.software = "Digital Camera PX10 Ver1.2";
+            recipe.conditionCode = "PX10_0100";
+            recipe.compatibilityCode = "PX10_0100";
+            recipe.seed = static_cast<uint64_t>(i) + 1;
+            recipe.rating = i % 6;
+            recipe.shooting.makerShorts[0x1438] = static_cast<uint16_t>(i);
             char name[32];
             snprintf(name, sizeof name, "P%07d", i);
-            Write(orw / (std::string(name) + ".ORW"), rawgen::GenerateOrw(spec).bytes);
-            Write(jpeg / (std::string(name) + ".JPG"), rawgen::PreviewJpeg(spec));
+            Write(orw / (std::string(name) + ".ORW"), rawgen::GenerateOrw(recipe).bytes);
+            Write(jpeg / (std::string(name) + ".JPG"), rawgen::PreviewJpeg(recipe));
         }
     }
     ~Folders() {

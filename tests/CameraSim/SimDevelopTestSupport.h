@@ -126,26 +126,26 @@ inline cv::Rect Middle(const cv::Mat& picture) {
 // A file made by the RAW generator.
 inline rawgen::OrwFile Generated(int width, int height, rawgen::Scene scene = rawgen::Scene::Chart,
                                  uint16_t orientation = 1) {
-    rawgen::OrwSpec spec;
-    spec.width = uint32_t(width);
-    spec.height = uint32_t(height);
-    spec.scene = scene;
-    spec.orientation = orientation;
-    return rawgen::GenerateOrw(spec);
+    rawgen::OrwRecipe recipe;
+    recipe.width = uint32_t(width);
+    recipe.height = uint32_t(height);
+    recipe.scene = scene;
+    recipe.orientation = orientation;
+    return rawgen::GenerateOrw(recipe);
 }
 
 // A generated file of one flat sRGB colour.
 inline rawgen::OrwFile GeneratedFlat(int width, int height, cv::Vec3b rgb) {
-    rawgen::OrwSpec spec;
-    spec.width = uint32_t(width);
-    spec.height = uint32_t(height);
-    spec.scene = rawgen::Scene::Image;
+    rawgen::OrwRecipe recipe;
+    recipe.width = uint32_t(width);
+    recipe.height = uint32_t(height);
+    recipe.scene = rawgen::Scene::Image;
     rawgen::SourceImage source;
     source.width = source.height = 2;
     for (int i = 0; i < 4; ++i)
         source.rgb.insert(source.rgb.end(), {rgb[0], rgb[1], rgb[2]});
-    spec.source = source;
-    return rawgen::GenerateOrw(spec);
+    recipe.source = source;
+    return rawgen::GenerateOrw(recipe);
 }
 
 inline DevelopedImage DevelopFile(const rawgen::OrwFile& file, const CAMKIT_RAWSettings& settings,

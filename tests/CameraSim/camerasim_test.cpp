@@ -129,11 +129,11 @@ protected:
 
     // Sends the camera a generated RAW file of 96 x 64 pixels.
     void SendGeneratedRAW(CAMKIT_HANDLE camera, rawgen::Scene scene = rawgen::Scene::Chart) {
-        rawgen::OrwSpec spec;
-        spec.width = 96;
-        spec.height = 64;
-        spec.scene = scene;
-        const rawgen::OrwFile raw = rawgen::GenerateOrw(spec);
+        rawgen::OrwRecipe recipe;
+        recipe.width = 96;
+        recipe.height = 64;
+        recipe.scene = scene;
+        const rawgen::OrwFile raw = rawgen::GenerateOrw(recipe);
         EXPECT_EQ(SendRAWFromPC(camera, raw.bytes.data(), raw.bytes.size()), 0);
     }
 

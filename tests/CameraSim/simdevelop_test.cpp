@@ -503,12 +503,12 @@ TEST(SimDevelop, PreviewsAreReducedJpegs) {
 }
 
 TEST(SimDevelop, FilesWithoutSensorDataDevelopFromTheirPreview) {
-    rawgen::OrwSpec spec;
-    spec.width = 192;
-    spec.height = 128;
-    const rawgen::OrwFile whole = rawgen::GenerateOrw(spec);
-    spec.faults.sensorOffset = 0; // the header names no sensor data
-    const rawgen::OrwFile previewOnly = rawgen::GenerateOrw(spec);
+    rawgen::OrwRecipe recipe;
+    recipe.width = 192;
+    recipe.height = 128;
+    const rawgen::OrwFile whole = rawgen::GenerateOrw(recipe);
+    recipe.faults.sensorOffset = 0; // the header names no sensor data
+    const rawgen::OrwFile previewOnly = rawgen::GenerateOrw(recipe);
 
     const SentFile read = camsim::ReadSentFile(previewOnly.bytes.data(), previewOnly.bytes.size());
     EXPECT_FALSE(read.picture.IsMosaic());
@@ -543,10 +543,10 @@ namespace {
 // Whatever the file holds, the camera delivers a picture: it reads what it can and never trusts a
 // number of the file.
 TEST(SimDevelop, DamagedFilesDevelopWithoutHarm) {
-    rawgen::OrwSpec spec;
-    spec.width = 32;
-    spec.height = 24;
-    const rawgen::OrwFile file = rawgen::GenerateOrw(spec);
+    rawgen::OrwRecipe recipe;
+    recipe.width = 32;
+    recipe.height = 24;
+    const rawgen::OrwFile file = rawgen::GenerateOrw(recipe);
     // The numbers the camera reads: not those of the maker note.
     std::vector<rawgen::Field> fields;
     for (const rawgen::Field& field : file.fields)

@@ -132,7 +132,7 @@ public:
         return add(ifd, tag, 2, std::uint32_t(b.size()), b);
     }
     Entry& undefined(int ifd, std::uint16_t tag, Bytes b) {
-        // The count is taken before the bytes move: argument order is unspecified.
+        // The count is taken before the bytes move: the order arguments are evaluated in is not fixed.
         const auto count = std::uint32_t(b.size());
         return add(ifd, tag, 7, count, std::move(b));
     }

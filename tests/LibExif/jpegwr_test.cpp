@@ -342,7 +342,7 @@ TEST(HuffmanEncodeTable, AssignsCanonicalCodes) {
     EXPECT_FALSE(table.lookup(0x0B, code, length));
 }
 
-TEST(HuffmanEncodeTable, RefusesMissingAndImpossibleSpecifications) {
+TEST(HuffmanEncodeTable, RefusesMissingAndImpossibleTables) {
     JPEG_Encoder::HuffmanEncodeTable table;
     EXPECT_EQ(table.initialize(nullptr), kInvalidRequest);
     unsigned char empty[16] = {};

@@ -20,7 +20,7 @@ unsigned char pixelValue(unsigned x, unsigned y, unsigned c) {
     return static_cast<unsigned char>(x * 29 + y * 17 + c * 71 + (x ^ y));
 }
 
-struct TiffSpec {
+struct TiffRecipe {
     bool big = false;
     unsigned width = 9, height = 25;
     unsigned photometric = PHOTOMETRIC_RGB;
@@ -32,7 +32,7 @@ struct TiffSpec {
 };
 
 // Written by libtiff (pixels and strips) and given Exif by exiv2.
-Bytes oracleTiff(const TempDir& dir, const TiffSpec& s) {
+Bytes oracleTiff(const TempDir& dir, const TiffRecipe& s) {
     std::string path = dir.file("image.tif");
     TIFF* t = TIFFOpen(path.c_str(), s.big ? "wb" : "wl");
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, s.width);
@@ -119,7 +119,7 @@ struct Opened {
 
 TEST(Exif_UncompReader, OpensExifAndPlainTiff) {
     TempDir dir;
-    TiffSpec plain;
+    TiffRecipe plain;
     plain.exif = false;
     Opened p(oracleTiff(dir, plain));
     EXPECT_EQ(p.reader.open(), kNotExif);
@@ -136,7 +136,7 @@ TEST(Exif_UncompReader, OpensExifAndPlainTiff) {
     EXPECT_EQ(p.reader.hasYCC(), 0);
 
     for (bool big : {false, true}) {
-        TiffSpec s;
+        TiffRecipe s;
         s.big = big;
         s.orientation = false;
         Opened e(oracleTiff(dir, s));
@@ -173,7 +173,7 @@ TEST(Exif_UncompReader, MainImagesReadPixelExactly) {
     TempDir dir;
     for (unsigned planar : {1u, 2u}) {
         for (bool big : {false, true}) {
-            TiffSpec s;
+            TiffRecipe s;
             s.big = big;
             s.planar = planar;
             Opened o(oracleTiff(dir, s));
@@ -186,7 +186,7 @@ TEST(Exif_UncompReader, MainImagesReadPixelExactly) {
             EXPECT_EQ(o.reader.readYCC(ycc), kWrongPhotometric);
         }
     }
-    TiffSpec grey;
+    TiffRecipe grey;
     grey.photometric = PHOTOMETRIC_MINISBLACK;
     Opened g(oracleTiff(dir, grey));
     ASSERT_EQ(g.reader.open(), kOK);
@@ -198,7 +198,7 @@ TEST(Exif_UncompReader, MainImagesReadPixelExactly) {
 TEST(Exif_UncompReader, YCbCrMainImages) {
     TempDir dir;
     for (unsigned v : {1u, 2u}) {
-        TiffSpec s;
+        TiffRecipe s;
         s.photometric = PHOTOMETRIC_YCBCR;
         s.width = 10;
         s.height = 8;
@@ -237,7 +237,7 @@ TEST(Exif_UncompReader, YCbCrMainImages) {
 
 TEST(Exif_UncompReader, StripReadingRestartsAfterTheLastStrip) {
     TempDir dir;
-    Opened o(oracleTiff(dir, TiffSpec{}));
+    Opened o(oracleTiff(dir, TiffRecipe{}));
     ASSERT_EQ(o.reader.open(), kOK);
     for (int round = 0; round < 2; ++round) {
         unsigned row = 0;
@@ -267,15 +267,15 @@ TEST(Exif_UncompReader, StripReadingRestartsAfterTheLastStrip) {
 
 TEST(Exif_UncompReader, MutatedFilesGiveCodesNotCrashes) {
     TempDir dir;
-    TiffSpec rgb;
+    TiffRecipe rgb;
     rgb.width = 4;
     rgb.height = 3;
     rgb.rowsPerStrip = 2;
-    TiffSpec ycc = rgb;
+    TiffRecipe ycc = rgb;
     ycc.photometric = PHOTOMETRIC_YCBCR;
     ycc.width = 4;
     ycc.height = 4;
-    for (const TiffSpec& s : {rgb, ycc}) {
+    for (const TiffRecipe& s : {rgb, ycc}) {
         forEachMutation(oracleTiff(dir, s), [](const Bytes& m) {
             for (bool tiffOnly : {false, true}) {
                 Opened o(m);

@@ -43,27 +43,27 @@ inline std::string Px5Camera(std::map<std::string, std::string> keys = {}) {
 }
 
 // A RAW file of the newer model, small enough to develop quickly, with the compatibility code given.
-inline rawgen::OrwSpec Px10File(const std::string& compatibilityCode = "PX10_0100") {
-    rawgen::OrwSpec spec;
-    spec.width = 240;
-    spec.height = 160;
-    spec.model = "PX 10";
-    spec.conditionCode = "PX10_0100";
-    spec.compatibilityCode = compatibilityCode;
-    spec.headerCode = "PX10RAW1";
-    return spec;
+inline rawgen::OrwRecipe Px10File(const std::string& compatibilityCode = "PX10_0100") {
+    rawgen::OrwRecipe recipe;
+    recipe.width = 240;
+    recipe.height = 160;
+    recipe.model = "PX 10";
+    recipe.conditionCode = "PX10_0100";
+    recipe.compatibilityCode = compatibilityCode;
+    recipe.headerCode = "PX10RAW1";
+    return recipe;
 }
 
-inline rawgen::OrwSpec Px5File() {
-    rawgen::OrwSpec spec = Px10File("PX5_0100");
-    spec.model = "PX 5";
-    spec.conditionCode = "PX5_0100";
-    spec.headerCode = "PX5RAW01";
-    return spec;
+inline rawgen::OrwRecipe Px5File() {
+    rawgen::OrwRecipe recipe = Px10File("PX5_0100");
+    recipe.model = "PX 5";
+    recipe.conditionCode = "PX5_0100";
+    recipe.headerCode = "PX5RAW01";
+    return recipe;
 }
 
-inline fs::path WriteRaw(const fs::path& file, const rawgen::OrwSpec& spec) {
-    const rawgen::Bytes bytes = rawgen::GenerateOrw(spec).bytes;
+inline fs::path WriteRaw(const fs::path& file, const rawgen::OrwRecipe& recipe) {
+    const rawgen::Bytes bytes = rawgen::GenerateOrw(recipe).bytes;
     WriteText(file, std::string(bytes.begin(), bytes.end()));
     return file;
 }

@@ -84,8 +84,8 @@ protected:
         fs::create_directories(output);
     }
 
-    fs::path Send(const rawgen::OrwSpec& spec = Px10File(), const std::string& name = "IMG.ORW") {
-        const fs::path file = WriteRaw(photos.path / name, spec);
+    fs::path Send(const rawgen::OrwRecipe& recipe = Px10File(), const std::string& name = "IMG.ORW") {
+        const fs::path file = WriteRaw(photos.path / name, recipe);
         EXPECT_EQ(RCNV_SendImage(const_cast<char*>(file.c_str())), RCNV_OK);
         return file;
     }
@@ -434,9 +434,9 @@ namespace {
 // Ratings are written by the library only for a camera that does not rate images itself.
 class Rating : public Convert {
 protected:
-    long ConvertWithKeptRating(const std::string& ini, const rawgen::OrwSpec& spec, long rating) {
+    long ConvertWithKeptRating(const std::string& ini, const rawgen::OrwRecipe& recipe, long rating) {
         Open(ini);
-        const fs::path file = Send(spec);
+        const fs::path file = Send(recipe);
         if (rating > 0) {
             EXPECT_EQ(RCNV_SetRating(const_cast<char*>(file.c_str()), 0, 0, 1, rating), RCNV_OK);
         }

@@ -57,7 +57,7 @@ std::vector<Bytes> PreviewStream(const Bytes& preview, std::u16string_view name 
     return {rawgen::Segment(0xE2, list), rawgen::Segment(0xE2, size), rawgen::Segment(0xE2, data)};
 }
 
-struct SourceSpec {
+struct SourceRecipe {
     bool bigEndian = false;
     bool exif = true;
     bool preview = true;
@@ -78,39 +78,42 @@ Bytes OldPreview() {
 }
 
 // A camera's JPEG: JFIF, Exif (with a maker note and a thumbnail), the preview stream, the picture.
-Bytes Source(const SourceSpec& spec) {
+Bytes Source(const SourceRecipe& recipe) {
     std::vector<Bytes> segments = {Jfif()};
-    if (spec.exif) {
+    if (recipe.exif) {
         rawgen::Ifd maker;
         maker.Short(0x1001, {3}).Ascii(0x1010, "maker text for the crop").Long(0x1030, {7, 8, 9});
-        if (spec.maker1023)
+        if (recipe.maker1023)
             maker.Short(0x1023, {1, 2});
         rawgen::Ifd exif;
         exif.Ascii(0x9003, "2024:05:01 10:20:30");
-        if (spec.opaqueMakerNote.empty())
+        if (recipe.opaqueMakerNote.empty())
             exif.MakerNote(maker);
         else
-            exif.MakerNoteBytes(spec.opaqueMakerNote);
-        if (spec.pixelType == 3)
+            exif.MakerNoteBytes(recipe.opaqueMakerNote);
+        if (recipe.pixelType == 3)
             exif.Short(0xA002, {640}).Short(0xA003, {480});
-        else if (spec.pixelType == 4)
+        else if (recipe.pixelType == 4)
             exif.Long(0xA002, {640}).Long(0xA003, {480});
         else
             exif.Rational(0xA002, {{640, 1}}).Rational(0xA003, {{480, 1}});
         rawgen::Ifd ifd1;
         ifd1.Short(0x0103, {6}).Short(0x0112, {6}).JpegThumbnail(OldThumbnail());
-        if (spec.thumbnailSoftware)
-            ifd1.Ascii(0x0131, spec.software).Ascii(0x0132, "2024:05:01 10:20:30");
+        if (recipe.thumbnailSoftware)
+            ifd1.Ascii(0x0131, recipe.software).Ascii(0x0132, "2024:05:01 10:20:30");
         rawgen::Ifd ifd0;
-        ifd0.Ascii(0x010F, "ORVANTIS").Ascii(0x0110, "OV-1").Short(0x0112, {6}).Ascii(0x0131, spec.software);
-        if (spec.dateTime20)
+        ifd0.Ascii(0x010F, "ORVANTIS")
+            .Ascii(0x0110, "OV-1")
+            .Short(0x0112, {6})
+            .Ascii(0x0131, recipe.software);
+        if (recipe.dateTime20)
             ifd0.Ascii(0x0132, "2024:05:01 10:20:30");
         else
             ifd0.AsciiN(0x0132, "2024:05:01 10:20:30", 24);
         ifd0.Sub(0x8769, exif).Next(ifd1);
-        segments.push_back(rawgen::ExifSegment(rawgen::BuildTiff(ifd0, spec.bigEndian).bytes));
+        segments.push_back(rawgen::ExifSegment(rawgen::BuildTiff(ifd0, recipe.bigEndian).bytes));
     }
-    if (spec.preview) {
+    if (recipe.preview) {
         const auto stream = PreviewStream(OldPreview());
         segments.insert(segments.end(), stream.begin(), stream.end());
     }

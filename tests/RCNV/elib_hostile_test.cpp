@@ -110,7 +110,7 @@ std::vector<Mutant> AllMutants(const Bytes& bytes, const std::vector<rawgen::Fie
 
 // A generated file of 32 x 24 samples.
 rawgen::OrwFile TinyOrw(bool bigEndianExif = false) {
-    return SmallOrw([bigEndianExif](rawgen::OrwSpec& s) {
+    return SmallOrw([bigEndianExif](rawgen::OrwRecipe& s) {
         s.width = 32;
         s.height = 24;
         s.bigEndianExif = bigEndianExif;
@@ -208,22 +208,22 @@ TEST(ElibHostile, WriterOverWhatTheAllInformationReaderAccepts) {
 }
 
 TEST(ElibHostile, GeneratorFaultsAreRefusedOrRead) {
-    const std::vector<std::function<void(rawgen::OrwSpec&)>> faults = {
-        [](rawgen::OrwSpec& s) { s.faults.exifCount = 0xFFFFFFFF; },
-        [](rawgen::OrwSpec& s) { s.faults.makerCount = 0xFFFFFFFF; },
-        [](rawgen::OrwSpec& s) { s.faults.makerCount = 0x40000000; },
-        [](rawgen::OrwSpec& s) { s.faults.playCount = 0xFFFFFFFF; },
-        [](rawgen::OrwSpec& s) { s.faults.playRecordLength = 0xFFFF; },
-        [](rawgen::OrwSpec& s) { s.faults.sensorOffset = 0xFFFFFFF0; },
-        [](rawgen::OrwSpec& s) {
+    const std::vector<std::function<void(rawgen::OrwRecipe&)>> faults = {
+        [](rawgen::OrwRecipe& s) { s.faults.exifCount = 0xFFFFFFFF; },
+        [](rawgen::OrwRecipe& s) { s.faults.makerCount = 0xFFFFFFFF; },
+        [](rawgen::OrwRecipe& s) { s.faults.makerCount = 0x40000000; },
+        [](rawgen::OrwRecipe& s) { s.faults.playCount = 0xFFFFFFFF; },
+        [](rawgen::OrwRecipe& s) { s.faults.playRecordLength = 0xFFFF; },
+        [](rawgen::OrwRecipe& s) { s.faults.sensorOffset = 0xFFFFFFF0; },
+        [](rawgen::OrwRecipe& s) {
             s.faults.omitMakerTags = {0x1447, 0x1448, 0x1000};
         },
-        [](rawgen::OrwSpec& s) {
+        [](rawgen::OrwRecipe& s) {
             s.faults.omitPlayTags = {0x111, 0x141};
         },
-        [](rawgen::OrwSpec& s) { s.faults.badMakerSignature = true; },
-        [](rawgen::OrwSpec& s) { s.faults.exifLoop = true; },
-        [](rawgen::OrwSpec& s) {
+        [](rawgen::OrwRecipe& s) { s.faults.badMakerSignature = true; },
+        [](rawgen::OrwRecipe& s) { s.faults.exifLoop = true; },
+        [](rawgen::OrwRecipe& s) {
             s.bigEndianExif = true;
             s.faults.exifCount = 0x10000000;
         },

@@ -179,7 +179,7 @@ TEST(ElibPlayback, AHostileCountOrRecordLengthStopsAtTheEndOfTheBlock) {
 }
 
 TEST(ElibOrwRead, GeneratedFileGivesHeaderPlaybackAndMakerValues) {
-    const rawgen::OrwFile f = SmallOrw([](rawgen::OrwSpec& s) {
+    const rawgen::OrwFile f = SmallOrw([](rawgen::OrwRecipe& s) {
         s.width = 96;
         s.height = 64;
         s.model = "OV-7";
@@ -240,7 +240,7 @@ TEST(ElibOrwRead, GeneratedFileGivesHeaderPlaybackAndMakerValues) {
 
 TEST(ElibOrwRead, BothByteOrdersOfThePreviewExifGiveTheSameValues) {
     for (bool be : {false, true}) {
-        const rawgen::OrwFile f = SmallOrw([be](rawgen::OrwSpec& s) {
+        const rawgen::OrwFile f = SmallOrw([be](rawgen::OrwRecipe& s) {
             s.bigEndianExif = be;
             s.shooting.biasNum = -7;
             s.shooting.makerShorts[0x1001] = 0x84;
@@ -262,8 +262,8 @@ TEST(ElibOrwRead, BothByteOrdersOfThePreviewExifGiveTheSameValues) {
 }
 
 TEST(ElibOrwRead, KeepHoldsTheParseInTheChosenSlot) {
-    const rawgen::OrwFile a = SmallOrw([](rawgen::OrwSpec& s) { s.model = "FIRST"; });
-    const rawgen::OrwFile b = SmallOrw([](rawgen::OrwSpec& s) { s.model = "SECOND"; });
+    const rawgen::OrwFile a = SmallOrw([](rawgen::OrwRecipe& s) { s.model = "FIRST"; });
+    const rawgen::OrwFile b = SmallOrw([](rawgen::OrwRecipe& s) { s.model = "SECOND"; });
     Work wa, wb;
     ASSERT_EQ(ReadOrw(wa, a.bytes, 1), ELIB_OK);
     ASSERT_EQ(SR_elibRdGetInfoOrw(b.bytes.data(), wb.Area(), b.bytes.size(), ELIB_WORK_AREA_SIZE, 1),
@@ -287,12 +287,12 @@ TEST(ElibOrwRead, KeepHoldsTheParseInTheChosenSlot) {
 TEST(ElibOrwRead, RefusesFilesWhoseHeaderOrJpegIsBroken) {
     struct Case {
         const char* what;
-        std::function<void(rawgen::OrwSpec&)> adjust;
+        std::function<void(rawgen::OrwRecipe&)> adjust;
     } cases[] = {
-        {"JPEG offset past the end", [](rawgen::OrwSpec& s) { s.faults.jpegOffset = 0x7FFFFFFF; }},
-        {"JPEG offset at the header", [](rawgen::OrwSpec& s) { s.faults.jpegOffset = 0; }},
-        {"cut inside the header", [](rawgen::OrwSpec& s) { s.faults.truncateAt = 140; }},
-        {"cut at the JPEG", [](rawgen::OrwSpec& s) { s.faults.truncateAt = 256; }},
+        {"JPEG offset past the end", [](rawgen::OrwRecipe& s) { s.faults.jpegOffset = 0x7FFFFFFF; }},
+        {"JPEG offset at the header", [](rawgen::OrwRecipe& s) { s.faults.jpegOffset = 0; }},
+        {"cut inside the header", [](rawgen::OrwRecipe& s) { s.faults.truncateAt = 140; }},
+        {"cut at the JPEG", [](rawgen::OrwRecipe& s) { s.faults.truncateAt = 256; }},
     };
     for (const Case& c : cases) {
         const rawgen::OrwFile f = SmallOrw(c.adjust);

@@ -32,7 +32,7 @@ double Mean(const rawgen::SensorData& s, int colour) {
 } // namespace
 
 TEST(RawGen, FileLayoutIsTheOneTheHeaderDescribes) {
-    const rawgen::OrwFile f = SmallOrw([](rawgen::OrwSpec& s) {
+    const rawgen::OrwFile f = SmallOrw([](rawgen::OrwRecipe& s) {
         s.width = 128;
         s.height = 96;
         s.headerCode = "ABCDEFGH";
@@ -71,7 +71,7 @@ TEST(RawGen, FileLayoutIsTheOneTheHeaderDescribes) {
 TEST(RawGen, SensorDataRoundTripsForEveryDepthAndArrangement) {
     for (uint16_t bits : {12, 14, 16}) {
         for (rawgen::Cfa cfa : {rawgen::Cfa::RGGB, rawgen::Cfa::BGGR, rawgen::Cfa::GRBG, rawgen::Cfa::GBRG}) {
-            const rawgen::OrwFile f = SmallOrw([&](rawgen::OrwSpec& s) {
+            const rawgen::OrwFile f = SmallOrw([&](rawgen::OrwRecipe& s) {
                 s.bitDepth = bits;
                 s.cfa = cfa;
                 s.scene = rawgen::Scene::Gradient;
@@ -100,7 +100,7 @@ TEST(RawGen, SensorDataRoundTripsForEveryDepthAndArrangement) {
 TEST(RawGen, ScenesShowInTheMosaic) {
     // A grey patch of the chart has equal linear channels: raw red and blue are weaker than green
     // by the as-shot multipliers.
-    const rawgen::OrwFile greyFile = SmallOrw([](rawgen::OrwSpec& s) {
+    const rawgen::OrwFile greyFile = SmallOrw([](rawgen::OrwRecipe& s) {
         s.scene = rawgen::Scene::Image;
         s.source = rawgen::SourceImage{2, 2, Bytes(12, 160)};
     });
@@ -111,22 +111,23 @@ TEST(RawGen, ScenesShowInTheMosaic) {
     EXPECT_NEAR(Mean(*grey, 2) * grey->wbBlue / 1024.0, g, g * 0.02);
 
     rawgen::SourceImage red{1, 1, {255, 0, 0}};
-    const rawgen::OrwFile f = SmallOrw([&](rawgen::OrwSpec& s) {
+    const rawgen::OrwFile f = SmallOrw([&](rawgen::OrwRecipe& s) {
         s.scene = rawgen::Scene::Image;
         s.source = red;
     });
     const auto r = rawgen::ReadSensorData(f.bytes.data(), f.bytes.size());
     EXPECT_GT(Mean(*r, 0), 100 * Mean(*r, 1) + 1);
 
-    const rawgen::OrwFile rampFile = SmallOrw([](rawgen::OrwSpec& s) { s.scene = rawgen::Scene::Gradient; });
+    const rawgen::OrwFile rampFile =
+        SmallOrw([](rawgen::OrwRecipe& s) { s.scene = rawgen::Scene::Gradient; });
     const auto ramp = rawgen::ReadSensorData(rampFile.bytes.data(), rampFile.bytes.size());
     ASSERT_TRUE(ramp.has_value());
     EXPECT_LT(ramp->samples[size_t(20) * ramp->width + 2], ramp->samples[size_t(20) * ramp->width + 60]);
 }
 
-TEST(RawGen, TheSameSpecGivesTheSameBytesAndTheSeedChangesNoise) {
+TEST(RawGen, TheSameRecipeGivesTheSameBytesAndTheSeedChangesNoise) {
     const auto make = [](uint64_t seed) {
-        return SmallOrw([seed](rawgen::OrwSpec& s) {
+        return SmallOrw([seed](rawgen::OrwRecipe& s) {
                    s.scene = rawgen::Scene::Noise;
                    s.seed = seed;
                })
@@ -137,7 +138,7 @@ TEST(RawGen, TheSameSpecGivesTheSameBytesAndTheSeedChangesNoise) {
 }
 
 TEST(RawGen, ShootingConditionsOrientationAndRatingReachTheReaders) {
-    const rawgen::OrwFile f = SmallOrw([](rawgen::OrwSpec& s) {
+    const rawgen::OrwFile f = SmallOrw([](rawgen::OrwRecipe& s) {
         s.orientation = 8;
         s.rating = -1;
         s.captureTime = "2030:12:24 18:00:05";
@@ -161,7 +162,7 @@ TEST(RawGen, ShootingConditionsOrientationAndRatingReachTheReaders) {
 }
 
 TEST(RawGen, AnyTagOfAnyTypeCanBeAddedToTheMakerExifAnd0thIfd) {
-    const rawgen::OrwFile f = SmallOrw([](rawgen::OrwSpec& s) {
+    const rawgen::OrwFile f = SmallOrw([](rawgen::OrwRecipe& s) {
         s.shooting.adjustMaker = [](rawgen::Ifd& m) {
             m.SRational(0x144D, {{-15, 10}}).Long(0x100A, {5000, 6000}).SShort(0x1041, {-16});
         };
@@ -185,37 +186,37 @@ TEST(RawGen, AnyTagOfAnyTypeCanBeAddedToTheMakerExifAnd0thIfd) {
 TEST(RawGen, HostileOptionsBreakWhatTheyName) {
     struct Case {
         const char* what;
-        std::function<void(rawgen::OrwSpec&)> adjust;
+        std::function<void(rawgen::OrwRecipe&)> adjust;
         std::function<void(const rawgen::OrwFile&)> check;
     } cases[] = {
-        {"truncate", [](rawgen::OrwSpec& s) { s.faults.truncateAt = 300; },
+        {"truncate", [](rawgen::OrwRecipe& s) { s.faults.truncateAt = 300; },
          [](const rawgen::OrwFile& f) { EXPECT_EQ(f.bytes.size(), 300u); }},
-        {"JPEG offset", [](rawgen::OrwSpec& s) { s.faults.jpegOffset = 0xFFFFFFFF; },
+        {"JPEG offset", [](rawgen::OrwRecipe& s) { s.faults.jpegOffset = 0xFFFFFFFF; },
          [](const rawgen::OrwFile& f) {
              EXPECT_EQ(ByteWriter::Get32(f.bytes.data() + 84, true), 0xFFFFFFFFu);
          }},
-        {"sensor offset", [](rawgen::OrwSpec& s) { s.faults.sensorOffset = 0x10; },
+        {"sensor offset", [](rawgen::OrwRecipe& s) { s.faults.sensorOffset = 0x10; },
          [](const rawgen::OrwFile& f) {
              EXPECT_FALSE(rawgen::ReadSensorData(f.bytes.data(), f.bytes.size()));
          }},
-        {"playback count", [](rawgen::OrwSpec& s) { s.faults.playCount = 1000; },
+        {"playback count", [](rawgen::OrwRecipe& s) { s.faults.playCount = 1000; },
          [](const rawgen::OrwFile& f) {
              EXPECT_EQ(ByteWriter::Get32(f.bytes.data() + f.layout.playOffset, true), 1000u);
          }},
-        {"omitted playback tag", [](rawgen::OrwSpec& s) { s.faults.omitPlayTags = {0x141}; },
+        {"omitted playback tag", [](rawgen::OrwRecipe& s) { s.faults.omitPlayTags = {0x141}; },
          [](const rawgen::OrwFile& f) {
              ELIB_RD_PLAY_PARA p{};
              elibRdGetPlaybackParameter(f.bytes.data() + f.layout.playOffset, f.layout.playLength, &p);
              EXPECT_EQ(p.tag141[0], 12);
          }},
-        {"omitted maker tag", [](rawgen::OrwSpec& s) { s.faults.omitMakerTags = {0x1448}; },
+        {"omitted maker tag", [](rawgen::OrwRecipe& s) { s.faults.omitMakerTags = {0x1448}; },
          [](const rawgen::OrwFile& f) {
              Work w;
              ASSERT_EQ(ReadOrw(w, f.bytes), ELIB_OK);
              EXPECT_EQ(Text(w.Stil().maker.mk1448), "");
              EXPECT_EQ(Text(w.Stil().maker.mk1447), "OV1_0100");
          }},
-        {"Exif count", [](rawgen::OrwSpec& s) { s.faults.exifCount = 0x7FFFFFFF; },
+        {"Exif count", [](rawgen::OrwRecipe& s) { s.faults.exifCount = 0x7FFFFFFF; },
          [](const rawgen::OrwFile& f) {
              Work w;
              EXPECT_EQ(ReadOrw(w, f.bytes), ELIB_NG);

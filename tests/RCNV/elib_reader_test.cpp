@@ -403,7 +403,7 @@ TEST(ElibReadIfd, AValueOffsetPastTheEndFailsTheWalk) {
 }
 
 TEST(ElibReadIfd, IfdsThatPointAtEachOtherAreRefused) {
-    const rawgen::OrwFile loop = SmallOrw([](rawgen::OrwSpec& s) { s.faults.exifLoop = true; });
+    const rawgen::OrwFile loop = SmallOrw([](rawgen::OrwRecipe& s) { s.faults.exifLoop = true; });
     Work w;
     EXPECT_EQ(ReadOrw(w, loop.bytes), ELIB_NG);
     Ifd ifd0;
@@ -442,7 +442,7 @@ TEST(ElibReadMaker, QualityTextsNeedTheirBlanks) {
                                                      {"BASIC  ", 4}, {"TINY   ", 5}, {"SP FINE", 6},
                                                      {"FINE", 0},    {"OTHER  ", 0}};
     for (const auto& [text, code] : cases) {
-        const rawgen::OrwFile f = SmallOrw([&](rawgen::OrwSpec& s) { s.quality = text; });
+        const rawgen::OrwFile f = SmallOrw([&](rawgen::OrwRecipe& s) { s.quality = text; });
         Work w;
         ASSERT_EQ(ReadOrw(w, f.bytes), ELIB_OK);
         EXPECT_EQ(w.Stil().makerQuality, code) << text;

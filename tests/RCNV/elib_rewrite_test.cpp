@@ -243,7 +243,7 @@ TEST(ElibRotateTiff, RefusesWhenThe1stIfdOrTheHeldParseLacksOrientation) {
 }
 
 TEST(ElibRotateOrw, ReportsPositionsInsideTheEmbeddedJpegOfTheFile) {
-    rawgen::OrwFile f = SmallOrw([](rawgen::OrwSpec& s) { s.orientation = 1; });
+    rawgen::OrwFile f = SmallOrw([](rawgen::OrwRecipe& s) { s.orientation = 1; });
     const Bytes before = f.bytes;
     Work w;
     ASSERT_EQ(ReadOrw(w, f.bytes, 1), ELIB_OK);
@@ -260,10 +260,10 @@ TEST(ElibRotateOrw, ReportsPositionsInsideTheEmbeddedJpegOfTheFile) {
     EXPECT_EQ(again.Stil().orientation, 8);
     EXPECT_TRUE(rawgen::ReadSensorData(f.bytes.data(), f.bytes.size()).has_value());
 
-    for (auto adjust : std::vector<std::function<void(rawgen::OrwSpec&)>>{
-             [](rawgen::OrwSpec& s) { s.faults.jpegLength = 0x7FFFFFFF; },
-             [](rawgen::OrwSpec& s) { s.faults.jpegOffset = 0x7FFFFFFF; },
-             [](rawgen::OrwSpec& s) { s.faults.truncateAt = 100; }}) {
+    for (auto adjust : std::vector<std::function<void(rawgen::OrwRecipe&)>>{
+             [](rawgen::OrwRecipe& s) { s.faults.jpegLength = 0x7FFFFFFF; },
+             [](rawgen::OrwRecipe& s) { s.faults.jpegOffset = 0x7FFFFFFF; },
+             [](rawgen::OrwRecipe& s) { s.faults.truncateAt = 100; }}) {
         rawgen::OrwFile broken = SmallOrw(adjust);
         const Bytes kept = broken.bytes;
         EXPECT_EQ(elibRotateOrw(broken.bytes.data(), out, broken.bytes.size(), &d), ELIB_NG);

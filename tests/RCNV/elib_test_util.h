@@ -149,12 +149,12 @@ private:
 };
 
 // A small ORW file of the generator with default settings.
-inline rawgen::OrwFile SmallOrw(const std::function<void(rawgen::OrwSpec&)>& adjust = {}) {
-    rawgen::OrwSpec spec;
+inline rawgen::OrwFile SmallOrw(const std::function<void(rawgen::OrwRecipe&)>& adjust = {}) {
+    rawgen::OrwRecipe recipe;
     if (adjust) {
-        adjust(spec);
+        adjust(recipe);
     }
-    return rawgen::GenerateOrw(spec);
+    return rawgen::GenerateOrw(recipe);
 }
 
 // The field of a built structure with this name (the first one).
@@ -176,10 +176,10 @@ inline void SetOutOfLine(Bytes& bytes, const rawgen::Field& offset, size_t index
 
 // The preview JPEG of a generated file: an Exif JPEG as a camera writes it.
 inline Bytes PreviewJpeg(uint16_t orientation = 1, bool bigEndian = false) {
-    rawgen::OrwSpec spec;
-    spec.orientation = orientation;
-    spec.bigEndianExif = bigEndian;
-    return rawgen::PreviewJpeg(spec);
+    rawgen::OrwRecipe recipe;
+    recipe.orientation = orientation;
+    recipe.bigEndianExif = bigEndian;
+    return rawgen::PreviewJpeg(recipe);
 }
 
 // A TIFF (0th and 1st IFD with Orientation) that embeds an Exif JPEG through tag C4FA, with the

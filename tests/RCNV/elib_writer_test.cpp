@@ -292,7 +292,7 @@ TEST(ElibWriter, TiffStructureAndItsEmbeddedJpegHeadCompleteAValidTiff) {
 
 TEST(ElibWriter, OrwPrefixAndJpegHeadKeepTheSensorDataReachable) {
     for (bool be : {false, true}) {
-        const rawgen::OrwFile f = SmallOrw([be](rawgen::OrwSpec& s) {
+        const rawgen::OrwFile f = SmallOrw([be](rawgen::OrwRecipe& s) {
             s.bigEndianExif = be;
             s.rating = 3;
         });

@@ -48,31 +48,31 @@ protected:
 } // namespace
 
 TEST_F(HostileFiles, GeneratedOrw) {
-    const rawgen::OrwFile file = rawgen::GenerateOrw(rawgen::OrwSpec{});
+    const rawgen::OrwFile file = rawgen::GenerateOrw(rawgen::OrwRecipe{});
     Check("hostile.orw", testsupport::Mutants(file.bytes, file.fields, 61));
     Check("hostile.orw", testsupport::RandomFlips(file.bytes, 150, 4, 7));
 }
 
 TEST_F(HostileFiles, CameraJpeg) {
-    rawgen::OrwSpec spec;
-    spec.bigEndianExif = true;
-    const Bytes jpeg = rawgen::PreviewJpeg(spec);
+    rawgen::OrwRecipe recipe;
+    recipe.bigEndianExif = true;
+    const Bytes jpeg = rawgen::PreviewJpeg(recipe);
     Check("hostile.jpg", testsupport::Mutants(jpeg, rawgen::SegmentFields(jpeg), 13));
     Check("hostile.jpg", testsupport::RandomFlips(jpeg, 200, 3, 11));
 }
 
 TEST_F(HostileFiles, HeifWithExif) {
-    heiftest::LibheifFile spec;
-    spec.width = 64;
-    spec.height = 64;
-    spec.orientation = heif_orientation_rotate_270_cw;
+    heiftest::LibheifFile recipe;
+    recipe.width = 64;
+    recipe.height = 64;
+    recipe.orientation = heif_orientation_rotate_270_cw;
     Ifd exif;
     exif.Ascii(0x9003, "2023:05:01 10:20:30").Long(0xA002, {64}).Long(0xA003, {64});
     Ifd maker;
     maker.Short(0x4180, {1, 11, 14}).Short(0x1427, {3}).Short(0x1428, {1, 2, 3});
     exif.MakerNote(maker);
-    spec.exif = HeifExifBlock(CameraIfd0("ORVANTIS", "OV-1", exif));
-    const Bytes heif = heiftest::WriteWithLibheif(spec);
+    recipe.exif = HeifExifBlock(CameraIfd0("ORVANTIS", "OV-1", exif));
+    const Bytes heif = heiftest::WriteWithLibheif(recipe);
     Check("hostile.heic", testsupport::Mutants(heif, {}, 7));
     Check("hostile.heic", testsupport::RandomFlips(heif, 300, 2, 5));
 }

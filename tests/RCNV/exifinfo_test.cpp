@@ -647,11 +647,11 @@ TEST_F(ExifInformation, HeifFilesBySizeDepthAndRotation) {
     for (const Case& c : cases) {
         Ifd exif = BaseExif();
         exif.Long(0xA002, {4000}).Long(0xA003, {3000});
-        heiftest::LibheifFile spec;
-        spec.bitDepth = c.bitDepth;
-        spec.orientation = c.orientation;
-        spec.exif = HeifExifBlock(CameraIfd0("ORVANTIS", "OV-1", exif));
-        const _RCNV_EXIF_INFO b = Block("image.heif", heiftest::WriteWithLibheif(spec));
+        heiftest::LibheifFile recipe;
+        recipe.bitDepth = c.bitDepth;
+        recipe.orientation = c.orientation;
+        recipe.exif = HeifExifBlock(CameraIfd0("ORVANTIS", "OV-1", exif));
+        const _RCNV_EXIF_INFO b = Block("image.heif", heiftest::WriteWithLibheif(recipe));
         EXPECT_STREQ(b.strImageSize, c.size) << c.orientation;
         EXPECT_EQ(long(b.lBitDepth), c.depth);
         EXPECT_EQ(long(b.lImageQuality), 0x14);
@@ -659,10 +659,10 @@ TEST_F(ExifInformation, HeifFilesBySizeDepthAndRotation) {
 }
 
 TEST_F(ExifInformation, GeneratedOrw) {
-    rawgen::OrwSpec spec;
-    spec.rating = 9;
-    spec.bitDepth = 16;
-    rawgen::OrwFile file = rawgen::GenerateOrw(spec);
+    rawgen::OrwRecipe recipe;
+    recipe.rating = 9;
+    recipe.bitDepth = 16;
+    rawgen::OrwFile file = rawgen::GenerateOrw(recipe);
     // Header bytes 108-111: a value the block shows as it is.
     file.bytes[108] = 0x01, file.bytes[109] = 0x02, file.bytes[110] = 0x03, file.bytes[111] = 0x04;
     const Cond cond = Info("raw.orw", file.bytes);
@@ -690,10 +690,10 @@ TEST_F(ExifInformation, GeneratedOrw) {
     EXPECT_EQ(cond.lMakerRating, 5);
     EXPECT_FLOAT_EQ(cond.fShotDigitalTeleConvMagnification, 1.4f);
 
-    spec.bitDepth = 14;
-    EXPECT_EQ(long(Block("raw14.orw", rawgen::GenerateOrw(spec).bytes).lBitDepth), 2);
-    spec.bitDepth = 12;
-    EXPECT_EQ(long(Block("raw12.orw", rawgen::GenerateOrw(spec).bytes).lBitDepth), 0xFFFF);
+    recipe.bitDepth = 14;
+    EXPECT_EQ(long(Block("raw14.orw", rawgen::GenerateOrw(recipe).bytes).lBitDepth), 2);
+    recipe.bitDepth = 12;
+    EXPECT_EQ(long(Block("raw12.orw", rawgen::GenerateOrw(recipe).bytes).lBitDepth), 0xFFFF);
 }
 
 TEST_F(ExifInformation, FailuresLeaveTheCallersRecordAndEmptyPathsCopyTheLastOne) {

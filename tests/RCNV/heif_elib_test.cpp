@@ -27,20 +27,20 @@ Bytes ExifBlock(uint16_t orientation) {
     return block;
 }
 
-LibheifFile Spec() {
-    LibheifFile spec;
-    spec.bitDepth = 10;
-    spec.orientation = heif_orientation_rotate_90_cw;
-    spec.thumbnail = true;
-    spec.exif = ExifBlock(1);
-    spec.xmp = "<?xpacket begin=\"\"?><x:xmpmeta/>";
-    return spec;
+LibheifFile Recipe() {
+    LibheifFile recipe;
+    recipe.bitDepth = 10;
+    recipe.orientation = heif_orientation_rotate_90_cw;
+    recipe.thumbnail = true;
+    recipe.exif = ExifBlock(1);
+    recipe.xmp = "<?xpacket begin=\"\"?><x:xmpmeta/>";
+    return recipe;
 }
 
 } // namespace
 
 TEST(HeifThroughTheExifLibrary, TheReaderFindsTheExifItemAndTheImageProperties) {
-    const Bytes file = WriteWithLibheif(Spec());
+    const Bytes file = WriteWithLibheif(Recipe());
     EXPECT_EQ(elibRdGetFileType(file.data(), file.size()), ELIB_FILE_HEIF);
     elibtest::Work work;
     ASSERT_EQ(elibRdGetInfoHeif(file.data(), work.Area(), file.size(), ELIB_WORK_AREA_SIZE, 0), ELIB_OK);
@@ -64,7 +64,7 @@ TEST(HeifThroughTheExifLibrary, TheReaderFindsTheExifItemAndTheImageProperties) 
 }
 
 TEST(HeifThroughTheExifLibrary, TheRotatorWritesTheOrientationAndEveryIrot) {
-    const Bytes original = WriteWithLibheif(Spec());
+    const Bytes original = WriteWithLibheif(Recipe());
     Bytes file = original;
     ELIB_REWRITE_DATA data{};
     data.orientation = 6;

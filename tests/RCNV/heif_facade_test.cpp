@@ -18,22 +18,22 @@ const Bytes kXmp = {'<', '?', 'x', 'p', 'a', 'c', 'k', 'e', 't', ' ', 'b', 'e', 
 const Bytes kJpeg = {0xFF, 0xD8, 0xFF, 0xD9};
 
 // A file with a primary image (1), a thumbnail (2), Exif (3), XMP (4) and a JPEG item (5).
-HeifSpec FullSpec() {
-    HeifSpec spec;
-    spec.items = {
+HeifRecipe FullRecipe() {
+    HeifRecipe recipe;
+    recipe.items = {
         {1, "hvc1", "", Bytes(10, 0xAA)}, {2, "hvc1", "", Bytes(6, 0xBB)},
         {3, "Exif", "", ExifItemData()},  {4, "mime", "application/rdf+xml", kXmp},
         {5, "jpeg", "", kJpeg},
     };
-    spec.properties = {MakeBox("hvcC", Bytes(4)),
-                       Ispe(4000, 3000),
-                       Pixi({10, 10, 10}),
-                       Irot(3),
-                       MakeBox("hvcC", Bytes(4)),
-                       Ispe(160, 120),
-                       Irot(3)};
-    spec.associations = {{1, {0x81, 2, 0x83, 4}}, {2, {0x85, 6, 7}}};
-    return spec;
+    recipe.properties = {MakeBox("hvcC", Bytes(4)),
+                         Ispe(4000, 3000),
+                         Pixi({10, 10, 10}),
+                         Irot(3),
+                         MakeBox("hvcC", Bytes(4)),
+                         Ispe(160, 120),
+                         Irot(3)};
+    recipe.associations = {{1, {0x81, 2, 0x83, 4}}, {2, {0x85, 6, 7}}};
+    return recipe;
 }
 
 size_t Find(const Bytes& bytes, const Bytes& needle) {
@@ -86,7 +86,7 @@ TEST(HeifFacade, NullBuffersFail) {
 }
 
 TEST(HeifFacade, LocatesTheExifXmpAndJpegItems) {
-    Bytes file = BuildHeif(FullSpec());
+    Bytes file = BuildHeif(FullRecipe());
     EXPECT_EQ(IsHeifFormat(file.data(), file.size()), 1);
 
     unsigned char* exif = nullptr;
@@ -119,9 +119,9 @@ TEST(HeifFacade, LocatesTheExifXmpAndJpegItems) {
 }
 
 TEST(HeifFacade, XmpIsTheFirstMimeItemWhateverItsContentType) {
-    HeifSpec spec = FullSpec();
-    spec.items.insert(spec.items.begin() + 3, {6, "mime", "text/plain", {'n', 'o', 't', 'e'}});
-    Bytes file = BuildHeif(spec);
+    HeifRecipe recipe = FullRecipe();
+    recipe.items.insert(recipe.items.begin() + 3, {6, "mime", "text/plain", {'n', 'o', 't', 'e'}});
+    Bytes file = BuildHeif(recipe);
     unsigned long offset = 0;
     unsigned long size = 0;
     ASSERT_EQ(GetHeifXmpOffsetSize(file.data(), file.size(), &offset, &size), 0);
@@ -131,7 +131,7 @@ TEST(HeifFacade, XmpIsTheFirstMimeItemWhateverItsContentType) {
 
 TEST(HeifFacade, MissingItemsAndLocations) {
     // No items of the wanted types.
-    HeifSpec imageOnly = FullSpec();
+    HeifRecipe imageOnly = FullRecipe();
     imageOnly.items.resize(2);
     Bytes file = BuildHeif(imageOnly);
     unsigned char* pointer = nullptr;
@@ -141,7 +141,7 @@ TEST(HeifFacade, MissingItemsAndLocations) {
     EXPECT_EQ(GetHeifIntensionsJepegOffsetSize(file.data(), file.size(), &pointer, &size), 8);
 
     // An Exif item with an entry but no location.
-    HeifSpec unlocated = FullSpec();
+    HeifRecipe unlocated = FullRecipe();
     unlocated.items[2].located = false;
     file = BuildHeif(unlocated);
     EXPECT_EQ(GetHeifExifOffsetSize(file.data(), file.size(), &pointer, nullptr, &size), 8);
@@ -163,9 +163,9 @@ TEST(HeifFacade, MissingItemsAndLocations) {
 TEST(HeifFacade, ItemsThatDoNotFitAreFailures) {
     // An Exif item shorter than its 4-byte header: its size would wrap.
     for (size_t length : {0u, 1u, 3u}) {
-        HeifSpec spec = FullSpec();
-        spec.items[2].data = Bytes(length, 0);
-        Bytes file = BuildHeif(spec);
+        HeifRecipe recipe = FullRecipe();
+        recipe.items[2].data = Bytes(length, 0);
+        Bytes file = BuildHeif(recipe);
         unsigned char* pointer = nullptr;
         unsigned long size = 0;
         EXPECT_EQ(GetHeifExifOffsetSize(file.data(), file.size(), &pointer, nullptr, &size), -1) << length;
@@ -173,7 +173,7 @@ TEST(HeifFacade, ItemsThatDoNotFitAreFailures) {
     }
     // Items whose data lies past the end of the buffer: pointers are never handed out, but the XMP
     // location is (the buffer may be the head of the file).
-    Bytes file = BuildHeif(FullSpec());
+    Bytes file = BuildHeif(FullRecipe());
     const size_t head = Find(file, ExifItemData());
     unsigned char* pointer = nullptr;
     unsigned long size = 0;
@@ -186,7 +186,7 @@ TEST(HeifFacade, ItemsThatDoNotFitAreFailures) {
 }
 
 TEST(HeifFacade, ImageInfoComesFromThePrimaryItemsProperties) {
-    Bytes file = BuildHeif(FullSpec());
+    Bytes file = BuildHeif(FullRecipe());
     _ELIB_RD_HEIF_INFO info = Untouched();
     ASSERT_EQ(GetHeifImageInfo(file.data(), file.size(), &info), 0);
     EXPECT_EQ(info.width, 4000u);
@@ -197,9 +197,9 @@ TEST(HeifFacade, ImageInfoComesFromThePrimaryItemsProperties) {
     EXPECT_EQ(info.rotation, 3);
 
     // The thumbnail as the primary item.
-    HeifSpec spec = FullSpec();
-    spec.primaryItemID = 2;
-    file = BuildHeif(spec);
+    HeifRecipe recipe = FullRecipe();
+    recipe.primaryItemID = 2;
+    file = BuildHeif(recipe);
     info = Untouched();
     ASSERT_EQ(GetHeifImageInfo(file.data(), file.size(), &info), 0);
     EXPECT_EQ(info.width, 160u);
@@ -209,10 +209,10 @@ TEST(HeifFacade, ImageInfoComesFromThePrimaryItemsProperties) {
     EXPECT_EQ(info.rotation, 3);
 
     // A single-channel pixi: the other channels' depths are 0.
-    spec = FullSpec();
-    spec.properties[2] = Pixi({8});
-    spec.properties[3] = MakeBox("clap", Bytes(32));
-    file = BuildHeif(spec);
+    recipe = FullRecipe();
+    recipe.properties[2] = Pixi({8});
+    recipe.properties[3] = MakeBox("clap", Bytes(32));
+    file = BuildHeif(recipe);
     info = Untouched();
     ASSERT_EQ(GetHeifImageInfo(file.data(), file.size(), &info), 0);
     EXPECT_EQ(info.channels, 1);
@@ -227,24 +227,24 @@ TEST(HeifFacade, ImageInfoComesFromThePrimaryItemsProperties) {
 TEST(HeifFacade, ImageInfoNeedsEachStructure) {
     struct Case {
         const char* name;
-        void (*change)(HeifSpec&);
+        void (*change)(HeifRecipe&);
     };
     const Case cases[] = {
-        {"no pitm", [](HeifSpec& s) { s.withPitm = false; }},
-        {"no iprp", [](HeifSpec& s) { s.withIprp = false; }},
+        {"no pitm", [](HeifRecipe& s) { s.withPitm = false; }},
+        {"no iprp", [](HeifRecipe& s) { s.withIprp = false; }},
         {"no associations for the primary item",
-         [](HeifSpec& s) {
+         [](HeifRecipe& s) {
              s.associations = {{2, {6}}};
          }},
         {"primary item without associations",
-         [](HeifSpec& s) {
+         [](HeifRecipe& s) {
              s.associations = {{1, {}}};
          }},
     };
     for (const Case& c : cases) {
-        HeifSpec spec = FullSpec();
-        c.change(spec);
-        Bytes file = BuildHeif(spec);
+        HeifRecipe recipe = FullRecipe();
+        c.change(recipe);
+        Bytes file = BuildHeif(recipe);
         _ELIB_RD_HEIF_INFO info = Untouched();
         EXPECT_EQ(GetHeifImageInfo(file.data(), file.size(), &info), 8) << c.name;
         EXPECT_EQ(info.width, 0xABABABABABABABABull) << c.name;
@@ -252,7 +252,7 @@ TEST(HeifFacade, ImageInfoNeedsEachStructure) {
 }
 
 TEST(HeifFacade, SetAngleWritesEveryIrotAndNothingElse) {
-    const Bytes original = BuildHeif(FullSpec());
+    const Bytes original = BuildHeif(FullRecipe());
     for (unsigned angle = 0; angle < 4; ++angle) {
         Bytes file = original;
         ASSERT_EQ(SetHeifAngle(file.data(), file.size(), angle), 0);
@@ -276,19 +276,19 @@ TEST(HeifFacade, SetAngleWritesEveryIrotAndNothingElse) {
 }
 
 TEST(HeifFacade, SetAngleWithoutIrotChangesNothing) {
-    HeifSpec spec = FullSpec();
-    spec.properties[3] = MakeBox("clap", Bytes(32));
-    spec.properties[6] = MakeBox("free", Bytes(1));
-    const Bytes original = BuildHeif(spec);
+    HeifRecipe recipe = FullRecipe();
+    recipe.properties[3] = MakeBox("clap", Bytes(32));
+    recipe.properties[6] = MakeBox("free", Bytes(1));
+    const Bytes original = BuildHeif(recipe);
     Bytes file = original;
     EXPECT_EQ(SetHeifAngle(file.data(), file.size(), 2), 0);
     EXPECT_EQ(file, original);
 }
 
 TEST(HeifFacade, SetAngleOnAnEmptyIrotWritesNothing) {
-    HeifSpec spec = FullSpec();
-    spec.properties[6] = MakeBox("irot", {});
-    const Bytes original = BuildHeif(spec);
+    HeifRecipe recipe = FullRecipe();
+    recipe.properties[6] = MakeBox("irot", {});
+    const Bytes original = BuildHeif(recipe);
     Bytes file = original;
     EXPECT_EQ(SetHeifAngle(file.data(), file.size(), 1), -1);
     EXPECT_EQ(file, original);

@@ -22,15 +22,15 @@ const std::string kXmp =
     "<?xpacket begin=\"\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><xmp:Rating>3</xmp:Rating>"
     "</x:xmpmeta><?xpacket end=\"w\"?>";
 
-LibheifFile Spec(heif_orientation orientation, int bitDepth = 8, bool grid = true) {
-    LibheifFile spec;
-    spec.orientation = orientation;
-    spec.bitDepth = bitDepth;
-    spec.gridWrapper = grid;
-    spec.exif = ExifBlock();
-    spec.xmp = kXmp;
-    spec.jpegItem = {0xFF, 0xD8, 0xFF, 0xDB, 0, 3, 0, 0xFF, 0xD9};
-    return spec;
+LibheifFile Recipe(heif_orientation orientation, int bitDepth = 8, bool grid = true) {
+    LibheifFile recipe;
+    recipe.orientation = orientation;
+    recipe.bitDepth = bitDepth;
+    recipe.gridWrapper = grid;
+    recipe.exif = ExifBlock();
+    recipe.xmp = kXmp;
+    recipe.jpegItem = {0xFF, 0xD8, 0xFF, 0xDB, 0, 3, 0, 0xFF, 0xD9};
+    return recipe;
 }
 
 // Our view of the primary image's rotation must explain libheif's decoded picture.
@@ -54,7 +54,7 @@ class HeifLibheifImage : public testing::TestWithParam<ImageCase> {};
 
 TEST_P(HeifLibheifImage, SizeDepthAndRotationMatchLibheif) {
     const ImageCase c = GetParam();
-    const Bytes file = WriteWithLibheif(Spec(c.orientation, c.bitDepth, c.grid));
+    const Bytes file = WriteWithLibheif(Recipe(c.orientation, c.bitDepth, c.grid));
     ASSERT_EQ(IsHeifFormat(file.data(), file.size()), 1);
     LibheifReader oracle(file);
 
@@ -83,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Orientations, HeifLibheifImage,
                                          ImageCase{heif_orientation_rotate_270_cw, 10, true}));
 
 TEST(HeifLibheifItems, ExifXmpAndJpegItemsAreLibheifsMetadata) {
-    const LibheifFile spec = Spec(heif_orientation_rotate_90_cw);
-    const Bytes file = WriteWithLibheif(spec);
+    const LibheifFile recipe = Recipe(heif_orientation_rotate_90_cw);
+    const Bytes file = WriteWithLibheif(recipe);
     LibheifReader oracle(file);
 
     unsigned char* exif = nullptr;
@@ -94,7 +94,7 @@ TEST(HeifLibheifItems, ExifXmpAndJpegItemsAreLibheifsMetadata) {
     const Bytes exifItem = oracle.Metadata("Exif");
     ASSERT_EQ(exifItem.size(), exifSize + 4);
     EXPECT_EQ(Bytes(exif - 4, exif + exifSize), exifItem);
-    EXPECT_EQ(Bytes(exif, exif + exifSize), spec.exif);
+    EXPECT_EQ(Bytes(exif, exif + exifSize), recipe.exif);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(exif + tiffOffset), 4), std::string("MM\0*", 4));
 
     unsigned long xmpOffset = 0;
@@ -111,7 +111,7 @@ TEST(HeifLibheifItems, ExifXmpAndJpegItemsAreLibheifsMetadata) {
 }
 
 TEST(HeifLibheifItems, AHeadOfTheFileStillLocatesXmpButNotExifBeyondIt) {
-    const Bytes file = WriteWithLibheif(Spec(heif_orientation_normal));
+    const Bytes file = WriteWithLibheif(Recipe(heif_orientation_normal));
     unsigned char* exif = nullptr;
     unsigned long exifSize = 0;
     ASSERT_EQ(GetHeifExifOffsetSize(file.data(), file.size(), &exif, nullptr, &exifSize), 0);
@@ -131,9 +131,9 @@ TEST(HeifLibheifItems, AHeadOfTheFileStillLocatesXmpButNotExifBeyondIt) {
 }
 
 TEST(HeifLibheifAngle, LibheifReadsTheRotationWeWrite) {
-    LibheifFile spec = Spec(heif_orientation_rotate_90_cw);
-    spec.thumbnail = true;
-    const Bytes original = WriteWithLibheif(spec);
+    LibheifFile recipe = Recipe(heif_orientation_rotate_90_cw);
+    recipe.thumbnail = true;
+    const Bytes original = WriteWithLibheif(recipe);
     for (unsigned angle = 0; angle < 4; ++angle) {
         Bytes file = original;
         ASSERT_EQ(SetHeifAngle(file.data(), file.size(), angle), 0);
@@ -156,7 +156,7 @@ TEST(HeifLibheifAngle, LibheifReadsTheRotationWeWrite) {
 }
 
 TEST(HeifLibheifAngle, AFileWithoutIrotIsLeftAlone) {
-    const Bytes original = WriteWithLibheif(Spec(heif_orientation_normal));
+    const Bytes original = WriteWithLibheif(Recipe(heif_orientation_normal));
     Bytes file = original;
     EXPECT_EQ(SetHeifAngle(file.data(), file.size(), 1), 0);
     EXPECT_EQ(file, original);

@@ -15,30 +15,30 @@ using namespace heiftest;
 namespace {
 
 Bytes HandBuilt() {
-    HeifSpec spec;
-    spec.items = {
+    HeifRecipe recipe;
+    recipe.items = {
         {1, "hvc1", "", Bytes(10, 0xAA)},          {2, "hvc1", "", Bytes(6, 0xBB)},
         {3, "Exif", "", ExifItemData()},           {4, "mime", "application/rdf+xml", {'<', '?', 'x', 'p'}},
         {5, "jpeg", "", {0xFF, 0xD8, 0xFF, 0xD9}},
     };
-    spec.properties = {
+    recipe.properties = {
         MakeBox("hvcC", Bytes(4)), Ispe(4000, 3000), Pixi({8, 8, 8}), Irot(1), Ispe(160, 120), Irot(1),
         ColrNclx(1, 13, 6, true)};
-    spec.associations = {{1, {0x81, 2, 0x83, 4, 7}}, {2, {0x81, 5, 6}}};
-    return BuildHeif(spec);
+    recipe.associations = {{1, {0x81, 2, 0x83, 4, 7}}, {2, {0x81, 5, 6}}};
+    return BuildHeif(recipe);
 }
 
 Bytes WrittenByLibheif() {
-    LibheifFile spec;
-    spec.width = 64;
-    spec.height = 64;
-    spec.orientation = heif_orientation_rotate_90_cw;
-    spec.thumbnail = true;
+    LibheifFile recipe;
+    recipe.width = 64;
+    recipe.height = 64;
+    recipe.orientation = heif_orientation_rotate_90_cw;
+    recipe.thumbnail = true;
     const std::string exif("Exif\0\0II*\0\x08\0\0\0\0\0", 16);
-    spec.exif.assign(exif.begin(), exif.end());
-    spec.xmp = "<?xpacket begin=\"\"?><x:xmpmeta/>";
-    spec.jpegItem = {0xFF, 0xD8, 0xFF, 0xD9};
-    return WriteWithLibheif(spec);
+    recipe.exif.assign(exif.begin(), exif.end());
+    recipe.xmp = "<?xpacket begin=\"\"?><x:xmpmeta/>";
+    recipe.jpegItem = {0xFF, 0xD8, 0xFF, 0xD9};
+    return WriteWithLibheif(recipe);
 }
 
 bool Inside(const Bytes& buffer, const unsigned char* pointer, unsigned long size) {

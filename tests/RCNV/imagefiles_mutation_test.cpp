@@ -25,9 +25,9 @@ std::vector<Fixture> Fixtures() {
     fixtures.push_back({"wrapped.jpg", wrapped, rawgen::SegmentFields(wrapped)});
     const Bytes unwrapped = Jpeg({rawgen::XmpSegment(Unwrapped(Description("<xmp:Rating>2</xmp:Rating>")))});
     fixtures.push_back({"unwrapped.jpg", unwrapped, rawgen::SegmentFields(unwrapped)});
-    const rawgen::OrwFile orw = elibtest::SmallOrw([](rawgen::OrwSpec& spec) {
-        spec.width = 32;
-        spec.height = 24;
+    const rawgen::OrwFile orw = elibtest::SmallOrw([](rawgen::OrwRecipe& recipe) {
+        recipe.width = 32;
+        recipe.height = 24;
     });
     fixtures.push_back({"raw.orw", orw.bytes, orw.fields});
     const rawgen::Built tiff = elibtest::TiffWithJpegBuilt(false);

@@ -23,15 +23,15 @@ namespace {
 
 constexpr long kUntouched = 0x5A5A;
 
-rawgen::OrwSpec CameraSpec(const std::string& code = "PX10_0100") {
-    rawgen::OrwSpec spec;
-    spec.model = "PX10";
-    spec.software = "Digital Camera PX10 Ver1.2";
-    spec.conditionCode = code;
-    spec.compatibilityCode = code;
-    spec.rating = 3;
-    spec.shooting.makerShorts[0x1438] = 17; // the sequence number
-    return spec;
+rawgen::OrwRecipe CameraRecipe(const std::string& code = "PX10_0100") {
+    rawgen::OrwRecipe recipe;
+    recipe.model = "PX10";
+    recipe.software = "Digital Camera PX10 Ver1.2";
+    recipe.conditionCode = code;
+    recipe.compatibilityCode = code;
+    recipe.rating = 3;
+    recipe.shooting.makerShorts[0x1438] = 17; // the sequence number
+    return recipe;
 }
 
 struct Outputs {
@@ -67,8 +67,8 @@ protected:
         WriteText(path, std::string(bytes.begin(), bytes.end()));
         return path.string();
     }
-    std::string Orw(const std::string& name, const rawgen::OrwSpec& spec = CameraSpec()) {
-        return Image(name, rawgen::GenerateOrw(spec).bytes);
+    std::string Orw(const std::string& name, const rawgen::OrwRecipe& recipe = CameraRecipe()) {
+        return Image(name, rawgen::GenerateOrw(recipe).bytes);
     }
 
     long Inspect(const std::string& path, Outputs& out) {
@@ -134,18 +134,18 @@ TEST_F(Inspection, ACameraRawFileOfTheConnectedLine) {
 }
 
 TEST_F(Inspection, TheSupportCodeFollowsTheCameraAndTheFilesLine) {
-    rawgen::OrwSpec newer = CameraSpec("PX10_0200");
-    rawgen::OrwSpec other = CameraSpec("PX20_0100");
-    rawgen::OrwSpec noSequence = CameraSpec();
+    rawgen::OrwRecipe newer = CameraRecipe("PX10_0200");
+    rawgen::OrwRecipe other = CameraRecipe("PX20_0100");
+    rawgen::OrwRecipe noSequence = CameraRecipe();
     noSequence.shooting.makerShorts.erase(0x1438);
-    rawgen::OrwSpec otherModel = noSequence;
+    rawgen::OrwRecipe otherModel = noSequence;
     otherModel.model = "PX 20";
     const std::string files[] = {
         Orw("own.ORW"),
         Orw("newer.ORW", newer),
         Orw("other.ORW", other),
         Orw("noseq.ORW", noSequence),
-        Image("own.JPG", rawgen::PreviewJpeg(CameraSpec())),
+        Image("own.JPG", rawgen::PreviewJpeg(CameraRecipe())),
         Image("noseq.jpg", rawgen::PreviewJpeg(noSequence)),
         Image("othermodel.jpeg", rawgen::PreviewJpeg(otherModel)),
     };
@@ -232,7 +232,7 @@ TEST_F(Inspection, TheAttachedProfileGivesTheAngleTheErrorAndTheSourceName) {
 }
 
 TEST_F(Inspection, HdrAndMultiFrameShots) {
-    rawgen::OrwSpec hdr = CameraSpec();
+    rawgen::OrwRecipe hdr = CameraRecipe();
     hdr.shooting.adjustMaker = [](rawgen::Ifd& maker) { maker.Long(0x1150, {0x80}); };
     Outputs out;
     ASSERT_EQ(Inspect(Orw("hdr.ORW", hdr), out), RCNV_OK);
@@ -240,7 +240,7 @@ TEST_F(Inspection, HdrAndMultiFrameShots) {
     ASSERT_EQ(Inspect(Image("hdr.jpg", rawgen::PreviewJpeg(hdr)), out), RCNV_OK);
     EXPECT_EQ(long{out.info.MultiFrameType}, 0) << "only an ORW file is an HDR set";
 
-    rawgen::OrwSpec group = hdr;
+    rawgen::OrwRecipe group = hdr;
     group.shooting.makerShorts[0x1100] = 6;
     group.shooting.makerShorts[0x1101] = 2;
     group.shooting.makerShorts[0x1105] = 5;
@@ -356,7 +356,7 @@ TEST_F(Inspection, TheExifBlockIsTheImageServicesFormattedExif) {
 }
 
 TEST_F(Inspection, TheRatingShownIsTheFilesXmpRatingWhenItHasAPacket) {
-    rawgen::OrwSpec rated = CameraSpec(); // the camera rated the shot 3
+    rawgen::OrwRecipe rated = CameraRecipe(); // the camera rated the shot 3
     const rawgen::Bytes jpeg = rawgen::PreviewJpeg(rated);
     const struct {
         const char* name;

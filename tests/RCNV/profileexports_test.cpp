@@ -24,22 +24,22 @@ constexpr uint16_t kSequenceTag = 0x1438;
 
 // A camera file of the PX 10's line: shot with or without OpticAcuity, in the line and version given.
 rawgen::Bytes CameraFile(bool opticAcuity, const std::string& code = "PX10_0100") {
-    rawgen::OrwSpec spec;
-    spec.model = "PX10";
-    spec.software = "Digital Camera PX10 Ver1.2";
-    spec.conditionCode = code;
-    spec.compatibilityCode = code;
-    spec.shooting.makerShorts[kSequenceTag] = 17;
-    spec.shooting.makerShorts[kOpticAcuityTag] = opticAcuity ? 1 : 0;
-    return rawgen::GenerateOrw(spec).bytes;
+    rawgen::OrwRecipe recipe;
+    recipe.model = "PX10";
+    recipe.software = "Digital Camera PX10 Ver1.2";
+    recipe.conditionCode = code;
+    recipe.compatibilityCode = code;
+    recipe.shooting.makerShorts[kSequenceTag] = 17;
+    recipe.shooting.makerShorts[kOpticAcuityTag] = opticAcuity ? 1 : 0;
+    return rawgen::GenerateOrw(recipe).bytes;
 }
 
 rawgen::Bytes CameraJpeg() {
-    rawgen::OrwSpec spec;
-    spec.model = "PX10";
-    spec.conditionCode = "PX10_0100";
-    spec.compatibilityCode = "PX10_0100";
-    return rawgen::PreviewJpeg(spec);
+    rawgen::OrwRecipe recipe;
+    recipe.model = "PX10";
+    recipe.conditionCode = "PX10_0100";
+    recipe.compatibilityCode = "PX10_0100";
+    return rawgen::PreviewJpeg(recipe);
 }
 
 class ProfileExports : public CameraLibrary {

@@ -170,12 +170,12 @@ TEST_F(Rotation, AHeifTurnsItsRotationProperty) {
     rawgen::Ifd ifd0;
     ifd0.Ascii(0x010F, "ORVANTIS").Short(0x0112, {1}).Ascii(0x0131, "OV-1 Ver.1.0");
     ifd0.Ascii(0x0132, "2024:01:02 03:04:05");
-    heiftest::LibheifFile spec;
-    spec.orientation = heif_orientation_rotate_90_cw;
-    spec.exif = {'E', 'x', 'i', 'f', 0, 0};
+    heiftest::LibheifFile recipe;
+    recipe.orientation = heif_orientation_rotate_90_cw;
+    recipe.exif = {'E', 'x', 'i', 'f', 0, 0};
     const Bytes tiff = rawgen::BuildTiff(ifd0, false).bytes;
-    spec.exif.insert(spec.exif.end(), tiff.begin(), tiff.end());
-    Bytes heif = heiftest::WriteWithLibheif(spec);
+    recipe.exif.insert(recipe.exif.end(), tiff.begin(), tiff.end());
+    Bytes heif = heiftest::WriteWithLibheif(recipe);
     ASSERT_EQ(Rotate(heif, 4, CAMKIT_FORMAT_HEIF, 0), RCNV_OK);
     elibtest::Work work;
     ASSERT_EQ(elibRdGetInfoHeif(heif.data(), work.Area(), heif.size(), ELIB_WORK_AREA_SIZE, 0), ELIB_OK);

@@ -71,11 +71,11 @@ protected:
 } // namespace
 
 TEST_F(ShootingCondition, GeneratedOrwThroughAnUpperCaseExtension) {
-    rawgen::OrwSpec spec;
-    spec.rating = 3;
-    spec.conditionCode = "OV1_0200";
-    spec.compatibilityCode = "OV1_0100";
-    const Cond c = ReadOk("P1010001.ORW", rawgen::GenerateOrw(spec).bytes);
+    rawgen::OrwRecipe recipe;
+    recipe.rating = 3;
+    recipe.conditionCode = "OV1_0200";
+    recipe.compatibilityCode = "OV1_0100";
+    const Cond c = ReadOk("P1010001.ORW", rawgen::GenerateOrw(recipe).bytes);
     EXPECT_EQ(c.strTetherRawCondCode, "OV1_0200");
     EXPECT_EQ(c.strTetherRawCompatibleCode, "OV1_0100");
     EXPECT_EQ(c.lShotDynamicRange, 200); // maker 1402 = 1, 1403 = 200
@@ -110,16 +110,16 @@ TEST_F(ShootingCondition, AspectOfTheRawFrameSnapsToTheTeleConverterSteps) {
     const Case cases[] = {{64, 48, 1.4f}, {60, 40, 1.4f},       {96, 48, 2.0f},      {84, 40, 2.0f},
                           {64, 64, 1.0f}, {80, 48, 80.0f / 48}, {88, 48, 88.0f / 48}};
     for (const Case& c : cases) {
-        rawgen::OrwSpec spec;
-        spec.width = c.width;
-        spec.height = c.height;
-        const Cond cond = ReadOk("frame.orw", rawgen::GenerateOrw(spec).bytes);
+        rawgen::OrwRecipe recipe;
+        recipe.width = c.width;
+        recipe.height = c.height;
+        const Cond cond = ReadOk("frame.orw", rawgen::GenerateOrw(recipe).bytes);
         EXPECT_FLOAT_EQ(cond.fShotDigitalTeleConvMagnification, c.aspect) << c.width << "x" << c.height;
     }
     // Without tag 0x119 the ratio is undefined: 1.0.
-    rawgen::OrwSpec spec;
-    spec.faults.omitPlayTags = {0x119};
-    EXPECT_FLOAT_EQ(ReadOk("frame.orw", rawgen::GenerateOrw(spec).bytes).fShotDigitalTeleConvMagnification,
+    rawgen::OrwRecipe recipe;
+    recipe.faults.omitPlayTags = {0x119};
+    EXPECT_FLOAT_EQ(ReadOk("frame.orw", rawgen::GenerateOrw(recipe).bytes).fShotDigitalTeleConvMagnification,
                     1.0f);
 }
 
@@ -248,11 +248,11 @@ TEST_F(ShootingCondition, BitDepthOfTiffAndHeifFiles) {
         EXPECT_EQ(cond.strMake, "ORVANTIS");
     }
     for (int depth : {8, 10}) {
-        heiftest::LibheifFile spec;
-        spec.bitDepth = depth;
+        heiftest::LibheifFile recipe;
+        recipe.bitDepth = depth;
         Ifd exif = ExifIfd();
-        spec.exif = HeifExifBlock(CameraIfd0("ORVANTIS", "OV 1", exif));
-        const Cond cond = ReadOk("bits.HEIC", heiftest::WriteWithLibheif(spec));
+        recipe.exif = HeifExifBlock(CameraIfd0("ORVANTIS", "OV 1", exif));
+        const Cond cond = ReadOk("bits.HEIC", heiftest::WriteWithLibheif(recipe));
         EXPECT_EQ(cond.lBitsPerSample, depth);
         EXPECT_EQ(cond.strModel, "OV1");
         EXPECT_EQ(cond.strTetherRawCondCode, "OV1_0100");
@@ -309,14 +309,14 @@ TEST_F(ShootingCondition, ATiffWhoseDirectoryLiesBeyondTheFirstReadSucceedsOnThe
 }
 
 TEST_F(ShootingCondition, AHeifWhoseExifLiesBeyondTheFirstReadSucceedsOnTheSecond) {
-    heiftest::HeifSpec spec;
-    spec.items = {{1, "hvc1", "", Bytes(150000, 0x11)}, {2, "Exif", "", {}}};
+    heiftest::HeifRecipe recipe;
+    recipe.items = {{1, "hvc1", "", Bytes(150000, 0x11)}, {2, "Exif", "", {}}};
     const Bytes block = HeifExifBlock(CameraIfd0("ORVANTIS", "OV-2", ExifIfd()));
-    spec.items[1].data = {0, 0, 0, 6};
-    spec.items[1].data.insert(spec.items[1].data.end(), block.begin(), block.end());
-    spec.properties = {heiftest::Ispe(64, 48), heiftest::Pixi({10, 10, 10})};
-    spec.associations = {{1, {1, 2}}};
-    const Cond cond = ReadOk("far.hif", heiftest::BuildHeif(spec));
+    recipe.items[1].data = {0, 0, 0, 6};
+    recipe.items[1].data.insert(recipe.items[1].data.end(), block.begin(), block.end());
+    recipe.properties = {heiftest::Ispe(64, 48), heiftest::Pixi({10, 10, 10})};
+    recipe.associations = {{1, {1, 2}}};
+    const Cond cond = ReadOk("far.hif", heiftest::BuildHeif(recipe));
     EXPECT_EQ(cond.strModel, "OV-2");
     EXPECT_EQ(cond.lBitsPerSample, 10);
     EXPECT_EQ(CountLog("GetExifShootingCondition-->,ReadExifFile End"), 2u);

@@ -148,22 +148,22 @@ TEST_F(XmpRead, AnUnknownTiffHeaderIsAReadError) {
 }
 
 TEST_F(XmpRead, AHeifPacketComesFromItsXmpItem) {
-    heiftest::LibheifFile spec;
-    spec.xmp = Wrapped(Description("<xmp:Rating>3</xmp:Rating>"));
-    const Bytes heif = heiftest::WriteWithLibheif(spec);
-    EXPECT_EQ(Packet(heif, ".heic"), spec.xmp);
+    heiftest::LibheifFile recipe;
+    recipe.xmp = Wrapped(Description("<xmp:Rating>3</xmp:Rating>"));
+    const Bytes heif = heiftest::WriteWithLibheif(recipe);
+    EXPECT_EQ(Packet(heif, ".heic"), recipe.xmp);
     EXPECT_EQ(Rating(heif, ".hif").rating, 3);
     EXPECT_EQ(Rating(heif, ".heif").flag, 1);
 
     // An item that reaches beyond the first 102400 bytes is read whole: only its boxes must lie in them.
-    heiftest::LibheifFile large = spec;
+    heiftest::LibheifFile large = recipe;
     large.xmp = Wrapped(Description("<xmp:Rating>4</xmp:Rating>"), 150000);
     const Bytes big = heiftest::WriteWithLibheif(large);
     ASSERT_GT(big.size(), 102400u);
     EXPECT_EQ(Packet(big, ".heic"), large.xmp);
 
-    spec.xmp.clear();
-    EXPECT_EQ(Rating(heiftest::WriteWithLibheif(spec), ".heic").flag, 0);
+    recipe.xmp.clear();
+    EXPECT_EQ(Rating(heiftest::WriteWithLibheif(recipe), ".heic").flag, 0);
 }
 
 TEST_F(XmpRead, TheShootingConditionReadKeepsTheRating) {

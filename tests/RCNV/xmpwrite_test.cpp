@@ -306,7 +306,7 @@ TEST_F(XmpWrite, AnOrwWithAPacketChangesInPlace) {
 
 namespace {
 
-struct TiffSpec {
+struct TiffRecipe {
     bool bigEndian = false;
     int directories = 1;
     bool tiled = false;
@@ -321,11 +321,11 @@ uint8_t Pixel(uint32_t directory, uint32_t x, uint32_t y, int c) {
 }
 
 // A TIFF written by libtiff: RGB strips of four rows (or 16 x 16 tiles) in each directory.
-Bytes LibtiffWrite(const TiffSpec& spec) {
+Bytes LibtiffWrite(const TiffRecipe& recipe) {
     testsupport::TempDir dir;
     const std::string path = (dir / "w.tif").string();
-    TIFF* tiff = TIFFOpen(path.c_str(), spec.bigEndian ? "wb" : "wl");
-    for (int d = 0; d < spec.directories; ++d) {
+    TIFF* tiff = TIFFOpen(path.c_str(), recipe.bigEndian ? "wb" : "wl");
+    for (int d = 0; d < recipe.directories; ++d) {
         TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kWidth);
         TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kHeight);
         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
@@ -334,14 +334,14 @@ Bytes LibtiffWrite(const TiffSpec& spec) {
         TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
         TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, "a picture for the rating tests");
         TIFFSetField(tiff, TIFFTAG_SOFTWARE, "Peloria tests");
-        if (d == 0 && !spec.xmp.empty())
-            TIFFSetField(tiff, TIFFTAG_XMLPACKET, uint32_t(spec.xmp.size()), spec.xmp.data());
-        if (d == 0 && spec.subIfd) {
+        if (d == 0 && !recipe.xmp.empty())
+            TIFFSetField(tiff, TIFFTAG_XMLPACKET, uint32_t(recipe.xmp.size()), recipe.xmp.data());
+        if (d == 0 && recipe.subIfd) {
             uint64_t offsets[1] = {0};
             TIFFSetField(tiff, TIFFTAG_SUBIFD, 1, offsets);
         }
         std::vector<uint8_t> row(kWidth * 3);
-        if (spec.tiled) {
+        if (recipe.tiled) {
             TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
             TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
             std::vector<uint8_t> tile(16 * 16 * 3);
@@ -453,14 +453,14 @@ TEST_F(XmpWrite, ATiffPacketChangesInPlace) {
 TEST_F(XmpWrite, TiffLayoutsThatCannotMoveAreRefused) {
     struct Case {
         const char* what;
-        TiffSpec spec;
+        TiffRecipe recipe;
     } cases[] = {
         {"tiles", {false, 1, true, false, ""}},
         {"sub-IFDs", {false, 2, false, true, ""}},
         {"a chain of three IFDs", {false, 3, false, false, ""}},
     };
     for (const Case& c : cases) {
-        const Bytes original = LibtiffWrite(c.spec);
+        const Bytes original = LibtiffWrite(c.recipe);
         Bytes after;
         EXPECT_EQ(Rate("a.tif", original, 3, after), RCNV_ERR_FILE_READ) << c.what;
         EXPECT_EQ(after, original) << c.what;
@@ -562,9 +562,9 @@ TEST_F(XmpWrite, AMakerNoteOfUnknownFormThatWouldMoveIsRefused) {
 namespace {
 
 Bytes HeifWithXmp(const std::string& xmp) {
-    heiftest::LibheifFile spec;
-    spec.xmp = xmp;
-    return heiftest::WriteWithLibheif(spec);
+    heiftest::LibheifFile recipe;
+    recipe.xmp = xmp;
+    return heiftest::WriteWithLibheif(recipe);
 }
 
 std::string LibheifXmp(const Bytes& file) {

@@ -207,7 +207,7 @@ inline Bytes Meta(const std::vector<Bytes>& children) {
 }
 
 // A whole file: ftyp, meta and an mdat holding the items' data, with the items located in it.
-struct HeifSpec {
+struct HeifRecipe {
     struct Item {
         uint32_t itemID = 0;
         std::string itemType;
@@ -225,36 +225,36 @@ struct HeifSpec {
     bool withIprp = true;
 };
 
-inline Bytes BuildHeif(const HeifSpec& spec) {
-    const Bytes ftyp = Ftyp(spec.majorBrand, spec.compatibleBrands);
+inline Bytes BuildHeif(const HeifRecipe& recipe) {
+    const Bytes ftyp = Ftyp(recipe.majorBrand, recipe.compatibleBrands);
     std::vector<Bytes> entries;
-    for (const auto& item : spec.items) {
+    for (const auto& item : recipe.items) {
         entries.push_back(Infe(item.itemID, item.itemType, "", item.contentType));
     }
     auto makeMeta = [&](uint64_t mdatDataStart) {
         std::vector<IlocItem> locations;
         uint64_t offset = mdatDataStart;
-        for (const auto& item : spec.items) {
+        for (const auto& item : recipe.items) {
             if (item.located) {
                 locations.push_back({item.itemID, 0, {{offset, item.data.size()}}, 0});
             }
             offset += item.data.size();
         }
         std::vector<Bytes> children;
-        if (spec.withPitm) {
-            children.push_back(Pitm(spec.primaryItemID));
+        if (recipe.withPitm) {
+            children.push_back(Pitm(recipe.primaryItemID));
         }
         children.push_back(Iinf(entries));
         children.push_back(Iloc(locations));
-        if (spec.withIprp) {
-            children.push_back(Iprp(spec.properties, Ipma(spec.associations)));
+        if (recipe.withIprp) {
+            children.push_back(Iprp(recipe.properties, Ipma(recipe.associations)));
         }
         return Meta(children);
     };
     // The meta box's size does not depend on the offsets, so one trial build places the mdat.
     const uint64_t mdatDataStart = ftyp.size() + makeMeta(0).size() + 8;
     Bytes mdatPayload;
-    for (const auto& item : spec.items) {
+    for (const auto& item : recipe.items) {
         Append(mdatPayload, item.data);
     }
     return Concat({ftyp, makeMeta(mdatDataStart), MakeBox("mdat", mdatPayload)});

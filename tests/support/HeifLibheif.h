@@ -51,7 +51,7 @@ struct LibheifFile {
 };
 
 // The picture written: black with a bright square in the top-left corner, so that rotations show.
-inline Bytes WriteWithLibheif(const LibheifFile& spec) {
+inline Bytes WriteWithLibheif(const LibheifFile& recipe) {
     LibheifPtr<heif_context> context(heif_context_alloc());
     heif_encoder* rawEncoder = nullptr;
     CheckHeif(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder),
@@ -59,23 +59,23 @@ inline Bytes WriteWithLibheif(const LibheifFile& spec) {
     LibheifPtr<heif_encoder> encoder(rawEncoder);
     heif_encoder_set_lossy_quality(encoder.get(), 90);
 
-    const bool wide = spec.bitDepth > 8;
+    const bool wide = recipe.bitDepth > 8;
     heif_image* rawImage = nullptr;
-    CheckHeif(heif_image_create(spec.width, spec.height, heif_colorspace_RGB,
+    CheckHeif(heif_image_create(recipe.width, recipe.height, heif_colorspace_RGB,
                                 wide ? heif_chroma_interleaved_RRGGBB_LE : heif_chroma_interleaved_RGB,
                                 &rawImage),
               "image");
     LibheifPtr<heif_image> image(rawImage);
-    CheckHeif(
-        heif_image_add_plane(image.get(), heif_channel_interleaved, spec.width, spec.height, spec.bitDepth),
-        "plane");
+    CheckHeif(heif_image_add_plane(image.get(), heif_channel_interleaved, recipe.width, recipe.height,
+                                   recipe.bitDepth),
+              "plane");
     int stride = 0;
     uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
     const int bytesPerSample = wide ? 2 : 1;
-    const int maxValue = (1 << spec.bitDepth) - 1;
-    for (int y = 0; y < spec.height; ++y) {
-        for (int x = 0; x < spec.width; ++x) {
-            const int value = (x < spec.width / 4 && y < spec.height / 4) ? maxValue : 0;
+    const int maxValue = (1 << recipe.bitDepth) - 1;
+    for (int y = 0; y < recipe.height; ++y) {
+        for (int x = 0; x < recipe.width; ++x) {
+            const int value = (x < recipe.width / 4 && y < recipe.height / 4) ? maxValue : 0;
             for (int c = 0; c < 3; ++c) {
                 uint8_t* sample = plane + y * stride + (x * 3 + c) * bytesPerSample;
                 if (wide) {
@@ -89,33 +89,34 @@ inline Bytes WriteWithLibheif(const LibheifFile& spec) {
     }
 
     LibheifPtr<heif_encoding_options> options(heif_encoding_options_alloc());
-    options->image_orientation = spec.orientation;
-    options->macOS_compatibility_workaround = spec.gridWrapper ? 1 : 0;
+    options->image_orientation = recipe.orientation;
+    options->macOS_compatibility_workaround = recipe.gridWrapper ? 1 : 0;
     heif_image_handle* rawHandle = nullptr;
     CheckHeif(heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), &rawHandle),
               "encode");
     LibheifPtr<heif_image_handle> handle(rawHandle);
-    if (spec.thumbnail) {
+    if (recipe.thumbnail) {
         heif_image_handle* thumbnail = nullptr;
         CheckHeif(heif_context_encode_thumbnail(context.get(), image.get(), handle.get(), encoder.get(),
-                                                options.get(), std::max(spec.width, spec.height) / 2,
+                                                options.get(), std::max(recipe.width, recipe.height) / 2,
                                                 &thumbnail),
                   "thumbnail");
         LibheifPtr<heif_image_handle> release(thumbnail);
     }
-    if (!spec.exif.empty()) {
-        CheckHeif(heif_context_add_exif_metadata(context.get(), handle.get(), spec.exif.data(),
-                                                 static_cast<int>(spec.exif.size())),
+    if (!recipe.exif.empty()) {
+        CheckHeif(heif_context_add_exif_metadata(context.get(), handle.get(), recipe.exif.data(),
+                                                 static_cast<int>(recipe.exif.size())),
                   "exif");
     }
-    if (!spec.xmp.empty()) {
-        CheckHeif(heif_context_add_XMP_metadata(context.get(), handle.get(), spec.xmp.data(),
-                                                static_cast<int>(spec.xmp.size())),
+    if (!recipe.xmp.empty()) {
+        CheckHeif(heif_context_add_XMP_metadata(context.get(), handle.get(), recipe.xmp.data(),
+                                                static_cast<int>(recipe.xmp.size())),
                   "xmp");
     }
-    if (!spec.jpegItem.empty()) {
-        CheckHeif(heif_context_add_generic_metadata(context.get(), handle.get(), spec.jpegItem.data(),
-                                                    static_cast<int>(spec.jpegItem.size()), "jpeg", nullptr),
+    if (!recipe.jpegItem.empty()) {
+        CheckHeif(heif_context_add_generic_metadata(context.get(), handle.get(), recipe.jpegItem.data(),
+                                                    static_cast<int>(recipe.jpegItem.size()), "jpeg",
+                                                    nullptr),
                   "jpeg item");
     }
 

@@ -61,9 +61,9 @@ constexpr uint8_t kChart[24][3] = {
 // The scene in linear light at sensor resolution.
 class SceneRenderer {
 public:
-    explicit SceneRenderer(const OrwSpec& spec) : spec_(spec) {
-        if (spec.scene == Scene::Noise) {
-            Random rnd(spec.seed);
+    explicit SceneRenderer(const OrwRecipe& recipe) : recipe_(recipe) {
+        if (recipe.scene == Scene::Noise) {
+            Random rnd(recipe.seed);
             for (auto& c : noise_) {
                 c = {rnd.Unit(), rnd.Unit(), rnd.Unit()};
             }
@@ -71,9 +71,9 @@ public:
     }
 
     Rgb At(uint32_t x, uint32_t y) const {
-        const double u = (x + 0.5) / spec_.width;
-        const double v = (y + 0.5) / spec_.height;
-        switch (spec_.scene) {
+        const double u = (x + 0.5) / recipe_.width;
+        const double v = (y + 0.5) / recipe_.height;
+        switch (recipe_.scene) {
         case Scene::Chart: {
             const int i = std::min(3, int(v * 4)) * 6 + std::min(5, int(u * 6));
             return {ToLinear(kChart[i][0] / 255.0), ToLinear(kChart[i][1] / 255.0),
@@ -91,7 +91,7 @@ public:
             return c;
         }
         case Scene::Image: {
-            const SourceImage& s = *spec_.source;
+            const SourceImage& s = *recipe_.source;
             if (s.width == 0 || s.height == 0 || s.rgb.size() < size_t(s.width) * s.height * 3) {
                 return {0, 0, 0};
             }
@@ -105,7 +105,7 @@ public:
     }
 
 private:
-    const OrwSpec& spec_;
+    const OrwRecipe& recipe_;
     Rgb noise_[64]{};
 };
 
@@ -122,24 +122,24 @@ uint16_t WhiteLevel(uint16_t bits) {
     return uint16_t((1u << bits) - 1);
 }
 
-SensorData Mosaic(const OrwSpec& spec) {
+SensorData Mosaic(const OrwRecipe& recipe) {
     SensorData s;
-    s.width = spec.width & ~1u;
-    s.height = spec.height & ~1u;
-    s.bitDepth = spec.bitDepth;
-    s.cfa = spec.cfa;
-    s.blackLevel = BlackLevel(spec.bitDepth);
-    s.whiteLevel = WhiteLevel(spec.bitDepth);
+    s.width = recipe.width & ~1u;
+    s.height = recipe.height & ~1u;
+    s.bitDepth = recipe.bitDepth;
+    s.cfa = recipe.cfa;
+    s.blackLevel = BlackLevel(recipe.bitDepth);
+    s.whiteLevel = WhiteLevel(recipe.bitDepth);
     s.wbRed = kWbRed, s.wbGreen = kWbGreen, s.wbBlue = kWbBlue;
     s.samples.resize(size_t(s.width) * s.height);
-    const SceneRenderer scene(spec);
-    Random rnd(spec.seed ^ 0x5A5A5A5Aull);
+    const SceneRenderer scene(recipe);
+    Random rnd(recipe.seed ^ 0x5A5A5A5Aull);
     const double range = s.whiteLevel - s.blackLevel;
     const double mul[3] = {kWbRed / 1024.0, kWbGreen / 1024.0, kWbBlue / 1024.0};
     for (uint32_t y = 0; y < s.height; ++y) {
         for (uint32_t x = 0; x < s.width; ++x) {
             const Rgb c = scene.At(x, y);
-            const int k = ColourAt(spec.cfa, x, y);
+            const int k = ColourAt(recipe.cfa, x, y);
             const double lin = (k == 0 ? c.r : k == 1 ? c.g : c.b) / mul[k];
             const double noise = (rnd.Unit() - 0.5) * 4.0;
             const double v = s.blackLevel + std::clamp(lin, 0.0, 1.0) * range + noise;
@@ -194,20 +194,20 @@ bool Omitted(const std::vector<uint16_t>& list, uint16_t tag) {
     return std::find(list.begin(), list.end(), tag) != list.end();
 }
 
-Ifd MakerIfd(const OrwSpec& spec) {
-    const Shooting& s = spec.shooting;
+Ifd MakerIfd(const OrwRecipe& recipe) {
+    const Shooting& s = recipe.shooting;
     Ifd m;
     m.Undefined(0x0000, {'0', '1', '0', '0'});
-    m.AsciiN(0x0010, spec.serial, 48);
-    m.AsciiN(0x1000, spec.quality, 8);
+    m.AsciiN(0x0010, recipe.serial, 48);
+    m.AsciiN(0x1000, recipe.quality, 8);
     for (const auto& [tag, value] : s.makerShorts) {
         m.Short(tag, {value});
     }
-    if (spec.rating >= 0) {
-        m.SLong(0x1431, {spec.rating});
+    if (recipe.rating >= 0) {
+        m.SLong(0x1431, {recipe.rating});
     }
-    m.Ascii(0x1447, spec.conditionCode);
-    m.Ascii(0x1448, spec.compatibilityCode);
+    m.Ascii(0x1447, recipe.conditionCode);
+    m.Ascii(0x1448, recipe.compatibilityCode);
     if (!s.focusAreas.empty()) {
         m.Short(0x4180, s.focusAreas);
     }
@@ -218,7 +218,7 @@ Ifd MakerIfd(const OrwSpec& spec) {
     if (s.adjustMaker) {
         s.adjustMaker(m);
     }
-    for (uint16_t tag : spec.faults.omitMakerTags) {
+    for (uint16_t tag : recipe.faults.omitMakerTags) {
         m.Remove(tag);
     }
     return m;
@@ -229,9 +229,9 @@ double Log2(double v) {
 }
 
 // The Exif of the preview JPEG, and where its numbers lie.
-Built PreviewExif(const OrwSpec& spec, uint32_t previewWidth, uint32_t previewHeight,
+Built PreviewExif(const OrwRecipe& recipe, uint32_t previewWidth, uint32_t previewHeight,
                   const Bytes& thumbnail) {
-    const Shooting& s = spec.shooting;
+    const Shooting& s = recipe.shooting;
     Ifd exif;
     exif.Rational(0x829A, {{s.exposureNum, s.exposureDen}})
         .Rational(0x829D, {{s.fNumberNum, s.fNumberDen}})
@@ -239,8 +239,8 @@ Built PreviewExif(const OrwSpec& spec, uint32_t previewWidth, uint32_t previewHe
         .Short(0x8827, {s.iso})
         .Short(0x8830, {1})
         .Undefined(0x9000, {'0', '2', '3', '0'})
-        .Ascii(0x9003, spec.captureTime)
-        .Ascii(0x9004, spec.captureTime)
+        .Ascii(0x9003, recipe.captureTime)
+        .Ascii(0x9004, recipe.captureTime)
         .Undefined(0x9101, {1, 2, 3, 0})
         .SRational(0x9201, {{int32_t(std::lround(Log2(double(s.exposureDen) / s.exposureNum) * 100)), 100}})
         .Rational(0x9202, {{uint32_t(std::lround(2 * Log2(double(s.fNumberNum) / s.fNumberDen) * 100)), 100}})
@@ -249,27 +249,27 @@ Built PreviewExif(const OrwSpec& spec, uint32_t previewWidth, uint32_t previewHe
         .Short(0x9207, {s.meteringMode})
         .Short(0x9209, {s.flash})
         .Rational(0x920A, {{s.focalNum, s.focalDen}})
-        .Ascii(0x9291, spec.subSec)
+        .Ascii(0x9291, recipe.subSec)
         .Undefined(0xA000, {'0', '1', '0', '0'})
         .Short(0xA001, {s.colorSpace})
         .Long(0xA002, {previewWidth})
         .Long(0xA003, {previewHeight})
         .Short(0xA405, {s.focal35})
-        .AsciiN(0xA431, spec.serial, 11)
+        .AsciiN(0xA431, recipe.serial, 11)
         .Rational(0xA432, {{s.focalNum, s.focalDen}, {s.focalNum, s.focalDen}, {20, 10}, {20, 10}})
         .Ascii(0xA433, s.lensMake)
         .Ascii(0xA434, s.lensModel);
-    if (spec.faults.badMakerSignature) {
-        Built maker = BuildMakerNote(MakerIfd(spec));
+    if (recipe.faults.badMakerSignature) {
+        Built maker = BuildMakerNote(MakerIfd(recipe));
         maker.bytes[7] = 'Z';
         exif.MakerNoteBytes(maker.bytes);
     } else {
-        exif.MakerNote(MakerIfd(spec));
+        exif.MakerNote(MakerIfd(recipe));
     }
     if (s.adjustExif) {
         s.adjustExif(exif);
     }
-    if (spec.faults.exifLoop) {
+    if (recipe.faults.exifLoop) {
         exif.RawEntry(0xA005, kLong, 1, 8);
     } else {
         Ifd interop;
@@ -278,14 +278,14 @@ Built PreviewExif(const OrwSpec& spec, uint32_t previewWidth, uint32_t previewHe
     }
 
     Ifd ifd0;
-    ifd0.Ascii(0x010F, spec.make)
-        .Ascii(0x0110, spec.model)
-        .Short(0x0112, {spec.orientation})
+    ifd0.Ascii(0x010F, recipe.make)
+        .Ascii(0x0110, recipe.model)
+        .Short(0x0112, {recipe.orientation})
         .Rational(0x011A, {{72, 1}})
         .Rational(0x011B, {{72, 1}})
         .Short(0x0128, {2})
-        .Ascii(0x0131, spec.software)
-        .Ascii(0x0132, spec.captureTime)
+        .Ascii(0x0131, recipe.software)
+        .Ascii(0x0132, recipe.captureTime)
         .Short(0x0213, {2})
         .Sub(0x8769, exif);
     if (s.adjustIfd0) {
@@ -294,21 +294,22 @@ Built PreviewExif(const OrwSpec& spec, uint32_t previewWidth, uint32_t previewHe
     if (!thumbnail.empty()) {
         Ifd ifd1;
         ifd1.Short(0x0103, {6})
-            .Short(0x0112, {spec.orientation})
+            .Short(0x0112, {recipe.orientation})
             .Rational(0x011A, {{72, 1}})
             .Rational(0x011B, {{72, 1}})
             .Short(0x0128, {2})
             .JpegThumbnail(thumbnail);
         ifd0.Next(ifd1);
     }
-    return BuildTiff(ifd0, spec.bigEndianExif);
+    return BuildTiff(ifd0, recipe.bigEndianExif);
 }
 
 // The preview JPEG with its Exif APP1 first; tiffAt receives the position of the TIFF header.
-Bytes MakePreview(const OrwSpec& spec, const SensorData& sensor, std::vector<Field>* fields, size_t* tiffAt) {
+Bytes MakePreview(const OrwRecipe& recipe, const SensorData& sensor, std::vector<Field>* fields,
+                  size_t* tiffAt) {
     const cv::Mat picture = Develop(sensor);
     Bytes thumbnail;
-    if (spec.thumbnail) {
+    if (recipe.thumbnail) {
         const double scale = std::min(1.0, 160.0 / std::max(1, picture.cols));
         cv::Mat small;
         cv::resize(picture, small,
@@ -316,8 +317,8 @@ Bytes MakePreview(const OrwSpec& spec, const SensorData& sensor, std::vector<Fie
                    0, 0, cv::INTER_AREA);
         thumbnail = Encode(small, 80);
     }
-    Built exif = PreviewExif(spec, uint32_t(picture.cols), uint32_t(picture.rows), thumbnail);
-    const Bytes encoded = Encode(picture, spec.previewQuality);
+    Built exif = PreviewExif(recipe, uint32_t(picture.cols), uint32_t(picture.rows), thumbnail);
+    const Bytes encoded = Encode(picture, recipe.previewQuality);
     Bytes jpeg = SpliceAfterSoi(encoded, {ExifSegment(exif.bytes)}, true);
     constexpr size_t kTiffInJpeg = 2 + 4 + 6; // SOI, APP1 marker and length, "Exif\0\0"
     if (fields != nullptr) {
@@ -331,7 +332,7 @@ Bytes MakePreview(const OrwSpec& spec, const SensorData& sensor, std::vector<Fie
     return jpeg;
 }
 
-Bytes PlaybackBlock(const OrwSpec& spec, uint32_t width, uint32_t height, std::vector<Field>& fields) {
+Bytes PlaybackBlock(const OrwRecipe& recipe, uint32_t width, uint32_t height, std::vector<Field>& fields) {
     const std::vector<std::pair<uint16_t, Bytes>> all = {
         {0x100, Pair(1, 0)},
         {0x110, Pair(uint16_t(height), uint16_t(width))},
@@ -340,23 +341,23 @@ Bytes PlaybackBlock(const OrwSpec& spec, uint32_t width, uint32_t height, std::v
         {0x117, Pair(0, 0)},
         {0x119, Pair(uint16_t(width), uint16_t(height))},
         {0x130, Bytes{0x08, 0, 0, 0}},
-        {0x141, Pair(spec.bitDepth, 36)},
+        {0x141, Pair(recipe.bitDepth, 36)},
     };
     ByteWriter w(true);
     fields.push_back({0, 4, true, "playback record count"});
     w.U32(0);
     uint32_t count = 0;
     for (const auto& [tag, data] : all) {
-        if (Omitted(spec.faults.omitPlayTags, tag)) {
+        if (Omitted(recipe.faults.omitPlayTags, tag)) {
             continue;
         }
         fields.push_back({w.Size() + 2, 2, true, "playback record length"});
         w.U16(tag).U16(uint16_t(data.size())).Append(data);
         ++count;
     }
-    w.Patch32(0, spec.faults.playCount.value_or(count));
-    if (spec.faults.playRecordLength && count > 0) {
-        w.Patch16(6, *spec.faults.playRecordLength);
+    w.Patch32(0, recipe.faults.playCount.value_or(count));
+    if (recipe.faults.playRecordLength && count > 0) {
+        w.Patch16(6, *recipe.faults.playRecordLength);
     }
     return w.Take();
 }
@@ -395,26 +396,26 @@ size_t FieldPos(const std::vector<Field>& fields, const std::string& what) {
 
 } // namespace
 
-Bytes PreviewJpeg(const OrwSpec& spec) {
-    return MakePreview(spec, Mosaic(spec), nullptr, nullptr);
+Bytes PreviewJpeg(const OrwRecipe& recipe) {
+    return MakePreview(recipe, Mosaic(recipe), nullptr, nullptr);
 }
 
-OrwFile GenerateOrw(const OrwSpec& spec) {
+OrwFile GenerateOrw(const OrwRecipe& recipe) {
     OrwFile f;
-    const SensorData sensor = Mosaic(spec);
+    const SensorData sensor = Mosaic(recipe);
     std::vector<Field> playFields, jpegFields;
     size_t tiffInJpeg = 0;
-    const Bytes play = PlaybackBlock(spec, sensor.width, sensor.height, playFields);
-    const Bytes jpeg = MakePreview(spec, sensor, &jpegFields, &tiffInJpeg);
+    const Bytes play = PlaybackBlock(recipe, sensor.width, sensor.height, playFields);
+    const Bytes jpeg = MakePreview(recipe, sensor, &jpegFields, &tiffInJpeg);
     const Bytes raw = SensorSection(sensor);
 
     ByteWriter w(true);
     w.Text("ORVANTISCCD-RAW").Zeros(5);
     Bytes code(8, 0);
-    std::memcpy(code.data(), spec.headerCode.data(), std::min<size_t>(8, spec.headerCode.size()));
+    std::memcpy(code.data(), recipe.headerCode.data(), std::min<size_t>(8, recipe.headerCode.size()));
     w.Append(code);
     Bytes model(32, 0);
-    std::memcpy(model.data(), spec.model.data(), std::min<size_t>(31, spec.model.size()));
+    std::memcpy(model.data(), recipe.model.data(), std::min<size_t>(31, recipe.model.size()));
     w.Append(model);
     w.Zeros(kHeaderSize - w.Size());
 
@@ -429,7 +430,7 @@ OrwFile GenerateOrw(const OrwSpec& spec) {
     f.layout.sensorLength = raw.size();
     w.Append(raw);
 
-    const Faults& faults = spec.faults;
+    const Faults& faults = recipe.faults;
     w.Patch32(84, faults.jpegOffset.value_or(uint32_t(f.layout.jpegOffset)));
     w.Patch32(88, faults.jpegLength.value_or(uint32_t(f.layout.jpegLength)));
     w.Patch32(92, faults.playOffset.value_or(uint32_t(f.layout.playOffset)));
@@ -454,7 +455,7 @@ OrwFile GenerateOrw(const OrwSpec& spec) {
     const auto patchCount = [&](const std::string& ifd, std::optional<uint32_t> value) {
         const size_t at = FieldPos(f.fields, "Exif: " + ifd + " entry count");
         if (value && at != 0) {
-            const bool be = ifd == "Exif IFD" && spec.bigEndianExif;
+            const bool be = ifd == "Exif IFD" && recipe.bigEndianExif;
             ByteWriter::Put32(f.bytes.data() + at + 6, *value, be);
         }
     };

@@ -74,7 +74,7 @@ struct Faults {
     bool exifLoop = false; // the Exif IFD's Interoperability pointer names the 0th IFD
 };
 
-struct OrwSpec {
+struct OrwRecipe {
     uint32_t width = 64; // sensor samples (even)
     uint32_t height = 48;
     uint16_t bitDepth = 14; // 12, 14 or 16
@@ -116,10 +116,10 @@ struct OrwFile {
     std::vector<Field> fields; // every number a reader trusts, for mutation tests
 };
 
-OrwFile GenerateOrw(const OrwSpec& spec);
+OrwFile GenerateOrw(const OrwRecipe& recipe);
 
 // The preview JPEG alone (an Exif JPEG a camera could have written) and its scene in RGB.
-Bytes PreviewJpeg(const OrwSpec& spec);
+Bytes PreviewJpeg(const OrwRecipe& recipe);
 
 // The RAW sensor data of a generated file.
 struct SensorData {

@@ -49,7 +49,7 @@ bool WriteFile(const std::string& path, const rawgen::Bytes& bytes) {
 } // namespace
 
 int main(int argc, char** argv) {
-    rawgen::OrwSpec spec;
+    rawgen::OrwRecipe recipe;
     std::string output, preview;
     bool ok = true;
     for (int i = 1; i < argc && ok; ++i) {
@@ -65,28 +65,28 @@ int main(int argc, char** argv) {
         uint64_t u64 = 0;
         uint16_t u16 = 0;
         if (a == "--width") {
-            ok = take() && Number(v, spec.width);
+            ok = take() && Number(v, recipe.width);
         } else if (a == "--height") {
-            ok = take() && Number(v, spec.height);
+            ok = take() && Number(v, recipe.height);
         } else if (a == "--bits") {
-            ok = take() && Number(v, spec.bitDepth) &&
-                 (spec.bitDepth == 12 || spec.bitDepth == 14 || spec.bitDepth == 16);
+            ok = take() && Number(v, recipe.bitDepth) &&
+                 (recipe.bitDepth == 12 || recipe.bitDepth == 14 || recipe.bitDepth == 16);
         } else if (a == "--cfa") {
             ok = take();
             const char* names[] = {"RGGB", "BGGR", "GRBG", "GBRG"};
             bool found = false;
             for (int k = 0; k < 4; ++k) {
                 if (v == names[k]) {
-                    spec.cfa = rawgen::Cfa(k);
+                    recipe.cfa = rawgen::Cfa(k);
                     found = true;
                 }
             }
             ok = ok && found;
         } else if (a == "--scene") {
             ok = take();
-            spec.scene = v == "gradient" ? rawgen::Scene::Gradient
-                         : v == "noise"  ? rawgen::Scene::Noise
-                                         : rawgen::Scene::Chart;
+            recipe.scene = v == "gradient" ? rawgen::Scene::Gradient
+                           : v == "noise"  ? rawgen::Scene::Noise
+                                           : rawgen::Scene::Chart;
             ok = ok && (v == "chart" || v == "gradient" || v == "noise");
         } else if (a == "--image") {
             ok = take();
@@ -94,76 +94,77 @@ int main(int argc, char** argv) {
             ok = ok && !img.empty();
             if (ok) {
                 cv::cvtColor(img, img, cv::COLOR_BGR2RGB);
-                spec.scene = rawgen::Scene::Image;
-                spec.source = rawgen::SourceImage{uint32_t(img.cols), uint32_t(img.rows),
-                                                  std::vector<uint8_t>(img.data, img.data + img.total() * 3)};
+                recipe.scene = rawgen::Scene::Image;
+                recipe.source =
+                    rawgen::SourceImage{uint32_t(img.cols), uint32_t(img.rows),
+                                        std::vector<uint8_t>(img.data, img.data + img.total() * 3)};
             }
         } else if (a == "--seed") {
-            ok = take() && Number(v, spec.seed);
+            ok = take() && Number(v, recipe.seed);
         } else if (a == "--make") {
-            ok = take(), spec.make = v;
+            ok = take(), recipe.make = v;
         } else if (a == "--model") {
-            ok = take(), spec.model = v;
+            ok = take(), recipe.model = v;
         } else if (a == "--software") {
-            ok = take(), spec.software = v;
+            ok = take(), recipe.software = v;
         } else if (a == "--serial") {
-            ok = take(), spec.serial = v;
+            ok = take(), recipe.serial = v;
         } else if (a == "--condition-code") {
-            ok = take(), spec.conditionCode = v;
+            ok = take(), recipe.conditionCode = v;
         } else if (a == "--compatibility-code") {
-            ok = take(), spec.compatibilityCode = v;
+            ok = take(), recipe.compatibilityCode = v;
         } else if (a == "--header-code") {
-            ok = take(), spec.headerCode = v;
+            ok = take(), recipe.headerCode = v;
         } else if (a == "--quality") {
-            ok = take(), spec.quality = v;
+            ok = take(), recipe.quality = v;
         } else if (a == "--orientation") {
-            ok = take() && Number(v, spec.orientation);
+            ok = take() && Number(v, recipe.orientation);
         } else if (a == "--rating") {
-            ok = take() && Number(v, spec.rating);
+            ok = take() && Number(v, recipe.rating);
         } else if (a == "--time") {
-            ok = take(), spec.captureTime = v;
+            ok = take(), recipe.captureTime = v;
         } else if (a == "--subsec") {
-            ok = take(), spec.subSec = v;
+            ok = take(), recipe.subSec = v;
         } else if (a == "--iso") {
-            ok = take() && Number(v, spec.shooting.iso);
+            ok = take() && Number(v, recipe.shooting.iso);
         } else if (a == "--exposure") {
-            ok = take() && Fraction(v, spec.shooting.exposureNum, spec.shooting.exposureDen);
+            ok = take() && Fraction(v, recipe.shooting.exposureNum, recipe.shooting.exposureDen);
         } else if (a == "--fnumber") {
-            ok = take() && Fraction(v, spec.shooting.fNumberNum, spec.shooting.fNumberDen);
+            ok = take() && Fraction(v, recipe.shooting.fNumberNum, recipe.shooting.fNumberDen);
         } else if (a == "--bias") {
-            ok = take() && Fraction(v, spec.shooting.biasNum, spec.shooting.biasDen);
+            ok = take() && Fraction(v, recipe.shooting.biasNum, recipe.shooting.biasDen);
         } else if (a == "--focal") {
-            ok = take() && Fraction(v, spec.shooting.focalNum, spec.shooting.focalDen);
+            ok = take() && Fraction(v, recipe.shooting.focalNum, recipe.shooting.focalDen);
         } else if (a == "--big-endian-exif") {
-            spec.bigEndianExif = true;
+            recipe.bigEndianExif = true;
         } else if (a == "--no-thumbnail") {
-            spec.thumbnail = false;
+            recipe.thumbnail = false;
         } else if (a == "--preview") {
             ok = take(), preview = v;
         } else if (a == "--truncate") {
-            ok = take() && Number(v, u64), spec.faults.truncateAt = u64;
+            ok = take() && Number(v, u64), recipe.faults.truncateAt = u64;
         } else if (a == "--jpeg-offset") {
-            ok = take() && Number(v, u32), spec.faults.jpegOffset = u32;
+            ok = take() && Number(v, u32), recipe.faults.jpegOffset = u32;
         } else if (a == "--jpeg-length") {
-            ok = take() && Number(v, u32), spec.faults.jpegLength = u32;
+            ok = take() && Number(v, u32), recipe.faults.jpegLength = u32;
         } else if (a == "--play-offset") {
-            ok = take() && Number(v, u32), spec.faults.playOffset = u32;
+            ok = take() && Number(v, u32), recipe.faults.playOffset = u32;
         } else if (a == "--sensor-offset") {
-            ok = take() && Number(v, u32), spec.faults.sensorOffset = u32;
+            ok = take() && Number(v, u32), recipe.faults.sensorOffset = u32;
         } else if (a == "--play-count") {
-            ok = take() && Number(v, u32), spec.faults.playCount = u32;
+            ok = take() && Number(v, u32), recipe.faults.playCount = u32;
         } else if (a == "--exif-count") {
-            ok = take() && Number(v, u32), spec.faults.exifCount = u32;
+            ok = take() && Number(v, u32), recipe.faults.exifCount = u32;
         } else if (a == "--maker-count") {
-            ok = take() && Number(v, u32), spec.faults.makerCount = u32;
+            ok = take() && Number(v, u32), recipe.faults.makerCount = u32;
         } else if (a == "--omit-play-tag") {
-            ok = take() && Number(v, u16, 16), spec.faults.omitPlayTags.push_back(u16);
+            ok = take() && Number(v, u16, 16), recipe.faults.omitPlayTags.push_back(u16);
         } else if (a == "--omit-maker-tag") {
-            ok = take() && Number(v, u16, 16), spec.faults.omitMakerTags.push_back(u16);
+            ok = take() && Number(v, u16, 16), recipe.faults.omitMakerTags.push_back(u16);
         } else if (a == "--bad-maker-signature") {
-            spec.faults.badMakerSignature = true;
+            recipe.faults.badMakerSignature = true;
         } else if (a == "--exif-loop") {
-            spec.faults.exifLoop = true;
+            recipe.faults.exifLoop = true;
         } else if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -173,16 +174,16 @@ int main(int argc, char** argv) {
             ok = false;
         }
     }
-    if (!ok || output.empty() || spec.width < 2 || spec.height < 2) {
+    if (!ok || output.empty() || recipe.width < 2 || recipe.height < 2) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    const rawgen::OrwFile orw = rawgen::GenerateOrw(spec);
+    const rawgen::OrwFile orw = rawgen::GenerateOrw(recipe);
     if (!WriteFile(output, orw.bytes)) {
         std::fprintf(stderr, "rawgen: cannot write %s\n", output.c_str());
         return 1;
     }
-    if (!preview.empty() && !WriteFile(preview, rawgen::PreviewJpeg(spec))) {
+    if (!preview.empty() && !WriteFile(preview, rawgen::PreviewJpeg(recipe))) {
         std::fprintf(stderr, "rawgen: cannot write %s\n", preview.c_str());
         return 1;
     }

@@ -472,7 +472,7 @@ short Exif_Writer::writeCompThumbnail(Image_YCC* ycc) {
     writer.addQuantizeTable(3, nullptr);
     writer.selectQuantizeTable(0, 1, 2);
     for (const auto& t : JPEG_JIFWriter::defaultHuffmanTables)
-        writer.addHuffmanTable(t.selector, t.specification);
+        writer.addHuffmanTable(t.selector, t.bitsAndValues);
     writer.selectHuffmanTable(0x00, 0x11, 0x11);
 
     const bool exif = hasEntries(my1stExifIFD), gps = hasEntries(my1stGPSIFD);
@@ -637,7 +637,7 @@ short Exif_CompWriter::prepareTables() {
     if (myWriter.huffmanTable(0x00) == nullptr || myWriter.huffmanTable(0x01) == nullptr) {
         for (const auto& t : JPEG_JIFWriter::defaultHuffmanTables)
             if (myWriter.huffmanTable(t.selector) == nullptr)
-                myWriter.addHuffmanTable(t.selector, t.specification);
+                myWriter.addHuffmanTable(t.selector, t.bitsAndValues);
         myWriter.selectHuffmanTable(0x00, 0x11, 0x11);
     }
     short rc = myWriter.writeQuantizeTable();

@@ -168,17 +168,17 @@ void JPEG_Encoder::HuffmanEncodeTable::release() {
     myCount = 0;
 }
 
-short JPEG_Encoder::HuffmanEncodeTable::initialize(const unsigned char* specification) {
+short JPEG_Encoder::HuffmanEncodeTable::initialize(const unsigned char* bitsAndValues) {
     release();
-    if (specification == nullptr)
+    if (bitsAndValues == nullptr)
         return kInvalidRequest;
     unsigned n = 0;
     for (int i = 0; i < 16; ++i)
-        n += specification[i];
+        n += bitsAndValues[i];
     // A table lists each of the 256 byte values at most once.
     if (n > 256)
         return kInvalidRequest;
-    const unsigned char* symbols = specification + 16;
+    const unsigned char* symbols = bitsAndValues + 16;
     unsigned largest = 0;
     for (unsigned i = 0; i < n; ++i)
         if (symbols[i] > largest)
@@ -189,7 +189,7 @@ short JPEG_Encoder::HuffmanEncodeTable::initialize(const unsigned char* specific
     unsigned code = 0;
     unsigned k = 0;
     for (unsigned length = 1; length <= 16; ++length) {
-        for (unsigned i = 0; i < specification[length - 1]; ++i, ++k) {
+        for (unsigned i = 0; i < bitsAndValues[length - 1]; ++i, ++k) {
             myEntries[symbols[k]].code = static_cast<unsigned short>(code);
             myEntries[symbols[k]].length = static_cast<unsigned short>(length);
             ++code;
@@ -238,8 +238,6 @@ short JPEG_Encoder::setHuffmanTables(const unsigned char* dc, const unsigned cha
         myDcTable.release();
         return rc;
     }
-    myDcSpecification = dc;
-    myAcSpecification = ac;
     return kOK;
 }
 
@@ -625,10 +623,10 @@ const JPEG_JIFWriter::HuffmanDefault JPEG_JIFWriter::defaultHuffmanTables[4] = {
     {0x11, defaultHuffmanTableForChromaAC}};
 
 namespace {
-unsigned specificationSymbols(const unsigned char* specification) {
+unsigned tableSymbolCount(const unsigned char* bitsAndValues) {
     unsigned n = 0;
     for (int i = 0; i < 16; ++i)
-        n += specification[i];
+        n += bitsAndValues[i];
     return n;
 }
 // Index of a selector's table in the order DC 0, AC 0, DC 1, AC 1.
@@ -710,8 +708,8 @@ void JPEG_JIFWriter::selectQuantizeTable(unsigned short c1, unsigned short c2, u
     myComponents[2].quantizeId = static_cast<unsigned char>(c3 & 3);
 }
 
-void JPEG_JIFWriter::addHuffmanTable(unsigned short selector, const unsigned char* specification) {
-    myHuffmanTables[huffmanIndex(selector)] = specification;
+void JPEG_JIFWriter::addHuffmanTable(unsigned short selector, const unsigned char* bitsAndValues) {
+    myHuffmanTables[huffmanIndex(selector)] = bitsAndValues;
 }
 
 const unsigned char* JPEG_JIFWriter::huffmanTable(unsigned short selector) const {
@@ -750,7 +748,7 @@ short JPEG_JIFWriter::writeHuffmanTable() {
     bool any = false;
     for (const unsigned char* t : myHuffmanTables)
         if (t != nullptr) {
-            length += 17 + specificationSymbols(t);
+            length += 17 + tableSymbolCount(t);
             any = true;
         }
     if (!any)
@@ -765,7 +763,7 @@ short JPEG_JIFWriter::writeHuffmanTable() {
         // Index i is DC 0, AC 0, DC 1, AC 1: class in bit 0, id in bit 1.
         rc = write1Byte(static_cast<unsigned char>(((i & 1) << 4) | (i >> 1)));
         if (rc == kOK)
-            rc = writeBytes(16 + specificationSymbols(t), t);
+            rc = writeBytes(16 + tableSymbolCount(t), t);
     }
     return rc;
 }

@@ -46,8 +46,8 @@ public:
         HuffmanEncodeTable& operator=(const HuffmanEncodeTable&) = delete;
 
         void release();
-        // Builds the canonical codes of a table specification (16 counts, then the symbols).
-        short initialize(const unsigned char* specification);
+        // Builds the canonical codes of a table given (16 counts, then the symbols).
+        short initialize(const unsigned char* bitsAndValues);
         // Code and length of a symbol; false when the table gives it no code.
         bool lookup(unsigned symbol, unsigned short& code, unsigned short& length) const {
             if (symbol >= myCount || myEntries[symbol].length == 0)
@@ -106,8 +106,6 @@ private:
 
     HuffmanEncodeTable myDcTable;
     HuffmanEncodeTable myAcTable;
-    const unsigned char* myDcSpecification = nullptr;
-    const unsigned char* myAcSpecification = nullptr;
     const short* myQuantizeTable = nullptr;
     // Per zigzag position: half the entry, and 2^32 / entry rounded up, which divides exactly for the
     // magnitudes a DCT of 8-bit samples gives.
@@ -184,7 +182,7 @@ public:
     void addQuantizeTable(unsigned short id, const short* table) { myQuantizeTables[id & 3] = table; }
     const short* quantizeTable(unsigned short id) const { return myQuantizeTables[id & 3]; }
     void selectQuantizeTable(unsigned short c1, unsigned short c2, unsigned short c3);
-    void addHuffmanTable(unsigned short selector, const unsigned char* specification);
+    void addHuffmanTable(unsigned short selector, const unsigned char* bitsAndValues);
     const unsigned char* huffmanTable(unsigned short selector) const;
     void selectHuffmanTable(unsigned short c1, unsigned short c2, unsigned short c3);
 
@@ -214,7 +212,7 @@ public:
     // The four defaults with their selectors: DC 0, AC 0 (luma), DC 1, AC 1 (chroma).
     struct HuffmanDefault {
         unsigned short selector;
-        const unsigned char* specification;
+        const unsigned char* bitsAndValues;
     };
     static const HuffmanDefault defaultHuffmanTables[4];
 
