@@ -55,9 +55,10 @@ TEST(PlrWinEvent, WaitResultsByKindStateAndTimeout) {
         ASSERT_NE(event, nullptr);
         auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(WaitForSingleObject(event, c.timeout), c.first) << c.name;
-        if (c.first == WAIT_TIMEOUT)
+        if (c.first == WAIT_TIMEOUT) {
             EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(c.timeout))
                 << c.name;
+        }
         EXPECT_EQ(WaitForSingleObject(event, 0), c.second) << c.name;
         EXPECT_TRUE(CloseHandle(event));
     }
