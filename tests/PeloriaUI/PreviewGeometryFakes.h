@@ -38,9 +38,9 @@ public:
 // A pane's geometry over fakes.
 struct PreviewGeometryRig {
     FakePreviewFiles files;
-    FakePreviewSlots slots;
+    FakePreviewSlots slotImages;
     FakeCropSettings crop;
-    PreviewGeometry geometry{&files, &slots, &crop};
+    PreviewGeometry geometry{&files, &slotImages, &crop};
 
     PreviewGeometryRig(PreviewSize image, double viewWidth, double viewHeight) {
         geometry.setContentSize(viewWidth, viewHeight);
@@ -50,9 +50,9 @@ struct PreviewGeometryRig {
 };
 
 inline bool AllFinite(const PreviewGeometry& g) {
-    const PreviewRect rects[] = {g.contentBounds, g.documentFrame, g.clipBounds, g.imageViewFrame, g.cropPath,
-                                 g.cropScreenRect, g.prevCropFrame, g.turnedLayerFrame(),
-                                 g.cropLayers.maskViewFrame};
+    const PreviewRect rects[] = {g.contentBounds,  g.documentFrame,      g.clipBounds,
+                                 g.imageViewFrame, g.cropPath,           g.cropScreenRect,
+                                 g.prevCropFrame,  g.turnedLayerFrame(), g.cropLayers.maskViewFrame};
     for (const PreviewRect& r : rects) {
         if (!r.isFinite())
             return false;

@@ -39,9 +39,9 @@ void TurnedLayer::placeForViewFrame(const PreviewRect& viewFrame) {
                QuadPoint{anchorPoint.real() * viewFrame.width, anchorPoint.imag() * viewFrame.height};
 }
 
-PreviewGeometry::PreviewGeometry(const PreviewFileLookup* files, const PreviewSlotImages* slots,
+PreviewGeometry::PreviewGeometry(const PreviewFileLookup* files, const PreviewSlotImages* slotImages,
                                  const PreviewCropSettings* cropSettings)
-    : files_(files), slots_(slots), cropSettings_(cropSettings) {}
+    : files_(files), slots_(slotImages), cropSettings_(cropSettings) {}
 
 void PreviewGeometry::setContentSize(double width, double height) {
     contentBounds = {0.0, 0.0, width, height};
@@ -58,7 +58,8 @@ void PreviewGeometry::setImage(PreviewSize size, double displayFactor) {
     setViewSize(displayFactor);
 }
 
-double PreviewGeometry::getScaleWithSize(int32_t stepId, PreviewSize size, const PreviewRect& viewRect) const {
+double PreviewGeometry::getScaleWithSize(int32_t stepId, PreviewSize size,
+                                         const PreviewRect& viewRect) const {
     double factor = ZoomFactorOfStep(stepId);
     if (factor != 0.0 || !(size.width > 0.0) || !(size.height > 0.0))
         return factor;
@@ -82,6 +83,11 @@ void PreviewGeometry::setViewSize(double k) {
     double s = getScale(currentScaleValue);
     if (currentScaleValue != kZoomStepFit)
         s *= k;
+    // Fit shows no scroller, also when there is nothing to fit (an empty image or pane).
+    if (currentScaleValue == kZoomStepFit) {
+        hasHorizontalScroller = false;
+        hasVerticalScroller = false;
+    }
     if (s != 0.0 && std::isfinite(s)) {
         double width = imageSize.width * s;
         double height = imageSize.height * s;

@@ -102,7 +102,7 @@ inline size_t AlignUp16(size_t n) {
 class PreviewGeometry {
 public:
     // Any source may be null: no file facts, no embedded preview, a free crop frame.
-    PreviewGeometry(const PreviewFileLookup* files, const PreviewSlotImages* slots,
+    PreviewGeometry(const PreviewFileLookup* files, const PreviewSlotImages* slotImages,
                     const PreviewCropSettings* cropSettings);
 
     // --- View rectangles ---------------------------------------------------------------------

@@ -323,7 +323,8 @@ bool PreviewGeometry::getMaxCropRect(PreviewRect* out, QuadPoint startPoint, con
                 reach = p;
                 break;
             }
-            if ((met || SegmentsIntersect(n, imageCenter, v[k], v[k + 1])) && IsOutwards(v[k + 1] - v[k], g)) {
+            if ((met || SegmentsIntersect(n, imageCenter, v[k], v[k + 1])) &&
+                IsOutwards(v[k + 1] - v[k], g)) {
                 reach = n;
                 break;
             }

@@ -136,7 +136,8 @@ void PreviewGeometry::setRotateOnly(double angle, bool mask, bool grid) {
     }
 
     if (mAnchorPoint == QuadPoint{0.0, 0.0} && size.width > 0.0 && size.height > 0.0)
-        mAnchorPoint = {(start.midX() - viewFrame.x) / size.width, (start.midY() - viewFrame.y) / size.height};
+        mAnchorPoint = {(start.midX() - viewFrame.x) / size.width,
+                        (start.midY() - viewFrame.y) / size.height};
     view.layer.moveAnchorKeepingPlace(mAnchorPoint);
     view.layer.rotation = -Radians(angle);
 
@@ -171,7 +172,8 @@ void PreviewGeometry::setRotateOnly(double angle, bool mask, bool grid) {
     QuadVertices v = OrderImageQuad(newCorners, angle);
     QuadPoint imageCenter = SegmentCrossPoint(v[0], v[2], v[1], v[3]);
     QuadPoint center = start.center();
-    QuadPoint q = rotatePoint(center - imageCenter, std::abs(center - imageCenter), 1.0, Radians(angle - previous));
+    QuadPoint q =
+        rotatePoint(center - imageCenter, std::abs(center - imageCenter), 1.0, Radians(angle - previous));
     QuadPoint t = center - (imageCenter + q);
     for (int i = 0; i < 4; ++i)
         m_rotImgVertex[i] = v[i] + t;
@@ -211,7 +213,8 @@ void PreviewGeometry::setRotateOnly(double angle, bool mask, bool grid) {
     createCropFrame(maskColor);
 
     if (crossing) {
-        if (std::optional<PreviewRect> frame = frameOfRatio(center, 2.0 * std::abs(crossing->real() - center.real())))
+        if (std::optional<PreviewRect> frame =
+                frameOfRatio(center, 2.0 * std::abs(crossing->real() - center.real())))
             cropScreenRect = *frame;
     } else {
         // The frame fits: grow back towards the frame the rotation started with.
@@ -268,8 +271,8 @@ void PreviewGeometry::didChangedRotateValue() {
                 double f = std::min(contentBounds.width / turned.width, contentBounds.height / turned.height);
                 double width = rotateView->frame.width * f * kRotateViewFitShare;
                 double height = rotateView->frame.height * f * kRotateViewFitShare;
-                rotateView->frame = {contentFrame.width / 2.0 - width / 2.0, contentFrame.height / 2.0 - height / 2.0,
-                                     width, height};
+                rotateView->frame = {contentFrame.width / 2.0 - width / 2.0,
+                                     contentFrame.height / 2.0 - height / 2.0, width, height};
                 rotateView->layer.placeForViewFrame(rotateView->frame);
             }
             setRotate(dAngle);
@@ -348,13 +351,15 @@ void PreviewGeometry::createLowQualityImage(const QImage& shownImage) {
     int width = static_cast<int>(std::floor(w));
     int height = static_cast<int>(std::floor(h));
     size_t bytesPerRow = AlignUp16(static_cast<size_t>(std::floor(4.0 * w)));
-    if (bytesPerRow > static_cast<size_t>(std::numeric_limits<qsizetype>::max()) / static_cast<size_t>(height))
+    if (bytesPerRow >
+        static_cast<size_t>(std::numeric_limits<qsizetype>::max()) / static_cast<size_t>(height))
         return;
     uchar* pixels = static_cast<uchar*>(std::calloc(bytesPerRow * static_cast<size_t>(height), 1));
     if (pixels == nullptr)
         return;
-    QImage bitmap(pixels, width, height, static_cast<qsizetype>(bytesPerRow), QImage::Format_ARGB32_Premultiplied,
-                  [](void* data) { std::free(data); }, pixels);
+    QImage bitmap(
+        pixels, width, height, static_cast<qsizetype>(bytesPerRow), QImage::Format_ARGB32_Premultiplied,
+        [](void* data) { std::free(data); }, pixels);
     if (bitmap.isNull()) {
         std::free(pixels);
         return;

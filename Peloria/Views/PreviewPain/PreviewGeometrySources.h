@@ -9,7 +9,7 @@
 inline constexpr int32_t kPreviewFileTypeORW = 1;
 
 struct PreviewFileFacts {
-    int32_t fileType = 0; // 1 ORW, 2 JPEG, 3 TIFF, 4 HEIF, 0 other
+    int32_t fileType = 0;  // 1 ORW, 2 JPEG, 3 TIFF, 4 HEIF, 0 other
     int64_t rawWidth = -1; // -1 while not read
     int64_t rawHeight = -1;
 };
