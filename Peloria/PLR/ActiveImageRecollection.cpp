@@ -45,7 +45,8 @@ ActiveImageRecollection::~ActiveImageRecollection() {
     Clear();
 }
 
-ActiveImageRecollection* ActiveImageRecollection::Create(int32_t maxNum, ActiveFilePathSource activeFilePath) {
+ActiveImageRecollection* ActiveImageRecollection::Create(int32_t maxNum,
+                                                         ActiveFilePathSource activeFilePath) {
     Destroy();
     auto* store = new ActiveImageRecollection(maxNum, std::move(activeFilePath));
     s_instance = store;
@@ -135,7 +136,8 @@ ActiveImageInfo* ActiveImageRecollection::Select(const std::string& folder) {
     return m_current;
 }
 
-ActiveImageInfo* ActiveImageRecollection::SetActiveImage(const std::string& folder, const std::string& fileName) {
+ActiveImageInfo* ActiveImageRecollection::SetActiveImage(const std::string& folder,
+                                                         const std::string& fileName) {
     CriticalSectionLock lock(m_lock);
     // A record without a folder could not be told from "forget the current folder".
     if (folder.empty())
@@ -206,7 +208,8 @@ void ActiveImageRecollection::LoadFile() {
         const char* text = plist_get_string_ptr(value, &length);
         found.emplace_back(*index, text != nullptr ? std::string(text, length) : std::string());
     });
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [index, fullPath] : found) {
         const auto [folder, fileName] = SplitFullPath(fullPath);
         SetActiveImage(folder, fileName);

@@ -1,7 +1,7 @@
 #include "PreferenceController.h"
 
 #include "ActiveImageRecollection.h"
-#include "Platform.h"
+#include "Platform/Platform.h"
 #include "PropertyList.h"
 #include "PathFunctions.h"
 #include "PathUtility.h"
@@ -29,9 +29,9 @@ enum class Rule {
 };
 
 template <typename Record>
-using FieldPointer = std::variant<AtomicValue<int32_t> Record::*, AtomicValue<uint32_t> Record::*,
-                                  AtomicValue<int64_t> Record::*, AtomicValue<bool> Record::*,
-                                  SharedString Record::*>;
+using FieldPointer =
+    std::variant<AtomicValue<int32_t> Record::*, AtomicValue<uint32_t> Record::*,
+                 AtomicValue<int64_t> Record::*, AtomicValue<bool> Record::*, SharedString Record::*>;
 
 template <typename Record> struct Field {
     const char* key;
