@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <thread>
 
 #include "DebugLog.h"
-#include "WinHandle.h"
 
 std::atomic<uint32_t> SortOrder{NAME_UP};
 std::atomic<uint32_t> FilterCondition{0};
@@ -276,7 +276,8 @@ void PLRFileInfoArray::Add(PLRFileInfo* info) {
 
 void PLRFileInfoArray::insertByOrder(PLRFileInfo* info) {
     try {
-        Sleep(0);
+        // Gives up the processor once; a zero sleep would wait out the timer slack.
+        std::this_thread::yield();
         insertAt(info);
     } catch (...) {
         PLR_TRACE_LOG("Error Occurred");
@@ -381,6 +382,6 @@ bool PLRFileInfoArray::setSortOrder(uint32_t order, uint32_t filter) {
         std::stable_sort(m_list.begin(), m_list.end(), kFileInfoCompare[order]);
         m_sortedIn = order;
     }
-    Sleep(0);
+    std::this_thread::yield();
     return true;
 }
