@@ -6,10 +6,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "ByteWriter.h"
 #include "TiffBuilder.h"
+
+// A packed record's field as a value: the test macros bind references, which a misaligned field cannot
+// take.
+#define PACKED(field) static_cast<std::remove_cvref_t<decltype(field)>>(field)
 
 namespace dvlptptest {
 
