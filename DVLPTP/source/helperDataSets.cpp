@@ -161,8 +161,10 @@ bool readDevicePropValue(PtpReader& reader, uint32_t type, GET_DEVICE_PROP_DATA 
     if (type == DVL_PTP_DATA_TYPE_STR) {
         char text[kPtpStringField] = {};
         ptpBytesToString(text, reader);
-        std::memset(destination.pStr, 0, length);
-        std::memcpy(destination.pStr, text, std::min<size_t>(std::strlen(text), length));
+        if (length > 0) {
+            std::memset(destination.pStr, 0, length);
+            std::memcpy(destination.pStr, text, std::min<size_t>(std::strlen(text), length));
+        }
         return true;
     }
     if (getDataSize(type) == 0) {
