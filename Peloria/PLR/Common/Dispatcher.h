@@ -1,0 +1,54 @@
+// Where work runs: the main thread (queued in order, or synchronously) and a background pool
+// whose size never bounds how many jobs may wait at once.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+using DispatchJob = std::function<void()>;
+
+class Dispatcher {
+public:
+    virtual ~Dispatcher() = default;
+    // Queues the job on the main thread; jobs run in the order they were posted.
+    virtual void PostToMain(DispatchJob job) = 0;
+    // Runs the job on the main thread and returns when it has run (inline when called there). An
+    // exception thrown by the job reaches the caller.
+    virtual void SyncOnMain(DispatchJob job) = 0;
+    // Queues the job on the background pool.
+    virtual void PostToBackground(DispatchJob job) = 0;
+};
+
+// Runs every job at once on the calling thread; for logic tests.
+class InlineDispatcher : public Dispatcher {
+public:
+    void PostToMain(DispatchJob job) override { job(); }
+    void SyncOnMain(DispatchJob job) override { job(); }
+    void PostToBackground(DispatchJob job) override { job(); }
+};
+
+// Main-thread jobs go through the QCoreApplication's event loop, background jobs to a thread pool
+// of the given nominal size. A pool job that blocks (a gate, a lock, a synchronous main-thread
+// call) lends its place to a queued job for as long as it waits.
+class QtDispatcher : public Dispatcher {
+public:
+    explicit QtDispatcher(int poolSize = 0); // 0: one thread per processor
+    ~QtDispatcher() override;                // waits for the background jobs
+    QtDispatcher(const QtDispatcher&) = delete;
+    QtDispatcher& operator=(const QtDispatcher&) = delete;
+
+    void PostToMain(DispatchJob job) override;
+    void SyncOnMain(DispatchJob job) override;
+    void PostToBackground(DispatchJob job) override;
+    // Waits until no background job is queued or running; false when msecs passed first (-1: no limit).
+    bool WaitForBackground(int msecs = -1);
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Registers the run-loop pump that processes Qt events on the main thread for each slice that a
+// lock waiter hands to the run loop. RemoveQtRunLoopPump takes it away again.
+void InstallQtRunLoopPump();
+void RemoveQtRunLoopPump();

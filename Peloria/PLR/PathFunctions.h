@@ -1,0 +1,22 @@
+// Small functions on file paths held as UTF-8 byte strings with "/" as separator, and the
+// lookup of the folder that receives the application's logs.
+#pragma once
+
+#include <string>
+
+// folder + "/" + name; no second "/" when the folder already ends with one.
+std::string JoinPath(const std::string& folder, const std::string& name);
+std::string JoinPath(const char* folder, const char* name);
+// The text before the last "/" (empty for "/a", and for a path without "/").
+std::string GetParentPath(const std::string& path);
+std::string GetParentPath(const char* path);
+// The text after the last "/"; the whole path when it holds none.
+std::string GetFileName(const std::string& path);
+std::string GetFileName(const char* path);
+// Splits at the last ".": stem before it, extension after it; without ".", the whole name and "".
+void SplitExtension(const std::string& name, std::string& stem, std::string& extension);
+// True when the path can be opened for reading.
+bool IsFileExist(const std::string& path);
+// The debug folder named by "OVDBGPATH" in section "DEBUG" of "PLR_SETTING.INI" in the
+// application folder (quotes around it removed), else defaultFolder; always ending in "/".
+std::string GetDebugFolderPath(const std::string& applicationFolder, const char* defaultFolder);
