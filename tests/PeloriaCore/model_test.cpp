@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "ImageController.h"
+#include "PLRImageInfo.h"
+
+// A failed allocation is a tested outcome here, not a fault of the test.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}
+
+namespace {
+
+std::atomic<int> gDestroyed{0};
+
+class CountedObj : public PLRBaseObj {
+public:
+    ~CountedObj() override { ++gDestroyed; }
+};
+
+class CountedImage : public PLRImageInfo {
+public:
+    ~CountedImage() override { ++gDestroyed; }
+};
+
+// The count of a live record, read without changing it.
+uint32_t Count(PLRBaseObj* obj) {
+    uint32_t count = obj->AddRef() - 1;
+    obj->Release();
+    return count;
+}
+
+} // namespace
+
+TEST(PlrBaseObj, CountsAndDeletes) {
+    gDestroyed = 0;
+    auto* obj = new CountedObj;
+    EXPECT_EQ(obj->AddRef(), 2u);
+    obj->Release();
+    EXPECT_EQ(gDestroyed.load(), 0);
+    obj->Release();
+    EXPECT_EQ(gDestroyed.load(), 1);
+}
+
+TEST(PlrBaseObj, EightThreadsReleaseOnce) {
+    for (int round = 0; round < 50; ++round) {
+        gDestroyed = 0;
+        auto* obj = new CountedObj;
+        for (int i = 1; i < 8; ++i)
+            obj->AddRef();
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 8; ++i) {
+            threads.emplace_back([&] {
+                while (!go.load()) {
+                }
+                obj->Release();
+            });
+        }
+        go = true;
+        for (auto& thread : threads)
+            thread.join();
+        ASSERT_EQ(gDestroyed.load(), 1);
+    }
+}
+
+TEST(PlrImageInfo, BufferOperations) {
+    PLRImageInfo* image = new PLRImageInfo;
+    EXPECT_EQ(image->GetImageBuffer(), nullptr);
+    EXPECT_EQ(image->GetImageBufferSize(), 0u);
+    EXPECT_EQ(image->m_embeddedPreview, 0);
+
+    uint8_t data[16];
+    for (int i = 0; i < 16; ++i)
+        data[i] = static_cast<uint8_t>(i);
+    ASSERT_TRUE(image->SetImageBuffer(data, sizeof data, true));
+    ASSERT_NE(image->GetImageBuffer(), data);
+    data[0] = 99;
+    EXPECT_EQ(image->GetImageBufferSize(), 16u);
+    EXPECT_EQ(image->GetImageBuffer()[0], 0);
+    EXPECT_EQ(std::memcmp(image->GetImageBuffer() + 1, data + 1, 15), 0);
+
+    image->m_width = 640;
+    image->m_height = 480;
+    uint8_t* taken = image->GetImageBuffer();
+    image->FreeImageBuffer(false);
+    EXPECT_EQ(image->GetImageBuffer(), nullptr);
+    EXPECT_EQ(image->GetImageBufferSize(), 0u);
+    EXPECT_EQ(image->m_width, 0u);
+    EXPECT_EQ(image->m_height, 0u);
+    EXPECT_EQ(taken[15], 15); // still ours
+    ASSERT_TRUE(image->SetImageBuffer(taken, 16, false));
+    EXPECT_EQ(image->GetImageBuffer(), taken);
+
+    EXPECT_FALSE(image->AllocImageBuffer(~uint64_t{0}));
+    EXPECT_EQ(image->GetImageBuffer(), nullptr);
+    EXPECT_EQ(image->GetImageBufferSize(), 0u);
+    EXPECT_TRUE(image->AllocImageBuffer(32));
+    EXPECT_EQ(image->GetImageBufferSize(), 32u);
+    image->Release();
+}
+
+TEST(PlrImageInfo, HeifRotationTable) {
+    const uint32_t expected[] = {1, 8, 3, 6, 0, 0};
+    for (uint32_t index = 0; index < 6; ++index)
+        EXPECT_EQ(HeifRotationToOrientation(index), expected[index]) << index;
+    EXPECT_EQ(HeifRotationToOrientation(~0u), 0u);
+}
+
+TEST(PlrImageController, SlotRangesAndReferences) {
+    auto* slots = new ImageController;
+    auto* image = new PLRImageInfo;
+
+    EXPECT_EQ(slots->GetSlotImage(4), nullptr);
+    EXPECT_EQ(slots->GetSlotImage(-1), nullptr);
+    slots->SetImageInfo(4, image);
+    slots->SetImageInfo(-1, image);
+    EXPECT_EQ(Count(image), 1u);
+
+    slots->SetImageInfo(0, image);
+    EXPECT_EQ(Count(image), 2u);
+    slots->SetImageInfo(0, image); // the record it already holds
+    EXPECT_EQ(Count(image), 2u);
+    PLRImageInfo* got = slots->GetSlotImage(0);
+    EXPECT_EQ(got, image);
+    EXPECT_EQ(Count(image), 3u);
+    got->Release();
+    slots->SetImageInfo(0, nullptr);
+    EXPECT_EQ(Count(image), 1u);
+    EXPECT_EQ(slots->GetSlotImage(0), nullptr);
+
+    // Copying from an empty slot changes nothing.
+    slots->SetImageInfo(1, image);
+    EXPECT_FALSE(slots->CopySlotImage(0, 1));
+    EXPECT_FALSE(slots->CopySlotImage(1, 4));
+    got = slots->GetSlotImage(1);
+    EXPECT_EQ(got, image);
+    got->Release();
+
+    EXPECT_TRUE(slots->CopySlotImage(1, 2));
+    EXPECT_EQ(Count(image), 3u);
+    EXPECT_TRUE(slots->CopySlotImage(2, 2));
+    EXPECT_EQ(Count(image), 3u);
+
+    auto* other = new PLRImageInfo;
+    slots->SetImageInfo(3, other);
+    slots->SwapSlotImages(1, 3);
+    PLRImageInfo* one = slots->GetSlotImage(1);
+    PLRImageInfo* three = slots->GetSlotImage(3);
+    EXPECT_EQ(one, other);
+    EXPECT_EQ(three, image);
+    one->Release();
+    three->Release();
+    slots->SwapSlotImages(0, 4);
+    EXPECT_EQ(slots->GetSlotImage(0), nullptr);
+
+    slots->ClearAll();
+    EXPECT_EQ(Count(image), 1u);
+    EXPECT_EQ(Count(other), 1u);
+    image->Release();
+    other->Release();
+    slots->Release();
+}
+
+TEST(PlrImageController, DestructionReleasesSlots) {
+    gDestroyed = 0;
+    auto* slots = new ImageController;
+    auto* image = new CountedImage;
+    slots->SetImageInfo(0, image);
+    slots->SetImageInfo(2, image);
+    image->Release();
+    EXPECT_EQ(gDestroyed.load(), 0);
+    slots->Release();
+    EXPECT_EQ(gDestroyed.load(), 1);
+}
+
+TEST(PlrImageController, ReaderKeepsRecordWhileSlotIsReplaced) {
+    auto* slots = new ImageController;
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        while (!stop.load()) {
+            auto* image = new PLRImageInfo;
+            image->AllocImageBuffer(64);
+            std::memset(image->GetImageBuffer(), 7, 64);
+            slots->SetImageInfo(0, image);
+            image->Release();
+        }
+    });
+    for (int i = 0; i < 5000; ++i) {
+        if (PLRImageInfo* image = slots->GetSlotImage(0)) {
+            EXPECT_EQ(image->GetImageBuffer()[63], 7);
+            image->Release();
+        }
+    }
+    stop = true;
+    writer.join();
+    slots->Release();
+}
