@@ -160,12 +160,11 @@ TEST_F(StatusMonitor, BusyShowsIdleAndLeavesTheCameraAloneUntilReleased) {
     EXPECT_EQ(g_reports.WaitFor(3), (std::vector<int>{CameraAccessBusy, CameraAccessIdle, CameraAccessBusy}));
     EXPECT_GT(StatusQueries(), queries);
     monitor.SetBusy(true);
-    std::this_thread::sleep_for(kSettle);
+    EXPECT_EQ(g_reports.WaitFor(4),
+              (std::vector<int>{CameraAccessBusy, CameraAccessIdle, CameraAccessBusy, CameraAccessIdle}));
     const std::size_t stopped = StatusQueries();
     std::this_thread::sleep_for(kSettle);
     EXPECT_EQ(StatusQueries(), stopped);
-    EXPECT_EQ(g_reports.States(),
-              (std::vector<int>{CameraAccessBusy, CameraAccessIdle, CameraAccessBusy, CameraAccessIdle}));
     monitor.SetBusy(false);
     ReleaseConversion();
 }
