@@ -454,6 +454,7 @@ bool CSocketWrapper::SetSocketWrapperUdpRecvCall() {
             }
         }
     }
+    boundDiscoveryPort_ = 0;
     if (s.Valid()) {
         Log("\t\t--> SetSocketWrapperUdpRecvCall() END:\n");
         Log("********************----------------------------------------\n");
@@ -630,6 +631,7 @@ bool CSocketWrapper::SetSocketWrapperTCPRecv() {
             }
         }
     }
+    boundRegisterPort_ = 0;
     Log("\t\t--> SetSocketWrapperTCPRecv() END:\n");
     Log("************************************************************\n");
     TimeOut();
