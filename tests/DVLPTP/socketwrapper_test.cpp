@@ -167,6 +167,17 @@ struct Procedure {
     CSocketWrapper wrapper;
 };
 
+// GetParameter gives the model and the camera's address, each terminated inside its buffer.
+void ExpectRegistered(CSocketWrapper& wrapper, const char* model) {
+    char name[256];
+    char address[16];
+    std::memset(name, 'x', sizeof name);
+    std::memset(address, 'x', sizeof address);
+    EXPECT_TRUE(wrapper.GetParameter(name, address));
+    EXPECT_STREQ(name, model);
+    EXPECT_STREQ(address, kCamera);
+}
+
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -255,13 +266,7 @@ TEST(DvlSocketWrapper, WholeProcedureWithAFakeCamera) {
     EXPECT_EQ(registrationAnswer, "HTTP/1.1 200 OK\r\nFOLDER: guest\r\n");
     EXPECT_EQ(registrationAnswer.size(), 32u);
 
-    char name[256];
-    char address[16];
-    std::memset(name, 'x', sizeof name);
-    std::memset(address, 'x', sizeof address);
-    EXPECT_TRUE(p.wrapper.GetParameter(name, address));
-    EXPECT_STREQ(name, "X-T9\r\n");
-    EXPECT_STREQ(address, kCamera);
+    ExpectRegistered(p.wrapper, "X-T9\r\n");
 }
 
 TEST(DvlSocketWrapper, NoBudgetEndsEachStepAtOnce) {
@@ -564,13 +569,7 @@ TEST(DvlSocketWrapper, ASecondShorterModelLeavesNoTailOfTheFirst) {
         EXPECT_TRUE(p.wrapper.SetSocketWrapperTCPRecv());
         camera.join();
     }
-    char name[256];
-    char address[16];
-    std::memset(name, 'x', sizeof name);
-    std::memset(address, 'x', sizeof address);
-    EXPECT_TRUE(p.wrapper.GetParameter(name, address));
-    EXPECT_STREQ(name, "AB\r\n");
-    EXPECT_STREQ(address, kCamera);
+    ExpectRegistered(p.wrapper, "AB\r\n");
 }
 
 TEST(DvlSocketWrapper, RegistrationFromTheDatagramSenderIsTaken) {
