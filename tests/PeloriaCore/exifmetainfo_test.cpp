@@ -27,7 +27,8 @@ constexpr uint16_t kOrientation = 274;
 Bytes ExifJpeg(const Ifd& ifd0, bool bigEndian = false, bool app0First = false,
                const testsupport::JpegOptions& options = {}) {
     const Bytes tiff = rawgen::BuildTiff(ifd0, bigEndian).bytes;
-    return testsupport::WithSegments(testsupport::EncodeJpeg(options), {rawgen::ExifSegment(tiff)}, app0First);
+    return testsupport::WithSegments(testsupport::EncodeJpeg(options), {rawgen::ExifSegment(tiff)},
+                                     app0First);
 }
 
 Ifd WithExif(Ifd exif) {
@@ -235,7 +236,8 @@ TEST(PlrExifMetaInfo, StringsNeedRoomForTheirTerminator) {
     for (const Case& c : cases) {
         char text[32];
         std::memset(text, 'x', sizeof text);
-        EXPECT_EQ(loaded.info.Get0thTagString(c.tag, c.bufferSize, text), c.rc) << c.tag << "/" << c.bufferSize;
+        EXPECT_EQ(loaded.info.Get0thTagString(c.tag, c.bufferSize, text), c.rc)
+            << c.tag << "/" << c.bufferSize;
         if (c.text != nullptr) {
             EXPECT_STREQ(text, c.text) << c.tag << "/" << c.bufferSize;
         }
@@ -335,7 +337,8 @@ TEST(PlrExifMetaInfo, ReduceFraction) {
         int64_t n, d, rn, rd;
         int rc;
     };
-    const Case cases[] = {{6, 8, 3, 4, 0}, {7, 13, 7, 13, 0}, {250, 1000, 1, 4, 0}, {5, 5, 1, 1, 0}, {3, 0, 0, 1, -1}};
+    const Case cases[] = {
+        {6, 8, 3, 4, 0}, {7, 13, 7, 13, 0}, {250, 1000, 1, 4, 0}, {5, 5, 1, 1, 0}, {3, 0, 0, 1, -1}};
     for (const Case& c : cases) {
         int64_t rn = -9, rd = -9;
         EXPECT_EQ(ReduceFraction(c.n, c.d, rn, rd), c.rc);
@@ -350,13 +353,12 @@ TEST(PlrExifMetaInfo, MutatedJpegsGiveCodesOnly) {
     ifd0.Ascii(271, "ORVANTIS")
         .Short(kOrientation, {6})
         .Rational(282, {{72, 1}})
-        .Sub(34665, Ifd()
-                        .Rational(33434, {{1, 250}})
-                        .SRational(37377, {{8, 1}})
-                        .Sub(40965, Ifd().Ascii(1, "R98")));
+        .Sub(34665,
+             Ifd().Rational(33434, {{1, 250}}).SRational(37377, {{8, 1}}).Sub(40965, Ifd().Ascii(1, "R98")));
     for (bool bigEndian : {false, true}) {
         rawgen::Built tiff = rawgen::BuildTiff(ifd0, bigEndian);
-        const Bytes jpeg = testsupport::WithSegments(testsupport::EncodeJpeg(), {rawgen::ExifSegment(tiff.bytes)});
+        const Bytes jpeg =
+            testsupport::WithSegments(testsupport::EncodeJpeg(), {rawgen::ExifSegment(tiff.bytes)});
         std::vector<rawgen::Field> fields = tiff.fields;
         rawgen::ShiftFields(fields, 12);
         for (const rawgen::Field& f : rawgen::SegmentFields(jpeg))
