@@ -23,12 +23,14 @@ using rawgen::Ifd;
 
 constexpr uint16_t kOrientation = 274;
 
-// The picture with one Exif APP1 carrying ifd0 (APP0 kept in front when asked).
+// The picture with one Exif APP1 carrying ifd0 (after the JFIF APP0 when asked).
 Bytes ExifJpeg(const Ifd& ifd0, bool bigEndian = false, bool app0First = false,
                const testsupport::JpegOptions& options = {}) {
     const Bytes tiff = rawgen::BuildTiff(ifd0, bigEndian).bytes;
-    return testsupport::WithSegments(testsupport::EncodeJpeg(options), {rawgen::ExifSegment(tiff)},
-                                     app0First);
+    const Bytes jpeg = testsupport::EncodeJpeg(options);
+    const Bytes exif = rawgen::ExifSegment(tiff);
+    return app0First ? testsupport::WithSegmentsAfterApp0(jpeg, {exif})
+                     : testsupport::WithSegments(jpeg, {exif});
 }
 
 Ifd WithExif(Ifd exif) {
