@@ -10,6 +10,8 @@
 
 using namespace dvlptptest;
 
+class DvlExports : public DvlSimTest {};
+
 namespace {
 
 int32_t NoEvent(const void*, uint16_t, uint32_t*, uint32_t, uint64_t) {
@@ -18,7 +20,7 @@ int32_t NoEvent(const void*, uint16_t, uint32_t*, uint32_t, uint64_t) {
 
 } // namespace
 
-TEST_F(DvlSimTest, DvlExportsEdgeCases) {
+TEST_F(DvlExports, DvlExportsEdgeCases) {
     camera = bus->Plug(CameraIdentity(), 512);
     DVL_USB_ENUM filter{};
     const void* handles[4] = {};
@@ -91,7 +93,7 @@ TEST_F(DvlSimTest, DvlExportsEdgeCases) {
     }
 }
 
-TEST_F(DvlSimTest, DvlDeviceInfoWritesOnlyModelAndSerial) {
+TEST_F(DvlExports, DvlDeviceInfoWritesOnlyModelAndSerial) {
     camera = bus->Plug(CameraIdentity(std::string(200, 'S'), 0x101, "Model X"), 512);
     ASSERT_EQ(DVL_Init(), 0u);
     const auto handles = Enumerate();
@@ -113,7 +115,7 @@ TEST_F(DvlSimTest, DvlDeviceInfoWritesOnlyModelAndSerial) {
     EXPECT_TRUE(camera->Commands().empty());
 }
 
-TEST_F(DvlSimTest, DvlPtpErrorsMapThroughTheSession) {
+TEST_F(DvlExports, DvlPtpErrorsMapThroughTheSession) {
     void* session = OpenCamera();
     ASSERT_NE(session, nullptr);
     DVL_PTP_OBJECT_INFO info;
@@ -136,7 +138,7 @@ TEST_F(DvlSimTest, DvlPtpErrorsMapThroughTheSession) {
     EXPECT_EQ(DVL_GetLastError(session), 255u);
 }
 
-TEST_F(DvlSimTest, DvlOpenSessionOutcomes) {
+TEST_F(DvlExports, DvlOpenSessionOutcomes) {
     camera = bus->Plug(CameraIdentity(), 512);
     ASSERT_EQ(DVL_Init(), 0u);
     const auto handles = Enumerate();
@@ -166,7 +168,7 @@ TEST_F(DvlSimTest, DvlOpenSessionOutcomes) {
     EXPECT_EQ(camera->Commands().size(), commands.size());
 }
 
-TEST_F(DvlSimTest, DvlOpenSessionOnAnInterfaceHeldElsewhere) {
+TEST_F(DvlExports, DvlOpenSessionOnAnInterfaceHeldElsewhere) {
     camera = bus->Plug(CameraIdentity(), 512);
     camera->SetClaimRefused(true);
     ASSERT_EQ(DVL_Init(), 0u);
@@ -177,7 +179,7 @@ TEST_F(DvlSimTest, DvlOpenSessionOnAnInterfaceHeldElsewhere) {
     EXPECT_EQ(DVL_GetLastError(session), 255u);
 }
 
-TEST_F(DvlSimTest, DvlExitEndsLibrarySessionsAndReleasesTheCamera) {
+TEST_F(DvlExports, DvlExitEndsLibrarySessionsAndReleasesTheCamera) {
     void* session = OpenCamera();
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(camera->PipesOpen(), 1);

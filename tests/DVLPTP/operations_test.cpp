@@ -10,6 +10,8 @@
 
 using namespace dvlptptest;
 
+class DvlCallbacks : public DvlSimTest {};
+
 namespace {
 
 class DvlOperations : public DvlSimTest, public ::testing::WithParamInterface<size_t> {};
@@ -131,8 +133,9 @@ TEST_P(DvlOperations, EveryOperationMatchesTheCamera) {
     uint16_t responseCode = 0;
     uint32_t responseParams[5] = {};
     int32_t responseCount = 2;
-    ASSERT_EQ(DVL_PTP_VendorExtensionOperation(s, kOpVendorStore, DVL_PTP_DATA_DIR_OUT, params, 1, data.data(),
-                                               &dataLength, &responseCode, responseParams, &responseCount),
+    ASSERT_EQ(DVL_PTP_VendorExtensionOperation(s, kOpVendorStore, DVL_PTP_DATA_DIR_OUT, params, 1,
+                                               data.data(), &dataLength, &responseCode, responseParams,
+                                               &responseCount),
               0u);
     EXPECT_EQ(responseCode, 0x2001);
     EXPECT_EQ(responseParams[0], 3000u);
@@ -178,7 +181,7 @@ TEST_P(DvlOperations, EveryOperationMatchesTheCamera) {
 
 INSTANTIATE_TEST_SUITE_P(PacketSizes, DvlOperations, ::testing::Values(64, 512, 1024));
 
-TEST_F(DvlSimTest, DvlCallbackMayRunOperationsAndResetItself) {
+TEST_F(DvlCallbacks, DvlCallbackMayRunOperationsAndResetItself) {
     static void* session = nullptr;
     static std::atomic<int> calls{0};
     session = OpenCamera();

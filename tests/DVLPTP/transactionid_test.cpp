@@ -6,7 +6,9 @@
 
 using namespace dvlptptest;
 
-TEST_F(DvlSimTest, DvlTransactionIDsAcrossTwoCameras) {
+class DvlTransactions : public DvlSimTest {};
+
+TEST_F(DvlTransactions, DvlTransactionIDsAcrossTwoCameras) {
     auto first = bus->Plug(CameraIdentity("A"), 512);
     auto second = bus->Plug(CameraIdentity("B"), 64);
     ASSERT_EQ(DVL_Init(), 0u);
