@@ -206,7 +206,9 @@ TransportOutcome PtpUsbTransport::Transact(PTPCommandFrame& frame, uint32_t tran
     for (int skipped = 0;;) {
         size_t count = 0;
         bool ended = false;
-        if (const Step s = ReadStaging(staging_.size(), wait, count, ended); s != Step::Ok) {
+        // One packet first: a container that ends on a packet boundary without a zero-length packet
+        // runs on into the next one, so no read may go past the length its header gives.
+        if (const Step s = ReadStaging(packet_, wait, count, ended); s != Step::Ok) {
             return Fail(s, frame, kTransportError, transactionID);
         }
         if (count == 0) {
