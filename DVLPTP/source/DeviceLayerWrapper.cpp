@@ -183,7 +183,7 @@ uint32_t CDeviceLayerWrapper::ascii2UnicodeAndStrcpy(const char* source, uint16_
         return kDevErrBadArgument;
     }
     char work[kWorkArea] = {};
-    std::strncpy(work, source, kWorkArea - 1);
+    std::memcpy(work, source, strnlen(source, kWorkArea - 1));
     writeUnits(work, destination);
     return 0;
 }
