@@ -195,7 +195,9 @@ void CopyCut(std::string_view text, char* buffer, size_t size) {
         return;
     }
     const size_t n = std::min(text.size(), size - 1);
-    std::memcpy(buffer, text.data(), n);
+    if (n > 0) {
+        std::memcpy(buffer, text.data(), n);
+    }
     buffer[n] = '\0';
 }
 

@@ -198,6 +198,21 @@ void RunUntilStopped(int fd, Clock::time_point deadline, Handler handler, void (
     RunLoopSource = -1;
 }
 
+// After a step's wait: a fired timer (the flag cleared) gives the time-out status and true; otherwise the
+// flag is cleared and the step succeeded when the exchange reached success, which becomes done.
+bool EndOfWait(bool& flag, long timedOut, long success, long done) {
+    if (!flag) {
+        SocketStatus = timedOut;
+        return true;
+    }
+    flag = false;
+    if (SocketStatus == success) {
+        SocketStatus = done;
+        return true;
+    }
+    return false;
+}
+
 void TimerFired(bool& flag, const char* line) {
     if (flag) {
         RunLoopStopped = true;
@@ -443,17 +458,9 @@ bool CSocketWrapper::SetSocketWrapperUdpRecvCall() {
         RunUntilStopped(
             fd, DeadlineFromBudgetLeft(), [fd] { MyClassSocketReceivedCallback(fd); },
             DiscoveryTimerCallback);
-        if (!bDiscoverStopFlg) {
-            SocketStatus = kSockDiscoverTimeOut;
-            result = true;
-        } else {
-            bDiscoverStopFlg = false;
-            if (SocketStatus == kSockDiscoverAddress) {
-                SocketStatus = kSockDiscoverDone;
-                result = true;
-            }
-        }
+        result = EndOfWait(bDiscoverStopFlg, kSockDiscoverTimeOut, kSockDiscoverAddress, kSockDiscoverDone);
     }
+    boundDiscoveryPort_ = 0;
     if (s.Valid()) {
         Log("\t\t--> SetSocketWrapperUdpRecvCall() END:\n");
         Log("********************----------------------------------------\n");
@@ -563,16 +570,7 @@ bool CSocketWrapper::SetSocketWrapperTCPSend() {
         RunUntilStopped(
             fd, deadline, [fd, deadline] { MyClassSocketTCPReceivedCallback(fd, deadline); },
             NotifyTimerCallback);
-        if (!bNotifyRecvFlg) {
-            SocketStatus = kSockTimerFired;
-            result = true;
-        } else {
-            bNotifyRecvFlg = false;
-            if (SocketStatus == kSockNotifyAnswered) {
-                SocketStatus = kSockNotifyDone;
-                result = true;
-            }
-        }
+        result = EndOfWait(bNotifyRecvFlg, kSockTimerFired, kSockNotifyAnswered, kSockNotifyDone);
     }
     Log("\t\t--> SetSocketWrapperTCPSend() END:\n");
     Log("****************************************--------------------\n");
@@ -619,17 +617,9 @@ bool CSocketWrapper::SetSocketWrapperTCPRecv() {
         RunUntilStopped(
             fd, deadline, [fd, deadline] { MyClassSocketRegisterCallback(fd, deadline); },
             RegisterTimerCallback);
-        if (!bRegistStopFlg) {
-            SocketStatus = kSockTimerFired;
-            result = true;
-        } else {
-            bRegistStopFlg = false;
-            if (SocketStatus == kSockRegisterAnswered) {
-                SocketStatus = kSockRegistered;
-                result = true;
-            }
-        }
+        result = EndOfWait(bRegistStopFlg, kSockTimerFired, kSockRegisterAnswered, kSockRegistered);
     }
+    boundRegisterPort_ = 0;
     Log("\t\t--> SetSocketWrapperTCPRecv() END:\n");
     Log("************************************************************\n");
     TimeOut();

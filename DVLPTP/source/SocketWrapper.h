@@ -142,7 +142,7 @@ public:
     // terminated; true when the camera is registered.
     bool GetParameter(char* name, char* address);
 
-    // The ports bound by the step that waits (0 before binding).
+    // The ports bound by the step that waits (0 before binding and after the step).
     uint16_t BoundDiscoveryPort() const { return boundDiscoveryPort_.load(); }
     uint16_t BoundRegisterPort() const { return boundRegisterPort_.load(); }
 
