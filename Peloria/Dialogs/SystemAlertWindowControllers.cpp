@@ -14,7 +14,8 @@ std::unique_ptr<DialogWindow> WarningWindow(const char* name, std::initializer_l
                                             QPushButton** ok) {
     auto window = std::make_unique<DialogWindow>();
     window->setObjectName(name);
-    window->setMinimumWidth(420);
+    // A fixed width, so the size the window is centred with is the size it shows with.
+    window->setFixedWidth(440);
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(20, 16, 20, 16);
     for (QLabel** field : fields) {
