@@ -59,8 +59,19 @@ std::optional<std::vector<std::string>> GioDisplayComponents(const std::string& 
     return components;
 }
 
+namespace {
+
+std::filesystem::path WithoutTrailingSeparators(const std::string& path) {
+    std::filesystem::path at = std::filesystem::path(path).lexically_normal();
+    while (at.has_relative_path() && at.filename().empty())
+        at = at.parent_path();
+    return at;
+}
+
+} // namespace
+
 bool IsRemovableMediaRoot(const std::string& path) {
-    const std::filesystem::path folder = std::filesystem::path(path).lexically_normal();
+    const std::filesystem::path folder = WithoutTrailingSeparators(path);
     const std::filesystem::path parent = folder.parent_path();
     if (folder.filename().empty() || folder == parent)
         return false;
@@ -69,9 +80,7 @@ bool IsRemovableMediaRoot(const std::string& path) {
 
 std::vector<std::string> DisplayPathComponents(const std::string& path,
                                                const DisplayComponentsLookup& lookup) {
-    std::filesystem::path at = std::filesystem::path(path).lexically_normal();
-    while (at.has_relative_path() && at.filename().empty()) // trailing separators
-        at = at.parent_path();
+    std::filesystem::path at = WithoutTrailingSeparators(path);
     std::vector<std::string> collected;
     while (!at.empty()) {
         if (std::optional<std::vector<std::string>> found = lookup(at.string())) {
