@@ -1,6 +1,8 @@
 #include "VersionInformationWindowController.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QIcon>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -83,10 +85,10 @@ std::unique_ptr<DialogWindow> VersionInformationWindowController::loadWindow() {
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(20, 16, 20, 16);
     m_imgAppIcon = new QLabel(window.get());
-    const QImage icon = UIUtility::image("AppIcon");
+    // The application's own icon, as the shell set it.
+    const QIcon icon = QApplication::windowIcon();
     if (!icon.isNull())
-        m_imgAppIcon->setPixmap(
-            QPixmap::fromImage(icon.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        m_imgAppIcon->setPixmap(icon.pixmap(64, 64));
     m_productText = DialogWindow::makeTextField(window.get(), false);
     QFont large = m_productText->font();
     large.setPointSizeF(large.pointSizeF() * 1.6);
