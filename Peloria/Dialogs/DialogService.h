@@ -53,6 +53,8 @@ public:
     virtual void setProgress(int32_t index, int32_t total) = 0;
     virtual void setText(const std::string& role, const std::string& text) = 0;
     virtual void close() = 0;
+    // The position the batch has reached, from which a reopened window goes on.
+    virtual int32_t currentIndex() const { return 0; }
 };
 
 struct ProgressRequest {
@@ -69,6 +71,8 @@ public:
     virtual DialogAnswer runDialog(const DialogRequest& request) = 0;
     // Shows the dialog without waiting for it (attention dialogs).
     virtual void showDialog(const DialogRequest& request) = 0;
+    // Closes the shown dialog of that kind, when one is open.
+    virtual void closeDialog(const std::string& kind) { (void)kind; }
     // The chosen folder, or nothing when cancelled.
     virtual std::optional<std::string> chooseFolder(const PathRequest& request) = 0;
     // The chosen file path, or nothing when cancelled.

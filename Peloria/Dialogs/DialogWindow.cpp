@@ -1,0 +1,83 @@
+#include "DialogWindow.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include "Common/UIUtility.h"
+
+namespace {
+constexpr const char* kTagProperty = "dialogTag";
+}
+
+DialogWindow::DialogWindow(QWidget* parent) : QDialog(parent) {
+    setSizeGripEnabled(false);
+}
+
+QLabel* DialogWindow::makeTextField(QWidget* parent, bool wrap) {
+    auto* label = new QLabel(parent);
+    label->setWordWrap(wrap);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    return label;
+}
+
+QPushButton* DialogWindow::makeButton(QWidget* parent, int tag) {
+    auto* button = new QPushButton(parent);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setProperty(kTagProperty, tag);
+    return button;
+}
+
+int DialogWindow::buttonTag(const QPushButton* button) {
+    return button != nullptr ? button->property(kTagProperty).toInt() : 0;
+}
+
+void DialogWindow::keyPressEvent(QKeyEvent* event) {
+    if (onKeyDown && onKeyDown(event->key())) {
+        event->accept();
+        return;
+    }
+    // Escape is acted on at release; Qt's reject on press would end the run without an answer.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void DialogWindow::keyReleaseEvent(QKeyEvent* event) {
+    if (onKeyUp && onKeyUp(event->key())) {
+        event->accept();
+        return;
+    }
+    QDialog::keyReleaseEvent(event);
+}
+
+bool DialogWindow::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::WindowActivate && onBecomeKey)
+        onBecomeKey();
+    return handled;
+}
+
+void DialogWindow::closeEvent(QCloseEvent* event) {
+    if (onWillClose)
+        onWillClose();
+    QDialog::closeEvent(event);
+}
+
+void ApplyDialogColors(QWidget* view, std::initializer_list<QWidget*> textFields) {
+    UIUtility::setGray110BackgroundColor(view);
+    for (QWidget* field : textFields) {
+        if (field == nullptr)
+            continue;
+        UIUtility::setClearBackgroundColor(field);
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::WindowText, QColor::fromRgbF(1.0F, 1.0F, 1.0F, 1.0F));
+        palette.setColor(QPalette::Text, QColor::fromRgbF(1.0F, 1.0F, 1.0F, 1.0F));
+        field->setPalette(palette);
+    }
+}

@@ -1,0 +1,38 @@
+// The window every dialog of the application shows: a QDialog without Qt's own key handling (no
+// default button, no Escape-on-press reject), which hands key presses, key releases, its first
+// and later activations and its closing to the controller that owns it.
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+class DialogWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit DialogWindow(QWidget* parent = nullptr);
+
+    // Set by the controller; a key handler answers true when it used the key.
+    std::function<bool(int key)> onKeyDown;
+    std::function<bool(int key)> onKeyUp;
+    std::function<void()> onBecomeKey;
+    std::function<void()> onWillClose;
+
+    // The dialogs' common pieces: a text field with white text on a clear background, and a push
+    // button that is never a default button.
+    static QLabel* makeTextField(QWidget* parent, bool wrap = true);
+    static QPushButton* makeButton(QWidget* parent, int tag);
+    static int buttonTag(const QPushButton* button);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+};
+
+// The grey-110 content with white texts every dialog has.
+void ApplyDialogColors(QWidget* view, std::initializer_list<QWidget*> textFields);

@@ -1,0 +1,44 @@
+// What the dialog tests share: the application with its localisation table, and keys delivered
+// the way typed ones are.
+#pragma once
+
+#include <QCoreApplication>
+#include <QInputDevice>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include "Common/Localizer.h"
+#include "UiTestApp.h"
+
+namespace dialogtest {
+
+inline QApplication& App() {
+    QApplication& app = uitest::App();
+    // Key delivery makes a default keyboard as a child of the application object, which is
+    // destroyed at exit after the platform it unregisters from; the keyboard is kept out of that
+    // teardown and held here for the rest of the process.
+    static QInputDevice* const keyboard = [] {
+        Localizer::Install();
+        auto* device = const_cast<QInputDevice*>(QInputDevice::primaryKeyboard());
+        device->setParent(nullptr);
+        return device;
+    }();
+    (void)keyboard;
+    return app;
+}
+
+// To the widget, passed up to its parents while ignored.
+inline void SendKey(QWidget* target, QEvent::Type type, Qt::Key key) {
+    QKeyEvent event(type, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+// Press and release at the window's focused widget, or at the window when none has the focus.
+inline void TypeKey(QWidget* window, Qt::Key key) {
+    QWidget* focused = window->focusWidget();
+    QWidget* target = focused != nullptr ? focused : window;
+    SendKey(target, QEvent::KeyPress, key);
+    SendKey(target, QEvent::KeyRelease, key);
+}
+
+} // namespace dialogtest
