@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -282,6 +284,34 @@ TEST_F(CropExports, ACropMayReplaceItsSourceAndAFailedRebuildLeavesIt) {
     EXPECT_EQ(written.cols, 223);
     EXPECT_EQ(written.rows, 187);
     EXPECT_TRUE(NothingBesideSource());
+}
+
+TEST_F(CropExports, ANewOutputTakesItsModeFromTheUmaskAReplacedOneKeepsItsOwn) {
+    const std::string source = WriteSource("source.jpg");
+    const fs::path output = work.path / "crop.jpg";
+    const struct {
+        mode_t umask;
+        fs::perms expected;
+    } cases[] = {
+        {022,
+         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read},
+        {077, fs::perms::owner_read | fs::perms::owner_write},
+        {002, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::group_write | fs::perms::others_read},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.umask);
+        fs::remove(output);
+        const mode_t previous = umask(c.umask);
+        const RCNVResultCode result = Crop(source, output.string(), {0, 0, 100, 50});
+        umask(previous);
+        EXPECT_EQ(result, RCNV_OK);
+        EXPECT_EQ(fs::status(output).permissions() & fs::perms::all, c.expected);
+    }
+    fs::permissions(output, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write);
+    EXPECT_EQ(Crop(source, output.string(), {0, 0, 100, 50}), RCNV_OK);
+    EXPECT_EQ(fs::status(output).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write);
 }
 
 namespace {
