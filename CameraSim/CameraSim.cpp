@@ -169,6 +169,8 @@ struct Simulator {
     bool stopping = false;
     bool configured = false;
     bool initialised = false;
+    // CAMKIT_Exit was called: the SDK's user is done with the module and unloads it.
+    bool exited = false;
     std::vector<Camera> cameras;
     std::map<uintptr_t, Handle> handles;
     uintptr_t nextHandle = kFirstHandle;
@@ -281,6 +283,7 @@ bool Configure(Simulator& sim, const std::string& path) {
             image->discarded = true;
     sim.cameras.clear();
     sim.configured = true;
+    sim.exited = false;
 
     SimConfig config;
     std::string error;
@@ -320,9 +323,16 @@ template <typename Body> long Call(int function, CAMKIT_HANDLE hCamera, Body&& b
     Simulator& sim = Sim();
     Lock lock(sim.mutex);
     try {
+        // The first CAMKIT_Init after a CAMKIT_Exit meets the camera as a fresh load of the module
+        // would, also when something else in the process kept the module loaded: configuration read
+        // again, no faults, no counts.
+        if (function == kInit && sim.exited)
+            Configure(sim, DefaultConfigPath());
         EnsureConfigured(sim);
         FunctionControl& control = sim.controls[function];
         ++control.calls;
+        if (function == kExit)
+            sim.exited = true;
         if (control.busyAnswers > 0) {
             --control.busyAnswers;
             return Fail(sim, function, hCamera, kErrorBusy);

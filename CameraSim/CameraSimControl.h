@@ -2,6 +2,8 @@
 // module (dlopen of the same path) and resolving these names. Every control answers 0 on success and -1
 // when its arguments are refused. Functions are named as the SDK exports them ("CAMKIT_SendRAWFromPC");
 // CAMKIT_GetErrorNumber has a fault control of its own and takes no busy answer, failure or hold.
+// The first CAMKIT_Init after a CAMKIT_Exit resets the camera as CAMSIM_Reset(null) does, as a fresh
+// load of the module would: what a test set up for one session ends with it.
 #pragma once
 
 extern "C" {

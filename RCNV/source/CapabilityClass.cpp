@@ -226,6 +226,7 @@ RCNVResultCode CapabilityClass::SetCompatibility(const pt::ptree& tree) {
 RCNVResultCode CapabilityClass::SetCapabilityList(const pt::ptree& tree) {
     try {
         GroupIndex groups;
+        std::string failure;
         bool indexed = false;
         // Only the entries of this read: entries of an earlier read already hold their values,
         // and reading them again would add every value a second time.
@@ -235,14 +236,14 @@ RCNVResultCode CapabilityClass::SetCapabilityList(const pt::ptree& tree) {
                 DEBUG_LOG("%s-->,Configration is not exist", "SetCapabilityList");
                 return RCNV_ERR_CAPABILITY;
             }
-            // The groups are looked up once for all entries. A file whose property groups cannot
-            // be read is no usable capability file.
+            // The groups are looked up once for all entries. Property groups that cannot be read
+            // leave the entry as far as the groups before the fault fill it; the file is still read.
             if (!indexed) {
-                RCNVResultCode result = IndexPropertyGroups(tree, groups);
-                if (result != RCNV_OK)
-                    return result;
+                IndexPropertyGroups(tree, groups, failure);
                 indexed = true;
             }
+            if (!failure.empty())
+                DEBUG_LOG("%s", failure.c_str());
             auto found = groups.find(entry.strConfiguration);
             if (found == groups.end())
                 continue;
@@ -262,19 +263,24 @@ RCNVResultCode CapabilityClass::SetCapability(const pt::ptree& tree, const std::
                                               CapabilityFull& entry) {
     try {
         GroupIndex groups;
-        RCNVResultCode result = IndexPropertyGroups(tree, groups);
-        if (result != RCNV_OK)
-            return result;
+        std::string failure;
+        const RCNVResultCode indexResult = IndexPropertyGroups(tree, groups, failure);
+        if (!failure.empty())
+            DEBUG_LOG("%s", failure.c_str());
         auto found = groups.find(configuration);
-        return found == groups.end() ? RCNV_OK : ApplyPropertyGroups(found->second, entry);
+        const RCNVResultCode result =
+            found == groups.end() ? RCNV_OK : ApplyPropertyGroups(found->second, entry);
+        return result != RCNV_OK ? result : indexResult;
     } catch (...) {
         DEBUG_LOG("%s-->,Unknown error", "SetCapability");
         return RCNV_ERR_CAPABILITY;
     }
 }
 
-RCNVResultCode CapabilityClass::IndexPropertyGroups(const pt::ptree& tree, GroupIndex& groups) {
-    static const char kFunction[] = "SetCapability";
+RCNVResultCode CapabilityClass::IndexPropertyGroups(const pt::ptree& tree, GroupIndex& groups,
+                                                    std::string& failure) {
+    static const std::string kFunction = "SetCapability";
+    failure.clear();
     try {
         for (const auto& [name, group] : tree.get_child("ConversionCaps.PropertyGroups")) {
             if (name == "PropertyGroup")
@@ -282,11 +288,11 @@ RCNVResultCode CapabilityClass::IndexPropertyGroups(const pt::ptree& tree, Group
         }
         return RCNV_OK;
     } catch (const pt::ptree_bad_path& e) {
-        DEBUG_LOG("%s-->,Missing specified element:%s", kFunction, e.what());
+        failure = kFunction + "-->,Missing specified element:" + e.what();
     } catch (const pt::ptree_error& e) {
-        DEBUG_LOG("%s-->,Boost ptree_error exceptions:%s", kFunction, e.what());
+        failure = kFunction + "-->,Boost ptree_error exceptions:" + e.what();
     } catch (...) {
-        DEBUG_LOG("%s-->,Unknown error", kFunction);
+        failure = kFunction + "-->,Unknown error";
     }
     return RCNV_ERR_CAPABILITY;
 }

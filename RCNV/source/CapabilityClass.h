@@ -242,9 +242,11 @@ private:
 
     CapabilityClass() = default;
 
-    // The PropertyGroups of each configuration, in document order.
+    // The PropertyGroups of each configuration, in document order. A missing PropertyGroups list or a
+    // group without "Config" ends the index there: 0x90003 with the log line in failure, the groups
+    // before it indexed.
     using GroupIndex = std::map<std::string, std::vector<const ptree*>, std::less<>>;
-    RCNVResultCode IndexPropertyGroups(const ptree& tree, GroupIndex& groups);
+    RCNVResultCode IndexPropertyGroups(const ptree& tree, GroupIndex& groups, std::string& failure);
     RCNVResultCode ApplyPropertyGroups(const std::vector<const ptree*>& groups, CapabilityFull& entry);
 
     // The element parsers, each applied to one PropertyGroup.

@@ -70,7 +70,10 @@ unsigned int ImageClass::AddressBits(const void* pointer) {
     return static_cast<unsigned int>(reinterpret_cast<uintptr_t>(pointer));
 }
 
-ImageClass::~ImageClass() = default;
+ImageClass::~ImageClass() {
+    if (m_previewGivenBack)
+        delete[] m_previewImage;
+}
 
 RCNVResultCode ImageClass::SetImageFilePath(const char* path) {
     m_imageFilePath = path != nullptr ? path : "";

@@ -204,8 +204,8 @@ public:
     RCNVResultCode ReadConvertImage(CAMKIT_HANDLE camera, CAMKIT_ImageInformation* information,
                                     unsigned char** data, unsigned long* size, int64_t pollingMs,
                                     int64_t timeoutMs);
-    // Frees a preview buffer the application gives back (null: the kept one); nothing while no camera
-    // is connected.
+    // Frees the kept preview buffer when the application gives it back (null: frees it in any case);
+    // nothing while no camera is connected. Another pointer is logged and freed nowhere.
     RCNVResultCode DeletePreviewImage(unsigned char* data);
     // Null puts the camera SDK back; the service does not own the access.
     void SetCameraAccess(CameraAccess* access);
@@ -392,9 +392,11 @@ private:
     std::string m_imageFilePath;
     std::unique_ptr<unsigned char[]> m_image; // a file read whole, or the developed image
     uint64_t m_imageSize = 0;
-    // Lent to the application, which gives it back; not freed with the service.
+    // Lent to the application, which gives it back; freed with the service only when it was given
+    // back while no camera was connected (until then the application may still read it).
     unsigned char* m_previewImage = nullptr;
     uint64_t m_previewImageSize = 0;
+    bool m_previewGivenBack = false;
 
     // ---- Shooting condition of the image last inspected ----
     Exif_ShootCond m_tShootCond;

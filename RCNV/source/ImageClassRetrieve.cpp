@@ -173,6 +173,7 @@ RCNVResultCode ImageClass::ReadPreviewImage(CAMKIT_HANDLE camera, unsigned char*
         }
         m_previewImage = bytes;
         m_previewImageSize = count;
+        m_previewGivenBack = false;
         *data = bytes;
         *size = count;
         *format = FormatCode(information);
@@ -181,18 +182,22 @@ RCNVResultCode ImageClass::ReadPreviewImage(CAMKIT_HANDLE camera, unsigned char*
 }
 
 RCNVResultCode ImageClass::DeletePreviewImage(unsigned char* data) {
-    if (!m_camera->IsConnected())
+    if (!m_camera->IsConnected()) {
+        // The buffer stays kept; the first preview after the next connection frees it, or the
+        // service's end when no preview follows.
+        if (data != nullptr && data == m_previewImage)
+            m_previewGivenBack = true;
         return RCNV_OK;
-    if (data != nullptr) {
-        if (data == m_previewImage) {
-            m_previewImage = nullptr;
-            m_previewImageSize = 0;
-        }
-        delete[] data;
-    } else if (m_previewImage != nullptr) {
-        delete[] m_previewImage;
-        m_previewImage = nullptr;
-        m_previewImageSize = 0;
     }
+    if (data != nullptr && data != m_previewImage) {
+        // Given back twice, or after the next preview freed it: nothing of ours to free.
+        DEBUG_LOG("%s-->,Not the kept preview buffer, pPreview=%p", "DeletePreviewImage",
+                  static_cast<void*>(data));
+        return RCNV_OK;
+    }
+    delete[] m_previewImage;
+    m_previewImage = nullptr;
+    m_previewImageSize = 0;
+    m_previewGivenBack = false;
     return RCNV_OK;
 }

@@ -177,9 +177,10 @@ RCNV_EXPORT RCNVResultCode RCNV_SetRating(char* pFilepath, long lReserved1, long
                                           long lRating);
 
 /* Conversion and preview of the sent image. pOutputFilePath is the output folder; pOutputFileName receives
-   the written file's name. lPreviewMode 0 is a normal preview, 1 gives image quality priority. A preview
-   buffer belongs to the caller until it is given back with RCNV_DeletePreviewImage, and the next preview
-   replaces it. */
+   the written file's name and must hold 256 bytes (the name is cut to 255 bytes and terminated).
+   lPreviewMode 0 is a normal preview, 1 gives image quality priority. A preview buffer belongs to the
+   caller until it is given back with RCNV_DeletePreviewImage, also after RCNV_Close; the next preview
+   frees it, so it is given back or no longer read before the next one is asked for. */
 RCNV_EXPORT RCNVResultCode RCNV_ConvertImage(char* pOutputFilePath, char* pOutputFileName);
 RCNV_EXPORT RCNVResultCode RCNV_PreviewImage(long lPreviewMode, unsigned char** ppPreview,
                                              unsigned long* pPreviewSize);
@@ -420,7 +421,7 @@ RCNV_EXPORT RCNVResultCode RCNV_PreviewCroppedImage(RCNV_PreviewImage_Info* pSrc
 /* A buffer large enough for a turned preview of the size at any angle; freed by
  * RCNV_DeletePreviewBuffer. */
 RCNV_EXPORT RCNVResultCode RCNV_AllocPreviewBuffer(long lWidth, long lHeight, unsigned char** ppPreview,
-                                                   long* plSize);
+                                                   unsigned long* plSize);
 RCNV_EXPORT RCNVResultCode RCNV_DeletePreviewBuffer(unsigned char* pPreview);
 
 /* Camera custom-setting slots 1 to 7. */

@@ -345,7 +345,8 @@ public:
                                      CropJpegs& out);
     RCNVResultCode PreviewCroppedImage(const RCNV_PreviewImage_Info* pSrcInfo, double dAngle, long lBlue,
                                        long lGreen, long lRed, RCNV_PreviewImage_Info* pDstInfo);
-    RCNVResultCode AllocPreviewBuffer(long lWidth, long lHeight, unsigned char** ppPreview, long* plSize);
+    RCNVResultCode AllocPreviewBuffer(long lWidth, long lHeight, unsigned char** ppPreview,
+                                      unsigned long* plSize);
     RCNVResultCode DeletePreviewBuffer(unsigned char* pPreview);
     struct Point {
         double x;

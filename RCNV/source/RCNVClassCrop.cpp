@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "ImageClass.h"
 #include "RCNVClass.h"
 #include "RCNVUnknownError.h"
+#include "SafeFileWrite.h"
 
 namespace {
 
@@ -86,6 +88,18 @@ std::vector<unsigned char> EncodeJpeg(const cv::Mat& image) {
     return bytes;
 }
 
+// A refused angle in whole degrees for the log; NaN and angles beyond int are logged without the
+// conversion, which would be undefined for them.
+int LoggedDegrees(double angle) {
+    if (std::isnan(angle))
+        return 0;
+    if (angle >= 2147483648.0)
+        return INT_MAX;
+    if (angle <= -2147483649.0)
+        return INT_MIN;
+    return static_cast<int>(angle);
+}
+
 bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -94,14 +108,23 @@ bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes) {
     return true;
 }
 
-// A new empty file beside the path, for the written crop to be renamed in over it.
+// A new empty file beside the path, for the written crop to be renamed in over it, with the mode
+// the output keeps or, for a new output, takes from the umask. Empty when there is a file at the
+// path that may not be written.
 std::string CreateTemporaryBeside(const std::string& path) {
+    mode_t mode = 0;
+    if (CheckReplaceable(path, mode) != FileWriteResult::Ok)
+        return {};
     std::string pattern = path + ".crop-XXXXXX";
-    int fd = mkstemp(pattern.data());
+    int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         return {};
-    fchmod(fd, 0644);
+    const bool ok = fchmod(fd, mode) == 0;
     close(fd);
+    if (!ok) {
+        unlink(pattern.c_str());
+        return {};
+    }
     return pattern;
 }
 
@@ -293,7 +316,7 @@ RCNVResultCode RCNVClass::PreviewCroppedImage(const RCNV_PreviewImage_Info* pSrc
         }
         if (!(dAngle >= -180.0 && dAngle <= 180.0)) {
             DEBUG_LOG("%s-->,dAngle is invalid, result=%08lXh, dAngle=%d", name, RCNV_ERR_PARAM,
-                      static_cast<int>(dAngle));
+                      LoggedDegrees(dAngle));
             return RCNV_ERR_PARAM;
         }
         const unsigned char* bmp = pSrcInfo->pImage;
@@ -365,7 +388,7 @@ RCNVResultCode RCNVClass::PreviewCroppedImage(const RCNV_PreviewImage_Info* pSrc
 }
 
 RCNVResultCode RCNVClass::AllocPreviewBuffer(long lWidth, long lHeight, unsigned char** ppPreview,
-                                             long* plSize) {
+                                             unsigned long* plSize) {
     static const char* const name = "AllocPreviewBuffer";
     return CatchUnknownError(name, [&]() -> RCNVResultCode {
         if (ppPreview == nullptr || plSize == nullptr) {
@@ -390,7 +413,7 @@ RCNVResultCode RCNVClass::AllocPreviewBuffer(long lWidth, long lHeight, unsigned
             const long candidate = width2 * height2 * 3 + kPreviewMargin;
             if (candidate > best) {
                 best = candidate;
-                *plSize = candidate;
+                *plSize = static_cast<unsigned long>(candidate);
                 bestAngle = angle;
                 bestWidth = width2;
                 bestHeight = height2;

@@ -254,15 +254,16 @@ RCNVResultCode RCNVClass::CopyImage(const char* pInputFilepath, const char* pOut
             DEBUG_LOG("%s-->,Unknown error", kName);
             return RCNV_ERR_UNKNOWN;
         }
-        if (copyPath.empty()) {
-            DEBUG_LOG("%s-->,Maximum number of same name files exceeded, filePath=%s", kName,
-                      destination.c_str());
-            return RCNV_ERR_WRITE;
-        }
         if (lFileType != 0 && lFileType != 1)
             return RCNV_ERR_PARAM;
         if (!images.CheckFileExistence(pInputFilepath))
             return RCNV_ERR_FILE_OPEN;
+        // All 999 names taken: no copy name, so the copy fails as any copy that cannot be made.
+        if (copyPath.empty()) {
+            DEBUG_LOG("%s-->,Maximum number of same name files exceeded, filePath=%s", kName,
+                      destination.c_str());
+            return RCNV_ERR_FILE_OPEN;
+        }
         // The copies are new files: nothing that lies under the chosen names is replaced.
         if (!ImageCopyFile(pInputFilepath, copyPath))
             return RCNV_ERR_FILE_OPEN;

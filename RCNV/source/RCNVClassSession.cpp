@@ -252,14 +252,6 @@ RCNVResultCode RCNVClass::Close() {
             DEBUG_LOG("%s-->,CAMKITClass::Close error, result=%08lXh", "Close", result);
             return result;
         }
-        ImageClass& image = RequireInstance(ImageClass::GetInstance());
-        // The image service frees the preview only while a camera counts as connected, so this
-        // comes before the session ends. The camera is closed already: the session ends whatever
-        // the answer.
-        result = image.DeletePreviewImage(nullptr);
-        if (result != RCNV_OK)
-            DEBUG_LOG("%s-->,ImageClass::DeletePreviewImage error, result=%08lXh", "Close", result);
-
         m_currentDeviceInfo = CurrentDeviceInfo{};
         m_hCamera = nullptr;
         m_cameraConnected.store(false);
@@ -272,6 +264,14 @@ RCNVResultCode RCNVClass::Close() {
         result = RequireInstance(RAWSettingsClass::GetInstance()).ClearCopiedRAWSettings();
         if (result != RCNV_OK) {
             DEBUG_LOG("%s-->,RAWSettingsClass::ClearCopiedRAWSettings error, result=%08lXh", "Close", result);
+            return result;
+        }
+        // The camera counts as disconnected now, so the preview buffer stays: the application may
+        // still read it, and the first preview after the next connection frees it.
+        ImageClass& image = RequireInstance(ImageClass::GetInstance());
+        result = image.DeletePreviewImage(nullptr);
+        if (result != RCNV_OK) {
+            DEBUG_LOG("%s-->,ImageClass::DeletePreviewImage error, result=%08lXh", "Close", result);
             return result;
         }
         result = image.SetImageFilePath("");

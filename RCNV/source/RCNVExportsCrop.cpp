@@ -24,7 +24,8 @@ RCNVResultCode RCNV_PreviewCroppedImage(RCNV_PreviewImage_Info* pSrcInfo, double
                          });
 }
 
-RCNVResultCode RCNV_AllocPreviewBuffer(long lWidth, long lHeight, unsigned char** ppPreview, long* plSize) {
+RCNVResultCode RCNV_AllocPreviewBuffer(long lWidth, long lHeight, unsigned char** ppPreview,
+                                       unsigned long* plSize) {
     return RCNVCallFrame(
         [] { return RCNVFrameLine("--> AllocPreviewBuffer()"); },
         [&](RCNVClass& core) { return core.AllocPreviewBuffer(lWidth, lHeight, ppPreview, plSize); },

@@ -1,6 +1,14 @@
 // The image-file exports of the browser: inspection, the Exif block, copy and delete.
 #include "RCNVCallFrame.h"
 
+namespace {
+
+// Caller buffers that the core may have left as the caller passed them: logged up to their width.
+constexpr int kLoggedOrgFileName = static_cast<int>(RCNVClass::kOrgFileNameCapacity) - 1;
+constexpr int kLoggedCopyName = static_cast<int>(RCNVClass::kCopyNameCapacity) - 1;
+
+} // namespace
+
 extern "C" {
 
 RCNVResultCode RCNV_Inspect(const char* pFilepath, long* plSupportCode, long* plExistAttachedFile,
@@ -19,10 +27,10 @@ RCNVResultCode RCNV_Inspect(const char* pFilepath, long* plSupportCode, long* pl
                 return RCNVFrameLine("<-- Inspect(), result=%08lXh", result);
             // The last three are the pointers themselves.
             return RCNVFrameLine("<-- Inspect(), result=%08lXh, pFilepath=%s, plSupportCode=%ld, "
-                                 "plExistAttachedFile=%ld, plOrgFileName=%s, plAngle=%ld, plFileerror=%ld, "
+                                 "plExistAttachedFile=%ld, plOrgFileName=%.*s, plAngle=%ld, plFileerror=%ld, "
                                  "pObjectInfo=%ld, plReserved2=%ld, plReserved3=%ld",
-                                 result, pFilepath, *plSupportCode, *plExistAttachedFile, plOrgFileName,
-                                 *plAngle, *plFileerror, reinterpret_cast<long>(pObjectInfo),
+                                 result, pFilepath, *plSupportCode, *plExistAttachedFile, kLoggedOrgFileName,
+                                 plOrgFileName, *plAngle, *plFileerror, reinterpret_cast<long>(pObjectInfo),
                                  reinterpret_cast<long>(plReserved2), reinterpret_cast<long>(plReserved3));
         });
 }
@@ -45,8 +53,8 @@ RCNVResultCode RCNV_CopyImage(const char* pInputFilepath, const char* pOutputFil
             return core.CopyImage(pInputFilepath, pOutputFilepath, lFileType, pOutputFileName);
         },
         [&](RCNVResultCode result) {
-            return RCNVFrameLine("<-- CopyImage(), result=%08lXh, pOutputFilepath=%s", result,
-                                 RCNVLogText(pOutputFileName));
+            return RCNVFrameLine("<-- CopyImage(), result=%08lXh, pOutputFilepath=%.*s", result,
+                                 kLoggedCopyName, RCNVLogText(pOutputFileName));
         });
 }
 

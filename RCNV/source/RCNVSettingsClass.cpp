@@ -64,9 +64,14 @@ void RCNVSettingsClass::DeleteInstance() {
 std::string RCNVSettingsClass::GetExecutePath() {
     std::string folder = UtilForMac::GetURL();
     DEBUG_LOG("%s-->,ResourceURL:%s", "GetExecutePath", folder.c_str());
-    std::string path = folder + "/" + kFileName;
+    std::string path = SettingsPathIn(folder);
     DEBUG_LOG("%s-->,ResourcePath:%s", "GetExecutePath", path.c_str());
     return path;
+}
+
+std::string RCNVSettingsClass::SettingsPathIn(const std::string& resourcesFolder) {
+    // Without a resources folder there is no settings file, not one at the file system's root.
+    return resourcesFolder.empty() ? std::string() : resourcesFolder + "/" + kFileName;
 }
 
 bool RCNVSettingsClass::SetRAWSettingsHistoryNum(const pt::ptree& tree) {
@@ -100,6 +105,8 @@ bool RCNVSettingsClass::SetPreviewTimeout(const pt::ptree& tree) {
 RCNVResultCode RCNVSettingsClass::ReadSettingsFile() {
     try {
         std::string path = GetExecutePath();
+        if (path.empty())
+            return RCNV_OK;
         pt::ptree tree;
         pt::ini_parser::read_ini(path, tree);
         SetRAWSettingsHistoryNum(tree);

@@ -17,7 +17,9 @@ public:
     // Fills the fields from the file. A missing or malformed file keeps the values as they are and
     // answers 0; other property-tree errors answer RCNV_ERR_SETTINGFILES.
     RCNVResultCode ReadSettingsFile();
+    // The settings file in the resources folder; empty when there is no resources folder.
     std::string GetExecutePath();
+    static std::string SettingsPathIn(const std::string& resourcesFolder);
 
     // Each setter returns whether its key was found; a value that does not read completely as a
     // whole number of the field's width leaves the default.

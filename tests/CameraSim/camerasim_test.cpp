@@ -284,7 +284,24 @@ TEST_F(CameraSim, CallsBeforeInitAndAfterExitAreRefused) {
     ASSERT_EQ(Init(nullptr), 0);
     char code[CAMKIT_TEXT_SIZE];
     EXPECT_EQ(GetIOPCode(camera, code), CAMKIT_FAILURE) << "Exit closes every camera";
-    EXPECT_EQ(LastError(camera), kErrorParameter);
+    EXPECT_EQ(LastError(), kErrorParameter) << "the camera started afresh knows no earlier handle";
+}
+
+TEST_F(CameraSim, TheFirstInitAfterAnExitStartsAfreshAsANewLoadWould) {
+    Use(CameraSection(0) + CameraSection(1));
+    ASSERT_EQ(sim->SetFailure("CAMKIT_Detect", 0x2468), 0);
+    ASSERT_EQ(sim->SetFailure("CAMKIT_Exit", 0x1357), 0);
+    EXPECT_EQ(Exit(), CAMKIT_FAILURE);
+    EXPECT_EQ(sim->GetCallCount("CAMKIT_Exit"), 1) << "counted until the next start";
+    ASSERT_EQ(Init(nullptr), 0);
+    EXPECT_EQ(sim->GetCallCount("CAMKIT_Exit"), 0);
+    EXPECT_EQ(sim->GetCallCount("CAMKIT_Init"), 1);
+    EXPECT_EQ(DetectCount(), 1) << "the shipped configuration again, no injected failure";
+    // A second Init without an Exit between keeps what the test set up.
+    ASSERT_EQ(sim->SetFailure("CAMKIT_Detect", 0x2468), 0);
+    ASSERT_EQ(Init(nullptr), 0);
+    long count = 0;
+    EXPECT_EQ(Detect(1, nullptr, nullptr, &count), CAMKIT_FAILURE) << "no Exit between: nothing reset";
 }
 
 TEST_F(CameraSim, DetectListsTheAttachedCamerasAndOpenExAddressesThemByIndex) {

@@ -46,6 +46,7 @@ struct Encoding {
     bool optimize = false;   // per-image Huffman tables
     bool progressive = false;
     bool arithmetic = false;
+    bool rgbCoded = false; // samples coded as RGB: APP14 transform 0, component IDs 'R', 'G', 'B'
 };
 
 // A picture with gradients, edges, saturated colours and noise, so that every coefficient band and the
@@ -117,6 +118,8 @@ inline Bytes encode(const Bytes& pixels, const Encoding& e) {
     info.in_color_space = e.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, e.quality, TRUE);
+    if (e.rgbCoded)
+        jpeg_set_colorspace(&info, JCS_RGB);
     if (e.components == 3) {
         info.comp_info[0].h_samp_factor = e.hFactor;
         info.comp_info[0].v_samp_factor = e.vFactor;

@@ -241,8 +241,8 @@ struct RestartStream {
         StreamOver in(data);
         JPEG_YCCInterleavedDecompressor d(in.stream, 2);
         EXPECT_EQ(d.initialize(1), 0);
-        EXPECT_EQ(d.decoder(0).setHuffmanTable(dc.data(), ac.data()), 0);
-        d.decoder(0).setQuantizeTable(quant);
+        EXPECT_EQ(d.decoder(0)->setHuffmanTable(dc.data(), ac.data()), 0);
+        d.decoder(0)->setQuantizeTable(quant);
         EXPECT_EQ(ycc.create(40, 8), 0);
         return d.decompress(&ycc, nullptr);
     }
@@ -270,6 +270,11 @@ TEST(Restart, WrongOrMissingMarkers) {
     EXPECT_EQ(s.decode({0x4B, 0xFF, 0xD9, 0x4B, 0xFF, 0xD1, 0x5F}, ycc), 1304);
     // No marker at all before the data ends: the search runs out.
     EXPECT_EQ(s.decode({0x4B, 0x4B, 0x4B, 0x4B}, ycc), 1302);
+    // Fill bytes before a marker are skipped, any number of them.
+    EXPECT_EQ(s.decode({0x4B, 0xFF, 0xFF, 0xD0, 0x4B, 0xFF, 0xFF, 0xFF, 0xFF, 0xD1, 0x5F, 0xFF, 0xD9}, ycc),
+              0);
+    EXPECT_EQ(s.decode({0x4B, 0xFF, 0xFF, 0xD2, 0x4B, 0xFF, 0xD1, 0x5F, 0xFF, 0xD9}, ycc), 1304);
+    EXPECT_EQ(s.decode({0x4B, 0xFF, 0xFF, 0xFF}, ycc), 1302) << "fill bytes up to the end";
     // Bytes before the marker are skipped.
     EXPECT_EQ(s.decode({0x4B, 0x12, 0x34, 0xFF, 0xD0, 0x4B, 0xFF, 0xD1, 0x5F, 0xFF, 0xD9}, ycc), 0);
 }
@@ -277,13 +282,16 @@ TEST(Restart, WrongOrMissingMarkers) {
 TEST(Decompressor, Assignments) {
     StreamOver in({0});
     JPEG_YCCInterleavedDecompressor d(in.stream, 0);
+    EXPECT_EQ(d.decoder(0), nullptr) << "no decoders yet";
+    EXPECT_EQ(d.decompress(nullptr, nullptr), 1000);
     EXPECT_EQ(d.initialize(0), 1000);
     ASSERT_EQ(d.initialize(3), 0);
     const unsigned char ok[3] = {2, 0, 1}, repeated[3] = {0, 0, 1}, outside[3] = {0, 1, 3};
     EXPECT_EQ(d.setAssign(ok), 0);
     EXPECT_EQ(d.setAssign(repeated), 1000);
     EXPECT_EQ(d.setAssign(outside), 1000);
-    EXPECT_EQ(&d.decoder(4), &d.decoder(1));
+    EXPECT_EQ(d.decoder(4), d.decoder(1));
+    EXPECT_EQ(d.decoder(-1), nullptr);
     d.setTotal(7);
     EXPECT_EQ(d.totalRows(), 7u);
     EXPECT_EQ(d.rowsDecoded(), 0u);

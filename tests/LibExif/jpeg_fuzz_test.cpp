@@ -1,5 +1,5 @@
 // Damaged JPEG streams: every truncation and many overwritten bytes and words, through every way the
-// reader decodes. Each must end in a result code; the sanitizers watch for anything else.
+// reader decodes. Each must end in a code of the result table with its outputs inside their buffers.
 #include "JPEGRD.h"
 #include "JpegOracle.h"
 #include "MAKETBL.h"
@@ -8,37 +8,73 @@
 
 #include <memory>
 #include <random>
+#include <set>
 
 using testsupport::Bytes;
 using testsupport::StreamOver;
 
 namespace {
 
-// Runs the decoding roads over a stream, the whole image at once and in strips through the colour
-// converter; the codes are not judged, only that they come back. A seed with the standard Huffman
-// tables builds large lookups for every decode, so its damaged copies take the two roads in turn to
-// keep the run quick under the sanitizers.
+// The codes a JPEG analysis or decode may answer: success, the general conditions and the JPEG
+// structure errors of the library's result table.
+bool IsJpegResult(short code) {
+    static const std::set<short> kCodes = {0, 1000, 1001, 1002, 1003, 1300, 1301, 1302, 1303, 1304, 1305};
+    return kCodes.count(code) == 1;
+}
+
+// Runs the decoding roads over a stream: the whole image at once, in strips through the colour
+// converter, and into a caller's bitmap buffer fenced by guard bytes. Every answer must be a code of
+// the result table and every output must stay inside its buffer, also where no sanitizer watches.
+// A seed with the standard Huffman tables builds large lookups for every decode, so its damaged
+// copies take the roads in turn to keep the run quick under the sanitizers.
 struct DecodeEveryWay {
     bool alternate = false;
     unsigned count = 0;
     void operator()(const Bytes& jpeg) {
         StreamOver in(jpeg);
         JPEG_JIFReader reader(in.stream);
-        if (reader.analyze() != 0)
+        const short analysed = reader.analyze();
+        EXPECT_TRUE(IsJpegResult(analysed)) << analysed;
+        if (analysed != 0)
             return;
         const unsigned turn = count++;
-        if (!alternate || turn % 2 == 0) {
+        if (!alternate || turn % 3 == 0) {
             Image_YCC* ycc = nullptr;
-            if (reader.readYCC(ycc) == 0) {
+            const short result = reader.readYCC(ycc);
+            EXPECT_TRUE(IsJpegResult(result)) << result;
+            if (result == 0) {
                 EXPECT_NE(ycc, nullptr);
+                if (ycc != nullptr) {
+                    EXPECT_GE(ycc->width, int(reader.width));
+                    EXPECT_GE(ycc->height, int(reader.height));
+                }
             }
             delete ycc;
         }
-        if (!alternate || turn % 2 == 1) {
+        if (!alternate || turn % 3 == 1) {
             Image_RGB* rgb = nullptr;
-            reader.readRGB(rgb);
+            const short result = reader.readRGB(rgb);
+            EXPECT_TRUE(IsJpegResult(result)) << result;
+            if (result == 0 && rgb != nullptr) {
+                EXPECT_EQ(rgb->width, int(reader.width));
+                EXPECT_EQ(rgb->height, int(reader.height));
+            }
             delete rgb;
         }
+        if (!alternate || turn % 3 == 2)
+            DecodeIntoFencedBitmap(reader);
+    }
+
+    static void DecodeIntoFencedBitmap(JPEG_JIFReader& reader) {
+        constexpr size_t kGuard = 64;
+        const size_t need = 40 + ((size_t(reader.width) * 3 + 3) & ~size_t(3)) * reader.height;
+        if (need > (4u << 20))
+            return; // a damaged frame size: not worth the memory
+        Bytes buffer(need + kGuard, 0xA5);
+        const short result = reader.readDIB(buffer.data(), unsigned(need));
+        EXPECT_TRUE(IsJpegResult(result)) << result;
+        EXPECT_EQ(Bytes(buffer.begin() + long(need), buffer.end()), Bytes(kGuard, 0xA5))
+            << "written past the bitmap";
     }
 };
 

@@ -85,7 +85,7 @@ std::vector<std::vector<short>> ourCoefficients(const Bytes& jpeg, const std::ve
                 const int bh = n == 1 ? 1 : fc.hFactor, bv = n == 1 ? 1 : fc.vFactor;
                 for (int i = 0; i < bv; ++i)
                     for (int j = 0; j < bh; ++j) {
-                        if (d.decoder(c).dehuffman(d.bits(), block) != 0)
+                        if (d.decoder(c)->dehuffman(d.bits(), block) != 0)
                             return {};
                         const int bx = mx * bh + j, by = my * bv + i;
                         const size_t at = (size_t(by) * blocksWide[c] + bx) * 64;
@@ -286,6 +286,102 @@ TEST(JpegHeader, FourComponentsAreUnsupported) {
     const Bytes cmyk(out, out + size);
     free(out);
     EXPECT_EQ(analyzed(cmyk), 1003);
+}
+
+TEST(JpegHeader, RGBCodedFramesAreAnalysedButNotDecoded) {
+    oracle::Encoding e;
+    e.width = 24;
+    e.height = 16;
+    e.hFactor = e.vFactor = 1;
+    e.rgbCoded = true;
+    const Bytes written = oracle::encode(oracle::testPicture(e.width, e.height, 3), e);
+    oracle::Split split(written);
+    ASSERT_NE(split.find(0xEE), nullptr) << "libjpeg-turbo marks RGB with an APP14 segment";
+    // Byte 15 of the APP14 segment is its transform, bytes 10, 13 and 16 of the frame and 5, 7 and 9
+    // of the scan header the component IDs.
+    auto variant = [&](bool app14, unsigned char transform, const char* ids) {
+        oracle::Split s = split;
+        if (app14)
+            s.find(0xEE)->bytes[15] = transform;
+        else
+            s.remove(0xEE);
+        Bytes& frame = s.find(0xC0)->bytes;
+        frame[10] = static_cast<unsigned char>(ids[0]);
+        frame[13] = static_cast<unsigned char>(ids[1]);
+        frame[16] = static_cast<unsigned char>(ids[2]);
+        for (int i = 0; i < 3; ++i) // the scan header names the components by the same IDs
+            s.scan[5 + 2 * size_t(i)] = static_cast<unsigned char>(ids[i]);
+        return s.join();
+    };
+    const struct {
+        const char* what;
+        Bytes jpeg;
+        short decoded;
+    } cases[] = {
+        {"as libjpeg-turbo writes it", written, 1003},
+        {"APP14 transform 0 alone", variant(true, 0, "\1\2\3"), 1003},
+        {"component IDs alone", variant(false, 0, "RGB"), 1003},
+        {"APP14 transform 1: YCbCr", variant(true, 1, "\1\2\3"), 0},
+        {"neither", variant(false, 0, "\1\2\3"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StreamOver in(c.jpeg);
+        JPEG_JIFReader reader(in.stream);
+        ASSERT_EQ(reader.analyze(), 0);
+        EXPECT_EQ(reader.width, 24);
+        EXPECT_EQ(reader.height, 16);
+        Image_YCC* ycc = nullptr;
+        EXPECT_EQ(reader.readYCC(ycc), c.decoded);
+        EXPECT_EQ(ycc != nullptr, c.decoded == 0);
+        delete ycc;
+        Image_RGB* rgb = nullptr;
+        EXPECT_EQ(reader.readRGB(rgb), c.decoded);
+        delete rgb;
+    }
+}
+
+TEST(JpegReader, FillBytesBeforeRestartMarkersDecodeAsWithout) {
+    oracle::Encoding e;
+    e.width = 40;
+    e.height = 24;
+    e.restartInterval = 1;
+    const Bytes jpeg = oracle::encode(oracle::testPicture(e.width, e.height, 3), e);
+    // In the entropy-coded data 0xFF is followed by a stuffed zero or a marker.
+    auto withFill = [&](int fill) {
+        oracle::Split split(jpeg);
+        Bytes scan;
+        for (size_t i = 0; i < split.scan.size(); ++i) {
+            if (split.scan[i] == 0xFF && i + 1 < split.scan.size() && (split.scan[i + 1] & 0xF8) == 0xD0)
+                scan.insert(scan.end(), size_t(fill), 0xFF);
+            scan.push_back(split.scan[i]);
+        }
+        split.scan = scan;
+        return split.join();
+    };
+    const Bytes expected = oracle::decodeRGB(jpeg);
+    for (int fill : {1, 2, 7}) {
+        SCOPED_TRACE(fill);
+        const Bytes filled = withFill(fill);
+        ASSERT_GT(filled.size(), jpeg.size()) << "the picture has restart markers";
+        EXPECT_EQ(oracle::decodeRGB(filled), expected) << "libjpeg-turbo reads them alike";
+        StreamOver in(filled);
+        JPEG_JIFReader reader(in.stream);
+        ASSERT_EQ(reader.analyze(), 0);
+        Image_RGB* raw = nullptr;
+        ASSERT_EQ(reader.readRGB(raw), 0);
+        std::unique_ptr<Image_RGB> ours(raw);
+        StreamOver plainIn(jpeg);
+        JPEG_JIFReader plainReader(plainIn.stream);
+        ASSERT_EQ(plainReader.analyze(), 0);
+        Image_RGB* plainRaw = nullptr;
+        ASSERT_EQ(plainReader.readRGB(plainRaw), 0);
+        std::unique_ptr<Image_RGB> plain(plainRaw);
+        ASSERT_EQ(ours->width, plain->width);
+        ASSERT_EQ(ours->height, plain->height);
+        ASSERT_EQ(ours->rowBytes, plain->rowBytes);
+        EXPECT_EQ(std::memcmp(ours->pixels, plain->pixels, size_t(plain->rowBytes) * plain->height), 0);
+    }
 }
 
 TEST(JpegHeader, SegmentsAroundTheTables) {

@@ -15,6 +15,13 @@ V Range(std::int64_t from, std::int64_t to, std::int64_t step) {
     return values;
 }
 
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
 const V kWBStd1 = {2, 0x8008, 0x8009, 0x800A, 0x8007, 4, 0x8006, 0x8001, 0x8002, 0x8003, 6, 8};
 
 class Capabilities : public CapabilityFixture {};
@@ -105,6 +112,42 @@ TEST_F(Capabilities, NoFileAtAllFails) {
         Logged("SetCompatibility-->,Missing specified element:No such node (ConversionCaps.Compatibilitys)"));
 }
 
+TEST_F(Capabilities, UnreadablePropertyGroupsLeaveTheEntriesAsFarAsReadAndTheFileIsRead) {
+    struct Case {
+        const char* what;
+        std::string xml;
+        V fileTypes; // of entry A_0100
+    };
+    const std::string noConfig = "<PropertyGroup><FileType>true</FileType></PropertyGroup>";
+    const Case cases[] = {
+        {"no property groups",
+         "<ConversionCaps><Compatibilitys>" + Compat("A_0100", "C") + Compat("B_0100", "C") +
+             "</Compatibilitys></ConversionCaps>",
+         {}},
+        {"group without configuration",
+         CapsDocument(Compat("A_0100", "C") + Compat("B_0100", "C"), noConfig),
+         {}},
+        {"groups before the one without configuration are read",
+         CapsDocument(Compat("A_0100", "C") + Compat("B_0100", "C"),
+                      Group("C", "<FileType>true</FileType>") + noConfig +
+                          Group("C", "<FileType type=\"Ext2\">true</FileType>")),
+         {7, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshModel();
+        WriteXml(c.xml);
+        const char* missing = "SetCapability-->,Missing specified element:";
+        const std::size_t before = Occurrences(Log(), missing);
+        ASSERT_EQ(Read(), RCNV_OK);
+        ASSERT_EQ(Caps().GetEntries().size(), 2u);
+        EXPECT_TRUE(Caps().CheckCapExistence("B_0100"));
+        EXPECT_EQ(Caps().GetEntries()[0].capability.vFileType, c.fileTypes);
+        EXPECT_EQ(Caps().GetEntries()[0].capability.lFileTypeKind, 1);
+        EXPECT_EQ(Occurrences(Log(), missing) - before, 2u) << "once for each entry";
+    }
+}
+
 TEST_F(Capabilities, BrokenDocumentsFailWithTheCapabilityError) {
     struct Case {
         const char* what;
@@ -123,12 +166,6 @@ TEST_F(Capabilities, BrokenDocumentsFailWithTheCapabilityError) {
         {"another root", "<Caps><Compatibilitys/></Caps>", "SetCompatibility-->,Missing specified element:"},
         {"no compatibility list", "<ConversionCaps><PropertyGroups/></ConversionCaps>",
          "SetCompatibility-->,Missing specified element:"},
-        {"no property groups",
-         "<ConversionCaps><Compatibilitys>" + Compat("A_0100", "C") + "</Compatibilitys></ConversionCaps>",
-         "SetCapability-->,Missing specified element:No such node (ConversionCaps.PropertyGroups)"},
-        {"group without configuration",
-         CapsDocument(Compat("A_0100", "C"), "<PropertyGroup><FileType>true</FileType></PropertyGroup>"),
-         "SetCapability-->,Missing specified element:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -312,6 +312,78 @@ TEST_F(Convert, NullPointersAndNoCamera) {
     EXPECT_TRUE(FolderEntries(output).empty());
 }
 
+namespace {
+
+// A preview lent to the test: its bytes are read (the sanitizer sees a freed buffer) and summed.
+class PreviewLifetime : public Convert {
+protected:
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+
+    void LendPreview() {
+        Open(Px10Camera());
+        Send();
+        ASSERT_EQ(RCNV_PreviewImage(0, &data, &size), RCNV_OK);
+        ASSERT_NE(data, nullptr);
+    }
+    unsigned long ReadEveryByte() const {
+        unsigned long sum = 0;
+        for (unsigned long i = 0; i < size; ++i)
+            sum += data[i];
+        return sum;
+    }
+};
+
+} // namespace
+
+TEST_F(PreviewLifetime, AClosedCameraLeavesThePreviewToTheCallerUntilItIsGivenBack) {
+    LendPreview();
+    const unsigned long sum = ReadEveryByte();
+    ASSERT_EQ(RCNV_Close(), RCNV_OK);
+    EXPECT_EQ(ReadEveryByte(), sum);
+    EXPECT_TRUE(IsJpeg(data, size));
+    Open(Px10Camera());
+    EXPECT_EQ(RCNV_DeletePreviewImage(data), RCNV_OK) << "freed once, now";
+    EXPECT_EQ(RCNV_DeletePreviewImage(data), RCNV_OK) << "given back twice: nothing is freed again";
+    EXPECT_TRUE(LoggedSomewhere("DeletePreviewImage-->,Not the kept preview buffer"));
+}
+
+TEST_F(PreviewLifetime, ABufferGivenBackAfterTheNextPreviewIsNotFreedAgain) {
+    LendPreview();
+    unsigned char* first = data;
+    ASSERT_EQ(RCNV_PreviewImage(0, &data, &size), RCNV_OK) << "frees the first buffer";
+    EXPECT_EQ(RCNV_DeletePreviewImage(first), RCNV_OK);
+    EXPECT_GT(ReadEveryByte(), 0u) << "the second buffer is still lent";
+    EXPECT_EQ(RCNV_DeletePreviewImage(data), RCNV_OK);
+}
+
+TEST_F(PreviewLifetime, ABufferGivenBackWhileDisconnectedIsKeptUntilTheNextPreview) {
+    LendPreview();
+    ASSERT_EQ(RCNV_Close(), RCNV_OK);
+    EXPECT_EQ(RCNV_DeletePreviewImage(data), RCNV_OK);
+    // The next connection's first preview frees it (the leak check sees it otherwise).
+    Open(Px10Camera());
+    Send();
+    ASSERT_EQ(RCNV_PreviewImage(0, &data, &size), RCNV_OK);
+    EXPECT_EQ(RCNV_DeletePreviewImage(data), RCNV_OK);
+}
+
+TEST_F(PreviewLifetime, ExitFreesABufferGivenBackWhileDisconnected) {
+    LendPreview();
+    ASSERT_EQ(RCNV_Close(), RCNV_OK);
+    EXPECT_EQ(RCNV_DeletePreviewImage(data), RCNV_OK);
+    EXPECT_EQ(RCNV_Exit(), RCNV_OK) << "the leak check sees a buffer left behind";
+}
+
+TEST_F(PreviewLifetime, ExitLeavesABufferNotGivenBackToTheCaller) {
+    LendPreview();
+    const unsigned long sum = ReadEveryByte();
+    ASSERT_EQ(RCNV_Close(), RCNV_OK);
+    EXPECT_EQ(RCNV_Exit(), RCNV_OK);
+    EXPECT_EQ(ReadEveryByte(), sum) << "still the caller's";
+    delete[] data;
+}
+
 TEST_F(Convert, ARecordNotTakenFromTheCameraIsRebuiltFromIt) {
     Open(Px10Camera());
     Send();

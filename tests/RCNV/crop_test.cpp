@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -283,6 +286,34 @@ TEST_F(CropExports, ACropMayReplaceItsSourceAndAFailedRebuildLeavesIt) {
     EXPECT_TRUE(NothingBesideSource());
 }
 
+TEST_F(CropExports, ANewOutputTakesItsModeFromTheUmaskAReplacedOneKeepsItsOwn) {
+    const std::string source = WriteSource("source.jpg");
+    const fs::path output = work.path / "crop.jpg";
+    const struct {
+        mode_t umask;
+        fs::perms expected;
+    } cases[] = {
+        {022,
+         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read},
+        {077, fs::perms::owner_read | fs::perms::owner_write},
+        {002, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::group_write | fs::perms::others_read},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.umask);
+        fs::remove(output);
+        const mode_t previous = umask(c.umask);
+        const RCNVResultCode result = Crop(source, output.string(), {0, 0, 100, 50});
+        umask(previous);
+        EXPECT_EQ(result, RCNV_OK);
+        EXPECT_EQ(fs::status(output).permissions() & fs::perms::all, c.expected);
+    }
+    fs::permissions(output, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write);
+    EXPECT_EQ(Crop(source, output.string(), {0, 0, 100, 50}), RCNV_OK);
+    EXPECT_EQ(fs::status(output).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write);
+}
+
 namespace {
 
 // The picture as a camera writes it: JFIF, then Exif with the picture's size, a software name, a
@@ -395,18 +426,18 @@ TEST_F(CropExports, PreviewBufferSizesCoverEveryAngle) {
     struct Case {
         long width;
         long height;
-        long size;
+        unsigned long size;
     };
     for (const Case& c : {Case{100, 50, 1098986}, Case{1600, 1200, 12826160}}) {
         unsigned char* buffer = nullptr;
-        long size = 0;
+        unsigned long size = 0;
         ASSERT_EQ(RCNV_AllocPreviewBuffer(c.width, c.height, &buffer, &size), RCNV_OK);
         EXPECT_EQ(size, c.size);
         ASSERT_NE(buffer, nullptr);
         EXPECT_EQ(RCNV_DeletePreviewBuffer(buffer), RCNV_OK);
     }
     unsigned char* buffer = nullptr;
-    long size = 0;
+    unsigned long size = 0;
     EXPECT_EQ(RCNV_AllocPreviewBuffer(100, 50, nullptr, &size), RCNV_ERR_PARAM);
     EXPECT_EQ(RCNV_AllocPreviewBuffer(100, 50, &buffer, nullptr), RCNV_ERR_PARAM);
     EXPECT_EQ(RCNV_AllocPreviewBuffer(0, 50, &buffer, &size), RCNV_ERR_PARAM);
@@ -462,11 +493,11 @@ TEST_F(CropExports, PreviewsTurnIntoTheCallersBuffer) {
     std::vector<unsigned char> bottomUp = Bmp(picture, false);
     std::vector<unsigned char> topDown = Bmp(picture, true);
     unsigned char* buffer = nullptr;
-    long capacity = 0;
+    unsigned long capacity = 0;
     ASSERT_EQ(RCNV_AllocPreviewBuffer(5, 3, &buffer, &capacity), RCNV_OK);
 
     RCNV_PreviewImage_Info source{bottomUp.data(), static_cast<long>(bottomUp.size()), 5, 3};
-    RCNV_PreviewImage_Info turned{buffer, capacity, 0, 0};
+    RCNV_PreviewImage_Info turned{buffer, static_cast<long>(capacity), 0, 0};
     ASSERT_EQ(RCNV_PreviewCroppedImage(&source, 0.0, 1, 2, 3, &turned), RCNV_OK);
     EXPECT_EQ(turned.lWidth, 5);
     EXPECT_EQ(turned.lHeight, 3);
@@ -475,12 +506,12 @@ TEST_F(CropExports, PreviewsTurnIntoTheCallersBuffer) {
     EXPECT_EQ(std::vector<unsigned char>(buffer, buffer + turned.lSize), bottomUp);
 
     RCNV_PreviewImage_Info fromTopDown{topDown.data(), static_cast<long>(topDown.size()), 5, 3};
-    RCNV_PreviewImage_Info second{buffer, capacity, 0, 0};
+    RCNV_PreviewImage_Info second{buffer, static_cast<long>(capacity), 0, 0};
     ASSERT_EQ(RCNV_PreviewCroppedImage(&fromTopDown, 0.0, 1, 2, 3, &second), RCNV_OK);
     EXPECT_EQ(std::vector<unsigned char>(buffer, buffer + second.lSize), bottomUp);
 
     // A quarter turn swaps the sides: the first row's left pixel ends at the top right.
-    RCNV_PreviewImage_Info quarter{buffer, capacity, 0, 0};
+    RCNV_PreviewImage_Info quarter{buffer, static_cast<long>(capacity), 0, 0};
     ASSERT_EQ(RCNV_PreviewCroppedImage(&source, 90.0, 1, 2, 3, &quarter), RCNV_OK);
     EXPECT_EQ(quarter.lWidth, 3);
     EXPECT_EQ(quarter.lHeight, 5);
@@ -490,6 +521,38 @@ TEST_F(CropExports, PreviewsTurnIntoTheCallersBuffer) {
     EXPECT_EQ(cv::Vec3b(topRight[0], topRight[1], topRight[2]), first);
     RCNVResultCode deleted = RCNV_DeletePreviewBuffer(buffer);
     EXPECT_EQ(deleted, RCNV_OK);
+}
+
+TEST_F(CropExports, RefusedAnglesAreLoggedInWholeDegrees) {
+    const cv::Mat picture = SmallPicture();
+    std::vector<unsigned char> bmp = Bmp(picture, false);
+    std::vector<unsigned char> out(4096);
+    const struct {
+        double angle;
+        const char* logged;
+    } cases[] = {
+        {180.5, "180"},
+        {-200.9, "-200"},
+        {2147483647.9, "2147483647"},
+        {-2147483648.9, "-2147483648"},
+        {1e300, "2147483647"},
+        {-1e300, "-2147483648"},
+        {std::numeric_limits<double>::infinity(), "2147483647"},
+        {-std::numeric_limits<double>::infinity(), "-2147483648"},
+        {std::numeric_limits<double>::quiet_NaN(), "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.angle);
+        RCNV_PreviewImage_Info source{bmp.data(), static_cast<long>(bmp.size()), 5, 3};
+        RCNV_PreviewImage_Info destination{out.data(), 4096, 0, 0};
+        const std::size_t before = folder.Messages().size();
+        EXPECT_EQ(RCNV_PreviewCroppedImage(&source, c.angle, 0, 0, 0, &destination), RCNV_ERR_PARAM);
+        const std::vector<std::string> messages = folder.Messages();
+        const std::string expected =
+            std::string("PreviewCroppedImage-->,dAngle is invalid, result=00001002h, dAngle=") + c.logged;
+        EXPECT_NE(std::find(messages.begin() + static_cast<std::ptrdiff_t>(before), messages.end(), expected),
+                  messages.end());
+    }
 }
 
 TEST_F(CropExports, PreviewRecordsThatDoNotHoldTheirRowsAreRefused) {

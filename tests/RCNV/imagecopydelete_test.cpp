@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "ProfileTestSupport.h"
 
@@ -108,17 +110,47 @@ TEST_F(ImageCopyDelete, FailedCopiesLeaveNothingBehind) {
     EXPECT_TRUE(fs::is_empty(target.path));
 }
 
-TEST_F(ImageCopyDelete, WithEveryNameTakenACopyCannotBeWritten) {
+TEST_F(ImageCopyDelete, WithEveryNameTakenACopyCannotBeMade) {
     const std::string image = Put(source.path / "e.heic", "heif");
     Put(target.path / "e.heic", "");
     for (int n = 1; n <= 999; ++n)
         Put(target.path / ("e(" + std::to_string(n) + ").heic"), "");
-    std::string name;
-    EXPECT_EQ(Copy(image, 1, name), RCNV_ERR_WRITE);
-    EXPECT_EQ(name, "");
+    struct Case {
+        std::string source;
+        long fileType;
+        RCNVResultCode result;
+    };
+    const Case cases[] = {
+        {image, 0, RCNV_ERR_FILE_OPEN},
+        {image, 1, RCNV_ERR_FILE_OPEN},
+        {image, 2, RCNV_ERR_PARAM},
+        {(source.path / "missing.heic").string(), 1, RCNV_ERR_FILE_OPEN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source + " " + std::to_string(c.fileType));
+        std::string name = "stale";
+        EXPECT_EQ(Copy(c.source, c.fileType, name), c.result);
+        EXPECT_EQ(name, "");
+        EXPECT_EQ(std::distance(fs::directory_iterator(target.path), fs::directory_iterator()), 1000);
+    }
     EXPECT_TRUE(folder.Logged("CopyImage-->,Maximum number of same name files exceeded, filePath=" +
                               (target.path / "e.heic").string()));
-    EXPECT_EQ(std::distance(fs::directory_iterator(target.path), fs::directory_iterator()), 1000);
+}
+
+TEST_F(ImageCopyDelete, TheExitLineShowsAnUntouchedNameBufferOnlyUpToItsWidth) {
+    const std::string text = Put(source.path / "notes.txt", "text");
+    // Refused before the name buffer is cleared: it stays as passed, 1024 bytes without a terminator.
+    std::vector<char> name(1024, 'n');
+    EXPECT_EQ(RCNV_CopyImage(text.c_str(), target.path.c_str(), 1, name.data()), RCNV_ERR_PARAM);
+    // The log cuts its lines at 1023 bytes: what it shows of the buffer is its bytes, nothing beyond.
+    const std::string prefix = "<-- CopyImage(), result=00001002h, pOutputFilepath=";
+    const auto messages = folder.Messages();
+    const auto line = std::find_if(messages.begin(), messages.end(),
+                                   [&](const std::string& m) { return m.rfind(prefix, 0) == 0; });
+    ASSERT_NE(line, messages.end());
+    const std::string shown = line->substr(prefix.size());
+    EXPECT_GT(shown.size(), 900u);
+    EXPECT_EQ(shown, std::string(shown.size(), 'n'));
 }
 
 TEST_F(ImageCopyDelete, DeletingMovesTheImageAndThenItsProfileToTheTrash) {

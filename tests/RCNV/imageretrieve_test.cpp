@@ -256,19 +256,21 @@ TEST_F(Retrieval, APreviewIsKeptAndLentWithItsFormat) {
     EXPECT_EQ(images->ReadPreviewImage(handle, &data, &size, &format), 0x2001);
 }
 
-TEST_F(Retrieval, DeletePreviewImageFreesTheGivenOrTheKeptBuffer) {
+TEST_F(Retrieval, DeletePreviewImageFreesOnlyTheKeptBuffer) {
     camera.NotReadyThen(0, CAMKIT_FORMAT_JPEG, kJpeg);
     long format = 0;
     ASSERT_EQ(images->ReadPreviewImage(handle, &data, &size, &format), RCNV_OK);
     unsigned char* kept = data;
 
-    // A foreign buffer is freed; the kept one stays (the sanitizer would see a double free).
-    EXPECT_EQ(images->DeletePreviewImage(new unsigned char[16]), RCNV_OK);
+    // Another buffer is not ours to free (the sanitizer would see a double free or a leak).
+    unsigned char foreign[16] = {};
+    EXPECT_EQ(images->DeletePreviewImage(foreign), RCNV_OK);
     // Without a camera nothing is freed.
     camera.connected = false;
     EXPECT_EQ(images->DeletePreviewImage(kept), RCNV_OK);
     EXPECT_EQ(kept[0], 0xFF) << "still the kept buffer";
     camera.connected = true;
     EXPECT_EQ(images->DeletePreviewImage(kept), RCNV_OK);
+    EXPECT_EQ(images->DeletePreviewImage(kept), RCNV_OK) << "given back twice";
     EXPECT_EQ(images->DeletePreviewImage(nullptr), RCNV_OK) << "nothing kept any more";
 }

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "JpegFixture.h"
 #include "ProfileTestSupport.h"
@@ -177,6 +178,18 @@ TEST_F(Inspection, AFileWithoutExifIsInspectedFromTheFileSystem) {
     EXPECT_EQ(Field(out.info.FileName, sizeof out.info.FileName), "plain.jpg");
     EXPECT_EQ(long{out.info.FileType}, 7);
     EXPECT_EQ(long{out.info.Rating}, 0);
+}
+
+TEST_F(Inspection, TheExitLineShowsAnUntouchedNameBufferOnlyUpToItsWidth) {
+    const std::string path = Image("plain.jpg", testsupport::EncodeJpeg());
+    Outputs out;
+    // No profile: the name buffer stays as passed, here 512 bytes without a terminator (the
+    // sanitizer sees a read past it).
+    std::vector<char> name(512, 'n');
+    ASSERT_EQ(RCNV_Inspect(path.c_str(), &out.support, &out.attached, name.data(), &out.angle, &out.fileError,
+                           &out.info, &out.reserved2, &out.reserved3),
+              RCNV_OK);
+    EXPECT_TRUE(LoggedSomewhere("plOrgFileName=" + std::string(511, 'n') + ", plAngle="));
 }
 
 TEST_F(Inspection, AnUnreadableFileAnswersTheReadersErrorWithItsName) {

@@ -56,6 +56,19 @@ TEST_F(Settings, DefaultsBeforeAnyRead) {
     EXPECT_EQ(S().GetExecutePath(), (resources.path / "rcnv_settings.ini").string());
 }
 
+TEST_F(Settings, TheFileIsLookedUpOnlyInTheResourcesFolder) {
+    const struct {
+        std::string folder;
+        std::string path;
+    } cases[] = {
+        {"", ""}, // no resources folder: no file at all, in particular not "/rcnv_settings.ini"
+        {"/", "//rcnv_settings.ini"},
+        {"/opt/peloria/share", "/opt/peloria/share/rcnv_settings.ini"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RCNVSettingsClass::SettingsPathIn(c.folder), c.path) << c.folder;
+}
+
 TEST_F(Settings, AMissingFileKeepsTheDefaults) {
     EXPECT_EQ(Read(), kDefaults);
 }

@@ -52,6 +52,16 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+// Opens for writing without truncating or writing anything: the test the user's permissions,
+// ACLs and a read-only mount all answer.
+bool MayOpenForWriting(const char* path) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
 void SyncFolder(const fs::path& folder) {
     const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -94,6 +104,10 @@ FileWriteResult ReplaceFileAtomically(const std::string& path, const void* data,
         return FileWriteResult::OpenFailed;
     }
 
+    // The user's protection holds: a file that may not be written in place is not replaced either.
+    if (exists && !MayOpenForWriting(target.c_str()))
+        return FileWriteResult::OpenFailed;
+
     const fs::path folder = target.parent_path();
     // A short hidden name, so that even a file name at the length limit leaves room for it.
     std::string pattern = (folder / ".rcnvtmp.XXXXXX").string();
@@ -108,5 +122,21 @@ FileWriteResult ReplaceFileAtomically(const std::string& path, const void* data,
         return FileWriteResult::WriteFailed;
     }
     SyncFolder(folder);
+    return FileWriteResult::Ok;
+}
+
+FileWriteResult CheckReplaceable(const std::string& path, mode_t& mode) {
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) != 0) {
+        if (errno != ENOENT)
+            return FileWriteResult::OpenFailed;
+        mode = NewFileMode();
+        return FileWriteResult::Ok;
+    }
+    if (!S_ISREG(existing.st_mode))
+        return FileWriteResult::NotAFile;
+    if (!MayOpenForWriting(path.c_str()))
+        return FileWriteResult::OpenFailed;
+    mode = existing.st_mode & 07777;
     return FileWriteResult::Ok;
 }

@@ -2,6 +2,8 @@
 // exclusively, replaced files are written beside the original and renamed over it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -20,5 +22,11 @@ FileWriteResult CreateFileExclusive(const std::string& path, const void* data, s
 // Replaces the file at path with the bytes, or creates it: the bytes go to a temporary file in the
 // same folder, which is flushed and then renamed over the path. Until the rename the original is
 // untouched, and after any failure it is exactly as it was. A replaced file keeps its permissions;
-// a symbolic link is followed, so the file it names is replaced.
+// a symbolic link is followed, so the file it names is replaced. A file that may not be written in
+// place (read-only, say) is refused with OpenFailed and never replaced.
 FileWriteResult ReplaceFileAtomically(const std::string& path, const void* data, std::size_t size);
+
+// Whether a write may put new bytes at the path, and the permission bits they get: Ok with the
+// mode of the file there, or with the mode the file-creation mask gives a new file when nothing is
+// there; OpenFailed when the file there cannot be opened for writing (nothing is written to it).
+FileWriteResult CheckReplaceable(const std::string& path, mode_t& mode);

@@ -548,8 +548,11 @@ short JPEG_InterleavedDecompressor::checkInterval(JPEG_ReadBitStream& bs) {
         if (bs.nextByte(byte) != kOK)
             return kCorruptData;
     } while (byte != 0xFF);
-    if (bs.nextByte(byte) != kOK)
-        return kCorruptData;
+    // Any number of fill bytes may precede the marker.
+    do {
+        if (bs.nextByte(byte) != kOK)
+            return kCorruptData;
+    } while (byte == 0xFF);
     if (byte != 0xD0u + nextRestart)
         return kBadRestart;
     for (int i = 0; i < decoderCount; ++i)
@@ -628,14 +631,16 @@ short JPEG_YCCInterleavedDecompressor::decompress(Image_YCC* ycc, const unsigned
             if (result != kOK)
                 return result;
             for (int k = 0; k < n; ++k) {
-                JPEG_Decoder& d = decoder(k);
+                JPEG_Decoder* d = decoder(k);
+                if (!d)
+                    return kInvalidRequest;
                 if (k == lumaComponent && (h > 1 || v > 1)) {
-                    result = d.decodeUnitsFrom(pos[k], stride[k], h, v, bitStream, columns, rows);
+                    result = d->decodeUnitsFrom(pos[k], stride[k], h, v, bitStream, columns, rows);
                     pos[k] += mcuWidth;
                 } else {
                     const int c = k == lumaComponent ? columns : columns / h;
                     const int r = k == lumaComponent ? rows : rows / v;
-                    result = d.decodeFrom(pos[k], stride[k], bitStream, c, r);
+                    result = d->decodeFrom(pos[k], stride[k], bitStream, c, r);
                     pos[k] += 8;
                 }
                 if (result != kOK)

@@ -127,7 +127,10 @@ public:
     JPEG_InterleavedDecompressor& operator=(const JPEG_InterleavedDecompressor&) = delete;
 
     short initialize(int count);
-    JPEG_Decoder& decoder(int i) { return decoders[i % decoderCount]; }
+    // Decoder i modulo their number; null before initialize (no decoders) or for a negative i.
+    JPEG_Decoder* decoder(int i) {
+        return decoderCount == 0 || i < 0 ? nullptr : &decoders[i % decoderCount];
+    }
     int decoderTotal() const { return decoderCount; }
     void resetRestart(int number);
     short checkInterval(JPEG_ReadBitStream& bits);

@@ -11,7 +11,8 @@ using namespace LibExif;
 
 namespace {
 
-constexpr unsigned char SOI = 0xD8, SOF0 = 0xC0, DHT = 0xC4, DQT = 0xDB, DRI = 0xDD, SOS = 0xDA, EOI = 0xD9;
+constexpr unsigned char SOI = 0xD8, SOF0 = 0xC0, DHT = 0xC4, DQT = 0xDB, DRI = 0xDD, SOS = 0xDA, EOI = 0xD9,
+                        APP14 = 0xEE;
 
 } // namespace
 
@@ -25,6 +26,7 @@ JPEG_JIFReader::~JPEG_JIFReader() {
 short JPEG_JIFReader::initialize() {
     height = width = 0;
     restartInterval = 0;
+    adobeTransform = -1;
     return kOK;
 }
 
@@ -91,6 +93,8 @@ short JPEG_JIFReader::readSegment(unsigned short marker) {
         return defineQuantizTable();
     case DRI:
         return defineRestartInterval();
+    case APP14:
+        return adobeSegment();
     case SOS:
         scanPosition = stream.position();
         return kOK;
@@ -273,6 +277,31 @@ short JPEG_JIFReader::unknownSegment() {
     return result != kOK ? result : skipTo(start, length);
 }
 
+short JPEG_JIFReader::adobeSegment() {
+    unsigned start;
+    unsigned short length;
+    short result = readLength(start, length);
+    if (result != kOK)
+        return result;
+    // "Adobe", version, two flag words, transform: 12 bytes behind the length.
+    if (length >= 14) {
+        unsigned char payload[12];
+        result = stream.readByte(sizeof payload, payload);
+        if (result != kOK)
+            return result;
+        if (std::memcmp(payload, "Adobe", 5) == 0)
+            adobeTransform = payload[11];
+    }
+    return skipTo(start, length);
+}
+
+bool JPEG_JIFReader::codedAsRGB() const {
+    if (frameCount != 3)
+        return false;
+    return adobeTransform == 0 ||
+           (frameComponents[0].id == 'R' && frameComponents[1].id == 'G' && frameComponents[2].id == 'B');
+}
+
 short JPEG_JIFReader::startOfScan() {
     const unsigned start = stream.position();
     unsigned short length;
@@ -330,6 +359,9 @@ short JPEG_JIFReader::checkScanSize() {
 
 short JPEG_JIFReader::initialDecompressor() {
     releaseDecompressor();
+    // Decoding RGB samples as YCbCr would give wrong colours without an error.
+    if (codedAsRGB())
+        return kUnsupported;
     short result = checkScanSize();
     if (result != kOK)
         return result;
@@ -344,13 +376,17 @@ short JPEG_JIFReader::initialDecompressor() {
     for (int i = 0; result == kOK && i < scanCount; ++i) {
         const ScanComponent& sc = scanComponents[i];
         const FrameComponent& fc = frameComponents[sc.frameIndex];
-        JPEG_Decoder& decoder = decompressor->decoder(i);
-        decoder.setQuantizeTable(quantTables[fc.quantTable & 3]);
+        JPEG_Decoder* decoder = decompressor->decoder(i);
+        if (!decoder) {
+            result = kInvalidRequest;
+            break;
+        }
+        decoder->setQuantizeTable(quantTables[fc.quantTable & 3]);
         if (!quantTables[fc.quantTable & 3])
             result = kBadJPEGSegment;
         if (result == kOK)
             result =
-                decoder.setHuffmanTable(huffmanTables[sc.dcTable * 2], huffmanTables[sc.acTable * 2 + 1]);
+                decoder->setHuffmanTable(huffmanTables[sc.dcTable * 2], huffmanTables[sc.acTable * 2 + 1]);
         if (result == kOK && sc.plane != 0 && (fc.hFactor != 1 || fc.vFactor != 1))
             result = kUnsupported;
         planes[i] = sc.plane;

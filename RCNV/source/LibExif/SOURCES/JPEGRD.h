@@ -34,6 +34,8 @@ public:
     unsigned short maxVFactor = 1;
     unsigned scanPosition = 0;
     unsigned short restartInterval = 0;
+    // The colour transform of an APP14 "Adobe" segment; -1 without one.
+    int adobeTransform = -1;
     JPEG_YCCInterleavedDecompressor* decompressor = nullptr;
 
     explicit JPEG_JIFReader(IO_Stream& stream);
@@ -65,6 +67,10 @@ public:
     short defineQuantizTable();
     short defineRestartInterval();
     short unknownSegment();
+    short adobeSegment();
+    // Three components coded as RGB (APP14 transform 0, or the component IDs 'R', 'G', 'B'), which
+    // the decoder, built for YCbCr, cannot decode.
+    bool codedAsRGB() const;
 
     // 1302 when the data after the scan header is too short for the frame's blocks.
     short checkScanSize();
