@@ -1,0 +1,53 @@
+// The file registry: the records of the current folder's image files, the file ID that names a
+// file everywhere in the application, and the display list in which the JPEG, TIFF and HEIF files
+// of a shot are linked under its ORW.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CriticalSection.h"
+#include "PLRFileInfo.h"
+
+// Stem, "_", extension, "_", size, "_", local modification time "YYYYMMDDhhmmss"; empty when the
+// file's status cannot be read.
+std::string MakeFileID(const std::string& folder, const std::string& name);
+
+// One item of the display list: a file and, for an ORW, the files of the same shot linked under
+// it. Holds one reference to each record.
+struct DisplayListEntry {
+    explicit DisplayListEntry(PLRFileInfo* info);
+    ~DisplayListEntry();
+    DisplayListEntry(const DisplayListEntry&) = delete;
+    DisplayListEntry& operator=(const DisplayListEntry&) = delete;
+
+    PLRFileInfo* m_info = nullptr;
+    std::vector<PLRFileInfo*> m_linked;
+};
+
+// The rating test of a record under a filter condition.
+bool PassesRatingFilter(const PLRFileInfo* info, uint32_t filter);
+
+class FileController {
+public:
+    FileController();
+    ~FileController();
+    FileController(const FileController&) = delete;
+    FileController& operator=(const FileController&) = delete;
+
+    // The registry and the display list take their own references.
+    void AddFileInfo(PLRFileInfo* info);
+    void RemoveFileInfo(const std::string& fileID);
+    // Lookups add a reference that the caller releases; null when not registered.
+    PLRFileInfo* GetFileInfo(const std::string& fileID);
+    PLRFileInfo* GetFileInfoByPath(const std::string& fullPath);
+    // A new array (one reference, the caller's) of the selected records in display order.
+    PLRFileInfoArray* SearchFileInfo(uint32_t sortOrder, uint32_t filter);
+    void ClearFileRegistry();
+    void ClearDisplayList();
+
+private:
+    PLRFileInfoArray* m_array;
+    CriticalSection m_lock;
+};
