@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../RCNV/RCNVTestSupport.h"
+#include "CameraSimConfig.h"
 #include "CAMKITAPI.h"
 #include "CDebugLogMac.h"
 #include "CameraSim/CameraSimControl.h"
@@ -68,30 +69,6 @@ public:
     CAMSIM_GetCallCountProc* GetCallCount = Get<CAMSIM_GetCallCountProc>("CAMSIM_GetCallCount");
     CAMSIM_GetSentRAWProc* GetSentRAW = Get<CAMSIM_GetSentRAWProc>("CAMSIM_GetSentRAW");
 };
-
-// One camera section of a configuration: test values for the identity and codes, no development
-// delay, and the given keys in place of or besides them.
-inline std::string CameraSection(int index, const std::map<std::string, std::string>& keys = {}) {
-    const std::string n = std::to_string(index);
-    std::map<std::string, std::string> values = {
-        {"Product", "TEST CAM " + n},
-        {"Vendor", "Test Vendor"},
-        {"Manufacturer", "Test Manufacturer"},
-        {"Firmware", "2.0" + n},
-        {"Serial", "SERIAL" + n},
-        {"DeviceId", std::to_string(10 + index)},
-        {"TetherRAWConditionCode", "TESTCAM" + n + "_0100"},
-        {"TetherRawCompatibilityCode", "TESTCAM" + n + "_0200"},
-        {"IOPCode", "IOP" + n},
-        {"DevelopDelay", "0"},
-    };
-    for (const auto& [key, value] : keys)
-        values[key] = value;
-    std::string section = "[Camera" + n + "]\n";
-    for (const auto& [key, value] : values)
-        section += key + " = " + value + "\n";
-    return section;
-}
 
 // A configuration file in a temporary folder.
 struct ConfigFile {
