@@ -1,10 +1,12 @@
 #include "Platform/Platform.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +24,18 @@ namespace {
 std::mutex gPumpMutex;
 RunLoopPump gPump;
 
+// Every lock of the application asks which thread it is on, so the two ids are asked of the
+// kernel once; a forked child forgets them, as its ids are new.
+thread_local pid_t tThreadId = 0;
+std::atomic<pid_t> gProcessId{0};
+
+void ForgetIdsInChild() {
+    tThreadId = 0;
+    gProcessId.store(0, std::memory_order_relaxed);
+}
+
+const int gForgetIdsRegistered = pthread_atfork(nullptr, nullptr, ForgetIdsInChild);
+
 std::string EnvOrEmpty(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? std::string(value) : std::string();
@@ -37,7 +51,14 @@ std::string SpecialDir(GUserDirectory which, const char* fallbackName) {
 } // namespace
 
 bool IsMainThread() {
-    return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+    if (tThreadId == 0)
+        tThreadId = static_cast<pid_t>(syscall(SYS_gettid));
+    pid_t pid = gProcessId.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        pid = getpid();
+        gProcessId.store(pid, std::memory_order_relaxed);
+    }
+    return tThreadId == pid;
 }
 
 void SetRunLoopPump(RunLoopPump pump) {

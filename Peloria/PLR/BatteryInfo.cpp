@@ -11,9 +11,13 @@ void tagBATTERY_INFO::Copy(const tagBATTERY_INFO& other) {
     gripBattery2Ratio = other.gripBattery2Ratio;
 }
 
-void tagBATTERY_INFO::Set(const tagBATTERY_INFO& other) { Copy(other); }
+void tagBATTERY_INFO::Set(const tagBATTERY_INFO& other) {
+    Copy(other);
+}
 
-void tagBATTERY_INFO::Reset() { tagBATTERY_INFO::Copy(tagBATTERY_INFO()); }
+void tagBATTERY_INFO::Reset() {
+    tagBATTERY_INFO::Copy(tagBATTERY_INFO());
+}
 
 bool tagBATTERY_INFO::operator==(const tagBATTERY_INFO& other) const {
     return bodyBatteryInfo == other.bodyBatteryInfo && bodyBattery2Info == other.bodyBattery2Info &&

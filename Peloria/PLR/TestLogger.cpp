@@ -76,14 +76,16 @@ void TestLogger::CreateInstance(const std::string& basePath, const std::string& 
         const LocalTime now = Now();
         char suffix[40];
         std::snprintf(suffix, sizeof suffix, "_%04d%02d%02d_%02d%02d%02d", now.calendar.tm_year + 1900,
-                      now.calendar.tm_mon + 1, now.calendar.tm_mday, now.calendar.tm_hour, now.calendar.tm_min,
-                      now.calendar.tm_sec);
+                      now.calendar.tm_mon + 1, now.calendar.tm_mday, now.calendar.tm_hour,
+                      now.calendar.tm_min, now.calendar.tm_sec);
         // Lives until the process ends: threads may still log while the application finishes.
         g_instance.store(new TestLogger(basePath + suffix + extension));
     });
 }
 
-TestLogger* TestLogger::GetInstance() { return g_instance.load(); }
+TestLogger* TestLogger::GetInstance() {
+    return g_instance.load();
+}
 
 TestLogger::TestLogger(const std::string& path) : m_logPath(path) {
     InitializeCriticalSection(&m_lock);
@@ -96,7 +98,9 @@ TestLogger::TestLogger(const std::string& path) : m_logPath(path) {
     GetLabelMaps();
 }
 
-TestLogger::~TestLogger() { DeleteCriticalSection(&m_lock); }
+TestLogger::~TestLogger() {
+    DeleteCriticalSection(&m_lock);
+}
 
 void TestLogger::WriteEvent(const std::string& event, bool ok) {
     WriteLine(event + kFieldSeparator + (ok ? kOk : kNg));
@@ -118,9 +122,13 @@ void TestLogger::WriteLine(const std::string& fields) {
     LeaveCriticalSection(&m_lock);
 }
 
-void TestLogger::LogAppStart(bool ok) { WriteEvent(kAppStart, ok); }
+void TestLogger::LogAppStart(bool ok) {
+    WriteEvent(kAppStart, ok);
+}
 
-void TestLogger::LogAppEnd(bool ok) { WriteEvent(kAppEnd, ok); }
+void TestLogger::LogAppEnd(bool ok) {
+    WriteEvent(kAppEnd, ok);
+}
 
 void TestLogger::LogCameraConnect(bool ok, const std::string& cameraName, const std::string& /*second*/,
                                   const tagBatteryInfo& battery) {

@@ -2,7 +2,6 @@
 // development settings, each turned into a short text by a fixed map and put behind its label.
 #include "TestLogger.h"
 
-
 #include "RCNV.h"
 
 namespace {
@@ -19,24 +18,24 @@ constexpr long kWhiteBalanceColorTempMode = 0x8007;
 LabelMaps FillLabelMaps() {
     LabelMaps maps;
     maps.fileType = {{7, "JPEG"}, {9, "TIFF"}, {11, "TIFF16"}, {18, "HEIF"}};
-    maps.imageSize = {{1, "S 3:2"},        {2, "S 16:9"},         {3, "S 1:1"},       {4, "M 3:2"},
-                      {5, "M 16:9"},       {6, "M 1:1"},          {7, "L 3:2"},       {8, "L 16:9"},
-                      {9, "L 1:1"},        {10, "S 4:3"},         {11, "S 65:24"},    {12, "S 5:4"},
-                      {13, "S 7:6"},       {14, "L 4:3"},         {15, "L 65:24"},    {16, "L 5:4"},
-                      {17, "L 7:6"},       {18, "M 4:3"},         {19, "M 65:24"},    {20, "M 5:4"},
-                      {21, "M 7:6"},       {22, "L 3:4"},         {23, "L 17:6"},     {24, "M 3:4"},
-                      {25, "M 17:6"},      {26, "S 3:4"},         {27, "S 17:6"},     {28, "printo mini"},
-                      {29, "printo SQUARE"}, {30, "printo WIDE"}};
-    maps.imageQuality = {{2, "FINE"},           {3, "NORMAL"},    {6, "SUPER FINE"}, {20, "HEIF"},
-                         {21, "HEIF SUPER FINE"}, {22, "HEIF FINE"}, {23, "HEIF NORMAL"}};
-    maps.exposureBias = {
-        {-150, "-5 EV"},     {-140, "-4 2/3 EV"}, {-130, "-4 1/3 EV"}, {-120, "-4 EV"},     {-110, "-3 2/3 EV"},
-        {-100, "-3 1/3 EV"}, {-90, "-3 EV"},      {-80, "-2 2/3 EV"},  {-70, "-2 1/3 EV"},  {-60, "-2 EV"},
-        {-50, "-1 2/3 EV"},  {-40, "-1 1/3 EV"},  {-30, "-1 EV"},      {-20, "-2/3 EV"},    {-10, "-1/3 EV"},
-        {0, "0 EV"},         {10, "+1/3 EV"},     {20, "+2/3 EV"},     {30, "+1 EV"},       {40, "+1 1/3 EV"},
-        {50, "+1 2/3 EV"},   {60, "+2 EV"},       {70, "+2 1/3 EV"},   {80, "+2 2/3 EV"},   {90, "+3 EV"},
-        {100, "+3 1/3 EV"},  {110, "+3 2/3 EV"},  {120, "+4 EV"},      {130, "+4 1/3 EV"},  {140, "+4 2/3 EV"},
-        {150, "+5 EV"}};
+    maps.imageSize = {
+        {1, "S 3:2"},    {2, "S 16:9"},  {3, "S 1:1"},        {4, "M 3:2"},          {5, "M 16:9"},
+        {6, "M 1:1"},    {7, "L 3:2"},   {8, "L 16:9"},       {9, "L 1:1"},          {10, "S 4:3"},
+        {11, "S 65:24"}, {12, "S 5:4"},  {13, "S 7:6"},       {14, "L 4:3"},         {15, "L 65:24"},
+        {16, "L 5:4"},   {17, "L 7:6"},  {18, "M 4:3"},       {19, "M 65:24"},       {20, "M 5:4"},
+        {21, "M 7:6"},   {22, "L 3:4"},  {23, "L 17:6"},      {24, "M 3:4"},         {25, "M 17:6"},
+        {26, "S 3:4"},   {27, "S 17:6"}, {28, "printo mini"}, {29, "printo SQUARE"}, {30, "printo WIDE"}};
+    maps.imageQuality = {{2, "FINE"},        {3, "NORMAL"},           {6, "SUPER FINE"},
+                         {20, "HEIF"},       {21, "HEIF SUPER FINE"}, {22, "HEIF FINE"},
+                         {23, "HEIF NORMAL"}};
+    maps.exposureBias = {{-150, "-5 EV"},     {-140, "-4 2/3 EV"}, {-130, "-4 1/3 EV"}, {-120, "-4 EV"},
+                         {-110, "-3 2/3 EV"}, {-100, "-3 1/3 EV"}, {-90, "-3 EV"},      {-80, "-2 2/3 EV"},
+                         {-70, "-2 1/3 EV"},  {-60, "-2 EV"},      {-50, "-1 2/3 EV"},  {-40, "-1 1/3 EV"},
+                         {-30, "-1 EV"},      {-20, "-2/3 EV"},    {-10, "-1/3 EV"},    {0, "0 EV"},
+                         {10, "+1/3 EV"},     {20, "+2/3 EV"},     {30, "+1 EV"},       {40, "+1 1/3 EV"},
+                         {50, "+1 2/3 EV"},   {60, "+2 EV"},       {70, "+2 1/3 EV"},   {80, "+2 2/3 EV"},
+                         {90, "+3 EV"},       {100, "+3 1/3 EV"},  {110, "+3 2/3 EV"},  {120, "+4 EV"},
+                         {130, "+4 1/3 EV"},  {140, "+4 2/3 EV"},  {150, "+5 EV"}};
     maps.dynamicRange = {{100, "DR100"}, {200, "DR200"}, {400, "DR400"}, {800, "DR800"}};
     maps.wideDRange = {{0, "OFF"}, {1, "弱"}, {2, "強"}, {3, "強強"}};
     maps.toneStyle = {{1, "TERRANE/スタンダード"},
@@ -74,18 +73,18 @@ LabelMaps FillLabelMaps() {
     maps.colorLustreBlue = offWeakStrong;
     maps.smoothSkinEffect = offWeakStrong;
     maps.grainEffectSize = {{0, "OFF"}, {1, "小"}, {2, "大"}};
-    maps.whiteBalanceMode = {{2, "AUTO"},          {4, "晴れ"},           {6, "電球"},
-                             {8, "水中"},          {0x8001, "蛍光灯1"},   {0x8002, "蛍光灯2"},
-                             {0x8003, "蛍光灯3"},  {0x8006, "日陰"},      {0x8007, "色温度設定"},
+    maps.whiteBalanceMode = {{2, "AUTO"},           {4, "晴れ"},           {6, "電球"},
+                             {8, "水中"},           {0x8001, "蛍光灯1"},   {0x8002, "蛍光灯2"},
+                             {0x8003, "蛍光灯3"},   {0x8006, "日陰"},      {0x8007, "色温度設定"},
                              {0x8008, "カスタム1"}, {0x8009, "カスタム2"}, {0x800A, "カスタム3"},
-                             {0x8020, "AUTO 強"},  {0x8021, "AUTO 弱"},   {0x9001, "撮影時WB"}};
+                             {0x8020, "AUTO 強"},   {0x8021, "AUTO 弱"},   {0x9001, "撮影時WB"}};
     maps.whiteBalanceColorTemp[0] = "";
     for (long kelvin = 2500; kelvin <= 10000; kelvin += 10)
         maps.whiteBalanceColorTemp[kelvin] = std::to_string(kelvin) + "K";
     for (long shift = -9; shift <= 9; ++shift)
         maps.whiteBalanceShift[shift] = std::to_string(shift);
-    const LabelMap tones = {{-20, "-2"}, {-15, "-1.5"}, {-10, "-1"}, {-5, "-0.5"}, {0, "0"},
-                            {5, "+0.5"}, {10, "+1"},    {15, "+1.5"}, {20, "+2"},  {25, "+2.5"},
+    const LabelMap tones = {{-20, "-2"}, {-15, "-1.5"}, {-10, "-1"},  {-5, "-0.5"}, {0, "0"},
+                            {5, "+0.5"}, {10, "+1"},    {15, "+1.5"}, {20, "+2"},   {25, "+2.5"},
                             {30, "+3"},  {35, "+3.5"},  {40, "+4"}};
     maps.highlightTone = tones;
     maps.shadowTone = tones;
@@ -168,9 +167,16 @@ void ReadSingleValues(TestLogger::tagSettingsInfo& settings, const SingleValueSe
     }
 }
 
-void FormatWhiteBalance(TestLogger::tagSettingsInfo& settings, long mode, long colorTemp, long shiftR,
-                        long shiftB) {
-    const LabelMaps& maps = TestLogger::GetLabelMaps();
+} // namespace
+
+const TestLogger::LabelMaps& TestLogger::GetLabelMaps() {
+    static const LabelMaps maps = FillLabelMaps();
+    return maps;
+}
+
+void TestLogger::FormatWhiteBalance(tagSettingsInfo& settings, long mode, long colorTemp, long shiftR,
+                                    long shiftB) {
+    const LabelMaps& maps = GetLabelMaps();
     std::optional<std::string>& balance = settings.slots[kWhiteBalanceSlot];
     std::optional<std::string>& shift = settings.slots[kWhiteBalanceShiftSlot];
     balance.reset();
@@ -185,21 +191,14 @@ void FormatWhiteBalance(TestLogger::tagSettingsInfo& settings, long mode, long c
         shift = "R:" + *rText + " B:" + *bText;
 }
 
-void FormatMonochromaticColor(TestLogger::tagSettingsInfo& settings, long warmCool, long magentaGreen) {
-    const LabelMap& map = TestLogger::GetLabelMaps().monochromaticColor;
+void TestLogger::FormatMonochromaticColor(tagSettingsInfo& settings, long warmCool, long magentaGreen) {
+    const LabelMap& map = GetLabelMaps().monochromaticColor;
     std::optional<std::string>& slot = settings.slots[kMonochromaticColorSlot];
     slot.reset();
     const std::string* first = Lookup(map, warmCool);
     const std::string* second = Lookup(map, magentaGreen);
     if (first != nullptr && second != nullptr)
         slot = "WC:" + *first + " MG:" + *second;
-}
-
-} // namespace
-
-const TestLogger::LabelMaps& TestLogger::GetLabelMaps() {
-    static const LabelMaps maps = FillLabelMaps();
-    return maps;
 }
 
 void TestLogger::ReadSettings(tagSettingsInfo& settings) {

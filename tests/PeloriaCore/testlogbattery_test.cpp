@@ -67,7 +67,7 @@ TEST(TestLogBattery, LevelTextOfEveryStatus) {
     EXPECT_EQ(BatteryLevelText(1, INT64_MIN), "-9223372036854775808%");
     EXPECT_EQ(BatteryLevelText(13, 42), "Charging");
     EXPECT_EQ(BatteryLevelText(255, 42), "AC");
-    for (int64_t status : {0, 2, 3, 4, 5, 6, 14, 254, 256, -1, INT64_MIN})
+    for (int64_t status : std::initializer_list<int64_t>{0, 2, 3, 4, 5, 6, 14, 254, 256, -1, INT64_MIN})
         EXPECT_EQ(BatteryLevelText(status, 42), "") << status;
 }
 

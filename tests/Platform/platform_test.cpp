@@ -9,6 +9,9 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -32,6 +35,23 @@ TEST(MainThread, TheTestsMainThreadIsMainAndOthersAreNot) {
     bool other = true;
     std::thread([&] { other = Platform::IsMainThread(); }).join();
     EXPECT_FALSE(other);
+}
+
+// A worker that forks is the main thread of its child, though it asked before the fork.
+TEST(MainThread, AWorkerThatForksIsTheChildsMainThread) {
+    int status = -1;
+    std::thread([&] {
+        ASSERT_FALSE(Platform::IsMainThread());
+        const pid_t child = fork();
+        if (child == 0)
+            _exit(Platform::IsMainThread() ? 0 : 1);
+        ASSERT_GT(child, 0);
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_FALSE(Platform::IsMainThread());
+    }).join();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(Platform::IsMainThread());
 }
 
 TEST(RunLoop, PumpRunsOnlyOnTheMainThread) {
@@ -91,5 +111,6 @@ TEST(UserFolders, FallBackToTheHomeFolder) {
     EXPECT_EQ(Platform::HomeFolder(), dir.path.string());
     EXPECT_EQ(Platform::DataHome(), (dir.path / ".local" / "share").string());
     setenv("XDG_DATA_HOME", "relative/path", 1);
-    EXPECT_EQ(Platform::DataHome(), (dir.path / ".local" / "share").string()) << "relative values are ignored";
+    EXPECT_EQ(Platform::DataHome(), (dir.path / ".local" / "share").string())
+        << "relative values are ignored";
 }

@@ -7,7 +7,9 @@ Bytes WithField(const Bytes& bytes, const Field& field, uint32_t value) {
     if (field.pos + size_t(field.size) > out.size()) {
         return out;
     }
-    if (field.size == 2) {
+    if (field.size == 1) {
+        out[field.pos] = uint8_t(value);
+    } else if (field.size == 2) {
         rawgen::ByteWriter::Put16(out.data() + field.pos, uint16_t(value), field.bigEndian);
     } else {
         rawgen::ByteWriter::Put32(out.data() + field.pos, value, field.bigEndian);
@@ -15,15 +17,16 @@ Bytes WithField(const Bytes& bytes, const Field& field, uint32_t value) {
     return out;
 }
 
-std::vector<Mutant> Mutants(const Bytes& original, const std::vector<Field>& fields, size_t truncationStep) {
+std::vector<Mutant> Mutants(const Bytes& original, const std::vector<Field>& fields, size_t truncationStep,
+                            const std::vector<uint32_t>& extremes) {
     std::vector<Mutant> out;
     for (size_t n = 0; n < original.size(); n += std::max<size_t>(1, truncationStep)) {
         out.push_back(
             {"truncated to " + std::to_string(n), Bytes(original.begin(), original.begin() + long(n))});
     }
     for (const Field& f : fields) {
-        for (uint32_t v : {0u, 1u, 0xFFFFu, 0xFFFFFFFFu}) {
-            if (f.size == 2 && v == 0xFFFFFFFFu) {
+        for (uint32_t v : extremes) {
+            if (f.size < 4 && v >> (8 * f.size) != 0) {
                 continue;
             }
             out.push_back({f.what + " = " + std::to_string(v), WithField(original, f, v)});

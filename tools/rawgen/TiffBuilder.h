@@ -29,7 +29,7 @@ enum TiffType : uint16_t {
 // A number inside a built file that a reader trusts.
 struct Field {
     size_t pos;
-    int size; // 2 or 4 bytes
+    int size; // 1, 2 or 4 bytes
     bool bigEndian;
     std::string what; // such as "0th IFD entry count" or "Exif IFD 0x927C offset"
 };

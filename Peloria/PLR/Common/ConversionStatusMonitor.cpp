@@ -20,7 +20,9 @@ ConversionStatusMonitor* ConversionStatusMonitor::CreateInstance(ConversionStatu
     return monitor;
 }
 
-ConversionStatusMonitor* ConversionStatusMonitor::GetInstance() { return g_instance.load(); }
+ConversionStatusMonitor* ConversionStatusMonitor::GetInstance() {
+    return g_instance.load();
+}
 
 void ConversionStatusMonitor::DeleteInstance() {
     delete g_instance.exchange(nullptr);
@@ -59,7 +61,9 @@ bool ConversionStatusMonitor::StopMonitorThread() {
     return true;
 }
 
-void ConversionStatusMonitor::SetEnable(bool enable) { m_enabled.store(enable ? 1 : 0); }
+void ConversionStatusMonitor::SetEnable(bool enable) {
+    m_enabled.store(enable ? 1 : 0);
+}
 
 void ConversionStatusMonitor::SetBusy(bool busy) {
     if (busy) {

@@ -1,0 +1,52 @@
+// One PTP transaction as the session hands it to the device layer: the fixed members, then the data
+// area inline, as many bytes as the capacity.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace dvlptp {
+
+// Frame directions (the exported DVL_PTP_DATA_DIR codes differ).
+constexpr uint32_t kFrameDirToCamera = 0;
+constexpr uint32_t kFrameDirFromCamera = 1;
+constexpr uint32_t kFrameDirNone = 2;
+
+constexpr uint32_t kMaxFrameParams = 5;
+
+struct PTPCommandFrame {
+    uint32_t dwOperationCode;           // the low 16 bits are sent
+    uint32_t dwResponseCode;            // the camera's code, or a negative transport code
+    uint32_t dwNumCommandParams;        // 0 to 5
+    uint32_t dwNumResponseParams;       // in: wanted; out: stored
+    uint32_t dwParams[kMaxFrameParams]; // command parameters in, response parameters out
+    uint32_t dwDirection;
+    uint32_t dwDataLength; // in: bytes to send or capacity; out: bytes received
+
+    uint8_t* Data() { return reinterpret_cast<uint8_t*>(this + 1); }
+    const uint8_t* Data() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+};
+
+static_assert(offsetof(PTPCommandFrame, dwOperationCode) == 0);
+static_assert(offsetof(PTPCommandFrame, dwResponseCode) == 4);
+static_assert(offsetof(PTPCommandFrame, dwNumCommandParams) == 8);
+static_assert(offsetof(PTPCommandFrame, dwNumResponseParams) == 12);
+static_assert(offsetof(PTPCommandFrame, dwParams) == 16);
+static_assert(offsetof(PTPCommandFrame, dwDirection) == 36);
+static_assert(offsetof(PTPCommandFrame, dwDataLength) == 40);
+static_assert(sizeof(PTPCommandFrame) == 44);
+
+struct FrameDeleter {
+    void operator()(PTPCommandFrame* f) const { std::free(f); }
+};
+using FramePtr = std::unique_ptr<PTPCommandFrame, FrameDeleter>;
+
+// A zero-filled frame with room for capacity data bytes; null when the allocation fails.
+inline FramePtr AllocateFrame(uint32_t capacity) {
+    return FramePtr(
+        static_cast<PTPCommandFrame*>(std::calloc(1, sizeof(PTPCommandFrame) + size_t(capacity))));
+}
+
+} // namespace dvlptp
