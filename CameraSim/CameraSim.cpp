@@ -866,6 +866,16 @@ CAMSIM_EXPORT long CAMSIM_PlugCamera(long cameraIndex, long attached) {
     });
 }
 
+CAMSIM_EXPORT long CAMSIM_SetBattery(long cameraIndex, long bodyBatteryInfo, long gripBatteryInfo,
+                                     long gripBattery2Info, long bodyBatteryRatio, long gripBatteryRatio,
+                                     long gripBattery2Ratio, long bodyBattery2Info, long bodyBattery2Ratio) {
+    return ControlCamera(cameraIndex, [&](Simulator&, Camera& camera) {
+        camera.config.battery = {bodyBatteryInfo,  gripBatteryInfo,   gripBattery2Info, bodyBatteryRatio,
+                                 gripBatteryRatio, gripBattery2Ratio, bodyBattery2Info, bodyBattery2Ratio};
+        return 0L;
+    });
+}
+
 CAMSIM_EXPORT long CAMSIM_SetBusy(const char* function, long count) {
     return ControlFunction(function, [&](Simulator&, int id, FunctionControl& control) {
         if (count < 0 || id == kGetErrorNumber)
@@ -955,6 +965,7 @@ CAMSIM_EXPORT long CAMSIM_GetSentRAW(long cameraIndex, unsigned char* buffer, un
 
 static_assert(std::is_same_v<decltype(CAMSIM_Reset), CAMSIM_ResetProc>);
 static_assert(std::is_same_v<decltype(CAMSIM_PlugCamera), CAMSIM_PlugCameraProc>);
+static_assert(std::is_same_v<decltype(CAMSIM_SetBattery), CAMSIM_SetBatteryProc>);
 static_assert(std::is_same_v<decltype(CAMSIM_SetBusy), CAMSIM_SetBusyProc>);
 static_assert(std::is_same_v<decltype(CAMSIM_SetFailure), CAMSIM_SetFailureProc>);
 static_assert(std::is_same_v<decltype(CAMSIM_SetErrorQueryFailure), CAMSIM_SetErrorQueryFailureProc>);

@@ -14,6 +14,11 @@ typedef long CAMSIM_ResetProc(const char* iniPath);
 // camera disappears from CAMKIT_Detect and its open handle answers every call except CAMKIT_Close with
 // error 0x2001.
 typedef long CAMSIM_PlugCameraProc(long cameraIndex, long attached);
+// Replaces the eight battery values a configured camera reports, in the order of
+// CAMKIT_CheckBatteryInfo's arguments.
+typedef long CAMSIM_SetBatteryProc(long cameraIndex, long bodyBatteryInfo, long gripBatteryInfo,
+                                   long gripBattery2Info, long bodyBatteryRatio, long gripBatteryRatio,
+                                   long gripBattery2Ratio, long bodyBattery2Info, long bodyBattery2Ratio);
 // The next count calls of the function answer -1 with error number 0x1006 (busy).
 typedef long CAMSIM_SetBusyProc(const char* function, long count);
 // Every call of the function answers -1 with this error number until it is set to 0 again.

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../RCNV/RCNVTestSupport.h"
+#include "RCNVTestSupport.h"
 #include "CameraSimConfig.h"
 #include "CAMKITAPI.h"
 #include "CDebugLogMac.h"

@@ -15,7 +15,7 @@
 
 #include "ConversionStatusMonitor.h"
 #include "Platform/Platform.h"
-#include "tests/RCNV/CameraLibrarySession.h"
+#include "CameraLibrarySession.h"
 
 using namespace rcnvtest;
 using namespace std::chrono_literals;

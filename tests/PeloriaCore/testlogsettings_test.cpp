@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "TestLogger.h"
-#include "tests/RCNV/CameraLibrarySession.h"
+#include "CameraLibrarySession.h"
 
 using namespace rcnvtest;
 

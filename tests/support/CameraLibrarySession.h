@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../CameraSim/CameraSimConfig.h"
+#include "CameraSimConfig.h"
 #include "RCNVLibraryFolder.h"
 #include "RawGen.h"
 

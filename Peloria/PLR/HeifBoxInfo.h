@@ -1,0 +1,103 @@
+// Reads the box structure of a HEIF image (brand "heic" or "heix") from a file or a memory buffer
+// for what the application shows without a HEIF decoder: the JPEG stored as an item of type
+// "jpeg", the first rotation, the image size and the inner JPEG's size. No lock: one object per
+// caller and thread.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+namespace Peloria::Heif {
+
+class CHeifBoxInfo {
+public:
+    struct Extent {
+        uint64_t offset = 0;
+        uint64_t length = 0;
+    };
+
+    CHeifBoxInfo();
+    virtual ~CHeifBoxInfo();
+    CHeifBoxInfo(const CHeifBoxInfo&) = delete;
+    CHeifBoxInfo& operator=(const CHeifBoxInfo&) = delete;
+
+    // 0; -1 source not opened; -4 no "jpeg" item named; -5 its location missing or unreadable.
+    int Analyze(const char* path);
+    int Analyze(const uint8_t* buffer, uint64_t size);
+    // Rotation and sizes only: 0, -1 file not opened, -2 a box unreadable before the end.
+    int AnalyzeOnlyProperty(const char* path);
+
+    // Boxes nested deeper than this are refused.
+    static constexpr int kMaxDepth = 32;
+
+    uint8_t m_swap = 1;
+    uint8_t m_memoryMode = 0;
+    uint8_t* m_innerJpeg = nullptr;
+    uint64_t m_innerJpegLength = 0;
+    uint32_t m_innerJpegItemID = 0;
+    std::map<uint32_t, std::vector<Extent>> m_itemLocations;
+    uint32_t m_rotationFound = 0;
+    uint32_t m_rotation = 0;
+    uint8_t m_pixiSeen = 0;
+    uint8_t m_imageSizeFound = 0;
+    uint32_t m_imageWidth = 0;
+    uint32_t m_imageHeight = 0;
+    uint8_t m_innerJpegSizeFound = 0;
+    uint32_t m_innerJpegWidth = 0;
+    uint32_t m_innerJpegHeight = 0;
+
+private:
+    struct BoxHeader {
+        uint64_t size = 0; // the whole box, header included
+        uint64_t payload = 0;
+        char type[4] = {};
+    };
+
+    bool OpenFile(const char* path);
+    // Walks the top-level boxes; 0 at the end of the data, -2 for a box that fails before it.
+    int WalkTopLevel();
+    // The walk over the opened source and the inner JPEG's bytes.
+    int AnalyzeSource();
+    void TraceMissing() const;
+
+    // Primitives: a read or seek outside the current box or the data fails.
+    bool ReadBytes(void* destination, uint64_t count);
+    bool ReadNumber(uint64_t& value, unsigned bytes);
+    bool Read8(uint8_t& value);
+    bool Read16(uint16_t& value);
+    bool Read32(uint32_t& value);
+    bool Skip(uint64_t count);
+    bool SeekTo(uint64_t position);
+    uint64_t Position();
+    bool ReadFullBoxHeader(uint8_t& version, uint32_t& flags);
+    // Walks child boxes until they use up the current box; a child of size 0 ends the walk.
+    int ReadChildren(int depth);
+
+    int readBoxHeader(BoxHeader& header);
+    int readBox(int depth, uint64_t& boxSize);
+    int readFileTypeBox(uint64_t payload);
+    int readMetaBox(uint64_t payload, int depth);
+    int readItemInfoBox(uint64_t payload, int depth);
+    int readItemInfoEntryBox(uint64_t payload);
+    int readItemReferenceBox(uint64_t payload);
+    int readItemLocationBox(uint64_t payload);
+    int readItemPropertyBox(uint64_t payload, int depth);
+    int readItemPropertyCollectionBox(uint64_t payload, int depth);
+    int readItemRotationBox(uint64_t payload);
+    int readPixiBox(uint64_t payload);
+    int readItemSpaceBox(uint64_t payload);
+
+    std::ifstream m_fileStream;
+    std::istringstream m_memoryStream;
+    std::istream* m_stream = nullptr;
+    uint64_t m_sourceSize = 0;
+    // The end of the box being read: no read goes past it.
+    uint64_t m_end = 0;
+    // The walk met the end of the data at a box that reaches past it.
+    bool m_reachedEnd = false;
+};
+
+} // namespace Peloria::Heif

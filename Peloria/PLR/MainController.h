@@ -1,0 +1,254 @@
+// The application core's facade over the conversion library: every user-interface call, the camera
+// monitor and the folder observer reach the library through it. It owns the core's long-lived objects
+// (file registry, image slots, preference store, monitor threads), remembers the current image and
+// whether its development settings have a pending change, and keeps what the connected camera can do.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CriticalSection.h"
+#include "NotifyCallback.h"
+#include "RCNV.h"
+
+class FileController;
+class ImageController;
+class PreferenceController;
+class ThreadObserveCamera;
+class ThreadObserveFile;
+class PLRFileInfo;
+struct tagBATTERY_INFO;
+
+// The controller's own result codes beside the library's.
+enum : int64_t {
+    MC_ERR_NOT_REGISTERED = -1,
+    MC_ERR_EMPTY_FILEID = 80,
+    MC_ERR_IMAGE_LOAD = 81,
+    MC_ERR_NO_ATTACHED_PROFILE = 82,
+    MC_ERR_NO_CAMERA = 83,
+    MC_ERR_UPDATE_CANCELLED = 84,
+    MC_ERR_UNDO_TO_ATTACHED = 85,
+    MC_ERR_UNKNOWN_FILEID = 0x9100,
+    MC_ERR_SEND_REFUSED = 0xFFFF0001,
+};
+
+// True when some element equals the name, character by character after lower-casing each with the
+// default locale's classification.
+bool FindNameIgnoreCase(const std::string& name, const std::vector<std::string>& names);
+
+class MainController {
+public:
+    // The values of the last successful inquiry.
+    struct DeviceInfo {
+        int64_t batteryType = 0;
+        int64_t customSettingSupport = 0; // 1 slots, 2 none, 0 after ClearCustomSettings
+        int64_t previewType = 0;
+        int64_t fileTypeKind = 0;
+        int64_t capabilityKind2 = 0;
+        int64_t noiseReductionKind = 0;
+    };
+    static constexpr int kCustomSettingSlots = 7;
+
+    static MainController& GetInstance();
+    virtual ~MainController();
+    MainController(const MainController&) = delete;
+    MainController& operator=(const MainController&) = delete;
+
+    // Life cycle.
+    int64_t Init();
+    int64_t End();
+    void SetCallback(NotifyCallback callback, void* userParam);
+    // A copy: the current image changes on background queues.
+    std::string GetSentFileID() const;
+    // The main window empties it when the preview is emptied.
+    void SetSentFileID(const std::string& fileID);
+    ThreadObserveFile* GetThreadObserveFile() const { return m_threadObserveFile; }
+    ThreadObserveCamera* GetThreadObserveCamera() const { return m_threadObserveCamera; }
+    FileController* GetFileController() const { return m_fileController; }
+    ImageController* GetImageController() const { return m_imageController; }
+    PreferenceController* GetPreferenceController() const { return m_preferenceController; }
+    bool IsInitialized() const { return m_initialized.load(); }
+    bool IsClosing() const { return m_closing.load(); }
+    void SetClosing() { m_closing.store(true); }
+    // Interrupts a running whole-list update.
+    void CancelUpdate();
+    uint32_t GetUpdateCount() const { return m_updateCount.load(); }
+    bool IsSettingsChanged() const { return m_settingsChanged.load(); }
+    bool IsSettingsSaved() const { return m_settingsSaved.load(); }
+    bool IsAtShootingCond() const { return m_atShootingCond.load(); }
+
+    // Current image, preview and conversion.
+    int64_t LoadImage(const std::string& fileID, int32_t slot, bool* sizeChanged, uint8_t heif);
+    int64_t PreSendImage(const std::string& fileID);
+    int64_t PreviewImage(const std::string& fileID, int32_t slot, int32_t mode, bool* sizeChanged,
+                         bool forceResend);
+    int64_t SendImagePreConv(const std::string& fileID);
+    int64_t ConvertImage(const std::string& outputFolder, std::string* newFileID);
+    int64_t changeImage();
+    int64_t ReflectShootingCond();
+    int64_t RenewRAWSettings();
+    int64_t LoadAttachedProfile(const std::string& fileID, bool reload);
+    static int64_t GetImageWidthAndHeight(const uint8_t* image, uint64_t size, uint32_t& width,
+                                          uint32_t& height);
+    // The preview mode handed to the library for a mode argument of PreviewImage.
+    int64_t PreviewModeFor(int32_t mode) const;
+
+    // File inspection and registry updates.
+    int64_t Inspect(const std::string& folder, const std::string& name, uint8_t rejected);
+    int64_t UpdateFileInfo();
+    int64_t ChangeFileID(const std::string& oldFileID, const std::string& newFileID);
+    void ClearAllRejectedFlags();
+    void ClearRejectedFlag(const std::string& fileID);
+
+    // Attached and registered profiles.
+    int64_t AttachProfile(const std::string& fileID);
+    int64_t DeleteAttachedProfile(const std::string& fileID);
+    int64_t CopyAttachedProfile(const std::string& fileID);
+    int64_t PasteAttachedProfile(const std::string& fileID);
+    int64_t LoadRegisteredProfile(const std::string& folder, const std::string& label);
+    int64_t RegisterProfile(const std::string& folder, const std::string& label);
+    int64_t RenameRegisteredProfile(const std::string& folder, const std::string& oldLabel,
+                                    const std::string& newLabel);
+    int64_t DeleteRegisteredProfile(const std::string& folder, const std::string& label);
+    int64_t ApplyRegisteredProfile(const std::string& folder, const std::string& label,
+                                   const std::string& fileID);
+    int64_t EnumRegisteredProfile(const std::string& folder, std::vector<std::string>& labels);
+    bool IsRegisteredProfileNameUsed(const std::string& folder, const std::string& name);
+    std::string MakeUniqueProfileName(const std::string& folder, const std::string& baseName,
+                                      uint32_t firstNumber);
+    bool CheckCopiedProfile();
+
+    // Development settings: Cap, Set and Get of every kind with one value.
+#define MC_DECLARE_SETTING_ACCESS(Kind, countName, valueName, outputName)                                    \
+    int64_t Cap##Kind(std::vector<int64_t>& list);                                                           \
+    int64_t Set##Kind(int64_t value);                                                                        \
+    int64_t Get##Kind(int64_t& value);
+    RCNV_ALL_SETTING_KINDS(MC_DECLARE_SETTING_ACCESS)
+#undef MC_DECLARE_SETTING_ACCESS
+    int64_t CapMonochromaticColor(std::vector<int64_t>& wcList, std::vector<int64_t>& rgList);
+    int64_t SetMonochromaticColor(int64_t wc, int64_t rg);
+    int64_t GetMonochromaticColor(int64_t& wc, int64_t& rg);
+    int64_t CapWhiteBalance(std::vector<int64_t>& modes, std::vector<int64_t>& colorTemps, int64_t& shiftRMin,
+                            int64_t& shiftRMax, int64_t& shiftBMin, int64_t& shiftBMax);
+    int64_t SetWhiteBalance(int64_t mode, int64_t colorTemp, int64_t shiftR, int64_t shiftB);
+    int64_t GetWhiteBalance(int64_t& mode, int64_t& colorTemp, int64_t& shiftR, int64_t& shiftB);
+    int64_t ClearRAWSettings();
+    int64_t PushHistory();
+    int64_t GetHistoryNum(int64_t& maxNum, int64_t& currentNum);
+    int64_t RestoreHistory(int64_t direction);
+    int64_t SaveRawSettings();
+    int64_t LoadRawSettings();
+
+    // Camera connection and custom-setting slots.
+    int64_t OpenUSB();
+    int64_t Close();
+    int64_t Inquire(std::string& cameraName);
+    bool IsPreviewType2() const {
+        return m_deviceInfo.previewType == 2;
+    }
+    int64_t GetBatteryType() const {
+        return m_deviceInfo.batteryType;
+    }
+    bool IsCustomSettingSupported() const {
+        return m_deviceInfo.customSettingSupport == 1;
+    }
+    int64_t GetFileTypeKind() const {
+        return m_deviceInfo.fileTypeKind;
+    }
+    int64_t GetCapabilityKind2() const {
+        return m_deviceInfo.capabilityKind2;
+    }
+    int64_t GetNoiseReductionKind() const {
+        return m_deviceInfo.noiseReductionKind;
+    }
+    int64_t CheckBatteryInfo(tagBATTERY_INFO& battery);
+    int64_t EnumCustomSettings();
+    void ClearCustomSettings();
+    const RCNV_CustomSetting* GetCustomSettings() const {
+        return m_customSettings.data();
+    }
+    int64_t GetCustomSettingsNum() const {
+        return m_customSettingsNum;
+    }
+    int64_t SetCustomName(int64_t slot, const std::string& name);
+    int64_t SetCustomSettingsByAttachedProfile(const std::string& imagePath, int64_t slot,
+                                               const std::string& name, bool& adjusted);
+    int64_t SetCustomSettingsByRegisteredProfile(const std::string& folder, const std::string& label,
+                                                 int64_t slot, const std::string& name, bool& adjusted);
+    int64_t RegisterProfileByCustomSettings(const std::string& folder, const std::string& label, int64_t slot,
+                                            bool& adjusted);
+    int64_t LoadCustomSettings(int64_t slot, const std::string& fileID);
+    int64_t ApplyCustomSettings(int64_t slot, const std::string& fileID);
+
+    // Image file operations.
+    int64_t CopyImage(const std::string& sourcePath, const std::string& destinationFolder, int64_t fileType,
+                      std::string& writtenName);
+    int64_t DeleteImage(const std::string& path, int64_t index, int64_t fileType);
+    int64_t SetRating(const std::string& path, int64_t reserved1, int64_t reserved2, int64_t rating);
+    int64_t ConvertFavoritesToRating(const std::string& fileID, int64_t reserved1, int64_t reserved2);
+    int64_t CropImage(const std::string& sourcePath, const std::string& outputPath, int64_t width,
+                      int64_t height, const _RCNV_CropArea& area, double angle);
+
+private:
+    enum class SendRoad { Preview, PreSend, SendPreConv };
+    struct DevelopRequest {
+        int32_t slot = 0;
+        int32_t mode = 0;
+        bool* sizeChanged = nullptr;
+        bool forceResend = false;
+    };
+
+    MainController();
+
+    // The registered record with a reference for the caller, or null.
+    PLRFileInfo* GetFileInfo(const std::string& fileID) const;
+    void Notify(NotifyCode code, intptr_t arg1, intptr_t arg2, intptr_t arg3);
+    // Gives a whole-list turn back: one decrement, and only from a positive count.
+    void ReleaseUpdateTurn();
+    // Takes a whole-list turn; false (and nothing held) when another runs.
+    bool TakeUpdateTurn();
+    // What a send road ends with and which operation-log entry it writes once the lock is left.
+    struct SendOutcome {
+        enum Log { kNone, kNg, kOk, kSendFailed };
+        int64_t code = 0;
+        Log log = kNone;
+        std::string fullPath;
+    };
+    // Beside 0x2003, the send answer that the application reports as its own refusal code.
+    static constexpr int64_t kSendRefusedOther = 0x1009;
+    int64_t SendSequence(SendRoad road, const std::string& fileID, const DevelopRequest* develop);
+    SendOutcome SendUnderLock(SendRoad road, const std::string& fileID, const DevelopRequest* develop);
+    SendOutcome Develop(SendOutcome outcome, const DevelopRequest& develop);
+    void SetRejectedFlag(PLRFileInfo* info, const RCNV_RejectedSettings& rejected);
+    bool IsSizeChanged(int32_t slot, uint32_t width, uint32_t height) const;
+    // The folder observer's creation and stop.
+    void CreateFolderObserver();
+    void DeleteFolderObserver();
+
+    mutable std::mutex m_sentFileIDLock;
+    std::string m_sentFileID;
+    ThreadObserveFile* m_threadObserveFile = nullptr;
+    ThreadObserveCamera* m_threadObserveCamera = nullptr;
+    FileController* m_fileController = nullptr;
+    ImageController* m_imageController = nullptr;
+    PreferenceController* m_preferenceController = nullptr;
+    std::atomic<bool> m_settingsChanged{false};
+    std::atomic<bool> m_settingsSaved{false};
+    std::atomic<bool> m_atShootingCond{false};
+    std::atomic<uint32_t> m_updateCount{0};
+    std::atomic<NotifyCallback> m_callback{nullptr};
+    std::atomic<void*> m_userParam{nullptr};
+    std::atomic<bool> m_closing{false};
+    std::atomic<bool> m_libraryExited{false};
+    CriticalSection m_previewLock;
+    CriticalSection m_registryLock;
+    CriticalSection m_libraryLock;
+    DeviceInfo m_deviceInfo;
+    std::array<RCNV_CustomSetting, kCustomSettingSlots> m_customSettings{};
+    int64_t m_customSettingsNum = 0;
+    std::atomic<bool> m_initialized{false};
+};

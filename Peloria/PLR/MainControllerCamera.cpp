@@ -1,0 +1,228 @@
+// The camera connection, the camera's custom-setting slots, and the image file operations.
+#include "MainController.h"
+
+#include <cstring>
+
+#include "BatteryInfo.h"
+#include "DebugLog.h"
+#include "FileController.h"
+#include "MainControllerRef.h"
+#include "PLRFileInfo.h"
+
+namespace {
+
+constexpr size_t kFileNameSize = 1024;
+
+// True when the camera reported a remark on any value it wrote.
+bool AnyRemark(const RCNV_CustomSettingResult& result) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&result);
+    for (size_t i = 0; i < sizeof result; ++i) {
+        if (bytes[i] != 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int64_t MainController::OpenUSB() {
+    return RCNV_OpenUSB();
+}
+
+int64_t MainController::Close() {
+    // A pending edit of the current image is written while the camera is still there.
+    changeImage();
+    return RCNV_Close();
+}
+
+int64_t MainController::Inquire(std::string& cameraName) {
+    RCNV_DeviceInformation info;
+    std::memset(&info, 0, sizeof info);
+    const RCNVResultCode result = RCNV_Inquire(&info);
+    if (result != RCNV_OK)
+        return result;
+    cameraName = "ORVANTIS " + std::string(ObjectInfoText(info.strProduct)) + "    V" +
+                 std::string(ObjectInfoText(info.strFirmware));
+    // The record is packed: its numbers are read by copy.
+    long values[6];
+    std::memcpy(values, reinterpret_cast<const char*>(&info) + offsetof(RCNV_DeviceInformation, lBatteryType),
+                sizeof values);
+    m_deviceInfo.batteryType = values[0];
+    m_deviceInfo.customSettingSupport = values[1];
+    m_deviceInfo.previewType = values[2];
+    m_deviceInfo.fileTypeKind = values[3];
+    m_deviceInfo.capabilityKind2 = values[4];
+    m_deviceInfo.noiseReductionKind = values[5];
+    return RCNV_OK;
+}
+
+int64_t MainController::CheckBatteryInfo(tagBATTERY_INFO& battery) {
+    PLR_TRACE_LOG("-->RCNV_CheckBatteryInfo");
+    long values[8] = {};
+    const RCNVResultCode result = RCNV_CheckBatteryInfo(&values[0], &values[1], &values[2], &values[3],
+                                                        &values[4], &values[5], &values[6], &values[7]);
+    battery.bodyBatteryInfo = values[0];
+    battery.gripBatteryInfo = values[1];
+    battery.gripBattery2Info = values[2];
+    battery.bodyBatteryRatio = values[3];
+    battery.gripBatteryRatio = values[4];
+    battery.gripBattery2Ratio = values[5];
+    battery.bodyBattery2Info = values[6];
+    battery.bodyBattery2Ratio = values[7];
+    PLR_TRACE_LOG("<--RCNV_CheckBatteryInfo return [%ld]", static_cast<long>(result));
+    return result;
+}
+
+int64_t MainController::EnumCustomSettings() {
+    m_customSettingsNum = 0;
+    long count = 0;
+    RCNVResultCode result = RCNV_EnumCustomSettings(&count, nullptr);
+    if (result != RCNV_OK || count < 1 || count > kCustomSettingSlots)
+        return result;
+    result = RCNV_EnumCustomSettings(&count, m_customSettings.data());
+    if (result == RCNV_OK && count >= 1 && count <= kCustomSettingSlots)
+        m_customSettingsNum = count;
+    return result;
+}
+
+void MainController::ClearCustomSettings() {
+    std::memset(m_customSettings.data(), 0, sizeof(RCNV_CustomSetting) * m_customSettings.size());
+    m_customSettingsNum = 0;
+    m_deviceInfo.customSettingSupport = 0;
+}
+
+int64_t MainController::SetCustomName(int64_t slot, const std::string& name) {
+    std::string text = name;
+    return RCNV_SetCustomName(slot, text.data());
+}
+
+int64_t MainController::SetCustomSettingsByAttachedProfile(const std::string& imagePath, int64_t slot,
+                                                           const std::string& name, bool& adjusted) {
+    RCNV_CustomSettingResult remarks;
+    std::memset(&remarks, 0, sizeof remarks);
+    std::string path = imagePath, text = name;
+    const RCNVResultCode result =
+        RCNV_SetCustomSettingsByAttachedProfile(path.data(), slot, text.data(), &remarks);
+    if (result != RCNV_OK)
+        PLR_TRACE_LOG("Error RCNV_SetCustomSettingsByAttachedProfile Return Code = 0x%08x",
+                      static_cast<unsigned>(result));
+    adjusted = AnyRemark(remarks);
+    return result;
+}
+
+int64_t MainController::SetCustomSettingsByRegisteredProfile(const std::string& folder,
+                                                             const std::string& label, int64_t slot,
+                                                             const std::string& name, bool& adjusted) {
+    RCNV_CustomSettingResult remarks;
+    std::memset(&remarks, 0, sizeof remarks);
+    std::string folderText = folder, labelText = label, text = name;
+    const RCNVResultCode result = RCNV_SetCustomSettingsByRegisteredProfile(
+        folderText.data(), labelText.data(), slot, text.data(), &remarks);
+    if (result != RCNV_OK)
+        PLR_TRACE_LOG("Error RCNV_SetCustomSettingsByRegisteredProfile Return Code = 0x%08x",
+                      static_cast<unsigned>(result));
+    adjusted = AnyRemark(remarks);
+    return result;
+}
+
+int64_t MainController::RegisterProfileByCustomSettings(const std::string& folder, const std::string& label,
+                                                        int64_t slot, bool& adjusted) {
+    RCNV_CustomSettingResult remarks;
+    std::memset(&remarks, 0, sizeof remarks);
+    std::string folderText = folder, labelText = label;
+    const RCNVResultCode result =
+        RCNV_RegisterProfileByCustomSettings(folderText.data(), labelText.data(), slot, &remarks);
+    if (result != RCNV_OK)
+        PLR_TRACE_LOG("Error RCNV_RegisterProfileByCustomSettings Return Code = 0x%08x",
+                      static_cast<unsigned>(result));
+    adjusted = AnyRemark(remarks);
+    return result;
+}
+
+int64_t MainController::LoadCustomSettings(int64_t slot, const std::string& fileID) {
+    HeldRef<PLRFileInfo> info(GetFileInfo(fileID));
+    if (!info)
+        return RCNV_OK;
+    RCNV_RejectedSettings rejected{};
+    const RCNVResultCode result = RCNV_LoadCustomSettings(slot, &rejected);
+    if (result != RCNV_OK)
+        return result;
+    SetRejectedFlag(info.get(), rejected);
+    info->m_attachedProfile = 1;
+    return AttachProfile(fileID);
+}
+
+int64_t MainController::ApplyCustomSettings(int64_t slot, const std::string& fileID) {
+    HeldRef<PLRFileInfo> info(GetFileInfo(fileID));
+    if (!info)
+        return MC_ERR_UNKNOWN_FILEID;
+    RCNV_RejectedSettings rejected{};
+    std::string path = info->getFilePath();
+    const RCNVResultCode result = RCNV_ApplyCustomSettings(slot, path.data(), &rejected);
+    if (result == RCNV_OK) {
+        SetRejectedFlag(info.get(), rejected);
+        info->m_attachedProfile = 1;
+    } else {
+        PLR_TRACE_LOG("Error RCNV_ApplyCustomSettings Return Code = 0x%08x", static_cast<unsigned>(result));
+    }
+    return result;
+}
+
+int64_t MainController::CopyImage(const std::string& sourcePath, const std::string& destinationFolder,
+                                  int64_t fileType, std::string& writtenName) {
+    char name[kFileNameSize] = {};
+    const RCNVResultCode result =
+        RCNV_CopyImage(sourcePath.c_str(), destinationFolder.c_str(), fileType, name);
+    if (result == RCNV_OK)
+        writtenName = std::string(ObjectInfoText(name));
+    return result;
+}
+
+int64_t MainController::DeleteImage(const std::string& path, int64_t index, int64_t fileType) {
+    const RCNVResultCode result = RCNV_DeleteImage(path.c_str(), index, fileType, 1);
+    if (result != RCNV_OK)
+        PLR_TRACE_LOG("Error RCNV_DeleteImage File Path = [%s]  Return Code = 0x%08x", path.c_str(),
+                      static_cast<unsigned>(result));
+    return result;
+}
+
+int64_t MainController::SetRating(const std::string& path, int64_t reserved1, int64_t reserved2,
+                                  int64_t rating) {
+    std::string text = path;
+    return RCNV_SetRating(text.data(), reserved1, reserved2, 1, rating);
+}
+
+int64_t MainController::ConvertFavoritesToRating(const std::string& fileID, int64_t reserved1,
+                                                 int64_t reserved2) {
+    HeldRef<PLRFileInfo> info(GetFileInfo(fileID));
+    if (!info)
+        return MC_ERR_NOT_REGISTERED;
+    std::string path = info->getFilePath();
+    long makerRating;
+    std::memcpy(&makerRating,
+                reinterpret_cast<const char*>(&info->m_objectInfo) + offsetof(_RCNV_OBJECT_INFO, OVRating),
+                sizeof makerRating);
+    const RCNVResultCode result = RCNV_SetRating(path.data(), reserved1, reserved2, 1, makerRating);
+    if (result != RCNV_OK)
+        PLR_TRACE_LOG("Error ConvertFavoritesToRating File Path = [%s]  Return Code = 0x%08x", path.c_str(),
+                      static_cast<unsigned>(result));
+    return result;
+}
+
+int64_t MainController::CropImage(const std::string& sourcePath, const std::string& outputPath, int64_t width,
+                                  int64_t height, const _RCNV_CropArea& area, double angle) {
+    PLR_TRACE();
+    PLR_TRACE_LOG("\tFile Paht [%s] ", sourcePath.c_str());
+    PLR_TRACE_LOG("\tOutput File Path [%s] ", outputPath.c_str());
+    _RCNV_CropArea crop;
+    std::memcpy(&crop, &area, sizeof crop);
+    long values[4];
+    std::memcpy(values, &crop, sizeof values);
+    PLR_TRACE_LOG("\tCrop Area [%ld,%ld,%ld,%ld] angle[%lf]", values[0], values[1], values[2], values[3],
+                  angle);
+    std::string source = sourcePath, output = outputPath;
+    const RCNVResultCode result = RCNV_CropImage(source.data(), output.data(), width, height, &crop, angle);
+    if (result != RCNV_OK)
+        PLR_TRACE_LOG("Error CropImage Return Code = 0x%08x", static_cast<unsigned>(result));
+    return result;
+}

@@ -1,0 +1,377 @@
+// The current image: which file the camera holds, its pending settings change, previews into the
+// image slots and the conversion of the held file.
+#include "MainController.h"
+
+#include <strings.h>
+
+#include "DebugLog.h"
+#include "FileController.h"
+#include "ImageController.h"
+#include "MainControllerRef.h"
+#include "PLRFileInfo.h"
+#include "PLRImageInfo.h"
+#include "PathFunctions.h"
+#include "PreferenceController.h"
+#include "TestLogger.h"
+#include "ThreadObserveCamera.h"
+
+namespace {
+
+// The library writes a path of up to 2048 bytes with its terminator.
+constexpr size_t kSentPathSize = 2048;
+constexpr size_t kFileNameSize = 1024;
+
+void LogPreview(bool ok, const std::string& path) {
+    if (TestLogger* logger = TestLogger::GetInstance())
+        logger->LogConversionPreview(ok, path);
+}
+
+void LogConversion(bool ok, const std::string& path, const std::string& second) {
+    if (TestLogger* logger = TestLogger::GetInstance())
+        logger->LogConversionImage(ok, path, second);
+}
+
+// Sets the record's first-failure code unless an earlier failure is kept.
+void KeepFirstFailure(PLRFileInfo* info, int64_t result) {
+    if (info->m_firstError == 0)
+        info->m_firstError = result;
+}
+
+std::string SentPath(RCNVResultCode& result) {
+    char buffer[kSentPathSize] = {};
+    result = RCNV_GetSentImage(buffer);
+    buffer[kSentPathSize - 1] = '\0';
+    return buffer;
+}
+
+} // namespace
+
+int64_t MainController::PreviewModeFor(int32_t mode) const {
+    switch (mode) {
+    case 0: {
+        PreferenceController* preferences = m_preferenceController;
+        return preferences != nullptr && preferences->m_preferenceConfig->DevelopmentMode != 0 ? 1 : 0;
+    }
+    case 2:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+bool MainController::IsSizeChanged(int32_t slot, uint32_t width, uint32_t height) const {
+    ImageController* slots = m_imageController;
+    if (slots == nullptr)
+        return true;
+    HeldRef<PLRImageInfo> present(slots->GetSlotImage(slot));
+    return !present || present->m_width != width || present->m_height != height;
+}
+
+int64_t MainController::PreSendImage(const std::string& fileID) {
+    PLR_TRACE();
+    return SendSequence(SendRoad::PreSend, fileID, nullptr);
+}
+
+int64_t MainController::SendImagePreConv(const std::string& fileID) {
+    PLR_TRACE();
+    return SendSequence(SendRoad::SendPreConv, fileID, nullptr);
+}
+
+int64_t MainController::PreviewImage(const std::string& fileID, int32_t slot, int32_t mode, bool* sizeChanged,
+                                     bool forceResend) {
+    PLR_TRACE();
+    DevelopRequest develop;
+    develop.slot = slot;
+    develop.mode = mode;
+    develop.sizeChanged = sizeChanged;
+    develop.forceResend = forceResend;
+    return SendSequence(SendRoad::Preview, fileID, &develop);
+}
+
+int64_t MainController::SendSequence(SendRoad road, const std::string& fileID,
+                                     const DevelopRequest* develop) {
+    SendOutcome outcome;
+    {
+        CriticalSectionLock lock(m_previewLock);
+        outcome = SendUnderLock(road, fileID, develop);
+    }
+    if (outcome.log == SendOutcome::kSendFailed)
+        PLR_TRACE_LOG("\tReturn Code = 0x%08x", static_cast<unsigned>(outcome.code));
+    if (outcome.log == SendOutcome::kNone)
+        return outcome.code;
+    const bool ok = outcome.log == SendOutcome::kOk;
+    if (road == SendRoad::SendPreConv)
+        LogConversion(ok, outcome.fullPath, "");
+    else
+        LogPreview(ok, outcome.fullPath);
+    return outcome.code;
+}
+
+MainController::SendOutcome MainController::SendUnderLock(SendRoad road, const std::string& fileID,
+                                                          const DevelopRequest* develop) {
+    const bool preview = road == SendRoad::Preview;
+    const bool keepsFailure = road != SendRoad::SendPreConv;
+    SendOutcome outcome;
+    const std::string effectiveID = fileID.empty() ? GetSentFileID() : fileID;
+    HeldRef<PLRFileInfo> info(GetFileInfo(effectiveID));
+    if (!info) {
+        outcome.code = MC_ERR_NOT_REGISTERED;
+        return outcome;
+    }
+    outcome.fullPath = info->getFilePath();
+    const std::string& fullPath = outcome.fullPath;
+    auto fail = [&](int64_t code) {
+        outcome.code = code;
+        outcome.log = SendOutcome::kNg;
+        return outcome;
+    };
+    RCNVResultCode result;
+    std::string sentPath;
+    {
+        PLR_TRACE_TEXT("RCNV_GetSentImage()");
+        sentPath = SentPath(result);
+    }
+    if (result != RCNV_OK && result != RCNV_ERR_STATE)
+        return fail(result);
+    if (road != SendRoad::SendPreConv) {
+        PLR_TRACE_TEXT("changeImage()");
+        if (const int64_t changed = changeImage(); changed != RCNV_OK)
+            return fail(changed);
+    }
+    const bool inPlace = fullPath == sentPath && effectiveID == GetSentFileID();
+    const bool force = preview && develop->forceResend;
+    if (inPlace && road == SendRoad::SendPreConv)
+        return outcome;
+    if (!(inPlace && preview && !force)) {
+        bool sent = false;
+        if (fullPath != sentPath || force) {
+            if (road != SendRoad::Preview) {
+                PLR_TRACE_TEXT("changeImage()");
+                if (const int64_t changed = changeImage(); changed != RCNV_OK)
+                    return fail(changed);
+            }
+            {
+                PLR_TRACE_TEXT("RCNV_ClearRAWSettings()");
+                result = RCNV_ClearRAWSettings();
+            }
+            if (result != RCNV_OK)
+                return fail(result);
+            ThreadObserveCamera* monitor = m_threadObserveCamera;
+            if (monitor == nullptr || !monitor->isConnected())
+                return fail(MC_ERR_NO_CAMERA);
+            {
+                PLR_TRACE_TEXT("RCNV_SendImage()");
+                result = RCNV_SendImage(outcome.fullPath.data());
+            }
+            if (keepsFailure)
+                KeepFirstFailure(info.get(), result);
+            if (result != RCNV_OK) {
+                PLR_TRACE_LOG(">>>\tError RCNV_SendImage():0x%08x", static_cast<unsigned>(result));
+                fail(result == RCNV_ERR_COMBINATION || result == kSendRefusedOther ? MC_ERR_SEND_REFUSED
+                                                                                   : result);
+                outcome.log = SendOutcome::kSendFailed;
+                return outcome;
+            }
+            sent = true;
+        }
+        SetSentFileID(effectiveID);
+        if (road == SendRoad::PreSend && !sent && RCNV_RenewRAWSettings() != RCNV_OK)
+            return fail(RCNV_OK);
+        if (info->m_attachedProfile != 1) {
+            if (!sent)
+                ReflectShootingCond();
+            m_settingsChanged.store(false);
+            m_settingsSaved.store(false);
+            m_atShootingCond.store(true);
+        } else {
+            {
+                PLR_TRACE_TEXT("RCNV_LoadAttachedProfile()");
+                result = RCNV_LoadAttachedProfile(fullPath.c_str());
+            }
+            if (keepsFailure)
+                KeepFirstFailure(info.get(), result);
+            if (result != RCNV_OK)
+                return fail(result);
+            m_settingsChanged.store(false);
+            m_settingsSaved.store(false);
+            m_atShootingCond.store(false);
+        }
+        if (!preview)
+            return outcome;
+    }
+    info.reset();
+    return Develop(std::move(outcome), *develop);
+}
+
+MainController::SendOutcome MainController::Develop(SendOutcome outcome, const DevelopRequest& develop) {
+    const int64_t previewMode = PreviewModeFor(develop.mode);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    RCNVResultCode result;
+    {
+        PLR_TRACE_TEXT("RCNV_PreviewImage()");
+        result = RCNV_PreviewImage(previewMode, &buffer, &size);
+    }
+    PLR_TRACE_LOG("result=0x%08x", static_cast<unsigned>(result));
+    if (result != RCNV_OK) {
+        outcome.code = result;
+        outcome.log = SendOutcome::kNg;
+        return outcome;
+    }
+    HeldRef<PLRImageInfo> image(new PLRImageInfo);
+    image->SetImageBuffer(buffer, size, true);
+    image->m_previewMode = static_cast<uint8_t>(previewMode);
+    {
+        PLR_TRACE_TEXT("GetImageWidthAndHeight()");
+        GetImageWidthAndHeight(buffer, size, image->m_width, image->m_height);
+    }
+    bool sizeChanged;
+    {
+        PLR_TRACE_TEXT("CheckImageSizeChanged()");
+        sizeChanged = IsSizeChanged(develop.slot, image->m_width, image->m_height);
+    }
+    if (develop.sizeChanged != nullptr)
+        *develop.sizeChanged = sizeChanged;
+    {
+        PLR_TRACE_TEXT("SetImageInfo()");
+        if (ImageController* slots = m_imageController)
+            slots->SetImageInfo(develop.slot, image.get());
+    }
+    {
+        PLR_TRACE_TEXT("RCNV_DeletePreviewImage()");
+        result = RCNV_DeletePreviewImage(buffer);
+    }
+    outcome.code = result;
+    outcome.log = result == RCNV_OK ? SendOutcome::kOk : SendOutcome::kNg;
+    return outcome;
+}
+
+int64_t MainController::changeImage() {
+    if (!m_settingsChanged.load())
+        return RCNV_OK;
+    const std::string sentID = GetSentFileID();
+    HeldRef<PLRFileInfo> info(GetFileInfo(sentID));
+    if (!info) {
+        m_atShootingCond.store(true);
+        m_settingsChanged.store(false);
+        m_settingsSaved.store(false);
+        return MC_ERR_NOT_REGISTERED;
+    }
+    int64_t result = RCNV_OK;
+    if (m_atShootingCond.load()) {
+        if (Inspect(info->m_folder, info->m_fileName, info->m_rejected) == RCNV_OK) {
+            if (PLRFileInfo* refreshed = GetFileInfo(sentID))
+                info.reset(refreshed);
+        }
+        if (info->m_attachedProfile == 1 && info->m_supportCode == 1) {
+            result = RCNV_DeleteAttachedProfile(info->getFilePath().c_str());
+            if (result != RCNV_OK)
+                return result;
+            info->m_attachedProfile = 0;
+        }
+    } else if (info->m_supportCode == 1 && !m_settingsSaved.load()) {
+        std::string fullPath = info->getFilePath();
+        result = RCNV_AttachProfile(info->m_fileType == PLR_FILE_ORW ? 0 : 1, fullPath.c_str());
+        info->m_attachedProfile = 1;
+        if (result != RCNV_OK) {
+            int64_t code = result;
+            Notify(NOTIFY_ATTACHED_PROFILE_ERROR, reinterpret_cast<intptr_t>(&fullPath),
+                   reinterpret_cast<intptr_t>(&code), 0);
+            return result;
+        }
+    }
+    m_atShootingCond.store(true);
+    m_settingsChanged.store(false);
+    if (Inspect(info->m_folder, info->m_fileName, info->m_rejected) != RCNV_OK) {
+        std::string fileID = info->m_fileID;
+        Notify(NOTIFY_THUMBNAIL_CHANGED, reinterpret_cast<intptr_t>(&fileID), 0, 0);
+    }
+    return result;
+}
+
+int64_t MainController::ReflectShootingCond() {
+    const std::string sentID = GetSentFileID();
+    HeldRef<PLRFileInfo> info(GetFileInfo(sentID));
+    if (!info)
+        return MC_ERR_NOT_REGISTERED;
+    RCNVResultCode result = RCNV_ReflectShootingCond();
+    if (result == RCNV_OK)
+        result = RCNV_RenewRAWSettings();
+    if (result != RCNV_OK)
+        return result;
+    ClearRejectedFlag(sentID);
+    info->m_attachedProfile = 0;
+    m_atShootingCond.store(true);
+    m_settingsChanged.store(true);
+    return RCNV_OK;
+}
+
+int64_t MainController::RenewRAWSettings() {
+    return RCNV_RenewRAWSettings();
+}
+
+int64_t MainController::LoadAttachedProfile(const std::string& fileID, bool reload) {
+    ThreadObserveCamera* monitor = m_threadObserveCamera;
+    const bool connected = monitor != nullptr && monitor->isConnected();
+    if (reload) {
+        HeldRef<PLRFileInfo> info(GetFileInfo(fileID));
+        if (!info || info->m_attachedProfile != 1 || info->m_supportCode != 1 || !connected)
+            return RCNV_OK;
+        const RCNVResultCode result = RCNV_LoadAttachedProfile(info->getFilePath().c_str());
+        if (result != RCNV_OK)
+            return result;
+        m_atShootingCond.store(false);
+        m_settingsChanged.store(true);
+        m_settingsSaved.store(false);
+        return RCNV_OK;
+    }
+    m_settingsSaved.store(false);
+    if (const int64_t changed = changeImage(); changed != RCNV_OK)
+        return changed;
+    if (fileID == GetSentFileID())
+        return RCNV_OK;
+    if (const RCNVResultCode cleared = RCNV_ClearRAWSettings(); cleared != RCNV_OK)
+        return cleared;
+    HeldRef<PLRFileInfo> info(GetFileInfo(fileID));
+    if (info && info->m_attachedProfile == 1 && info->m_supportCode == 1 && connected) {
+        const RCNVResultCode result = RCNV_LoadAttachedProfile(info->getFilePath().c_str());
+        if (result != RCNV_OK)
+            return result;
+        m_settingsChanged.store(false);
+        m_settingsSaved.store(false);
+        m_atShootingCond.store(false);
+    }
+    return RCNV_OK;
+}
+
+int64_t MainController::ConvertImage(const std::string& outputFolder, std::string* newFileID) {
+    PLR_TRACE();
+    RCNVResultCode result;
+    const std::string sentPath = SentPath(result);
+    std::string folder = outputFolder;
+    char nameBuffer[kFileNameSize] = {};
+    result = RCNV_ConvertImage(folder.data(), nameBuffer);
+    nameBuffer[kFileNameSize - 1] = '\0';
+    const std::string name = nameBuffer;
+    if (result != RCNV_OK) {
+        LogConversion(false, sentPath, name);
+        return result;
+    }
+    const std::string fileID = MakeFileID(outputFolder, name);
+    const std::string fullPath = JoinPath(outputFolder, name);
+    std::string stem, extension;
+    SplitExtension(name, stem, extension);
+    result = RCNV_AttachProfile(strcasecmp(extension.c_str(), "ORW") == 0 ? 0 : 1, fullPath.c_str());
+    if (result != RCNV_OK) {
+        LogConversion(false, sentPath, name);
+        return result;
+    }
+    if (Inspect(outputFolder, name, 0) != RCNV_OK) {
+        LogConversion(false, sentPath, name);
+        return MC_ERR_NOT_REGISTERED;
+    }
+    if (newFileID != nullptr)
+        *newFileID = fileID;
+    LogConversion(true, sentPath, name);
+    return RCNV_OK;
+}

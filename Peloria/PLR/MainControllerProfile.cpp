@@ -1,0 +1,194 @@
+// Attached and registered profiles: the library's profile files, kept in step with the file records'
+// marks and with the current image's settings state.
+#include "MainController.h"
+
+#include <cctype>
+#include <locale>
+#include <memory>
+
+#include "DebugLog.h"
+#include "FileController.h"
+#include "MainControllerRef.h"
+#include "PLRFileInfo.h"
+#include "ThreadObserveCamera.h"
+
+bool FindNameIgnoreCase(const std::string& name, const std::vector<std::string>& names) {
+    const std::locale locale;
+    auto lower = [&locale](char c) { return std::tolower(c, locale); };
+    for (const std::string& candidate : names) {
+        if (candidate.size() != name.size())
+            continue;
+        bool equal = true;
+        for (size_t i = 0; equal && i < name.size(); ++i)
+            equal = lower(candidate[i]) == lower(name[i]);
+        if (equal)
+            return true;
+    }
+    return false;
+}
+
+int64_t MainController::AttachProfile(const std::string& fileID) {
+    HeldRef<PLRFileInfo> info(GetFileInfo(fileID));
+    if (!info || info->m_supportCode != 1)
+        return MC_ERR_NOT_REGISTERED;
+    std::string fullPath = info->getFilePath();
+    int64_t result = RCNV_AttachProfile(info->m_fileType == PLR_FILE_ORW ? 0 : 1, fullPath.c_str());
+    if (result != RCNV_OK) {
+        int64_t code = result;
+        Notify(NOTIFY_ATTACHED_PROFILE_ERROR, reinterpret_cast<intptr_t>(&fullPath),
+               reinterpret_cast<intptr_t>(&code), 0);
+        return result;
+    }
+    return Inspect(info->m_folder, info->m_fileName, info->m_rejected);
+}
+
+int64_t MainController::DeleteAttachedProfile(const std::string& fileID) {
+    HeldRef<PLRFileInfo> info(GetFileInfo(fileID));
+    if (!info)
+        return MC_ERR_NOT_REGISTERED;
+    PLR_TRACE_LOG("\tProf:%d, Type:%d, Support:%d", static_cast<int>(info->m_attachedProfile),
+                  static_cast<int>(info->m_fileType), static_cast<int>(info->m_supportCode));
+    if (info->m_attachedProfile != 1 || info->m_supportCode != 1 || info->m_fileType != PLR_FILE_ORW)
+        return RCNV_OK;
+    const RCNVResultCode result = RCNV_DeleteAttachedProfile(info->getFilePath().c_str());
+    if (result != RCNV_OK)
+        return result;
+    // The rejected mark goes with the profile.
+    return Inspect(info->m_folder, info->m_fileName, 0);
+}
+
+int64_t MainController::CopyAttachedProfile(const std::string& fileID) {
+    const std::string sentID = GetSentFileID();
+    const std::string effectiveID = fileID.empty() ? sentID : fileID;
+    HeldRef<PLRFileInfo> info(GetFileInfo(effectiveID));
+    // Nothing to copy from a file the registry does not know.
+    if (!info)
+        return MC_ERR_NOT_REGISTERED;
+    if (effectiveID == sentID && info->m_fileType == PLR_FILE_ORW) {
+        const RCNVResultCode attached = RCNV_AttachProfile(0, info->getFilePath().c_str());
+        if (attached != RCNV_OK)
+            return attached;
+        if (Inspect(info->m_folder, info->m_fileName, info->m_rejected) != RCNV_OK)
+            return MC_ERR_NOT_REGISTERED;
+        if (PLRFileInfo* refreshed = GetFileInfo(effectiveID))
+            info.reset(refreshed);
+        m_atShootingCond.store(true);
+        m_settingsChanged.store(false);
+        m_settingsSaved.store(false);
+    }
+    const RCNVResultCode cleared = RCNV_ClearCopiedProfile();
+    if (cleared != RCNV_OK && cleared != RCNV_ERR_STATE)
+        return cleared;
+    if (info->m_attachedProfile != 1)
+        return MC_ERR_NO_ATTACHED_PROFILE;
+    return RCNV_CopyAttachedProfile(info->getFilePath().c_str());
+}
+
+int64_t MainController::PasteAttachedProfile(const std::string& fileID) {
+    const std::string sentID = GetSentFileID();
+    const std::string effectiveID = fileID.empty() ? sentID : fileID;
+    HeldRef<PLRFileInfo> info(GetFileInfo(effectiveID));
+    if (!info)
+        return MC_ERR_NOT_REGISTERED;
+    const std::string fullPath = info->getFilePath();
+    RCNV_RejectedSettings rejected{};
+    int64_t result = RCNV_PasteAttachedProfile(fullPath.c_str(), &rejected);
+    if (result != RCNV_OK)
+        return result;
+    SetRejectedFlag(info.get(), rejected);
+    if (info->m_fileType != PLR_FILE_ORW)
+        return RCNV_OK;
+    if (effectiveID == sentID) {
+        result = RCNV_LoadAttachedProfile(fullPath.c_str());
+        if (result != RCNV_OK)
+            return result;
+    }
+    result = Inspect(info->m_folder, info->m_fileName, info->m_rejected);
+    m_atShootingCond.store(false);
+    return result;
+}
+
+int64_t MainController::LoadRegisteredProfile(const std::string& folder, const std::string& label) {
+    RCNV_RejectedSettings rejected{};
+    const RCNVResultCode result = RCNV_LoadRegisteredProfile(folder.c_str(), label.c_str(), &rejected);
+    if (result != RCNV_OK)
+        return result;
+    HeldRef<PLRFileInfo> info(GetFileInfo(GetSentFileID()));
+    if (info)
+        SetRejectedFlag(info.get(), rejected);
+    m_atShootingCond.store(false);
+    m_settingsChanged.store(true);
+    return RCNV_OK;
+}
+
+int64_t MainController::RegisterProfile(const std::string& folder, const std::string& label) {
+    return RCNV_RegisterProfile(folder.c_str(), label.c_str());
+}
+
+int64_t MainController::RenameRegisteredProfile(const std::string& folder, const std::string& oldLabel,
+                                                const std::string& newLabel) {
+    return RCNV_RenameRegisteredProfile(folder.c_str(), oldLabel.c_str(), oldLabel.c_str(), newLabel.c_str());
+}
+
+int64_t MainController::DeleteRegisteredProfile(const std::string& folder, const std::string& label) {
+    return RCNV_DeleteRegisteredProfile(folder.c_str(), label.c_str());
+}
+
+int64_t MainController::ApplyRegisteredProfile(const std::string& folder, const std::string& label,
+                                               const std::string& fileID) {
+    HeldRef<PLRFileInfo> info(GetFileInfo(fileID));
+    if (!info)
+        return MC_ERR_NOT_REGISTERED;
+    RCNV_RejectedSettings rejected{};
+    const RCNVResultCode result =
+        RCNV_ApplyRegisteredProfile(folder.c_str(), label.c_str(), info->getFilePath().c_str(), &rejected);
+    if (result == RCNV_OK) {
+        SetRejectedFlag(info.get(), rejected);
+        info->m_attachedProfile = 1;
+    }
+    return result;
+}
+
+int64_t MainController::EnumRegisteredProfile(const std::string& folder, std::vector<std::string>& labels) {
+    PLR_TRACE();
+    long count = 0;
+    RCNVResultCode result = RCNV_EnumRegisteredProfile(folder.c_str(), &count, nullptr);
+    if (result != RCNV_OK)
+        return result;
+    if (count < 0)
+        count = 0;
+    const size_t room = static_cast<size_t>(count) + 1;
+    auto list = std::make_unique<_RCNV_PROFILE_LIST[]>(room);
+    result = RCNV_EnumRegisteredProfile(folder.c_str(), &count, list.get());
+    if (result != RCNV_OK)
+        return result;
+    const size_t written = count < 0 ? 0 : std::min(static_cast<size_t>(count), room);
+    for (size_t i = 0; i < written; ++i)
+        labels.emplace_back(ObjectInfoText(list[i].strProfileName));
+    return RCNV_OK;
+}
+
+bool MainController::IsRegisteredProfileNameUsed(const std::string& folder, const std::string& name) {
+    std::vector<std::string> labels;
+    EnumRegisteredProfile(folder, labels);
+    return FindNameIgnoreCase(name, labels);
+}
+
+std::string MainController::MakeUniqueProfileName(const std::string& folder, const std::string& baseName,
+                                                  uint32_t firstNumber) {
+    std::vector<std::string> labels;
+    EnumRegisteredProfile(folder, labels);
+    for (uint64_t number = firstNumber;; ++number) {
+        std::string candidate = baseName + std::to_string(number);
+        if (!FindNameIgnoreCase(candidate, labels))
+            return candidate;
+    }
+}
+
+bool MainController::CheckCopiedProfile() {
+    ThreadObserveCamera* monitor = m_threadObserveCamera;
+    if (monitor == nullptr || !monitor->isConnected())
+        return false;
+    long copied = 0;
+    return RCNV_CheckCopiedProfile(&copied) == RCNV_OK && copied == 1;
+}
