@@ -9,9 +9,12 @@
 #include "ActiveImageRecollection.h"
 #include "DebugLog.h"
 #include "FileController.h"
+#include "MainController.h"
 #include "PLRFileInfo.h"
 #include "PathFunctions.h"
 #include "Platform/Platform.h"
+#include "PreferenceController.h"
+#include "RCNV.h"
 #include "TestLogger.h"
 
 std::atomic<int32_t> g_observeTotalCount{0};
@@ -56,7 +59,28 @@ struct HeldInfo {
     PLRFileInfo* info;
 };
 
+// The application's own: the main controller inspects, the library deletes profiles.
+class MainControllerHost : public ObserveFileHost {
+public:
+    int64_t Inspect(const std::string& folder, const std::string& name) override {
+        return MainController::GetInstance().Inspect(folder, name, 0);
+    }
+    void CancelUpdate() override { MainController::GetInstance().CancelUpdate(); }
+    int64_t DeleteAttachedProfile(const std::string& imagePath) override {
+        return RCNV_DeleteAttachedProfile(imagePath.c_str());
+    }
+    int64_t ConfiguredInterval() override {
+        PreferenceController* preferences = MainController::GetInstance().GetPreferenceController();
+        return preferences != nullptr ? preferences->m_preferenceConfig->FolderMonitoringInterval.load()
+                                      : PreferenceConfig().FolderMonitoringInterval.load();
+    }
+};
+
+MainControllerHost g_mainControllerHost;
+
 } // namespace
+
+ThreadObserveFile::ThreadObserveFile() : ThreadObserveFile(g_mainControllerHost) {}
 
 ThreadObserveFile::ThreadObserveFile(ObserveFileHost& host)
     : m_host(host), m_stopEvent(CreateEvent(nullptr, true, false, nullptr)),
