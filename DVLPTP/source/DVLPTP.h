@@ -10,6 +10,7 @@
 #define DVLPTP_STATIC_ASSERT(condition) static_assert(condition, #condition)
 extern "C" {
 #else
+#include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
 #define DVLPTP_STATIC_ASSERT(condition) _Static_assert(condition, #condition)
@@ -165,6 +166,70 @@ typedef struct _DVL_PTP_DEVICE_PROP_DESC_STR {
 } DVL_PTP_DEVICE_PROP_DESC_STR;
 
 #pragma pack(pop)
+
+/* The exported functions. Results are 0, a count or a handle on success and all bits set (null for
+   handles) on failure; DVL_GetLastError tells why. */
+#define DVLPTP_API __attribute__((visibility("default")))
+
+/* Life cycle and errors. */
+DVLPTP_API uint32_t DVL_Init(void);
+DVLPTP_API void DVL_Exit(void);
+/* Null: the library's last error; an open session: that session's; anything else: 255. */
+DVLPTP_API uint32_t DVL_GetLastError(const void* session);
+DVLPTP_API uint32_t DVL_SetDeviceBusyRetryInfo(const void* ignored);
+
+/* Enumeration and device information. Device handles stay valid until the next DVL_EnumDevice or
+   DVL_Exit. */
+DVLPTP_API uint32_t DVL_EnumDevice(const DVL_USB_ENUM* filter, const void* reserved, const void** handles,
+                                   uint32_t capacity);
+DVLPTP_API uint32_t DVL_AppendDevice(const DVL_USB_ENUM* filter, const void* reserved, const void** handles,
+                                     bool* present, uint32_t capacity);
+DVLPTP_API uint32_t DVL_GetDeviceInfo(const void* device, DVL_DEVICEINFO* record);
+
+/* Open and close: the session handle. DVL_Close returns 0 in every case. */
+DVLPTP_API void* DVL_Open(const void* device);
+DVLPTP_API uint32_t DVL_Close(void* session);
+
+/* PTP operations: 0 or all bits set; the session's last error tells why. */
+DVLPTP_API uint32_t DVL_PTP_GetDeviceInfo(void* session, DVL_PTP_DEVICE_INFO* record);
+DVLPTP_API uint32_t DVL_PTP_OpenSession(void* session);
+DVLPTP_API uint32_t DVL_PTP_CloseSession(void* session);
+DVLPTP_API uint32_t DVL_PTP_GetStorageIDs(void* session, uint32_t* ids, uint32_t* count);
+DVLPTP_API uint32_t DVL_PTP_GetStorageInfo(void* session, uint32_t storageID, DVL_PTP_STORAGE_INFO* record);
+DVLPTP_API uint32_t DVL_PTP_GetNumObjects(void* session, uint32_t storageID, uint32_t format,
+                                          uint32_t* count);
+DVLPTP_API uint32_t DVL_PTP_GetObjectHandles(void* session, uint32_t storageID, uint32_t format,
+                                             uint32_t* handles, uint32_t* count);
+DVLPTP_API uint32_t DVL_PTP_GetObjectInfo(void* session, uint32_t handle, DVL_PTP_OBJECT_INFO* record);
+DVLPTP_API uint32_t DVL_PTP_GetObject(void* session, uint32_t handle, uint8_t* buffer, uint32_t* length);
+DVLPTP_API uint32_t DVL_PTP_GetThumb(void* session, uint32_t handle, uint8_t* buffer, uint32_t* length);
+DVLPTP_API uint32_t DVL_PTP_DeleteObject(void* session, uint32_t handle);
+DVLPTP_API uint32_t DVL_PTP_InitiateCapture(void* session, uint32_t storageID, uint32_t format);
+DVLPTP_API uint32_t DVL_PTP_GetDevicePropDesc_Int(void* session, uint16_t code,
+                                                  DVL_PTP_DEVICE_PROP_DESC_INT* record);
+DVLPTP_API uint32_t DVL_PTP_GetDevicePropDesc_Str(void* session, uint16_t code,
+                                                  DVL_PTP_DEVICE_PROP_DESC_STR* record);
+DVLPTP_API uint32_t DVL_PTP_GetDevicePropValue(void* session, uint16_t code, DVL_PTP_DATA_TYPE type,
+                                               GET_DEVICE_PROP_DATA destination, uint32_t length);
+DVLPTP_API uint32_t DVL_PTP_SetDevicePropValue(void* session, uint16_t code, DVL_PTP_DATA_TYPE type,
+                                               SET_DEVICE_PROP_DATA value);
+DVLPTP_API uint32_t DVL_PTP_ResetDevicePropValue(void* session);
+DVLPTP_API uint32_t DVL_PTP_InitiateOpenCapture(void* session, uint32_t storageID, uint32_t format);
+DVLPTP_API uint32_t DVL_PTP_TerminateOpenCapture(void* session);
+/* Events of every camera reach the one callback, on a thread of the library, with no lock held. */
+DVLPTP_API uint32_t DVL_PTP_SetPtpEventCallback(void* session, DVL_PTP_EVENT_CALLBACK callback,
+                                                uint64_t userValue);
+DVLPTP_API uint32_t DVL_PTP_ResetPtpEventCallback(void* session);
+DVLPTP_API uint32_t DVL_PTP_VendorExtensionOperation(void* session, uint16_t code, DVL_PTP_DATA_DIR direction,
+                                                     uint32_t* params, int32_t count, uint8_t* data,
+                                                     int32_t* length, uint16_t* responseCode,
+                                                     uint32_t* responseParams, int32_t* responseCount);
+
+/* Kept for older clients: they do nothing and return 0. */
+DVLPTP_API uint32_t DVL_PTP_GetObject_Command(void* session, uint32_t handle);
+DVLPTP_API uint32_t DVL_PTP_GetObject_Data(void* session, uint8_t* buffer, uint32_t* length);
+DVLPTP_API uint32_t DVL_PTP_GetObject_Response(void* session);
+DVLPTP_API uint32_t DVL_PTP_CancelBulkIn(void* session);
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include <sys/mman.h>
+
 namespace dvlptp {
 
 // Frame directions (the exported DVL_PTP_DATA_DIR codes differ).
@@ -38,15 +40,34 @@ static_assert(offsetof(PTPCommandFrame, dwDirection) == 36);
 static_assert(offsetof(PTPCommandFrame, dwDataLength) == 40);
 static_assert(sizeof(PTPCommandFrame) == 44);
 
+// Large data areas are mapped with their pages populated in one step: a fresh area touched page by
+// page costs a fault per page, which dominates a large object's transfer.
+constexpr size_t kMappedFrameThreshold = size_t(1) << 20;
+
 struct FrameDeleter {
-    void operator()(PTPCommandFrame* f) const { std::free(f); }
+    size_t mapped = 0; // bytes mapped; 0 for the heap
+    void operator()(PTPCommandFrame* f) const {
+        if (mapped != 0) {
+            munmap(f, mapped);
+        } else {
+            std::free(f);
+        }
+    }
 };
 using FramePtr = std::unique_ptr<PTPCommandFrame, FrameDeleter>;
 
 // A zero-filled frame with room for capacity data bytes; null when the allocation fails.
 inline FramePtr AllocateFrame(uint32_t capacity) {
-    return FramePtr(
-        static_cast<PTPCommandFrame*>(std::calloc(1, sizeof(PTPCommandFrame) + size_t(capacity))));
+    const size_t bytes = sizeof(PTPCommandFrame) + size_t(capacity);
+    if (bytes >= kMappedFrameThreshold) {
+        void* area =
+            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (area == MAP_FAILED) {
+            return FramePtr(nullptr, FrameDeleter{});
+        }
+        return FramePtr(static_cast<PTPCommandFrame*>(area), FrameDeleter{bytes});
+    }
+    return FramePtr(static_cast<PTPCommandFrame*>(std::calloc(1, bytes)), FrameDeleter{});
 }
 
 } // namespace dvlptp

@@ -103,7 +103,13 @@ uint32_t CPTPController::openSession() {
         if (m_pDevice == nullptr || m_pDeviceLayer == nullptr) {
             throw kErrNoDevice;
         }
-        if (m_pDeviceLayer->OpenSession(m_pDevice) != 0) {
+        uint32_t cameraResponse = 0;
+        const uint32_t result = m_pDeviceLayer->OpenSession(m_pDevice, &cameraResponse);
+        if (result == kSessionRefused) {
+            m_dwLastPTPResponse = int32_t(cameraResponse) > 0 ? cameraResponse : kPTPResponseNone;
+            throw kErrResponse;
+        }
+        if (result != 0) {
             throw kErrOpenSession;
         }
     });

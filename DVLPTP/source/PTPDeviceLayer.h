@@ -10,11 +10,15 @@
 
 namespace dvlptp {
 
+constexpr uint32_t kSessionRefused = 0x31;
+
 class IPTPDeviceLayer {
 public:
     virtual ~IPTPDeviceLayer() = default;
 
-    virtual uint32_t OpenSession(const void* device) = 0;
+    // 0 when the camera's session is open; kSessionRefused when the camera refused it with the code
+    // stored in cameraResponse; any other value when no session could be opened.
+    virtual uint32_t OpenSession(const void* device, uint32_t* cameraResponse) = 0;
     virtual uint32_t SendPTPCommand(const void* device, PTPCommandFrame* frame) = 0;
     virtual uint32_t CloseSession(const void* device) = 0;
     // 0, or 18 when the camera is no longer connected.

@@ -29,8 +29,9 @@ struct SentFrame {
 
 class FakeDeviceLayer : public IPTPDeviceLayer {
 public:
-    uint32_t OpenSession(const void* device) override {
+    uint32_t OpenSession(const void* device, uint32_t* cameraResponse) override {
         opened.push_back(device);
+        *cameraResponse = refusal;
         return openResult;
     }
     uint32_t CloseSession(const void* device) override {
@@ -72,6 +73,7 @@ public:
     std::vector<SentFrame> sent;
     std::vector<const void*> opened, closed;
     uint32_t openResult = 0;
+    uint32_t refusal = 0;
     uint32_t sendResult = 0;
     uint32_t responseCode = kPTPResponseOK;
     bool throwing = false;
@@ -604,9 +606,19 @@ TEST(DvlControllerSession, OpenCloseAndEvents) {
     layer.openResult = 1;
     EXPECT_EQ(s.openSession(), kPTPFailure);
     EXPECT_EQ(s.LastError(), kErrOpenSession);
+    // A refusal keeps the camera's code; one that carries none counts as no positive answer.
+    layer.openResult = kSessionRefused;
+    layer.refusal = 0x2019;
+    EXPECT_EQ(s.openSession(), kPTPFailure);
+    EXPECT_EQ(s.LastError(), kErrResponse);
+    EXPECT_EQ(s.LastPTPResponse(), 0x2019u);
+    layer.refusal = 0;
+    EXPECT_EQ(s.openSession(), kPTPFailure);
+    EXPECT_EQ(s.LastPTPResponse(), 3u);
+    layer.openResult = 0;
     EXPECT_EQ(s.closeSession(), 0u);
     EXPECT_EQ(s.LastError(), 0u);
-    EXPECT_EQ(layer.opened, (std::vector<const void*>{kDevice, kDevice}));
+    EXPECT_EQ(layer.opened, (std::vector<const void*>(4, kDevice)));
     EXPECT_EQ(layer.closed, (std::vector<const void*>{kDevice}));
 
     layer.callbackResult = 18;

@@ -174,8 +174,14 @@ protected:
         ASSERT_TRUE(Monitor().isConnected());
     }
 
+    // A RAW file of the newer model with a sequence number, which the connected PX 10 develops.
+    static rawgen::OrwRecipe Convertible() {
+        rawgen::OrwRecipe recipe = rcnvtest::Px10File();
+        recipe.shooting.makerShorts[0x1438] = 17;
+        return recipe;
+    }
     // A RAW file of the recipe in the image folder, registered; its file ID.
-    std::string AddRaw(const std::string& name, const rawgen::OrwRecipe& recipe = rcnvtest::Px10File()) {
+    std::string AddRaw(const std::string& name, const rawgen::OrwRecipe& recipe = Convertible()) {
         rcnvtest::WriteRaw(images.path / name, recipe);
         return Register(name);
     }

@@ -8,6 +8,7 @@
 
 #include "FileController.h"
 #include "FileInfoTestSupport.h"
+#include "InspectedFiles.h"
 #include "Platform/Platform.h"
 #include "RawGen.h"
 #include "TempDir.h"
@@ -19,55 +20,19 @@ namespace {
 
 class RegistryLibraryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // The build tree's simulated camera and capability file, which the library loads at start.
-        const std::filesystem::path built = Platform::ResourcesFolder();
-        for (const char* name : {"CAMLFAPI.bundle", "ConversionCaps.XML"}) {
-            ASSERT_TRUE(std::filesystem::exists(built / name)) << built / name;
-            std::filesystem::create_symlink(built / name, resources / name);
-        }
-        std::ofstream(resources / "rcnv_settings.ini") << "[RCNV]\n";
-        setenv("PELORIA_RESOURCES", resources.Path().c_str(), 1);
-        RCNV_LibrarySettings settings;
-        std::memset(&settings, 0, sizeof settings);
-        std::strncpy(settings.strLogFolderPath, logs.Path().c_str(), sizeof settings.strLogFolderPath - 1);
-        std::strncpy(settings.strSoftwareName, "Peloria", sizeof settings.strSoftwareName - 1);
-        const RCNVResultCode result = RCNV_Init(&settings);
-        ASSERT_TRUE(result == 0 || result == 0x1001) << std::hex << result;
-        SortOrder = NAME_UP;
-        FilterCondition = 0x408003;
-    }
-    void TearDown() override {
-        RCNV_Exit();
-        unsetenv("PELORIA_RESOURCES");
-    }
+    void SetUp() override { library.Start(); }
+    void TearDown() override { library.Stop(); }
 
     void Write(const std::string& name, const rawgen::Bytes& bytes) {
-        std::ofstream(images / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        testsupport::WriteFile(images / name, bytes);
     }
 
     // A record as the main controller's inspection makes it.
     Ref<PLRFileInfo> Inspect(const std::string& name) {
-        Ref<PLRFileInfo> info(new PLRFileInfo);
-        info->m_fileID = MakeFileID(images.Path().string(), name);
-        info->m_folder = images.Path().string();
-        info->m_fileName = name;
-        info->updateAttributes();
-        long support = 0, attached = 0, angle = 0, fileError = 0, reserved2 = 0, reserved3 = 0;
-        char orgName[1024] = {};
-        const RCNVResultCode result =
-            RCNV_Inspect(info->getFilePath().c_str(), &support, &attached, orgName, &angle, &fileError,
-                         &info->m_objectInfo, &reserved2, &reserved3);
-        EXPECT_EQ(result, 0) << name;
-        info->m_supportCode = support;
-        info->m_attachedProfile = attached;
-        info->updateAttributes();
-        return info;
+        return Ref<PLRFileInfo>(testsupport::InspectFile(images.Path().string(), name));
     }
 
-    TempDir resources;
-    TempDir logs;
+    testsupport::LibraryOnBuiltResources library;
     TempDir images;
 };
 

@@ -77,6 +77,22 @@ Bytes WithSegments(const Bytes& jpeg, const std::vector<Bytes>& segments, bool k
     return rawgen::SpliceAfterSoi(jpeg, segments, !keepApp0);
 }
 
+Bytes WithSegmentsAfterApp0(const Bytes& jpeg, const std::vector<Bytes>& segments) {
+    if (jpeg.size() < 6 || jpeg[2] != 0xFF || jpeg[3] != 0xE0) {
+        return {};
+    }
+    const size_t end = 4 + ((size_t{jpeg[4]} << 8) | jpeg[5]);
+    if (end > jpeg.size()) {
+        return {};
+    }
+    Bytes out(jpeg.begin(), jpeg.begin() + long(end));
+    for (const Bytes& segment : segments) {
+        out.insert(out.end(), segment.begin(), segment.end());
+    }
+    out.insert(out.end(), jpeg.begin() + long(end), jpeg.end());
+    return out;
+}
+
 bool DecodesCleanly(const Bytes& jpeg, int* width, int* height) {
     jpeg_decompress_struct d{};
     ErrorManager err{};

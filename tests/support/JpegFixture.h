@@ -27,6 +27,9 @@ Bytes EncodeJpeg(const JpegOptions& options = {});
 // The picture with segments inserted after SOI (the JFIF APP0 dropped unless keepApp0).
 Bytes WithSegments(const Bytes& jpeg, const std::vector<Bytes>& segments, bool keepApp0 = false);
 
+// The picture with segments inserted right after its leading APP0 segment (empty without one).
+Bytes WithSegmentsAfterApp0(const Bytes& jpeg, const std::vector<Bytes>& segments);
+
 // Decodes with libjpeg-turbo; false on any error or warning.
 bool DecodesCleanly(const Bytes& jpeg, int* width = nullptr, int* height = nullptr);
 

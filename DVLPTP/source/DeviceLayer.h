@@ -1,0 +1,102 @@
+// The camera layer: the connected USB cameras, refreshed from the bus at each enumeration, their PTP
+// sessions, transactions and event readers. Transfers complete on the calling thread; events arrive
+// on a reader thread per camera with an open session.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "DVLPTP.h"
+#include "PTPCommandFrame.h"
+#include "PtpUsbTransport.h"
+#include "UsbPipe.h"
+
+namespace dvlptp {
+
+class CCameraLayer;
+
+// One attached camera. Held by the connected list, the enumeration entries and the open sessions, so
+// its address, the device handle, is never reused while any of them holds it.
+class CCameraDevice {
+public:
+    explicit CCameraDevice(std::shared_ptr<IUsbCamera> port);
+    ~CCameraDevice();
+    CCameraDevice(const CCameraDevice&) = delete;
+    CCameraDevice& operator=(const CCameraDevice&) = delete;
+
+    const UsbCameraIdentity& Identity() const { return port_->Identity(); }
+    const IUsbCamera* Port() const { return port_.get(); }
+
+private:
+    friend class CCameraLayer;
+
+    // Stops and joins the event reader; a reader that ends its own camera is let go instead.
+    void StopEvents();
+
+    std::shared_ptr<IUsbCamera> port_;
+    std::mutex mutex_; // the pipe, its transport and the session flag
+    // Shared with the event reader, which may outlive the camera by its last few steps.
+    std::shared_ptr<IPTPPipe> pipe_;
+    std::unique_ptr<PtpUsbTransport> transport_;
+    bool sessionOpened_ = false;
+    std::shared_ptr<std::atomic<bool>> stop_;
+    std::thread events_;
+};
+
+using CameraRef = std::shared_ptr<CCameraDevice>;
+
+// Results of the camera layer besides 0.
+constexpr uint32_t kLayerNotConnected = 18;
+constexpr uint32_t kLayerTimeOut = 60;
+
+class CCameraLayer {
+public:
+    CCameraLayer() = default;
+    ~CCameraLayer() { uninit(); }
+    CCameraLayer(const CCameraLayer&) = delete;
+    CCameraLayer& operator=(const CCameraLayer&) = delete;
+
+    void init(std::shared_ptr<IUsbBackend> backend, const PtpTimeouts& timeouts);
+    // Ends the sessions this library opened, stops every reader and forgets every camera.
+    void uninit();
+
+    // Reads the bus again: attached cameras keep their objects, new ones are added, gone ones leave.
+    void refreshCameras();
+    std::vector<CameraRef> m_arrCamera() const;
+    // The connected camera at that address, null when it is not connected.
+    CameraRef findCamera(const void* device) const;
+
+    bool checkDeviceEnable(const void* device) const;
+    // 0 opened (or open already); kSessionRefused with the camera's code; else the session is not open.
+    uint32_t openSession(const void* device, uint32_t* cameraResponse);
+    // Sends nothing: the camera's session stays open until the camera leaves or the library exits.
+    uint32_t closeSession(const void* device);
+    // 0, kLayerTimeOut, or kLayerNotConnected when the camera is found gone.
+    uint32_t sendPTPCommand(const void* device, PTPCommandFrame* frame);
+    uint32_t setEventCallback(const void* device, DVL_PTP_EVENT_CALLBACK callback, uint64_t userParam);
+
+    // The process-wide transaction counter: the first transaction after loading carries 1.
+    static uint32_t NextTransactionID();
+
+private:
+    // Opens the camera's pipe when it is not open; false when the camera cannot be claimed.
+    bool claim(CCameraDevice& camera);
+    uint32_t transact(CCameraDevice& camera, PTPCommandFrame& frame, uint32_t transactionID);
+    void remove(const CCameraDevice* camera, bool stopEvents);
+    void startEvents(CCameraDevice& camera);
+    void readEvents(const CCameraDevice* camera, std::shared_ptr<IPTPPipe> pipe,
+                    std::shared_ptr<std::atomic<bool>> stop);
+
+    std::shared_ptr<IUsbBackend> m_pBackend;
+    PtpTimeouts m_timeouts;
+    mutable std::mutex m_mutex; // the list, the callback and the user value
+    std::vector<CameraRef> m_cameras;
+    DVL_PTP_EVENT_CALLBACK m_pfnEventCallback = nullptr;
+    uint64_t m_nEventUserParam = 0;
+};
+
+} // namespace dvlptp

@@ -1,0 +1,35 @@
+#include "WindowGeometry.h"
+
+ScreenPoint CenterWindowOrigin(const ScreenRect& parent, const ScreenRect& child, const ScreenRect& visible) {
+    ScreenPoint origin;
+    origin.x = parent.x + (parent.width - child.width) / 2;
+    if (visible.x > origin.x)
+        origin.x = visible.x;
+    if (origin.x + child.width > visible.right())
+        origin.x = visible.right() - child.width;
+    origin.y = parent.y + (parent.height - child.height) / 2;
+    if (visible.y > origin.y)
+        origin.y = visible.y;
+    if (origin.y + child.height > visible.top())
+        origin.y = visible.top() - child.height;
+    return origin;
+}
+
+ScreenPoint OverhangOrigin(const ScreenRect& window, const ScreenRect& screen, const ScreenRect& visible) {
+    ScreenPoint origin{window.x, window.y};
+    if (window.right() > screen.right())
+        origin.x = screen.right() - window.width;
+    else if (screen.x > window.x)
+        origin.x = screen.x;
+    if (visible.y > window.y)
+        origin.y = visible.y;
+    return origin;
+}
+
+ScreenRect ToYUp(double left, double top, double width, double height, double primaryBottom) {
+    return ScreenRect{left, primaryBottom - (top + height), width, height};
+}
+
+double ToYDownTop(const ScreenRect& rect, double primaryBottom) {
+    return primaryBottom - rect.top();
+}

@@ -1,0 +1,58 @@
+// What the application is busy with: one small code that panes, dialogs and menus read to refuse a
+// command that would collide with the running activity. The setter refuses some changes and
+// stores some codes as others, so that a late "finished" or "preview" cannot overwrite a running
+// conversion, profile job, picker or crop mode.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+enum ProcessingStatusCode : int32_t {
+    ProcessingStatusIdle = 1,
+    ProcessingStatusUpdatingPreview = 2,
+    ProcessingStatusConverting = 3,
+    ProcessingStatusConvertStopped = 4,
+    ProcessingStatusLoadingPreview = 5,
+    ProcessingStatusProfileJob = 6,
+    ProcessingStatusProfileJobDone = 7,
+    ProcessingStatusSplitModeAnimating = 8,
+    ProcessingStatusSelectingFolder = 9,
+    ProcessingStatusSavingCopies = 10,
+    ProcessingStatusConfirmingDelete = 11,
+    ProcessingStatusDeleting = 12,
+    ProcessingStatusDialogOpen = 13,
+    ProcessingStatusSettingDialogOpen = 14,
+    ProcessingStatusSettingDialogClosed = 15,
+    ProcessingStatusRating = 16,
+    ProcessingStatusRatingDone = 17,
+    ProcessingStatusCopyToCustomSettings = 18,
+    ProcessingStatusConfirmFavoritesConvert = 19,
+    ProcessingStatusConvertingFavorites = 20,
+    ProcessingStatusCropMode = 21,
+    ProcessingStatusCropModeReserved = 22,
+    ProcessingStatusRefreshingThumbnails = 23,
+};
+
+class ProcessingStatus {
+public:
+    // Whether the main window's progress indicator is hidden: a finished profile job then leaves
+    // the application idle, otherwise a preview is still being developed.
+    using IndicatorHiddenQuery = std::function<bool()>;
+
+    ProcessingStatus() = default;
+    void setIndicatorHiddenQuery(IndicatorHiddenQuery query);
+
+    void setProcessingStatus(int32_t status);
+    // Read without the lock: the code is a single atomic word that batch threads also write.
+    int32_t getProcessingStatus() const { return m_status.load(); }
+    // Stores the code as it is, without the setter's rules (the successful launch sets idle so).
+    void storeProcessingStatus(int32_t status) { m_status.store(status); }
+    bool isCroppingProcess() const;
+
+private:
+    std::recursive_mutex m_lock;
+    std::atomic<int32_t> m_status{0};
+    IndicatorHiddenQuery m_indicatorHidden;
+};

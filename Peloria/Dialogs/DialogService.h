@@ -1,0 +1,77 @@
+// How logic classes ask for dialogs, panels, folder choosers, save panels and progress windows
+// without constructing a widget: they describe the request and receive the answer. The
+// application's implementation shows the real dialogs; tests answer from a script.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The answer of a modal dialog: the tag of the pressed button.
+enum DialogResultCode : int32_t {
+    DialogResultNone = 0, // also the small-crop warning's Cancel
+    DialogResultOK = 1,   // OK or the affirmative choice
+    DialogResultCancel = 2,
+};
+
+// A modal dialog or alert. Texts are localisation keys; "kind" names the dialog class, so one
+// service serves every dialog and later dialogs add kinds, not methods.
+struct DialogRequest {
+    std::string kind;
+    std::string windowTitleKey;
+    std::string titleKey;
+    std::string messageKey;
+    std::vector<std::string> buttonKeys;
+    // Texts shown as they are: file names, a warning list, a formatted message.
+    std::vector<std::string> texts;
+    // Dialog-specific values, such as an error status or a crop size.
+    std::map<std::string, std::string> values;
+};
+
+// The dialog's own answer: the result code and, where the dialog has them, its values (an entered
+// name, the state of a check box).
+struct DialogAnswer {
+    int32_t result = DialogResultNone;
+    std::map<std::string, std::string> values;
+};
+
+// A folder chooser or a save panel.
+struct PathRequest {
+    std::string titleKey;
+    std::string promptKey;
+    std::string directory;
+    std::string fileName; // save panels
+};
+
+// A progress window that the caller updates and closes.
+class IProgressWindow {
+public:
+    virtual ~IProgressWindow() = default;
+    virtual void setProgress(int32_t index, int32_t total) = 0;
+    virtual void setText(const std::string& role, const std::string& text) = 0;
+    virtual void close() = 0;
+};
+
+struct ProgressRequest {
+    std::string kind;
+    std::string windowTitleKey;
+    int32_t total = 0;
+    std::map<std::string, std::string> values;
+};
+
+class IDialogService {
+public:
+    virtual ~IDialogService() = default;
+    // Runs the dialog modally and returns its answer.
+    virtual DialogAnswer runDialog(const DialogRequest& request) = 0;
+    // Shows the dialog without waiting for it (attention dialogs).
+    virtual void showDialog(const DialogRequest& request) = 0;
+    // The chosen folder, or nothing when cancelled.
+    virtual std::optional<std::string> chooseFolder(const PathRequest& request) = 0;
+    // The chosen file path, or nothing when cancelled.
+    virtual std::optional<std::string> chooseSavePath(const PathRequest& request) = 0;
+    virtual std::unique_ptr<IProgressWindow> openProgress(const ProgressRequest& request) = 0;
+};

@@ -1,0 +1,334 @@
+// The application's HEIF box reader: hand-built box structures for the edge cases, libheif files
+// as the oracle, and hostile files (deep nesting, huge or overflowing extents, mutations).
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <locale>
+#include <string>
+#include <vector>
+
+#include "HeifBoxBuilder.h"
+#include "HeifBoxInfo.h"
+#include "HeifLibheif.h"
+#include "JpegFixture.h"
+#include "Mutator.h"
+#include "TempDir.h"
+
+namespace {
+
+using heiftest::Bytes;
+using Peloria::Heif::CHeifBoxInfo;
+using namespace heiftest;
+
+Bytes SmallJpeg() {
+    testsupport::JpegOptions options;
+    options.width = 16;
+    options.height = 8;
+    return testsupport::EncodeJpeg(options);
+}
+
+// A file with a coded item 1 and a "jpeg" item 2, with the given properties.
+HeifRecipe Recipe(const std::vector<Bytes>& properties) {
+    HeifRecipe recipe;
+    recipe.items = {{1, "hvc1", "", Bytes(40, 0x11)}, {2, "jpeg", "", SmallJpeg()}};
+    recipe.properties = properties;
+    recipe.associations = {{1, {1}}};
+    return recipe;
+}
+
+// ftyp, then meta with an iinf naming a "jpeg" item 7 and the given iloc, then an mdat of payload.
+Bytes WithIloc(const Bytes& iloc, const Bytes& mdatPayload, const std::vector<Bytes>& extra = {}) {
+    std::vector<Bytes> children = {Iinf({Infe(7, "jpeg")}), iloc};
+    children.insert(children.end(), extra.begin(), extra.end());
+    return Concat({Ftyp("heic", {"mif1"}), Meta(children), MakeBox("mdat", mdatPayload)});
+}
+
+// Where an mdat payload starts in WithIloc's layout for an iloc of that size.
+size_t MdatStart(const Bytes& iloc) {
+    return Ftyp("heic", {"mif1"}).size() + Meta({Iinf({Infe(7, "jpeg")}), iloc}).size() + 8;
+}
+
+Bytes InnerJpeg(const CHeifBoxInfo& info) {
+    return info.m_innerJpeg == nullptr ? Bytes()
+                                       : Bytes(info.m_innerJpeg, info.m_innerJpeg + info.m_innerJpegLength);
+}
+
+int AnalyzeFile(const Bytes& bytes, bool onlyProperty) {
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "image.heic", bytes);
+    CHeifBoxInfo info;
+    const std::string path = (dir / "image.heic").string();
+    return onlyProperty ? info.AnalyzeOnlyProperty(path.c_str()) : info.Analyze(path.c_str());
+}
+
+TEST(PlrHeifBoxInfo, InnerJpegAndProperties) {
+    const HeifRecipe recipe =
+        Recipe({Ispe(7, 7), Pixi({8, 8, 8}), Ispe(4000, 3000), Irot(1), Irot(3), Ispe(400, 300), Ispe(9, 9)});
+    const Bytes file = BuildHeif(recipe);
+    CHeifBoxInfo info;
+    ASSERT_EQ(info.Analyze(file.data(), file.size()), 0);
+    EXPECT_EQ(info.m_memoryMode, 1);
+    EXPECT_EQ(info.m_innerJpegItemID, 2u);
+    EXPECT_EQ(InnerJpeg(info), recipe.items[1].data);
+    EXPECT_EQ(info.m_rotationFound, 1u);
+    EXPECT_EQ(info.m_rotation, 1u);
+    EXPECT_EQ(info.m_imageSizeFound, 1);
+    EXPECT_EQ(info.m_imageWidth, 4000u);
+    EXPECT_EQ(info.m_imageHeight, 3000u);
+    EXPECT_EQ(info.m_innerJpegSizeFound, 1);
+    EXPECT_EQ(info.m_innerJpegWidth, 400u);
+    EXPECT_EQ(info.m_innerJpegHeight, 300u);
+
+    // The same from a file, and the properties alone.
+    testsupport::TempDir dir;
+    ASSERT_TRUE(testsupport::WriteFile(dir / "a.heic", file));
+    CHeifBoxInfo fromFile;
+    ASSERT_EQ(fromFile.Analyze((dir / "a.heic").c_str()), 0);
+    EXPECT_EQ(InnerJpeg(fromFile), recipe.items[1].data);
+    CHeifBoxInfo properties;
+    ASSERT_EQ(properties.AnalyzeOnlyProperty((dir / "a.heic").c_str()), 0);
+    EXPECT_EQ(properties.m_innerJpeg, nullptr);
+    EXPECT_EQ(properties.m_rotation, 1u);
+    EXPECT_EQ(properties.m_imageWidth, 4000u);
+
+    // Without rotation or size the inner JPEG is still found, with the flags clear.
+    const Bytes bare = BuildHeif(Recipe({}));
+    CHeifBoxInfo plain;
+    ASSERT_EQ(plain.Analyze(bare.data(), bare.size()), 0);
+    EXPECT_EQ(plain.m_rotationFound, 0u);
+    EXPECT_EQ(plain.m_imageSizeFound, 0);
+    EXPECT_EQ(plain.m_innerJpegSizeFound, 0);
+    EXPECT_FALSE(InnerJpeg(plain).empty());
+
+    CHeifBoxInfo missing;
+    EXPECT_EQ(missing.Analyze((dir / "none.heic").c_str()), -1);
+    EXPECT_EQ(missing.AnalyzeOnlyProperty((dir / "none.heic").c_str()), -1);
+}
+
+TEST(PlrHeifBoxInfo, BrandsItemsAndReferences) {
+    HeifRecipe compatible = Recipe({});
+    compatible.majorBrand = "mif1";
+    compatible.compatibleBrands = {"miaf", "heic"};
+    EXPECT_EQ(AnalyzeFile(BuildHeif(compatible), false), 0);
+
+    HeifRecipe avif = Recipe({});
+    avif.majorBrand = "avif";
+    avif.compatibleBrands = {"mif1", "miaf"};
+    EXPECT_EQ(AnalyzeFile(BuildHeif(avif), false), -4);
+    EXPECT_EQ(AnalyzeFile(BuildHeif(avif), true), -2);
+
+    HeifRecipe noJpeg = Recipe({});
+    noJpeg.items.pop_back();
+    EXPECT_EQ(AnalyzeFile(BuildHeif(noJpeg), false), -4);
+
+    HeifRecipe unlocated = Recipe({});
+    unlocated.items[1].located = false;
+    EXPECT_EQ(AnalyzeFile(BuildHeif(unlocated), false), -5);
+
+    // A "jpeg" reference names the inner JPEG item when no entry did.
+    const Bytes jpeg = SmallJpeg();
+    Bytes jpegRef;
+    Put16(jpegRef, 1);
+    Put16(jpegRef, 1);
+    Put16(jpegRef, 9);
+    const Bytes iref = MakeFullBox("iref", 0, 0, MakeBox("jpeg", jpegRef));
+    const Bytes iloc0 = Iloc({{9, 0, {{0, jpeg.size()}}, 0}});
+    const size_t start = Ftyp("heic", {}).size() + Meta({Iinf({Infe(1, "hvc1")}), iref, iloc0}).size() + 8;
+    const Bytes file = Concat(
+        {Ftyp("heic", {}), Meta({Iinf({Infe(1, "hvc1")}), iref, Iloc({{9, 0, {{start, jpeg.size()}}, 0}})}),
+         MakeBox("mdat", jpeg)});
+    CHeifBoxInfo info;
+    ASSERT_EQ(info.Analyze(file.data(), file.size()), 0);
+    EXPECT_EQ(info.m_innerJpegItemID, 9u);
+    EXPECT_EQ(InnerJpeg(info), jpeg);
+}
+
+TEST(PlrHeifBoxInfo, LocationsAndBoxSizes) {
+    const Bytes jpeg = SmallJpeg();
+    // Base offset size 4 and a base offset: the data lies at base + extent offset, in every iloc version.
+    for (uint8_t version : {0, 1, 2}) {
+        SCOPED_TRACE("iloc version " + std::to_string(version));
+        IlocLayout layout{version, 4, 4, 4, version >= 1 ? 2u : 0u};
+        const Bytes probe = Iloc({{7, 0, {{0, jpeg.size()}}, 0}}, layout);
+        const size_t start = MdatStart(probe);
+        const uint64_t base = start - 5;
+        const Bytes iloc = Iloc({{7, base, {{5, jpeg.size()}}, 0}}, layout);
+        const Bytes file = WithIloc(iloc, jpeg);
+        CHeifBoxInfo info;
+        ASSERT_EQ(info.Analyze(file.data(), file.size()), 0);
+        EXPECT_EQ(InnerJpeg(info), jpeg);
+        ASSERT_EQ(info.m_itemLocations[7].size(), 1u);
+        EXPECT_EQ(info.m_itemLocations[7][0].offset, start);
+    }
+
+    // Field sizes of 0 to 8 bytes.
+    for (unsigned bytes : {2u, 8u}) {
+        IlocLayout layout{0, bytes, bytes, 0, 0};
+        const Bytes probe = Iloc({{7, 0, {{0, jpeg.size()}}, 0}}, layout);
+        const Bytes file = WithIloc(Iloc({{7, 0, {{MdatStart(probe), jpeg.size()}}, 0}}, layout), jpeg);
+        CHeifBoxInfo info;
+        ASSERT_EQ(info.Analyze(file.data(), file.size()), 0) << bytes;
+        EXPECT_EQ(InnerJpeg(info), jpeg);
+    }
+
+    // A box with a 64-bit large size is stepped over whole.
+    Bytes large;
+    Put32(large, 1);
+    PutText(large, "free", false);
+    Put64(large, 16 + 40);
+    Append(large, Bytes(40, 0xEE));
+    const Bytes iloc = Iloc({{7, 0, {{0, jpeg.size()}}, 0}});
+    const size_t start =
+        Ftyp("heic", {}).size() + large.size() + Meta({Iinf({Infe(7, "jpeg")}), iloc}).size() + 8;
+    const Bytes file = Concat({Ftyp("heic", {}), large,
+                               Meta({Iinf({Infe(7, "jpeg")}), Iloc({{7, 0, {{start, jpeg.size()}}, 0}})}),
+                               MakeBox("mdat", jpeg)});
+    CHeifBoxInfo info;
+    ASSERT_EQ(info.Analyze(file.data(), file.size()), 0);
+    EXPECT_EQ(InnerJpeg(info), jpeg);
+    EXPECT_EQ(AnalyzeFile(file, true), 0);
+}
+
+TEST(PlrHeifBoxInfo, HostileStructuresGiveErrors) {
+    const Bytes jpeg = SmallJpeg();
+    // An extent of 2^63 bytes, and a base plus offset past 64 bits.
+    const Bytes huge = WithIloc(Iloc({{7, 0, {{100, uint64_t{1} << 63}}, 0}}, {0, 8, 8, 0, 0}), jpeg);
+    const Bytes overflow =
+        WithIloc(Iloc({{7, UINT64_MAX - 10, {{100, jpeg.size()}}, 0}}, {0, 4, 4, 8, 0}), jpeg);
+    const Bytes pastEnd = WithIloc(Iloc({{7, 0, {{10, 1u << 20}}, 0}}), jpeg);
+    for (const Bytes* file : {&huge, &overflow, &pastEnd}) {
+        CHeifBoxInfo info;
+        EXPECT_EQ(info.Analyze(file->data(), file->size()), -5);
+        EXPECT_EQ(info.m_innerJpeg, nullptr);
+        EXPECT_EQ(AnalyzeFile(*file, false), -5);
+    }
+
+    // 100,000 nested boxes.
+    const size_t depth = 100000;
+    Bytes nested = Ftyp("heic", {});
+    for (size_t i = 0; i < depth; ++i) {
+        Put32(nested, 12 * (depth - i));
+        PutText(nested, "meta", false);
+        Put32(nested, 0);
+    }
+    CHeifBoxInfo deep;
+    EXPECT_EQ(deep.Analyze(nested.data(), nested.size()), -4);
+    EXPECT_EQ(AnalyzeFile(nested, true), -2);
+
+    // Malformed payloads: a box smaller than its header, a child overrunning its parent, an iloc
+    // index size above 2, a brand list not a multiple of 4.
+    Bytes tiny;
+    Put32(tiny, 4);
+    PutText(tiny, "meta", false);
+    Bytes overrun = MakeBox("iprp", MakeBox("ipco", Ispe(1, 1)));
+    overrun[11] = static_cast<uint8_t>(overrun[11] + 4); // ipco claims 4 bytes more than iprp holds
+    Bytes oddBrands = MakeBox("ftyp", Bytes{'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f'});
+    const std::vector<std::pair<std::string, Bytes>> cases = {
+        {"tiny box", Concat({Ftyp("heic", {}), tiny, Meta({})})},
+        {"overrunning child", Concat({Ftyp("heic", {}), MakeFullBox("meta", 0, 0, overrun)})},
+        {"index size 4", WithIloc(Iloc({{7, 0, {{0, 4}}, 0}}, {1, 4, 4, 0, 4}), jpeg)},
+        {"odd brands", Concat({oddBrands, Meta({})})},
+    };
+    for (const auto& [what, file] : cases) {
+        EXPECT_EQ(AnalyzeFile(file, true), -2) << what;
+        CHeifBoxInfo info;
+        EXPECT_NE(info.Analyze(file.data(), file.size()), 0) << what;
+    }
+}
+
+TEST(PlrHeifBoxInfo, GlobalLocaleIsUntouched) {
+    {
+        CHeifBoxInfo first;
+        CHeifBoxInfo second;
+        const Bytes file = BuildHeif(Recipe({}));
+        second.Analyze(file.data(), file.size());
+    }
+    EXPECT_EQ(std::locale().name(), "C");
+    EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
+}
+
+// Files libheif wrote: rotation and sizes as libheif sees them, the inner JPEG as its "jpeg" item.
+TEST(PlrHeifBoxInfo, LibheifFilesMatchLibheif) {
+    const Bytes jpeg = SmallJpeg();
+    const heif_orientation orientations[] = {heif_orientation_normal, heif_orientation_rotate_270_cw,
+                                             heif_orientation_rotate_180, heif_orientation_rotate_90_cw};
+    for (heif_orientation orientation : orientations) {
+        for (bool grid : {false, true}) {
+            SCOPED_TRACE("orientation " + std::to_string(orientation) + (grid ? " grid" : ""));
+            LibheifFile recipe;
+            recipe.orientation = orientation;
+            recipe.gridWrapper = grid;
+            recipe.jpegItem = jpeg;
+            const Bytes file = WriteWithLibheif(recipe);
+            LibheifReader oracle(file);
+
+            CHeifBoxInfo info;
+            ASSERT_EQ(info.Analyze(file.data(), file.size()), 0);
+            EXPECT_EQ(InnerJpeg(info), oracle.Metadata("jpeg"));
+            EXPECT_EQ(InnerJpeg(info), jpeg);
+
+            const DecodedLayout raw = Decode(oracle.Primary(), false);
+            const DecodedLayout shown = Decode(oracle.Primary(), true);
+            int turns = -1;
+            for (int k = 0; k < 4; ++k) {
+                if (Rotated(raw, k) == shown)
+                    turns = k;
+            }
+            ASSERT_GE(turns, 0);
+            if (turns == 0) {
+                EXPECT_TRUE(info.m_rotationFound == 0 || (info.m_rotation & 3) == 0);
+            } else {
+                ASSERT_EQ(info.m_rotationFound, 1u);
+                EXPECT_EQ(static_cast<int>(info.m_rotation & 3), turns);
+            }
+            if (info.m_imageSizeFound) {
+                EXPECT_EQ(static_cast<int>(info.m_imageWidth),
+                          heif_image_handle_get_ispe_width(oracle.Primary()));
+                EXPECT_EQ(static_cast<int>(info.m_imageHeight),
+                          heif_image_handle_get_ispe_height(oracle.Primary()));
+            }
+            // libheif writes the rotation before the coded image's size.
+            EXPECT_EQ(info.m_innerJpegSizeFound, turns != 0 ? 1 : 0);
+            if (info.m_innerJpegSizeFound) {
+                EXPECT_EQ(static_cast<int>(info.m_innerJpegWidth),
+                          heif_image_handle_get_ispe_width(oracle.Primary()));
+                EXPECT_EQ(static_cast<int>(info.m_innerJpegHeight),
+                          heif_image_handle_get_ispe_height(oracle.Primary()));
+            }
+        }
+    }
+}
+
+// Every truncation and every 16- or 32-bit number set to its extremes: codes only.
+TEST(PlrHeifBoxInfo, MutatedFilesGiveCodesOnly) {
+    const Bytes file = BuildHeif(Recipe({Pixi({8, 8, 8}), Ispe(64, 32), Irot(1), Ispe(32, 64)}));
+    std::vector<rawgen::Field> fields;
+    for (size_t pos = 0; pos + 4 <= file.size(); pos += 2) {
+        fields.push_back({pos, 4, true, "u32 at " + std::to_string(pos)});
+        fields.push_back({pos, 2, true, "u16 at " + std::to_string(pos)});
+    }
+    std::vector<testsupport::Mutant> mutants = testsupport::Mutants(file, fields);
+    for (testsupport::Mutant& m : testsupport::RandomFlips(file, 200, 3, 7))
+        mutants.push_back(std::move(m));
+    testsupport::TempDir dir;
+    for (const testsupport::Mutant& m : mutants) {
+        SCOPED_TRACE(m.what);
+        CHeifBoxInfo info;
+        const int rc = info.Analyze(m.bytes.data(), m.bytes.size());
+        EXPECT_TRUE(rc == 0 || rc == -4 || rc == -5 || rc == -1) << rc;
+        if (rc == 0) {
+            EXPECT_LE(info.m_innerJpegLength, m.bytes.size());
+        }
+    }
+    // Through files, a sample of them.
+    for (size_t i = 0; i < mutants.size(); i += 13) {
+        ASSERT_TRUE(testsupport::WriteFile(dir / "m.heic", mutants[i].bytes));
+        CHeifBoxInfo info;
+        const int rc = info.AnalyzeOnlyProperty((dir / "m.heic").c_str());
+        EXPECT_TRUE(rc == 0 || rc == -2) << mutants[i].what;
+        CHeifBoxInfo full;
+        full.Analyze((dir / "m.heic").c_str());
+    }
+}
+
+} // namespace

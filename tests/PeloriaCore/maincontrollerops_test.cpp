@@ -1,0 +1,197 @@
+// Profiles, setting access, camera slots and file operations of the main controller over the real
+// library and the simulated camera.
+#include <gtest/gtest.h>
+
+#include "MainControllerTestSupport.h"
+
+using namespace maincontrollertest;
+
+namespace {
+
+TEST(MainControllerNamesTest, FindNameIgnoreCase) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> names;
+        bool found;
+    };
+    const Case cases[] = {
+        {"abc", {"ABC"}, true}, {"ab", {"ABC"}, false}, {"abc", {}, false},
+        {"", {"a"}, false},     {"", {""}, true},       {"Profile3", {"profile1", "PROFILE3"}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindNameIgnoreCase(c.name, c.names), c.found) << c.name;
+}
+
+using MainControllerOpsTest = ControllerTest;
+
+TEST_F(MainControllerOpsTest, RegisteredProfileNames) {
+    Connect();
+    const std::string raw = AddRaw("P2000001.ORW");
+    ASSERT_EQ(controller.UpdateFileInfo(), 0);
+    ASSERT_EQ(controller.PreSendImage(raw), 0);
+    TempDir profiles;
+    const std::string folderPath = profiles.path.string();
+    ASSERT_EQ(controller.RegisterProfile(folderPath, "profile1"), 0);
+    ASSERT_EQ(controller.RegisterProfile(folderPath, "PROFILE2"), 0);
+    EXPECT_EQ(controller.MakeUniqueProfileName(folderPath, "Profile", 1), "Profile3");
+    EXPECT_TRUE(controller.IsRegisteredProfileNameUsed(folderPath, "Profile1"));
+    EXPECT_FALSE(controller.IsRegisteredProfileNameUsed(folderPath, "Profile"));
+    std::vector<std::string> labels{"kept1", "kept2"};
+    ASSERT_EQ(controller.EnumRegisteredProfile(folderPath, labels), 0);
+    EXPECT_EQ(labels.size(), 4u);
+    EXPECT_EQ(labels[0], "kept1");
+    ASSERT_EQ(controller.RenameRegisteredProfile(folderPath, "profile1", "renamed"), 0);
+    ASSERT_EQ(controller.DeleteRegisteredProfile(folderPath, "PROFILE2"), 0);
+    labels.clear();
+    ASSERT_EQ(controller.EnumRegisteredProfile(folderPath, labels), 0);
+    EXPECT_EQ(labels, std::vector<std::string>{"renamed"});
+
+    // Loading one marks the current image's settings as a pending edit.
+    ASSERT_EQ(controller.LoadRegisteredProfile(folderPath, "renamed"), 0);
+    EXPECT_TRUE(controller.IsSettingsChanged());
+    EXPECT_FALSE(controller.IsAtShootingCond());
+}
+
+TEST_F(MainControllerOpsTest, AttachedProfilesCopyAndPaste) {
+    Connect();
+    const std::string first = AddRaw("P2000002.ORW");
+    const std::string second = AddRaw("P2000003.ORW");
+    rcnvtest::WriteText(images.path / "plain.JPG", "x");
+    const std::string jpeg = Register("plain.JPG");
+    ASSERT_EQ(controller.UpdateFileInfo(), 0);
+    EXPECT_EQ(controller.AttachProfile("unknown"), MC_ERR_NOT_REGISTERED);
+    EXPECT_EQ(controller.CopyAttachedProfile("unknown"), MC_ERR_NOT_REGISTERED);
+    EXPECT_EQ(controller.CopyAttachedProfile(jpeg), MC_ERR_NO_ATTACHED_PROFILE);
+    EXPECT_EQ(controller.DeleteAttachedProfile(jpeg), 0);
+
+    ASSERT_EQ(controller.PreSendImage(first), 0);
+    ASSERT_EQ(controller.SetSharpness(1), 0);
+    // Copying the current ORW stores its pending change first.
+    ASSERT_EQ(controller.CopyAttachedProfile(""), 0);
+    EXPECT_EQ(RecordOf(first).attachedProfile, 1);
+    EXPECT_FALSE(controller.IsSettingsChanged());
+    EXPECT_TRUE(controller.CheckCopiedProfile());
+    ASSERT_EQ(controller.PasteAttachedProfile(second), 0);
+    EXPECT_EQ(RecordOf(second).attachedProfile, 1);
+    EXPECT_EQ(controller.PasteAttachedProfile("unknown"), MC_ERR_NOT_REGISTERED);
+
+    ASSERT_EQ(controller.DeleteAttachedProfile(second), 0);
+    EXPECT_EQ(RecordOf(second).attachedProfile, 0);
+    EXPECT_FALSE(fs::exists(images.path / "P2000003.VQ2"));
+}
+
+TEST_F(MainControllerOpsTest, SettingAccessAndHistory) {
+    std::vector<int64_t> list;
+    int64_t value = 0;
+    EXPECT_EQ(controller.SetSharpness(1), RCNV_ERR_UNAVAILABLE);
+    EXPECT_FALSE(controller.IsSettingsChanged());
+    EXPECT_TRUE(controller.IsAtShootingCond());
+    EXPECT_EQ(controller.GetSharpness(value), RCNV_ERR_UNAVAILABLE);
+
+    Connect();
+    const std::string raw = AddRaw("P2000004.ORW");
+    ASSERT_EQ(controller.UpdateFileInfo(), 0);
+    ASSERT_EQ(controller.PreSendImage(raw), 0);
+    ASSERT_EQ(controller.CapSharpness(list), 0);
+    ASSERT_FALSE(list.empty());
+    const size_t count = list.size();
+    ASSERT_EQ(controller.CapSharpness(list), 0);
+    EXPECT_EQ(list.size(), 2 * count) << "lists are appended to";
+    ASSERT_EQ(controller.PushHistory(), 0);
+    ASSERT_EQ(controller.SetSharpness(list.back()), 0);
+    ASSERT_EQ(controller.GetSharpness(value), 0);
+    EXPECT_EQ(value, list.back());
+    EXPECT_TRUE(controller.IsSettingsChanged());
+
+    // The colour temperatures of the PX 10 come as a range, listed from the maximum down.
+    std::vector<int64_t> modes, temps;
+    int64_t rMin = 0, rMax = 0, bMin = 0, bMax = 0;
+    ASSERT_EQ(controller.CapWhiteBalance(modes, temps, rMin, rMax, bMin, bMax), 0);
+    EXPECT_FALSE(modes.empty());
+    ASSERT_GE(temps.size(), 2u);
+    EXPECT_GT(temps.front(), temps.back());
+    EXPECT_LT(rMin, rMax);
+
+    int64_t maxNum = 0, current = 0;
+    ASSERT_EQ(controller.GetHistoryNum(maxNum, current), 0);
+    EXPECT_GE(current, 1);
+    // Undo of an ORW without a profile turns it into one with a profile.
+    EXPECT_EQ(controller.RestoreHistory(0), MC_ERR_UNDO_TO_ATTACHED);
+    EXPECT_EQ(RecordOf(raw).attachedProfile, 1);
+    EXPECT_EQ(controller.RestoreHistory(7), RCNV_ERR_PARAM);
+
+    ASSERT_EQ(controller.SaveRawSettings(), 0);
+    EXPECT_TRUE(controller.IsSettingsSaved());
+    EXPECT_EQ(controller.LoadRawSettings(), 0);
+    EXPECT_FALSE(controller.IsSettingsSaved());
+}
+
+TEST_F(MainControllerOpsTest, OlderCameraListsItsColourTemperatures) {
+    Connect(rcnvtest::Px5Camera());
+    rawgen::OrwRecipe recipe = rcnvtest::Px5File();
+    recipe.shooting.makerShorts[0x1438] = 17;
+    const std::string raw = AddRaw("P2000005.ORW", recipe);
+    ASSERT_EQ(controller.UpdateFileInfo(), 0);
+    ASSERT_EQ(RecordOf(raw).supportCode, 1);
+    ASSERT_EQ(controller.PreSendImage(raw), 0);
+    std::vector<int64_t> modes, temps;
+    int64_t rMin = 0, rMax = 0, bMin = 0, bMax = 0;
+    ASSERT_EQ(controller.CapWhiteBalance(modes, temps, rMin, rMax, bMin, bMax), 0);
+    EXPECT_FALSE(temps.empty());
+}
+
+TEST_F(MainControllerOpsTest, InquiryAndCustomSlots) {
+    // The shipped configuration.
+    ASSERT_EQ(camera->Reset(""), 0);
+    ASSERT_EQ(controller.OpenUSB(), 0);
+    std::string name = "before";
+    ASSERT_EQ(controller.Inquire(name), 0);
+    EXPECT_EQ(name, "ORVANTIS PX 10    V1.20");
+    EXPECT_TRUE(controller.IsCustomSettingSupported());
+    EXPECT_FALSE(controller.IsPreviewType2());
+    ASSERT_EQ(controller.EnumCustomSettings(), 0);
+    EXPECT_EQ(controller.GetCustomSettingsNum(), 7);
+    EXPECT_STREQ(controller.GetCustomSettings()[1].strName, "Monochrome Grain");
+    tagBATTERY_INFO battery;
+    ASSERT_EQ(controller.CheckBatteryInfo(battery), 0);
+    EXPECT_EQ(battery.bodyBatteryRatio, 80);
+    EXPECT_EQ(controller.LoadCustomSettings(1, "unknown"), 0);
+    EXPECT_EQ(controller.ApplyCustomSettings(1, "unknown"), MC_ERR_UNKNOWN_FILEID);
+    controller.ClearCustomSettings();
+    EXPECT_FALSE(controller.IsCustomSettingSupported());
+    EXPECT_EQ(controller.GetCustomSettingsNum(), 0);
+
+    // A failed inquiry leaves the name as it was.
+    ASSERT_EQ(camera->SetFailure("CAMKIT_GetDeviceInfo", 0x2002), 0);
+    EXPECT_NE(controller.Inquire(name), 0);
+    EXPECT_EQ(name, "ORVANTIS PX 10    V1.20");
+    ASSERT_EQ(camera->SetFailure("CAMKIT_GetDeviceInfo", 0), 0);
+    EXPECT_EQ(controller.Close(), 0);
+}
+
+TEST_F(MainControllerOpsTest, FileOperations) {
+    const std::string raw = AddRaw("P2000006.ORW");
+    TempDir copies;
+    std::string written = "untouched";
+    EXPECT_NE(controller.CopyImage((images.path / "missing.ORW").string(), copies.path.string(), 1, written),
+              0);
+    EXPECT_EQ(written, "untouched");
+    ASSERT_EQ(controller.CopyImage((images.path / "P2000006.ORW").string(), copies.path.string(), 1, written),
+              0);
+    EXPECT_TRUE(fs::exists(copies.path / written));
+
+    EXPECT_EQ(controller.ConvertFavoritesToRating("unknown", 0, 0), MC_ERR_NOT_REGISTERED);
+    EXPECT_EQ(controller.SetRating((copies.path / written).string(), 0, 0, 4), 0);
+
+    ASSERT_EQ(controller.DeleteImage((copies.path / written).string(), 0, 0), 0);
+    EXPECT_FALSE(fs::exists(copies.path / written));
+    EXPECT_TRUE(fs::exists(home.home.path / "data" / "Trash" / "files" / written));
+    EXPECT_NE(controller.DeleteImage((copies.path / written).string(), 0, 0), 0);
+
+    _RCNV_CropArea area{0, 0, 0, 0};
+    EXPECT_NE(controller.CropImage("/nonexistent.JPG", (copies.path / "out.JPG").string(), 10, 10, area, 0.0),
+              0);
+    (void)raw;
+}
+
+} // namespace

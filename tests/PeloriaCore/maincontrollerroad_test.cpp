@@ -1,0 +1,205 @@
+// The current image's roads over the real library and the simulated camera: loading, sending,
+// previewing, converting, and the pending settings change written when the image is left.
+#include <gtest/gtest.h>
+
+#include "ImageController.h"
+#include "MainControllerTestSupport.h"
+#include "PLRImageInfo.h"
+
+using namespace maincontrollertest;
+
+namespace {
+
+class MainControllerRoadTest : public ControllerTest {
+protected:
+    // The image in the slot: width, height and preview mode; all 0 when empty.
+    struct SlotImage {
+        bool present = false;
+        uint32_t width = 0, height = 0;
+        uint8_t previewMode = 0;
+    };
+    SlotImage Slot(int slot) {
+        SlotImage result;
+        if (PLRImageInfo* image = controller.GetImageController()->GetSlotImage(slot)) {
+            result = {true, image->m_width, image->m_height, image->m_previewMode};
+            image->Release();
+        }
+        return result;
+    }
+    fs::path ProfileOf(const std::string& name) {
+        return images.path / (fs::path(name).stem().string() + ".VQ2");
+    }
+    long Sends() { return camera->CallCount("CAMKIT_SendRAWFromPC"); }
+};
+
+TEST_F(MainControllerRoadTest, LoadImageEdgeCases) {
+    const std::string raw = AddRaw("P1000001.ORW");
+    bool changed = false;
+    EXPECT_EQ(controller.LoadImage("", 0, &changed, 0), MC_ERR_EMPTY_FILEID);
+    EXPECT_EQ(controller.LoadImage("unknown", 0, &changed, 0), MC_ERR_NOT_REGISTERED);
+    EXPECT_EQ(controller.LoadImage(raw, 0, &changed, 0), 0);
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(Slot(0).present);
+    EXPECT_EQ(controller.GetSentFileID(), raw);
+    // The current image again: nothing is touched.
+    controller.GetImageController()->SetImageInfo(0, nullptr);
+    EXPECT_EQ(controller.LoadImage(raw, 0, &changed, 0), 0);
+    EXPECT_FALSE(Slot(0).present);
+
+    // A HEIF without boxes is refused by the loader.
+    rcnvtest::WriteText(images.path / "broken.HEIC", std::string(200, '\0'));
+    const std::string heif = Register("broken.HEIC");
+    EXPECT_EQ(controller.LoadImage(heif, 1, &changed, 1), MC_ERR_IMAGE_LOAD);
+    EXPECT_EQ(controller.GetSentFileID(), heif);
+    EXPECT_EQ(RecordOf(heif).heifLoaded, 0);
+}
+
+TEST_F(MainControllerRoadTest, SendWithoutCameraGives83AndAnNgEntry) {
+    const std::string raw = AddRaw("P1000002.ORW");
+    bool changed = false;
+    EXPECT_EQ(controller.PreviewImage(raw, 0, 0, &changed, false), MC_ERR_NO_CAMERA);
+    EXPECT_EQ(controller.SendImagePreConv(raw), MC_ERR_NO_CAMERA);
+    EXPECT_EQ(controller.PreviewImage("unknown", 0, 0, &changed, false), MC_ERR_NOT_REGISTERED);
+    const std::vector<std::string> log = OperationLog();
+    EXPECT_TRUE(AnyContains(log, "CONVERSION_PREVIEW", "NG"));
+    EXPECT_TRUE(AnyContains(log, "CONVERSION_IMAGE", "NG"));
+}
+
+TEST_F(MainControllerRoadTest, PreviewSendsOnceAndDevelopsInTheTablesMode) {
+    Connect();
+    const std::string raw = AddRaw("P1000003.ORW");
+    PreferenceConfig* config = controller.GetPreferenceController()->m_preferenceConfig;
+    struct Case {
+        int32_t mode;
+        int32_t developmentMode;
+        uint8_t expected;
+    };
+    const Case cases[] = {{0, 0, 0}, {0, 1, 1}, {1, 0, 0}, {1, 1, 0},
+                          {2, 0, 1}, {2, 1, 1}, {5, 0, 0}, {5, 1, 0}};
+    const long sendsBefore = Sends();
+    for (const Case& c : cases) {
+        config->DevelopmentMode = c.developmentMode;
+        bool changed = false;
+        ASSERT_EQ(controller.PreviewImage(raw, 0, c.mode, &changed, false), 0) << c.mode;
+        EXPECT_EQ(Slot(0).previewMode, c.expected) << c.mode << " " << c.developmentMode;
+        EXPECT_GT(Slot(0).width, 0u);
+    }
+    // Sent once; later previews of the held file develop without sending.
+    EXPECT_EQ(Sends(), sendsBefore + 1);
+    EXPECT_EQ(controller.GetSentFileID(), raw);
+    EXPECT_TRUE(AnyContains(OperationLog(), "CONVERSION_PREVIEW", "OK"));
+
+    // Force resend sends again.
+    bool changed = false;
+    ASSERT_EQ(controller.PreviewImage(raw, 0, 1, &changed, true), 0);
+    EXPECT_EQ(Sends(), sendsBefore + 2);
+    EXPECT_FALSE(changed);
+}
+
+TEST_F(MainControllerRoadTest, RefusedSendsMapToTheApplicationsCode) {
+    Connect();
+    const std::string raw = AddRaw("P1000004.ORW");
+    struct Case {
+        long sdkError;
+        int64_t expected;
+    };
+    for (const Case& c : {Case{0x2003, MC_ERR_SEND_REFUSED}, Case{0x1009, MC_ERR_SEND_REFUSED}}) {
+        ASSERT_EQ(camera->SetFailure("CAMKIT_SendRAWFromPC", c.sdkError), 0);
+        EXPECT_EQ(controller.PreSendImage(raw), c.expected) << std::hex << c.sdkError;
+    }
+    ASSERT_EQ(camera->SetFailure("CAMKIT_SendRAWFromPC", 0), 0);
+    EXPECT_EQ(RecordOf(raw).firstError, 0x2003);
+    EXPECT_EQ(controller.PreSendImage(raw), 0);
+}
+
+TEST_F(MainControllerRoadTest, PendingEditIsWrittenWhenTheImageIsLeft) {
+    Connect();
+    const std::string first = AddRaw("P1000005.ORW");
+    const std::string second = AddRaw("P1000006.ORW");
+    ASSERT_EQ(controller.UpdateFileInfo(), 0);
+    ASSERT_EQ(RecordOf(first).supportCode, 1);
+    ASSERT_EQ(controller.PreSendImage(first), 0);
+    ASSERT_EQ(controller.SetSharpness(1), 0);
+    EXPECT_TRUE(controller.IsSettingsChanged());
+    EXPECT_FALSE(fs::exists(ProfileOf("P1000005.ORW")));
+    ASSERT_EQ(controller.LoadAttachedProfile(second, false), 0);
+    EXPECT_TRUE(fs::exists(ProfileOf("P1000005.ORW")));
+    EXPECT_EQ(RecordOf(first).attachedProfile, 1);
+
+    // Back at the shooting conditions, leaving the image deletes its profile.
+    ASSERT_EQ(controller.PreSendImage(first), 0);
+    ASSERT_EQ(controller.ReflectShootingCond(), 0);
+    ASSERT_EQ(controller.PreSendImage(second), 0);
+    EXPECT_FALSE(fs::exists(ProfileOf("P1000005.ORW")));
+    EXPECT_EQ(RecordOf(first).attachedProfile, 0);
+
+    // Stashed settings attach nothing.
+    ASSERT_EQ(controller.SetSharpness(1), 0);
+    ASSERT_EQ(controller.SaveRawSettings(), 0);
+    ASSERT_EQ(controller.PreSendImage(first), 0);
+    EXPECT_FALSE(fs::exists(ProfileOf("P1000006.ORW")));
+}
+
+TEST_F(MainControllerRoadTest, UnwritableProfileRaisesTheAttachError) {
+    Connect();
+    const std::string first = AddRaw("P1000007.ORW");
+    const std::string second = AddRaw("P1000008.ORW");
+    ASSERT_EQ(controller.UpdateFileInfo(), 0);
+    ASSERT_EQ(controller.PreSendImage(first), 0);
+    ASSERT_EQ(controller.SetSharpness(1), 0);
+    fs::create_directory(ProfileOf("P1000007.ORW"));
+    const int64_t result = controller.LoadAttachedProfile(second, false);
+    EXPECT_NE(result, 0);
+    ASSERT_EQ(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), 1u);
+    for (const Notification& entry : notifications.Entries())
+        if (entry.code == NOTIFY_ATTACHED_PROFILE_ERROR) {
+            EXPECT_EQ(entry.text, (images.path / "P1000007.ORW").string());
+            EXPECT_EQ(entry.value, result);
+        }
+}
+
+TEST_F(MainControllerRoadTest, RatingTheEditedFileKeepsTheEdit) {
+    Connect();
+    const std::string first = AddRaw("P1000009.ORW");
+    const std::string second = AddRaw("P1000010.ORW");
+    ASSERT_EQ(controller.UpdateFileInfo(), 0);
+    ASSERT_EQ(controller.PreSendImage(first), 0);
+    ASSERT_EQ(controller.SetSharpness(1), 0);
+    const std::string path = (images.path / "P1000009.ORW").string();
+    ASSERT_EQ(controller.SetRating(path, 0, 0, 3), 0);
+    // The folder observer re-registers the changed file; the main window moves its ID.
+    const std::string renewed = Register("P1000009.ORW");
+    ASSERT_NE(renewed, first);
+    controller.ChangeFileID(first, renewed);
+    EXPECT_EQ(controller.GetSentFileID(), renewed);
+    ASSERT_EQ(controller.LoadAttachedProfile(second, false), 0);
+    EXPECT_TRUE(fs::exists(ProfileOf("P1000009.ORW")));
+}
+
+TEST_F(MainControllerRoadTest, ConversionWritesRegistersAndLogs) {
+    Connect();
+    const std::string raw = AddRaw("P1000011.ORW");
+    ASSERT_EQ(controller.SendImagePreConv(raw), 0);
+    TempDir output;
+    std::string written;
+    ASSERT_EQ(controller.ConvertImage(output.path.string(), &written), 0);
+    ASSERT_FALSE(written.empty());
+    std::string name;
+    for (const auto& entry : fs::directory_iterator(output.path))
+        if (entry.path().extension() == ".JPG" || entry.path().extension() == ".jpg")
+            name = entry.path().filename().string();
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(written, MakeFileID(output.path.string(), name));
+    EXPECT_TRUE(fs::exists(output.path / (fs::path(name).stem().string() + ".VQ3")));
+    EXPECT_TRUE(AnyContains(OperationLog(), "CONVERSION_IMAGE", "OK"));
+    EXPECT_TRUE(AnyContains(OperationLog(), "CONVERSION_IMAGE", name));
+
+    // An injected conversion failure logs NG and registers nothing.
+    ASSERT_EQ(camera->SetFailure("CAMKIT_ConvertRAWImage", 0x2002), 0);
+    std::string failed;
+    EXPECT_NE(controller.ConvertImage(output.path.string(), &failed), 0);
+    EXPECT_TRUE(failed.empty());
+    EXPECT_TRUE(AnyContains(OperationLog(), "CONVERSION_IMAGE", "NG"));
+}
+
+} // namespace
