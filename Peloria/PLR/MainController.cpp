@@ -12,6 +12,7 @@
 #include "PathUtility.h"
 #include "PreferenceController.h"
 #include "ThreadObserveCamera.h"
+#include "ThreadObserveFile.h"
 
 namespace {
 
@@ -118,11 +119,18 @@ int64_t MainController::End() {
     return result;
 }
 
-// The folder observer comes with its own change: it is created here, beside the camera monitor.
-void MainController::CreateFolderObserver() {}
+// Created once the configuration is loaded: it takes its interval from it. The application starts it.
+void MainController::CreateFolderObserver() {
+    m_threadObserveFile = new ThreadObserveFile;
+}
 
-// ...and stopped and deleted here, after the camera monitor.
-void MainController::DeleteFolderObserver() {}
+void MainController::DeleteFolderObserver() {
+    if (m_threadObserveFile == nullptr)
+        return;
+    m_threadObserveFile->StopObserve();
+    delete m_threadObserveFile;
+    m_threadObserveFile = nullptr;
+}
 
 void MainController::SetCallback(NotifyCallback callback, void* userParam) {
     m_userParam.store(userParam);
