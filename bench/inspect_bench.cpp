@@ -1,10 +1,13 @@
 // Inspecting a folder as the browser does (RCNV_Inspect on every file, the simulated camera open):
-// 1,000 generated ORW files and 1,000 JPEG files, in files per second, beside exiv2 reading the Exif
-// of the same files in the same run (of an ORW file, its preview JPEG, which holds the Exif).
+// a folder of 20-megapixel generated ORW files and one of camera-like JPEG files of about 5 MB, in
+// files per second and bytes read per file, beside exiv2 reading the Exif of the same files in the
+// same run (of an ORW file, its preview JPEG, which holds the Exif). The files are written once, so
+// the page cache is warm. PELORIA_INSPECT_BENCH_FILES sets the number of files per folder (100).
 #include <benchmark/benchmark.h>
 
 #include <exiv2/exiv2.hpp>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,13 +23,55 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFilesPerKind = 1000;
+int FilesPerKind() {
+    const char* text = std::getenv("PELORIA_INSPECT_BENCH_FILES");
+    const int count = text != nullptr ? std::atoi(text) : 0;
+    return count > 0 ? count : 100;
+}
 
-// The two folders, made once and removed at exit.
+// A scene with smooth areas, edges and fine texture, as a photograph has.
+rawgen::SourceImage NaturalScene(uint32_t width, uint32_t height) {
+    rawgen::SourceImage image{width, height, std::vector<uint8_t>(size_t(width) * height * 3)};
+    unsigned seed = 12345;
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int noise = static_cast<int>((seed >> 16) & 15) - 8;
+            const double sky = 140 + 60 * std::sin(x * 0.0021) * std::cos(y * 0.0017);
+            const double texture = ((x / 37 + y / 53) % 3) * 18 + 12 * std::sin(x * 0.09 + y * 0.05);
+            for (int c = 0; c < 3; ++c) {
+                const int v = static_cast<int>(sky + texture * (c + 1) / 3 + c * 15 - 20) + noise;
+                image.rgb[(size_t(y) * width + x) * 3 + c] = static_cast<uint8_t>(v < 0     ? 0
+                                                                                  : v > 255 ? 255
+                                                                                            : v);
+            }
+        }
+    }
+    return image;
+}
+
+rawgen::OrwRecipe CameraRecipe(uint32_t width, uint32_t height) {
+    rawgen::OrwRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.model = "PX10";
+    recipe.software = "Digital Camera PX10 Ver1.2";
+    recipe.conditionCode = "PX10_0100";
+    recipe.compatibilityCode = "PX10_0100";
+    recipe.shooting.makerShorts[0x1438] = 1; // the image sequence number
+    recipe.scene = rawgen::Scene::Image;
+    recipe.source = NaturalScene(width / 4, height / 4);
+    return recipe;
+}
+
+// The two folders, made once and removed at exit: copies of one generated file each, so that making
+// them takes seconds; every copy is a file of its own in the page cache.
 struct Folders {
     fs::path root;
     fs::path orw;
     fs::path jpeg;
+    uint64_t orwBytes = 0;
+    uint64_t jpegBytes = 0;
 
     Folders() {
         std::string pattern = (fs::temp_directory_path() / "peloria-inspect-bench-XXXXXX").string();
@@ -35,19 +80,19 @@ struct Folders {
         jpeg = root / "jpeg";
         fs::create_directories(orw);
         fs::create_directories(jpeg);
-        for (int i = 0; i < kFilesPerKind; ++i) {
-            rawgen::OrwRecipe recipe;
-            recipe.model = "PX10";
-            recipe.software = "Digital Camera PX10 Ver1.2";
-            recipe.conditionCode = "PX10_0100";
-            recipe.compatibilityCode = "PX10_0100";
-            recipe.seed = static_cast<uint64_t>(i) + 1;
-            recipe.rating = i % 6;
-            recipe.shooting.makerShorts[0x1438] = static_cast<uint16_t>(i);
+        // 5184 x 3888 samples: 20 megapixels.
+        const rawgen::Bytes raw = rawgen::GenerateOrw(CameraRecipe(5184, 3888)).bytes;
+        // A developed 4000 x 3000 picture at quality 97, with the camera's Exif, maker note and thumbnail.
+        rawgen::OrwRecipe still = CameraRecipe(8000, 6000);
+        still.previewQuality = 97;
+        const rawgen::Bytes picture = rawgen::PreviewJpeg(still);
+        orwBytes = raw.size();
+        jpegBytes = picture.size();
+        for (int i = 0; i < FilesPerKind(); ++i) {
             char name[32];
             snprintf(name, sizeof name, "P%07d", i);
-            Write(orw / (std::string(name) + ".ORW"), rawgen::GenerateOrw(recipe).bytes);
-            Write(jpeg / (std::string(name) + ".JPG"), rawgen::PreviewJpeg(recipe));
+            Write(orw / (std::string(name) + ".ORW"), raw);
+            Write(jpeg / (std::string(name) + ".JPG"), picture);
         }
     }
     ~Folders() {
@@ -82,6 +127,27 @@ bool OpenLibrary() {
     return library.open;
 }
 
+// Bytes this process has read from files so far.
+uint64_t BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    return 0;
+}
+
+void ReportFiles(benchmark::State& state, int64_t files, uint64_t bytesRead, uint64_t fileBytes) {
+    state.SetItemsProcessed(files);
+    state.counters["files/s"] = benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsRate);
+    state.counters["read/file"] =
+        files > 0 ? static_cast<double>(bytesRead) / static_cast<double>(files) : 0.0;
+    state.counters["file_bytes"] = static_cast<double>(fileBytes);
+}
+
 std::vector<std::string> Listing(const fs::path& folder) {
     std::vector<std::string> paths;
     for (const auto& entry : fs::directory_iterator(folder))
@@ -89,13 +155,14 @@ std::vector<std::string> Listing(const fs::path& folder) {
     return paths;
 }
 
-void InspectFolder(benchmark::State& state, const fs::path& folder) {
+void InspectFolder(benchmark::State& state, const fs::path& folder, uint64_t fileBytes) {
     if (!OpenLibrary()) {
         state.SkipWithError("the library or the simulated camera did not open");
         return;
     }
     long supported = 0;
     int64_t files = 0;
+    const uint64_t readBefore = BytesRead();
     for (auto _ : state) {
         for (const std::string& path : Listing(folder)) {
             long support = 0, attached = 0, angle = 0, fileError = 0, reserved2 = 0, reserved3 = 0;
@@ -107,11 +174,10 @@ void InspectFolder(benchmark::State& state, const fs::path& folder) {
             ++files;
         }
     }
-    state.SetItemsProcessed(files);
+    ReportFiles(state, files, BytesRead() - readBefore, fileBytes);
     // The share of files the camera develops: 1 when every inspection reached the support decision.
     state.counters["supported"] =
         files > 0 ? static_cast<double>(supported) / static_cast<double>(files) : 0.0;
-    state.counters["files/s"] = benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsRate);
 }
 
 // The preview JPEG of an ORW file, found through its header (big-endian offset and length at 84).
@@ -131,10 +197,11 @@ std::vector<uint8_t> PreviewOf(const std::string& path) {
     return jpeg;
 }
 
-void Exiv2Folder(benchmark::State& state, const fs::path& folder, bool preview) {
+void Exiv2Folder(benchmark::State& state, const fs::path& folder, bool preview, uint64_t fileBytes) {
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
     size_t tags = 0;
     int64_t files = 0;
+    const uint64_t readBefore = BytesRead();
     for (auto _ : state) {
         for (const std::string& path : Listing(folder)) {
             try {
@@ -156,21 +223,20 @@ void Exiv2Folder(benchmark::State& state, const fs::path& folder, bool preview) 
         }
     }
     benchmark::DoNotOptimize(tags);
-    state.SetItemsProcessed(files);
-    state.counters["files/s"] = benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsRate);
+    ReportFiles(state, files, BytesRead() - readBefore, fileBytes);
 }
 
 void BM_InspectOrwFolder(benchmark::State& state) {
-    InspectFolder(state, TheFolders().orw);
+    InspectFolder(state, TheFolders().orw, TheFolders().orwBytes);
 }
 void BM_InspectJpegFolder(benchmark::State& state) {
-    InspectFolder(state, TheFolders().jpeg);
+    InspectFolder(state, TheFolders().jpeg, TheFolders().jpegBytes);
 }
 void BM_Exiv2OrwFolder(benchmark::State& state) {
-    Exiv2Folder(state, TheFolders().orw, true);
+    Exiv2Folder(state, TheFolders().orw, true, TheFolders().orwBytes);
 }
 void BM_Exiv2JpegFolder(benchmark::State& state) {
-    Exiv2Folder(state, TheFolders().jpeg, false);
+    Exiv2Folder(state, TheFolders().jpeg, false, TheFolders().jpegBytes);
 }
 
 BENCHMARK(BM_InspectOrwFolder)->Unit(benchmark::kMillisecond);

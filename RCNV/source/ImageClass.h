@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CAMKITAPI.h"
+#include "PartialFile.h"
 #include "RCNV.h"
 
 struct _ELIB_RD_STIL_INFO;
@@ -100,10 +101,13 @@ public:
     // The same pass, also formatting the display block; out receives the whole record.
     RCNVResultCode GetExifInformation(Exif_ShootCond* out, const char* path);
 
-    // Reads at most maxSize bytes from the start of the file into a new array (*data, freed by the
-    // caller with delete[]) and the file's XMP rating into the service.
-    RCNVResultCode ReadExifFile(const char* path, unsigned char** data, unsigned long* size,
-                                unsigned long maxSize, std::string extension);
+    // Opens the file for a read of at most its first maxSize bytes (m_exifFile, which reads them as
+    // the reader asks for them) and reads the file's XMP rating into the service.
+    RCNVResultCode ReadExifFile(const char* path, unsigned long maxSize, const std::string& extension);
+    // Runs the Exif reader of the file kind over the file's bytes, reading those it looks at, and for
+    // an ORW file the playback parameters when it has them. The reader's result (low byte).
+    static int ParseExif(PartialFile& file, FileKind kind, void* workArea, ELIB_RD_PLAY_PARA& play,
+                         bool& hasPlay);
 
     // "0.0" for a zero denominator, the integer when whole, else one decimal.
     static void FractionCalc(long numerator, long denominator, std::string& text);
@@ -400,6 +404,9 @@ private:
 
     // ---- Shooting condition of the image last inspected ----
     Exif_ShootCond m_tShootCond;
+    // The file whose Exif is read and the reader's work area, both kept from file to file.
+    PartialFile m_exifFile;
+    std::unique_ptr<uint64_t[]> m_exifWorkArea;
 
     // ---- Ratings and software name ----
     long m_lComRating = 0;   // from the XMP packet of the file last inspected

@@ -10,6 +10,7 @@
 
 #include "CDebugLogMac.h"
 #include "CToolString.h"
+#include "ExifFileSource.h"
 #include "RCNVClass.h"
 #include "exif.h"
 
@@ -98,50 +99,38 @@ float SnappedAspect(const ELIB_RD_PLAY_PARA& play) {
     return aspect;
 }
 
+// Closes the file of an attempt on every path.
+struct FileCloser {
+    PartialFile& file;
+    ~FileCloser() { file.Close(); }
+};
+
 } // namespace
 
 // ------------------------------------------------------------------------------------ file read
 
-RCNVResultCode ImageClass::ReadExifFile(const char* path, unsigned char** data, unsigned long* size,
-                                        unsigned long maxSize, std::string extension) {
+RCNVResultCode ImageClass::ReadExifFile(const char* path, unsigned long maxSize, const std::string& extension) {
     static const char* const kName = "ReadExifFile";
-    if (data == nullptr || size == nullptr) {
-        return RCNV_ERR_PARAM;
-    }
-    *data = nullptr;
-    *size = 0;
     try {
-        std::ifstream stream(path != nullptr ? path : "", std::ios::in | std::ios::binary);
-        if (!stream.is_open()) {
+        const PartialFile::Result opened = m_exifFile.Open(path, maxSize);
+        if (opened == PartialFile::Result::OpenFailed) {
             DEBUG_LOG("%s-->,Binary file open error, fiePath=%s", kName, tstring(path).c_str());
             return RCNV_ERR_FILE_OPEN;
         }
         RCNVResultCode result = RCNV_OK;
-        if (GetRating(&m_lComRating, stream, extension) != RCNV_OK) {
+        std::ifstream stream(path, std::ios::in | std::ios::binary);
+        if (!stream.is_open() || GetRating(&m_lComRating, stream, extension) != RCNV_OK) {
             result = RCNV_ERR_FILE_READ;
         }
-        stream.clear();
         DEBUG_LOG("%s-->,ifs End", kName);
-        stream.seekg(0, std::ios::end);
-        const std::streamoff fileSize = stream.tellg();
         DEBUG_LOG("%s-->,ifs.end End", kName);
-        if (fileSize < 0) {
-            DEBUG_LOG("%s-->,Binary file read error, fiePath=%s", kName, tstring(path).c_str());
-            return RCNV_ERR_FILE_READ;
-        }
-        const unsigned long count = std::min<unsigned long>(static_cast<unsigned long>(fileSize), maxSize);
-        std::unique_ptr<unsigned char[]> buffer(new unsigned char[count]);
-        DEBUG_LOG("%s-->,new *data=%08Xh", kName, AddressBits(buffer.get()));
-        stream.seekg(0, std::ios::beg);
+        DEBUG_LOG("%s-->,new *data=%08Xh", kName, AddressBits(m_exifFile.Data()));
         DEBUG_LOG("%s-->,ifs.beg End", kName);
-        stream.read(reinterpret_cast<char*>(buffer.get()), static_cast<std::streamsize>(count));
         DEBUG_LOG("%s-->,ifs.read End", kName);
-        if (!stream || static_cast<unsigned long>(stream.gcount()) != count) {
+        if (opened != PartialFile::Result::Ok) {
             DEBUG_LOG("%s-->,Binary file read error, fiePath=%s", kName, tstring(path).c_str());
             return RCNV_ERR_FILE_READ;
         }
-        *data = buffer.release();
-        *size = count;
         return result;
     } catch (const std::bad_alloc& error) {
         DEBUG_LOG("%s-->,Failed to allocate memory exceptions:%s", kName, error.what());
@@ -152,6 +141,43 @@ RCNVResultCode ImageClass::ReadExifFile(const char* path, unsigned char** data, 
 }
 
 // ----------------------------------------------------------------------------- shooting condition
+
+int ImageClass::ParseExif(PartialFile& file, FileKind kind, void* workArea, ELIB_RD_PLAY_PARA& play,
+                          bool& hasPlay) {
+    hasPlay = false;
+    // The HEIF reader walks its boxes without naming the bytes it looks at: it gets them all.
+    if (kind == FileKind::Heif) {
+        file.LoadAll();
+    }
+    const ExifFileSource source(file);
+    const unsigned char* data = file.Data();
+    const uint64_t count = file.Size();
+    int result = ELIB_NG;
+    switch (kind) {
+    case FileKind::Jpeg:
+        result = elibRdGetInfoStill(data, workArea, count, ELIB_WORK_AREA_SIZE, 0);
+        break;
+    case FileKind::Tiff:
+        result = elibRdGetInfoTiff(data, workArea, count, ELIB_WORK_AREA_SIZE, 0);
+        break;
+    case FileKind::Orw:
+        result = elibRdGetInfoOrw(data, workArea, count, ELIB_WORK_AREA_SIZE, 0);
+        break;
+    case FileKind::Heif:
+        result = elibRdGetInfoHeif(data, workArea, count, ELIB_WORK_AREA_SIZE, 0);
+        break;
+    default:
+        break;
+    }
+    result &= 0xFF;
+    const auto& info = *static_cast<const _ELIB_RD_STIL_INFO*>(workArea);
+    if (result == ELIB_OK && kind == FileKind::Orw && info.orw.playOffset >= 0 &&
+        static_cast<uint64_t>(info.orw.playOffset) + 26 < count) {
+        elibRdGetPlaybackParameter(data + info.orw.playOffset, count - info.orw.playOffset, &play);
+        hasPlay = true;
+    }
+    return result;
+}
 
 void ImageClass::ResetShootCond(Exif_ShootCond& record) {
     record.strTetherRawCondCode.clear();
@@ -246,48 +272,33 @@ RCNVResultCode ImageClass::ReadShootingCondition(const char* name, const char* p
     for (int attempt = 0; attempt < 2; ++attempt) {
         const unsigned long readSize =
             attempt == 0 ? FirstReadSize(kind) : SecondReadSize(kind, displayBlock);
-        unsigned char* raw = nullptr;
-        unsigned long count = 0;
-        result = ReadExifFile(path, &raw, &count, readSize, extension);
-        std::unique_ptr<unsigned char[]> data(raw);
+        result = ReadExifFile(path, readSize, extension);
+        const FileCloser closer{m_exifFile};
         DEBUG_LOG("%s-->,ReadExifFile End", name);
         if (result != RCNV_OK) {
             DEBUG_LOG("%s-->,ReadBinaryFile error, result=%08Xh", name, static_cast<unsigned int>(result));
             continue;
         }
-
         // The work area: the still information followed by the reader's work data, 8-byte aligned.
-        std::vector<uint64_t> workArea(ELIB_WORK_AREA_SIZE / sizeof(uint64_t));
-        DEBUG_LOG("%s-->,new outBuf=%08Xh", name, AddressBits(workArea.data()));
-        ELIB_RD_PLAY_PARA playRecord{};
-        int readResult = ELIB_NG;
-        switch (kind) {
-        case FileKind::Jpeg:
-            readResult = elibRdGetInfoStill(data.get(), workArea.data(), count, ELIB_WORK_AREA_SIZE, 0);
-            break;
-        case FileKind::Tiff:
-            readResult = elibRdGetInfoTiff(data.get(), workArea.data(), count, ELIB_WORK_AREA_SIZE, 0);
-            break;
-        case FileKind::Orw:
-            readResult = elibRdGetInfoOrw(data.get(), workArea.data(), count, ELIB_WORK_AREA_SIZE, 0);
-            break;
-        case FileKind::Heif:
-            readResult = elibRdGetInfoHeif(data.get(), workArea.data(), count, ELIB_WORK_AREA_SIZE, 0);
-            break;
-        default:
-            break;
+        if (!m_exifWorkArea) {
+            m_exifWorkArea.reset(new uint64_t[ELIB_WORK_AREA_SIZE / sizeof(uint64_t)]);
         }
-        readResult &= 0xFF;
-        const auto& info = *reinterpret_cast<const _ELIB_RD_STIL_INFO*>(workArea.data());
+        void* workArea = m_exifWorkArea.get();
+        DEBUG_LOG("%s-->,new outBuf=%08Xh", name, AddressBits(workArea));
+        ELIB_RD_PLAY_PARA playRecord{};
+        bool hasPlay = false;
+        const int readResult = ParseExif(m_exifFile, kind, workArea, playRecord, hasPlay);
+        const auto& info = *reinterpret_cast<const _ELIB_RD_STIL_INFO*>(workArea);
+        const ELIB_RD_PLAY_PARA* play = hasPlay ? &playRecord : nullptr;
+        // A file that gave fewer bytes than it had when opened was not read.
+        if (m_exifFile.Failed()) {
+            DEBUG_LOG("%s-->,Binary file read error, fiePath=%s", "ReadExifFile", tstring(path).c_str());
+            result = RCNV_ERR_FILE_READ;
+            DEBUG_LOG("%s-->,ReadBinaryFile error, result=%08Xh", name, static_cast<unsigned int>(result));
+            continue;
+        }
 
         if (readResult == ELIB_OK) {
-            const ELIB_RD_PLAY_PARA* play = nullptr;
-            if (kind == FileKind::Orw && info.orw.playOffset >= 0 &&
-                static_cast<uint64_t>(info.orw.playOffset) + 26 < count) {
-                elibRdGetPlaybackParameter(data.get() + info.orw.playOffset, count - info.orw.playOffset,
-                                           &playRecord);
-                play = &playRecord;
-            }
             FillShootCond(m_tShootCond, info, play, kind, defaultDynamicRange);
             if (displayBlock) {
                 FillExifInfo(m_tShootCond, info, play, kind);

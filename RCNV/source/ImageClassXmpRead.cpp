@@ -50,9 +50,15 @@ bool FindJpegPacket(std::istream& stream, uint64_t fileSize, uint64_t start, Byt
             return false;
         const uint64_t size = ImageClass::ValueAt(length, 0, 2, 1);
         // A length below 2 would not move on; a segment cut by the end of the file is not read.
-        if (size < 2 || !ReadAt(stream, fileSize, lengthField, size, segment))
+        if (size < 2 || lengthField + size > fileSize)
             return false;
-        if (marker[1] == 0xE1 && !ImageClass::VecWordCheack(segment, 2, "Exif")) {
+        // The Exif segment holds no packet: only its name is read.
+        const bool candidate =
+            marker[1] == 0xE1 && (size < 6 || !ReadAt(stream, fileSize, lengthField, 6, segment) ||
+                                  !ImageClass::VecWordCheack(segment, 2, "Exif"));
+        if (candidate && !ReadAt(stream, fileSize, lengthField, size, segment))
+            return false;
+        if (candidate) {
             for (uint64_t i = 0; i + kPacketBegin.size() <= size; ++i) {
                 if (ImageClass::VecWordCheack(segment, i, kPacketBegin)) {
                     packet.assign(segment.begin() + static_cast<std::ptrdiff_t>(i), segment.end());

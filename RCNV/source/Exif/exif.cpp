@@ -72,7 +72,11 @@ int ReadTiffStructure(const uint8_t* tiff, uint64_t avail, bool tiffFile, _ELIB_
 int ReadJpegStill(const uint8_t* data, uint64_t length, _ELIB_HOLD_DATA* hold) {
     ELIB_WORK_DATA& w = *hold->workData;
     _ELIB_RD_STIL_INFO& r = w.res;
-    if (length < 2 || data[1] != 0xD8) {
+    if (length < 2) {
+        return ELIB_NG;
+    }
+    Need(data, 2);
+    if (data[1] != 0xD8) {
         return ELIB_NG;
     }
     int markerResult = 0;
@@ -80,6 +84,7 @@ int ReadJpegStill(const uint8_t* data, uint64_t length, _ELIB_HOLD_DATA* hold) {
     bool sos = false;
     uint64_t pos = 2;
     while (length - pos > 3) {
+        Need(data + pos, 4);
         if (data[pos] != 0xFF) {
             return ELIB_NG;
         }
@@ -111,6 +116,7 @@ int ReadJpegStill(const uint8_t* data, uint64_t length, _ELIB_HOLD_DATA* hold) {
         } else if (marker == 0xC0) {
             if (!r.sof0Seen) {
                 r.sof0Seen = 1;
+                Need(data + pos, std::min<uint64_t>(sizeof r.sof0, length - pos));
                 std::memcpy(r.sof0, data + pos, std::min<uint64_t>(sizeof r.sof0, length - pos));
             }
             if (w.markers & 3) {
@@ -122,6 +128,7 @@ int ReadJpegStill(const uint8_t* data, uint64_t length, _ELIB_HOLD_DATA* hold) {
             }
         } else if (marker == 0xDA) {
             r.sosSeen = 1;
+            Need(data + pos, std::min<uint64_t>(sizeof r.sos, length - pos));
             std::memcpy(r.sos, data + pos, std::min<uint64_t>(sizeof r.sos, length - pos));
             sos = true;
             if ((w.markers & 3) == 0) {
@@ -165,6 +172,7 @@ uint64_t DataEnd(const ELIB_WORK_DATA& w) {
         uint64_t end = 0;
         const auto element = [&](const ELIB_VALUE_REF& ref, uint32_t i) -> uint64_t {
             const uint8_t* p = w.data + ref.position;
+            Need(ref.type == 3 ? p + 2 * uint64_t(i) : p + 4 * uint64_t(i), ref.type == 3 ? 2 : 4);
             return ref.type == 3 ? Get16(p + 2 * uint64_t(i), be) : Get32(p + 4 * uint64_t(i), be);
         };
         for (uint32_t i = 0; i < n; ++i) {
@@ -210,6 +218,7 @@ bool TiffHeader(const uint8_t* data, uint64_t avail, uint8_t* byteOrder, uint32_
     if (avail < 8) {
         return false;
     }
+    Need(data, 8);
     if (data[0] == 'I' && data[1] == 'I' && data[2] == 0x2A && data[3] == 0) {
         *byteOrder = 0;
     } else if (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && data[3] == 0x2A) {
@@ -295,6 +304,9 @@ void elibExifInfoClear(_ELIB_RD_STIL_INFO* r) {
 int elibRdStill(const uint8_t* data, uint64_t length, _ELIB_HOLD_DATA* hold) {
     ELIB_WORK_DATA& w = *hold->workData;
     int result = ELIB_NG;
+    if (length != 0) {
+        Need(data, 1);
+    }
     if (length == 0) {
         w.res.fileKind = ELIB_KIND_NONE;
     } else if (data[0] == 'I' || data[0] == 'M') {

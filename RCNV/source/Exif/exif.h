@@ -576,3 +576,15 @@ RCNV_EXPORT int elibReWriteThumbStripOffsetAddr(unsigned char* out, uint64_t len
 RCNV_EXPORT int elibReWriteTiffIncludeJpegAddrAndSize(unsigned char* out, uint64_t length, uint32_t offset,
                                                       uint32_t size);
 }
+
+// A caller whose buffer holds only some of the bytes it passes sets a byte source on its thread for
+// its reads: the readers name every range before they look at it, and the source fills it. Ranges
+// always lie inside the buffer passed. Null (the default): every buffer is complete.
+class ElibByteSource {
+public:
+    virtual void Need(const unsigned char* at, uint64_t count) = 0;
+
+protected:
+    ~ElibByteSource() = default;
+};
+void elibSetByteSource(ElibByteSource* source);

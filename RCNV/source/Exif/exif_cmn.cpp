@@ -8,6 +8,12 @@ ELIB_WORK_DATA* ptWkDataHold = nullptr;
 _ELIB_RD_STIL_INFO* ptRdStlInfoHoldSR = nullptr;
 ELIB_WORK_DATA* ptWkDataHoldSR = nullptr;
 
+thread_local ElibByteSource* elib::ptByteSource = nullptr;
+
+void elibSetByteSource(ElibByteSource* source) {
+    elib::ptByteSource = source;
+}
+
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "the held values are kept in little-endian host order");
 
@@ -131,7 +137,11 @@ void SwapElements(uint8_t* p, uint32_t count, uint16_t type) {
 
 bool StrEquN(const uint8_t* data, uint64_t avail, const char* text) {
     const size_t n = std::strlen(text);
-    return n <= avail && std::memcmp(data, text, n) == 0;
+    if (n > avail) {
+        return false;
+    }
+    Need(data, n);
+    return std::memcmp(data, text, n) == 0;
 }
 
 ELIB_WORK_AREA* WorkArea(void* workArea, uint64_t workSize) {

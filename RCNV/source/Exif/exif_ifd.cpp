@@ -871,10 +871,12 @@ int ForEachEntry(uint32_t type, const uint8_t* ifd, const uint8_t* base, const u
     if (!Fits(at, 2, length)) {
         return 2;
     }
+    Need(ifd, 2);
     const uint32_t count = Get16(ifd, be);
     if (!Fits(at + 2, uint64_t(count) * 12, length)) {
         return 2;
     }
+    Need(ifd + 2, uint64_t(count) * 12);
     const uint64_t baseAt = uint64_t(base - data);
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* e = ifd + 2 + 12 * i;
@@ -895,6 +897,7 @@ int ForEachEntry(uint32_t type, const uint8_t* ifd, const uint8_t* base, const u
                 return 0;
             }
             value = base + off;
+            Need(value, total);
         }
         const uint32_t take = t->maxCount >= 0 ? std::min<uint32_t>(fcount, uint32_t(t->maxCount)) : fcount;
         onEntry(*t, row, Val{value, take, ftype, be}, fcount);
@@ -935,7 +938,11 @@ int ReadMakerNote(const uint8_t* tiffBase, _ELIB_HOLD_DATA* hold) {
     const uint8_t* sig = w.data + at;
     const uint64_t avail = at <= w.length ? w.length - at : 0;
     static const uint8_t kTwelve[4] = {12, 0, 0, 0};
-    if (!StrEquN(sig, avail, "ORVANTIS") || avail < 12 || std::memcmp(sig + 8, kTwelve, 4) != 0) {
+    const bool signature = StrEquN(sig, avail, "ORVANTIS") && avail >= 12;
+    if (signature) {
+        Need(sig + 8, 4);
+    }
+    if (!signature || std::memcmp(sig + 8, kTwelve, 4) != 0) {
         uint32_t row = 0;
         if (FindRow(ELIB_IFD_EXIF, 0x927C, 7, &row) != nullptr) {
             w.exif.desc[row] = {};
@@ -965,10 +972,12 @@ bool ReadThumbnailSof(const uint8_t* tiffBase, _ELIB_HOLD_DATA* hold) {
     }
     const uint8_t* p = w.data + at;
     const uint64_t end = w.res.thumbLength;
+    Need(p, 2);
     if (p[0] != 0xFF || p[1] != 0xD8) {
         return false;
     }
     for (uint64_t pos = 2; pos + 4 <= end;) {
+        Need(p + pos, 4);
         if (p[pos] != 0xFF) {
             return false;
         }
@@ -1041,6 +1050,7 @@ int elibRdIFD(uint32_t type, const uint8_t* ifdStart, const uint8_t* tiffBase, _
     if (r == 1 && type == ELIB_IFD_0TH) {
         w.ifd0LinkPos = link;
         if (Fits(link, 4, w.length)) {
+            Need(w.data + link, 4);
             const uint32_t next = Get32(w.data + link, be);
             if (Fits(uint64_t(tiffBase - w.data) + next, 2, w.length)) {
                 w.ifd1Offset = next;
@@ -1098,6 +1108,7 @@ int elibRdSOF(const uint8_t* segment, uint64_t length, const uint8_t* fileStart,
     if (length < 10) {
         return 0;
     }
+    Need(segment, std::min<uint64_t>(length, 12));
     const uint8_t precision = segment[4];
     const uint16_t height = Get16(segment + 5, true);
     const uint16_t width = Get16(segment + 7, true);

@@ -111,6 +111,15 @@ extern ELIB_WORK_DATA* ptWkDataHoldSR;
 
 namespace elib {
 
+extern thread_local ElibByteSource* ptByteSource;
+
+// Names bytes the reader is about to look at (see ElibByteSource).
+inline void Need(const uint8_t* at, uint64_t count) {
+    if (ptByteSource != nullptr && count != 0) {
+        ptByteSource->Need(at, count);
+    }
+}
+
 inline bool Fits(uint64_t pos, uint64_t len, uint64_t size) {
     return pos <= size && len <= size - pos;
 }

@@ -65,7 +65,11 @@ int _elibAnalysOrwHeader(const unsigned char* buffer, uint64_t length, ELIB_RD_O
         return ELIB_NG;
     }
     *info = {};
-    if (buffer == nullptr || length < kHeaderBytes || std::memcmp(buffer, "ORVANTIS", 8) != 0 ||
+    if (buffer == nullptr || length < kHeaderBytes) {
+        return ELIB_NG;
+    }
+    Need(buffer, kHeaderBytes);
+    if (std::memcmp(buffer, "ORVANTIS", 8) != 0 ||
         std::memcmp(buffer + 8, "CCD-RAW", 7) != 0) {
         return ELIB_NG;
     }
@@ -110,15 +114,18 @@ int elibRdGetPlaybackParameter(const unsigned char* block, uint64_t length, ELIB
     int result = ELIB_NG;
     bool seen113 = false, seen130 = false, seen141 = false, bit3 = false;
     if (block != nullptr && length >= 4) {
+        Need(block, 4);
         uint32_t count = Get32(block, true);
         uint64_t pos = 4;
         while (count > 0 && Fits(pos, 4, length)) {
+            Need(block + pos, 4);
             const uint16_t tag = Get16(block + pos, true);
             const uint16_t len = Get16(block + pos + 2, true);
             const uint8_t* d = block + pos + 4;
             if (!Fits(pos + 4, len, length)) {
                 break; // a record running past the block ends the walk
             }
+            Need(d, len);
             const auto value = [&](int i) -> uint16_t {
                 return len >= 2 * (i + 1) ? Get16(d + 2 * i, true) : 0;
             };
