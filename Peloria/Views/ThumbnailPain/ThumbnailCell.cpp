@@ -1,5 +1,11 @@
 #include "ThumbnailCell.h"
 
+#include <QWidget>
+
+#include <cmath>
+
+#include <QWidget>
+
 ImageOnlyThumbnailCell::ImageOnlyThumbnailCell() : m_imageView(std::make_unique<ThumbnailImageView>()) {
     m_imageView->setDelegate(this);
 }
@@ -19,6 +25,13 @@ QWidget* ImageOnlyThumbnailCell::cellWidget() {
 
 void ImageOnlyThumbnailCell::setFrame(const QRectF& frame) {
     ItemCell::setFrame(frame);
+    // Document coordinates have y growing upwards; the parent's have it growing downwards.
+    if (QWidget* parent = m_imageView->parentWidget()) {
+        m_imageView->setGeometry(static_cast<int>(std::lround(frame.x())),
+                                 static_cast<int>(std::lround(parent->height() - frame.y() - frame.height())),
+                                 static_cast<int>(std::lround(frame.width())),
+                                 static_cast<int>(std::lround(frame.height())));
+    }
 }
 
 void ImageOnlyThumbnailCell::setThumbnailImage(const ThumbnailImage& image) {
