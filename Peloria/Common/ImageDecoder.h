@@ -1,0 +1,26 @@
+// Encoded image bytes to a QImage: JPEG with its Exif orientation applied, TIFF, HEIF; anything
+// else gives a null image. Safe on any thread (QImage only).
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ImageDecoder {
+
+struct Options {
+    // When valid, the decoded image fits within it (aspect kept, never enlarged); a JPEG is then
+    // decoded at reduced scale rather than at full size.
+    QSize bounds;
+    // Turn a JPEG upright by its own Exif orientation.
+    bool applyOrientation = true;
+};
+
+QImage Decode(const uint8_t* data, size_t size, const Options& options = {});
+
+// The size that fits within bounds with the aspect of size, never larger than size.
+QSize FitWithin(const QSize& size, const QSize& bounds);
+
+} // namespace ImageDecoder

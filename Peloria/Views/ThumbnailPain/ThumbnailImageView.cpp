@@ -1,0 +1,320 @@
+#include "ThumbnailImageView.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "Common/ImageDecoder.h"
+#include "Common/UIUtility.h"
+#include "Dispatcher.h"
+#include "ExifTagReader.h"
+#include "FileController.h"
+#include "ImageUtility.h"
+#include "PLRImageInfo.h"
+
+namespace {
+
+constexpr uint16_t kThumbnailTag = 50426;
+constexpr auto kRetryDelay = std::chrono::milliseconds(1000);
+
+std::mutex g_servicesLock;
+ThumbnailLoadServices g_services;
+
+ThumbnailLoadServices Services() {
+    std::lock_guard<std::mutex> lock(g_servicesLock);
+    return g_services;
+}
+
+ThumbnailImage Whole(const QImage& image) {
+    return ThumbnailImage{image, QSizeF(image.size())};
+}
+
+// Decodes no more than the long side needs, so no thumbnail decodes a full-size image.
+QImage DecodeForThumbnail(const uint8_t* data, uint64_t size, bool applyOrientation) {
+    const int bound = static_cast<int>(ThumbnailImageView::kLongSide);
+    return ImageDecoder::Decode(data, size, ImageDecoder::Options{QSize(bound, bound), applyOrientation});
+}
+
+ThumbnailImage Scaled(const ThumbnailImage& image) {
+    if (image.isNull())
+        return {};
+    const QSizeF target = ThumbnailImageView::ThumbnailSize(image.size);
+    const QSize pixels = target.toSize().expandedTo(QSize(1, 1));
+    QImage scaled = pixels == image.image.size() ? image.image : UIUtility::resizeImage(image.image, pixels);
+    if (scaled.isNull())
+        return {};
+    return ThumbnailImage{scaled, target};
+}
+
+// The image drawn over itself at 30 % opacity with the copy operation.
+ThumbnailImage Dimmed(const ThumbnailImage& image) {
+    QImage out(image.image.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setOpacity(ThumbnailImageView::kDimmedOpacity);
+    painter.drawImage(0, 0, image.image);
+    painter.end();
+    return ThumbnailImage{out, image.size};
+}
+
+struct FileInfoRef {
+    explicit FileInfoRef(PLRFileInfo* info) : info(info) {}
+    ~FileInfoRef() {
+        if (info != nullptr)
+            info->Release();
+    }
+    FileInfoRef(const FileInfoRef&) = delete;
+    FileInfoRef& operator=(const FileInfoRef&) = delete;
+    PLRFileInfo* info;
+};
+
+struct ImageRecord {
+    ImageRecord() : record(new PLRImageInfo) {}
+    ~ImageRecord() { record->Release(); }
+    ImageRecord(const ImageRecord&) = delete;
+    ImageRecord& operator=(const ImageRecord&) = delete;
+    PLRImageInfo* record;
+};
+
+} // namespace
+
+// The part of the view the reader threads reach: the file ID and the retry counter, and the view
+// itself, which only the main thread touches.
+class ThumbnailImageView::Requester final : public ThumbnailReaderDelegate,
+                                            public std::enable_shared_from_this<Requester> {
+public:
+    explicit Requester(ThumbnailImageView* view) : m_view(view) {}
+
+    std::string fileID() const {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_fileID;
+    }
+    void setFileID(const std::string& fileID) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_fileID = fileID;
+    }
+
+    ThumbnailImage readThumbnailImage(const std::string& fileID, const ThumbnailImage& cacheImage) override;
+
+    std::atomic<int> m_retryCount{0};
+    ThumbnailImageView* m_view; // main thread only; null once the view is gone
+
+private:
+    // The tag image of a JPEG or TIFF; false when the file has none usable.
+    bool tagStep(const std::string& path, const ThumbnailImage& cached, ThumbnailImage& shown,
+                 ThumbnailImage& kept);
+    bool loadStep(const std::string& path, PLRFileInfo* info, bool heif, const ThumbnailImage& cached,
+                  ThumbnailImage& shown, ThumbnailImage& kept);
+    // Counts a retry and schedules the next read; false when all retries are used up.
+    bool scheduleRetry(const ThumbnailLoadServices& services);
+    void show(const ThumbnailLoadServices& services, const std::string& fileID, const ThumbnailImage& image);
+
+    mutable std::mutex m_lock;
+    std::string m_fileID;
+};
+
+bool ThumbnailImageView::Requester::tagStep(const std::string& path, const ThumbnailImage& cached,
+                                            ThumbnailImage& shown, ThumbnailImage& kept) {
+    std::unique_ptr<ExifTagReader> reader(ExifTagReader::CreateFromFile(path.c_str()));
+    if (!reader)
+        return false;
+    const ExifTagEntry* entry = reader->GetTag(kThumbnailTag);
+    if (entry == nullptr)
+        return false;
+    kept = cached;
+    if (!cached.isNull()) {
+        shown = cached;
+    } else if (const Peloria::Exif::IValue* value = entry->GetValue()) {
+        shown = Whole(DecodeForThumbnail(value->GetData(), value->GetSize(), true));
+    }
+    return !shown.isNull();
+}
+
+bool ThumbnailImageView::Requester::loadStep(const std::string& path, PLRFileInfo* info, bool heif,
+                                             const ThumbnailImage& cached, ThumbnailImage& shown,
+                                             ThumbnailImage& kept) {
+    if (!cached.isNull()) {
+        shown = kept = cached;
+        return true;
+    }
+    ImageRecord image;
+    // An ORW is read only up to its preview; a HEIF gives the JPEG inside it.
+    if (!LoadImage(path.c_str(), image.record, heif ? 0 : info->m_readLimit, heif ? info : nullptr, true))
+        return false;
+    QImage decoded =
+        DecodeForThumbnail(image.record->GetImageBuffer(), image.record->GetImageBufferSize(), !heif);
+    if (heif && !decoded.isNull())
+        decoded = UIUtility::rotateImage(decoded, static_cast<int>(image.record->m_orientation));
+    shown = Whole(decoded);
+    return !shown.isNull();
+}
+
+bool ThumbnailImageView::Requester::scheduleRetry(const ThumbnailLoadServices& services) {
+    int count = m_retryCount.load();
+    do {
+        if (count >= kMaxRetry)
+            return false;
+    } while (!m_retryCount.compare_exchange_weak(count, count + 1));
+    std::weak_ptr<Requester> weak = weak_from_this();
+    auto again = [weak] {
+        if (std::shared_ptr<Requester> self = weak.lock(); self && self->m_view != nullptr)
+            self->m_view->readData();
+    };
+    if (services.runLater)
+        services.runLater(kRetryDelay, again);
+    return true;
+}
+
+void ThumbnailImageView::Requester::show(const ThumbnailLoadServices& services, const std::string& fileID,
+                                         const ThumbnailImage& image) {
+    if (services.dispatcher == nullptr || fileID != this->fileID())
+        return;
+    // Posted, not waited for: a reader never blocks on a main thread that may be shutting down.
+    std::weak_ptr<Requester> weak = weak_from_this();
+    services.dispatcher->PostToMain([weak, fileID, image] {
+        std::shared_ptr<Requester> self = weak.lock();
+        if (!self || self->m_view == nullptr || self->fileID() != fileID)
+            return;
+        if (ThumbnailImageViewDelegate* delegate = self->m_view->delegate())
+            delegate->setThumbnailImage(image);
+    });
+}
+
+ThumbnailImage ThumbnailImageView::Requester::readThumbnailImage(const std::string& fileID,
+                                                                 const ThumbnailImage& cacheImage) {
+    const ThumbnailLoadServices services = Services();
+    if (services.registry == nullptr)
+        return {};
+    FileInfoRef ref(services.registry->GetFileInfo(fileID));
+    PLRFileInfo* info = ref.info;
+    if (info == nullptr || info->m_firstError != 0)
+        return {};
+    const std::string path = info->getFilePath();
+    const bool heif = info->m_fileType == PLR_FILE_HEIF;
+
+    ThumbnailImage shown;
+    ThumbnailImage kept;
+    bool found = false;
+    if (heif) {
+        found = loadStep(path, info, true, cacheImage, shown, kept);
+    } else {
+        if (info->m_fileType != PLR_FILE_ORW)
+            found = tagStep(path, cacheImage, shown, kept);
+        if (!found)
+            found = loadStep(path, info, false, cacheImage, shown, kept);
+    }
+
+    if (found) {
+        if (!cacheImage.isNull()) {
+            shown = Scaled(cacheImage);
+            kept = cacheImage;
+        } else {
+            kept = Scaled(shown);
+            // The display copy is a separate image: dimming it never reaches the cached one.
+            shown = kept;
+        }
+        found = !shown.isNull();
+    }
+    if (!found && heif) {
+        shown = Whole(UIUtility::image("S_HEIFNG_THUMB"));
+        found = true;
+    }
+    if (!found) {
+        if (scheduleRetry(services))
+            return {};
+        shown = Whole(UIUtility::image("ERROR_PIC"));
+    }
+    if (!shown.isNull() && info->m_supportCode != 1)
+        shown = Dimmed(shown);
+    show(services, fileID, shown);
+    return kept;
+}
+
+void ThumbnailImageView::SetServices(ThumbnailLoadServices services) {
+    if (!services.runLater && services.dispatcher != nullptr) {
+        Dispatcher* dispatcher = services.dispatcher;
+        services.runLater = [dispatcher](std::chrono::milliseconds delay, std::function<void()> job) {
+            dispatcher->PostToMain([delay, job = std::move(job)] { QTimer::singleShot(delay, qApp, job); });
+        };
+    }
+    std::lock_guard<std::mutex> lock(g_servicesLock);
+    g_services = std::move(services);
+}
+
+QSizeF ThumbnailImageView::ThumbnailSize(const QSizeF& size) {
+    const double w = size.width();
+    const double h = size.height();
+    if (w <= 0 || h <= 0)
+        return {};
+    if (h > w)
+        return QSizeF(kLongSide * w / h, kLongSide);
+    if (w > h)
+        return QSizeF(kLongSide, kLongSide * h / w);
+    return QSizeF(kLongSide, kLongSide);
+}
+
+ThumbnailImageView::ThumbnailImageView(QWidget* parent)
+    : QWidget(parent), m_requester(std::make_shared<Requester>(this)) {}
+
+ThumbnailImageView::~ThumbnailImageView() {
+    m_requester->m_view = nullptr;
+}
+
+std::string ThumbnailImageView::fileID() const {
+    return m_requester->fileID();
+}
+
+void ThumbnailImageView::setFileID(const std::string& fileID) {
+    m_requester->setFileID(fileID);
+}
+
+int ThumbnailImageView::retryCount() const {
+    return m_requester->m_retryCount.load();
+}
+
+void ThumbnailImageView::setRetryCount(int count) {
+    m_requester->m_retryCount.store(count);
+}
+
+void ThumbnailImageView::resetRetryCounter() {
+    m_requester->m_retryCount.store(0);
+}
+
+void ThumbnailImageView::readData() {
+    if (m_delegate == nullptr || !m_delegate->canReadData())
+        return;
+    const ThumbnailLoadServices services = Services();
+    ThumbnailReader* reader = services.reader ? services.reader() : ThumbnailReader::GetInstance();
+    if (reader != nullptr)
+        reader->requestImageFile(fileID(), m_requester);
+}
+
+ThumbnailImage ThumbnailImageView::readThumbnailImage(const std::string& fileID,
+                                                      const ThumbnailImage& cacheImage) {
+    return m_requester->readThumbnailImage(fileID, cacheImage);
+}
+
+void ThumbnailImageView::cleraImage() {
+    m_image = {};
+    update();
+}
+
+void ThumbnailImageView::setImage(const ThumbnailImage& image) {
+    m_image = image;
+    update();
+}
+
+void ThumbnailImageView::paintEvent(QPaintEvent*) {
+    if (m_image.isNull())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF fitted = m_image.size.scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    painter.drawImage(target, m_image.image);
+}

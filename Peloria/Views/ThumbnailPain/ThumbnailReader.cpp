@@ -1,0 +1,155 @@
+#include "ThumbnailReader.h"
+
+#include <algorithm>
+
+ThumbnailQueue::ThumbnailQueue(int maxQueuingNum) : m_maxQueuingNum(std::max(1, maxQueuingNum)) {}
+
+void ThumbnailQueue::addRequest(const std::string& fileID,
+                                const std::shared_ptr<ThumbnailReaderDelegate>& target) {
+    {
+        std::lock_guard<std::mutex> lock(m_monitor);
+        if (m_closed)
+            return;
+        const std::weak_ptr<ThumbnailReaderDelegate> weakTarget = target;
+        auto sameTarget = [&](const ThumbnailRequestInfo& request) {
+            return !request.target.owner_before(weakTarget) && !weakTarget.owner_before(request.target);
+        };
+        auto found = std::find_if(m_readRequestQue.begin(), m_readRequestQue.end(),
+                                  [&](const ThumbnailRequestInfo& request) {
+                                      return request.fileID == fileID || sameTarget(request);
+                                  });
+        if (found != m_readRequestQue.end())
+            m_readRequestQue.erase(found);
+        while (static_cast<int>(m_readRequestQue.size()) >= m_maxQueuingNum)
+            m_readRequestQue.pop_front();
+        m_readRequestQue.push_back(ThumbnailRequestInfo{fileID, weakTarget});
+    }
+    m_notEmpty.notify_all();
+}
+
+std::optional<ThumbnailRequestInfo> ThumbnailQueue::getRequest() {
+    std::unique_lock<std::mutex> lock(m_monitor);
+    m_notEmpty.wait(lock, [this] { return m_closed || !m_readRequestQue.empty(); });
+    if (m_closed || m_readRequestQue.empty())
+        return std::nullopt;
+    ThumbnailRequestInfo request = std::move(m_readRequestQue.back());
+    m_readRequestQue.pop_back();
+    return request;
+}
+
+int ThumbnailQueue::count() const {
+    std::lock_guard<std::mutex> lock(m_monitor);
+    return static_cast<int>(m_readRequestQue.size());
+}
+
+int ThumbnailQueue::maxQueuingNum() const {
+    std::lock_guard<std::mutex> lock(m_monitor);
+    return m_maxQueuingNum;
+}
+
+void ThumbnailQueue::setMaxQueuingNum(int maxQueuingNum) {
+    std::lock_guard<std::mutex> lock(m_monitor);
+    m_maxQueuingNum = std::max(1, maxQueuingNum);
+}
+
+void ThumbnailQueue::close() {
+    {
+        std::lock_guard<std::mutex> lock(m_monitor);
+        m_closed = true;
+        m_readRequestQue.clear();
+    }
+    m_notEmpty.notify_all();
+}
+
+namespace {
+
+std::mutex g_instanceLock;
+std::unique_ptr<ThumbnailReader> g_instance;
+bool g_shutDown = false;
+
+} // namespace
+
+ThumbnailReader* ThumbnailReader::GetInstance() {
+    std::lock_guard<std::mutex> lock(g_instanceLock);
+    if (g_shutDown)
+        return nullptr;
+    if (!g_instance)
+        g_instance = std::make_unique<ThumbnailReader>(kMaxQueue);
+    return g_instance.get();
+}
+
+void ThumbnailReader::Shutdown() {
+    std::unique_ptr<ThumbnailReader> reader;
+    {
+        std::lock_guard<std::mutex> lock(g_instanceLock);
+        g_shutDown = true;
+        reader = std::move(g_instance);
+    }
+    reader.reset();
+}
+
+ThumbnailReader::ThumbnailReader(int maxQueue, int threadCount) : m_requestQue(maxQueue) {
+    for (int i = 0; i < threadCount; ++i)
+        m_readThumbnailThread.emplace_back([this] { requestImageFileThread(); });
+}
+
+ThumbnailReader::~ThumbnailReader() {
+    stop();
+}
+
+void ThumbnailReader::stop() {
+    m_requestQue.close();
+    for (std::thread& thread : m_readThumbnailThread) {
+        if (thread.joinable())
+            thread.join();
+    }
+}
+
+void ThumbnailReader::requestImageFile(const std::string& fileID,
+                                       const std::shared_ptr<ThumbnailReaderDelegate>& target) {
+    m_requestQue.addRequest(fileID, target);
+}
+
+ThumbnailImage ThumbnailReader::findCacheImage(const std::string& fileID) const {
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    auto found = std::find_if(m_imageCache.begin(), m_imageCache.end(),
+                              [&](const ImageCacheData& entry) { return entry.fileID == fileID; });
+    return found == m_imageCache.end() ? ThumbnailImage{} : found->image;
+}
+
+void ThumbnailReader::registerCacheImage(const ThumbnailImage& image, const std::string& fileID) {
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    auto found = std::find_if(m_imageCache.begin(), m_imageCache.end(),
+                              [&](const ImageCacheData& entry) { return entry.fileID == fileID; });
+    if (found != m_imageCache.end())
+        m_imageCache.erase(found);
+    while (static_cast<int>(m_imageCache.size()) > m_maxImageCache)
+        m_imageCache.pop_front();
+    m_imageCache.push_back(ImageCacheData{fileID, image});
+}
+
+int ThumbnailReader::cacheCount() const {
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    return static_cast<int>(m_imageCache.size());
+}
+
+void ThumbnailReader::serve(const ThumbnailRequestInfo& request) {
+    const ThumbnailImage cached = findCacheImage(request.fileID);
+    ThumbnailImage image;
+    if (std::shared_ptr<ThumbnailReaderDelegate> target = request.target.lock())
+        image = target->readThumbnailImage(request.fileID, cached);
+    registerCacheImage(image, request.fileID);
+}
+
+void ThumbnailReader::requestImageFileThread() {
+    for (;;) {
+        std::optional<ThumbnailRequestInfo> request = m_requestQue.getRequest();
+        if (!request)
+            return; // only a closed queue wakes a reader without work
+        try {
+            serve(*request);
+        } catch (...) {
+            // One bad file must not end a reader thread.
+        }
+    }
+}

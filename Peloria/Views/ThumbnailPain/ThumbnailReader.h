@@ -1,0 +1,106 @@
+// The thumbnail reader: five threads that serve a bounded request queue newest first, and a cache
+// of the last thumbnails read. The reader knows nothing of files: each request's requester makes
+// the thumbnail on the reader thread and returns what is to be cached.
+#pragma once
+
+#include <QImage>
+#include <QSizeF>
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A thumbnail picture with the size it is shown at, which may be fractional.
+struct ThumbnailImage {
+    QImage image;
+    QSizeF size;
+
+    bool isNull() const { return image.isNull(); }
+};
+
+class ThumbnailReaderDelegate {
+public:
+    virtual ~ThumbnailReaderDelegate() = default;
+    // Called on a reader thread once per request taken; returns the image to cache for the file
+    // (or a null image).
+    virtual ThumbnailImage readThumbnailImage(const std::string& fileID,
+                                              const ThumbnailImage& cacheImage) = 0;
+};
+
+struct ThumbnailRequestInfo {
+    std::string fileID;
+    // Empty once the requester went away while the request waited.
+    std::weak_ptr<ThumbnailReaderDelegate> target;
+};
+
+struct ImageCacheData {
+    std::string fileID;
+    ThumbnailImage image; // a null image counts as not cached
+};
+
+// A stack of at most maxQueuingNum requests: the newest is taken first, the oldest falls off.
+class ThumbnailQueue {
+public:
+    explicit ThumbnailQueue(int maxQueuingNum);
+    // Replaces the waiting request of the same file or of the same requester; never waits for a
+    // reader.
+    void addRequest(const std::string& fileID, const std::shared_ptr<ThumbnailReaderDelegate>& target);
+    // Blocks until a request waits or the queue is closed; nothing once closed.
+    std::optional<ThumbnailRequestInfo> getRequest();
+    int count() const;
+    int maxQueuingNum() const;
+    void setMaxQueuingNum(int maxQueuingNum);
+    // Wakes every waiting reader; requests queued afterwards are dropped.
+    void close();
+
+private:
+    mutable std::mutex m_monitor;
+    std::condition_variable m_notEmpty;
+    std::deque<ThumbnailRequestInfo> m_readRequestQue; // oldest first
+    int m_maxQueuingNum;
+    bool m_closed = false;
+};
+
+class ThumbnailReader {
+public:
+    static constexpr int kMaxQueue = 20;
+    static constexpr int kMaxImageCache = 100;
+    static constexpr int kThreadCount = 5;
+
+    // The process-wide reader, made on first use; null once Shutdown has run.
+    static ThumbnailReader* GetInstance();
+    // Stops and joins the process-wide reader's threads; to be called before the application
+    // object goes, since the readers hand their results to the main thread. Idempotent.
+    static void Shutdown();
+
+    ThumbnailReader(int maxQueue, int threadCount = kThreadCount);
+    // Stops the threads: waiting requests are dropped, reads under way finish first.
+    ~ThumbnailReader();
+    ThumbnailReader(const ThumbnailReader&) = delete;
+    ThumbnailReader& operator=(const ThumbnailReader&) = delete;
+
+    void requestImageFile(const std::string& fileID, const std::shared_ptr<ThumbnailReaderDelegate>& target);
+    ThumbnailImage findCacheImage(const std::string& fileID) const;
+    // Moves the file's entry to the newest end, evicting the least recently stored ones beyond
+    // the limit, all in one critical section.
+    void registerCacheImage(const ThumbnailImage& image, const std::string& fileID);
+    int cacheCount() const;
+    ThumbnailQueue& requestQue() { return m_requestQue; }
+
+private:
+    void requestImageFileThread();
+    // One request taken by a reader thread.
+    void serve(const ThumbnailRequestInfo& request);
+    void stop();
+
+    ThumbnailQueue m_requestQue;
+    mutable std::mutex m_cacheLock;
+    std::deque<ImageCacheData> m_imageCache; // least recently stored first
+    int m_maxImageCache = kMaxImageCache;
+    std::vector<std::thread> m_readThumbnailThread;
+};

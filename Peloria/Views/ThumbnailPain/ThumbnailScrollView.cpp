@@ -1,0 +1,268 @@
+#include "ThumbnailScrollView.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include <QtGlobal>
+
+#include "DebugLog.h"
+#include "Dispatcher.h"
+
+ThumbnailScrollView::ThumbnailScrollView(Dispatcher& dispatcher, ThumbnailDocumentHost* host,
+                                         CellFactory makeCell, QSizeF itemSize)
+    : m_dispatcher(dispatcher), m_host(host), m_makeCell(std::move(makeCell)), m_thumbnailItemSize(itemSize) {
+}
+
+ThumbnailScrollView::~ThumbnailScrollView() = default;
+
+void ThumbnailScrollView::setItemSize(const QSizeF& size) {
+    std::lock_guard<std::mutex> lock(m_geometryLock);
+    m_thumbnailItemSize = size;
+}
+
+QSizeF ThumbnailScrollView::delegateThumbnailDocumentViewItemSize() {
+    std::lock_guard<std::mutex> lock(m_geometryLock);
+    return m_thumbnailItemSize;
+}
+
+double ThumbnailScrollView::delegateThumbnailDocumentViewItemSpacing() {
+    std::lock_guard<std::mutex> lock(m_geometryLock);
+    return m_itemSpacing;
+}
+
+int64_t ThumbnailScrollView::findFileId(const ThumbnailFileList& list, const std::string& fileID) {
+    auto found = std::find(list.begin(), list.end(), fileID);
+    return found == list.end() ? -1 : static_cast<int64_t>(found - list.begin());
+}
+
+ThumbnailFileList ThumbnailScrollView::thumbnailFileIDs() const {
+    std::lock_guard<std::recursive_mutex> lock(m_monitor);
+    return m_thumbnailFileIDs;
+}
+
+size_t ThumbnailScrollView::count() const {
+    std::lock_guard<std::recursive_mutex> lock(m_monitor);
+    return m_thumbnailFileIDs.size();
+}
+
+ItemCell* ThumbnailScrollView::itemAtIndex(int64_t index) const {
+    return m_documentView ? m_documentView->itemAtIndex(index) : nullptr;
+}
+
+void ThumbnailScrollView::clearItemCells() {
+    if (m_documentView)
+        m_documentView->clearItemCells();
+}
+
+bool ThumbnailScrollView::displayCenterActiveThumbnailItem(int64_t index, std::pair<int64_t, int64_t> range) {
+    if (index == -1)
+        return false;
+    m_documentView->setBMoveIndex(true);
+    m_documentView->moveToIndex(index - range.first - range.second / 2);
+    m_documentView->setBMoveIndex(false);
+    return true;
+}
+
+void ThumbnailScrollView::reloadPath() {
+    m_documentView->reloadData();
+    std::lock_guard<std::recursive_mutex> lock(m_monitor);
+    m_nextThumbnailFileIDs.reset();
+    m_isDataSourceSetting = false;
+}
+
+void ThumbnailScrollView::setDataSource(const ThumbnailFileList& list, ThumbnailItemDelegate* itemDelegate) {
+    PLR_TRACE();
+    if (!m_documentView) {
+        m_documentView = std::make_unique<ThumbnailDocumentView>(m_dispatcher);
+        m_documentView->setBottomMargin(0.0);
+        m_documentView->setHost(m_host);
+        m_documentView->setDelegate(this);
+    }
+    m_itemDelegate = itemDelegate;
+    ThumbnailFileList previous;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_monitor);
+        if (m_nextThumbnailFileIDs || m_documentView->iReloadData() > 0 ||
+            m_documentView->iRefreshData() > 0 || m_isDataSourceSetting) {
+            m_nextThumbnailFileIDs = list;
+            return;
+        }
+        m_isDataSourceSetting = true;
+        m_lastThumbnailFileIDs = m_thumbnailFileIDs;
+        m_thumbnailFileIDs = list;
+        previous = m_lastThumbnailFileIDs;
+    }
+    if (list.empty()) {
+        for (ItemCell* item : m_documentView->visibleItems()) {
+            if (auto* cell = dynamic_cast<ThumbnailCell*>(item))
+                cell->thumbnailImageView()->cleraImage();
+        }
+        m_documentView->reloadData();
+        m_isDataSourceSetting = false;
+        return;
+    }
+    if (m_delegate != nullptr) {
+        if (std::optional<double> spacing = m_delegate->delegateThumbnailScrollViewItemSpacing()) {
+            std::lock_guard<std::mutex> lock(m_geometryLock);
+            m_itemSpacing = *spacing;
+        }
+    }
+    m_documentView->resizeDocumentView(static_cast<int32_t>(list.size()));
+    std::pair<int64_t, int64_t> range = m_documentView->getVisibleItemIndex();
+    const std::optional<std::string> selected =
+        m_delegate != nullptr ? m_delegate->delegateThumbnailScrollViewSelected(this) : std::nullopt;
+
+    int64_t anchor = -1;
+    if (selected && !m_isManualScrolled) {
+        anchor = findFileId(previous, *selected);
+        if (!displayCenterActiveThumbnailItem(anchor, range)) {
+            reloadPath();
+            return;
+        }
+        range = m_documentView->getVisibleItemIndex();
+        if (anchor < range.first || anchor > range.first + range.second) {
+            m_documentView->setBMoveIndex(true);
+            m_documentView->scrollToIndex(m_isManualScrolled ? range.first + range.second / 2 : anchor);
+            m_documentView->setBMoveIndex(false);
+        }
+    } else if (selected) {
+        anchor = 0;
+    } else if (m_isManualScrolled) {
+        anchor = range.first + range.second / 2;
+    } else {
+        reloadPath();
+        return;
+    }
+
+    // Bounds are checked rather than trusted: a bad anchor falls back to a full reload.
+    if (anchor < 0 || anchor >= static_cast<int64_t>(previous.size())) {
+        if (anchor < 0)
+            qWarning("Fail!! %s", "anchor index out of range");
+        reloadPath();
+        return;
+    }
+    const int64_t moved = findFileId(list, previous[static_cast<size_t>(anchor)]);
+    if (moved == -1) {
+        reloadPath();
+        return;
+    }
+    if (moved == anchor) {
+        m_documentView->refresh();
+    } else {
+        m_documentView->updateCellPosition();
+        m_documentView->setBMoveIndex(true);
+        m_documentView->moveToIndex(moved - anchor);
+        m_documentView->setBMoveIndex(false);
+    }
+    m_isDataSourceSetting = false;
+}
+
+ItemCellPtr ThumbnailScrollView::delegateThumbnailDocumentViewItemView(ThumbnailDocumentView* view,
+                                                                       int64_t index) {
+    std::string fileID;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_monitor);
+        if (index < 0 || index >= static_cast<int64_t>(m_thumbnailFileIDs.size()))
+            return nullptr;
+        fileID = m_thumbnailFileIDs[static_cast<size_t>(index)];
+    }
+    ThumbnailCellPtr cell = std::dynamic_pointer_cast<ThumbnailCell>(view->getRecycleView());
+    if (cell) {
+        // A cell that changes file shows no stale thumbnail meanwhile.
+        if (cell->thumbnailImageView()->fileID() != fileID)
+            cell->thumbnailImageView()->cleraImage();
+        cell->setDelegate(m_itemDelegate);
+        cell->setFileID(fileID);
+        cell->replaceContentItemFileID();
+        cell->setContentItemView();
+    } else {
+        cell = m_makeCell();
+        if (!cell)
+            return nullptr;
+        cell->setFileID(fileID);
+        cell->setDelegate(m_itemDelegate);
+        cell->replaceContentItemFileID();
+        cell->setContentItemView();
+    }
+    cell->thumbnailImageView()->readData();
+    return cell;
+}
+
+int64_t ThumbnailScrollView::delegateThumbnailDocumentViewItemNum() {
+    return static_cast<int64_t>(count());
+}
+
+void ThumbnailScrollView::delegateThumbnailDocumentViewUpdateItem(ThumbnailDocumentView*, ItemCell* item) {
+    if (auto* cell = dynamic_cast<ThumbnailCell*>(item))
+        cell->updateItem();
+}
+
+void ThumbnailScrollView::delegateThumbnailDocumentViewReloadDataFinish(ThumbnailDocumentView*) {
+    PLR_TRACE();
+    m_dispatcher.SyncOnMain([this] {
+        std::lock_guard<std::recursive_mutex> lock(m_monitor);
+        if (!m_nextThumbnailFileIDs)
+            return;
+        const ThumbnailFileList next = std::move(*m_nextThumbnailFileIDs);
+        m_nextThumbnailFileIDs.reset();
+        setDataSource(next, m_itemDelegate);
+    });
+}
+
+void ThumbnailScrollView::delegateThumbnailDocumentViewItemPosition(ThumbnailDocumentView* view,
+                                                                    ItemCell* item) {
+    auto* cell = dynamic_cast<ThumbnailCell*>(item);
+    if (cell == nullptr)
+        return;
+    const int64_t index = findFileId(thumbnailFileIDs(), cell->fileID());
+    cell->setItemTag(index);
+    view->setItemRectAtIndex(*cell, index);
+}
+
+void ThumbnailScrollView::updateFileID(const std::string& oldID, const std::string& newID, bool redraw) {
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_monitor);
+        auto found = std::find(m_thumbnailFileIDs.begin(), m_thumbnailFileIDs.end(), oldID);
+        if (found == m_thumbnailFileIDs.end())
+            return;
+        ThumbnailFileList renamed = m_thumbnailFileIDs;
+        renamed[static_cast<size_t>(found - m_thumbnailFileIDs.begin())] = newID;
+        m_thumbnailFileIDs = std::move(renamed);
+    }
+    m_dispatcher.SyncOnMain([&] {
+        if (!m_documentView)
+            return;
+        for (ItemCell* item : m_documentView->visibleItems()) {
+            auto* cell = dynamic_cast<ThumbnailCell*>(item);
+            if (cell == nullptr || cell->fileID() != oldID)
+                continue;
+            cell->setFileID(newID);
+            cell->replaceContentItemFileID();
+            cell->setContentItemView();
+            if (redraw)
+                cell->thumbnailImageView()->readData();
+            break;
+        }
+    });
+}
+
+void ThumbnailScrollView::recycleView() {
+    m_dispatcher.PostToBackground([this] {
+        ThumbnailDocumentView* view = m_documentView.get();
+        if (view == nullptr)
+            return;
+        if (view->iReloadData() >= 1 || view->iRefreshData() >= 1) {
+            view->setBTerminateReloadAndRefreshData(true);
+            std::lock_guard<std::recursive_mutex> lock(m_monitor);
+            m_nextThumbnailFileIDs.reset();
+        }
+        // Passes begun before this point stop at their next check; the strip is emptied only
+        // once none of them still places cells.
+        view->advanceGeneration();
+        while (view->iReloadData() != 0 || view->iRefreshData() != 0 || view->olderPassesRunning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        view->setBTerminateReloadAndRefreshData(false);
+        m_dispatcher.SyncOnMain([view] { view->recycleAllViews(); });
+    });
+}

@@ -1,0 +1,37 @@
+// The strip on screen: a horizontal scroll area whose viewport holds the cells. The visible
+// rectangle in document coordinates (y up) is the clip view the document view works with.
+#pragma once
+
+#include <QAbstractScrollArea>
+
+#include "ThumbnailDocumentView.h"
+
+class ThumbnailScrollView;
+
+class ThumbnailStripWidget : public QAbstractScrollArea, public ThumbnailDocumentHost {
+public:
+    explicit ThumbnailStripWidget(QWidget* parent = nullptr);
+    ~ThumbnailStripWidget() override;
+
+    // The strip whose document view hears of scrolling.
+    void setScrollView(ThumbnailScrollView* scrollView) { m_scrollView = scrollView; }
+
+    QRectF clipBounds() const override;
+    void setClipBoundsOrigin(const QPointF& origin) override;
+    void documentFrameChanged(const QRectF& frame) override;
+    void cellAdded(ItemCell& cell) override;
+    void cellRemoved(ItemCell& cell) override;
+
+protected:
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateRange();
+    void placeCanvas();
+
+    ThumbnailScrollView* m_scrollView = nullptr;
+    // Holds the cells at document positions; moved against the scroll position.
+    QWidget* m_canvas;
+    QRectF m_frame;
+};

@@ -1,0 +1,331 @@
+// Thumbnail loading against the real registry, tag reader and image loader: the tag image of a
+// JPEG, the load fallback, ORW previews and the JPEG inside a HEIF, 512 on the long side with
+// fractional sizes, dimming of files the library cannot convert, retries with an injected clock,
+// the HEIF and error pictures, and files that get no thumbnail at all.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Common/UIUtility.h"
+#include "Dispatcher.h"
+#include "FileController.h"
+#include "HeifLibheif.h"
+#include "JpegFixture.h"
+#include "JpegSegments.h"
+#include "RawGen.h"
+#include "TempDir.h"
+#include "TiffBuilder.h"
+#include "UiTestApp.h"
+#include "Views/ThumbnailPain/ThumbnailImageView.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using rawgen::Bytes;
+using rawgen::Ifd;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+// A TIFF whose tag 50426 names region through a (position, length) pair stored after the
+// directory; positionShift moves the position past the region.
+Bytes TiffWithThumbnail(const Bytes& region, uint32_t length, uint32_t positionShift = 0) {
+    auto build = [](uint32_t pairOffset) {
+        return rawgen::BuildTiff(Ifd().Short(274, {1}).Long(50426, {pairOffset}), false).bytes;
+    };
+    Bytes file = build(0);
+    const uint32_t pairOffset = static_cast<uint32_t>(file.size());
+    file = build(pairOffset);
+    rawgen::ByteWriter pair(false);
+    pair.U32(pairOffset + 8 + positionShift).U32(length);
+    file.insert(file.end(), pair.Data().begin(), pair.Data().end());
+    file.insert(file.end(), region.begin(), region.end());
+    return file;
+}
+
+Bytes Jpeg(int width, int height) {
+    return testsupport::EncodeJpeg({.width = width, .height = height});
+}
+
+// A camera-like JPEG of the main size whose Exif carries a tag image of the thumbnail size.
+Bytes JpegWithTagImage(int width, int height, int thumbWidth, int thumbHeight) {
+    const Bytes thumbnail = Jpeg(thumbWidth, thumbHeight);
+    return testsupport::WithSegments(
+        Jpeg(width, height),
+        {rawgen::ExifSegment(TiffWithThumbnail(thumbnail, static_cast<uint32_t>(thumbnail.size())))});
+}
+
+class FakeCell : public ThumbnailImageViewDelegate {
+public:
+    bool canReadData() override { return m_canRead; }
+    void setThumbnailImage(const ThumbnailImage& image) override { m_shown.push_back(image); }
+
+    bool m_canRead = true;
+    std::vector<ThumbnailImage> m_shown;
+};
+
+class ThumbImageView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dispatcher = std::make_unique<QtDispatcher>(1);
+        ThumbnailImageView::SetServices(
+            ThumbnailLoadServices{&m_registry, m_dispatcher.get(),
+                                  [this](std::chrono::milliseconds delay, std::function<void()> job) {
+                                      m_delays.push_back(delay);
+                                      m_later.push_back(std::move(job));
+                                  },
+                                  [this] { return &m_reader; }});
+        m_view.setDelegate(&m_cell);
+    }
+    void TearDown() override { ThumbnailImageView::SetServices({}); }
+
+    std::string Register(const std::string& name, const Bytes& bytes, int64_t supportCode = 1,
+                         int64_t firstError = 0) {
+        EXPECT_TRUE(WriteFile(m_folder / name, bytes));
+        auto* info = new PLRFileInfo;
+        info->m_folder = m_folder.Path().string();
+        info->m_fileName = name;
+        info->m_fileID = MakeFileID(info->m_folder, name);
+        info->updateAttributes();
+        info->m_supportCode = supportCode;
+        info->m_firstError = firstError;
+        m_registry.AddFileInfo(info);
+        info->Release();
+        return MakeFileID(m_folder.Path().string(), name);
+    }
+
+    // Reads as a reader thread would, then lets the main thread show the result.
+    ThumbnailImage Read(const std::string& fileID, const ThumbnailImage& cached = {}) {
+        m_view.setFileID(fileID);
+        ThumbnailImage kept = m_view.readThumbnailImage(fileID, cached);
+        Drain();
+        return kept;
+    }
+
+    // Runs what was posted to the main thread; bounded.
+    void Drain() {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
+    static void ExpectSize(const QSizeF& size, double width, double height) {
+        EXPECT_NEAR(size.width(), width, 0.01);
+        EXPECT_NEAR(size.height(), height, 0.01);
+    }
+
+    QApplication& m_app = uitest::App(); // before any widget
+    TempDir m_folder;
+    FileController m_registry;
+    std::unique_ptr<QtDispatcher> m_dispatcher;
+    ThumbnailReader m_reader{20, 0}; // no threads: requests stay queued for the test to see
+    std::vector<std::chrono::milliseconds> m_delays;
+    std::vector<std::function<void()>> m_later;
+    FakeCell m_cell;
+    ThumbnailImageView m_view;
+};
+
+TEST_F(ThumbImageView, TagImagesScaleToALongSideOf512WithFractionalSizes) {
+    struct Case {
+        int width, height;
+        double expectedWidth, expectedHeight;
+    } cases[] = {{150, 100, 512, 341.333}, {100, 150, 341.333, 512}, {120, 120, 512, 512}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width * 1000 + c.height);
+        // The main image is large and of another shape: only the tag image is used.
+        const std::string id =
+            Register("T" + std::to_string(n++) + ".JPG", JpegWithTagImage(640, 640, c.width, c.height));
+        const ThumbnailImage kept = Read(id);
+        ExpectSize(kept.size, c.expectedWidth, c.expectedHeight);
+        EXPECT_EQ(kept.image.size(), kept.size.toSize());
+        ASSERT_FALSE(m_cell.m_shown.empty());
+        ExpectSize(m_cell.m_shown.back().size, c.expectedWidth, c.expectedHeight);
+    }
+    EXPECT_TRUE(m_later.empty());
+}
+
+TEST_F(ThumbImageView, FilesWithoutAUsableTagImageGoThroughTheImageLoader) {
+    const uint32_t huge = 0xFFFFFFFFu;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"NOTAG.JPG", Jpeg(600, 400)},
+        {"PAST.JPG",
+         testsupport::WithSegments(Jpeg(600, 400),
+                                   {rawgen::ExifSegment(TiffWithThumbnail(Jpeg(90, 90), 500, 100000))})},
+        {"HUGE.JPG", testsupport::WithSegments(Jpeg(600, 400),
+                                               {rawgen::ExifSegment(TiffWithThumbnail(Jpeg(90, 90), huge))})},
+        {"ZERO.JPG", testsupport::WithSegments(
+                         Jpeg(600, 400), {rawgen::ExifSegment(TiffWithThumbnail(Bytes(64, 0x11), 64))})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ThumbnailImage kept = Read(Register(c.name, c.bytes));
+        // The main picture's 3:2 shape, not the square tag image.
+        ASSERT_FALSE(kept.isNull());
+        EXPECT_NEAR(kept.size.width(), 512, 0.01);
+        EXPECT_NEAR(kept.size.height(), 341.33, 0.5);
+    }
+    EXPECT_TRUE(m_later.empty());
+}
+
+TEST_F(ThumbImageView, OrwPreviewAndHeifInnerJpeg) {
+    rawgen::OrwRecipe recipe;
+    recipe.width = 96;
+    recipe.height = 64;
+    const ThumbnailImage orw = Read(Register("P0000001.ORW", rawgen::GenerateOrw(recipe).bytes));
+    ExpectSize(orw.size, 512, 341.333);
+
+    heiftest::LibheifFile heif;
+    heif.jpegItem = Jpeg(120, 80);
+    const ThumbnailImage inner = Read(Register("P0000002.HEIC", heiftest::WriteWithLibheif(heif)));
+    ExpectSize(inner.size, 512, 341.333);
+    EXPECT_TRUE(m_later.empty());
+}
+
+TEST_F(ThumbImageView, UnsupportedFilesShowDimmedWhileTheCacheKeepsTheOpaqueImage) {
+    const std::string id = Register("DIM.JPG", JpegWithTagImage(300, 200, 150, 100), 0);
+    const ThumbnailImage kept = Read(id);
+    ASSERT_FALSE(kept.isNull());
+    ASSERT_EQ(m_cell.m_shown.size(), 1u);
+    const QPoint middle(100, 100);
+    EXPECT_EQ(qAlpha(kept.image.pixel(middle)), 255);
+    EXPECT_NEAR(qAlpha(m_cell.m_shown[0].image.pixel(middle)), 76.5, 2);
+
+    // Shown again from the cache: dimmed again, the cache keeps what it had.
+    const ThumbnailImage again = Read(id, kept);
+    EXPECT_EQ(again.image, kept.image);
+    ASSERT_EQ(m_cell.m_shown.size(), 2u);
+    EXPECT_NEAR(qAlpha(m_cell.m_shown[1].image.pixel(middle)), 76.5, 2);
+    ExpectSize(m_cell.m_shown[1].size, 512, 341.333);
+}
+
+TEST_F(ThumbImageView, AnUnreadableOrwIsTriedSixTimesBeforeTheErrorPicture) {
+    const std::string id = Register("BAD00001.ORW", Bytes(4096, 0x5A));
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        EXPECT_TRUE(Read(id).isNull());
+        EXPECT_EQ(m_view.retryCount(), attempt);
+        ASSERT_EQ(m_later.size(), static_cast<size_t>(attempt));
+        EXPECT_EQ(m_delays.back(), 1000ms);
+        EXPECT_TRUE(m_cell.m_shown.empty());
+    }
+    // The scheduled retry asks the reader again.
+    m_later.back()();
+    EXPECT_EQ(m_reader.requestQue().count(), 1);
+
+    EXPECT_TRUE(Read(id).isNull());
+    EXPECT_EQ(m_later.size(), 5u);
+    ASSERT_EQ(m_cell.m_shown.size(), 1u);
+    const QImage error = UIUtility::image("ERROR_PIC");
+    ASSERT_FALSE(error.isNull());
+    EXPECT_EQ(m_cell.m_shown[0].image.convertToFormat(QImage::Format_ARGB32),
+              error.convertToFormat(QImage::Format_ARGB32));
+
+    // A cell refilled with another file starts again at zero.
+    m_view.setFileID(Register("BAD00002.ORW", Bytes(4096, 0x5A)));
+    m_view.resetRetryCounter();
+    EXPECT_EQ(m_view.retryCount(), 0);
+}
+
+TEST_F(ThumbImageView, ARetryEndsWhenTheCellMayNotReadOrIsGone) {
+    const std::string id = Register("BAD00003.ORW", Bytes(128, 0x5A));
+    Read(id);
+    ASSERT_EQ(m_later.size(), 1u);
+    m_cell.m_canRead = false;
+    m_later[0]();
+    EXPECT_EQ(m_reader.requestQue().count(), 0);
+
+    auto gone = std::make_unique<ThumbnailImageView>();
+    gone->setDelegate(&m_cell);
+    gone->setFileID(id);
+    gone->readThumbnailImage(id, {});
+    ASSERT_EQ(m_later.size(), 2u);
+    m_cell.m_canRead = true;
+    gone.reset();
+    m_later[1]();
+    EXPECT_EQ(m_reader.requestQue().count(), 0);
+}
+
+TEST_F(ThumbImageView, AnUnreadableHeifShowsItsPictureAtOnce) {
+    const std::string id = Register("BAD.HEIC", Bytes(256, 0x33));
+    EXPECT_TRUE(Read(id).isNull());
+    EXPECT_TRUE(m_later.empty());
+    EXPECT_EQ(m_view.retryCount(), 0);
+    ASSERT_EQ(m_cell.m_shown.size(), 1u);
+    EXPECT_EQ(m_cell.m_shown[0].image.convertToFormat(QImage::Format_ARGB32),
+              UIUtility::image("S_HEIFNG_THUMB").convertToFormat(QImage::Format_ARGB32));
+}
+
+TEST_F(ThumbImageView, FilesThatGetNoThumbnailAtAll) {
+    const std::string failed = Register("SENT.JPG", JpegWithTagImage(300, 200, 150, 100), 1, 0x2001);
+    EXPECT_TRUE(Read(failed).isNull());
+    EXPECT_TRUE(Read("unregistered_1_20240101000000").isNull());
+    EXPECT_TRUE(m_cell.m_shown.empty());
+    EXPECT_TRUE(m_later.empty());
+}
+
+TEST_F(ThumbImageView, AResultForAFileTheViewNoLongerShowsIsCachedButNotShown) {
+    const std::string first = Register("A.JPG", JpegWithTagImage(300, 200, 150, 100));
+    const std::string second = Register("B.JPG", JpegWithTagImage(300, 200, 150, 100));
+    m_view.setFileID(second);
+    EXPECT_FALSE(m_view.readThumbnailImage(first, {}).isNull());
+    Drain();
+    EXPECT_TRUE(m_cell.m_shown.empty());
+}
+
+TEST_F(ThumbImageView, ReadDataQueuesOnlyWhenTheCellAllows) {
+    m_view.setFileID("X");
+    m_cell.m_canRead = false;
+    m_view.readData();
+    EXPECT_EQ(m_reader.requestQue().count(), 0);
+    m_cell.m_canRead = true;
+    m_view.readData();
+    EXPECT_EQ(m_reader.requestQue().count(), 1);
+}
+
+// The real reader threads end to end, stopped while requests wait and reads run.
+TEST_F(ThumbImageView, ReaderThreadsShowThumbnailsAndStopCleanly) {
+    std::vector<std::unique_ptr<ThumbnailImageView>> views;
+    std::vector<std::unique_ptr<FakeCell>> cells;
+    auto reader = std::make_unique<ThumbnailReader>(20, 5);
+    ThumbnailImageView::SetServices(
+        ThumbnailLoadServices{&m_registry, m_dispatcher.get(), {}, [&] { return reader.get(); }});
+    for (int i = 0; i < 12; ++i) {
+        cells.push_back(std::make_unique<FakeCell>());
+        views.push_back(std::make_unique<ThumbnailImageView>());
+        views.back()->setDelegate(cells.back().get());
+        views.back()->setFileID(
+            Register("R" + std::to_string(i) + ".JPG", JpegWithTagImage(300, 200, 150, 100)));
+        views.back()->readData();
+    }
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    auto shown = [&] {
+        int count = 0;
+        for (const auto& cell : cells)
+            count += cell->m_shown.empty() ? 0 : 1;
+        return count;
+    };
+    while (shown() < 12 && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(shown(), 12);
+
+    for (int i = 0; i < 12; ++i)
+        views[static_cast<size_t>(i)]->readData();
+    views.clear(); // requesters go while their requests wait
+    reader.reset();
+    Drain();
+}
+
+} // namespace

@@ -1,0 +1,244 @@
+// The thumbnail reader: the newest-first queue of at most 20 requests, one waiting request per file
+// and per requester, the cache of the last 100 (+1) stored thumbnails, vanished requesters, and
+// stopping with requests waiting and reads under way.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Views/ThumbnailPain/ThumbnailReader.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+ThumbnailImage Picture(int width = 4, int height = 3) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    return ThumbnailImage{image, QSizeF(width, height)};
+}
+
+std::string FileName(int i) {
+    return "file" + std::to_string(i);
+}
+
+// Records every read; a read can be held until the test lets it go.
+class RecordingRequester : public ThumbnailReaderDelegate {
+public:
+    ThumbnailImage readThumbnailImage(const std::string& fileID, const ThumbnailImage& cacheImage) override {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_reads.push_back(fileID);
+        m_sawCache.push_back(!cacheImage.isNull());
+        m_changed.notify_all();
+        m_changed.wait_for(lock, 5s, [this] { return !m_hold; });
+        return m_answer;
+    }
+    void Hold(bool hold) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_hold = hold;
+        m_changed.notify_all();
+    }
+    // Bounded: false when fewer reads came within the time.
+    bool WaitForReads(size_t count, std::chrono::milliseconds timeout = 5s) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, timeout, [&] { return m_reads.size() >= count; });
+    }
+    std::vector<std::string> Reads() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_reads;
+    }
+    std::vector<bool> SawCache() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_sawCache;
+    }
+
+    ThumbnailImage m_answer = Picture();
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_reads;
+    std::vector<bool> m_sawCache;
+    bool m_hold = false;
+};
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+TEST(ThumbReaderQueue, KeepsTheNewestTwentyAndServesThemNewestFirst) {
+    ThumbnailQueue queue(20);
+    std::vector<std::shared_ptr<RecordingRequester>> cells;
+    for (int i = 1; i <= 25; ++i) {
+        cells.push_back(std::make_shared<RecordingRequester>());
+        queue.addRequest(FileName(i), cells.back());
+    }
+    EXPECT_EQ(queue.count(), 20);
+    for (int i = 25; i >= 6; --i) {
+        auto request = queue.getRequest();
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->fileID, FileName(i));
+        EXPECT_EQ(request->target.lock(), cells[static_cast<size_t>(i - 1)]);
+    }
+    EXPECT_EQ(queue.count(), 0);
+}
+
+TEST(ThumbReaderQueue, OneWaitingRequestPerFileAndPerRequester) {
+    ThumbnailQueue queue(20);
+    auto first = std::make_shared<RecordingRequester>();
+    auto second = std::make_shared<RecordingRequester>();
+    auto other = std::make_shared<RecordingRequester>();
+    queue.addRequest("A", first);
+    queue.addRequest("X", other);
+    queue.addRequest("A", second); // same file from another cell
+    EXPECT_EQ(queue.count(), 2);
+    queue.addRequest("B", other); // the cell was refilled with another file
+    ASSERT_EQ(queue.count(), 2);
+    auto newest = queue.getRequest();
+    EXPECT_EQ(newest->fileID, "B");
+    EXPECT_EQ(newest->target.lock(), other);
+    auto older = queue.getRequest();
+    EXPECT_EQ(older->fileID, "A");
+    EXPECT_EQ(older->target.lock(), second);
+}
+
+TEST(ThumbReaderQueue, CloseWakesWaitersAndDropsLaterRequests) {
+    ThumbnailQueue queue(20);
+    std::atomic<int> woken{0};
+    std::thread waiter([&] {
+        if (!queue.getRequest())
+            ++woken;
+    });
+    std::this_thread::sleep_for(20ms);
+    queue.close();
+    waiter.join();
+    EXPECT_EQ(woken.load(), 1);
+    queue.addRequest("A", std::make_shared<RecordingRequester>());
+    EXPECT_EQ(queue.count(), 0);
+    EXPECT_FALSE(queue.getRequest());
+}
+
+TEST(ThumbReaderCache, EvictsTheLeastRecentlyStored) {
+    ThumbnailReader reader(20, 0);
+    for (int i = 1; i <= 101; ++i)
+        reader.registerCacheImage(Picture(), FileName(i));
+    EXPECT_EQ(reader.cacheCount(), 101);
+    reader.registerCacheImage(Picture(), FileName(102));
+    EXPECT_EQ(reader.cacheCount(), 101);
+    EXPECT_TRUE(reader.findCacheImage(FileName(1)).isNull());
+    EXPECT_FALSE(reader.findCacheImage(FileName(2)).isNull());
+
+    // Storing a file again moves it to the newest end; looking it up does not.
+    reader.registerCacheImage(Picture(), FileName(2));
+    EXPECT_FALSE(reader.findCacheImage(FileName(3)).isNull());
+    reader.registerCacheImage(Picture(), FileName(103));
+    EXPECT_FALSE(reader.findCacheImage(FileName(2)).isNull());
+    EXPECT_TRUE(reader.findCacheImage(FileName(3)).isNull());
+
+    // An entry without an image counts as not cached.
+    reader.registerCacheImage(ThumbnailImage{}, FileName(2));
+    EXPECT_TRUE(reader.findCacheImage(FileName(2)).isNull());
+    EXPECT_EQ(reader.cacheCount(), 101);
+}
+
+TEST(ThumbReaderCache, ManyThreadsStoringTheSameFilesStayWithinTheLimit) {
+    ThumbnailReader reader(20, 0);
+    std::atomic<bool> overflow{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) {
+                for (int i = 0; i < 150; ++i) {
+                    reader.registerCacheImage(Picture(), FileName((i + t * 7) % 150));
+                    if (reader.cacheCount() > 101)
+                        overflow = true;
+                    reader.findCacheImage(FileName(i));
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_FALSE(overflow.load());
+    EXPECT_EQ(reader.cacheCount(), 101);
+}
+
+TEST(ThumbReaderThreads, ReadsThroughTheRequesterAndCachesItsAnswer) {
+    ThumbnailReader reader(20, 2);
+    auto cell = std::make_shared<RecordingRequester>();
+    reader.requestImageFile("A", cell);
+    ASSERT_TRUE(cell->WaitForReads(1));
+    ASSERT_TRUE(WaitUntil([&] { return !reader.findCacheImage("A").isNull(); }));
+    reader.requestImageFile("A", cell);
+    ASSERT_TRUE(cell->WaitForReads(2));
+    EXPECT_EQ(cell->SawCache(), (std::vector<bool>{false, true}));
+}
+
+TEST(ThumbReaderThreads, AVanishedRequesterGetsNoCallAndLeavesAnImagelessEntry) {
+    ThumbnailReader reader(20, 1);
+    auto busy = std::make_shared<RecordingRequester>();
+    busy->Hold(true);
+    reader.requestImageFile("busy", busy);
+    ASSERT_TRUE(busy->WaitForReads(1));
+
+    auto gone = std::make_shared<RecordingRequester>();
+    std::weak_ptr<RecordingRequester> watch = gone;
+    reader.requestImageFile("gone", gone);
+    gone.reset();
+    EXPECT_TRUE(watch.expired());
+    busy->Hold(false);
+    ASSERT_TRUE(WaitUntil([&] { return reader.cacheCount() == 2; }));
+    EXPECT_TRUE(reader.findCacheImage("gone").isNull());
+}
+
+TEST(ThumbReaderThreads, StopsWithRequestsWaitingAndReadsUnderWay) {
+    auto cell = std::make_shared<RecordingRequester>();
+    cell->Hold(true);
+    std::vector<std::shared_ptr<RecordingRequester>> waiting;
+    {
+        ThumbnailReader reader(20, 5);
+        reader.requestImageFile("held", cell);
+        ASSERT_TRUE(cell->WaitForReads(1));
+        for (int i = 0; i < 30; ++i) {
+            waiting.push_back(std::make_shared<RecordingRequester>());
+            reader.requestImageFile(FileName(i), waiting.back());
+        }
+        std::thread release([&] {
+            std::this_thread::sleep_for(50ms);
+            cell->Hold(false);
+        });
+        release.join();
+    } // joins every reader thread
+    EXPECT_EQ(cell->Reads().size(), 1u);
+}
+
+TEST(ThumbReaderThreads, TheProcessWideReaderShutsDownOnce) {
+    ThumbnailReader* reader = ThumbnailReader::GetInstance();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(ThumbnailReader::GetInstance(), reader);
+    EXPECT_EQ(reader->requestQue().maxQueuingNum(), 20);
+    auto cell = std::make_shared<RecordingRequester>();
+    cell->Hold(true);
+    reader->requestImageFile("A", cell);
+    ASSERT_TRUE(cell->WaitForReads(1));
+    for (int i = 0; i < 10; ++i)
+        reader->requestImageFile(FileName(i), std::make_shared<RecordingRequester>());
+    cell->Hold(false);
+    ThumbnailReader::Shutdown();
+    EXPECT_EQ(ThumbnailReader::GetInstance(), nullptr);
+    ThumbnailReader::Shutdown();
+}
+
+} // namespace

@@ -1,0 +1,231 @@
+// The strip's scroll view with a fake pane and host: pending lists, the anchor that keeps the
+// active file or the visible middle in place, empty lists, refilling queued cells, renaming an
+// entry, and emptying the strip while a reload pass runs.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ThumbnailFakes.h"
+#include "UiTestApp.h"
+#include "Views/ThumbnailPain/ThumbnailScrollView.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using thumbtest::FakeHost;
+using thumbtest::ManualDispatcher;
+
+ThumbnailFileList Files(int count, const std::string& prefix = "f") {
+    ThumbnailFileList list;
+    for (int i = 0; i < count; ++i)
+        list.push_back(prefix + std::to_string(i));
+    return list;
+}
+
+ThumbnailImage Picture() {
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    return ThumbnailImage{image, QSizeF(8, 8)};
+}
+
+class FakePane : public ThumbnailScrollViewDelegate {
+public:
+    void delegateThumbnailScrollViewDeSelect(ThumbnailScrollView*) override {}
+    std::optional<std::string> delegateThumbnailScrollViewSelected(ThumbnailScrollView*) override {
+        ++m_asked;
+        return m_selected;
+    }
+    std::optional<std::string> m_selected;
+    int m_asked = 0;
+};
+
+class ThumbScrollView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // No reader: the cells' requests go nowhere.
+        ThumbnailImageView::SetServices(ThumbnailLoadServices{nullptr, nullptr, {}, [] { return nullptr; }});
+        m_strip.setDelegate(&m_pane);
+        m_host.m_bounds = QRectF(0, 0, 850, 100); // eight whole positions of 100
+    }
+    void TearDown() override { ThumbnailImageView::SetServices({}); }
+
+    std::vector<ThumbnailCell*> Cells() const {
+        std::vector<ThumbnailCell*> cells;
+        for (ItemCell* item : m_strip.documentView()->visibleItems())
+            cells.push_back(dynamic_cast<ThumbnailCell*>(item));
+        return cells;
+    }
+
+    QApplication& m_app = uitest::App();
+    ManualDispatcher m_dispatcher;
+    FakeHost m_host;
+    FakePane m_pane;
+    std::function<void()> m_onMake;
+    int m_made = 0;
+    ThumbnailScrollView m_strip{m_dispatcher, &m_host,
+                                [this] {
+                                    ++m_made;
+                                    if (m_onMake)
+                                        m_onMake();
+                                    return std::make_shared<ImageOnlyThumbnailCell>();
+                                },
+                                QSizeF(100, 100)};
+};
+
+TEST_F(ThumbScrollView, OnlyTheLastListHandedInDuringAPassIsApplied) {
+    const ThumbnailFileList last = Files(5, "c");
+    m_onMake = [&] {
+        if (m_made != 1)
+            return;
+        m_strip.setDataSource(Files(3, "a"), nullptr);
+        m_strip.setDataSource(Files(4, "b"), nullptr);
+        m_strip.setDataSource(last, nullptr);
+        EXPECT_EQ(m_strip.count(), 30u);
+    };
+    m_strip.setDataSource(Files(30), nullptr);
+    m_dispatcher.RunAll();
+    EXPECT_EQ(m_strip.thumbnailFileIDs(), last);
+    EXPECT_EQ(m_pane.m_asked, 2);
+    for (int64_t i = 0; i < 5; ++i) {
+        auto* cell = dynamic_cast<ThumbnailCell*>(m_strip.documentView()->viewWithItemTag(i));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->fileID(), last[static_cast<size_t>(i)]);
+    }
+}
+
+TEST_F(ThumbScrollView, TheActiveFileIsCentredAndKeptInPlace) {
+    const ThumbnailFileList old = Files(100);
+    m_strip.setDataSource(old, nullptr);
+    m_dispatcher.RunAll();
+    m_host.m_bounds.moveLeft(3000);
+    m_strip.documentView()->refresh();
+    m_dispatcher.RunAll();
+    ASSERT_EQ(m_strip.documentView()->getVisibleItemIndex(), std::make_pair(int64_t{30}, int64_t{8}));
+
+    // Two files come in front: the active file f40 moves from 40 to 42.
+    ThumbnailFileList grown = {"new0", "new1"};
+    grown.insert(grown.end(), old.begin(), old.end());
+    m_pane.m_selected = "f40";
+    m_strip.setDataSource(grown, nullptr);
+    EXPECT_EQ(m_host.m_bounds.x(), 3000 + 600 + 200);
+    m_dispatcher.RunAll();
+    EXPECT_FALSE(m_strip.isDataSourceSetting());
+    for (ThumbnailCell* cell : Cells())
+        EXPECT_EQ(cell->ItemTag(), ThumbnailScrollView::findFileId(grown, cell->fileID())) << cell->fileID();
+    EXPECT_EQ(m_strip.documentView()->firstIndex(), 38);
+}
+
+TEST_F(ThumbScrollView, ScrolledByHandWithoutAnActiveFileKeepsTheVisibleMiddle) {
+    const ThumbnailFileList old = Files(100);
+    m_strip.setDataSource(old, nullptr);
+    m_dispatcher.RunAll();
+    m_host.m_bounds.moveLeft(3000);
+    m_strip.setIsManualScrolled(true);
+    ThumbnailFileList grown = {"new0"};
+    grown.insert(grown.end(), old.begin(), old.end());
+    m_strip.setDataSource(grown, nullptr); // anchor f34 moves to 35
+    EXPECT_EQ(m_host.m_bounds.x(), 3100);
+    m_dispatcher.RunAll();
+
+    // An anchor file missing from the new list reloads the strip where it is.
+    m_strip.setDataSource(Files(100, "other"), nullptr);
+    EXPECT_EQ(m_host.m_bounds.x(), 3100);
+    m_dispatcher.RunAll();
+    for (ThumbnailCell* cell : Cells())
+        EXPECT_EQ(cell->fileID(), "other" + std::to_string(cell->ItemTag()));
+}
+
+TEST_F(ThumbScrollView, AnEmptyListClearsTheThumbnailsAndEndsWithNoCells) {
+    m_strip.setDataSource(Files(20), nullptr);
+    m_dispatcher.RunAll();
+    std::vector<ThumbnailCell*> cells = Cells();
+    ASSERT_FALSE(cells.empty());
+    for (ThumbnailCell* cell : cells)
+        cell->thumbnailImageView()->setImage(Picture());
+    m_strip.setDataSource({}, nullptr);
+    for (ThumbnailCell* cell : cells)
+        EXPECT_TRUE(cell->thumbnailImageView()->image().isNull());
+    m_dispatcher.RunAll();
+    EXPECT_TRUE(Cells().empty());
+    EXPECT_EQ(m_host.m_frame, QRectF());
+}
+
+TEST_F(ThumbScrollView, AQueuedCellKeepsItsImageOnlyForTheSameFile) {
+    m_strip.setDataSource(Files(20), nullptr);
+    m_dispatcher.RunAll();
+    for (ThumbnailCell* cell : Cells())
+        cell->thumbnailImageView()->setImage(Picture());
+    ThumbnailDocumentView* view = m_strip.documentView();
+    view->recycleAllViews(); // queued in tag order: f0 first
+    const int made = m_made;
+    auto same =
+        std::dynamic_pointer_cast<ThumbnailCell>(m_strip.delegateThumbnailDocumentViewItemView(view, 0));
+    auto other =
+        std::dynamic_pointer_cast<ThumbnailCell>(m_strip.delegateThumbnailDocumentViewItemView(view, 15));
+    EXPECT_EQ(m_made, made);
+    ASSERT_TRUE(same && other);
+    EXPECT_FALSE(same->thumbnailImageView()->image().isNull());
+    EXPECT_TRUE(other->thumbnailImageView()->image().isNull());
+    EXPECT_EQ(other->fileID(), "f15");
+    EXPECT_EQ(other->thumbnailImageView()->fileID(), "f15");
+    EXPECT_EQ(m_strip.delegateThumbnailDocumentViewItemView(view, 20), nullptr);
+}
+
+TEST_F(ThumbScrollView, RenamingAnEntryRenamesItsCell) {
+    m_strip.setDataSource(Files(20), nullptr);
+    m_dispatcher.RunAll();
+    std::thread worker([&] {
+        m_strip.updateFileID("f3", "f3b", false);
+        m_strip.updateFileID("missing", "x", false);
+    });
+    worker.join();
+    EXPECT_EQ(m_strip.thumbnailFileIDs()[3], "f3b");
+    ThumbnailCell* cell = dynamic_cast<ThumbnailCell*>(m_strip.documentView()->viewWithItemTag(3));
+    EXPECT_EQ(cell->fileID(), "f3b");
+    EXPECT_EQ(cell->thumbnailImageView()->fileID(), "f3b");
+}
+
+// Real threads: the reload pass runs on the pool, places cells on this (main) thread, and is
+// stopped by emptying the strip.
+TEST(ThumbScrollViewThreads, RecycleViewDuringAReloadStopsItAndEmptiesTheStrip) {
+    uitest::App();
+    ThumbnailImageView::SetServices(ThumbnailLoadServices{nullptr, nullptr, {}, [] { return nullptr; }});
+    QtDispatcher dispatcher(2);
+    FakeHost host;
+    host.m_bounds = QRectF(0, 0, 5000, 100); // fifty positions
+    int made = 0;
+    ThumbnailScrollView* strip = nullptr;
+    ThumbnailScrollView scroll(
+        dispatcher, &host,
+        [&] {
+            if (++made == 3)
+                strip->recycleView();
+            std::this_thread::sleep_for(2ms);
+            return std::make_shared<ImageOnlyThumbnailCell>();
+        },
+        QSizeF(100, 100));
+    strip = &scroll;
+    scroll.setDataSource(Files(200), nullptr);
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < end &&
+           !(made >= 3 && scroll.documentView()->visibleItems().empty() &&
+             scroll.documentView()->iReloadData() == 0 &&
+             !scroll.documentView()->bTerminateReloadAndRefreshData())) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(scroll.documentView()->visibleItems().empty());
+    EXPECT_LT(made, 55);
+    EXPECT_TRUE(dispatcher.WaitForBackground(5000));
+    EXPECT_FALSE(scroll.documentView()->olderPassesRunning());
+    ThumbnailImageView::SetServices({});
+}
+
+} // namespace
