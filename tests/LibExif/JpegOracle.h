@@ -1,12 +1,17 @@
-// libjpeg-turbo as the test oracle of the JPEG decoder: it encodes the test pictures and decodes them
-// into component planes (accurate integer IDCT), dequantised coefficients and RGB.
+// libjpeg-turbo as the test oracle of the JPEG decoder and writers: it encodes the test pictures and
+// decodes them into component planes (accurate integer IDCT), dequantised coefficients and RGB; for the
+// streams our writers produce every warning is a failure, and it hands back the quantised coefficients
+// and the decoded planes.
 #pragma once
 
 #include "DIBPIX.h"
 #include "TestSupport.h"
 
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,22 +22,54 @@ namespace oracle {
 
 using testsupport::Bytes;
 
-struct ErrorManager {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
+struct JpegMessages {
+    std::vector<std::string> warnings;
+    std::string error;
+    bool ok() const { return warnings.empty() && error.empty(); }
+    std::string text() const {
+        std::string s = error;
+        for (const auto& w : warnings)
+            s += (s.empty() ? "" : "; ") + w;
+        return s;
+    }
 };
 
-inline void onError(j_common_ptr info) {
-    auto* err = reinterpret_cast<ErrorManager*>(info->err);
-    info->err->format_message(info, err->message);
-    std::longjmp(err->jump, 1);
+struct JpegErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    JpegMessages* messages;
+};
+
+inline void jpegErrorExit(j_common_ptr cinfo) {
+    auto* e = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    char buffer[JMSG_LENGTH_MAX];
+    cinfo->err->format_message(cinfo, buffer);
+    e->messages->error = buffer;
+    std::longjmp(e->jump, 1);
 }
 
-// Warnings are failures too: a stream we feed the oracle must be clean.
-inline void onMessage(j_common_ptr info, int level) {
+inline void jpegEmitMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0)
+        return;
+    auto* e = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    char buffer[JMSG_LENGTH_MAX];
+    cinfo->err->format_message(cinfo, buffer);
+    e->messages->warnings.emplace_back(buffer);
+    cinfo->err->num_warnings++;
+}
+
+// Warnings are failures too where warningsFail: a stream we feed the oracle must be clean.
+inline void jpegWarningFails(j_common_ptr cinfo, int level) {
     if (level < 0)
-        onError(info);
+        jpegErrorExit(cinfo);
+}
+
+inline jpeg_error_mgr* errorsInto(JpegErrorManager& err, JpegMessages* messages, bool warningsFail = false) {
+    jpeg_std_error(&err.pub);
+    err.pub.error_exit = jpegErrorExit;
+    err.pub.emit_message = warningsFail ? jpegWarningFails : jpegEmitMessage;
+    err.messages = messages;
+    return &err.pub;
 }
 
 struct Encoding {
@@ -100,15 +137,15 @@ inline Bytes sample(int w, int h, int hFactor, int vFactor, int components = 3, 
 
 inline Bytes encode(const Bytes& pixels, const Encoding& e) {
     jpeg_compress_struct info;
-    ErrorManager err;
-    info.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = onError;
+    JpegMessages messages;
+    JpegErrorManager err;
+    info.err = errorsInto(err, &messages);
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&info);
         free(out);
-        throw std::runtime_error(std::string("libjpeg encode: ") + err.message);
+        throw std::runtime_error("libjpeg encode: " + messages.error);
     }
     jpeg_create_compress(&info);
     jpeg_mem_dest(&info, &out, &outSize);
@@ -146,16 +183,15 @@ inline Bytes encode(const Bytes& pixels, const Encoding& e) {
 
 struct Decompressor {
     jpeg_decompress_struct info;
-    ErrorManager err;
+    JpegMessages messages;
+    JpegErrorManager err;
     explicit Decompressor(const Bytes& jpeg) {
-        info.err = jpeg_std_error(&err.pub);
-        err.pub.error_exit = onError;
-        err.pub.emit_message = onMessage;
+        info.err = errorsInto(err, &messages, true);
         jpeg_create_decompress(&info);
         jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
     }
     ~Decompressor() { jpeg_destroy_decompress(&info); }
-    [[noreturn]] void fail() { throw std::runtime_error(std::string("libjpeg decode: ") + err.message); }
+    [[noreturn]] void fail() { throw std::runtime_error("libjpeg decode: " + messages.error); }
 };
 
 // Downsampled component planes, each cropped to its own visible size.
@@ -307,5 +343,301 @@ struct Split {
         return {marker, b};
     }
 };
+
+// One component as the decoder sees it.
+struct JpegComponent {
+    int h = 0, v = 0;
+    int quantTable = 0;
+    int widthInBlocks = 0, heightInBlocks = 0; // of the padded block grid
+    std::vector<short> coefficients;           // widthInBlocks x heightInBlocks blocks, natural order
+    std::vector<unsigned short> quant;         // natural order
+    short at(int blockRow, int blockColumn, int k) const {
+        return coefficients[(static_cast<size_t>(blockRow) * widthInBlocks + blockColumn) * 64 + k];
+    }
+};
+
+struct JpegCoefficients {
+    JpegMessages messages;
+    int width = 0, height = 0;
+    int restartInterval = 0;
+    std::vector<JpegComponent> components;
+};
+
+namespace detail {
+// Kept free of objects with destructors between setjmp and longjmp.
+inline bool readCoefficients(const unsigned char* data, size_t size, JpegCoefficients* out) {
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager err;
+    cinfo.err = errorsInto(err, &out->messages);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    jvirt_barray_ptr* arrays = jpeg_read_coefficients(&cinfo);
+    out->width = static_cast<int>(cinfo.image_width);
+    out->height = static_cast<int>(cinfo.image_height);
+    out->restartInterval = static_cast<int>(cinfo.restart_interval);
+    out->components.resize(cinfo.num_components);
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        jpeg_component_info* comp = &cinfo.comp_info[c];
+        JpegComponent& o = out->components[c];
+        o.h = comp->h_samp_factor;
+        o.v = comp->v_samp_factor;
+        o.quantTable = comp->quant_tbl_no;
+        o.widthInBlocks = static_cast<int>((comp->width_in_blocks + comp->h_samp_factor - 1) /
+                                           comp->h_samp_factor * comp->h_samp_factor);
+        o.heightInBlocks = static_cast<int>((comp->height_in_blocks + comp->v_samp_factor - 1) /
+                                            comp->v_samp_factor * comp->v_samp_factor);
+        o.coefficients.assign(static_cast<size_t>(o.widthInBlocks) * o.heightInBlocks * 64, 0);
+        if (comp->quant_table != nullptr)
+            o.quant.assign(comp->quant_table->quantval, comp->quant_table->quantval + 64);
+        for (int row = 0; row < o.heightInBlocks; ++row) {
+            JBLOCKARRAY rows = (*cinfo.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&cinfo),
+                                                                arrays[c], row, 1, FALSE);
+            for (int col = 0; col < o.widthInBlocks; ++col)
+                for (int k = 0; k < 64; ++k)
+                    o.coefficients[(static_cast<size_t>(row) * o.widthInBlocks + col) * 64 + k] =
+                        rows[0][col][k];
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+inline bool readPixels(const unsigned char* data, size_t size, J_COLOR_SPACE space, JpegMessages* messages,
+                       int* width, int* height, int* channels, std::vector<unsigned char>* pixels) {
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager err;
+    cinfo.err = errorsInto(err, messages);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = space;
+    cinfo.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&cinfo);
+    *width = static_cast<int>(cinfo.output_width);
+    *height = static_cast<int>(cinfo.output_height);
+    *channels = cinfo.output_components;
+    pixels->resize(static_cast<size_t>(*width) * *height * *channels);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = pixels->data() + static_cast<size_t>(cinfo.output_scanline) * *width * *channels;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+} // namespace detail
+
+inline JpegCoefficients readCoefficients(const std::vector<unsigned char>& jpeg) {
+    JpegCoefficients out;
+    detail::readCoefficients(jpeg.data(), jpeg.size(), &out);
+    return out;
+}
+
+struct JpegPixels {
+    JpegMessages messages;
+    int width = 0, height = 0, channels = 0;
+    std::vector<unsigned char> pixels;
+};
+
+// Decoded pixels, interleaved, in the given colour space (JCS_RGB or JCS_YCbCr).
+inline JpegPixels readPixels(const std::vector<unsigned char>& jpeg, J_COLOR_SPACE space = JCS_RGB) {
+    JpegPixels out;
+    detail::readPixels(jpeg.data(), jpeg.size(), space, &out.messages, &out.width, &out.height, &out.channels,
+                       &out.pixels);
+    return out;
+}
+
+// Decoded planes as coded (no upsampling, no colour conversion), each padded to whole blocks.
+struct JpegPlanes {
+    JpegMessages messages;
+    int width = 0, height = 0;
+    int strides[3] = {0, 0, 0};
+    int rows[3] = {0, 0, 0};
+    std::vector<unsigned char> planes[3];
+};
+
+namespace detail {
+inline bool readPlanes(const unsigned char* data, size_t size, JpegPlanes* out) {
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager err;
+    cinfo.err = errorsInto(err, &out->messages);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.raw_data_out = TRUE;
+    cinfo.out_color_space = JCS_YCbCr;
+    cinfo.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&cinfo);
+    out->width = static_cast<int>(cinfo.image_width);
+    out->height = static_cast<int>(cinfo.image_height);
+    const int lines = cinfo.max_v_samp_factor * DCTSIZE;
+    const int imcuRows = static_cast<int>((cinfo.image_height + lines - 1) / lines);
+    for (int c = 0; c < 3; ++c) {
+        jpeg_component_info* comp = &cinfo.comp_info[c];
+        int blocksWide = static_cast<int>((comp->width_in_blocks + comp->h_samp_factor - 1) /
+                                          comp->h_samp_factor * comp->h_samp_factor);
+        out->strides[c] = blocksWide * DCTSIZE;
+        out->rows[c] = imcuRows * comp->v_samp_factor * DCTSIZE;
+        out->planes[c].assign(static_cast<size_t>(out->strides[c]) * out->rows[c], 0);
+    }
+    JSAMPROW rows0[32], rows1[32], rows2[32];
+    JSAMPARRAY image[3] = {rows0, rows1, rows2};
+    for (int r = 0; r < imcuRows; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            int n = cinfo.comp_info[c].v_samp_factor * DCTSIZE;
+            for (int i = 0; i < n; ++i)
+                image[c][i] = out->planes[c].data() + static_cast<size_t>(r * n + i) * out->strides[c];
+        }
+        jpeg_read_raw_data(&cinfo, image, static_cast<JDIMENSION>(lines));
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+} // namespace detail
+
+inline JpegPlanes readPlanes(const std::vector<unsigned char>& jpeg) {
+    JpegPlanes out;
+    detail::readPlanes(jpeg.data(), jpeg.size(), &out);
+    return out;
+}
+
+// Zigzag position k to natural index, written out here so that the oracle shares nothing with ours.
+inline constexpr int kNaturalOrder[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                          12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                          35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                          58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// libjpeg-turbo's own baseline encoding with the given quantisation tables (zigzag order, as a DQT
+// carries them) and its standard Huffman tables. Input is either interleaved RGB pixels or, with
+// rawPlanes, the three already subsampled planes (each padded to whole MCUs).
+struct JpegEncodeSettings {
+    int width = 0, height = 0;
+    int h = 2, v = 1;
+    const short* lumaTable = nullptr;   // zigzag order
+    const short* chromaTable = nullptr; // zigzag order
+    int restartInterval = 0;
+    bool jfif = false; // an APP0 segment in front
+};
+
+struct RawPlanes {
+    int strides[3] = {0, 0, 0};
+    int rows[3] = {0, 0, 0};
+    std::vector<unsigned char> planes[3];
+};
+
+namespace detail {
+inline bool writeJpeg(const JpegEncodeSettings* s, const unsigned char* pixels, const RawPlanes* raw,
+                      JpegMessages* messages, unsigned char** out, unsigned long* outSize) {
+    jpeg_compress_struct cinfo;
+    JpegErrorManager err;
+    cinfo.err = errorsInto(err, messages);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, out, outSize);
+    cinfo.image_width = static_cast<JDIMENSION>(s->width);
+    cinfo.image_height = static_cast<JDIMENSION>(s->height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = raw != nullptr ? JCS_YCbCr : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, JCS_YCbCr);
+    cinfo.write_JFIF_header = s->jfif ? TRUE : FALSE;
+    cinfo.dct_method = JDCT_ISLOW;
+    cinfo.optimize_coding = FALSE;
+    cinfo.raw_data_in = raw != nullptr ? TRUE : FALSE;
+    cinfo.restart_interval = static_cast<unsigned>(s->restartInterval);
+    cinfo.comp_info[0].h_samp_factor = s->h;
+    cinfo.comp_info[0].v_samp_factor = s->v;
+    for (int c = 1; c < 3; ++c)
+        cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    unsigned luma[64], chroma[64];
+    for (int k = 0; k < 64; ++k) {
+        luma[kNaturalOrder[k]] = static_cast<unsigned>(s->lumaTable[k]);
+        chroma[kNaturalOrder[k]] = static_cast<unsigned>(s->chromaTable[k]);
+    }
+    jpeg_add_quant_table(&cinfo, 0, luma, 100, TRUE);
+    jpeg_add_quant_table(&cinfo, 1, chroma, 100, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    if (raw == nullptr) {
+        while (cinfo.next_scanline < cinfo.image_height) {
+            JSAMPROW row =
+                const_cast<unsigned char*>(pixels) + static_cast<size_t>(cinfo.next_scanline) * s->width * 3;
+            jpeg_write_scanlines(&cinfo, &row, 1);
+        }
+    } else {
+        JSAMPROW rows0[16], rows1[8], rows2[8];
+        JSAMPARRAY image[3] = {rows0, rows1, rows2};
+        const int lines = 8 * s->v;
+        for (int y = 0; cinfo.next_scanline < cinfo.image_height; y += lines) {
+            for (int c = 0; c < 3; ++c) {
+                int n = c == 0 ? lines : 8;
+                int first = c == 0 ? y : y / s->v;
+                for (int i = 0; i < n; ++i)
+                    image[c][i] = const_cast<unsigned char*>(raw->planes[c].data()) +
+                                  static_cast<size_t>(first + i) * raw->strides[c];
+            }
+            jpeg_write_raw_data(&cinfo, image, static_cast<JDIMENSION>(lines));
+        }
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+} // namespace detail
+
+struct JpegEncoded {
+    JpegMessages messages;
+    std::vector<unsigned char> bytes;
+};
+
+inline JpegEncoded writeJpeg(const JpegEncodeSettings& settings, const std::vector<unsigned char>& rgb) {
+    JpegEncoded result;
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    if (detail::writeJpeg(&settings, rgb.data(), nullptr, &result.messages, &out, &size))
+        result.bytes.assign(out, out + size);
+    std::free(out);
+    return result;
+}
+
+inline JpegEncoded writeJpeg(const JpegEncodeSettings& settings, const RawPlanes& planes) {
+    JpegEncoded result;
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    if (detail::writeJpeg(&settings, nullptr, &planes, &result.messages, &out, &size))
+        result.bytes.assign(out, out + size);
+    std::free(out);
+    return result;
+}
+
+// Peak signal-to-noise ratio in dB of two equally long sample runs.
+inline double psnr(const unsigned char* a, const unsigned char* b, size_t n) {
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        double d = double(a[i]) - double(b[i]);
+        sum += d * d;
+    }
+    if (sum == 0)
+        return 99.0;
+    double mse = sum / double(n);
+    return 10.0 * std::log10(255.0 * 255.0 / mse);
+}
 
 } // namespace oracle

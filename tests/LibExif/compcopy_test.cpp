@@ -8,7 +8,7 @@
 
 #include "TestSupport.h"
 #include "exiv2_oracle.h"
-#include "jpeg_oracle.h"
+#include "JpegOracle.h"
 #include "writer_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "RESULT.h"
 
 #include "exiv2_oracle.h"
-#include "jpeg_oracle.h"
+#include "JpegOracle.h"
 #include "tiff_oracle.h"
 #include "writer_fixtures.h"
 

@@ -10,7 +10,7 @@
 #include "TIFF.h"
 
 #include "exiv2_oracle.h"
-#include "jpeg_oracle.h"
+#include "JpegOracle.h"
 #include "writer_fixtures.h"
 
 #include <gtest/gtest.h>

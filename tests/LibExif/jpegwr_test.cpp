@@ -4,7 +4,7 @@
 #include "MEMOSTRM.h"
 #include "RESULT.h"
 
-#include "jpeg_oracle.h"
+#include "JpegOracle.h"
 
 #include <gtest/gtest.h>
 

@@ -176,3 +176,32 @@ TEST_F(XmpRead, TheShootingConditionReadKeepsTheRating) {
     EXPECT_EQ(rating, 4);
     EXPECT_EQ(flag, 1);
 }
+
+// Packets as another program writes them: exiv2 serialises the rating its own way (as an attribute
+// of its description, beside other properties and namespaces).
+TEST_F(XmpRead, PacketsWrittenByExiv2GiveTheirRating) {
+    struct Case {
+        const char* rating;
+        const char* photoRating; // nullptr: not written
+        long expected;
+    } cases[] = {
+        {"0", nullptr, 0}, {"1", nullptr, 1}, {"3", "50", 3}, {"5", "99", 5}, {"-1", nullptr, 0},
+    };
+    elibtest::InstallExiv2Handler();
+    for (const Case& c : cases) {
+        const Bytes plain = Jpeg();
+        auto img = Exiv2::ImageFactory::open(plain.data(), long(plain.size()));
+        img->readMetadata();
+        img->xmpData()["Xmp.xmp.Rating"] = c.rating;
+        if (c.photoRating != nullptr)
+            img->xmpData()["Xmp.MicrosoftPhoto.Rating"] = c.photoRating;
+        img->xmpData()["Xmp.dc.title"] = "lang=x-default a title";
+        img->writeMetadata();
+        const Bytes rated = elibtest::FromIo(img->io());
+
+        const Read read = Rating(rated, ".jpg");
+        EXPECT_EQ(read.result, RCNV_OK) << c.rating;
+        EXPECT_EQ(read.rating, c.expected) << c.rating;
+        EXPECT_EQ(read.flag, 1) << c.rating;
+    }
+}
