@@ -167,10 +167,10 @@ TEST_F(RegistryTest, TheDisplayListLinksTheFilesOfAShotUnderItsOrw) {
                 registry->RemoveFileInfo(name);
                 continue;
             }
-            const auto spec = std::find_if(c.files.begin(), c.files.end(),
+            const auto wanted = std::find_if(c.files.begin(), c.files.end(),
                                            [&](const FileSpec& f) { return f.name == name; });
-            ASSERT_NE(spec, c.files.end()) << name;
-            Add(Record(spec->name, spec->shot));
+            ASSERT_NE(wanted, c.files.end()) << name;
+            Add(Record(wanted->name, wanted->shot));
         }
         EXPECT_EQ(Search(c.filter), c.listed);
     }
