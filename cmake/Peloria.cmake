@@ -48,7 +48,10 @@ endfunction()
 function(peloria_test_executable exe)
   add_executable(${exe} ${ARGN})
   target_link_libraries(${exe} PRIVATE GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
-  target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  # A precompiled header is rebuilt in every build tree and would make each test object a cache miss.
+  if(NOT CCACHE_PROGRAM)
+    target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endfunction()
 
