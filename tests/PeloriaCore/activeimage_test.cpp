@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include "ActiveImageRecollection.h"
 
 #include "DebugLog.h"

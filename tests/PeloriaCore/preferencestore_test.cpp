@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include "PreferenceController.h"
 
 #include "PathUtility.h"

@@ -1,4 +1,6 @@
 // The attention dialog and the stop confirmation of the batches under the offscreen platform.
+#include <gtest/gtest.h>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>

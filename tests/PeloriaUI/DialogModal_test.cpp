@@ -1,5 +1,7 @@
 // The modal OK/Cancel dialogs under the offscreen platform: answers by button, key and close, the
 // text setters from the main thread and from a worker, and placement at the first activation.
+#include <gtest/gtest.h>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>

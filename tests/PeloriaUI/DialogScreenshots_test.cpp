@@ -1,6 +1,8 @@
 // Pictures of the attention dialog with a list, the stop confirmation and the About window, written
 // into the build tree; each must show text on its background (grey 110, black for About). Runs
 // offscreen and, as a test of its own, on an X server.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>

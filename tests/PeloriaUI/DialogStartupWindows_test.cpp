@@ -1,5 +1,7 @@
 // The start-up question after a crash while loading a folder, the two system warnings and the
 // About window.
+#include <gtest/gtest.h>
+
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>

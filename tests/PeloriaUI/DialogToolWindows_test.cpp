@@ -1,4 +1,6 @@
 // The crop panel's and the angle tooltip's fits, and the debug panel's texts.
+#include <gtest/gtest.h>
+
 #include <QLabel>
 #include <QFontMetricsF>
 #include <QStandardPaths>

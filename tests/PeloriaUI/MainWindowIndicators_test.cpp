@@ -1,5 +1,7 @@
 // The main window's busy indicators, progress windows and attention dialog, over a fake window and
 // the scripted dialog service.
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <functional>
 #include <map>
