@@ -8,7 +8,7 @@
 #include "Controller/ListTableRowView.h"
 #include "Controller/RotateView.h"
 #include "Controller/SettingListHeader.h"
-#include "Controller/SettingListSeparator.h"
+#include "Views/LeftPain/SettingListSeparator.h"
 #include "WidgetTestSupport.h"
 
 #include <QApplication>

@@ -46,9 +46,6 @@ private:
     std::vector<std::string> m_contents;
 };
 
-// The row that marks a separator in the lists; a row view holding one draws as a separator.
-class SettingListSeparator {};
-
 class FolderSelectOutLineView;
 
 class FolderSelectOutLineViewDelegate {
