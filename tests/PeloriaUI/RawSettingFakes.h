@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <deque>
+#include <mutex>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +47,7 @@ public:
     }
 
     int64_t Cap(RawSettingKind kind, std::vector<int64_t>& list) override {
+        const std::lock_guard<std::recursive_mutex> state(m_state);
         Record("Cap" + std::to_string(kind));
         const Kind& k = kinds[kind];
         if (k.capResult == 0)
@@ -52,12 +55,14 @@ public:
         return k.capResult;
     }
     int64_t Get(RawSettingKind kind, int64_t& value) override {
+        const std::lock_guard<std::recursive_mutex> state(m_state);
         if (kinds[kind].capResult != 0)
             return 0x1003;
         value = kinds[kind].value;
         return 0;
     }
     int64_t Set(RawSettingKind kind, int64_t value) override {
+        const std::lock_guard<std::recursive_mutex> state(m_state);
         Record("Set" + std::to_string(kind) + "=" + std::to_string(value));
         if (setResult != 0)
             return setResult;
@@ -65,6 +70,7 @@ public:
         return 0;
     }
     int64_t CapMonochromaticColor(std::vector<int64_t>& wc, std::vector<int64_t>& rg) override {
+        const std::lock_guard<std::recursive_mutex> state(m_state);
         if (monoResult != 0)
             return monoResult;
         wc.insert(wc.end(), warmCool.begin(), warmCool.end());
@@ -72,6 +78,7 @@ public:
         return 0;
     }
     int64_t GetMonochromaticColor(int64_t& wc, int64_t& rg) override {
+        const std::lock_guard<std::recursive_mutex> state(m_state);
         if (monoResult != 0)
             return monoResult;
         wc = mono[0];
@@ -79,11 +86,13 @@ public:
         return 0;
     }
     int64_t SetMonochromaticColor(int64_t wc, int64_t rg) override {
+        const std::lock_guard<std::recursive_mutex> state(m_state);
         Record("SetMono=" + std::to_string(wc) + "," + std::to_string(rg));
         mono = {wc, rg};
         return 0;
     }
     int64_t CapWhiteBalance(std::vector<int64_t>& m, std::vector<int64_t>& t) override {
+        const std::lock_guard<std::recursive_mutex> state(m_state);
         if (connected) {
             m.insert(m.end(), modes.begin(), modes.end());
             t.insert(t.end(), temps.begin(), temps.end());
@@ -91,6 +100,7 @@ public:
         return 0;
     }
     int64_t GetWhiteBalance(int64_t& mode, int64_t& temp, int64_t& r, int64_t& b) override {
+        const std::lock_guard<std::recursive_mutex> state(m_state);
         if (!connected)
             return 0x1003;
         mode = wb[0];
@@ -100,6 +110,7 @@ public:
         return 0;
     }
     int64_t SetWhiteBalance(int64_t mode, int64_t temp, int64_t r, int64_t b) override {
+        const std::lock_guard<std::recursive_mutex> state(m_state);
         Record("SetWB=" + std::to_string(mode) + "," + std::to_string(temp) + "," + std::to_string(r) + "," +
                std::to_string(b));
         if (setResult != 0)
@@ -159,6 +170,8 @@ public:
     bool connected = false;
 
 private:
+    // The rebuild worker and the settings executor call at the same time in the threaded tests.
+    std::recursive_mutex m_state;
     std::mutex m_lock;
     std::vector<std::string> m_calls;
 };
@@ -237,13 +250,23 @@ private:
 
 class RecordingDelegate : public RawSettingViewDelegate {
 public:
-    void delegateRawSettingViewKeyDown(RawSettingView*, int key) override { messages.push_back("KeyDown" + std::to_string(key)); }
-    void delegateRawSettingViewKeyUp(RawSettingView*, int key) override { messages.push_back("KeyUp" + std::to_string(key)); }
+    void delegateRawSettingViewKeyDown(RawSettingView*, int key) override {
+        messages.push_back("KeyDown" + std::to_string(key));
+    }
+    void delegateRawSettingViewKeyUp(RawSettingView*, int key) override {
+        messages.push_back("KeyUp" + std::to_string(key));
+    }
     bool delegateRawSettingViewIsORW(RawSettingView*) override { return isORW; }
     void delegateRawSettingViewRedisplay(RawSettingView*) override { messages.push_back("Redisplay"); }
-    void delegateRawSettingViewUpdateCustomProfile(RawSettingView*) override { messages.push_back("UpdateCustomProfile"); }
-    void delegateRawSettingViewRedisplay(RawSettingView*, bool, bool) override { messages.push_back("Redisplay3"); }
-    void delegateRawSettingViewHoverChangeRawSetting(RawSettingView*) override { messages.push_back("Hover"); }
+    void delegateRawSettingViewUpdateCustomProfile(RawSettingView*) override {
+        messages.push_back("UpdateCustomProfile");
+    }
+    void delegateRawSettingViewRedisplay(RawSettingView*, bool, bool) override {
+        messages.push_back("Redisplay3");
+    }
+    void delegateRawSettingViewHoverChangeRawSetting(RawSettingView*) override {
+        messages.push_back("Hover");
+    }
     void delegateRawSettingViewUpdateThumbnail(RawSettingView*) override { messages.push_back("Thumbnail"); }
     std::vector<std::string> Take() { return std::exchange(messages, {}); }
 
@@ -261,7 +284,8 @@ public:
     }
     QRectF rectOfRow(int row) override { return QRectF(0, row * 20, 200, 20); }
     double availableScreenHeight() override { return screenHeight; }
-    void makeColorTempList(const std::vector<WBColorTempValueInfo>& items, double height, int64_t current) override {
+    void makeColorTempList(const std::vector<WBColorTempValueInfo>& items, double height,
+                           int64_t current) override {
         listItems = items;
         listHeight = height;
         listCurrent = current;

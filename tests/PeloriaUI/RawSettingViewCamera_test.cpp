@@ -82,8 +82,9 @@ protected:
     long Plug(long attached) {
         void* handle = dlopen((folder.resources.path / "CAMLFAPI.bundle" / "libCAMLFAPI.so").c_str(),
                               RTLD_NOW | RTLD_NOLOAD);
-        auto* control = handle != nullptr ? reinterpret_cast<CAMSIM_PlugCameraProc*>(dlsym(handle, "CAMSIM_PlugCamera"))
-                                          : nullptr;
+        auto* control = handle != nullptr
+                            ? reinterpret_cast<CAMSIM_PlugCameraProc*>(dlsym(handle, "CAMSIM_PlugCamera"))
+                            : nullptr;
         const long result = control != nullptr ? control(0, attached) : -1;
         if (handle != nullptr)
             dlclose(handle);
@@ -114,8 +115,8 @@ protected:
                                                      : info.titleKey));
         }
         // Display order: 0 to 14, 15, 16 to 23, 26, 24, 25, 27 as far as the camera has them.
-        const std::vector<int> order = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
-                                        23, 26, 24, 25, 27};
+        const std::vector<int> order = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                                        14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 26, 24, 25, 27};
         std::vector<int> expected;
         for (int kind : order)
             if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end())
@@ -236,7 +237,8 @@ TEST_F(RawSettingCameraTest, HoverThenCloseRestoresTheSettings) {
     EXPECT_EQ(Sharpness(), before);
     EXPECT_EQ(delegate.Take(), (Strings{"Hover"}));
     timers.Advance(500ms);
-    EXPECT_EQ(delegate.Take(), (Strings{"Hover"})) << "the preview is developed again for the restored settings";
+    EXPECT_EQ(delegate.Take(), (Strings{"Hover"}))
+        << "the preview is developed again for the restored settings";
 }
 
 TEST_F(RawSettingCameraTest, ColourTemperaturesFromTheList) {

@@ -42,7 +42,8 @@ protected:
         const int row = RowOf(kind);
         ASSERT_GE(row, 0);
         view.tableViewSelectionIsChanging(row);
-        ui.menuInfo = {&menuToken, static_cast<int>(view.rawSettingValues()[static_cast<size_t>(row)].values.size()),
+        ui.menuInfo = {&menuToken,
+                       static_cast<int>(view.rawSettingValues()[static_cast<size_t>(row)].values.size()),
                        false, RawSettingAction::Standard, false};
         ASSERT_EQ(view.menuWillOpen(ui.menuInfo), RawSettingMenuOpening::Show);
     }
@@ -128,7 +129,8 @@ TEST(RawSettingCaptionTest, CaptionsByCode) {
             EXPECT_EQ(RawSettingCaptionFor(c.table, c.code), c.caption)
                 << "pass " << pass << " table " << static_cast<int>(c.table) << " code " << c.code;
     }
-    EXPECT_NE(Localizer::text("RawSetting_FileType_TIFF"), "RawSetting_FileType_TIFF") << "translations loaded";
+    EXPECT_NE(Localizer::text("RawSetting_FileType_TIFF"), "RawSetting_FileType_TIFF")
+        << "translations loaded";
     // Every table holds a row for each of its listed codes once; there are 27.
     int localised = 0;
     for (int i = 0; i < kRawSettingCaptionTableCount; ++i)
@@ -162,20 +164,22 @@ TEST_F(RawSettingViewTest, RowsInDisplayOrderWithTheirKinds) {
     std::vector<int> kinds;
     for (const RawSettingValueInfo& row : view.rawSettingValues())
         kinds.push_back(row.settingId);
-    EXPECT_EQ(kinds, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-                                       23, 26, 24, 25, 27}))
+    EXPECT_EQ(kinds, (std::vector<int>{0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                                       14, 15, 16, 17, 18, 19, 20, 21, 23, 26, 24, 25, 27}))
         << "clarity failed and is left out; the empty HDR list keeps its row";
     const RawSettingValueInfo* fileType = view.findRawSettingValue(RawSettingKindFileType);
     EXPECT_EQ(fileType->captions[2], Localizer::text("RawSetting_FileType_TIFF_16Bit"));
     EXPECT_EQ(fileType->captions[1], Localizer::text("RawSetting_FileType_TIFF_8Bit"));
     EXPECT_EQ(view.findRawSettingValue(RawSettingKindNoiseReduction)->title,
               Localizer::text("RawSetting_NoiseReductionType2"));
-    EXPECT_EQ(view.findRawSettingValue(RawSettingKindFileType)->title, Localizer::text("RawSetting_FileType"));
+    EXPECT_EQ(view.findRawSettingValue(RawSettingKindFileType)->title,
+              Localizer::text("RawSetting_FileType"));
     const RawSettingValueInfo* wb = view.findRawSettingValue(RawSettingKindWhiteBalance);
     EXPECT_EQ(wb->captions2, (std::vector<QString>{"5500K", "5000K", "4500K"}));
     EXPECT_EQ(wb->action2, RawSettingAction::WhiteBalanceColorTemp);
     EXPECT_EQ(RawSettingView::setRawSettingvalueForIndex(wb), 0);
-    EXPECT_EQ(view.findRawSettingValue(RawSettingKindWhiteBalanceShift)->action, RawSettingAction::WhiteBalanceShift);
+    EXPECT_EQ(view.findRawSettingValue(RawSettingKindWhiteBalanceShift)->action,
+              RawSettingAction::WhiteBalanceShift);
     ASSERT_EQ(ui.listsMade, 1);
     EXPECT_EQ(ui.listHeight, 225);
     EXPECT_EQ(ui.listCurrent, 5000);
@@ -267,9 +271,9 @@ TEST_F(RawSettingViewTest, SelectionEnablingAndKeys) {
     EXPECT_FALSE(view.keyDown(Qt::Key_Left));
     EXPECT_FALSE(view.keyUp(Qt::Key_Right));
     EXPECT_TRUE(view.keyDown(Qt::Key_Down));
-    EXPECT_EQ(delegate.Take(), (Strings{"KeyDown" + std::to_string(Qt::Key_Left),
-                                        "KeyUp" + std::to_string(Qt::Key_Right),
-                                        "KeyDown" + std::to_string(Qt::Key_Down)}));
+    EXPECT_EQ(delegate.Take(),
+              (Strings{"KeyDown" + std::to_string(Qt::Key_Left), "KeyUp" + std::to_string(Qt::Key_Right),
+                       "KeyDown" + std::to_string(Qt::Key_Down)}));
 }
 
 TEST_F(RawSettingViewTest, ReloadsCoalesceAndHiddenEmpties) {
@@ -436,8 +440,10 @@ TEST_F(RawSettingViewTest, OneItemMenusOpenPickers) {
     view.tableViewSelectionIsChanging(RowOf(RawSettingKindColorMonochrome));
     EXPECT_EQ(view.menuWillOpen({&menuToken, 1, false, RawSettingAction::ColorMonochrome, false}),
               RawSettingMenuOpening::CancelTracking);
-    EXPECT_EQ(ui.pickers, (std::vector<RawSettingKind>{RawSettingKindWhiteBalanceShift, RawSettingKindColorMonochrome}));
-    EXPECT_EQ(view.menuWillOpen({&menuToken, 1, true, RawSettingAction::None, true}), RawSettingMenuOpening::Show);
+    EXPECT_EQ(ui.pickers,
+              (std::vector<RawSettingKind>{RawSettingKindWhiteBalanceShift, RawSettingKindColorMonochrome}));
+    EXPECT_EQ(view.menuWillOpen({&menuToken, 1, true, RawSettingAction::None, true}),
+              RawSettingMenuOpening::Show);
     EXPECT_EQ(ui.scrolls, 1);
     EXPECT_EQ(view.menuWillOpen({&menuToken, 1, false, RawSettingAction::Standard, false}),
               RawSettingMenuOpening::CancelTracking);

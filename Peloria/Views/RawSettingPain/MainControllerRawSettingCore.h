@@ -12,7 +12,8 @@ public:
     int64_t Cap(RawSettingKind kind, std::vector<int64_t>& list) override;
     int64_t Get(RawSettingKind kind, int64_t& value) override;
     int64_t Set(RawSettingKind kind, int64_t value) override;
-    int64_t CapMonochromaticColor(std::vector<int64_t>& warmCool, std::vector<int64_t>& magentaGreen) override;
+    int64_t CapMonochromaticColor(std::vector<int64_t>& warmCool,
+                                  std::vector<int64_t>& magentaGreen) override;
     int64_t GetMonochromaticColor(int64_t& warmCool, int64_t& magentaGreen) override;
     int64_t SetMonochromaticColor(int64_t warmCool, int64_t magentaGreen) override;
     int64_t CapWhiteBalance(std::vector<int64_t>& modes, std::vector<int64_t>& colorTemps) override;

@@ -15,7 +15,8 @@ MainThreadTimers::TimerId QtMainThreadTimers::ScheduleRepeating(std::chrono::mil
     return Start(interval, true, std::move(job));
 }
 
-MainThreadTimers::TimerId QtMainThreadTimers::Start(std::chrono::milliseconds interval, bool repeating, Job job) {
+MainThreadTimers::TimerId QtMainThreadTimers::Start(std::chrono::milliseconds interval, bool repeating,
+                                                    Job job) {
     const TimerId id = ++m_next;
     auto timer = std::make_unique<QTimer>();
     timer->setSingleShot(!repeating);
@@ -45,4 +46,6 @@ void QtMainThreadTimers::Cancel(TimerId id) {
     m_timers.erase(found);
 }
 
-std::chrono::system_clock::time_point QtMainThreadTimers::Now() const { return std::chrono::system_clock::now(); }
+std::chrono::system_clock::time_point QtMainThreadTimers::Now() const {
+    return std::chrono::system_clock::now();
+}

@@ -17,7 +17,8 @@ public:
     // Leaves the value as it is on failure.
     virtual int64_t Get(RawSettingKind kind, int64_t& value) = 0;
     virtual int64_t Set(RawSettingKind kind, int64_t value) = 0;
-    virtual int64_t CapMonochromaticColor(std::vector<int64_t>& warmCool, std::vector<int64_t>& magentaGreen) = 0;
+    virtual int64_t CapMonochromaticColor(std::vector<int64_t>& warmCool,
+                                          std::vector<int64_t>& magentaGreen) = 0;
     virtual int64_t GetMonochromaticColor(int64_t& warmCool, int64_t& magentaGreen) = 0;
     virtual int64_t SetMonochromaticColor(int64_t warmCool, int64_t magentaGreen) = 0;
     virtual int64_t CapWhiteBalance(std::vector<int64_t>& modes, std::vector<int64_t>& colorTemps) = 0;

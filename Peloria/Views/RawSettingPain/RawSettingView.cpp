@@ -40,7 +40,9 @@ struct RawSettingView::Shared {
 
 namespace {
 
-QString Localized(const char* key) { return Localizer::text(key); }
+QString Localized(const char* key) {
+    return Localizer::text(key);
+}
 
 RawSettingValueInfo StandardRow(RawSettingCore& core, RawSettingKind kind, bool& appended) {
     RawSettingValueInfo row;
@@ -52,7 +54,8 @@ RawSettingValueInfo StandardRow(RawSettingCore& core, RawSettingKind kind, bool&
     row.value = 0;
     core.Get(kind, row.value);
     row.title = Localized(info.titleKey);
-    row.captions = RawSettingCaptionsFor(static_cast<RawSettingCaptionTableId>(info.captionTable), row.values);
+    row.captions =
+        RawSettingCaptionsFor(static_cast<RawSettingCaptionTableId>(info.captionTable), row.values);
     row.action = info.action;
     appended = true;
     return row;
@@ -68,14 +71,17 @@ void AppendStandard(RawSettingCore& core, std::vector<RawSettingValueInfo>& rows
     }
 }
 
-QString KelvinCaption(int64_t kelvin) { return QStringLiteral("%1K").arg(kelvin); }
+QString KelvinCaption(int64_t kelvin) {
+    return QStringLiteral("%1K").arg(kelvin);
+}
 
 } // namespace
 
-RawSettingView::RawSettingView(RawSettingCore& core, RawSettingExecutor& settingsQueue, Dispatcher& dispatcher,
-                               MainThreadTimers& timers, const ProcessingStatus& status)
-    : m_core(core), m_settingsQueue(settingsQueue), m_dispatcher(dispatcher), m_timers(timers), m_status(status),
-      m_shared(std::make_shared<Shared>(core, dispatcher)) {
+RawSettingView::RawSettingView(RawSettingCore& core, RawSettingExecutor& settingsQueue,
+                               Dispatcher& dispatcher, MainThreadTimers& timers,
+                               const ProcessingStatus& status)
+    : m_core(core), m_settingsQueue(settingsQueue), m_dispatcher(dispatcher), m_timers(timers),
+      m_status(status), m_shared(std::make_shared<Shared>(core, dispatcher)) {
     m_shared->self = m_shared;
     m_shared->view = this;
 }
@@ -83,11 +89,14 @@ RawSettingView::RawSettingView(RawSettingCore& core, RawSettingExecutor& setting
 RawSettingView::~RawSettingView() {
     m_shared->view = nullptr;
     m_shared->openMenuSerial.store(0);
-    for (MainThreadTimers::TimerId id : {m_timer, m_menuClosedTimer, m_subMenuClosedTimer, m_previewLoop, m_reloadSettle})
+    for (MainThreadTimers::TimerId id :
+         {m_timer, m_menuClosedTimer, m_subMenuClosedTimer, m_previewLoop, m_reloadSettle})
         m_timers.Cancel(id);
 }
 
-void RawSettingView::postToMain(std::function<void(RawSettingView&)> job) { m_shared->postToMain(std::move(job)); }
+void RawSettingView::postToMain(std::function<void(RawSettingView&)> job) {
+    m_shared->postToMain(std::move(job));
+}
 
 // ---- Rows -------------------------------------------------------------------------------------
 
@@ -107,7 +116,9 @@ void RawSettingView::initializeProperty() {
     m_openedMenu = nullptr;
 }
 
-void RawSettingView::viewRawParameters() { publishRows(queryRows(m_core)); }
+void RawSettingView::viewRawParameters() {
+    publishRows(queryRows(m_core));
+}
 
 void RawSettingView::setRawInfoFileType(RawSettingCore& core, std::vector<RawSettingValueInfo>& rows) {
     RawSettingValueInfo row;
@@ -118,8 +129,8 @@ void RawSettingView::setRawInfoFileType(RawSettingCore& core, std::vector<RawSet
     row.value = 0;
     core.Get(RawSettingKindFileType, row.value);
     row.title = Localized(info.titleKey);
-    const auto table =
-        core.GetFileTypeKind() == 2 ? RawSettingCaptionTableId::FileType4 : RawSettingCaptionTableId::FileType3;
+    const auto table = core.GetFileTypeKind() == 2 ? RawSettingCaptionTableId::FileType4
+                                                   : RawSettingCaptionTableId::FileType3;
     row.captions = RawSettingCaptionsFor(table, row.values);
     row.action = info.action;
     rows.push_back(std::move(row));
@@ -326,13 +337,15 @@ bool RawSettingView::keyUp(int key) {
     return key != Qt::Key_Left && key != Qt::Key_Right;
 }
 
-bool RawSettingView::isORWFile() { return m_delegate != nullptr && m_delegate->delegateRawSettingViewIsORW(this); }
+bool RawSettingView::isORWFile() {
+    return m_delegate != nullptr && m_delegate->delegateRawSettingViewIsORW(this);
+}
 
 std::vector<RawSettingMenuItem> RawSettingView::setSubMenu(const RawSettingValueInfo& row) const {
     std::vector<RawSettingMenuItem> items;
     for (size_t i = 0; i < row.values2.size(); ++i)
-        items.push_back({i < row.captions2.size() ? row.captions2[i] : QString(), row.action2, row.values2[i], false,
-                         row.values2[i] == row.value2});
+        items.push_back({i < row.captions2.size() ? row.captions2[i] : QString(), row.action2, row.values2[i],
+                         false, row.values2[i] == row.value2});
     return items;
 }
 
@@ -372,10 +385,16 @@ void RawSettingView::finishReload() {
 
 // ---- Menus ------------------------------------------------------------------------------------
 
-bool RawSettingView::selectedRowValid() const { return m_selectedRow >= 0 && m_selectedRow < numberOfRowsInTableView(); }
+bool RawSettingView::selectedRowValid() const {
+    return m_selectedRow >= 0 && m_selectedRow < numberOfRowsInTableView();
+}
 
-int64_t RawSettingView::hoverValue() const { return m_shared->hoverValue.load(); }
-int64_t RawSettingView::hoverValue2() const { return m_shared->hoverValue2.load(); }
+int64_t RawSettingView::hoverValue() const {
+    return m_shared->hoverValue.load();
+}
+int64_t RawSettingView::hoverValue2() const {
+    return m_shared->hoverValue2.load();
+}
 
 std::pair<int64_t, int64_t> RawSettingView::shiftPair() {
     const RawSettingValueInfo* shift = findRawSettingValue(RawSettingKindWhiteBalanceShift);
@@ -499,7 +518,9 @@ void RawSettingView::menuDidClose(const RawSettingMenuInfo& menu) {
 
 // ---- Hover preview ----------------------------------------------------------------------------
 
-int RawSettingView::getProcessStatus() const { return m_status.getProcessingStatus(); }
+int RawSettingView::getProcessStatus() const {
+    return m_status.getProcessingStatus();
+}
 
 void RawSettingView::cancelTimer() {
     m_timers.Cancel(m_timer);
@@ -547,7 +568,8 @@ void RawSettingView::startHoverStep(const HoverRequest& request) {
         RawSettingCore& core = shared->core;
         int64_t result = 0;
         if (request.kind == RawSettingKindWhiteBalance) {
-            if (colorTemp ? shared->hoverValue2.load() == request.value2 : shared->hoverValue.load() == request.value)
+            if (colorTemp ? shared->hoverValue2.load() == request.value2
+                          : shared->hoverValue.load() == request.value)
                 return;
             shared->hoverValue.store(request.value);
             if (request.value == kWhiteBalanceColorTemperature && !IsSettableColorTemperature(request.value2))

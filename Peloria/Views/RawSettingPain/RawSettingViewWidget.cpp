@@ -37,7 +37,9 @@ int RawSettingTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_view.numberOfRowsInTableView();
 }
 
-int RawSettingTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
+int RawSettingTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 2;
+}
 
 QVariant RawSettingTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_view.numberOfRowsInTableView())
@@ -108,7 +110,8 @@ void RawSettingPopupButtonCell::paint(QPainter* painter, const QStyleOptionViewI
 
 // ---- Table ------------------------------------------------------------------------------------
 
-RawSettingTableView::RawSettingTableView(RawSettingView& view, QWidget* parent) : QTableView(parent), m_view(view) {}
+RawSettingTableView::RawSettingTableView(RawSettingView& view, QWidget* parent)
+    : QTableView(parent), m_view(view) {}
 
 void RawSettingTableView::keyPressEvent(QKeyEvent* event) {
     if (m_view.keyDown(event->key()))
@@ -120,7 +123,8 @@ void RawSettingTableView::keyReleaseEvent(QKeyEvent* event) {
         QTableView::keyReleaseEvent(event);
 }
 
-RawSettingViewWidget::RawSettingViewWidget(RawSettingView& view, QWidget* parent) : QWidget(parent), m_view(view) {
+RawSettingViewWidget::RawSettingViewWidget(RawSettingView& view, QWidget* parent)
+    : QWidget(parent), m_view(view) {
     m_tableView = new RawSettingTableView(view, this);
     m_model = new RawSettingTableModel(view, m_tableView);
     m_tableView->setModel(m_model);
@@ -238,7 +242,9 @@ void RawSettingViewWidget::openValuesMenu(int row) {
     menu->popup(anchor);
 }
 
-void RawSettingViewWidget::reloadTable() { m_model->reload(); }
+void RawSettingViewWidget::reloadTable() {
+    m_model->reload();
+}
 
 void RawSettingViewWidget::cancelMenuTracking(RawSettingMenuHandle menu) {
     if (m_openMenu != nullptr && m_openMenu.data() == menu)
@@ -257,7 +263,7 @@ double RawSettingViewWidget::availableScreenHeight() {
 }
 
 void RawSettingViewWidget::makeColorTempList(const std::vector<WBColorTempValueInfo>& items, double height,
-                                            int64_t currentValue) {
+                                             int64_t currentValue) {
     if (m_wbColorTempMenu != nullptr) {
         m_wbColorTempMenu->disconnect(this);
         m_wbColorTempMenu->deleteLater();

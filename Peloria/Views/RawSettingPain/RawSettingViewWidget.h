@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QMenu>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -10,7 +11,6 @@
 
 #include "RawSettingView.h"
 
-class QMenu;
 class WBColorTempListViewWidget;
 
 class RawSettingTableModel : public QAbstractTableModel {
@@ -40,7 +40,8 @@ class RawSettingPopupButtonCell : public QStyledItemDelegate {
 public:
     static QColor disabledTitleColor() { return QColor(35, 35, 35); }
     explicit RawSettingPopupButtonCell(RawSettingView& view, QObject* parent = nullptr);
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 
 private:
     RawSettingView& m_view;

@@ -5,7 +5,9 @@
 WBColorTempListView::WBColorTempListView(std::vector<WBColorTempValueInfo> dataList)
     : m_WBColorTempValues(std::move(dataList)), m_self(std::make_shared<WBColorTempListView*>(this)) {}
 
-WBColorTempListView::~WBColorTempListView() { *m_self = nullptr; }
+WBColorTempListView::~WBColorTempListView() {
+    *m_self = nullptr;
+}
 
 int64_t WBColorTempListView::scrollRowToVisible() {
     int64_t row = 0;
@@ -50,8 +52,8 @@ void WBColorTempListView::doHoverEvent(int64_t index) {
         WBColorTempListView& list = **alive;
         // The row as it is when the delay ends.
         if (list.m_delegate != nullptr && list.inRange(list.m_hoverIndex))
-            list.m_delegate->SetWBColorTempValue(list.m_WBColorTempValues[static_cast<size_t>(list.m_hoverIndex)],
-                                                 true);
+            list.m_delegate->SetWBColorTempValue(
+                list.m_WBColorTempValues[static_cast<size_t>(list.m_hoverIndex)], true);
     });
 }
 

@@ -41,7 +41,9 @@ int WBColorTempListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_list.numberOfRowsInTableView());
 }
 
-int WBColorTempListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
+int WBColorTempListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 2;
+}
 
 QVariant WBColorTempListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid())
@@ -132,7 +134,9 @@ WBColorTempListViewWidget::WBColorTempListViewWidget(std::vector<WBColorTempValu
     connect(m_tableView, &QAbstractItemView::clicked, this, [this] { m_list->doClick(); });
 }
 
-WBColorTempListViewWidget::~WBColorTempListViewWidget() { m_list->setUi(nullptr); }
+WBColorTempListViewWidget::~WBColorTempListViewWidget() {
+    m_list->setUi(nullptr);
+}
 
 int64_t WBColorTempListViewWidget::selectedRow() const {
     const QModelIndexList rows = m_tableView->selectionModel()->selectedRows();
@@ -153,4 +157,6 @@ void WBColorTempListViewWidget::scrollRowToVisible(int64_t row) {
     m_tableView->scrollTo(m_model->index(static_cast<int>(row), 0));
 }
 
-void WBColorTempListViewWidget::makeFirstResponder() { m_tableView->setFocus(Qt::OtherFocusReason); }
+void WBColorTempListViewWidget::makeFirstResponder() {
+    m_tableView->setFocus(Qt::OtherFocusReason);
+}

@@ -46,7 +46,8 @@ class WBColorTempListViewWidget : public QWidget, public WBColorTempTableUi {
 public:
     static constexpr int kWidth = 120;
 
-    WBColorTempListViewWidget(std::vector<WBColorTempValueInfo> dataList, int height, QWidget* parent = nullptr);
+    WBColorTempListViewWidget(std::vector<WBColorTempValueInfo> dataList, int height,
+                              QWidget* parent = nullptr);
     ~WBColorTempListViewWidget() override;
 
     WBColorTempListView& list() { return *m_list; }

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 struct WBColorTempValueInfo {
-    QString title; // "%ldK" of the value
+    QString title;     // "%ldK" of the value
     int64_t value = 0; // kelvin
 
     void reset() {
