@@ -111,16 +111,16 @@ void RawSettingPopupButtonCell::paint(QPainter* painter, const QStyleOptionViewI
 // ---- Table ------------------------------------------------------------------------------------
 
 RawSettingTableView::RawSettingTableView(RawSettingView& view, QWidget* parent)
-    : QTableView(parent), m_view(view) {}
+    : CustomTableView(parent), m_view(view) {}
 
 void RawSettingTableView::keyPressEvent(QKeyEvent* event) {
     if (m_view.keyDown(event->key()))
-        QTableView::keyPressEvent(event);
+        CustomTableView::keyPressEvent(event);
 }
 
 void RawSettingTableView::keyReleaseEvent(QKeyEvent* event) {
     if (m_view.keyUp(event->key()))
-        QTableView::keyReleaseEvent(event);
+        CustomTableView::keyReleaseEvent(event);
 }
 
 RawSettingViewWidget::RawSettingViewWidget(RawSettingView& view, QWidget* parent)

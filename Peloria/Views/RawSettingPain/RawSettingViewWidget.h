@@ -2,11 +2,12 @@
 // cell drawn as a pop-up button, and the row's menu opened from it.
 #pragma once
 
+#include "Controller/CustomTableView.h"
+
 #include <QAbstractTableModel>
 #include <QMenu>
 #include <QPointer>
 #include <QStyledItemDelegate>
-#include <QTableView>
 #include <QWidget>
 
 #include "RawSettingView.h"
@@ -48,7 +49,7 @@ private:
 };
 
 // Keys pass to the view first; left and right stop there.
-class RawSettingTableView : public QTableView {
+class RawSettingTableView : public CustomTableView {
     Q_OBJECT
 public:
     explicit RawSettingTableView(RawSettingView& view, QWidget* parent = nullptr);
