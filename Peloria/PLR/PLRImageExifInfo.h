@@ -31,6 +31,8 @@ public:
     const std::vector<ExifViewerRow*>& GetViewerRows() const { return m_rows; }
 
     static constexpr size_t kRowCount = 55;
+    // Whether the row's value comes from the object-information record (the file's own rows).
+    static bool ReadsObjectInfo(uint32_t id);
 
 private:
     void DeleteRows();
