@@ -265,6 +265,11 @@ PLRImageExifInfo::~PLRImageExifInfo() {
     DeleteRows();
 }
 
+bool PLRImageExifInfo::ReadsObjectInfo(uint32_t id) {
+    return std::any_of(kRows.begin(), kRows.end(),
+                       [id](const RowSpec& spec) { return spec.id == id && spec.record == Record::Object; });
+}
+
 void PLRImageExifInfo::DeleteRows() {
     for (ExifViewerRow* row : m_rows)
         delete row;

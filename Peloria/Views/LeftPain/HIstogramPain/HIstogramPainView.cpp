@@ -23,11 +23,6 @@ SerialExecutor& CalculationExecutor() {
     return *executor;
 }
 
-struct Request {
-    std::shared_ptr<const std::vector<uint8_t>> data;
-    uint32_t heifOrientation = 0; // non-zero: a HEIF's JPEG to be turned upright first
-};
-
 bool IsDeep(QImage::Format format) {
     return format == QImage::Format_Grayscale16 || format == QImage::Format_RGBX64 ||
            format == QImage::Format_RGBA64 || format == QImage::Format_RGBA64_Premultiplied;
@@ -74,6 +69,12 @@ std::shared_ptr<const HistogramBitmap> MakeHistogramBitmap(const QImage& source)
     return bitmap;
 }
 
+struct HIstogramPainView::Request {
+    uint64_t id = 0; // the pane's request count when it was made
+    std::shared_ptr<const std::vector<uint8_t>> data;
+    uint32_t heifOrientation = 0; // non-zero: a HEIF's JPEG to be turned upright first
+};
+
 struct HIstogramPainView::State : std::enable_shared_from_this<State> {
     Services services;
     HIstogramPainView* owner = nullptr; // null once the pane is gone; read on the main thread
@@ -84,11 +85,14 @@ struct HIstogramPainView::State : std::enable_shared_from_this<State> {
     PreferenceController preferences; // the pane's own copy, never saved
 
     std::atomic<bool> isAnalyzing{false};
-    std::atomic<bool> isCancel{false};
+    // Counts images and clears. An analysis is cancelled once a later one exists: a flag set and
+    // cleared by both sides could be cleared by the next analysis, or hit it instead of the old one.
+    std::atomic<uint64_t> latestRequest{0};
     // Analyses and pixel reads take this lock; the cursor read-out only tries it.
     std::mutex analysisLock;
     PLRCtrlHistogram ctrlHistogram;
     std::shared_ptr<const HistogramBitmap> bitmap;
+    uint64_t bitmapRequest = 0;
     // The values last shown, for a read-out that finds the analyser busy.
     std::mutex shownLock;
     std::array<uint64_t, 5> shownValues{};
@@ -149,10 +153,10 @@ std::shared_ptr<const std::vector<uint8_t>> TurnUpright(const std::vector<uint8_
 } // namespace
 
 void HIstogramPainView::State::Analyze(const Request& request) {
+    const auto isCancel = [&] { return latestRequest.load() != request.id; };
     DropBitmap();
-    isCancel = false;
     isAnalyzing = true;
-    if (isCancel)
+    if (isCancel())
         return StopCancelled();
     std::shared_ptr<const std::vector<uint8_t>> data = request.data;
     if (request.heifOrientation != 0 && data)
@@ -164,7 +168,7 @@ void HIstogramPainView::State::Analyze(const Request& request) {
         PostClear();
         return;
     }
-    if (isCancel)
+    if (isCancel())
         return StopCancelled();
     const HistogramBitmap& bm = *decodedBitmap;
     auto bins = std::make_shared<std::array<uint64_t, 5 * 256>>();
@@ -173,14 +177,15 @@ void HIstogramPainView::State::Analyze(const Request& request) {
         ctrlHistogram.AnalyzeHistogram(bm.data, nullptr, bm.width, bm.height, bm.bytesPerRow, bm.layout);
         std::memcpy(bins->data(), ctrlHistogram.m_bins, sizeof(ctrlHistogram.m_bins));
         bitmap = decodedBitmap;
+        bitmapRequest = request.id;
     }
-    if (isCancel)
+    if (isCancel())
         return StopCancelled();
     const double width = static_cast<double>(bm.width);
     const double height = static_cast<double>(bm.height);
     PostToMain([bins, width, height](State& s) { s.view.setHistogramData(bins->data(), width, height); });
     isAnalyzing = false;
-    if (isCancel) {
+    if (isCancel()) {
         DropBitmap();
         PostClear();
     }
@@ -206,7 +211,7 @@ HIstogramPainView::~HIstogramPainView() {
     m_state->owner = nullptr;
     m_state->labelsChanged = nullptr;
     m_state->view.setRedisplay(nullptr);
-    m_state->isCancel = true;
+    ++m_state->latestRequest;
 }
 
 void HIstogramPainView::setLabelsChanged(std::function<void()> changed) {
@@ -255,8 +260,7 @@ void HIstogramPainView::setHistogramImageInfo(PLRImageInfo* imageInfo) {
     PLR_TRACE();
     State& s = *m_state;
     if (imageInfo == nullptr) {
-        if (s.isAnalyzing)
-            s.isCancel = true;
+        ++s.latestRequest;
         s.PostClear();
         return;
     }
@@ -268,18 +272,19 @@ void HIstogramPainView::setHistogramImageInfo(PLRImageInfo* imageInfo) {
     if (imageInfo->m_imageKind == 4)
         request.heifOrientation = imageInfo->m_orientation == 0 ? 1 : imageInfo->m_orientation;
     imageInfo->Release();
-    if (s.isAnalyzing)
-        s.isCancel = true;
-    auto state = m_state;
-    s.services.calculate([state, request] { state->Analyze(request); });
+    startAnalyzeData(request);
 }
 
 void HIstogramPainView::startAnalyzeData(std::shared_ptr<const std::vector<uint8_t>> data) {
-    State& s = *m_state;
-    if (s.isAnalyzing)
-        s.isCancel = true;
+    Request request;
+    request.data = std::move(data);
+    startAnalyzeData(request);
+}
+
+void HIstogramPainView::startAnalyzeData(Request request) {
+    request.id = ++m_state->latestRequest;
     auto state = m_state;
-    s.services.calculate([state, request = Request{std::move(data), 0}] { state->Analyze(request); });
+    m_state->services.calculate([state, request] { state->Analyze(request); });
 }
 
 void HIstogramPainView::setCursorPosition(double x, double y) {
@@ -295,7 +300,7 @@ void HIstogramPainView::setCursorPosition(double x, double y) {
     std::array<uint64_t, 5> values{};
     std::unique_lock<std::mutex> lock(s.analysisLock, std::try_to_lock);
     if (lock.owns_lock() && s.bitmap && !s.isAnalyzing) {
-        if (s.isCancel)
+        if (s.bitmapRequest != s.latestRequest.load())
             return;
         const std::shared_ptr<const HistogramBitmap> bm = s.bitmap;
         // Rows count from the top of the bitmap; a point outside leaves the previous values.

@@ -79,9 +79,11 @@ public:
     bool isAnalyzingHistogramData() const;
 
     struct State;
+    struct Request;
 
 private:
     void InitializeOnMain();
+    void startAnalyzeData(Request request);
 
     std::shared_ptr<State> m_state;
     HistogramPainViewDelegate* m_delegate = nullptr;
