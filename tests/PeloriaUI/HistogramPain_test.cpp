@@ -382,8 +382,15 @@ TEST(HistogramPaneTest, ReadOutsFromThreadsDuringAnalyses) {
     HIstogramPainView pane(
         HistogramPainServices{&dispatcher, [&](std::function<void()> job) { executor.Submit(job); }});
     const std::vector<std::vector<uint8_t>> images = {
-        Encode(Gradient(50, 300), "jpeg"), Encode(Gradient(200, 150), "jpeg"),
-        Tiff16(5, 4, 3, std::vector<uint16_t>(60, 0x8000), false)};
+        Tiff16(5, 4, 3, std::vector<uint16_t>(60, 0x8000), false), Encode(Gradient(50, 300), "jpeg"),
+        Encode(Gradient(200, 150), "jpeg")};
+    const double widths[] = {5, 50, 200};
+    const auto idle = [&] {
+        std::atomic<bool> done{false};
+        executor.Submit([&] { done = true; });
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
     std::atomic<bool> stop{false};
     std::vector<std::thread> readers;
     for (int t = 0; t < 3; ++t)
@@ -395,19 +402,30 @@ TEST(HistogramPaneTest, ReadOutsFromThreadsDuringAnalyses) {
         PLRImageInfo* info = ImageOf(images[round % images.size()]);
         pane.setHistogramImageInfo(info);
         info->Release();
+        // Every few rounds an analysis runs to its end, so each image is decoded on the worker
+        // while the read-outs go on; the others are cancelled by the next image.
+        if (round % 4 == 3) {
+            idle();
+            const double width = widths[round % images.size()];
+            for (int i = 0; i < 50 && pane.histogramView().imageWidth != width; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            EXPECT_DOUBLE_EQ(pane.histogramView().imageWidth, width) << "round " << round;
+        }
         QCoreApplication::processEvents();
     }
     stop = true;
     for (auto& reader : readers)
         reader.join();
-    std::atomic<bool> done{false};
-    executor.Submit([&] { done = true; });
-    while (!done)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    idle();
     // The read-outs posted many label updates; the last histogram comes after them.
-    for (int i = 0; i < 50 && pane.histogramView().imageWidth != 5; ++i)
+    for (int i = 0; i < 50 && pane.histogramView().imageWidth != 200; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_DOUBLE_EQ(pane.histogramView().imageWidth, 5);
+    EXPECT_DOUBLE_EQ(pane.histogramView().imageWidth, 200);
+    const PLRCtrlHistogram direct = AnalyseBytes(images.back());
+    for (int c = 0; c < 5; ++c)
+        EXPECT_EQ(
+            std::memcmp(pane.histogramView().m_histogram[c], direct.m_bins[c], sizeof(direct.m_bins[c])), 0)
+            << "channel " << c;
 }
 
 TEST(HistogramPaneTest, ScreenshotOfBothPanes) {
