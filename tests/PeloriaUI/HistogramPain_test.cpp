@@ -4,7 +4,9 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QTableView>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -13,8 +15,10 @@
 #include <thread>
 
 #include "Common/ImageDecoder.h"
+#include "Common/Localizer.h"
 #include "Dispatcher.h"
 #include "FileController.h"
+#include "PLRFileInfo.h"
 #include "PLRImageInfo.h"
 #include "SerialExecutor.h"
 #include "TiffBuilder.h"
@@ -328,7 +332,8 @@ public:
     }
     void SyncOnMain(DispatchJob job) override { job(); }
     void PostToBackground(DispatchJob job) override { job(); }
-    void RunAll() {
+    // Runs the posted jobs in order, calling after() after each.
+    void RunAll(const std::function<void()>& after = [] {}) {
         for (;;) {
             DispatchJob job;
             {
@@ -339,6 +344,7 @@ public:
                 m_jobs.pop_front();
             }
             job();
+            after();
         }
     }
 
@@ -353,24 +359,38 @@ TEST(HistogramPaneTest, NewImageDuringAnalysisClearsThenShows) {
     std::deque<std::function<void()>> calc;
     HIstogramPainView pane(
         HistogramPainServices{&dispatcher, [&](std::function<void()> job) { calc.push_back(job); }});
-    const auto first = Encode(Gradient(30, 10), "jpeg");
+    // Large enough that its decoding is still going on when the second image arrives.
+    const auto first = Encode(Gradient(1600, 1200), "jpeg");
     const auto second = Encode(Gradient(8, 6), "jpeg");
     PLRImageInfo* a = ImageOf(first);
     PLRImageInfo* b = ImageOf(second);
     pane.setHistogramImageInfo(a);
     ASSERT_EQ(calc.size(), 1U);
-    // The second image arrives while the first is being analysed: the analysis stops at its next
-    // cancellation point and clears; the second then shows.
     std::function<void()> job = calc.front();
     calc.pop_front();
-    std::thread analysis([&] { job(); });
-    while (!pane.isAnalyzingHistogramData() && analysis.joinable())
+    std::atomic<bool> finished{false};
+    std::thread analysis([&] {
+        job();
+        finished = true;
+    });
+    while (!pane.isAnalyzingHistogramData() && !finished)
         std::this_thread::yield();
-    analysis.join();
+    const bool caughtRunning = !finished;
     pane.setHistogramImageInfo(b);
+    analysis.join();
+    ASSERT_EQ(calc.size(), 1U);
     calc.front()();
-    dispatcher.RunAll();
-    EXPECT_DOUBLE_EQ(pane.histogramView().imageWidth, 8);
+    std::vector<double> shown;
+    dispatcher.RunAll([&] { shown.push_back(pane.histogramView().imageWidth); });
+    ASSERT_FALSE(shown.empty());
+    EXPECT_DOUBLE_EQ(shown.back(), 8);
+    if (caughtRunning) {
+        // Whichever cancellation point the first analysis reached, the histogram was cleared
+        // before the second one showed.
+        const auto firstShown = std::find(shown.begin(), shown.end(), 8.0);
+        ASSERT_NE(firstShown, shown.begin());
+        EXPECT_DOUBLE_EQ(*(firstShown - 1), 0);
+    }
     a->Release();
     b->Release();
 }
@@ -430,6 +450,7 @@ TEST(HistogramPaneTest, ReadOutsFromThreadsDuringAnalyses) {
 
 TEST(HistogramPaneTest, ScreenshotOfBothPanes) {
     uitest::App();
+    Localizer::Install();
     QWidget host;
     host.resize(300, 700);
     host.setAutoFillBackground(true);
@@ -442,13 +463,24 @@ TEST(HistogramPaneTest, ScreenshotOfBothPanes) {
     auto* information = new ImageInformationpainWidget(
         &host, ImageInformationpainServices{&dispatcher, [&] { return &registry; },
                                             [](const char*, _RCNV_EXIF_INFO* exif) {
-                                                std::strcpy(exif->strCamera, "ORVANTIS E-M1X");
+                                                std::strcpy(exif->strCamera, "ORVANTIS OV-1");
+                                                std::strcpy(exif->strShutterSpeed, "1/125");
+                                                std::strcpy(exif->strAperture, "F2.8");
                                                 exif->lISOSensitivity = 200;
                                                 return RCNVResultCode(0);
                                             }});
     information->setGeometry(0, 200, 300, 500);
     histogram->pane().initializeProperty();
     information->pane().initializeProperty();
+    auto* file = new PLRFileInfo;
+    file->m_fileID = "ID-P5010001.ORW";
+    file->m_folder = "/nowhere";
+    file->m_fileName = "P5010001.ORW";
+    std::strcpy(file->m_objectInfo.FileName, "P5010001.ORW");
+    file->m_objectInfo.size = 15 * 1048576;
+    registry.AddFileInfo(file);
+    file->Release();
+    information->pane().viewExifInfo("ID-P5010001.ORW", nullptr);
     const auto jpeg = Encode(Gradient(300, 200), "jpeg");
     PLRImageInfo* info = ImageOf(jpeg);
     histogram->pane().setHistogramImageInfo(info);
@@ -475,6 +507,21 @@ TEST(HistogramPaneTest, ScreenshotOfBothPanes) {
         }
     EXPECT_TRUE(black && red && green && blue && grey);
     EXPECT_EQ(information->pane().numberOfRowsInTableView(), 55U);
+    // The table: grey 120 throughout, and text in the value column.
+    QTableView* table = information->exifTable();
+    const QImage cells = table->viewport()->grab().toImage();
+    const int valueColumn = table->columnViewportPosition(1);
+    ASSERT_GT(valueColumn, 0);
+    ASSERT_LT(valueColumn, cells.width() - 40);
+    int greyPixels = 0, textPixels = 0;
+    for (int y = 0; y < cells.height(); ++y)
+        for (int x = valueColumn; x < cells.width(); ++x) {
+            const QColor c = cells.pixelColor(x, y);
+            greyPixels += c.red() == 120 && c.green() == 120 && c.blue() == 120;
+            textPixels += c.red() > 200 && c.green() > 200 && c.blue() > 200;
+        }
+    EXPECT_GT(greyPixels, (cells.width() - valueColumn) * cells.height() / 2);
+    EXPECT_GT(textPixels, 50);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "Common/UIUtility.h"
 
 // The pane's data source as a Qt model: column 0 is "TITLE", column 1 the values.
@@ -49,13 +51,35 @@ ImageInformationpainWidget::ImageInformationpainWidget(QWidget* parent,
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setWordWrap(false);
     column->addWidget(m_table);
-    UIUtility::setGray120BackgroundColor(m_table);
+    // The table, its viewport and the scroll area all show grey 120; the cells draw on Base.
+    const QColor grey = UIUtility::grayColor(120);
+    QPalette palette = m_table->palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase})
+        palette.setColor(role, grey);
+    palette.setColor(QPalette::Text, Qt::white);
+    m_table->setPalette(palette);
+    m_table->setFrameShape(QFrame::NoFrame);
+    m_table->setTextElideMode(Qt::ElideRight);
     UIUtility::setGray120BackgroundColor(m_table->viewport());
     UIUtility::setGray120BackgroundColor(this);
     m_pane->setReload([this] {
         m_model->Reload();
-        m_table->resizeColumnToContents(0);
+        FitTitleColumn();
     });
+}
+
+void ImageInformationpainWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitTitleColumn();
+}
+
+void ImageInformationpainWidget::FitTitleColumn() {
+    // The titles take what they need, but at most a little under half the width, so the values
+    // always have room; the value column takes the rest and elides what does not fit.
+    m_table->resizeColumnToContents(0);
+    const int needed = m_table->columnWidth(0);
+    const int room = m_table->viewport()->width() * 9 / 20;
+    m_table->setColumnWidth(0, std::max(0, std::min(needed, room)));
 }
 
 ImageInformationpainWidget::~ImageInformationpainWidget() {

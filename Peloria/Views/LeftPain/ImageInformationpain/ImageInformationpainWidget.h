@@ -19,7 +19,12 @@ public:
     ImageInformationpain& pane() { return *m_pane; }
     QTableView* exifTable() const { return m_table; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void FitTitleColumn();
+
     std::unique_ptr<ImageInformationpain> m_pane;
     ImageInformationTableModel* m_model = nullptr;
     QTableView* m_table = nullptr;
