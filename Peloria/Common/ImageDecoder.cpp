@@ -201,6 +201,165 @@ QImage DecodeTiffStrips(const uint8_t* data, size_t size, const Options& options
             image = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     return image;
+// Uncompressed 16-bit RGB or grey TIFF strips (how the camera delivers its 16-bit TIFF), decoded
+// without losing the low bytes: RGBX64 or Grayscale16. Anything else goes to the 8-bit strip reader.
+class Tiff16Reader {
+public:
+    Tiff16Reader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+
+    // False: not this form, the 8-bit reader may try. A null image with true: this form, but broken.
+    bool Read(QImage& image) {
+        if (m_size < 8)
+            return false;
+        m_bigEndian = m_data[0] == 'M';
+        uint64_t ifd = U32(4);
+        uint64_t count = 0;
+        if (!Within(ifd, 2))
+            return false;
+        count = U16(ifd);
+        if (!Within(ifd + 2, count * 12))
+            return false;
+        for (uint64_t i = 0; i < count; ++i)
+            ReadEntry(ifd + 2 + i * 12);
+        if (m_bits != 16)
+            return false;
+        image = QImage();
+        if (m_compression != 1 || m_planar != 1 || m_bitsMismatch || m_width == 0 || m_height == 0 ||
+            !((m_photometric == 2 && m_samples == 3) || (m_photometric == 1 && m_samples == 1)) ||
+            m_offsets.empty() || m_offsets.size() != m_counts.size())
+            return true;
+        // Sizes a QImage can hold, so no product below overflows.
+        if (m_width > 65535 || m_height > 65535)
+            return true;
+        const uint64_t rowBytes = m_width * m_samples * 2;
+        const uint64_t rowsPerStrip =
+            m_rowsPerStrip == 0 || m_rowsPerStrip > m_height ? m_height : m_rowsPerStrip;
+        const uint64_t stripsNeeded = (m_height + rowsPerStrip - 1) / rowsPerStrip;
+        if (m_offsets.size() < stripsNeeded)
+            return true;
+        QImage out(static_cast<int>(m_width), static_cast<int>(m_height),
+                   m_samples == 3 ? QImage::Format_RGBX64 : QImage::Format_Grayscale16);
+        if (out.isNull())
+            return true;
+        for (uint64_t strip = 0; strip < stripsNeeded; ++strip) {
+            const uint64_t firstRow = strip * rowsPerStrip;
+            const uint64_t rows = std::min(rowsPerStrip, m_height - firstRow);
+            if (m_counts[strip] < rows * rowBytes || !Within(m_offsets[strip], rows * rowBytes))
+                return true;
+            for (uint64_t r = 0; r < rows; ++r) {
+                const uint8_t* in = m_data + m_offsets[strip] + r * rowBytes;
+                auto* line = reinterpret_cast<uint16_t*>(out.scanLine(static_cast<int>(firstRow + r)));
+                for (uint64_t x = 0; x < m_width; ++x) {
+                    if (m_samples == 3) {
+                        line[x * 4 + 0] = Sample(in + x * 6);
+                        line[x * 4 + 1] = Sample(in + x * 6 + 2);
+                        line[x * 4 + 2] = Sample(in + x * 6 + 4);
+                        line[x * 4 + 3] = 0xFFFF;
+                    } else {
+                        line[x] = Sample(in + x * 2);
+                    }
+                }
+            }
+        }
+        image = out;
+        return true;
+    }
+
+private:
+    bool Within(uint64_t offset, uint64_t length) const {
+        return offset <= m_size && length <= m_size - offset;
+    }
+    uint16_t Sample(const uint8_t* p) const {
+        return m_bigEndian ? static_cast<uint16_t>(p[0] << 8 | p[1])
+                           : static_cast<uint16_t>(p[1] << 8 | p[0]);
+    }
+    uint32_t U16(uint64_t at) const { return Sample(m_data + at); }
+    uint32_t U32(uint64_t at) const {
+        const uint8_t* p = m_data + at;
+        return m_bigEndian ? (uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3])
+                           : (uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]);
+    }
+
+    // The values of a SHORT or LONG entry; empty when the entry is of another type or out of bounds.
+    std::vector<uint64_t> Values(uint64_t entry) const {
+        const uint32_t type = U16(entry + 2);
+        const uint64_t count = U32(entry + 4);
+        const uint64_t unit = type == 3 ? 2 : type == 4 ? 4 : 0;
+        if (unit == 0 || count == 0 || count > m_size)
+            return {};
+        uint64_t at = entry + 8;
+        if (count * unit > 4) {
+            at = U32(entry + 8);
+            if (!Within(at, count * unit))
+                return {};
+        }
+        std::vector<uint64_t> values(count);
+        for (uint64_t i = 0; i < count; ++i)
+            values[i] = unit == 2 ? U16(at + i * 2) : U32(at + i * 4);
+        return values;
+    }
+
+    void ReadEntry(uint64_t entry) {
+        const uint32_t tag = U16(entry);
+        const std::vector<uint64_t> values = Values(entry);
+        const uint64_t first = values.empty() ? 0 : values.front();
+        switch (tag) {
+        case 0x0100:
+            m_width = first;
+            break;
+        case 0x0101:
+            m_height = first;
+            break;
+        case 0x0102:
+            m_bits = first;
+            for (uint64_t bits : values)
+                m_bitsMismatch |= bits != first;
+            break;
+        case 0x0103:
+            m_compression = first;
+            break;
+        case 0x0106:
+            m_photometric = first;
+            break;
+        case 0x0111:
+            m_offsets = values;
+            break;
+        case 0x0115:
+            m_samples = first;
+            break;
+        case 0x0116:
+            m_rowsPerStrip = first;
+            break;
+        case 0x0117:
+            m_counts = values;
+            break;
+        case 0x011C:
+            m_planar = first;
+            break;
+        default:
+            break;
+        }
+    }
+
+    const uint8_t* m_data;
+    size_t m_size;
+    bool m_bigEndian = false;
+    uint64_t m_width = 0, m_height = 0, m_bits = 0, m_compression = 1, m_photometric = 0, m_samples = 1;
+    uint64_t m_rowsPerStrip = 0, m_planar = 1;
+    bool m_bitsMismatch = false;
+    std::vector<uint64_t> m_offsets, m_counts;
+};
+
+QImage DecodeTiff(const uint8_t* data, size_t size, const Options& options) {
+    QImage deep;
+    if (!Tiff16Reader(data, size).Read(deep))
+        return DecodeTiffStrips(data, size, options);
+    if (!deep.isNull() && options.bounds.isValid()) {
+        const QSize fitted = FitWithin(deep.size(), options.bounds);
+        if (fitted != deep.size())
+            deep = deep.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return deep;
 }
 
 } // namespace
@@ -220,7 +379,7 @@ QImage Decode(const uint8_t* data, size_t size, const Options& options) {
     case Kind::Jpeg:
         return DecodeWithReader(data, size, "jpeg", options);
     case Kind::Tiff:
-        return DecodeTiffStrips(data, size, options);
+        return DecodeTiff(data, size, options);
     case Kind::Heif:
         return DecodeHeif(data, size, options);
     case Kind::Unknown:

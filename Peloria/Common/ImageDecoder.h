@@ -1,4 +1,5 @@
-// Encoded image bytes to a QImage: JPEG with its Exif orientation applied, TIFF, HEIF; anything
+// Encoded image bytes to a QImage: JPEG with its Exif orientation applied, TIFF (uncompressed
+// 16-bit RGB and grey strips as RGBX64 and Grayscale16, keeping every bit), HEIF; anything
 // else gives a null image. Safe on any thread (QImage only).
 #pragma once
 

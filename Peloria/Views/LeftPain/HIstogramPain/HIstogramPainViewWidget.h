@@ -1,0 +1,29 @@
+// The histogram pane on screen: the curves above four caption and value labels.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+#include "HIstogramPainView.h"
+
+class QLabel;
+class HistogramViewWidget;
+
+class HIstogramPainViewWidget : public QWidget {
+public:
+    explicit HIstogramPainViewWidget(QWidget* parent = nullptr,
+                                     HIstogramPainView::Services services = HIstogramPainView::Services());
+    ~HIstogramPainViewWidget() override;
+
+    HIstogramPainView& pane() { return *m_pane; }
+    HistogramViewWidget* histogramViewWidget() const { return m_histogram; }
+
+private:
+    void ShowLabels();
+
+    std::unique_ptr<HIstogramPainView> m_pane;
+    HistogramViewWidget* m_histogram = nullptr;
+    QLabel* m_captions[4] = {};
+    QLabel* m_values[4] = {};
+};
