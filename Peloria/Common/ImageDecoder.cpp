@@ -201,6 +201,8 @@ QImage DecodeTiffStrips(const uint8_t* data, size_t size, const Options& options
             image = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     return image;
+}
+
 // Uncompressed 16-bit RGB or grey TIFF strips (how the camera delivers its 16-bit TIFF), decoded
 // without losing the low bytes: RGBX64 or Grayscale16. Anything else goes to the 8-bit strip reader.
 class Tiff16Reader {
