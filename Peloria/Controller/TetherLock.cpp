@@ -54,8 +54,9 @@ int AcquireTetherLock(const std::string& root) {
     close(topFolder);
     if (lockFolder < 0)
         return -1;
-    const int descriptor =
-        openat(lockFolder, "OVTether.lock", O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Not blocking: a planted pipe would otherwise hold the start-up until someone reads it.
+    const int descriptor = openat(lockFolder, "OVTether.lock",
+                                  O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
     close(lockFolder);
     if (descriptor < 0)
         return -1;
