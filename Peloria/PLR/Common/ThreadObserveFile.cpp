@@ -111,9 +111,10 @@ void ThreadObserveFile::PauseObserve() {
 }
 
 void ThreadObserveFile::ResumeObserve() {
+    // Cleared first: a pass woken by this resume must not see the old cancel and drop the wake.
+    m_cancel = false;
     SetEvent(m_wakeEvent);
     SetEvent(m_runEvent);
-    m_cancel = false;
 }
 
 PauseToken ThreadObserveFile::PauseObserveToken() {
@@ -121,10 +122,12 @@ PauseToken ThreadObserveFile::PauseObserveToken() {
 }
 
 void ThreadObserveFile::StopObserve() {
-    SetEvent(m_wakeEvent);
-    SetEvent(m_runEvent);
+    // The stop is signalled before the wake: a pass that takes the wake sees the stop when it loops,
+    // instead of waiting a whole interval for a wake that was already spent.
     SetEvent(m_stopEvent);
     m_cancel = false;
+    SetEvent(m_wakeEvent);
+    SetEvent(m_runEvent);
     if (m_threadHandle == nullptr)
         return;
     m_stopped = true;
