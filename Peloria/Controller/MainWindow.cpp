@@ -6,56 +6,22 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
-#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "Common/Localizer.h"
 #include "DebugLog.h"
 #include "Dispatcher.h"
+#include "CustomSplitView.h"
 #include "PlaceholderPanes.h"
 #include "ProcessingView.h"
-
-namespace {
-
-// The notifications the window shows until the full dispatch is wired: the camera's name and
-// battery, and the folder search's start and end.
-void PlaceholderNotify(NotifyCode code, void* userParam, intptr_t arg1, intptr_t, intptr_t) {
-    auto* window = static_cast<MainWindow*>(userParam);
-    MainWindowController& controller = window->controller();
-    switch (code) {
-    case NOTIFY_CAMERA_CONNECTED: {
-        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(arg1));
-        controller.postToMain([window, name] { window->setCameraTitle(name, QString()); });
-        break;
-    }
-    case NOTIFY_CAMERA_DISCONNECTED:
-        controller.postToMain([window] { window->setCameraTitle(QString(), QString()); });
-        break;
-    case NOTIFY_FOLDER_SEARCH_PROGRESS:
-        controller.setIsFolderSearching(true);
-        break;
-    case NOTIFY_FOLDER_SEARCH_FINISHED: {
-        const std::string folder = reinterpret_cast<const char*>(arg1);
-        controller.postToMain([&controller, folder] {
-            controller.thumbnailPainView().setSelectedPath(folder);
-            controller.thumbnailPainView().setDataSource(controller.thumbnailListCommands().loadThumbnailData(
-                controller.sortOrder, controller.filterCondition));
-            controller.setIsFolderSearching(false);
-        });
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-} // namespace
+#include "TitlePainView.h"
 
 MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDialogService& dialogs)
     : m_leftPain(new PlaceholderLeftPain), m_previewPain(new PlaceholderPreviewPain),
       m_thumbnailPain(new PlaceholderThumbnailPain), m_rawSettingPain(new PlaceholderRawSettingPain),
-      m_titlePain(new QLabel), m_mainSplitView(new QSplitter(Qt::Horizontal)),
-      m_connectedCameraName(new QLabel) {
+      m_titlePainView(new TitlePainView), m_mainSplitView(new MainSplitView),
+      m_folderSelectSplitView(new CustomSplitView(Qt::Vertical)),
+      m_thumbnailSplitView(new CustomSplitView(Qt::Vertical)), m_connectedCameraName(new QLabel) {
     setObjectName("MainWindowController");
     setMinimumSize(800, 500);
 
@@ -63,27 +29,21 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->setSpacing(0);
-    m_titlePain->setObjectName("titlePainView");
-    m_titlePain->setMinimumHeight(48);
-    m_titlePain->setMargin(8);
-    m_titlePain->setStyleSheet(
-        "background-color: rgb(30,30,30); color: rgb(230,230,230); font-weight: bold;");
-    leftLayout->addWidget(m_titlePain);
-    auto* folderSelectSplitView = new QSplitter(Qt::Vertical);
-    folderSelectSplitView->setObjectName("FolderSelectSplitView");
-    folderSelectSplitView->addWidget(m_leftPain);
-    leftLayout->addWidget(folderSelectSplitView, 1);
+    m_titlePainView->setObjectName("titlePainView");
+    leftLayout->addWidget(m_titlePainView);
+    m_folderSelectSplitView->setObjectName("FolderSelectSplitView");
+    m_folderSelectSplitView->addWidget(m_leftPain);
+    leftLayout->addWidget(m_folderSelectSplitView, 1);
 
-    auto* thumbnailSplitView = new QSplitter(Qt::Vertical);
-    thumbnailSplitView->setObjectName("ThumbnailSplitView");
-    thumbnailSplitView->addWidget(m_previewPain);
-    thumbnailSplitView->addWidget(m_thumbnailPain);
-    thumbnailSplitView->setStretchFactor(0, 3);
-    thumbnailSplitView->setStretchFactor(1, 1);
+    m_thumbnailSplitView->setObjectName("ThumbnailSplitView");
+    m_thumbnailSplitView->addWidget(m_previewPain);
+    m_thumbnailSplitView->addWidget(m_thumbnailPain);
+    m_thumbnailSplitView->setStretchFactor(0, 3);
+    m_thumbnailSplitView->setStretchFactor(1, 1);
 
     m_mainSplitView->setObjectName("MainSplitView");
     m_mainSplitView->addWidget(left);
-    m_mainSplitView->addWidget(thumbnailSplitView);
+    m_mainSplitView->addWidget(m_thumbnailSplitView);
     m_mainSplitView->addWidget(m_rawSettingPain);
     m_mainSplitView->setStretchFactor(1, 1);
     m_mainSplitView->setSizes({240, 600, 260});
@@ -97,26 +57,38 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     m_progressIndicatorView->hide();
     m_progressThumbnailPainView = new ProcessingView(m_thumbnailPain);
     m_progressThumbnailPainView->hide();
-    setCameraTitle(QString(), QString());
+    TitlePainView::setCameraAccessHandler([this](int state) { m_titlePainView->updateIndicator(state); });
 
     MainWindowPanes panes{*m_thumbnailPain,  *m_previewPain, *m_previewPain,
                           *m_rawSettingPain, *m_leftPain,    *m_leftPain};
     m_controller = std::make_unique<MainWindowController>(delegate, *this, panes, dispatcher, dialogs);
-    m_controller->setNotifyCallback(&PlaceholderNotify, this);
     m_controller->windowDidLoad();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    TitlePainView::setCameraAccessHandler({});
+}
 
-void MainWindow::setCameraTitle(const QString& cameraName, const QString& battery) {
-    m_connectedCameraName->setText(cameraName);
+void MainWindow::setCameraName(const std::string& name) {
+    m_titlePainView->setCameraName(name);
+    m_connectedCameraName->setText(QString::fromStdString(name));
     // The menu bar sizes its corner widget only when the widget is set.
     m_connectedCameraName->adjustSize();
     menuBar()->setCornerWidget(m_connectedCameraName, Qt::TopRightCorner);
-    QString text = cameraName.isEmpty() ? QString("No camera") : cameraName;
-    if (!battery.isEmpty())
-        text += "   " + battery;
-    m_titlePain->setText(text);
+}
+
+void MainWindow::setBatteryRemain(int64_t bodyBatteryInfo, int64_t bodyBattery2Info, int64_t gripBatteryInfo,
+                                  int64_t gripBattery2Info, int64_t bodyBatteryRatio,
+                                  int64_t bodyBattery2Ratio, int64_t gripBatteryRatio,
+                                  int64_t gripBattery2Ratio) {
+    m_titlePainView->setBatteryRemain(bodyBatteryInfo, bodyBattery2Info, gripBatteryInfo, gripBattery2Info,
+                                      bodyBatteryRatio, bodyBattery2Ratio, gripBatteryRatio,
+                                      gripBattery2Ratio);
+}
+
+void MainWindow::resetTitlePainView() {
+    m_titlePainView->initializeProperty();
+    setCameraName(std::string());
 }
 
 QString MainWindow::cameraTitle() const {
@@ -180,6 +152,7 @@ void MainWindow::setProgressIndicatorViewHidden(bool hidden) {
 }
 
 void MainWindow::setViewColor() {
+    m_titlePainView->setViewColor();
     m_progressIndicatorView->setAttribute(Qt::WA_TranslucentBackground);
 }
 

@@ -9,7 +9,9 @@
 #include "MainWindowController.h"
 
 class QLabel;
-class QSplitter;
+class CustomSplitView;
+class MainSplitView;
+class TitlePainView;
 class ProcessingView;
 class PlaceholderLeftPain;
 class PlaceholderPreviewPain;
@@ -22,9 +24,9 @@ public:
     ~MainWindow() override;
 
     MainWindowController& controller() { return *m_controller; }
-    // The camera's name and battery text in the title pane and the title-bar accessory.
-    void setCameraTitle(const QString& cameraName, const QString& battery);
+    // The camera's name in the title-bar accessory; empty while none is connected.
     QString cameraTitle() const;
+    TitlePainView* titlePainView() const { return m_titlePainView; }
 
     // IMainWindowView.
     void setWindowTitle(const std::string& title) override;
@@ -42,6 +44,11 @@ public:
     void createTooltipWindows() override {}
     void setTitlePainLayout() override {}
     void setViewColor() override;
+    void setCameraName(const std::string& name) override;
+    void setBatteryRemain(int64_t bodyBatteryInfo, int64_t bodyBattery2Info, int64_t gripBatteryInfo,
+                          int64_t gripBattery2Info, int64_t bodyBatteryRatio, int64_t bodyBattery2Ratio,
+                          int64_t gripBatteryRatio, int64_t gripBattery2Ratio) override;
+    void resetTitlePainView() override;
 
     // AppMainWindow.
     void showWindow() override;
@@ -65,9 +72,10 @@ private:
     PlaceholderPreviewPain* m_previewPain;
     PlaceholderThumbnailPain* m_thumbnailPain;
     PlaceholderRawSettingPain* m_rawSettingPain;
-    // Stand-ins for the title pane and the split views.
-    QLabel* m_titlePain;
-    QSplitter* m_mainSplitView;
+    TitlePainView* m_titlePainView;
+    MainSplitView* m_mainSplitView;
+    CustomSplitView* m_folderSelectSplitView;
+    CustomSplitView* m_thumbnailSplitView;
     QLabel* m_connectedCameraName;
     ProcessingView* m_progressIndicatorView;
     ProcessingView* m_progressThumbnailPainView;

@@ -40,3 +40,13 @@ public:
     virtual void restorePaneLayout() {}
     virtual void savePaneLayout() {}
 };
+
+// Camera connection handling, the profile copy dialog and favourites.
+class CameraCommands {
+public:
+    virtual ~CameraCommands() = default;
+    virtual void doCameraConnectedProcess(bool connected) { (void)connected; }
+    virtual void closeCopyProfileWindow() {}
+    virtual void createFavoritesFileIDList(const std::vector<std::string>& list) { (void)list; }
+    virtual void doConvertFavorites() {}
+};

@@ -107,7 +107,8 @@ MainWindowController::MainWindowController(mainWindowDelegate& delegate, IMainWi
     : m_delegate(delegate), m_window(window), m_panes(panes), m_dispatcher(dispatcher), m_dialogs(dialogs),
       m_thumbnailListCommands(std::make_unique<ThumbnailListCommands>()),
       m_previewCommands(std::make_unique<PreviewCommands>()),
-      m_paneLayoutCommands(std::make_unique<PaneLayoutCommands>()) {
+      m_paneLayoutCommands(std::make_unique<PaneLayoutCommands>()),
+      m_cameraCommands(std::make_unique<CameraCommands>()) {
     m_indicators = std::make_unique<MainWindowIndicators>(*this, m_dialogs);
     initializeProperty();
 }
@@ -140,9 +141,8 @@ void MainWindowController::setPaneLayoutCommands(std::unique_ptr<PaneLayoutComma
     m_paneLayoutCommands = std::move(commands);
 }
 
-void MainWindowController::setNotifyCallback(NotifyCallback callback, void* userParam) {
-    m_notifyCallback = callback;
-    m_notifyUserParam = userParam;
+void MainWindowController::setCameraCommands(std::unique_ptr<CameraCommands> commands) {
+    m_cameraCommands = std::move(commands);
 }
 
 void MainWindowController::initializeProperty() {
@@ -189,15 +189,15 @@ void MainWindowController::initializeController() {
     m_panes.photoInfoOutlineView.restoreExpandState();
     m_panes.rawSettingPainView.setControlsEnabled(false);
     m_paneLayoutCommands->restorePaneLayout();
-    if (m_notifyCallback != nullptr) {
-        void* user = m_notifyUserParam != nullptr ? m_notifyUserParam : this;
+    {
+        void* user = notifyHost();
         if (ThreadObserveCamera* camera = core.GetThreadObserveCamera())
-            camera->setCallback(m_notifyCallback, user);
+            camera->setCallback(&MainWindowNotifyCallback, user);
         if (ThreadObserveFile* observer = core.GetThreadObserveFile())
-            observer->SetObserveCallback(m_notifyCallback, user);
+            observer->SetObserveCallback(&MainWindowNotifyCallback, user);
         if (preferences != nullptr)
-            preferences->setCallback(m_notifyCallback, user);
-        core.SetCallback(m_notifyCallback, user);
+            preferences->setCallback(&MainWindowNotifyCallback, user);
+        core.SetCallback(&MainWindowNotifyCallback, user);
     }
     if (preferences != nullptr) {
         PreferenceConfig& config = *preferences->m_preferenceConfig;
@@ -592,4 +592,135 @@ void MainWindowController::setEnabledMainWindow(bool enabled) {
 int32_t MainWindowController::previewDisplayMode() const {
     PreferenceController* preferences = Preferences();
     return preferences != nullptr ? preferences->m_preferenceConfig->PreviewDisplayMode.load() : 1;
+}
+
+Dispatcher& MainWindowNotifyHost::dispatcher() {
+    return m_owner.dispatcherRef();
+}
+
+PreferenceController* MainWindowNotifyHost::preferenceController() {
+    return MainController::GetInstance().GetPreferenceController();
+}
+
+ThreadObserveFile* MainWindowNotifyHost::folderObserver() {
+    return MainController::GetInstance().GetThreadObserveFile();
+}
+
+ThreadObserveCamera* MainWindowNotifyHost::cameraMonitor() {
+    return MainController::GetInstance().GetThreadObserveCamera();
+}
+
+FileController* MainWindowNotifyHost::fileRegistry() {
+    return MainController::GetInstance().GetFileController();
+}
+
+bool MainWindowNotifyHost::IsCustomSettingSupported() {
+    return MainController::GetInstance().IsCustomSettingSupported();
+}
+
+int64_t MainWindowNotifyHost::EnumCustomSettings() {
+    return MainController::GetInstance().EnumCustomSettings();
+}
+
+void MainWindowNotifyHost::ClearCustomSettings() {
+    MainController::GetInstance().ClearCustomSettings();
+}
+
+ThumbnailListData MainWindowNotifyHost::copySelectedList() {
+    return m_owner.selectedThumbnailList.copySelectedList();
+}
+
+bool MainWindowNotifyHost::isChangedFolder() {
+    return m_owner.isChangedFolder();
+}
+
+void MainWindowNotifyHost::setIsChangedFolder(bool changed) {
+    m_owner.setIsChangedFolder(changed);
+}
+
+void MainWindowNotifyHost::setIsFolderSearching(bool searching) {
+    m_owner.setIsFolderSearching(searching);
+}
+
+void MainWindowNotifyHost::setSelectedFileIDList(const ThumbnailListData& list) {
+    m_owner.thumbnailPainView().setSelectedFileIDList(list);
+}
+
+void MainWindowNotifyHost::setDataSource(const ThumbnailListData& list) {
+    m_owner.postToMain([this, list] { m_owner.thumbnailPainView().setDataSource(list); });
+}
+
+ThumbnailListData MainWindowNotifyHost::loadThumbnailData() {
+    return m_owner.thumbnailListCommands().loadThumbnailData(m_owner.sortOrder, m_owner.filterCondition);
+}
+
+ThumbnailListData MainWindowNotifyHost::getExistSelectedFileList(const ThumbnailListData& list) {
+    return m_owner.thumbnailListCommands().getExistSelectedFileList(list, loadThumbnailData());
+}
+
+void MainWindowNotifyHost::showList() {
+    setDataSource(loadThumbnailData());
+}
+
+void MainWindowNotifyHost::updateThumbnailPain(bool rebuildSelection) {
+    (void)rebuildSelection;
+    showList();
+}
+
+void MainWindowNotifyHost::updateDisplayThumbnailPain() {
+    showList();
+}
+
+void MainWindowNotifyHost::updateThumbnailPainWithFileID(const std::string& fileID) {
+    (void)fileID;
+    showList();
+}
+
+void MainWindowNotifyHost::restoreActiveThumbnail(const std::string& path) {
+    m_owner.thumbnailListCommands().restoreActiveThumbnail(path);
+}
+
+void MainWindowNotifyHost::selectFallbackFolder(const std::string& folder) {
+    m_owner.thumbnailPainView().setSelectedPath(folder);
+    m_owner.folderSelectOutLineView().setSelectPath(folder, true);
+    m_owner.thumbnailListCommands().changeFolderRefresh(folder);
+}
+
+void MainWindowNotifyHost::doCameraConnectedProcess(bool connected) {
+    m_owner.cameraCommands().doCameraConnectedProcess(connected);
+}
+
+void MainWindowNotifyHost::setCameraName(const std::string& name) {
+    m_owner.postToMain([this, name] { m_owner.window().setCameraName(name); });
+}
+
+void MainWindowNotifyHost::resetTitlePainView() {
+    m_owner.postToMain([this] { m_owner.window().resetTitlePainView(); });
+}
+
+void MainWindowNotifyHost::setBatteryRemain(int64_t bodyBatteryInfo, int64_t bodyBattery2Info,
+                                            int64_t gripBatteryInfo, int64_t gripBattery2Info,
+                                            int64_t bodyBatteryRatio, int64_t bodyBattery2Ratio,
+                                            int64_t gripBatteryRatio, int64_t gripBattery2Ratio) {
+    m_owner.postToMain([=, this] {
+        m_owner.window().setBatteryRemain(bodyBatteryInfo, bodyBattery2Info, gripBatteryInfo,
+                                          gripBattery2Info, bodyBatteryRatio, bodyBattery2Ratio,
+                                          gripBatteryRatio, gripBattery2Ratio);
+    });
+}
+
+void MainWindowNotifyHost::closeCopyProfileWindow() {
+    m_owner.cameraCommands().closeCopyProfileWindow();
+}
+
+void MainWindowNotifyHost::createFavoritesFileIDList(const ThumbnailListData& list) {
+    m_owner.cameraCommands().createFavoritesFileIDList(list);
+}
+
+void MainWindowNotifyHost::doConvertFavorites() {
+    m_owner.cameraCommands().doConvertFavorites();
+}
+
+void MainWindowNotifyHost::setCameraError(int64_t resultCode, const std::string& errorMsg) {
+    m_owner.indicators().setCameraError(resultCode, errorMsg);
 }

@@ -19,6 +19,7 @@
 #include "CommandAvailability.h"
 #include "MainWindowCommands.h"
 #include "MainWindowIndicators.h"
+#include "MainWindowNotifyCallback.h"
 #include "MainWindowPanes.h"
 #include "NotifyCallback.h"
 #include "Views/ThumbnailPain/ThumbnailSelectedList.h"
@@ -66,6 +67,13 @@ public:
     virtual void createTooltipWindows() = 0;
     virtual void setTitlePainLayout() = 0;
     virtual void setViewColor() = 0;
+    // The title pane (main thread).
+    virtual void setCameraName(const std::string& name) = 0;
+    virtual void setBatteryRemain(int64_t bodyBatteryInfo, int64_t bodyBattery2Info, int64_t gripBatteryInfo,
+                                  int64_t gripBattery2Info, int64_t bodyBatteryRatio,
+                                  int64_t bodyBattery2Ratio, int64_t gripBatteryRatio,
+                                  int64_t gripBattery2Ratio) = 0;
+    virtual void resetTitlePainView() = 0;
 };
 
 // The layout values the frame restore reads.
@@ -97,6 +105,65 @@ struct UserFrame {
 };
 std::optional<UserFrame> UserFrameToStore(bool zoomed, const ScreenRect& frame);
 
+class MainWindowController;
+
+// The notification dispatch's view of the main window controller.
+class MainWindowNotifyHost : public IMainWindowNotifyHost {
+public:
+    explicit MainWindowNotifyHost(MainWindowController& owner) : m_owner(owner) {}
+
+    Dispatcher& dispatcher() override;
+    PreferenceController* preferenceController() override;
+    ThreadObserveFile* folderObserver() override;
+    ThreadObserveCamera* cameraMonitor() override;
+    FileController* fileRegistry() override;
+    bool IsCustomSettingSupported() override;
+    int64_t EnumCustomSettings() override;
+    void ClearCustomSettings() override;
+    ThumbnailListData copySelectedList() override;
+    bool isChangedFolder() override;
+    void setIsChangedFolder(bool changed) override;
+    void setIsFolderSearching(bool searching) override;
+    void setSelectedFileIDList(const ThumbnailListData& list) override;
+    void setDataSource(const ThumbnailListData& list) override;
+    void lockThumbnailPainData() override { m_thumbnailPainDataLock.lock(); }
+    void unlockThumbnailPainData() override { m_thumbnailPainDataLock.unlock(); }
+    // The placeholder thumbnail pane shows no load progress.
+    void resetProgressNum() override {}
+    void setProgressNum(int32_t) override {}
+    void setProgressHidden(bool) override {}
+    void hideProgress() override {}
+    void setIsFolderLoading(bool) override {}
+    void closeDocMenu() override {}
+    ThumbnailListData loadThumbnailData() override;
+    ThumbnailListData getExistSelectedFileList(const ThumbnailListData& list) override;
+    void updateThumbnailPain(bool rebuildSelection) override;
+    void updateDisplayThumbnailPain() override;
+    void updateThumbnailPainWithFileID(const std::string& fileID) override;
+    void restoreActiveThumbnail(const std::string& path) override;
+    void selectFallbackFolder(const std::string& folder) override;
+    void doCameraConnectedProcess(bool connected) override;
+    void setCameraName(const std::string& name) override;
+    void resetTitlePainView() override;
+    void setBatteryRemain(int64_t bodyBatteryInfo, int64_t bodyBattery2Info, int64_t gripBatteryInfo,
+                          int64_t gripBattery2Info, int64_t bodyBatteryRatio, int64_t bodyBattery2Ratio,
+                          int64_t gripBatteryRatio, int64_t gripBattery2Ratio) override;
+    void updateFileInfo(const std::string&, const std::string&, bool) override {}
+    void closeCopyProfileWindow() override;
+    void createFavoritesFileIDList(const ThumbnailListData& list) override;
+    void doConvertFavorites() override;
+    void initializeHistogramPain() override {}
+    void setCameraError(int64_t resultCode, const std::string& errorMsg) override;
+
+private:
+    // Shows the list in the thumbnail pane on the main thread.
+    void showList();
+
+    MainWindowController& m_owner;
+    // The thumbnail pane's lock, held while its data source is replaced.
+    std::mutex m_thumbnailPainDataLock;
+};
+
 class MainWindowController : public AvailabilityContext, public IMainWindowIndicatorHost {
 public:
     MainWindowController(mainWindowDelegate& delegate, IMainWindowView& window, const MainWindowPanes& panes,
@@ -109,12 +176,14 @@ public:
     void setThumbnailListCommands(std::unique_ptr<ThumbnailListCommands> commands);
     void setPreviewCommands(std::unique_ptr<PreviewCommands> commands);
     void setPaneLayoutCommands(std::unique_ptr<PaneLayoutCommands> commands);
+    void setCameraCommands(std::unique_ptr<CameraCommands> commands);
     ThumbnailListCommands& thumbnailListCommands() { return *m_thumbnailListCommands; }
     PreviewCommands& previewCommands() { return *m_previewCommands; }
-
-    // The notification callback registered at set-up and its user parameter (this controller by
-    // default).
-    void setNotifyCallback(NotifyCallback callback, void* userParam);
+    CameraCommands& cameraCommands() { return *m_cameraCommands; }
+    IMainWindowView& window() { return m_window; }
+    IFolderSelectOutLineView& folderSelectOutLineView() { return m_panes.folderSelectOutLineView; }
+    // The user parameter of the notification callback.
+    IMainWindowNotifyHost* notifyHost() { return &m_notifyHost; }
 
     void initializeProperty();
     void windowDidLoad();
@@ -165,6 +234,7 @@ public:
     MainWindowIndicators& indicators() { return *m_indicators; }
     CommandAvailability& availability() { return *m_availability; }
     IThumbnailPainView& thumbnailPainView() { return m_panes.thumbnailPainView; }
+    Dispatcher& dispatcherRef() { return m_dispatcher; }
     IPreviewPainView& previewPainView() { return m_panes.previewPainView; }
 
     // AvailabilityContext.
@@ -216,10 +286,10 @@ private:
     std::unique_ptr<ThumbnailListCommands> m_thumbnailListCommands;
     std::unique_ptr<PreviewCommands> m_previewCommands;
     std::unique_ptr<PaneLayoutCommands> m_paneLayoutCommands;
+    std::unique_ptr<CameraCommands> m_cameraCommands;
     std::unique_ptr<MainWindowIndicators> m_indicators;
     std::unique_ptr<CommandAvailability> m_availability;
-    NotifyCallback m_notifyCallback = nullptr;
-    void* m_notifyUserParam = nullptr;
+    MainWindowNotifyHost m_notifyHost{*this};
 
     std::recursive_mutex m_objectLock;
     std::mutex m_lockThumbnailPain;

@@ -26,12 +26,11 @@ PlaceholderThumbnailPain::PlaceholderThumbnailPain(QWidget* parent)
 
 void PlaceholderThumbnailPain::setDataSource(const ThumbnailDataSource& data) {
     m_data = data;
-    setCaption(QString("%1\n%2 files").arg(QString::fromStdString(m_path)).arg(m_data.size()));
+    setCaption(QString("%1 files").arg(m_data.size()));
 }
 
 void PlaceholderThumbnailPain::setSelectedPath(const std::string& path) {
     m_path = path;
-    setCaption(QString::fromStdString(path));
 }
 
 PlaceholderPreviewPain::PlaceholderPreviewPain(QWidget* parent) : PlaceholderPane("Preview", 30, parent) {}
