@@ -4,12 +4,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "AppTestSupport.h"
 #include "Controller/TetherLock.h"
 #include "TempDir.h"
 
@@ -22,41 +22,6 @@ unsigned Mode(const fs::path& path) {
     lstat(path.c_str(), &status);
     return status.st_mode & 07777;
 }
-
-// A child process that takes the lock and holds it until the returned pipe is closed.
-struct LockHolder {
-    pid_t pid = -1;
-    int release = -1;
-    bool took = false;
-
-    explicit LockHolder(const std::string& root) {
-        int ready[2], hold[2];
-        if (pipe(ready) != 0 || pipe(hold) != 0)
-            return;
-        pid = fork();
-        if (pid == 0) {
-            close(ready[0]);
-            close(hold[1]);
-            const char answer = AcquireTetherLock(root) >= 0 ? 'y' : 'n';
-            (void)!write(ready[1], &answer, 1);
-            char ignored;
-            (void)!read(hold[0], &ignored, 1);
-            _exit(0);
-        }
-        close(ready[1]);
-        close(hold[0]);
-        char answer = 'n';
-        took = read(ready[0], &answer, 1) == 1 && answer == 'y';
-        close(ready[0]);
-        release = hold[1];
-    }
-    ~LockHolder() {
-        if (release >= 0)
-            close(release);
-        if (pid > 0)
-            waitpid(pid, nullptr, 0);
-    }
-};
 
 TEST(TetherLockPath, AppendPathComponentAddsOneSeparator) {
     EXPECT_EQ(AppendPathComponent("/tmp", "ORVANTIS"), "/tmp/ORVANTIS");
@@ -75,12 +40,13 @@ TEST(TetherLock, FreshRootGetsWorldWritableFoldersAndAnEmptyFile) {
     EXPECT_TRUE(fs::is_regular_file(file));
     EXPECT_EQ(fs::file_size(file), 0u);
     // Taken by this process: another process cannot take it until it is released.
+    const std::string lockFile = apptest::LockFilePath(root.Path().string());
     {
-        LockHolder other(root.Path().string());
+        apptest::LockHolder other(lockFile);
         EXPECT_FALSE(other.took);
     }
     ReleaseTetherLock(descriptor);
-    LockHolder after(root.Path().string());
+    apptest::LockHolder after(lockFile);
     EXPECT_TRUE(after.took);
     close(descriptor);
 }
