@@ -342,7 +342,8 @@ void MainWindowController::openFilesInBackground(std::vector<std::string> paths,
             const auto inspect = [&](bool settle) {
                 const std::string fileID = MakeFileID(folder, name);
                 HeldRef<PLRFileInfo> info(registry != nullptr ? registry->GetFileInfo(fileID) : nullptr);
-                if (!info && core.Inspect(folder, name, 0) != 0) {
+                // A file that cannot be examined (gone, unreadable) has no file ID to select.
+                if (fileID.empty() || (!info && core.Inspect(folder, name, 0) != 0)) {
                     PLR_TRACE_LOG("open files inspect error. [%s]", path.c_str());
                     if (settle) {
                         settledFolder.clear();
