@@ -12,6 +12,7 @@
 #include "DebugLog.h"
 #include "Dispatcher.h"
 #include "CustomSplitView.h"
+#include "MainWindowSplitLayout.h"
 #include "PlaceholderPanes.h"
 #include "ProcessingView.h"
 #include "TitlePainView.h"
@@ -33,6 +34,7 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     leftLayout->addWidget(m_titlePainView);
     m_folderSelectSplitView->setObjectName("FolderSelectSplitView");
     m_folderSelectSplitView->addWidget(m_leftPain);
+    m_folderSelectSplitView->addWidget(new PlaceholderPane("Histogram and information", 45));
     leftLayout->addWidget(m_folderSelectSplitView, 1);
 
     m_thumbnailSplitView->setObjectName("ThumbnailSplitView");
@@ -62,6 +64,10 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     MainWindowPanes panes{*m_thumbnailPain,  *m_previewPain, *m_previewPain,
                           *m_rawSettingPain, *m_leftPain,    *m_leftPain};
     m_controller = std::make_unique<MainWindowController>(delegate, *this, panes, dispatcher, dialogs);
+    auto layout = std::make_unique<MainWindowSplitLayout>(*m_mainSplitView, *m_thumbnailSplitView,
+                                                          *m_folderSelectSplitView);
+    m_splitLayout = layout.get();
+    m_controller->setPaneLayoutCommands(std::move(layout));
     m_controller->windowDidLoad();
 }
 
@@ -158,6 +164,10 @@ void MainWindow::setViewColor() {
 
 void MainWindow::showWindow() {
     show();
+    // The divider positions need the panes' sizes of the shown window.
+    if (layout() != nullptr)
+        layout()->activate();
+    m_splitLayout->applyPendingRestore();
     raise();
     activateWindow();
 }

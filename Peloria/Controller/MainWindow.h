@@ -11,6 +11,7 @@
 class QLabel;
 class CustomSplitView;
 class MainSplitView;
+class MainWindowSplitLayout;
 class TitlePainView;
 class ProcessingView;
 class PlaceholderLeftPain;
@@ -79,5 +80,6 @@ private:
     QLabel* m_connectedCameraName;
     ProcessingView* m_progressIndicatorView;
     ProcessingView* m_progressThumbnailPainView;
+    MainWindowSplitLayout* m_splitLayout = nullptr;
     std::unique_ptr<MainWindowController> m_controller;
 };
