@@ -17,6 +17,7 @@
 
 #include "Common/WindowGeometry.h"
 #include "CommandAvailability.h"
+#include "ConditionGate.h"
 #include "MainWindowCommands.h"
 #include "MainWindowIndicators.h"
 #include "MainWindowNotifyCallback.h"
@@ -217,15 +218,38 @@ public:
     void setReservedFileID(const std::string& fileID);
     mainWindowDelegate& delegate() { return m_delegate; }
 
-    // Members the command groups share.
+    // Members the command groups share, with their values after set-up.
     int32_t sortOrder = 1;
     uint32_t filterCondition = 0x408003;
+    bool isNeedSetBeforeImage = false;
+    std::atomic<bool> isFinishConvertImage{false};
+    bool isNeedChangePreviewImage = false;
     ThumbnailSelectedList selectedThumbnailList;
+    std::string currentProcessingFileID;
+    // The pause gate of the batches and its condition: 1 running, 0 paused.
+    ConditionGate lockConvertImage{1};
+    std::atomic<int32_t> lockCondition{1};
+    uint32_t assertionID = 0;
+    int32_t beforeSplitMode = 0;
+    // One whole-list re-inspection at a time.
+    ConditionGate lockUpdateInfo{0};
+    std::atomic<bool> isThumbnailRefresh{false};
+    std::atomic<bool> isFinishCopyImage{false};
+    int64_t m_prevOrwWidth = 0;
+    int64_t m_prevOrwHeight = 0;
+    int32_t m_prevImageRotate = 0;
+    std::string selectedInvalidID;
+    uint64_t m_ApplyContinue = 0;
+    std::atomic<bool> isFinishDelete{false};
     std::vector<std::string> openFilesFileIDList;
     std::vector<std::string> procFileIDListMember;
+    std::vector<std::string> favoritesfileIDList;
+    std::map<std::string, bool> dicStandAlone;
+    bool isNeedPreviewUpdate = false;
+    bool isResorePreview = false;
+    bool isKeepScaleValue = true;
     std::string copyFolderPathMember;
     double thumbnailScrollRatio = 0.0;
-    std::map<std::string, bool> dicStandAlone;
     // The controller's own lock: list building, the restore of the remembered image and the display
     // of a developed or hover preview take it.
     std::recursive_mutex& objectLock() { return m_objectLock; }

@@ -104,6 +104,8 @@ TEST(AppSmoke, StartsShowsTheCameraAndQuitsCleanly) {
     const std::string log = ReadAll(operationLog);
     EXPECT_NE(log.find("APP_START,OK"), std::string::npos) << log;
     EXPECT_NE(log.find("APP_END,OK"), std::string::npos) << log;
+    // The camera's connection was logged with its name.
+    EXPECT_NE(log.find("PX 10"), std::string::npos) << log;
     // The lock was given back: this process takes it.
     const int lock = AcquireTetherLock(lockRoot.string());
     EXPECT_GE(lock, 0);
