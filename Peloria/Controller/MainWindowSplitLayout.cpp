@@ -2,6 +2,7 @@
 
 #include "MainController.h"
 #include "PreferenceController.h"
+#include "PreferenceLayout.h"
 
 namespace {
 
@@ -25,6 +26,20 @@ template <size_t N> void Apply(CustomSplitView& splitView, const std::array<Pane
     for (const PaneLayout::Rect& pane : panes)
         lengths.push_back(splitView.isVertical() ? pane.width : pane.height);
     splitView.setPaneLengths(lengths);
+}
+
+// The layout record's pane fields.
+PaneLayout::LayoutFields Fields(const PreferenceLayout& layout) {
+    PaneLayout::LayoutFields fields;
+    fields.OpenStateLeftPain = layout.OpenStateLeftPain.load();
+    fields.OpenStateRightPain = layout.OpenStateRightPain.load();
+    fields.OpenStateThumbnailPain = layout.OpenStateThumbnailPain.load();
+    fields.SplitLeftPainPosition = layout.SplitLeftPainPosition.load();
+    fields.SplitRightPainWidth = layout.SplitRightPainWidth.load();
+    fields.SplitThumbnailHeight = layout.SplitThumbnailHeight.load();
+    fields.SplitFolderPainPosition = layout.SplitFolderPainPosition.load();
+    fields.SplitRawInfoPosition = layout.SplitRawInfoPosition.load();
+    return fields;
 }
 
 } // namespace
@@ -123,15 +138,7 @@ void MainWindowSplitLayout::applyPendingRestore() {
     if (PreferenceController* preferences = MainController::GetInstance().GetPreferenceController())
         preferences->adjustSplitThumbnailHeight(
             static_cast<int64_t>(m_main.window()->height() - m_main.height()));
-    PaneLayout::LayoutFields fields;
-    fields.OpenStateLeftPain = layout->OpenStateLeftPain.load();
-    fields.OpenStateRightPain = layout->OpenStateRightPain.load();
-    fields.OpenStateThumbnailPain = layout->OpenStateThumbnailPain.load();
-    fields.SplitLeftPainPosition = layout->SplitLeftPainPosition.load();
-    fields.SplitRightPainWidth = layout->SplitRightPainWidth.load();
-    fields.SplitThumbnailHeight = layout->SplitThumbnailHeight.load();
-    fields.SplitFolderPainPosition = layout->SplitFolderPainPosition.load();
-    fields.SplitRawInfoPosition = layout->SplitRawInfoPosition.load();
+    const PaneLayout::LayoutFields fields = Fields(*layout);
     const PaneLayout::RestorePlan plan =
         PaneLayout::restoreLayout(fields, m_main.width(), m_thumbnail.height(), m_main.dividerThickness());
     m_main.setIsExpandLeftPanel(plan.leftOpen);
@@ -161,10 +168,7 @@ void MainWindowSplitLayout::savePaneLayout() {
     PreferenceLayout* layout = Layout();
     if (layout == nullptr)
         return;
-    PaneLayout::LayoutFields fields;
-    fields.SplitLeftPainPosition = layout->SplitLeftPainPosition.load();
-    fields.SplitRightPainWidth = layout->SplitRightPainWidth.load();
-    fields.SplitThumbnailHeight = layout->SplitThumbnailHeight.load();
+    PaneLayout::LayoutFields fields = Fields(*layout);
     PaneLayout::PaneSizes sizes;
     const std::vector<SplitPaneFrame> main = m_main.paneFrames();
     const std::vector<SplitPaneFrame> thumbnail = m_thumbnail.paneFrames();

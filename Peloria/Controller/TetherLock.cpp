@@ -15,20 +15,25 @@ bool IsOurs(const struct stat& status) {
     return status.st_uid == geteuid();
 }
 
-// Opens the folder named relative to the parent (made when missing) as MakeLockFolder does.
-int OpenFolderAt(int parent, const char* name, unsigned mode) {
-    mkdirat(parent, name, mode);
-    const int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0)
+// Keeps the opened entry when it is of the kind wanted, and gives it the mode when it is ours;
+// otherwise closes it and answers -1.
+int Adopt(int descriptor, mode_t kind, unsigned mode) {
+    if (descriptor < 0)
         return -1;
     struct stat status {};
-    if (fstat(folder, &status) != 0 || !S_ISDIR(status.st_mode)) {
-        close(folder);
+    if (fstat(descriptor, &status) != 0 || (status.st_mode & S_IFMT) != kind) {
+        close(descriptor);
         return -1;
     }
     if (IsOurs(status))
-        fchmod(folder, mode);
-    return folder;
+        fchmod(descriptor, mode);
+    return descriptor;
+}
+
+// Opens the folder named relative to the parent (made when missing) as MakeLockFolder does.
+int OpenFolderAt(int parent, const char* name, unsigned mode) {
+    mkdirat(parent, name, mode);
+    return Adopt(openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), S_IFDIR, mode);
 }
 
 } // namespace
@@ -55,18 +60,13 @@ int AcquireTetherLock(const std::string& root) {
     if (lockFolder < 0)
         return -1;
     // Not blocking: a planted pipe would otherwise hold the start-up until someone reads it.
-    const int descriptor = openat(lockFolder, "OVTether.lock",
-                                  O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+    const int descriptor =
+        Adopt(openat(lockFolder, "OVTether.lock",
+                     O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666),
+              S_IFREG, 0666);
     close(lockFolder);
     if (descriptor < 0)
         return -1;
-    struct stat status {};
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(descriptor);
-        return -1;
-    }
-    if (IsOurs(status))
-        fchmod(descriptor, 0666);
     if (lockf(descriptor, F_TLOCK, 0) != 0) {
         close(descriptor);
         return -1;

@@ -4,12 +4,10 @@
 
 // Before any Qt header: Qt defines "slots" as a keyword.
 #include "MainControllerTestSupport.h"
-
-#include <QApplication>
+#include "WindowTestSupport.h"
 
 #include "Controller/CustomSplitView.h"
 #include "Controller/MainWindow.h"
-#include "Controller/ProcessingStatus.h"
 #include "Controller/TitlePainView.h"
 #include "Dispatcher.h"
 #include "FakeDialogService.h"
@@ -18,32 +16,8 @@ namespace {
 
 using maincontrollertest::ProcessHome;
 
-// An offscreen screen of a desktop's size: the panes' minimum widths need more than the default.
-QApplication& App() {
-    static rcnvtest::TempDir config;
-    static const std::string file = (config.path / "screens.json").string();
-    rcnvtest::WriteText(file, R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920,)"
-                              R"( "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + file.c_str());
-    static int argc = 1;
-    static char name[] = "PeloriaApp_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
-class RecordingDelegate : public mainWindowDelegate {
-public:
-    int closes = 0;
-    ProcessingStatus status;
-    void closeMainWindow() override { ++closes; }
-    ProcessingStatus& processingStatus() override { return status; }
-    void updateMenuState() override {}
-    void setMenuRecentFolderHistory() override {}
-};
-
 TEST(MainWindowWidget, BuildsRestoresAndSavesItsLayout) {
-    App();
+    apptest::OffscreenApp();
     ProcessHome::Get();
     rcnvtest::LibraryFolder library;
     library.AddCamera();
@@ -63,7 +37,7 @@ TEST(MainWindowWidget, BuildsRestoresAndSavesItsLayout) {
 
     InlineDispatcher dispatcher;
     uitest::FakeDialogService dialogs;
-    RecordingDelegate delegate;
+    apptest::RecordingMainWindowDelegate delegate;
     {
         MainWindow window(delegate, dispatcher, dialogs);
         window.showWindow();
@@ -85,7 +59,7 @@ TEST(MainWindowWidget, BuildsRestoresAndSavesItsLayout) {
         window.resize(1300, 850);
         QCoreApplication::processEvents();
         window.closeMainWindow();
-        EXPECT_EQ(delegate.closes, 1);
+        EXPECT_EQ(delegate.closes.load(), 1);
         EXPECT_EQ(layout.WindowSizeWidth.load(), 1300);
         EXPECT_EQ(layout.WindowSizeHeight.load(), 850);
         EXPECT_EQ(layout.SplitLeftPainPosition.load(), mainSplit->sizes().value(0));

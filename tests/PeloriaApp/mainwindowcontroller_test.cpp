@@ -4,8 +4,7 @@
 
 // Before any Qt header: Qt defines "slots" as a keyword.
 #include "MainControllerTestSupport.h"
-
-#include <QApplication>
+#include "WindowTestSupport.h"
 
 #include <atomic>
 #include <chrono>
@@ -17,7 +16,6 @@
 #include "Controller/PlaceholderPanes.h"
 #include "DebugLog.h"
 #include "Dispatcher.h"
-#include "Controller/ProcessingStatus.h"
 #include "FakeDialogService.h"
 #include "PathHistory.h"
 #include "ThreadObserveFile.h"
@@ -26,24 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using maincontrollertest::ProcessHome;
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "PeloriaApp_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
-class FakeDelegate : public mainWindowDelegate {
-public:
-    std::atomic<int> closes{0};
-    ProcessingStatus status;
-    void closeMainWindow() override { ++closes; }
-    ProcessingStatus& processingStatus() override { return status; }
-    void updateMenuState() override {}
-    void setMenuRecentFolderHistory() override {}
-};
 
 class FakeWindowView : public IMainWindowView {
 public:
@@ -82,7 +62,7 @@ protected:
     rcnvtest::LibraryFolder library;
     rcnvtest::TempDir images;
     MainController& core = MainController::GetInstance();
-    FakeDelegate delegate;
+    apptest::RecordingMainWindowDelegate delegate;
     FakeWindowView view;
     uitest::FakeDialogService dialogs;
     PlaceholderThumbnailPain* thumbnails = nullptr;
@@ -92,7 +72,7 @@ protected:
     fs::path traceLog;
 
     void SetUp() override {
-        App();
+        apptest::OffscreenApp();
         library.AddCamera();
         library.AddCapabilities();
         traceLog = images.path / "PLR.log";
