@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Controller/TetherLock.h"
+#include "CameraLibrarySession.h"
 #include "RawGen.h"
 #include "TempDir.h"
 
@@ -21,14 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A shot of the simulated camera's model.
 rawgen::OrwRecipe Shot(uint16_t orientation, int32_t rating) {
-    rawgen::OrwRecipe recipe;
-    recipe.width = 240;
-    recipe.height = 160;
-    recipe.model = "PX 10";
-    recipe.conditionCode = "PX10_0100";
-    recipe.compatibilityCode = "PX10_0100";
-    recipe.headerCode = "PX10RAW1";
+    rawgen::OrwRecipe recipe = rcnvtest::Px10File("PX10_0100");
     recipe.orientation = orientation;
     recipe.rating = rating;
     return recipe;
