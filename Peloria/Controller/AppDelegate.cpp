@@ -52,8 +52,7 @@ AppDelegate::~AppDelegate() = default;
 void AppDelegate::applicationDidFinishLaunching() {
     const std::string desktop = m_host.desktopFolder();
     const std::string debugFolder = GetDebugFolderPath(m_host.applicationFolder(), desktop.c_str());
-    std::error_code error;
-    std::filesystem::create_directories(JoinPath(debugFolder, "ovdbg"), error);
+    // Both logs are written only when the user has made the "ovdbg" folder.
     TestLogger::CreateInstance(JoinPath(debugFolder, "ovdbg/PLRTest"), ".log");
     DebugLogOpen(JoinPath(debugFolder, "ovdbg/PLR.log").c_str());
     PLR_TRACE();

@@ -62,7 +62,8 @@ TEST(AppSmoke, StartsShowsTheCameraAndQuitsCleanly) {
     const fs::path home = temp / "home";
     const fs::path samples = temp / "samples";
     const fs::path lockRoot = temp / "lock";
-    fs::create_directories(home / "Desktop");
+    // The logs are written where the user made their folder.
+    fs::create_directories(home / "Desktop" / "ovdbg");
     fs::create_directories(home / "Pictures");
     fs::create_directories(samples);
     fs::create_directories(lockRoot);
