@@ -129,4 +129,8 @@ std::string DesktopFolder() {
     return SpecialDir(G_USER_DIRECTORY_DESKTOP, "Desktop");
 }
 
+std::string DocumentsFolder() {
+    return SpecialDir(G_USER_DIRECTORY_DOCUMENTS, "Documents");
+}
+
 } // namespace Platform

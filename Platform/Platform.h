@@ -28,11 +28,12 @@ PLATFORM_API std::string ResourcesFolder();
 // Moves a file or folder to the user's freedesktop Trash. False when it stays where it was.
 PLATFORM_API bool MoveToTrash(const std::string& path);
 
-// XDG folders: $XDG_DATA_HOME (else ~/.local/share), the user's Pictures and Desktop folders
-// (from user-dirs.dirs, else ~/Pictures and ~/Desktop), and the home folder.
+// XDG folders: $XDG_DATA_HOME (else ~/.local/share), the user's Pictures, Desktop and Documents
+// folders (from user-dirs.dirs, else ~/Pictures, ~/Desktop and ~/Documents), and the home folder.
 PLATFORM_API std::string DataHome();
 PLATFORM_API std::string PicturesFolder();
 PLATFORM_API std::string DesktopFolder();
+PLATFORM_API std::string DocumentsFolder();
 PLATFORM_API std::string HomeFolder();
 
 } // namespace Platform

@@ -6,8 +6,17 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <vector>
+
+#include "FILESTRM.h"
+#include "IMAGE.h"
+#include "RESULT.h"
+#include "TIFF.h"
+#include "TIFFRD.h"
 
 namespace ImageDecoder {
 namespace {
@@ -84,6 +93,116 @@ QImage DecodeHeif(const uint8_t* data, size_t size, const Options& options) {
     return image;
 }
 
+// Uncompressed 8-bit RGB or YCbCr strips of a TIFF's first directory, read by the container
+// library. With bounds, RGB rows are read a band at a time and averaged into the smaller image as
+// they come, so a large TIFF never sits in memory whole.
+class TiffShrinker {
+public:
+    TiffShrinker(QSize source, QSize target)
+        : m_source(source), m_image(target, QImage::Format_RGB888),
+          m_sums(static_cast<size_t>(target.width()) * 3, 0),
+          m_counts(static_cast<size_t>(target.width()), 0) {}
+
+    bool valid() const { return !m_image.isNull(); }
+
+    void addRows(const Image_RGB& band) {
+        for (int r = 0; r < band.height; ++r, ++m_row) {
+            const int targetRow = static_cast<int>(int64_t{m_row} * m_image.height() / m_source.height());
+            if (targetRow != m_targetRow)
+                flush();
+            m_targetRow = targetRow;
+            const unsigned char* pixel = band.pixels + static_cast<ptrdiff_t>(r) * band.rowBytes;
+            for (int x = 0; x < band.width; ++x, pixel += 3) {
+                const auto column = static_cast<size_t>(int64_t{x} * m_image.width() / m_source.width());
+                m_sums[column * 3] += pixel[0];
+                m_sums[column * 3 + 1] += pixel[1];
+                m_sums[column * 3 + 2] += pixel[2];
+                ++m_counts[column];
+            }
+        }
+    }
+
+    QImage finish() {
+        flush();
+        return m_image;
+    }
+
+private:
+    void flush() {
+        if (m_targetRow < 0)
+            return;
+        uchar* line = m_image.scanLine(m_targetRow);
+        for (size_t column = 0; column < m_counts.size(); ++column) {
+            const uint64_t count = std::max<uint64_t>(m_counts[column], 1);
+            for (size_t c = 0; c < 3; ++c)
+                line[column * 3 + c] = static_cast<uchar>(m_sums[column * 3 + c] / count);
+        }
+        std::fill(m_sums.begin(), m_sums.end(), 0);
+        std::fill(m_counts.begin(), m_counts.end(), 0);
+        m_targetRow = -1;
+    }
+
+    QSize m_source;
+    QImage m_image;
+    std::vector<uint64_t> m_sums;
+    std::vector<uint64_t> m_counts;
+    int m_row = 0;
+    int m_targetRow = -1;
+};
+
+QImage DecodeTiffStrips(const uint8_t* data, size_t size, const Options& options) {
+    if (size > std::numeric_limits<unsigned>::max())
+        return {};
+    unsigned length = static_cast<unsigned>(size);
+    FileStream stream;
+    // Opened for reading only: the bytes are never written.
+    if (stream.open(const_cast<uint8_t*>(data), &length, false) != LibExif::kOK)
+        return {};
+    TIFF_Storage storage(stream);
+    TIFF_Subfile directory(storage);
+    if (storage.open() != LibExif::kOK || directory.read(storage.firstIFDOffset()) != LibExif::kOK)
+        return {};
+    static const unsigned short kRequired[] = {256, 257, 262, 273, 279, 0};
+    Image_RGB* raw = nullptr;
+    std::unique_ptr<Image_RGB> whole;
+    TIFF_RGBReader rgb(directory);
+    if (rgb.analyze(kRequired) == LibExif::kOK) {
+        const QSize source(static_cast<int>(rgb.width()), static_cast<int>(rgb.height()));
+        const QSize target = options.bounds.isValid() ? FitWithin(source, options.bounds) : source;
+        if (target != source) {
+            TiffShrinker shrinker(source, target);
+            if (!shrinker.valid())
+                return {};
+            constexpr unsigned kBandRows = 64;
+            while (!rgb.isCompleted()) {
+                Image_RGB* band = nullptr;
+                if (rgb.readRGBLines(band, kBandRows) != LibExif::kOK)
+                    return {};
+                std::unique_ptr<Image_RGB> owned(band);
+                shrinker.addRows(*owned);
+            }
+            return shrinker.finish();
+        }
+        if (rgb.readRGB(raw) != LibExif::kOK)
+            return {};
+        whole.reset(raw);
+    } else {
+        TIFF_YCCReader ycc(directory);
+        if (ycc.analyze(kRequired, TIFF_YCCReader::theYCCEntries) != LibExif::kOK ||
+            ycc.readRGB(raw) != LibExif::kOK)
+            return {};
+        whole.reset(raw);
+    }
+    QImage image =
+        QImage(whole->pixels, whole->width, whole->height, whole->rowBytes, QImage::Format_RGB888).copy();
+    if (options.bounds.isValid()) {
+        const QSize fitted = FitWithin(image.size(), options.bounds);
+        if (fitted != image.size())
+            image = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return image;
+}
+
 } // namespace
 
 QSize FitWithin(const QSize& size, const QSize& bounds) {
@@ -101,7 +220,7 @@ QImage Decode(const uint8_t* data, size_t size, const Options& options) {
     case Kind::Jpeg:
         return DecodeWithReader(data, size, "jpeg", options);
     case Kind::Tiff:
-        return DecodeWithReader(data, size, "tiff", options);
+        return DecodeTiffStrips(data, size, options);
     case Kind::Heif:
         return DecodeHeif(data, size, options);
     case Kind::Unknown:

@@ -2,7 +2,9 @@
 
 #include <fstream>
 #include <optional>
+#include <vector>
 
+#include "Platform/Platform.h"
 #include "WinHandle.h"
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
@@ -65,4 +67,42 @@ std::string GetDebugFolderPath(const std::string& applicationFolder, const char*
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     return folder;
+}
+
+std::string StandardizePath(const std::string& path) {
+    std::string expanded = path;
+    if (path == "~" || path.starts_with("~/"))
+        expanded = Platform::HomeFolder() + path.substr(1);
+    const bool absolute = expanded.starts_with('/');
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= expanded.size()) {
+        size_t slash = expanded.find('/', start);
+        if (slash == std::string::npos)
+            slash = expanded.size();
+        std::string part = expanded.substr(start, slash - start);
+        start = slash + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == ".." && !parts.empty() && parts.back() != "..") {
+            parts.pop_back();
+            continue;
+        }
+        if (part == ".." && absolute)
+            continue; // nothing lies above "/"
+        parts.push_back(std::move(part));
+    }
+    std::string result = absolute ? "/" : "";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            result += '/';
+        result += parts[i];
+    }
+    return result.empty() && !path.empty() ? std::string(".") : result;
+}
+
+bool IsSameOrAncestorPath(const std::string& ancestor, const std::string& path) {
+    if (ancestor.empty() || !path.starts_with(ancestor))
+        return false;
+    return path.size() == ancestor.size() || ancestor.back() == '/' || path[ancestor.size()] == '/';
 }

@@ -15,6 +15,12 @@ std::string GetFileName(const std::string& path);
 std::string GetFileName(const char* path);
 // Splits at the last ".": stem before it, extension after it; without ".", the whole name and "".
 void SplitExtension(const std::string& name, std::string& stem, std::string& extension);
+// The path in standard form: a leading "~" expanded to the home folder, empty and "." components
+// dropped, ".." resolved against the component before it, no trailing "/" (but "/" itself).
+std::string StandardizePath(const std::string& path);
+// True when ancestor names the path itself or one of the folders above it, compared by whole
+// components ("/a/b" is above "/a/b/c" but not above "/a/bc").
+bool IsSameOrAncestorPath(const std::string& ancestor, const std::string& path);
 // True when the path can be opened for reading.
 bool IsFileExist(const std::string& path);
 // The debug folder named by "OVDBGPATH" in section "DEBUG" of "PLR_SETTING.INI" in the

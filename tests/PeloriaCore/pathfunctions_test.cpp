@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "PathFunctions.h"
+#include "Platform/Platform.h"
 #include "TempDir.h"
 
 namespace {
@@ -98,4 +99,32 @@ TEST(PlrPathFunctions, DebugFolderFromIniOrDefault) {
             std::ofstream(app / "PLR_SETTING.INI") << c.ini;
         EXPECT_EQ(GetDebugFolderPath(app.Path().string(), "/home/u/Desktop"), c.expected) << c.name;
     }
+}
+
+TEST(PlrPathFunctions, StandardizePath) {
+    const std::string home = Platform::HomeFolder();
+    const std::pair<std::string, std::string> cases[] = {
+        {"/a/b/", "/a/b"},
+        {"/a//b/./c", "/a/b/c"},
+        {"/a/b/../c", "/a/c"},
+        {"/../a", "/a"},
+        {"/", "/"},
+        {"//", "/"},
+        {"a/../..", ".."},
+        {"~", home},
+        {"~/Pictures", home + "/Pictures"},
+        {"~x/y", "~x/y"},
+        {"", ""},
+    };
+    for (const auto& [path, standard] : cases)
+        EXPECT_EQ(StandardizePath(path), standard) << path;
+}
+
+TEST(PlrPathFunctions, IsSameOrAncestorPathComparesWholeComponents) {
+    EXPECT_TRUE(IsSameOrAncestorPath("/a/b", "/a/b"));
+    EXPECT_TRUE(IsSameOrAncestorPath("/a/b", "/a/b/c"));
+    EXPECT_TRUE(IsSameOrAncestorPath("/", "/a"));
+    EXPECT_FALSE(IsSameOrAncestorPath("/a/b", "/a/bc"));
+    EXPECT_FALSE(IsSameOrAncestorPath("/media/CARD", "/media/CARD2/DCIM"));
+    EXPECT_FALSE(IsSameOrAncestorPath("", "/a"));
 }

@@ -120,6 +120,35 @@ TEST_F(ThumbDocumentView, KeepsTheVisibleCountPlusFivePositions) {
     EXPECT_EQ(m_strip.m_cellsMade, 13);
 }
 
+TEST_F(ThumbDocumentView, ReloadPassesQueueTheCellsTheyNoLongerKeep) {
+    m_view.reloadData();
+    m_dispatcher.RunAll();
+    EXPECT_EQ(m_strip.m_cellsMade, 8);
+
+    // Moved without a refresh: the reload fills the new range and queues the old cells.
+    m_host.m_bounds.moveLeft(1000);
+    m_view.reloadData();
+    m_dispatcher.RunAll();
+    EXPECT_EQ(Tags(), Range(10, 17));
+    EXPECT_EQ(m_strip.m_cellsMade, 16);
+    m_host.m_bounds.moveLeft(0);
+    m_view.reloadData();
+    m_dispatcher.RunAll();
+    EXPECT_EQ(Tags(), Range(0, 7));
+    EXPECT_EQ(m_strip.m_cellsMade, 16);
+
+    // A shorter list: cells past its end show entries that are gone and are queued too.
+    m_strip.m_count = 5;
+    m_view.reloadData();
+    m_dispatcher.RunAll();
+    EXPECT_EQ(Tags(), Range(0, 4));
+    m_strip.m_count = 20;
+    m_view.refresh();
+    m_dispatcher.RunAll();
+    EXPECT_EQ(Tags(), Range(0, 7));
+    EXPECT_EQ(m_strip.m_cellsMade, 16);
+}
+
 TEST_F(ThumbDocumentView, FirstVisibleIndex) {
     struct Case {
         double x;

@@ -29,7 +29,7 @@ public:
 using ThumbnailCellPtr = std::shared_ptr<ThumbnailCell>;
 
 // A cell that is its image view: it always may read and shows what it is given.
-class ImageOnlyThumbnailCell final : public ThumbnailCell, private ThumbnailImageViewDelegate {
+class ImageOnlyThumbnailCell : public ThumbnailCell, private ThumbnailImageViewDelegate {
 public:
     ImageOnlyThumbnailCell();
     ~ImageOnlyThumbnailCell() override;
@@ -45,10 +45,11 @@ public:
     QWidget* cellWidget() override;
     void setFrame(const QRectF& frame) override;
 
-private:
+protected:
     bool canReadData() override { return true; }
     void setThumbnailImage(const ThumbnailImage& image) override;
 
+private:
     std::string m_fileID;
     ThumbnailItemDelegate* m_delegate = nullptr;
     std::unique_ptr<ThumbnailImageView> m_imageView;

@@ -175,7 +175,8 @@ std::vector<ItemCell*> ThumbnailDocumentView::visibleItems() const {
 
 void ThumbnailDocumentView::recycleWhere(bool all) {
     const int64_t first = m_firstIndex.load();
-    const int64_t last = m_lastIndex.load();
+    // Cells past the list's end show entries that are gone.
+    const int64_t last = std::min<int64_t>(m_lastIndex.load(), m_totalItemNum.load() - 1);
     const std::vector<ItemCellPtr> subviews = m_subviews;
     for (const ItemCellPtr& cell : subviews) {
         if (all || cell->ItemTag() < first || cell->ItemTag() > last) {
@@ -359,9 +360,13 @@ void ThumbnailDocumentView::runPass(Pass pass) {
         m_lastIndex = m_firstIndex + n + 4;
         outcome = placeCells(pass, generation);
         if (outcome == Outcome::Normal) {
-            if (pass == Pass::Reload)
-                syncOnMain([&] { setFrameIfDiffers(full); });
-            else
+            if (pass == Pass::Reload) {
+                syncOnMain([&] {
+                    setFrameIfDiffers(full);
+                    // Cells the new range no longer keeps wait in the queue for reuse.
+                    recycle();
+                });
+            } else
                 syncOnMain([this] { recycle(); });
         }
     }

@@ -301,20 +301,27 @@ ThumbnailImage ThumbnailImageView::readThumbnailImage(const std::string& fileID,
 
 void ThumbnailImageView::cleraImage() {
     m_image = {};
+    m_shown = {};
     update();
 }
 
 void ThumbnailImageView::setImage(const ThumbnailImage& image) {
     m_image = image;
+    m_shown = {};
     update();
 }
 
 void ThumbnailImageView::paintEvent(QPaintEvent*) {
     if (m_image.isNull())
         return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF fitted = m_image.size.scaled(QSizeF(size()), Qt::KeepAspectRatio);
     const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
-    painter.drawImage(target, m_image.image);
+    // Scaled once per image and size: a scrolling strip repaints every cell each frame.
+    const QSize pixels = (fitted * devicePixelRatioF()).toSize().expandedTo(QSize(1, 1));
+    if (m_shown.size() != pixels) {
+        m_shown = m_image.image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_shown.setDevicePixelRatio(devicePixelRatioF());
+    }
+    QPainter painter(this);
+    painter.drawImage(target.topLeft(), m_shown);
 }

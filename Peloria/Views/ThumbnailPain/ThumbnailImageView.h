@@ -76,4 +76,6 @@ private:
     std::shared_ptr<Requester> m_requester;
     ThumbnailImageViewDelegate* m_delegate = nullptr;
     ThumbnailImage m_image;
+    // m_image at the size it is drawn, made on the first paint after a change.
+    QImage m_shown;
 };

@@ -1,0 +1,1 @@
+#include "SettingListSeparator.h"

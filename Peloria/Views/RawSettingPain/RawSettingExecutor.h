@@ -1,0 +1,26 @@
+// The settings queue: the core calls made around a settings menu run on it one at a time, in the
+// order they were submitted.
+#pragma once
+
+#include <functional>
+
+#include "SerialExecutor.h"
+
+class RawSettingExecutor {
+public:
+    virtual ~RawSettingExecutor() = default;
+    virtual void Submit(std::function<void()> job) = 0;
+};
+
+// The application's settings queue: one thread for the whole process.
+class SerialRawSettingExecutor : public RawSettingExecutor {
+public:
+    void Submit(std::function<void()> job) override { m_executor.Submit(std::move(job)); }
+    static SerialRawSettingExecutor& Process() {
+        static SerialRawSettingExecutor instance;
+        return instance;
+    }
+
+private:
+    SerialExecutor m_executor;
+};

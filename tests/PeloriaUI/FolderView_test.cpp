@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "FolderTreeFakes.h"
+#include "UiTestApp.h"
+
+using foldertest::Names;
+using foldertest::TreeFixture;
+
+namespace {
+
+class FolderViewTest : public ::testing::Test, public TreeFixture {
+protected:
+    void SetUp() override { uitest::App(); }
+    std::unique_ptr<FolderView> builtView() {
+        auto view = makeView();
+        view->makeRootOnly();
+        return view;
+    }
+    std::vector<std::string> request(FolderView& view, const std::string& path) {
+        recorder.m_events.clear();
+        view.setSelectPath(path);
+        dispatcher.RunAll();
+        return recorder.m_events;
+    }
+};
+
+struct SelectCase {
+    const char* name;
+    std::string target;              // relative to home, or absolute when it begins with "/"
+    std::vector<int> selectedPrefix; // first rows of the selection's index path
+    std::string selected;            // the folder the tree ends on
+    std::vector<std::string> events; // what the owner hears
+};
+
+} // namespace
+
+TEST_F(FolderViewTest, TopLevelIsStandardFoldersThenVolumesUnderComputer) {
+    mkdir("vol/CARD");
+    mkdir("vol/.hiddenvol");
+    mkdir("vol/backup");
+    volumes->m_mounts = {path("vol/CARD"), path("vol/.hiddenvol"), path("vol/backup"), "/"};
+    auto view = builtView();
+    FolderTreeController& tree = view->treeController();
+    ASSERT_EQ(tree.rowCount(), 1);
+    const QModelIndex root = tree.index(0, 0);
+    EXPECT_EQ(tree.data(root).toString(), "Computer");
+    EXPECT_EQ(Names(view->root()->getChildren()),
+              (std::vector<std::string>{"home", "Desktop", "Documents", "Pictures", "backup", "CARD"}));
+    FileSystemItemPtr card = view->root()->getChildren()->at(5);
+    EXPECT_EQ(card->fullPath(), path("vol/CARD"));
+    ASSERT_TRUE(card->parent());
+    EXPECT_EQ(card->parent()->fullPath(), path("vol"));
+    EXPECT_EQ(view->defaultPicturePath(), path("Pictures"));
+}
+
+TEST_F(FolderViewTest, RequestBeforeRootIsIgnored) {
+    auto view = makeView();
+    view->setSelectPath(path("Pictures"));
+    EXPECT_TRUE(dispatcher.m_jobs.empty());
+    EXPECT_FALSE(view->selectPath());
+}
+
+TEST_F(FolderViewTest, SelectionTable) {
+    mkdir("Pictures/trip/day1");
+    mkdir("Pictures2/b");
+    mkdir(".hidden/deep");
+    mkdir("unreadable/inner");
+    layer->m_unreadable.insert(path("unreadable"));
+    layer->m_unreadable.insert(path("unreadable/inner"));
+    const SelectCase cases[] = {
+        {"inside Pictures goes through Pictures",
+         "Pictures/trip/day1",
+         {0, 3},
+         path("Pictures/trip/day1"),
+         {"change " + path("Pictures/trip/day1")}},
+        {"a longer name than Pictures goes through home",
+         "Pictures2/b",
+         {0, 0},
+         path("Pictures2/b"),
+         {"change " + path("Pictures2/b")}},
+        {"the root is reached", "/", {0}, "/", {"change /"}},
+        {"unreadable falls back to Pictures",
+         "unreadable/inner",
+         {0, 3},
+         path("Pictures"),
+         {"select " + path("Pictures")}},
+        {"vanished falls back to Pictures",
+         "gone/away",
+         {0, 3},
+         path("Pictures"),
+         {"select " + path("Pictures")}},
+        {"below a hidden folder stays shown on its listed ancestor",
+         ".hidden/deep",
+         {0, 0},
+         home.string(),
+         {"change " + path(".hidden/deep")}},
+    };
+    auto view = builtView();
+    for (const SelectCase& c : cases) {
+        const std::string target = c.target.starts_with('/') ? c.target : path(c.target);
+        EXPECT_EQ(request(*view, target), c.events) << c.name;
+        EXPECT_TRUE(dispatcher.m_jobs.empty()) << c.name;
+        EXPECT_EQ(view->selectPath().value_or(""), c.selected) << c.name;
+        std::vector<int> indexPath;
+        for (QModelIndex at = view->treeController().selectedIndex(); at.isValid(); at = at.parent())
+            indexPath.insert(indexPath.begin(), at.row());
+        ASSERT_GE(indexPath.size(), c.selectedPrefix.size()) << c.name;
+        EXPECT_TRUE(std::equal(c.selectedPrefix.begin(), c.selectedPrefix.end(), indexPath.begin()))
+            << c.name;
+    }
+}
+
+TEST_F(FolderViewTest, UnreadableTargetFallsBackToRootWhenPicturesIsUnreadable) {
+    layer->m_unreadable.insert(path("Pictures"));
+    mkdir("locked/inner");
+    layer->m_unreadable.insert(path("locked"));
+    layer->m_unreadable.insert(path("locked/inner"));
+    auto view = builtView();
+    EXPECT_EQ(request(*view, path("locked/inner")), std::vector<std::string>{"select /"});
+    EXPECT_EQ(view->selectPath().value_or(""), "/");
+}
+
+TEST_F(FolderViewTest, ReachedSelectionAllowsOneRefresh) {
+    mkdir("Pictures/a");
+    auto view = builtView();
+    request(*view, path("Pictures/a"));
+    EXPECT_TRUE(view->isExpandedSelectFolder());
+    EXPECT_GT(outline.m_reloads, 0);
+    recorder.m_events.clear();
+    view->reloadFolder();
+    EXPECT_FALSE(view->isExpandedSelectFolder());
+    dispatcher.RunAll();
+    EXPECT_EQ(recorder.m_events, std::vector<std::string>{"change " + path("Pictures/a")});
+    EXPECT_TRUE(view->isExpandedSelectFolder());
+}
+
+TEST_F(FolderViewTest, UserSelectExpandAndCollapseRules) {
+    mkdir("Pictures/a/inner");
+    mkdir("Pictures/b");
+    auto view = builtView();
+    request(*view, path("Pictures/a/inner"));
+    FolderTreeController& tree = view->treeController();
+    FileSystemItemPtr pictures = view->root()->getChildren()->at(3);
+    FileSystemItemPtr b = pictures->getChildren()->at(1);
+
+    recorder.m_events.clear();
+    EXPECT_TRUE(view->shouldSelectItem(b.get()));
+    EXPECT_EQ(recorder.m_events, std::vector<std::string>{"select " + path("Pictures/b")});
+    EXPECT_EQ(view->selectPath().value_or(""), path("Pictures/a/inner")); // reported before it moves
+
+    EXPECT_TRUE(view->shouldExpandItem(pictures.get()));
+    dispatcher.RunAll();
+    std::vector<std::string> watched = view->getMonitoringTargetFolders();
+    std::sort(watched.begin() + 1, watched.end());
+    EXPECT_EQ(watched, (std::vector<std::string>{path("Pictures"), path("Pictures/a"), path("Pictures/b")}));
+    EXPECT_TRUE(view->folderMonitor().isRunning());
+    b->isLeaf(); // starts the read
+    dispatcher.RunAll();
+    EXPECT_FALSE(view->shouldExpandItem(b.get())); // a leaf once read
+    dispatcher.RunAll();
+
+    recorder.m_events.clear();
+    EXPECT_TRUE(view->shouldCollapseItem(b.get())); // not above the selection
+    EXPECT_TRUE(recorder.m_events.empty());
+    EXPECT_TRUE(view->shouldCollapseItem(pictures.get()));
+    EXPECT_EQ(recorder.m_events, std::vector<std::string>{"select " + path("Pictures")});
+    EXPECT_EQ(tree.selectedItem(), pictures.get());
+    EXPECT_TRUE(view->getMonitoringTargetFolders().empty());
+    EXPECT_FALSE(view->folderMonitor().isRunning());
+    EXPECT_FALSE(view->shouldTypeSelect());
+}
+
+TEST_F(FolderViewTest, MountAppendsAndUnmountComparesWholeComponents) {
+    mkdir("media/CARD/DCIM");
+    mkdir("media/CARD2/DCIM");
+    auto view = builtView();
+    volumes->m_mounted(path("media/CARD"));
+    volumes->m_mounted(path("media/CARD2"));
+    dispatcher.RunAll();
+    EXPECT_EQ(Names(view->root()->getChildren()),
+              (std::vector<std::string>{"home", "Desktop", "Documents", "Pictures", "CARD", "CARD2"}));
+
+    request(*view, path("media/CARD2/DCIM"));
+    recorder.m_events.clear();
+    volumes->m_unmounted(path("media/CARD"));
+    dispatcher.RunAll();
+    EXPECT_TRUE(recorder.m_events.empty());
+    EXPECT_EQ(view->selectPath().value_or(""), path("media/CARD2/DCIM"));
+    EXPECT_EQ(Names(view->root()->getChildren()),
+              (std::vector<std::string>{"home", "Desktop", "Documents", "Pictures", "CARD2"}));
+
+    volumes->m_unmounted(path("media/CARD2"));
+    dispatcher.RunAll();
+    EXPECT_EQ(recorder.m_events, std::vector<std::string>{"select " + path("Pictures")});
+    EXPECT_EQ(view->selectPath().value_or(""), path("Pictures"));
+    EXPECT_EQ(view->root()->getChildren()->size(), 4U);
+}
+
+TEST_F(FolderViewTest, ContextMenuClosesInCropModeAndOpensClickedFolder) {
+    auto view = builtView();
+    EXPECT_TRUE(view->menuWillOpen());
+    cropping = true;
+    EXPECT_FALSE(view->menuWillOpen());
+    view->doOpenFolder(nullptr);
+    EXPECT_TRUE(opened.empty());
+    view->doOpenFolder(view->root()->getChildren()->at(1).get());
+    EXPECT_EQ(opened, std::vector<std::string>{path("Desktop")});
+}
+
+TEST_F(FolderViewTest, MonitoringListKeepsDuplicatesAndSkipsRoot) {
+    mkdir("Pictures/a");
+    auto view = builtView();
+    FileSystemItemPtr pictures = view->root()->getChildren()->at(3);
+    view->shouldExpandItem(view->root().get());
+    view->shouldExpandItem(pictures.get());
+    dispatcher.RunAll();
+    FileSystemItemPtr a = pictures->getChildren()->at(0);
+    view->shouldExpandItem(a.get());
+    dispatcher.RunAll();
+    view->shouldExpandItem(a.get());
+    dispatcher.RunAll();
+    EXPECT_EQ(view->getMonitoringTargetFolders(),
+              (std::vector<std::string>{path("Pictures"), path("Pictures/a"), path("Pictures/a")}));
+}
+
+namespace {
+
+// Runs the application's events until the condition holds or two seconds pass.
+template <typename Condition> bool WaitFor(Condition condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+} // namespace
+
+TEST_F(FolderViewTest, RealMonitorAddsRowsAndMovesAwayFromDeletedSelection) {
+    mkdir("Pictures/a");
+    mkdir("Pictures/b/deeper");
+    auto view = builtView();
+    FolderTreeController& tree = view->treeController();
+    FileSystemItemPtr pictures = view->root()->getChildren()->at(3);
+    request(*view, path("Pictures/a"));
+    view->shouldExpandItem(pictures.get());
+    dispatcher.RunAll();
+    const QModelIndex picturesRow = *tree.indexOfItem(pictures.get());
+    ASSERT_EQ(tree.rowCount(picturesRow), 2);
+
+    // A new folder in the expanded folder becomes a row.
+    mkdir("Pictures/c");
+    ASSERT_TRUE(WaitFor([&] {
+        dispatcher.RunAll();
+        return tree.rowCount(picturesRow) == 3;
+    }));
+
+    // A change in a folder nobody watches sends nothing.
+    recorder.m_events.clear();
+    mkdir("Pictures/b/deeper/new");
+    WaitFor([] { return false; });
+    dispatcher.RunAll();
+    EXPECT_TRUE(recorder.m_events.empty());
+
+    // The selected folder goes: Pictures is selected and reported.
+    std::filesystem::remove_all(path("Pictures/a"));
+    ASSERT_TRUE(WaitFor([&] {
+        dispatcher.RunAll();
+        return tree.rowCount(picturesRow) == 2;
+    }));
+    ASSERT_FALSE(recorder.m_events.empty());
+    EXPECT_EQ(recorder.m_events.front(), "select " + path("Pictures"));
+    EXPECT_EQ(view->selectPath().value_or(""), path("Pictures"));
+}

@@ -1,0 +1,164 @@
+// The decoding layer's TIFF path: uncompressed RGB and YCbCr strips read by the container
+// library, whole or shrunk into bounds band by band, and hostile strip tables that give nothing.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "Common/ImageDecoder.h"
+#include "TiffBuilder.h"
+
+namespace {
+
+using rawgen::Bytes;
+using rawgen::Ifd;
+
+struct StripTiff {
+    uint32_t width = 6;
+    uint32_t height = 4;
+    uint16_t photometric = 2; // 2 RGB, 6 YCbCr
+    uint16_t bits = 8;
+    bool bigEndian = false;
+    // Bytes of the one strip; by default the whole image.
+    std::function<Bytes(const StripTiff&)> pixels;
+    // Added to the strip's offset and byte count as written.
+    uint32_t offsetShift = 0;
+    uint32_t countShift = 0;
+};
+
+uint8_t Value(uint32_t x, uint32_t y, uint32_t c) {
+    return static_cast<uint8_t>(x * 40 + y * 9 + c * 70);
+}
+
+Bytes Gradient(const StripTiff& t) {
+    Bytes out;
+    for (uint32_t y = 0; y < t.height; ++y)
+        for (uint32_t x = 0; x < t.width; ++x)
+            for (uint32_t c = 0; c < 3; ++c)
+                out.push_back(Value(x, y, c));
+    return out;
+}
+
+// One strip of pixels placed right after the directory the builder writes.
+Bytes BuildStripTiff(const StripTiff& t) {
+    const Bytes pixels = t.pixels ? t.pixels(t) : Gradient(t);
+    auto build = [&](uint32_t offset) {
+        Ifd ifd;
+        ifd.Long(256, {t.width})
+            .Long(257, {t.height})
+            .Short(258, {t.bits, t.bits, t.bits})
+            .Short(259, {1})
+            .Short(262, {t.photometric})
+            .Long(273, {offset + t.offsetShift})
+            .Short(277, {3})
+            .Long(278, {t.height})
+            .Long(279, {static_cast<uint32_t>(pixels.size()) + t.countShift})
+            .Rational(282, {{72, 1}})
+            .Rational(283, {{72, 1}});
+        if (t.photometric == 6)
+            ifd.Short(530, {1, 1}).Rational(532, {{0, 1}, {255, 1}, {128, 1}, {255, 1}, {128, 1}, {255, 1}});
+        return rawgen::BuildTiff(ifd, t.bigEndian).bytes;
+    };
+    Bytes file = build(0);
+    file = build(static_cast<uint32_t>(file.size()));
+    file.insert(file.end(), pixels.begin(), pixels.end());
+    return file;
+}
+
+QImage Decode(const Bytes& bytes, QSize bounds = {}) {
+    return ImageDecoder::Decode(bytes.data(), bytes.size(), ImageDecoder::Options{bounds, true});
+}
+
+TEST(ImageDecoderTiff, RgbStripsDecodePixelExactInEitherByteOrder) {
+    for (bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian);
+        StripTiff t;
+        t.bigEndian = bigEndian;
+        const QImage image = Decode(BuildStripTiff(t));
+        ASSERT_EQ(image.size(), QSize(6, 4));
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 6; ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                EXPECT_EQ(qRed(pixel), Value(x, y, 0));
+                EXPECT_EQ(qGreen(pixel), Value(x, y, 1));
+                EXPECT_EQ(qBlue(pixel), Value(x, y, 2));
+            }
+        }
+    }
+}
+
+TEST(ImageDecoderTiff, BoundedDecodeShrinksBandByBandAndKeepsTheShape) {
+    // Top half red, bottom half blue, 1200 x 800: more rows than one band.
+    StripTiff t;
+    t.width = 1200;
+    t.height = 800;
+    t.pixels = [](const StripTiff& s) {
+        Bytes out;
+        for (uint32_t y = 0; y < s.height; ++y)
+            for (uint32_t x = 0; x < s.width; ++x) {
+                const bool top = y < s.height / 2;
+                out.insert(out.end(), {uint8_t(top ? 250 : 0), 0, uint8_t(top ? 0 : 250)});
+            }
+        return out;
+    };
+    const QImage image = Decode(BuildStripTiff(t), QSize(512, 512));
+    ASSERT_EQ(image.size(), QSize(512, 341));
+    EXPECT_EQ(image.pixel(10, 10), qRgb(250, 0, 0));
+    EXPECT_EQ(image.pixel(500, 330), qRgb(0, 0, 250));
+    // A smaller image than the bounds is not enlarged.
+    EXPECT_EQ(Decode(BuildStripTiff(StripTiff{}), QSize(512, 512)).size(), QSize(6, 4));
+}
+
+TEST(ImageDecoderTiff, YCbCrStripsComeOutAsRgb) {
+    StripTiff t;
+    t.photometric = 6;
+    t.pixels = [](const StripTiff& s) {
+        // Neutral chroma: every pixel is the grey of its luma.
+        Bytes out;
+        for (uint32_t i = 0; i < s.width * s.height; ++i)
+            out.insert(out.end(), {uint8_t(100), uint8_t(128), uint8_t(128)});
+        return out;
+    };
+    const QImage image = Decode(BuildStripTiff(t));
+    ASSERT_EQ(image.size(), QSize(6, 4));
+    const QRgb pixel = image.pixel(3, 2);
+    EXPECT_NEAR(qRed(pixel), 100, 1);
+    EXPECT_NEAR(qGreen(pixel), 100, 1);
+    EXPECT_NEAR(qBlue(pixel), 100, 1);
+}
+
+TEST(ImageDecoderTiff, BrokenStripTablesGiveNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(StripTiff&)> change;
+    } cases[] = {
+        {"strip past the end", [](StripTiff& t) { t.offsetShift = 1000; }},
+        {"strip count larger than the data", [](StripTiff& t) { t.countShift = 5000; }},
+        {"gigapixel claim",
+         [](StripTiff& t) {
+             t.width = 60000;
+             t.height = 60000;
+             t.pixels = [](const StripTiff&) { return Bytes(300, 7); };
+         }},
+        {"short strip",
+         [](StripTiff& t) {
+             t.pixels = [](const StripTiff& s) { return Bytes(s.width * s.height * 3 - 5, 7); };
+         }},
+        {"unknown photometric", [](StripTiff& t) { t.photometric = 5; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StripTiff t;
+        c.change(t);
+        EXPECT_TRUE(Decode(BuildStripTiff(t)).isNull());
+        EXPECT_TRUE(Decode(BuildStripTiff(t), QSize(512, 512)).isNull());
+    }
+    const Bytes whole = BuildStripTiff(StripTiff{});
+    const Bytes truncated(whole.begin(), whole.begin() + 40);
+    EXPECT_TRUE(Decode(truncated).isNull());
+}
+
+} // namespace
