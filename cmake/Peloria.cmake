@@ -77,3 +77,17 @@ function(peloria_register_test_file suite src exe)
     ENVIRONMENT "PELORIA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;PELORIA_BUILD_DIR=${CMAKE_BINARY_DIR};QT_QPA_PLATFORM=offscreen;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
     TIMEOUT 600)
 endfunction()
+
+# Runs the test suites matching the filter of a test executable once more on an X server started
+# by xvfb-run, when it is installed.
+#   peloria_add_xvfb_test(<name> <executable target> <gtest filter>)
+function(peloria_add_xvfb_test name exe filter)
+  find_program(PELORIA_XVFB_RUN xvfb-run)
+  if(NOT PELORIA_XVFB_RUN)
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND ${PELORIA_XVFB_RUN} -a $<TARGET_FILE:${exe}> --gtest_brief=1 "--gtest_filter=${filter}")
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "PELORIA_BUILD_DIR=${CMAKE_BINARY_DIR};QT_QPA_PLATFORM=xcb;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
+    TIMEOUT 600)
+endfunction()

@@ -1,0 +1,205 @@
+#include "MainWindow.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "Common/Localizer.h"
+#include "DebugLog.h"
+#include "Dispatcher.h"
+#include "CustomSplitView.h"
+#include "MainWindowSplitLayout.h"
+#include "PlaceholderPanes.h"
+#include "ProcessingView.h"
+#include "TitlePainView.h"
+
+MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDialogService& dialogs)
+    : m_leftPain(new PlaceholderLeftPain), m_previewPain(new PlaceholderPreviewPain),
+      m_thumbnailPain(new PlaceholderThumbnailPain), m_rawSettingPain(new PlaceholderRawSettingPain),
+      m_titlePainView(new TitlePainView), m_mainSplitView(new MainSplitView),
+      m_folderSelectSplitView(new CustomSplitView(Qt::Vertical)),
+      m_thumbnailSplitView(new CustomSplitView(Qt::Vertical)), m_connectedCameraName(new QLabel) {
+    setObjectName("MainWindowController");
+    setMinimumSize(800, 500);
+
+    auto* left = new QWidget;
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(0);
+    m_titlePainView->setObjectName("titlePainView");
+    leftLayout->addWidget(m_titlePainView);
+    m_folderSelectSplitView->setObjectName("FolderSelectSplitView");
+    m_folderSelectSplitView->addWidget(m_leftPain);
+    m_folderSelectSplitView->addWidget(new PlaceholderPane("Histogram and information", 45));
+    leftLayout->addWidget(m_folderSelectSplitView, 1);
+
+    m_thumbnailSplitView->setObjectName("ThumbnailSplitView");
+    m_thumbnailSplitView->addWidget(m_previewPain);
+    m_thumbnailSplitView->addWidget(m_thumbnailPain);
+    m_thumbnailSplitView->setStretchFactor(0, 3);
+    m_thumbnailSplitView->setStretchFactor(1, 1);
+
+    m_mainSplitView->setObjectName("MainSplitView");
+    m_mainSplitView->addWidget(left);
+    m_mainSplitView->addWidget(m_thumbnailSplitView);
+    m_mainSplitView->addWidget(m_rawSettingPain);
+    m_mainSplitView->setStretchFactor(1, 1);
+    m_mainSplitView->setSizes({240, 600, 260});
+    setCentralWidget(m_mainSplitView);
+
+    m_connectedCameraName->setObjectName("connectedCameraName");
+    m_connectedCameraName->setContentsMargins(8, 0, 8, 0);
+    menuBar()->setCornerWidget(m_connectedCameraName, Qt::TopRightCorner);
+
+    m_progressIndicatorView = new ProcessingView(this);
+    m_progressIndicatorView->hide();
+    m_progressThumbnailPainView = new ProcessingView(m_thumbnailPain);
+    m_progressThumbnailPainView->hide();
+    TitlePainView::setCameraAccessHandler([this](int state) { m_titlePainView->updateIndicator(state); });
+
+    MainWindowPanes panes{*m_thumbnailPain,  *m_previewPain, *m_previewPain,
+                          *m_rawSettingPain, *m_leftPain,    *m_leftPain};
+    m_controller = std::make_unique<MainWindowController>(delegate, *this, panes, dispatcher, dialogs);
+    auto layout = std::make_unique<MainWindowSplitLayout>(*m_mainSplitView, *m_thumbnailSplitView,
+                                                          *m_folderSelectSplitView);
+    m_splitLayout = layout.get();
+    m_controller->setPaneLayoutCommands(std::move(layout));
+    m_controller->windowDidLoad();
+}
+
+MainWindow::~MainWindow() {
+    TitlePainView::setCameraAccessHandler({});
+}
+
+void MainWindow::setCameraName(const std::string& name) {
+    m_titlePainView->setCameraName(name);
+    m_connectedCameraName->setText(QString::fromStdString(name));
+    // The menu bar sizes its corner widget only when the widget is set.
+    m_connectedCameraName->adjustSize();
+    menuBar()->setCornerWidget(m_connectedCameraName, Qt::TopRightCorner);
+}
+
+void MainWindow::setBatteryRemain(int64_t bodyBatteryInfo, int64_t bodyBattery2Info, int64_t gripBatteryInfo,
+                                  int64_t gripBattery2Info, int64_t bodyBatteryRatio,
+                                  int64_t bodyBattery2Ratio, int64_t gripBatteryRatio,
+                                  int64_t gripBattery2Ratio) {
+    m_titlePainView->setBatteryRemain(bodyBatteryInfo, bodyBattery2Info, gripBatteryInfo, gripBattery2Info,
+                                      bodyBatteryRatio, bodyBattery2Ratio, gripBatteryRatio,
+                                      gripBattery2Ratio);
+}
+
+void MainWindow::resetTitlePainView() {
+    m_titlePainView->initializeProperty();
+    setCameraName(std::string());
+}
+
+QString MainWindow::cameraTitle() const {
+    return m_connectedCameraName->text();
+}
+
+void MainWindow::setWindowTitle(const std::string& title) {
+    QMainWindow::setWindowTitle(QString::fromStdString(title));
+}
+
+double MainWindow::minimumWidth() const {
+    return QMainWindow::minimumWidth();
+}
+
+double MainWindow::primaryBottom() const {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary != nullptr ? primary->geometry().bottom() + 1 : 0;
+}
+
+std::vector<ScreenFrames> MainWindow::screens() const {
+    std::vector<ScreenFrames> result;
+    const double bottom = primaryBottom();
+    QList<QScreen*> list = QGuiApplication::screens();
+    // The primary screen first: it is the main screen.
+    if (QScreen* primary = QGuiApplication::primaryScreen()) {
+        list.removeAll(primary);
+        list.prepend(primary);
+    }
+    for (const QScreen* screen : list) {
+        const QRect whole = screen->geometry();
+        const QRect visible = screen->availableGeometry();
+        result.push_back({ToYUp(whole.x(), whole.y(), whole.width(), whole.height(), bottom),
+                          ToYUp(visible.x(), visible.y(), visible.width(), visible.height(), bottom)});
+    }
+    return result;
+}
+
+ScreenRect MainWindow::frame() const {
+    const QRect box = geometry();
+    return ToYUp(box.x(), box.y(), box.width(), box.height(), primaryBottom());
+}
+
+void MainWindow::setFrame(const ScreenRect& frame) {
+    setGeometry(static_cast<int>(frame.x), static_cast<int>(ToYDownTop(frame, primaryBottom())),
+                static_cast<int>(frame.width), static_cast<int>(frame.height));
+}
+
+void MainWindow::enterFullScreen(const ScreenRect& screenFrame) {
+    setFrame(screenFrame);
+    setWindowState(windowState() | Qt::WindowFullScreen);
+}
+
+bool MainWindow::isProgressIndicatorViewHidden() const {
+    return m_progressIndicatorView->isHidden();
+}
+
+void MainWindow::setProgressIndicatorViewHidden(bool hidden) {
+    m_progressIndicatorView->setGeometry(rect());
+    m_progressIndicatorView->raise();
+    m_progressIndicatorView->setVisible(!hidden);
+}
+
+void MainWindow::setViewColor() {
+    m_titlePainView->setViewColor();
+    m_progressIndicatorView->setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void MainWindow::showWindow() {
+    show();
+    // The divider positions need the panes' sizes of the shown window.
+    if (layout() != nullptr)
+        layout()->activate();
+    m_splitLayout->applyPendingRestore();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::restoreActiveThumbnail(const std::string& path) {
+    m_controller->thumbnailListCommands().restoreActiveThumbnail(path);
+}
+
+void MainWindow::changeFolderRefresh(const std::string& folder) {
+    m_controller->thumbnailListCommands().changeFolderRefresh(folder);
+}
+
+void MainWindow::closeTooltip() {
+    m_controller->previewCommands().closeTooltip();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // The window stays until the application has finished; the application ends then.
+    m_controller->windowShouldClose();
+    event->ignore();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    m_controller->keyDown(event->key());
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent* event) {
+    m_controller->keyUp(event->key());
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    m_progressIndicatorView->setGeometry(rect());
+    m_progressThumbnailPainView->setGeometry(m_thumbnailPain->rect());
+}

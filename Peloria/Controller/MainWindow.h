@@ -1,0 +1,85 @@
+// The main window's widget: the panes in their splitters, the camera name at the right end of the
+// menu bar, the busy overlays, and the window frame in y-up screen coordinates for the controller.
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+
+#include "AppDelegate.h"
+#include "MainWindowController.h"
+
+class QLabel;
+class CustomSplitView;
+class MainSplitView;
+class MainWindowSplitLayout;
+class TitlePainView;
+class ProcessingView;
+class PlaceholderLeftPain;
+class PlaceholderPreviewPain;
+class PlaceholderRawSettingPain;
+class PlaceholderThumbnailPain;
+
+class MainWindow : public QMainWindow, public IMainWindowView, public AppMainWindow {
+public:
+    MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDialogService& dialogs);
+    ~MainWindow() override;
+
+    MainWindowController& controller() { return *m_controller; }
+    // The camera's name in the title-bar accessory; empty while none is connected.
+    QString cameraTitle() const;
+    TitlePainView* titlePainView() const { return m_titlePainView; }
+
+    // IMainWindowView.
+    void setWindowTitle(const std::string& title) override;
+    double minimumWidth() const override;
+    std::vector<ScreenFrames> screens() const override;
+    size_t mainScreenIndex() const override { return 0; }
+    ScreenRect frame() const override;
+    void setFrame(const ScreenRect& frame) override;
+    bool isZoomed() const override { return isMaximized(); }
+    bool isFullScreen() const override { return QMainWindow::isFullScreen(); }
+    void performZoom() override { setWindowState(windowState() | Qt::WindowMaximized); }
+    void enterFullScreen(const ScreenRect& screenFrame) override;
+    bool isProgressIndicatorViewHidden() const override;
+    void setProgressIndicatorViewHidden(bool hidden) override;
+    void createTooltipWindows() override {}
+    void setTitlePainLayout() override {}
+    void setViewColor() override;
+    void setCameraName(const std::string& name) override;
+    void setBatteryRemain(int64_t bodyBatteryInfo, int64_t bodyBattery2Info, int64_t gripBatteryInfo,
+                          int64_t gripBattery2Info, int64_t bodyBatteryRatio, int64_t bodyBattery2Ratio,
+                          int64_t gripBatteryRatio, int64_t gripBattery2Ratio) override;
+    void resetTitlePainView() override;
+
+    // AppMainWindow.
+    void showWindow() override;
+    void openFiles(const std::vector<std::string>& paths) override { m_controller->openFiles(paths); }
+    void restoreActiveThumbnail(const std::string& path) override;
+    void initFolderSelectPain() override { m_controller->initFolderSelectPain(); }
+    void changeFolderRefresh(const std::string& folder) override;
+    void closeMainWindow() override { m_controller->closeMainWindow(); }
+    void closeTooltip() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    double primaryBottom() const;
+
+    PlaceholderLeftPain* m_leftPain;
+    PlaceholderPreviewPain* m_previewPain;
+    PlaceholderThumbnailPain* m_thumbnailPain;
+    PlaceholderRawSettingPain* m_rawSettingPain;
+    TitlePainView* m_titlePainView;
+    MainSplitView* m_mainSplitView;
+    CustomSplitView* m_folderSelectSplitView;
+    CustomSplitView* m_thumbnailSplitView;
+    QLabel* m_connectedCameraName;
+    ProcessingView* m_progressIndicatorView;
+    ProcessingView* m_progressThumbnailPainView;
+    MainWindowSplitLayout* m_splitLayout = nullptr;
+    std::unique_ptr<MainWindowController> m_controller;
+};

@@ -1,0 +1,727 @@
+#include "MainWindowController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Common/Localizer.h"
+#include "Common/UIUtility.h"
+#include "DebugLog.h"
+#include "Dispatcher.h"
+#include "FileController.h"
+#include "ImageUtility.h"
+#include "MainController.h"
+#include "MainControllerRef.h"
+#include "PLRFileInfo.h"
+#include "PathFunctions.h"
+#include "PathHistory.h"
+#include "Platform/Platform.h"
+#include "PreferenceController.h"
+#include "ProcessingStatus.h"
+#include "ThreadObserveCamera.h"
+#include "ThreadObserveFile.h"
+
+namespace {
+
+constexpr int32_t kActionModeMove = 4;
+
+// The rectangle contains the point when it lies on its lower or left edge or inside.
+bool ContainsPoint(const ScreenRect& rect, double x, double y) {
+    return x >= rect.x && x < rect.right() && y >= rect.y && y < rect.top();
+}
+
+// Fits one axis of the frame into the visible range.
+void FitAxis(double& origin, double& size, double visibleOrigin, double visibleSize) {
+    if (origin <= visibleOrigin) {
+        origin = visibleOrigin;
+        size = std::min(size, visibleSize);
+    }
+    if (origin + size > visibleOrigin + visibleSize) {
+        if (size > visibleSize) {
+            origin = visibleOrigin;
+            size = visibleSize;
+        } else {
+            origin = visibleOrigin + visibleSize - size;
+        }
+    }
+}
+
+PreferenceController* Preferences() {
+    return MainController::GetInstance().GetPreferenceController();
+}
+
+} // namespace
+
+RestoredWindowFrame RestoreWindowFrame(const SavedWindowFrame& saved,
+                                       const std::vector<ScreenFrames>& screens, size_t mainScreen,
+                                       double minimumWidth) {
+    double x = static_cast<double>(saved.x);
+    double y = static_cast<double>(saved.y);
+    double width = std::max(static_cast<double>(saved.width), minimumWidth);
+    double height = static_cast<double>(saved.height);
+    if (saved.zoomed) {
+        x = static_cast<double>(saved.userX);
+        y = static_cast<double>(saved.userY);
+        width = static_cast<double>(saved.userWidth);
+        height = static_cast<double>(saved.userHeight);
+    }
+    RestoredWindowFrame result;
+    result.screen = mainScreen;
+    bool found = false;
+    for (size_t i = 0; i < screens.size() && !found; ++i)
+        if (ContainsPoint(screens[i].frame, x, y + height)) {
+            result.screen = i;
+            found = true;
+        }
+    if (!found && saved.maximized)
+        for (size_t i = 0; i < screens.size() && !found; ++i)
+            if (screens[i].frame == ScreenRect{x, y, width, height}) {
+                result.screen = i;
+                found = true;
+            }
+    if (screens.empty())
+        return {ScreenRect{x, y, width, height}, false, saved.zoomed, 0};
+    const ScreenFrames& screen = screens[std::min(result.screen, screens.size() - 1)];
+    if (saved.maximized) {
+        result.frame = screen.frame;
+        result.fullScreen = true;
+        return result;
+    }
+    FitAxis(x, width, screen.visible.x, screen.visible.width);
+    FitAxis(y, height, screen.visible.y, screen.visible.height);
+    result.frame = {x, y, width, height};
+    result.zoom = saved.zoomed;
+    return result;
+}
+
+std::optional<UserFrame> UserFrameToStore(bool zoomed, const ScreenRect& frame) {
+    if (zoomed)
+        return std::nullopt;
+    return UserFrame{static_cast<int64_t>(std::trunc(frame.x)), static_cast<int64_t>(std::trunc(frame.y)),
+                     static_cast<int64_t>(std::trunc(frame.width)),
+                     static_cast<int64_t>(std::trunc(frame.height))};
+}
+
+MainWindowController::MainWindowController(mainWindowDelegate& delegate, IMainWindowView& window,
+                                           const MainWindowPanes& panes, Dispatcher& dispatcher,
+                                           IDialogService& dialogs)
+    : m_delegate(delegate), m_window(window), m_panes(panes), m_dispatcher(dispatcher), m_dialogs(dialogs),
+      m_thumbnailListCommands(std::make_unique<ThumbnailListCommands>()),
+      m_previewCommands(std::make_unique<PreviewCommands>()),
+      m_paneLayoutCommands(std::make_unique<PaneLayoutCommands>()),
+      m_cameraCommands(std::make_unique<CameraCommands>()) {
+    m_indicators = std::make_unique<MainWindowIndicators>(*this, m_dialogs);
+    initializeProperty();
+}
+
+MainWindowController::~MainWindowController() {
+    MainController& core = MainController::GetInstance();
+    // No notification may reach a controller that is gone.
+    if (core.GetThreadObserveCamera() != nullptr)
+        core.GetThreadObserveCamera()->setCallback(nullptr, nullptr);
+    if (core.GetThreadObserveFile() != nullptr)
+        core.GetThreadObserveFile()->SetObserveCallback(nullptr, nullptr);
+    if (core.GetPreferenceController() != nullptr)
+        core.GetPreferenceController()->setCallback(nullptr, nullptr);
+    core.SetCallback(nullptr, nullptr);
+    if (m_folderHistory != nullptr) {
+        PathHistory::DeleteInstance();
+        m_folderHistory = nullptr;
+    }
+}
+
+void MainWindowController::setThumbnailListCommands(std::unique_ptr<ThumbnailListCommands> commands) {
+    m_thumbnailListCommands = std::move(commands);
+}
+
+void MainWindowController::setPreviewCommands(std::unique_ptr<PreviewCommands> commands) {
+    m_previewCommands = std::move(commands);
+}
+
+void MainWindowController::setPaneLayoutCommands(std::unique_ptr<PaneLayoutCommands> commands) {
+    m_paneLayoutCommands = std::move(commands);
+}
+
+void MainWindowController::setCameraCommands(std::unique_ptr<CameraCommands> commands) {
+    m_cameraCommands = std::move(commands);
+}
+
+void MainWindowController::initializeProperty() {
+    m_availability = std::make_unique<CommandAvailability>(*this, fileRegistry(), m_dispatcher);
+    selectedThumbnailList.removeAllObjects();
+    m_folderHistory = PathHistory::CreateInstance(-1);
+    m_folderHistory->Load();
+    m_delegate.setMenuRecentFolderHistory();
+}
+
+void MainWindowController::windowDidLoad() {
+    initializeController();
+    m_dispatcher.PostToMain([this] { m_window.setViewColor(); });
+}
+
+void MainWindowController::initializeController() {
+    PLR_TRACE();
+    MainController& core = MainController::GetInstance();
+    PreferenceController* preferences = core.GetPreferenceController();
+    m_window.setWindowTitle(Localizer::text("WINDOW_TITLE").toStdString());
+    m_panes.previewPainView.setActionMode(kActionModeMove);
+    m_panes.previewPainView.setIsAnimation(true);
+    m_panes.toolbarView.setPreviewActionMode(kActionModeMove);
+    m_panes.previewPainView.setScaleValue(0);
+    m_panes.toolbarView.setScaleValue(0);
+    selectedThumbnailList.removeAllObjects();
+    restoreWindowFrame();
+    if (preferences != nullptr) {
+        PreferenceLayout& layout = *preferences->m_preferenceLayout;
+        const int32_t split = layout.PreviewSplitState.load();
+        m_panes.previewPainView.setSplitMode(split);
+        m_panes.thumbnailPainView.setActivePreviewIndex(0);
+        m_panes.thumbnailPainView.setSplitMode(split);
+        m_panes.toolbarView.setPreviewSplitMode(split);
+        sortOrder = layout.SortCondition.load();
+        filterCondition = layout.FilteringCondition.load();
+        m_thumbnailListCommands->updateThumbnailPainOnlySupportButtonEnable(false);
+        m_panes.thumbnailPainView.setSortButtonState(sortOrder);
+        m_panes.rawSettingPainView.setProfileSectionsOpen(layout.OpenStateUserProfile.load() == 1,
+                                                          layout.OpenStateCameraProfile.load() == 1);
+    }
+    m_panes.rawSettingPainView.initializePrpperty();
+    m_panes.folderSelectOutLineView.restoreExpandState();
+    m_panes.photoInfoOutlineView.restoreExpandState();
+    m_panes.rawSettingPainView.setControlsEnabled(false);
+    m_paneLayoutCommands->restorePaneLayout();
+    {
+        void* user = notifyHost();
+        if (ThreadObserveCamera* camera = core.GetThreadObserveCamera())
+            camera->setCallback(&MainWindowNotifyCallback, user);
+        if (ThreadObserveFile* observer = core.GetThreadObserveFile())
+            observer->SetObserveCallback(&MainWindowNotifyCallback, user);
+        if (preferences != nullptr)
+            preferences->setCallback(&MainWindowNotifyCallback, user);
+        core.SetCallback(&MainWindowNotifyCallback, user);
+    }
+    if (preferences != nullptr) {
+        PreferenceConfig& config = *preferences->m_preferenceConfig;
+        m_panes.previewPainView.changeInformationDisplay(config.InformationDisplayMode.load() != 0);
+        m_panes.thumbnailPainView.setSelectedPathViewHidden(true);
+        m_panes.thumbnailPainView.setSelectedPath(config.FolderPath.Get());
+        copyFolderPathMember = config.CopyImageFolderPath.Get();
+    }
+    m_panes.toolbarView.setHiddenCropControl(true);
+    m_window.createTooltipWindows();
+    m_window.setTitlePainLayout();
+}
+
+void MainWindowController::restoreWindowFrame() {
+    PreferenceController* preferences = Preferences();
+    if (preferences == nullptr)
+        return;
+    const PreferenceLayout& layout = *preferences->m_preferenceLayout;
+    SavedWindowFrame saved;
+    saved.x = layout.WindowPositionX.load();
+    saved.y = layout.WindowPositionY.load();
+    saved.width = layout.WindowSizeWidth.load();
+    saved.height = layout.WindowSizeHeight.load();
+    saved.zoomed = layout.WindowZoomed.load();
+    saved.maximized = layout.WindowMaximized.load();
+    saved.userX = layout.UserFrameWindowPosX.load();
+    saved.userY = layout.UserFrameWindowPosY.load();
+    saved.userWidth = layout.UserFrameWindowWidth.load();
+    saved.userHeight = layout.UserFrameWindowHeight.load();
+    const RestoredWindowFrame restored =
+        RestoreWindowFrame(saved, m_window.screens(), m_window.mainScreenIndex(), m_window.minimumWidth());
+    if (restored.fullScreen) {
+        m_window.enterFullScreen(restored.frame);
+        return;
+    }
+    m_window.setFrame(restored.frame);
+    if (restored.zoom)
+        m_window.performZoom();
+}
+
+void MainWindowController::initFolderSelectPain() {
+    PreferenceController* preferences = Preferences();
+    m_panes.folderSelectOutLineView.makeRootOnly();
+    if (preferences != nullptr)
+        m_panes.folderSelectOutLineView.setSelectPath(preferences->m_preferenceConfig->FolderPath.Get(),
+                                                      true);
+}
+
+bool MainWindowController::windowShouldClose() {
+    closeMainWindow();
+    return true;
+}
+
+bool MainWindowController::windowShouldZoom() {
+    if (const std::optional<UserFrame> user = UserFrameToStore(m_window.isZoomed(), m_window.frame());
+        user && Preferences() != nullptr) {
+        PreferenceLayout& layout = *Preferences()->m_preferenceLayout;
+        layout.UserFrameWindowPosX.store(user->x);
+        layout.UserFrameWindowPosY.store(user->y);
+        layout.UserFrameWindowWidth.store(user->width);
+        layout.UserFrameWindowHeight.store(user->height);
+    }
+    return true;
+}
+
+void MainWindowController::closeMainWindow() {
+    PLR_TRACE();
+    const ScreenRect frame = m_window.frame();
+    MainController& core = MainController::GetInstance();
+    if (core.IsClosing() || m_closed.exchange(true))
+        return;
+    core.SetClosing();
+    if (PreferenceController* preferences = core.GetPreferenceController()) {
+        PreferenceLayout& layout = *preferences->m_preferenceLayout;
+        layout.WindowPositionX.store(static_cast<int64_t>(std::trunc(frame.x)));
+        layout.WindowPositionY.store(static_cast<int64_t>(std::trunc(frame.y)));
+        layout.WindowSizeWidth.store(static_cast<int64_t>(std::trunc(frame.width)));
+        layout.WindowSizeHeight.store(static_cast<int64_t>(std::trunc(frame.height)));
+        layout.WindowZoomed.store(m_window.isZoomed());
+        layout.WindowMaximized.store(m_window.isFullScreen());
+    }
+    m_paneLayoutCommands->savePaneLayout();
+    // Stopping the monitors waits for their threads.
+    m_dispatcher.PostToBackground([this, &core] {
+        if (ThreadObserveCamera* camera = core.GetThreadObserveCamera()) {
+            camera->stop();
+            camera->setCallback(nullptr, nullptr);
+        }
+        if (ThreadObserveFile* observer = core.GetThreadObserveFile()) {
+            observer->StopObserve();
+            observer->SetObserveCallback(nullptr, nullptr);
+        }
+        core.SetCallback(nullptr, nullptr);
+        m_delegate.closeMainWindow();
+    });
+}
+
+void MainWindowController::keyDown(int key) {
+    m_panes.thumbnailPainView.keyDown(key, true);
+}
+
+void MainWindowController::keyUp(int key) {
+    m_panes.thumbnailPainView.keyUp(key);
+}
+
+void MainWindowController::openFiles(const std::vector<std::string>& paths) {
+    PLR_TRACE();
+    std::vector<std::string> selection;
+    m_panes.thumbnailPainView.setSelectedFileIDList(selection);
+    selectedThumbnailList.setList(selection);
+    m_dispatcher.PostToBackground([this, paths] { openFilesInBackground(paths, {}); });
+}
+
+void MainWindowController::openFilesInBackground(std::vector<std::string> paths,
+                                                 std::vector<std::string> selection) {
+    MainController& core = MainController::GetInstance();
+    FileController* registry = core.GetFileController();
+    ThreadObserveFile* observer = core.GetThreadObserveFile();
+    PreferenceController* preferences = core.GetPreferenceController();
+    ThumbnailDataSource data;
+    std::string settledFolder, firstFile;
+    {
+        // Held for the list work only: the main thread's display steps take this lock too, so it
+        // is left before the synchronous step on the main thread.
+        std::lock_guard lock(m_objectLock);
+        if (observer != nullptr)
+            observer->PauseObserve();
+        if (isFolderSearching() && registry != nullptr)
+            registry->ClearFileRegistry();
+        std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
+            return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char l, char r) {
+                return std::tolower(static_cast<unsigned char>(l)) <
+                       std::tolower(static_cast<unsigned char>(r));
+            });
+        });
+        for (const std::string& path : paths) {
+            int kind = 0;
+            if (!ThreadObserveFile::GetObserveFileType(path, kind))
+                continue;
+            const std::string folder = GetParentPath(path);
+            const std::string name = GetFileName(path);
+            const auto inspect = [&](bool settle) {
+                const std::string fileID = MakeFileID(folder, name);
+                HeldRef<PLRFileInfo> info(registry != nullptr ? registry->GetFileInfo(fileID) : nullptr);
+                // A file that cannot be examined (gone, unreadable) has no file ID to select.
+                if (fileID.empty() || (!info && core.Inspect(folder, name, 0) != 0)) {
+                    PLR_TRACE_LOG("open files inspect error. [%s]", path.c_str());
+                    if (settle) {
+                        settledFolder.clear();
+                        firstFile.clear();
+                    }
+                    return;
+                }
+                if (std::find(selection.begin(), selection.end(), fileID) == selection.end())
+                    selection.push_back(fileID);
+            };
+            if (settledFolder.empty()) {
+                firstFile = name;
+                settledFolder = folder;
+                if (preferences != nullptr && folder != preferences->m_preferenceConfig->FolderPath.Get()) {
+                    preferences->m_preferenceConfig->FolderPath.Set(folder);
+                    preferences->saveConfig();
+                    if (registry != nullptr)
+                        registry->ClearFileRegistry();
+                    if (observer != nullptr)
+                        observer->setFolderPath(folder);
+                    setIsChangedFolder(true);
+                    if (registry != nullptr)
+                        registry->ClearDisplayList();
+                    selection.clear();
+                    m_panes.thumbnailPainView.setSelectedFileIDList(selection);
+                }
+                inspect(true);
+            } else if (folder != settledFolder) {
+                PLR_TRACE_LOG("skip diffrent folder path. [%s]", path.c_str());
+            } else {
+                inspect(false);
+            }
+        }
+        // Without a surviving file there is nothing to restore and no folder to remember.
+        if (!settledFolder.empty()) {
+            const std::string first = settledFolder + "/" + firstFile;
+            m_thumbnailListCommands->restoreActiveThumbnail(first);
+            PLR_TRACE_LOG("drug&drop. [%s]", first.c_str());
+        }
+        m_panes.thumbnailPainView.setIsManualScrolled(false);
+        data = m_thumbnailListCommands->loadThumbnailData(sortOrder, filterCondition);
+        m_panes.thumbnailPainView.setSelectedFileIDList(selection);
+        selectedThumbnailList.setList(selection);
+        selection = m_thumbnailListCommands->getExistSelectedFileList(selection, data);
+        m_panes.thumbnailPainView.setSelectedFileIDList(selection);
+        selectedThumbnailList.setList(selection);
+        openFilesFileIDList = selection;
+        if (!settledFolder.empty() && m_folderHistory != nullptr) {
+            m_folderHistory->AddPath(settledFolder, UIUtility::createDisplayPathString(settledFolder));
+            m_folderHistory->Save();
+        }
+    }
+    m_dispatcher.SyncOnMain([&] {
+        std::lock_guard lock(m_objectLock);
+        const int32_t status = getProcessingStatus();
+        if (status == ProcessingStatusCropMode || status == ProcessingStatusCropModeReserved)
+            m_previewCommands->didChangePreviewPainCropMode(false);
+        if (!settledFolder.empty())
+            m_panes.folderSelectOutLineView.setSelectPath(settledFolder, false);
+        m_panes.thumbnailPainView.setDataSource(data);
+        m_panes.thumbnailPainView.reloadData();
+        if (const std::vector<std::string> selected = m_panes.thumbnailPainView.getSelectedFileIDList();
+            !selected.empty())
+            m_panes.rawSettingPainView.setCurrentFileID(selected.front());
+        m_previewCommands->setRawSettinrPainButtonState();
+        m_previewCommands->updatePreviewImage();
+        m_delegate.setMenuRecentFolderHistory();
+        if (observer != nullptr)
+            observer->ResumeObserve();
+    });
+}
+
+bool MainWindowController::isContainsSupportOrw(const std::vector<std::string>& fileIDs) const {
+    return m_availability->isContainsSupportOrw(fileIDs);
+}
+
+bool MainWindowController::isContainsOrw(const std::vector<std::string>& fileIDs) const {
+    FileController* registry = MainController::GetInstance().GetFileController();
+    if (registry == nullptr)
+        return false;
+    for (const std::string& fileID : fileIDs) {
+        HeldRef<PLRFileInfo> info(registry->GetFileInfo(fileID));
+        if (info && info->m_fileType == PLR_FILE_ORW)
+            return true;
+    }
+    return false;
+}
+
+bool MainWindowController::isContainsSupportRating(const std::vector<std::string>& fileIDs) const {
+    PLR_TRACE();
+    return m_availability->isContainsSupportRating(fileIDs);
+}
+
+std::vector<std::string> MainWindowController::selectedSupportOrwFileIDList() {
+    std::vector<std::string> source;
+    if (!procFileIDListMember.empty())
+        source = std::exchange(procFileIDListMember, {});
+    else
+        source = m_panes.thumbnailPainView.getSelectedFileIDListToCopy();
+    std::vector<std::string> result;
+    for (const std::string& fileID : source)
+        if (isContainsSupportOrw({fileID}))
+            result.push_back(fileID);
+    return result;
+}
+
+int32_t MainWindowController::getPreviewImageMode() const {
+    if (m_panes.previewPainView.scaleMode() != 0)
+        return 2;
+    const int32_t split = m_panes.previewPainView.splitMode();
+    return split == 1 || split == 2 ? 2 : 0;
+}
+
+void MainWindowController::changeInformationDisplay() {
+    if (!Platform::IsMainThread()) {
+        m_dispatcher.PostToMain([this] { changeInformationDisplay(); });
+        return;
+    }
+    PreferenceController* preferences = Preferences();
+    if (preferences == nullptr)
+        return;
+    const bool wasOff = preferences->m_preferenceConfig->InformationDisplayMode.load() == 0;
+    m_panes.previewPainView.changeInformationDisplay(wasOff);
+    preferences->m_preferenceConfig->InformationDisplayMode.store(wasOff ? 1 : 0);
+    preferences->saveConfig();
+}
+
+std::string MainWindowController::reservedFileID() const {
+    std::lock_guard lock(m_reservedLock);
+    return m_reservedFileID;
+}
+
+void MainWindowController::setReservedFileID(const std::string& fileID) {
+    std::lock_guard lock(m_reservedLock);
+    m_reservedFileID = fileID;
+}
+
+std::vector<std::string> MainWindowController::copySelectedList() const {
+    return selectedThumbnailList.copySelectedList();
+}
+
+std::vector<std::string> MainWindowController::getSelectedFileIDList() const {
+    return m_panes.thumbnailPainView.getSelectedFileIDList();
+}
+
+std::string MainWindowController::activePreviewFileID() const {
+    return m_panes.previewPainView.activePreviewFileID();
+}
+
+int32_t MainWindowController::activePreviewActionMode() const {
+    return m_panes.previewPainView.activePreviewActionMode();
+}
+
+bool MainWindowController::isShowEnableImage() const {
+    return m_panes.previewPainView.isShowEnableImage();
+}
+
+bool MainWindowController::isUpdatePreviewButtonHidden() const {
+    return m_panes.previewPainView.isUpdatePreviewButtonHidden();
+}
+
+bool MainWindowController::isExistValidData() const {
+    return m_panes.thumbnailPainView.isExistValidData();
+}
+
+int32_t MainWindowController::getProcessingStatus() const {
+    return m_delegate.processingStatus().getProcessingStatus();
+}
+
+bool MainWindowController::isConnected() const {
+    ThreadObserveCamera* camera = MainController::GetInstance().GetThreadObserveCamera();
+    return camera != nullptr && camera->isConnected();
+}
+
+bool MainWindowController::IsPreviewType2() const {
+    return MainController::GetInstance().IsPreviewType2();
+}
+
+bool MainWindowController::CheckCopiedProfile() const {
+    return MainController::GetInstance().CheckCopiedProfile();
+}
+
+void MainWindowController::GetHistoryNum(int64_t& maximum, int64_t& current) const {
+    MainController::GetInstance().GetHistoryNum(maximum, current);
+}
+
+bool MainWindowController::IsCustomSettingSupported() const {
+    return MainController::GetInstance().IsCustomSettingSupported();
+}
+
+int32_t MainWindowController::GetImageTypeFromFile(const std::string& path) const {
+    return static_cast<int32_t>(::GetImageTypeFromFile(path.c_str()));
+}
+
+void MainWindowController::updateMenuState() {
+    m_delegate.updateMenuState();
+}
+
+bool MainWindowController::isMainThread() const {
+    return Platform::IsMainThread();
+}
+
+void MainWindowController::postToMain(std::function<void()> block) {
+    m_dispatcher.PostToMain(std::move(block));
+}
+
+int32_t MainWindowController::previewSplitMode() const {
+    return m_panes.previewPainView.splitMode();
+}
+
+int32_t MainWindowController::activePreviewIndex() const {
+    return m_panes.previewPainView.activePreviewIndex();
+}
+
+void MainWindowController::setPreviewIndicatorHidden(int32_t paneIndex, bool hidden) {
+    m_panes.previewPainView.setPreviewIndicatorHidden(paneIndex, hidden);
+}
+
+bool MainWindowController::isProgressIndicatorViewHidden() const {
+    return m_window.isProgressIndicatorViewHidden();
+}
+
+void MainWindowController::setProgressIndicatorViewHidden(bool hidden) {
+    m_window.setProgressIndicatorViewHidden(hidden);
+}
+
+void MainWindowController::setHideSetting(bool hide) {
+    m_panes.rawSettingPainView.setHideSetting(hide);
+}
+
+void MainWindowController::reloadData() {
+    m_panes.rawSettingPainView.reloadData();
+}
+
+FileController& MainWindowController::fileRegistry() {
+    // The registry lives from the core's start to its end; a window exists only in between.
+    static FileController empty;
+    FileController* registry = MainController::GetInstance().GetFileController();
+    return registry != nullptr ? *registry : empty;
+}
+
+void MainWindowController::setEnabledMainWindow(bool enabled) {
+    m_panes.folderSelectOutLineView.setEnabled(enabled);
+    m_panes.rawSettingPainView.setControlsEnabled(enabled);
+}
+
+int32_t MainWindowController::previewDisplayMode() const {
+    PreferenceController* preferences = Preferences();
+    return preferences != nullptr ? preferences->m_preferenceConfig->PreviewDisplayMode.load() : 1;
+}
+
+Dispatcher& MainWindowNotifyHost::dispatcher() {
+    return m_owner.dispatcherRef();
+}
+
+PreferenceController* MainWindowNotifyHost::preferenceController() {
+    return MainController::GetInstance().GetPreferenceController();
+}
+
+ThreadObserveFile* MainWindowNotifyHost::folderObserver() {
+    return MainController::GetInstance().GetThreadObserveFile();
+}
+
+ThreadObserveCamera* MainWindowNotifyHost::cameraMonitor() {
+    return MainController::GetInstance().GetThreadObserveCamera();
+}
+
+FileController* MainWindowNotifyHost::fileRegistry() {
+    return MainController::GetInstance().GetFileController();
+}
+
+bool MainWindowNotifyHost::IsCustomSettingSupported() {
+    return MainController::GetInstance().IsCustomSettingSupported();
+}
+
+int64_t MainWindowNotifyHost::EnumCustomSettings() {
+    return MainController::GetInstance().EnumCustomSettings();
+}
+
+void MainWindowNotifyHost::ClearCustomSettings() {
+    MainController::GetInstance().ClearCustomSettings();
+}
+
+ThumbnailListData MainWindowNotifyHost::copySelectedList() {
+    return m_owner.selectedThumbnailList.copySelectedList();
+}
+
+bool MainWindowNotifyHost::isChangedFolder() {
+    return m_owner.isChangedFolder();
+}
+
+void MainWindowNotifyHost::setIsChangedFolder(bool changed) {
+    m_owner.setIsChangedFolder(changed);
+}
+
+void MainWindowNotifyHost::setIsFolderSearching(bool searching) {
+    m_owner.setIsFolderSearching(searching);
+}
+
+void MainWindowNotifyHost::setSelectedFileIDList(const ThumbnailListData& list) {
+    m_owner.thumbnailPainView().setSelectedFileIDList(list);
+}
+
+void MainWindowNotifyHost::setDataSource(const ThumbnailListData& list) {
+    m_owner.postToMain([this, list] { m_owner.thumbnailPainView().setDataSource(list); });
+}
+
+ThumbnailListData MainWindowNotifyHost::loadThumbnailData() {
+    return m_owner.thumbnailListCommands().loadThumbnailData(m_owner.sortOrder, m_owner.filterCondition);
+}
+
+ThumbnailListData MainWindowNotifyHost::getExistSelectedFileList(const ThumbnailListData& list) {
+    return m_owner.thumbnailListCommands().getExistSelectedFileList(list, loadThumbnailData());
+}
+
+void MainWindowNotifyHost::showList() {
+    setDataSource(loadThumbnailData());
+}
+
+void MainWindowNotifyHost::updateThumbnailPain(bool rebuildSelection) {
+    (void)rebuildSelection;
+    showList();
+}
+
+void MainWindowNotifyHost::updateDisplayThumbnailPain() {
+    showList();
+}
+
+void MainWindowNotifyHost::updateThumbnailPainWithFileID(const std::string& fileID) {
+    (void)fileID;
+    showList();
+}
+
+void MainWindowNotifyHost::restoreActiveThumbnail(const std::string& path) {
+    m_owner.thumbnailListCommands().restoreActiveThumbnail(path);
+}
+
+void MainWindowNotifyHost::selectFallbackFolder(const std::string& folder) {
+    m_owner.thumbnailPainView().setSelectedPath(folder);
+    m_owner.folderSelectOutLineView().setSelectPath(folder, true);
+    m_owner.thumbnailListCommands().changeFolderRefresh(folder);
+}
+
+void MainWindowNotifyHost::doCameraConnectedProcess(bool connected) {
+    m_owner.cameraCommands().doCameraConnectedProcess(connected);
+}
+
+void MainWindowNotifyHost::setCameraName(const std::string& name) {
+    m_owner.postToMain([this, name] { m_owner.window().setCameraName(name); });
+}
+
+void MainWindowNotifyHost::resetTitlePainView() {
+    m_owner.postToMain([this] { m_owner.window().resetTitlePainView(); });
+}
+
+void MainWindowNotifyHost::setBatteryRemain(int64_t bodyBatteryInfo, int64_t bodyBattery2Info,
+                                            int64_t gripBatteryInfo, int64_t gripBattery2Info,
+                                            int64_t bodyBatteryRatio, int64_t bodyBattery2Ratio,
+                                            int64_t gripBatteryRatio, int64_t gripBattery2Ratio) {
+    m_owner.postToMain([=, this] {
+        m_owner.window().setBatteryRemain(bodyBatteryInfo, bodyBattery2Info, gripBatteryInfo,
+                                          gripBattery2Info, bodyBatteryRatio, bodyBattery2Ratio,
+                                          gripBatteryRatio, gripBattery2Ratio);
+    });
+}
+
+void MainWindowNotifyHost::closeCopyProfileWindow() {
+    m_owner.cameraCommands().closeCopyProfileWindow();
+}
+
+void MainWindowNotifyHost::createFavoritesFileIDList(const ThumbnailListData& list) {
+    m_owner.cameraCommands().createFavoritesFileIDList(list);
+}
+
+void MainWindowNotifyHost::doConvertFavorites() {
+    m_owner.cameraCommands().doConvertFavorites();
+}
+
+void MainWindowNotifyHost::setCameraError(int64_t resultCode, const std::string& errorMsg) {
+    m_owner.indicators().setCameraError(resultCode, errorMsg);
+}

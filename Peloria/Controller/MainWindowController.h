@@ -1,0 +1,327 @@
+// The main window's controller: its members and their initial values, the set-up of the window
+// and its panes, the window frame, the teardown at close, the key routing and the queries that
+// many command groups share. Plain C++: the window, the panes, the command groups and the
+// application delegate are reached through interfaces, so tests build it without a display.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Common/WindowGeometry.h"
+#include "CommandAvailability.h"
+#include "ConditionGate.h"
+#include "MainWindowCommands.h"
+#include "MainWindowIndicators.h"
+#include "MainWindowNotifyCallback.h"
+#include "MainWindowPanes.h"
+#include "NotifyCallback.h"
+#include "Views/ThumbnailPain/ThumbnailSelectedList.h"
+
+class Dispatcher;
+class IDialogService;
+class PathHistory;
+class ProcessingStatus;
+
+// What the main window asks of the application delegate.
+class mainWindowDelegate {
+public:
+    virtual ~mainWindowDelegate() = default;
+    // The window has been taken down; the delegate finishes the application.
+    virtual void closeMainWindow() = 0;
+    virtual ProcessingStatus& processingStatus() = 0;
+    virtual void updateMenuState() = 0;
+    virtual void setMenuRecentFolderHistory() = 0;
+};
+
+// A screen's whole frame and the part not covered by panels, y up.
+struct ScreenFrames {
+    ScreenRect frame;
+    ScreenRect visible;
+};
+
+// The window of the controller: frame in y-up screen coordinates, zoom and full screen, the
+// overlays and the title-bar accessory.
+class IMainWindowView {
+public:
+    virtual ~IMainWindowView() = default;
+    virtual void setWindowTitle(const std::string& title) = 0;
+    virtual double minimumWidth() const = 0;
+    virtual std::vector<ScreenFrames> screens() const = 0;
+    virtual size_t mainScreenIndex() const = 0;
+    virtual ScreenRect frame() const = 0;
+    virtual void setFrame(const ScreenRect& frame) = 0;
+    virtual bool isZoomed() const = 0;
+    virtual bool isFullScreen() const = 0;
+    virtual void performZoom() = 0;
+    virtual void enterFullScreen(const ScreenRect& screenFrame) = 0;
+    virtual bool isProgressIndicatorViewHidden() const = 0;
+    virtual void setProgressIndicatorViewHidden(bool hidden) = 0;
+    // The crop-size and angle tooltip windows, created hidden.
+    virtual void createTooltipWindows() = 0;
+    virtual void setTitlePainLayout() = 0;
+    virtual void setViewColor() = 0;
+    // The title pane (main thread).
+    virtual void setCameraName(const std::string& name) = 0;
+    virtual void setBatteryRemain(int64_t bodyBatteryInfo, int64_t bodyBattery2Info, int64_t gripBatteryInfo,
+                                  int64_t gripBattery2Info, int64_t bodyBatteryRatio,
+                                  int64_t bodyBattery2Ratio, int64_t gripBatteryRatio,
+                                  int64_t gripBattery2Ratio) = 0;
+    virtual void resetTitlePainView() = 0;
+};
+
+// The layout values the frame restore reads.
+struct SavedWindowFrame {
+    int64_t x = 0, y = 0, width = 0, height = 0;
+    bool zoomed = false;
+    bool maximized = false;
+    int64_t userX = 0, userY = 0, userWidth = 0, userHeight = 0;
+};
+
+struct RestoredWindowFrame {
+    ScreenRect frame;
+    // The frame is a screen's whole frame, shown full screen.
+    bool fullScreen = false;
+    // The window is zoomed after the frame is set.
+    bool zoom = false;
+    size_t screen = 0;
+};
+
+// Where a saved window opens, y up.
+RestoredWindowFrame RestoreWindowFrame(const SavedWindowFrame& saved,
+                                       const std::vector<ScreenFrames>& screens, size_t mainScreen,
+                                       double minimumWidth);
+
+// What a zoom stores as the user frame: the frame truncated, or nothing for a zoomed window.
+struct UserFrame {
+    int64_t x, y, width, height;
+    bool operator==(const UserFrame&) const = default;
+};
+std::optional<UserFrame> UserFrameToStore(bool zoomed, const ScreenRect& frame);
+
+class MainWindowController;
+
+// The notification dispatch's view of the main window controller.
+class MainWindowNotifyHost : public IMainWindowNotifyHost {
+public:
+    explicit MainWindowNotifyHost(MainWindowController& owner) : m_owner(owner) {}
+
+    Dispatcher& dispatcher() override;
+    PreferenceController* preferenceController() override;
+    ThreadObserveFile* folderObserver() override;
+    ThreadObserveCamera* cameraMonitor() override;
+    FileController* fileRegistry() override;
+    bool IsCustomSettingSupported() override;
+    int64_t EnumCustomSettings() override;
+    void ClearCustomSettings() override;
+    ThumbnailListData copySelectedList() override;
+    bool isChangedFolder() override;
+    void setIsChangedFolder(bool changed) override;
+    void setIsFolderSearching(bool searching) override;
+    void setSelectedFileIDList(const ThumbnailListData& list) override;
+    void setDataSource(const ThumbnailListData& list) override;
+    void lockThumbnailPainData() override { m_thumbnailPainDataLock.lock(); }
+    void unlockThumbnailPainData() override { m_thumbnailPainDataLock.unlock(); }
+    // The placeholder thumbnail pane shows no load progress.
+    void resetProgressNum() override {}
+    void setProgressNum(int32_t) override {}
+    void setProgressHidden(bool) override {}
+    void hideProgress() override {}
+    void setIsFolderLoading(bool) override {}
+    void closeDocMenu() override {}
+    ThumbnailListData loadThumbnailData() override;
+    ThumbnailListData getExistSelectedFileList(const ThumbnailListData& list) override;
+    void updateThumbnailPain(bool rebuildSelection) override;
+    void updateDisplayThumbnailPain() override;
+    void updateThumbnailPainWithFileID(const std::string& fileID) override;
+    void restoreActiveThumbnail(const std::string& path) override;
+    void selectFallbackFolder(const std::string& folder) override;
+    void doCameraConnectedProcess(bool connected) override;
+    void setCameraName(const std::string& name) override;
+    void resetTitlePainView() override;
+    void setBatteryRemain(int64_t bodyBatteryInfo, int64_t bodyBattery2Info, int64_t gripBatteryInfo,
+                          int64_t gripBattery2Info, int64_t bodyBatteryRatio, int64_t bodyBattery2Ratio,
+                          int64_t gripBatteryRatio, int64_t gripBattery2Ratio) override;
+    void updateFileInfo(const std::string&, const std::string&, bool) override {}
+    void closeCopyProfileWindow() override;
+    void createFavoritesFileIDList(const ThumbnailListData& list) override;
+    void doConvertFavorites() override;
+    void initializeHistogramPain() override {}
+    void setCameraError(int64_t resultCode, const std::string& errorMsg) override;
+
+private:
+    // Shows the list in the thumbnail pane on the main thread.
+    void showList();
+
+    MainWindowController& m_owner;
+    // The thumbnail pane's lock, held while its data source is replaced.
+    std::mutex m_thumbnailPainDataLock;
+};
+
+class MainWindowController : public AvailabilityContext, public IMainWindowIndicatorHost {
+public:
+    MainWindowController(mainWindowDelegate& delegate, IMainWindowView& window, const MainWindowPanes& panes,
+                         Dispatcher& dispatcher, IDialogService& dialogs);
+    ~MainWindowController() override;
+    MainWindowController(const MainWindowController&) = delete;
+    MainWindowController& operator=(const MainWindowController&) = delete;
+
+    // The command groups, replaced by the commands that own them.
+    void setThumbnailListCommands(std::unique_ptr<ThumbnailListCommands> commands);
+    void setPreviewCommands(std::unique_ptr<PreviewCommands> commands);
+    void setPaneLayoutCommands(std::unique_ptr<PaneLayoutCommands> commands);
+    void setCameraCommands(std::unique_ptr<CameraCommands> commands);
+    ThumbnailListCommands& thumbnailListCommands() { return *m_thumbnailListCommands; }
+    PreviewCommands& previewCommands() { return *m_previewCommands; }
+    CameraCommands& cameraCommands() { return *m_cameraCommands; }
+    IMainWindowView& window() { return m_window; }
+    IFolderSelectOutLineView& folderSelectOutLineView() { return m_panes.folderSelectOutLineView; }
+    // The user parameter of the notification callback.
+    IMainWindowNotifyHost* notifyHost() { return &m_notifyHost; }
+
+    void initializeProperty();
+    void windowDidLoad();
+    void initializeController();
+    void restoreWindowFrame();
+    void initFolderSelectPain();
+    bool windowShouldClose();
+    bool windowShouldZoom();
+    void closeMainWindow();
+    void keyDown(int key);
+    void keyUp(int key);
+
+    // Selects the files in their folder (from the main thread; the work runs in the background).
+    void openFiles(const std::vector<std::string>& paths);
+
+    bool isContainsSupportOrw(const std::vector<std::string>& fileIDs) const;
+    bool isContainsOrw(const std::vector<std::string>& fileIDs) const;
+    bool isContainsSupportRating(const std::vector<std::string>& fileIDs) const;
+    std::vector<std::string> selectedSupportOrwFileIDList();
+    int32_t getPreviewImageMode() const;
+    void changeInformationDisplay();
+
+    // Properties.
+    bool isFolderSearching() const { return m_isFolderSearching.load(); }
+    void setIsFolderSearching(bool searching) { m_isFolderSearching.store(searching); }
+    bool isConnectUpdating() const { return m_isConnectUpdating.load(); }
+    void setIsConnectUpdating(bool updating) { m_isConnectUpdating.store(updating); }
+    bool isChangedFolder() const { return m_isChangedFolder.load(); }
+    void setIsChangedFolder(bool changed) { m_isChangedFolder.store(changed); }
+    std::string reservedFileID() const;
+    void setReservedFileID(const std::string& fileID);
+    mainWindowDelegate& delegate() { return m_delegate; }
+
+    // Members the command groups share, with their values after set-up.
+    int32_t sortOrder = 1;
+    uint32_t filterCondition = 0x408003;
+    bool isNeedSetBeforeImage = false;
+    std::atomic<bool> isFinishConvertImage{false};
+    bool isNeedChangePreviewImage = false;
+    ThumbnailSelectedList selectedThumbnailList;
+    std::string currentProcessingFileID;
+    // The pause gate of the batches and its condition: 1 running, 0 paused.
+    ConditionGate lockConvertImage{1};
+    std::atomic<int32_t> lockCondition{1};
+    uint32_t assertionID = 0;
+    int32_t beforeSplitMode = 0;
+    // One whole-list re-inspection at a time.
+    ConditionGate lockUpdateInfo{0};
+    std::atomic<bool> isThumbnailRefresh{false};
+    std::atomic<bool> isFinishCopyImage{false};
+    int64_t m_prevOrwWidth = 0;
+    int64_t m_prevOrwHeight = 0;
+    int32_t m_prevImageRotate = 0;
+    std::string selectedInvalidID;
+    uint64_t m_ApplyContinue = 0;
+    std::atomic<bool> isFinishDelete{false};
+    std::vector<std::string> openFilesFileIDList;
+    std::vector<std::string> procFileIDListMember;
+    std::vector<std::string> favoritesfileIDList;
+    std::map<std::string, bool> dicStandAlone;
+    bool isNeedPreviewUpdate = false;
+    bool isResorePreview = false;
+    bool isKeepScaleValue = true;
+    std::string copyFolderPathMember;
+    double thumbnailScrollRatio = 0.0;
+    // The controller's own lock: list building, the restore of the remembered image and the display
+    // of a developed or hover preview take it.
+    std::recursive_mutex& objectLock() { return m_objectLock; }
+    std::mutex& lockThumbnailPain() { return m_lockThumbnailPain; }
+    PathHistory* folderHistory() const { return m_folderHistory; }
+    MainWindowIndicators& indicators() { return *m_indicators; }
+    CommandAvailability& availability() { return *m_availability; }
+    IThumbnailPainView& thumbnailPainView() { return m_panes.thumbnailPainView; }
+    Dispatcher& dispatcherRef() { return m_dispatcher; }
+    IPreviewPainView& previewPainView() { return m_panes.previewPainView; }
+
+    // AvailabilityContext.
+    std::vector<std::string> copySelectedList() const override;
+    std::vector<std::string> getSelectedFileIDList() const override;
+    std::string activePreviewFileID() const override;
+    int32_t activePreviewActionMode() const override;
+    bool isShowEnableImage() const override;
+    bool isUpdatePreviewButtonHidden() const override;
+    bool isExistValidData() const override;
+    bool isConfirmCropOpen() const override { return false; }
+    bool isCropSizeAlertOpen() const override { return false; }
+    int32_t getProcessingStatus() const override;
+    bool isConnected() const override;
+    bool IsPreviewType2() const override;
+    bool CheckCopiedProfile() const override;
+    void GetHistoryNum(int64_t& maximum, int64_t& current) const override;
+    bool IsCustomSettingSupported() const override;
+    int32_t GetImageTypeFromFile(const std::string& path) const override;
+    void updateMenuState() override;
+
+    // IMainWindowIndicatorHost.
+    bool isMainThread() const override;
+    void postToMain(std::function<void()> block) override;
+    int32_t previewSplitMode() const override;
+    int32_t activePreviewIndex() const override;
+    void setPreviewIndicatorHidden(int32_t paneIndex, bool hidden) override;
+    bool isProgressIndicatorViewHidden() const override;
+    void setProgressIndicatorViewHidden(bool hidden) override;
+    void setHideSetting(bool hide) override;
+    void reloadData() override;
+    std::vector<std::string> procFileIDList() const override { return procFileIDListMember; }
+    FileController& fileRegistry() override;
+    int32_t processingStatus() const override { return getProcessingStatus(); }
+    void setEnabledMainWindow(bool enabled) override;
+    void saveCopyImage() override {}
+    std::string copyFolderPath() const override { return copyFolderPathMember; }
+    int32_t previewDisplayMode() const override;
+    ScreenRect mainWindowFrame() const override { return m_window.frame(); }
+
+private:
+    void openFilesInBackground(std::vector<std::string> paths, std::vector<std::string> selection);
+
+    mainWindowDelegate& m_delegate;
+    IMainWindowView& m_window;
+    MainWindowPanes m_panes;
+    Dispatcher& m_dispatcher;
+    IDialogService& m_dialogs;
+    std::unique_ptr<ThumbnailListCommands> m_thumbnailListCommands;
+    std::unique_ptr<PreviewCommands> m_previewCommands;
+    std::unique_ptr<PaneLayoutCommands> m_paneLayoutCommands;
+    std::unique_ptr<CameraCommands> m_cameraCommands;
+    std::unique_ptr<MainWindowIndicators> m_indicators;
+    std::unique_ptr<CommandAvailability> m_availability;
+    MainWindowNotifyHost m_notifyHost{*this};
+
+    std::recursive_mutex m_objectLock;
+    std::mutex m_lockThumbnailPain;
+    PathHistory* m_folderHistory = nullptr;
+    std::atomic<bool> m_isFolderSearching{true};
+    std::atomic<bool> m_isConnectUpdating{false};
+    std::atomic<bool> m_isChangedFolder{false};
+    mutable std::mutex m_reservedLock;
+    std::string m_reservedFileID;
+    std::atomic<bool> m_closed{false};
+};

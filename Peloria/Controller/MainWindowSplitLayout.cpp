@@ -1,0 +1,191 @@
+#include "MainWindowSplitLayout.h"
+
+#include "MainController.h"
+#include "PreferenceController.h"
+#include "PreferenceLayout.h"
+
+namespace {
+
+constexpr double kFolderOutlineMin = 85;
+constexpr double kInformationOutlineMin = 225;
+
+PaneLayout::Rect ToRect(const QRectF& frame) {
+    return {frame.x(), frame.y(), frame.width(), frame.height()};
+}
+
+template <size_t N> std::array<PaneLayout::Rect, N> Panes(const CustomSplitView& splitView) {
+    std::array<PaneLayout::Rect, N> panes{};
+    const std::vector<SplitPaneFrame> frames = splitView.paneFrames();
+    for (size_t i = 0; i < N && i < frames.size(); ++i)
+        panes[i] = ToRect(frames[i].frame);
+    return panes;
+}
+
+template <size_t N> void Apply(CustomSplitView& splitView, const std::array<PaneLayout::Rect, N>& panes) {
+    std::vector<double> lengths;
+    for (const PaneLayout::Rect& pane : panes)
+        lengths.push_back(splitView.isVertical() ? pane.width : pane.height);
+    splitView.setPaneLengths(lengths);
+}
+
+// The layout record's pane fields.
+PaneLayout::LayoutFields Fields(const PreferenceLayout& layout) {
+    PaneLayout::LayoutFields fields;
+    fields.OpenStateLeftPain = layout.OpenStateLeftPain.load();
+    fields.OpenStateRightPain = layout.OpenStateRightPain.load();
+    fields.OpenStateThumbnailPain = layout.OpenStateThumbnailPain.load();
+    fields.SplitLeftPainPosition = layout.SplitLeftPainPosition.load();
+    fields.SplitRightPainWidth = layout.SplitRightPainWidth.load();
+    fields.SplitThumbnailHeight = layout.SplitThumbnailHeight.load();
+    fields.SplitFolderPainPosition = layout.SplitFolderPainPosition.load();
+    fields.SplitRawInfoPosition = layout.SplitRawInfoPosition.load();
+    return fields;
+}
+
+} // namespace
+
+MainWindowSplitLayout::MainWindowSplitLayout(MainSplitView& mainSplitView,
+                                             CustomSplitView& thumbnailSplitView,
+                                             CustomSplitView& folderSelectSplitView)
+    : m_main(mainSplitView), m_thumbnail(thumbnailSplitView), m_folder(folderSelectSplitView) {
+    m_main.setDelegate(this);
+    m_thumbnail.setDelegate(this);
+    m_folder.setDelegate(this);
+}
+
+PreferenceLayout* MainWindowSplitLayout::Layout() {
+    PreferenceController* preferences = MainController::GetInstance().GetPreferenceController();
+    return preferences != nullptr ? preferences->m_preferenceLayout : nullptr;
+}
+
+PaneLayout::SplitView MainWindowSplitLayout::kind(const CustomSplitView& splitView) const {
+    if (&splitView == &m_main)
+        return PaneLayout::SplitView::Main;
+    if (&splitView == &m_thumbnail)
+        return PaneLayout::SplitView::Thumbnail;
+    if (&splitView == &m_folder)
+        return PaneLayout::SplitView::Folder;
+    return PaneLayout::SplitView::Other;
+}
+
+PaneLayout::LimitContext MainWindowSplitLayout::context() const {
+    PaneLayout::LimitContext context;
+    context.leftOpen = m_main.isExpandLeftPanel();
+    context.rightOpen = m_main.isExpandRightPanel();
+    if (const PreferenceLayout* layout = Layout()) {
+        context.stripOpen = layout->OpenStateThumbnailPain.load() == 1;
+        context.splitLeftPainPosition = static_cast<double>(layout->SplitLeftPainPosition.load());
+        context.splitRightPainWidth = static_cast<double>(layout->SplitRightPainWidth.load());
+    }
+    context.contentFrameHeight = m_main.height();
+    context.windowFrameWidth = m_main.width();
+    context.folderOutlineMin = kFolderOutlineMin;
+    context.informationOutlineMin = kInformationOutlineMin;
+    context.folderSplitHeight = m_folder.height();
+    return context;
+}
+
+double MainWindowSplitLayout::constrainMinCoordinate(CustomSplitView& splitView, double proposed,
+                                                     int divider) {
+    return PaneLayout::constrainMinCoordinate(kind(splitView), divider, proposed,
+                                              splitView.dividerThickness(), context());
+}
+
+double MainWindowSplitLayout::constrainMaxCoordinate(CustomSplitView& splitView, double proposed,
+                                                     int divider) {
+    return PaneLayout::constrainMaxCoordinate(kind(splitView), divider, proposed,
+                                              splitView.dividerThickness(), context());
+}
+
+bool MainWindowSplitLayout::resizeSubviews(CustomSplitView& splitView) {
+    const double d = splitView.dividerThickness();
+    const double width = splitView.width();
+    const double height = splitView.height();
+    // Before the first layout the panes have no frames to share out.
+    const QList<int> sizes = splitView.sizes();
+    if (sizes.isEmpty() || (sizes.value(0) == 0 && sizes.value(1) == 0))
+        return false;
+    switch (kind(splitView)) {
+    case PaneLayout::SplitView::Main:
+        if (splitView.count() != 3)
+            return false;
+        Apply(splitView,
+              PaneLayout::resizeMainSplit(width, height, d, Panes<3>(splitView), m_main.isExpandLeftPanel(),
+                                          m_main.isExpandRightPanel()));
+        return true;
+    case PaneLayout::SplitView::Thumbnail:
+        if (splitView.count() != 2)
+            return false;
+        Apply(splitView,
+              PaneLayout::resizeThumbnailSplit(width, height, d, Panes<2>(splitView), context().stripOpen));
+        return true;
+    case PaneLayout::SplitView::Folder:
+        if (splitView.count() != 2)
+            return false;
+        Apply(splitView, PaneLayout::resizeFolderSplit(width, height, d, Panes<2>(splitView), true));
+        return true;
+    case PaneLayout::SplitView::Other:
+        break;
+    }
+    return false;
+}
+
+void MainWindowSplitLayout::applyPendingRestore() {
+    PreferenceLayout* layout = Layout();
+    if (!m_restorePending || layout == nullptr)
+        return;
+    m_restorePending = false;
+    if (PreferenceController* preferences = MainController::GetInstance().GetPreferenceController())
+        preferences->adjustSplitThumbnailHeight(
+            static_cast<int64_t>(m_main.window()->height() - m_main.height()));
+    const PaneLayout::LayoutFields fields = Fields(*layout);
+    const PaneLayout::RestorePlan plan =
+        PaneLayout::restoreLayout(fields, m_main.width(), m_thumbnail.height(), m_main.dividerThickness());
+    m_main.setIsExpandLeftPanel(plan.leftOpen);
+    m_main.setIsExpandRightPanel(plan.rightOpen);
+    for (const PaneLayout::DividerMove& move : plan.moves) {
+        switch (move.divider) {
+        case PaneLayout::Divider::Main0:
+            m_main.setPosition(move.position, 0);
+            break;
+        case PaneLayout::Divider::Main1:
+            m_main.setPosition(move.position, 1);
+            break;
+        case PaneLayout::Divider::Thumbnail0:
+            m_thumbnail.setPosition(move.position, 0);
+            break;
+        case PaneLayout::Divider::Folder0:
+            m_folder.setPosition(move.position, 0);
+            break;
+        case PaneLayout::Divider::Settings0:
+            // The settings panel has no split view of its own yet.
+            break;
+        }
+    }
+}
+
+void MainWindowSplitLayout::savePaneLayout() {
+    PreferenceLayout* layout = Layout();
+    if (layout == nullptr)
+        return;
+    PaneLayout::LayoutFields fields = Fields(*layout);
+    PaneLayout::PaneSizes sizes;
+    const std::vector<SplitPaneFrame> main = m_main.paneFrames();
+    const std::vector<SplitPaneFrame> thumbnail = m_thumbnail.paneFrames();
+    const std::vector<SplitPaneFrame> folder = m_folder.paneFrames();
+    if (main.size() == 3) {
+        sizes.leftWidth = main[0].frame.width();
+        sizes.rightWidth = main[2].frame.width();
+    }
+    if (thumbnail.size() == 2)
+        sizes.stripHeight = thumbnail[1].frame.height();
+    if (!folder.empty())
+        sizes.folderTreeHeight = folder[0].frame.height();
+    fields = PaneLayout::saveLayout(fields, sizes, m_main.isExpandLeftPanel(), m_main.isExpandRightPanel(),
+                                    layout->OpenStateThumbnailPain.load() == 1);
+    layout->SplitLeftPainPosition.store(fields.SplitLeftPainPosition);
+    layout->SplitRightPainWidth.store(fields.SplitRightPainWidth);
+    layout->SplitThumbnailHeight.store(fields.SplitThumbnailHeight);
+    layout->SplitFolderPainPosition.store(fields.SplitFolderPainPosition);
+    layout->SplitRawInfoPosition.store(fields.SplitRawInfoPosition);
+}

@@ -1,0 +1,36 @@
+// The main window's three split views driven by the pane layout rules: the owner that keeps every
+// divider within its limits and shares a changed size among the panes, and the restore at set-up
+// and the save at close of the divider positions in the layout record.
+#pragma once
+
+#include "CustomSplitView.h"
+#include "MainWindowCommands.h"
+#include "MainWindowPaneLayout.h"
+
+struct PreferenceLayout;
+
+class MainWindowSplitLayout : public PaneLayoutCommands, public CustomSplitViewDelegate {
+public:
+    MainWindowSplitLayout(MainSplitView& mainSplitView, CustomSplitView& thumbnailSplitView,
+                          CustomSplitView& folderSelectSplitView);
+
+    // Set-up asks for the restore before the window is laid out; it is applied once it is.
+    void restorePaneLayout() override { m_restorePending = true; }
+    void applyPendingRestore();
+    void savePaneLayout() override;
+
+    double constrainMinCoordinate(CustomSplitView& splitView, double proposed, int divider) override;
+    double constrainMaxCoordinate(CustomSplitView& splitView, double proposed, int divider) override;
+    bool resizeSubviews(CustomSplitView& splitView) override;
+    void didResizeSubviews(CustomSplitView&) override {}
+
+private:
+    PaneLayout::SplitView kind(const CustomSplitView& splitView) const;
+    PaneLayout::LimitContext context() const;
+    static PreferenceLayout* Layout();
+
+    MainSplitView& m_main;
+    CustomSplitView& m_thumbnail;
+    CustomSplitView& m_folder;
+    bool m_restorePending = false;
+};

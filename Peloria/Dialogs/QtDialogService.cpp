@@ -1,0 +1,128 @@
+#include "QtDialogService.h"
+
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include "Common/Localizer.h"
+#include "ErrorAlertWindowController.h"
+#include "FolderLodingAlertWindowController.h"
+#include "PLRAlertWindowController.h"
+
+namespace {
+
+QString Text(const std::string& key) {
+    return key.empty() ? QString() : Localizer::text(key.c_str());
+}
+
+// The message of a request: its key's text, followed by the texts shown as they are.
+QString MessageText(const DialogRequest& request) {
+    QString message = Text(request.messageKey);
+    for (const std::string& text : request.texts)
+        message += (message.isEmpty() ? "" : "\n\n") + QString::fromStdString(text);
+    return message;
+}
+
+class NoProgressWindow : public IProgressWindow {
+public:
+    void setProgress(int32_t, int32_t) override {}
+    void setText(const std::string&, const std::string&) override {}
+    void close() override {}
+};
+
+} // namespace
+
+class QtDialogService::AttentionDelegate : public AlertWindowControllerDelegate {
+public:
+    explicit AttentionDelegate(QtDialogService& owner) : m_owner(owner) {}
+    void delegateAlertWindowControllerClose(BaseAlertWindowController*, int64_t status) override {
+        if (m_owner.m_attentionClosed)
+            m_owner.m_attentionClosed(static_cast<int32_t>(status));
+    }
+    void delegateAlertWindowControllerSetPreviewMode(BaseAlertWindowController*, int32_t) override {}
+    void delegateAlertWindowControllerConfirmStopConvert(BaseAlertWindowController*) override {}
+    void delegateAlertWindowControllerConfirmStopCopyImage(BaseAlertWindowController*) override {}
+    void delegateAlertWindowControllerConfirmStopDeleteImage(BaseAlertWindowController*) override {}
+    bool delegateAlertWindowControllerConfirmConvertCancel() override { return false; }
+    void delegateAlertWindowControllerStopConvert(BaseAlertWindowController*) override {}
+    void delegateAlertWindowControllerStopCopyImage(BaseAlertWindowController*) override {}
+    void delegateAlertWindowControllerStopDeleteImage(BaseAlertWindowController*) override {}
+    void delegateAlertWindowControllerContinueConvert(BaseAlertWindowController*) override {}
+    void delegateAlertWindowControllerContinueCopyImage(BaseAlertWindowController*) override {}
+    void delegateAlertWindowControllerContinueDeleteImage(BaseAlertWindowController*) override {}
+
+private:
+    QtDialogService& m_owner;
+};
+
+QtDialogService::QtDialogService() : m_attentionDelegate(std::make_unique<AttentionDelegate>(*this)) {}
+
+QtDialogService::~QtDialogService() = default;
+
+DialogAnswer QtDialogService::runDialog(const DialogRequest& request) {
+    if (request.kind == "FolderLodingAlertWindowController") {
+        FolderLodingAlertWindowController dialog;
+        dialog.window();
+        dialog.setTitleTextValue(Text(request.windowTitleKey));
+        dialog.setAlertMessageTextValue(FolderLodingAlertWindowController::folderMessage(
+            request.texts.empty() ? std::string() : request.texts.front()));
+        if (request.buttonKeys.size() >= 2) {
+            dialog.btnOKConfirm()->setText(Text(request.buttonKeys[0]));
+            dialog.btnCancelConfirm()->setText(Text(request.buttonKeys[1]));
+        }
+        return {dialog.doModal(), {}};
+    }
+    if (request.kind == "PLRAlertWindowController") {
+        PLRAlertWindowController dialog;
+        dialog.window();
+        dialog.setTitleTextValue(Text(request.windowTitleKey));
+        dialog.setAlertMessageTextValue(MessageText(request));
+        dialog.btnCancelConfirm()->hide();
+        return {dialog.doModal(), {}};
+    }
+    return {DialogResultCancel, {}};
+}
+
+void QtDialogService::showDialog(const DialogRequest& request) {
+    if (request.kind != "ErrorAlertWindowController")
+        return;
+    m_attention = std::make_unique<ErrorAlertWindowController>();
+    const auto status = request.values.find("errorStatus");
+    m_attention->setErrorStatus(status != request.values.end() ? std::stoll(status->second) : 3);
+    m_attention->setDelegate(m_attentionDelegate.get());
+    m_attention->window();
+    m_attention->setTitleTextValue(Text(request.windowTitleKey));
+    m_attention->setAlertTitleTextValue(Text(request.titleKey));
+    m_attention->setAlertMessageTextValue(MessageText(request));
+    m_attention->showWindow();
+}
+
+void QtDialogService::closeDialog(const std::string& kind) {
+    if (kind == "ErrorAlertWindowController" && m_attention) {
+        m_attention->close();
+        // Closed from its own OK button: deleted once that handler has returned.
+        ErrorAlertWindowController* closed = m_attention.release();
+        QTimer::singleShot(0, [closed] { delete closed; });
+    }
+}
+
+std::optional<std::string> QtDialogService::chooseFolder(const PathRequest& request) {
+    const QString folder = QFileDialog::getExistingDirectory(nullptr, Text(request.titleKey),
+                                                             QString::fromStdString(request.directory));
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder.toStdString();
+}
+
+std::optional<std::string> QtDialogService::chooseSavePath(const PathRequest& request) {
+    const QString start = QString::fromStdString(request.directory + "/" + request.fileName);
+    const QString path = QFileDialog::getSaveFileName(nullptr, Text(request.titleKey), start);
+    if (path.isEmpty())
+        return std::nullopt;
+    return path.toStdString();
+}
+
+std::unique_ptr<IProgressWindow> QtDialogService::openProgress(const ProgressRequest& request) {
+    (void)request;
+    return std::make_unique<NoProgressWindow>();
+}

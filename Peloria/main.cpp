@@ -1,0 +1,146 @@
+// Peloria's entry point: the application object with its look, translation and run-loop pump, the
+// application delegate with the desktop around it, and the files the command line names (the
+// desktop's request to open files). Nothing else on the command line is read.
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdlib>
+#include <memory>
+
+#include "Common/DarkPalette.h"
+#include "Common/Localizer.h"
+#include "Controller/AppDelegate.h"
+#include "Controller/MainWindow.h"
+#include "Controller/TetherLock.h"
+#include "Dialogs/QtDialogService.h"
+#include "Dispatcher.h"
+#include "MainController.h"
+#include "PathUtility.h"
+#include "Platform/Platform.h"
+#include "ThreadObserveCamera.h"
+
+namespace {
+
+class QtAppHost : public AppDelegateHost {
+public:
+    QtAppHost(Dispatcher& dispatcher, IDialogService& dialogs)
+        : m_dispatcher(dispatcher), m_dialogs(dialogs) {
+        m_delayed.setSingleShot(true);
+        QObject::connect(&m_delayed, &QTimer::timeout, [this] {
+            if (m_delayedCall)
+                std::exchange(m_delayedCall, {})();
+        });
+    }
+
+    std::string desktopFolder() const override { return Platform::DesktopFolder(); }
+    std::string picturesFolder() const override { return Platform::PicturesFolder(); }
+    std::string applicationFolder() const override { return GetAppFolderPath(); }
+    int acquireTetherLock() override {
+        // Tests give each run a lock folder of its own.
+        const char* root = std::getenv("PELORIA_LOCK_ROOT");
+        return AcquireTetherLock(root != nullptr && *root != '\0' ? root : kTetherLockRoot);
+    }
+    void releaseTetherLock(int descriptor) override { ReleaseTetherLock(descriptor); }
+    AppMainWindow* createMainWindow(mainWindowDelegate& delegate) override {
+        m_window = std::make_unique<MainWindow>(delegate, m_dispatcher, m_dialogs);
+        QMenu* file = m_window->menuBar()->addMenu(Localizer::text("MENU_FILE"));
+        m_quit = file->addAction(Localizer::text("MENU_QUIT_APP"));
+        m_quit->setShortcut(QKeySequence::Quit);
+        m_quit->setMenuRole(QAction::QuitRole);
+        QObject::connect(m_quit, &QAction::triggered, [this] {
+            if (m_delegate != nullptr)
+                m_delegate->willTerminate();
+        });
+        return m_window.get();
+    }
+    void localizeMenus() override {}
+    void setMenuEnabled(bool enabled) override {
+        if (m_window != nullptr)
+            for (QAction* action : m_window->menuBar()->actions())
+                action->setEnabled(enabled);
+    }
+    void setMenuRecentFolderHistory() override {}
+    void updateMenuState() override {}
+    void performAfterDelay(double seconds, std::function<void()> call) override {
+        m_delayedCall = std::move(call);
+        m_delayed.start(static_cast<int>(seconds * 1000));
+    }
+    void cancelDelayedPerform() override {
+        m_delayed.stop();
+        m_delayedCall = {};
+    }
+    // exit, not quit: quit asks the windows to close first, and the main window refuses.
+    void terminate() override { QCoreApplication::exit(0); }
+
+    void setDelegate(AppDelegate* delegate) { m_delegate = delegate; }
+    MainWindow* window() const { return m_window.get(); }
+    QAction* quitAction() const { return m_quit; }
+
+private:
+    Dispatcher& m_dispatcher;
+    IDialogService& m_dialogs;
+    AppDelegate* m_delegate = nullptr;
+    std::unique_ptr<MainWindow> m_window;
+    QAction* m_quit = nullptr;
+    QTimer m_delayed;
+    std::function<void()> m_delayedCall;
+};
+
+// For unattended runs: once the window is shown, the camera is connected and the folder has been
+// searched, save a picture of the window when asked to and quit through the Quit command.
+void QuitWhenReady(QtAppHost& host) {
+    const char* screenshot = std::getenv("PELORIA_SCREENSHOT");
+    const std::string picture = screenshot != nullptr ? screenshot : "";
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, [poll, &host, picture] {
+        MainWindow* window = host.window();
+        ThreadObserveCamera* camera = MainController::GetInstance().GetThreadObserveCamera();
+        if (window == nullptr || !window->isVisible() || window->controller().isFolderSearching() ||
+            camera == nullptr || !camera->isConnected() || window->cameraTitle().isEmpty())
+            return;
+        poll->stop();
+        // One more moment so that the last notifications are painted.
+        QTimer::singleShot(1000, [&host, picture] {
+            MainWindow* shown = host.window();
+            if (!picture.empty() && shown->windowHandle() != nullptr && shown->screen() != nullptr)
+                shown->screen()->grabWindow(shown->winId()).save(QString::fromStdString(picture), "PNG");
+            host.quitAction()->trigger();
+        });
+    });
+    poll->start(100);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    ApplyDarkFusionStyle(app);
+    Localizer::Install();
+    InstallQtRunLoopPump();
+
+    QtDispatcher dispatcher;
+    QtDialogService dialogs;
+    QtAppHost host(dispatcher, dialogs);
+    AppDelegate delegate(host, dispatcher, dialogs);
+    host.setDelegate(&delegate);
+    dialogs.setAttentionClosedHandler(
+        [&delegate](int32_t status) { delegate.delegateAlertWindowControllerClose(status); });
+
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i)
+        files.emplace_back(argv[i]);
+    if (!files.empty())
+        delegate.applicationOpenFiles(files);
+    delegate.applicationDidFinishLaunching();
+    if (const char* quit = std::getenv("PELORIA_QUIT_WHEN_READY"); quit != nullptr && *quit == '1')
+        QuitWhenReady(host);
+    const int result = app.exec();
+    dispatcher.WaitForBackground();
+    RemoveQtRunLoopPump();
+    return result;
+}

@@ -1,0 +1,47 @@
+// The application object of the window tests, offscreen on a screen of a desktop's size (the panes'
+// minimum widths need more than the offscreen default), and a main-window delegate that records.
+// Include after any header of the core: Qt defines "slots" as a keyword.
+#pragma once
+
+#include <QApplication>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "Controller/MainWindowController.h"
+#include "Controller/ProcessingStatus.h"
+
+namespace apptest {
+
+inline QApplication& OffscreenApp() {
+    static const std::filesystem::path config =
+        std::filesystem::temp_directory_path() / ("peloria-screens-" + std::to_string(getpid()) + ".json");
+    static const bool configured = [] {
+        std::ofstream(config) << R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920,)"
+                              << R"( "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.c_str());
+        return true;
+    }();
+    static int argc = 1;
+    static char name[] = "PeloriaApp_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    // Read while the application object was made.
+    static const bool removed = configured && std::filesystem::remove(config);
+    (void)removed;
+    return app;
+}
+
+class RecordingMainWindowDelegate : public mainWindowDelegate {
+public:
+    std::atomic<int> closes{0};
+    ProcessingStatus status;
+    void closeMainWindow() override { ++closes; }
+    ProcessingStatus& processingStatus() override { return status; }
+    void updateMenuState() override {}
+    void setMenuRecentFolderHistory() override {}
+};
+
+} // namespace apptest

@@ -1,0 +1,71 @@
+// The main window widget offscreen over the real core: it builds, restores its frame and divider
+// positions from the layout record and stores them again at close.
+#include <gtest/gtest.h>
+
+// Before any Qt header: Qt defines "slots" as a keyword.
+#include "MainControllerTestSupport.h"
+#include "WindowTestSupport.h"
+
+#include "Controller/CustomSplitView.h"
+#include "Controller/MainWindow.h"
+#include "Controller/TitlePainView.h"
+#include "Dispatcher.h"
+#include "FakeDialogService.h"
+
+namespace {
+
+using maincontrollertest::ProcessHome;
+
+TEST(MainWindowWidget, BuildsRestoresAndSavesItsLayout) {
+    apptest::OffscreenApp();
+    ProcessHome::Get();
+    rcnvtest::LibraryFolder library;
+    library.AddCamera();
+    library.AddCapabilities();
+    MainController& core = MainController::GetInstance();
+    ASSERT_EQ(core.Init(), 0);
+    PreferenceLayout& layout = *core.GetPreferenceController()->m_preferenceLayout;
+    layout.WindowPositionX.store(40);
+    layout.WindowPositionY.store(40);
+    layout.WindowSizeWidth.store(1400);
+    layout.WindowSizeHeight.store(900);
+    layout.WindowZoomed.store(false);
+    layout.WindowMaximized.store(false);
+    layout.SplitLeftPainPosition.store(520);
+    layout.SplitRightPainWidth.store(300);
+    layout.SplitThumbnailHeight.store(200);
+
+    InlineDispatcher dispatcher;
+    uitest::FakeDialogService dialogs;
+    apptest::RecordingMainWindowDelegate delegate;
+    {
+        MainWindow window(delegate, dispatcher, dialogs);
+        window.showWindow();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.frame().width, 1400);
+        EXPECT_EQ(window.frame().height, 900);
+        auto* mainSplit = window.findChild<MainSplitView*>("MainSplitView");
+        auto* thumbnailSplit = window.findChild<CustomSplitView*>("ThumbnailSplitView");
+        ASSERT_NE(mainSplit, nullptr);
+        ASSERT_NE(thumbnailSplit, nullptr);
+        EXPECT_NEAR(mainSplit->sizes().value(0), 520, 1);
+        EXPECT_NEAR(mainSplit->sizes().value(2), 300, 1);
+        EXPECT_NEAR(thumbnailSplit->sizes().value(1), 200, 6);
+        EXPECT_NE(window.titlePainView(), nullptr);
+
+        // The user moves the left divider; the close stores it with the frame.
+        mainSplit->setPosition(560, 0);
+        const int left = mainSplit->sizes().value(0);
+        window.resize(1300, 850);
+        QCoreApplication::processEvents();
+        window.closeMainWindow();
+        EXPECT_EQ(delegate.closes.load(), 1);
+        EXPECT_EQ(layout.WindowSizeWidth.load(), 1300);
+        EXPECT_EQ(layout.WindowSizeHeight.load(), 850);
+        EXPECT_EQ(layout.SplitLeftPainPosition.load(), mainSplit->sizes().value(0));
+        EXPECT_GE(left, 303);
+    }
+    core.End();
+}
+
+} // namespace

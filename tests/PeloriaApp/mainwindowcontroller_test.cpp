@@ -1,0 +1,251 @@
+// The main window controller over the real core, with placeholder panes and a fake window: the
+// set-up from the layout record, the teardown, the shared queries and openFiles.
+#include <gtest/gtest.h>
+
+// Before any Qt header: Qt defines "slots" as a keyword.
+#include "MainControllerTestSupport.h"
+#include "WindowTestSupport.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "Common/Localizer.h"
+#include "Controller/MainWindowController.h"
+#include "Controller/PlaceholderPanes.h"
+#include "DebugLog.h"
+#include "Dispatcher.h"
+#include "FakeDialogService.h"
+#include "PathHistory.h"
+#include "ThreadObserveFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using maincontrollertest::ProcessHome;
+
+class FakeWindowView : public IMainWindowView {
+public:
+    ScreenRect shown{0, 0, 0, 0};
+    bool zoomed = false;
+    bool fullScreen = false;
+    std::string title;
+    std::string cameraName;
+
+    void setWindowTitle(const std::string& text) override { title = text; }
+    double minimumWidth() const override { return 900; }
+    std::vector<ScreenFrames> screens() const override { return {{{0, 0, 1920, 1080}, {0, 0, 1920, 1055}}}; }
+    size_t mainScreenIndex() const override { return 0; }
+    ScreenRect frame() const override { return shown; }
+    void setFrame(const ScreenRect& frame) override { shown = frame; }
+    bool isZoomed() const override { return zoomed; }
+    bool isFullScreen() const override { return fullScreen; }
+    void performZoom() override { zoomed = true; }
+    void enterFullScreen(const ScreenRect& screenFrame) override {
+        shown = screenFrame;
+        fullScreen = true;
+    }
+    bool isProgressIndicatorViewHidden() const override { return true; }
+    void setProgressIndicatorViewHidden(bool) override {}
+    void createTooltipWindows() override {}
+    void setTitlePainLayout() override {}
+    void setViewColor() override {}
+    void setCameraName(const std::string& name) override { cameraName = name; }
+    void setBatteryRemain(int64_t, int64_t, int64_t, int64_t, int64_t, int64_t, int64_t, int64_t) override {}
+    void resetTitlePainView() override {}
+};
+
+class MainWindowControllerTest : public ::testing::Test {
+protected:
+    ProcessHome& home = ProcessHome::Get();
+    rcnvtest::LibraryFolder library;
+    rcnvtest::TempDir images;
+    MainController& core = MainController::GetInstance();
+    apptest::RecordingMainWindowDelegate delegate;
+    FakeWindowView view;
+    uitest::FakeDialogService dialogs;
+    PlaceholderThumbnailPain* thumbnails = nullptr;
+    PlaceholderPreviewPain* preview = nullptr;
+    PlaceholderRawSettingPain* settings = nullptr;
+    PlaceholderLeftPain* left = nullptr;
+    fs::path traceLog;
+
+    void SetUp() override {
+        apptest::OffscreenApp();
+        library.AddCamera();
+        library.AddCapabilities();
+        traceLog = images.path / "PLR.log";
+        DebugLogOpen(traceLog.c_str());
+        ASSERT_EQ(core.Init(), 0);
+        thumbnails = new PlaceholderThumbnailPain;
+        preview = new PlaceholderPreviewPain;
+        settings = new PlaceholderRawSettingPain;
+        left = new PlaceholderLeftPain;
+    }
+    void TearDown() override {
+        core.End();
+        DebugLogClose();
+        delete thumbnails;
+        delete preview;
+        delete settings;
+        delete left;
+    }
+    MainWindowPanes Panes() { return {*thumbnails, *preview, *preview, *settings, *left, *left}; }
+    PreferenceLayout& Layout() { return *core.GetPreferenceController()->m_preferenceLayout; }
+    PreferenceConfig& Config() { return *core.GetPreferenceController()->m_preferenceConfig; }
+
+    fs::path Raw(const fs::path& folder, const std::string& name) {
+        fs::create_directories(folder);
+        return rcnvtest::WriteRaw(folder / name, rcnvtest::Px10File());
+    }
+    // The trace so far; the log starts anew.
+    std::string Trace() const {
+        DebugLogClose();
+        std::ifstream in(traceLog);
+        std::string text(std::istreambuf_iterator<char>(in), {});
+        DebugLogOpen(traceLog.c_str());
+        return text;
+    }
+};
+
+TEST_F(MainWindowControllerTest, SetUpRestoresTheFrameAndTeardownStoresItOnce) {
+    Layout().WindowPositionX.store(-40);
+    Layout().WindowPositionY.store(100);
+    Layout().WindowSizeWidth.store(700);
+    Layout().WindowSizeHeight.store(600);
+    Layout().WindowZoomed.store(false);
+    Layout().WindowMaximized.store(false);
+    InlineDispatcher dispatcher;
+    MainWindowController controller(delegate, view, Panes(), dispatcher, dialogs);
+    controller.windowDidLoad();
+    EXPECT_EQ(view.shown, (ScreenRect{0, 100, 900, 600}));
+    EXPECT_EQ(view.title, Localizer::text("WINDOW_TITLE").toStdString());
+    EXPECT_TRUE(controller.isFolderSearching());
+    EXPECT_EQ(controller.sortOrder, Layout().SortCondition.load());
+
+    view.shown = {12.8, 34.2, 1000.5, 700.9};
+    view.zoomed = true;
+    EXPECT_TRUE(controller.windowShouldClose());
+    EXPECT_TRUE(core.IsClosing());
+    EXPECT_EQ(delegate.closes.load(), 1);
+    EXPECT_EQ(Layout().WindowPositionX.load(), 12);
+    EXPECT_EQ(Layout().WindowPositionY.load(), 34);
+    EXPECT_EQ(Layout().WindowSizeWidth.load(), 1000);
+    EXPECT_EQ(Layout().WindowSizeHeight.load(), 700);
+    EXPECT_TRUE(Layout().WindowZoomed.load());
+    // The second close (the close button after Quit) stores and stops nothing.
+    view.shown = {1, 2, 3, 4};
+    controller.closeMainWindow();
+    EXPECT_EQ(delegate.closes.load(), 1);
+    EXPECT_EQ(Layout().WindowPositionX.load(), 12);
+}
+
+TEST_F(MainWindowControllerTest, PreviewImageModeIsQualityWhenZoomedOrComparing) {
+    InlineDispatcher dispatcher;
+    MainWindowController controller(delegate, view, Panes(), dispatcher, dialogs);
+    struct Case {
+        int32_t scale, split, mode;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{0, 1, 2}, Case{0, 2, 2}, Case{0, 3, 0}, Case{0, 4, 0},
+                          Case{0, 5, 0}, Case{4, 0, 2}, Case{4, 3, 2}}) {
+        preview->setScaleValue(c.scale);
+        preview->setSplitMode(c.split);
+        EXPECT_EQ(controller.getPreviewImageMode(), c.mode) << c.scale << " " << c.split;
+    }
+}
+
+TEST_F(MainWindowControllerTest, QueriesOfTheListedFiles) {
+    InlineDispatcher dispatcher;
+    MainWindowController controller(delegate, view, Panes(), dispatcher, dialogs);
+    const fs::path orw = Raw(images.path / "q", "P1.ORW");
+    ASSERT_EQ(core.Inspect(orw.parent_path().string(), "P1.ORW", 0), 0);
+    const std::string id = MakeFileID(orw.parent_path().string(), "P1.ORW");
+    // No camera is connected: nothing can be converted, yet the list holds an ORW.
+    EXPECT_FALSE(controller.isContainsSupportOrw({id}));
+    EXPECT_TRUE(controller.isContainsOrw({"unknown", id}));
+    EXPECT_FALSE(controller.isContainsOrw({"unknown"}));
+    controller.procFileIDListMember = {id};
+    thumbnails->setSelectedFileIDList({id});
+    EXPECT_TRUE(controller.selectedSupportOrwFileIDList().empty());
+    EXPECT_TRUE(controller.procFileIDListMember.empty());
+}
+
+// Files of two folders: only the first folder's are opened and selected; a first file that cannot
+// be inspected lets the next one settle the folder.
+TEST_F(MainWindowControllerTest, OpenFilesSettlesOnTheFirstUsableFolder) {
+    const fs::path a1 = Raw(images.path / "A", "a1.ORW");
+    const fs::path a2 = Raw(images.path / "A", "A2.ORW");
+    const fs::path b = Raw(images.path / "B", "b.ORW");
+    fs::create_directories(images.path / "0");
+    const fs::path broken = images.path / "0" / "0.ORW"; // first in order, gone before it is inspected
+    struct Case {
+        const char* name;
+        std::vector<std::string> paths;
+        fs::path folder;
+        std::vector<std::string> selected;
+        std::vector<std::string> traced;
+    };
+    const std::string folderA = (images.path / "A").string();
+    const std::string folderB = (images.path / "B").string();
+    const Case cases[] = {
+        {"two folders",
+         {b.string(), a2.string(), (images.path / "A" / "notes.txt").string(),
+          (images.path / "A" / "gone.JPG").string(), a1.string()},
+         images.path / "A",
+         {MakeFileID(folderA, "a1.ORW"), MakeFileID(folderA, "A2.ORW")},
+         {"skip diffrent folder path. [" + b.string() + "]"}},
+        {"first inspection fails",
+         {b.string(), broken.string()},
+         images.path / "B",
+         {MakeFileID(folderB, "b.ORW")},
+         {"open files inspect error. [" + broken.string() + "]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InlineDispatcher dispatcher;
+        MainWindowController controller(delegate, view, Panes(), dispatcher, dialogs);
+        Config().FolderPath.Set(home.home.path.string());
+        controller.openFiles(c.paths);
+        EXPECT_EQ(Config().FolderPath.Get(), c.folder.string());
+        EXPECT_TRUE(controller.isChangedFolder());
+        EXPECT_EQ(thumbnails->getSelectedFileIDList(), c.selected);
+        EXPECT_EQ(controller.copySelectedList(), c.selected);
+        EXPECT_EQ(PathHistory::GetInstance()->GetList().front().FullPath, c.folder.string());
+        const std::string trace = Trace();
+        for (const std::string& line : c.traced)
+            EXPECT_NE(trace.find(line), std::string::npos) << line;
+    }
+}
+
+// The list work holds the controller's lock, which the main thread's display steps take too; the
+// step on the main thread runs after the lock is left, so both finish.
+TEST_F(MainWindowControllerTest, OpenFilesFinishesWhileTheMainThreadTakesTheLock) {
+    const fs::path a1 = Raw(images.path / "W", "w1.ORW");
+    const fs::path a2 = Raw(images.path / "W", "w2.ORW");
+    QtDispatcher dispatcher;
+    MainWindowController controller(delegate, view, Panes(), dispatcher, dialogs);
+    std::atomic<bool> done{false};
+    std::thread watchdog([&done] {
+        for (int i = 0; i < 600 && !done.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!done.load()) {
+            std::fprintf(stderr, "openFiles did not finish: deadlock\n");
+            std::abort();
+        }
+    });
+    controller.openFiles({a1.string(), a2.string()});
+    while (!thumbnails->isExistValidData()) {
+        {
+            // A display step of a developed preview.
+            std::lock_guard lock(controller.objectLock());
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    done.store(true);
+    watchdog.join();
+    EXPECT_TRUE(dispatcher.WaitForBackground(10000));
+    EXPECT_EQ(thumbnails->getSelectedFileIDList().size(), 2u);
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+// The real application on an X server: it starts with an isolated home and lock folder, connects
+// the simulated camera, searches a generated folder, is pictured from the X server and quits
+// through its Quit command.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "Controller/TetherLock.h"
+#include "CameraLibrarySession.h"
+#include "RawGen.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A shot of the simulated camera's model.
+rawgen::OrwRecipe Shot(uint16_t orientation, int32_t rating) {
+    rawgen::OrwRecipe recipe = rcnvtest::Px10File("PX10_0100");
+    recipe.orientation = orientation;
+    recipe.rating = rating;
+    return recipe;
+}
+
+void Write(const fs::path& path, const rawgen::Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Pixels much brighter than the dark panes: the strokes of text.
+int BrightPixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    const QRect box = area.intersected(image.rect());
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (QColor(image.pixel(x, y)).lightness() > 170)
+                ++count;
+    return count;
+}
+
+TEST(AppSmoke, StartsShowsTheCameraAndQuitsCleanly) {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform == nullptr || std::string(platform) != "xcb" || std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+    const fs::path build = std::getenv("PELORIA_BUILD_DIR");
+    testsupport::TempDir temp;
+    const fs::path home = temp / "home";
+    const fs::path samples = temp / "samples";
+    const fs::path lockRoot = temp / "lock";
+    // The logs are written where the user made their folder.
+    fs::create_directories(home / "Desktop" / "ovdbg");
+    fs::create_directories(home / "Pictures");
+    fs::create_directories(samples);
+    fs::create_directories(lockRoot);
+    Write(samples / "P1010001.ORW", rawgen::GenerateOrw(Shot(1, -1)).bytes);
+    Write(samples / "P1010002.ORW", rawgen::GenerateOrw(Shot(6, 3)).bytes);
+    Write(samples / "P1010003.JPG", rawgen::PreviewJpeg(Shot(8, 5)));
+    const fs::path picture = build / "screenshots" / "main-window.png";
+    fs::create_directories(picture.parent_path());
+    fs::remove(picture);
+
+    const std::string command =
+        "env HOME=" + home.string() + " XDG_DATA_HOME=" + (home / "data").string() +
+        " XDG_CONFIG_HOME=" + (home / "config").string() + " PELORIA_LOCK_ROOT=" + lockRoot.string() +
+        " PELORIA_QUIT_WHEN_READY=1 PELORIA_SCREENSHOT=" + picture.string() + " timeout 240 " +
+        (build / "bin" / "Peloria").string() + " " + (samples / "P1010001.ORW").string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    QImage image(QString::fromStdString(picture.string()));
+    ASSERT_FALSE(image.isNull()) << "no picture of the window";
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height() && colours.size() < 2; y += 7)
+        for (int x = 0; x < image.width() && colours.size() < 2; x += 7)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GE(colours.size(), 2u) << "the window is one colour";
+    // The title pane at the top left and the accessory at the right end of the menu bar show the
+    // camera's name.
+    EXPECT_GT(BrightPixels(image, QRect(0, 20, 240, 50)), 40) << "no text in the title pane";
+    EXPECT_GT(BrightPixels(image, QRect(image.width() / 2, 0, image.width() / 2, 20)), 40)
+        << "no camera name beside the menus";
+
+    fs::path operationLog;
+    for (const fs::directory_entry& entry : fs::directory_iterator(home / "Desktop" / "ovdbg"))
+        if (entry.path().filename().string().starts_with("PLRTest"))
+            operationLog = entry.path();
+    const std::string log = ReadAll(operationLog);
+    EXPECT_NE(log.find("APP_START,OK"), std::string::npos) << log;
+    EXPECT_NE(log.find("APP_END,OK"), std::string::npos) << log;
+    // The camera's connection was logged with its name.
+    EXPECT_NE(log.find("PX 10"), std::string::npos) << log;
+    // The lock was given back: this process takes it.
+    const int lock = AcquireTetherLock(lockRoot.string());
+    EXPECT_GE(lock, 0);
+    ReleaseTetherLock(lock);
+}
+
+} // namespace
