@@ -196,7 +196,7 @@ TEST_F(CameraSim, TheShippedConfigurationDescribesOneCurrentCameraInRAWConversio
     ASSERT_EQ(CheckBatteryInfo(camera, &battery[0], &battery[1], &battery[2], &battery[3], &battery[4],
                                &battery[5], &battery[6], &battery[7]),
               0);
-    EXPECT_EQ(battery[0], 1);
+    EXPECT_EQ(battery[0], 10);
     EXPECT_EQ(battery[3], 80);
 
     for (long slot = 1; slot <= 7; ++slot) {

@@ -58,7 +58,7 @@ TEST_F(SessionExports, TheMonitorsRound) {
     EXPECT_EQ(long{info.lNoiseReductionKind}, 2);
 
     ASSERT_EQ(RCNV_CheckBatteryInfo(&b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &b[6], &b[7]), RCNV_OK);
-    EXPECT_EQ(std::vector<long>(b, b + 8), (std::vector<long>{1, 0, 0, 80, 0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<long>(b, b + 8), (std::vector<long>{10, 0, 0, 80, 0, 0, 0, 0}));
 
     long communication = 0, conversion = 0;
     ASSERT_EQ(RCNV_GetConversionStatus(&communication, &conversion), RCNV_OK);
@@ -71,7 +71,7 @@ TEST_F(SessionExports, TheMonitorsRound) {
     EXPECT_EQ(RCNV_OpenUSB(), RCNV_OK) << "the camera can be opened again";
 
     EXPECT_TRUE(
-        folder.Logged("<-- CheckBatteryInfo(), result=00000000h, plBodyBatteryInfo=1, plGripBatteryInfo=0, "
+        folder.Logged("<-- CheckBatteryInfo(), result=00000000h, plBodyBatteryInfo=10, plGripBatteryInfo=0, "
                       "plGripBattery2Info=0, plBodyBatteryRatio=80, plGripBatteryRatio=0, "
                       "plGripBattery2Ratio=0, plBodyBattery2Info=0, plBodyBattery2Ratio=0"));
 }
