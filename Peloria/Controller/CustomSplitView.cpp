@@ -72,6 +72,7 @@ void CustomSplitView::setPaneLengths(const std::vector<double>& lengths) {
     m_adjusting = true;
     setSizes(sizes);
     m_adjusting = false;
+    dividersMoved();
 }
 
 void CustomSplitView::onSplitterMoved(int position, int handle) {

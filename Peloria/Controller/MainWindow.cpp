@@ -67,6 +67,11 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     auto layout = std::make_unique<MainWindowSplitLayout>(*m_mainSplitView, *m_thumbnailSplitView,
                                                           *m_folderSelectSplitView);
     m_splitLayout = layout.get();
+    auto* openLeft = new OpenPanelButton(this);
+    auto* openRight = new OpenPanelButton(this);
+    m_mainSplitView->setOpenPanelButtons(openLeft, openRight);
+    connect(openLeft, &QPushButton::clicked, this, [this] { m_splitLayout->pushOpenPanelLeft(); });
+    connect(openRight, &QPushButton::clicked, this, [this] { m_splitLayout->pushOpenPanelRight(); });
     m_controller->setPaneLayoutCommands(std::move(layout));
     m_controller->windowDidLoad();
 }

@@ -1,5 +1,7 @@
 #include "MainWindowSplitLayout.h"
 
+#include <algorithm>
+
 #include "MainController.h"
 #include "PreferenceController.h"
 #include "PreferenceLayout.h"
@@ -40,6 +42,41 @@ PaneLayout::LayoutFields Fields(const PreferenceLayout& layout) {
     fields.SplitFolderPainPosition = layout.SplitFolderPainPosition.load();
     fields.SplitRawInfoPosition = layout.SplitRawInfoPosition.load();
     return fields;
+}
+
+void Store(PreferenceLayout& layout, const PaneLayout::LayoutFields& fields) {
+    layout.OpenStateLeftPain.store(fields.OpenStateLeftPain);
+    layout.OpenStateRightPain.store(fields.OpenStateRightPain);
+    layout.OpenStateThumbnailPain.store(fields.OpenStateThumbnailPain);
+    layout.SplitLeftPainPosition.store(fields.SplitLeftPainPosition);
+    layout.SplitRightPainWidth.store(fields.SplitRightPainWidth);
+    layout.SplitThumbnailHeight.store(fields.SplitThumbnailHeight);
+    layout.SplitFolderPainPosition.store(fields.SplitFolderPainPosition);
+    layout.SplitRawInfoPosition.store(fields.SplitRawInfoPosition);
+}
+
+// A panel button's divider move, as pane widths. A closed panel has no width at all, which the split
+// view allows only for a pane that may collapse; an opened one gets back the width it had.
+void MoveMainDivider(MainSplitView& main, const PaneLayout::ButtonResult& result,
+                     const std::vector<SplitPaneFrame>& panes) {
+    const bool left = result.move.divider == PaneLayout::Divider::Main0;
+    const size_t side = left ? 0 : 2;
+    std::vector<double> lengths;
+    for (const SplitPaneFrame& pane : panes)
+        lengths.push_back(pane.frame.width());
+    const double total = lengths[1] + lengths[side];
+    if (result.open) {
+        const double width = left ? static_cast<double>(result.layout.SplitLeftPainPosition)
+                                  : static_cast<double>(result.layout.SplitRightPainWidth);
+        lengths[side] = std::clamp(width, 0.0, total);
+    } else {
+        main.setCollapsible(static_cast<int>(side), true);
+        lengths[side] = 0;
+    }
+    lengths[1] = total - lengths[side];
+    main.setPaneLengths(lengths);
+    if (result.open)
+        main.setCollapsible(static_cast<int>(side), false);
 }
 
 } // namespace
@@ -181,11 +218,32 @@ void MainWindowSplitLayout::savePaneLayout() {
         sizes.stripHeight = thumbnail[1].frame.height();
     if (!folder.empty())
         sizes.folderTreeHeight = folder[0].frame.height();
-    fields = PaneLayout::saveLayout(fields, sizes, m_main.isExpandLeftPanel(), m_main.isExpandRightPanel(),
-                                    layout->OpenStateThumbnailPain.load() == 1);
-    layout->SplitLeftPainPosition.store(fields.SplitLeftPainPosition);
-    layout->SplitRightPainWidth.store(fields.SplitRightPainWidth);
-    layout->SplitThumbnailHeight.store(fields.SplitThumbnailHeight);
-    layout->SplitFolderPainPosition.store(fields.SplitFolderPainPosition);
-    layout->SplitRawInfoPosition.store(fields.SplitRawInfoPosition);
+    Store(*layout,
+          PaneLayout::saveLayout(fields, sizes, m_main.isExpandLeftPanel(), m_main.isExpandRightPanel(),
+                                 layout->OpenStateThumbnailPain.load() == 1));
+}
+
+void MainWindowSplitLayout::pushOpenPanelLeft() {
+    PreferenceLayout* layout = Layout();
+    const std::vector<SplitPaneFrame> panes = m_main.paneFrames();
+    if (layout == nullptr || panes.size() != 3)
+        return;
+    const PaneLayout::ButtonResult result =
+        PaneLayout::pushOpenPanelLeft(m_main.isExpandLeftPanel(), Fields(*layout), panes[0].frame.width());
+    Store(*layout, result.layout);
+    m_main.setIsExpandLeftPanel(result.open);
+    MoveMainDivider(m_main, result, panes);
+}
+
+void MainWindowSplitLayout::pushOpenPanelRight() {
+    PreferenceLayout* layout = Layout();
+    const std::vector<SplitPaneFrame> panes = m_main.paneFrames();
+    if (layout == nullptr || panes.size() != 3)
+        return;
+    const PaneLayout::ButtonResult result =
+        PaneLayout::pushOpenPanelRight(m_main.isExpandRightPanel(), Fields(*layout), panes[2].frame.width(),
+                                       m_main.width(), m_main.dividerThickness());
+    Store(*layout, result.layout);
+    m_main.setIsExpandRightPanel(result.open);
+    MoveMainDivider(m_main, result, panes);
 }

@@ -18,6 +18,10 @@ public:
     void restorePaneLayout() override { m_restorePending = true; }
     void applyPendingRestore();
     void savePaneLayout() override;
+    // The panel buttons on the main split view's dividers: close the panel, remembering its size,
+    // or open it again at that size.
+    void pushOpenPanelLeft();
+    void pushOpenPanelRight();
 
     double constrainMinCoordinate(CustomSplitView& splitView, double proposed, int divider) override;
     double constrainMaxCoordinate(CustomSplitView& splitView, double proposed, int divider) override;

@@ -53,6 +53,30 @@ TEST(MainWindowWidget, BuildsRestoresAndSavesItsLayout) {
         EXPECT_NEAR(thumbnailSplit->sizes().value(1), 200, 6);
         EXPECT_NE(window.titlePainView(), nullptr);
 
+        // The panel buttons sit on the dividers.
+        EXPECT_NEAR(mainSplit->btnOpenPanelLeft()->x(),
+                    mainSplit->geometry().x() + mainSplit->sizes().value(0), 1);
+        EXPECT_NEAR(mainSplit->btnOpenPanelRight()->x(),
+                    mainSplit->geometry().x() + mainSplit->width() - mainSplit->sizes().value(2) -
+                        mainSplit->dividerThickness(),
+                    1);
+
+        // The panel buttons close a side panel, remembering its size, and open it again at that size.
+        for (const int pane : {0, 2}) {
+            OpenPanelButton* button =
+                pane == 0 ? mainSplit->btnOpenPanelLeft() : mainSplit->btnOpenPanelRight();
+            ASSERT_NE(button, nullptr);
+            const int open = mainSplit->sizes().value(pane);
+            button->click();
+            EXPECT_EQ(mainSplit->sizes().value(pane), 0) << pane;
+            EXPECT_EQ(pane == 0 ? layout.OpenStateLeftPain.load() : layout.OpenStateRightPain.load(), 0);
+            EXPECT_EQ(pane == 0 ? layout.SplitLeftPainPosition.load() : layout.SplitRightPainWidth.load(),
+                      open);
+            button->click();
+            EXPECT_NEAR(mainSplit->sizes().value(pane), open, 1) << pane;
+            EXPECT_EQ(pane == 0 ? layout.OpenStateLeftPain.load() : layout.OpenStateRightPain.load(), 1);
+        }
+
         // The user moves the left divider; the close stores it with the frame.
         mainSplit->setPosition(560, 0);
         const int left = mainSplit->sizes().value(0);
