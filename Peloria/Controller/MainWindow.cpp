@@ -16,14 +16,23 @@
 #include "PlaceholderPanes.h"
 #include "ProcessingView.h"
 #include "TitlePainView.h"
+#include "FileController.h"
+#include "MainController.h"
+#include "PLRFileInfo.h"
+#include "Views/ThumbnailPain/ThumbnailPainView.h"
 
 MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDialogService& dialogs)
     : m_leftPain(new PlaceholderLeftPain), m_previewPain(new PlaceholderPreviewPain),
-      m_thumbnailPain(new PlaceholderThumbnailPain), m_rawSettingPain(new PlaceholderRawSettingPain),
+      m_thumbnailPain(new ThumbnailPainView(dispatcher)), m_rawSettingPain(new PlaceholderRawSettingPain),
       m_titlePainView(new TitlePainView), m_mainSplitView(new MainSplitView),
       m_folderSelectSplitView(new CustomSplitView(Qt::Vertical)),
       m_thumbnailSplitView(new CustomSplitView(Qt::Vertical)), m_connectedCameraName(new QLabel) {
     setObjectName("MainWindowController");
+    FileController* registry = MainController::GetInstance().GetFileController();
+    ThumbnailImageView::SetServices(ThumbnailLoadServices{registry, &dispatcher, {}, {}});
+    ThumbnailItemContentView::SetServices(ThumbnailContentServices{
+        registry, [this] { return m_controller != nullptr ? m_controller->getProcessingStatus() : 0; },
+        [] { return FilterCondition.load(); }});
     setMinimumSize(800, 500);
 
     auto* left = new QWidget;
@@ -63,6 +72,8 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
 
     MainWindowPanes panes{*m_thumbnailPain,  *m_previewPain, *m_previewPain,
                           *m_rawSettingPain, *m_leftPain,    *m_leftPain};
+    m_thumbnailPain->setProcessingStatusQuery(
+        [this] { return m_controller != nullptr ? m_controller->getProcessingStatus() : 0; });
     m_controller = std::make_unique<MainWindowController>(delegate, *this, panes, dispatcher, dialogs);
     auto layout = std::make_unique<MainWindowSplitLayout>(*m_mainSplitView, *m_thumbnailSplitView,
                                                           *m_folderSelectSplitView);
@@ -77,6 +88,7 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
 }
 
 MainWindow::~MainWindow() {
+    ThumbnailItemContentView::SetServices({});
     TitlePainView::setCameraAccessHandler({});
 }
 

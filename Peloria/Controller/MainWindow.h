@@ -17,7 +17,7 @@ class ProcessingView;
 class PlaceholderLeftPain;
 class PlaceholderPreviewPain;
 class PlaceholderRawSettingPain;
-class PlaceholderThumbnailPain;
+class ThumbnailPainView;
 
 class MainWindow : public QMainWindow, public IMainWindowView, public AppMainWindow {
 public:
@@ -71,7 +71,7 @@ private:
 
     PlaceholderLeftPain* m_leftPain;
     PlaceholderPreviewPain* m_previewPain;
-    PlaceholderThumbnailPain* m_thumbnailPain;
+    ThumbnailPainView* m_thumbnailPain;
     PlaceholderRawSettingPain* m_rawSettingPain;
     TitlePainView* m_titlePainView;
     MainSplitView* m_mainSplitView;

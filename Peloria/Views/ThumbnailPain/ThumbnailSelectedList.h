@@ -1,4 +1,4 @@
-// The main window's own copy of the thumbnail selection: file IDs in selection order, guarded by
+// A thumbnail selection (the pane's and the main window's own copy): file IDs in selection order, guarded by
 // its own lock because batches read it from their threads.
 #pragma once
 
@@ -25,12 +25,29 @@ public:
         std::lock_guard lock(m_lock);
         return std::find(m_list.begin(), m_list.end(), fileID) != m_list.end();
     }
+    void addObject(const std::string& fileID) {
+        std::lock_guard lock(m_lock);
+        m_list.push_back(fileID);
+    }
+    void insertObject(const std::string& fileID, size_t index) {
+        std::lock_guard lock(m_lock);
+        m_list.insert(m_list.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_list.size())), fileID);
+    }
+    void removeObject(const std::string& fileID) {
+        std::lock_guard lock(m_lock);
+        std::erase(m_list, fileID);
+    }
+    // Empty when nothing is selected.
+    std::string firstObject() const {
+        std::lock_guard lock(m_lock);
+        return m_list.empty() ? std::string() : m_list.front();
+    }
     size_t count() const {
         std::lock_guard lock(m_lock);
         return m_list.size();
     }
 
 private:
-    mutable std::mutex m_lock;
+    mutable std::recursive_mutex m_lock;
     std::vector<std::string> m_list;
 };

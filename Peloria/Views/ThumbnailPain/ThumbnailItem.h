@@ -1,0 +1,97 @@
+// The production cell of the thumbnail strip: one file shown through its content view, with its
+// selected and active state, the click rule, and the reports to the pane.
+#pragma once
+
+#include <QPointer>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ThumbnailCell.h"
+#include "ThumbnailItemContentView.h"
+
+class ThumbnailItem;
+
+class ThumbnailItemDelegate {
+public:
+    virtual ~ThumbnailItemDelegate() = default;
+    virtual void delegateThumbnailItemProfileCopy(ThumbnailItem* item, const std::string& fileID) = 0;
+    virtual void delegateThumbnailItemProfilePaste(ThumbnailItem* item, const std::string& fileID) = 0;
+    virtual void delegateThumbnailItemConvertImage(ThumbnailItem* item) = 0;
+    virtual void delegateThumbnailItemSaveCopyImage(ThumbnailItem* item) = 0;
+    virtual void delegateThumbnailItemDeleteImage(ThumbnailItem* item) = 0;
+    virtual void delegateThumbnailItemOpenFolder(ThumbnailItem* item) = 0;
+    virtual void delegateThumbnailItemCopyToCustomSettings(ThumbnailItem* item,
+                                                           const std::string& fileID) = 0;
+    virtual void delegateThumbnailItemSelect(ThumbnailItem* item, const std::string& fileID,
+                                             bool isSelect) = 0;
+    virtual void delegateThumbnailItemMouseDown(ThumbnailItem* item, const std::string& fileID) = 0;
+    virtual void delegateThumbnailItemBecomeChangeFocus(ThumbnailItem* item) = 0;
+    virtual void delegateTumbnailItemSetItemState(ThumbnailItem* item) = 0;
+    virtual bool delegateThumbnailItemCanDrawImage(ThumbnailItem* item) = 0;
+    virtual std::vector<std::string> delegateThumbnailItemSelectedItems(ThumbnailItem* item) = 0;
+    virtual void delegateThumbnailItemSetRating(ThumbnailItem* item,
+                                                const std::vector<std::string>& fileIDList, int64_t rating,
+                                                bool clicked) = 0;
+    virtual void delegateThumbnailItemChangeRating(ThumbnailItem* item,
+                                                   const std::vector<std::string>& fileIDList,
+                                                   bool increase) = 0;
+    virtual bool delegateThumbnailItemIsExistParent(ThumbnailItem* item, const std::string& fileID) = 0;
+    // Mouse-up handling of the pane, reached by a cell's click before it toggles itself.
+    virtual void delegateThumbnailItemPassMouseUp(ThumbnailItem* item) = 0;
+};
+
+class ThumbnailItem : public ThumbnailCell,
+                      private ThumbnailImageViewDelegate,
+                      private ThumbnailContentDelegate {
+public:
+    static constexpr uint32_t kShift = 0x20000;
+    static constexpr uint32_t kCommand = 0x100000;
+    // The current modifier flags in the device-independent form; replaced by tests.
+    static void SetModifierSource(std::function<uint32_t()> source);
+    static uint32_t CurrentModifierFlags();
+
+    ThumbnailItem();
+    ~ThumbnailItem() override;
+
+    std::string fileID() const override;
+    void setFileID(const std::string& fileID) override;
+    // One delegate for every cell.
+    ThumbnailItemDelegate* delegate() const override;
+    void setDelegate(ThumbnailItemDelegate* delegate) override;
+    void replaceContentItemFileID() override;
+    void setContentItemView() override;
+    void updateItem() override;
+    ThumbnailImageView* thumbnailImageView() override;
+    QWidget* cellWidget() override;
+    void setFrame(const QRectF& frame) override;
+
+    ThumbnailItemContentView* thumbnailContentView() const { return m_contentView.data(); }
+    void setSelected(bool selected);
+    void updateSelected(bool selected);
+    bool isSelected() const { return m_selected; }
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
+    void setSelectedThumbnailColor(bool selected);
+    void setOrwLinkRightBorderHidden(bool hidden);
+    // Any thread.
+    void updateItemState();
+    // The selection click with the given modifier flags.
+    void mouseUp(uint32_t modifierFlags);
+
+private:
+    bool canReadData() override;
+    void setThumbnailImage(const ThumbnailImage& image) override;
+    void delegateThumbnailContentSetRating(const std::string& fileID, int64_t rating) override;
+    bool delegateThumbnailContentIsExistParent(const std::string& fileID) override;
+
+    mutable std::mutex m_fileIDLock;
+    std::string m_fileID;
+    bool m_selected = false;
+    bool m_active = false;
+    bool m_contentSetUp = false;
+    // Deleted with the cell unless the strip's canvas went first.
+    QPointer<ThumbnailItemContentView> m_contentView;
+};
