@@ -53,7 +53,6 @@ SettingListOutlineWidget::SettingListOutlineWidget(QWidget* parent)
     m_outlineView->setFrameShape(QFrame::NoFrame);
     m_outlineView->setAnimated(true);
     m_outlineView->setSelectionMode(QAbstractItemView::NoSelection);
-    m_outlineView->setFocusPolicy(Qt::NoFocus);
     m_outlineView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_outlineView->setModel(&m_model);
     // The outline's own clicks would toggle a section twice: the header row handles them.
