@@ -725,6 +725,10 @@ Read the folder again?</translation>
         <source>Exif_Val_ShutterType_MS</source>
         <translation>Mechanical</translation>
     </message>
+    <message id="FolderSelectPainHeader">
+        <source>FolderSelectPainHeader</source>
+        <translation>Folders</translation>
+    </message>
     <message id="HISTOGRAM_BLUE">
         <source>HISTOGRAM_BLUE</source>
         <translation>B</translation>
@@ -820,6 +824,10 @@ Read the folder again?</translation>
     <message id="IMAGE_SAVE_FOLDER">
         <source>IMAGE_SAVE_FOLDER</source>
         <translation>Destination folder:</translation>
+    </message>
+    <message id="ImageInformationHeader">
+        <source>ImageInformationHeader</source>
+        <translation>Image Information</translation>
     </message>
     <message id="LABEL_PREVIEW_MODE">
         <source>LABEL_PREVIEW_MODE</source>
@@ -2111,6 +2119,10 @@ No stars: %1</translation>
     <message id="WINDOW_TITLE">
         <source>WINDOW_TITLE</source>
         <translation>Peloria</translation>
+    </message>
+    <message id="histogramPainHeader">
+        <source>histogramPainHeader</source>
+        <translation>Histogram</translation>
     </message>
 </context>
 </TS>
