@@ -504,6 +504,128 @@ TEST(PreviewPane, CropSetUpTurnsATurnedImageBack) {
     EXPECT_LE(r.maxY(), 3000 + 1e-6);
 }
 
+struct PaneMessages : PreviewViewDelegate {
+    std::vector<std::string> sent;
+    void delegatePreviewViewPushEnter(PreviewView*) override { sent.push_back("enter"); }
+    void delegatePreviewViewConfirmCrop(PreviewView*, const PreviewRect&) override {
+        sent.push_back("confirm");
+    }
+    void delegatePreviewViewAbortCropMode(PreviewView*) override { sent.push_back("abortCrop"); }
+    void delegatePreviewViewCancelCropMode(PreviewView*) override { sent.push_back("cancelCrop"); }
+    void delegatePreviewViewChangeScaleValue(PreviewView*, int32_t step) override {
+        sent.push_back("scale" + std::to_string(step));
+    }
+    void delegatePreviewViewAbortAngleAdjust(PreviewView*) override { sent.push_back("abortAngle"); }
+    void delegatePreviewViewNotifyCropSize(PreviewView*, const PreviewEvent&, const PreviewRect&) override {
+        sent.push_back("cropSize");
+    }
+    void delegatePreviewViewUpdateAngle(PreviewView*, double) override { sent.push_back("angle"); }
+    void delegatePreviewViewCancelRotation(PreviewView*) override { sent.push_back("cancelRotation"); }
+    void delegatePreviewViewEscapeRotation(PreviewView*) override { sent.push_back("escapeRotation"); }
+    void delegatePreviewViewOutOfRangeMouseUp(PreviewView*) override { sent.push_back("outOfRange"); }
+};
+
+struct EscapeCase {
+    PreviewActionMode mode;
+    int32_t prevMode;
+    bool earlierFrame;
+    std::vector<std::string> sent;
+    PreviewActionMode after;
+};
+
+TEST(PreviewPane, EscapeActsByActionMode) {
+    const EscapeCase cases[] = {
+        {kPreviewActionCropInitial, 1, false, {"abortCrop"}, kPreviewActionCropInitial},
+        {kPreviewActionCropDrag, kPreviewActionCropInitial, false, {}, kPreviewActionCropInitial},
+        {kPreviewActionCropDrag, kPreviewActionCropAdjusted, true, {}, kPreviewActionCropAdjusted},
+        {kPreviewActionCropAdjusted, 1, false, {"scale0", "cancelCrop"}, kPreviewActionCropInitial},
+        {kPreviewActionCropAdjusted, 1, true, {"scale0"}, kPreviewActionCropAdjusted},
+        {kPreviewActionRotateDrag,
+         kPreviewActionCropInitial,
+         false,
+         {"escapeRotation"},
+         kPreviewActionCropInitial},
+        {kPreviewActionRotateDrag,
+         kPreviewActionCropAdjusted,
+         true,
+         {"cancelRotation", "escapeRotation"},
+         kPreviewActionCropAdjusted},
+        {kPreviewActionLevelWaiting, 1, false, {"abortAngle", "cropSize"}, kPreviewActionLevelWaiting},
+        {kPreviewActionLevelDrawing, 1, false, {"angle"}, kPreviewActionLevelWaiting},
+    };
+    for (const EscapeCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.mode << " prev " << c.prevMode << " " << c.earlierFrame);
+        PreviewRig rig;
+        PaneMessages messages;
+        PreviewView pane(rig.services, &messages);
+        pane.setContentFrame({0, 0, 400, 300});
+        pane.geometry().setImage({4000, 3000}, 1.0);
+        pane.setActionMode(kPreviewActionCropInitial);
+        pane.setScaleValue(4);
+        pane.geometry().actionMode = c.mode;
+        pane.prevActionMode = c.prevMode;
+        if (c.earlierFrame)
+            pane.geometry().previusCropPath = {10, 10, 100, 100};
+        messages.sent.clear();
+        EXPECT_FALSE(pane.monitorKeyDown({{0, 0}, 53, false}));
+        EXPECT_EQ(messages.sent, c.sent);
+        EXPECT_EQ(pane.actionMode(), c.after);
+        if (c.mode == kPreviewActionCropAdjusted) {
+            EXPECT_EQ(pane.currentScaleValue(), 0);
+        }
+        if (c.earlierFrame) {
+            EXPECT_EQ(pane.getCropArea(), (PreviewRect{10, 10, 100, 100}));
+        }
+    }
+}
+
+TEST(PreviewPane, EscapeRepeatedOrWhileConfirmingPassesOn) {
+    PreviewRig rig;
+    PaneMessages messages;
+    PreviewView pane(rig.services, &messages);
+    pane.geometry().actionMode = kPreviewActionCropInitial;
+    EXPECT_TRUE(pane.monitorKeyDown({{0, 0}, 53, true}));
+    EXPECT_TRUE(messages.sent.empty());
+    pane.isCropConfirming = true;
+    EXPECT_TRUE(pane.monitorKeyDown({{0, 0}, 53, false}));
+    EXPECT_TRUE(messages.sent.empty());
+    pane.geometry().actionMode = kPreviewActionMove;
+    pane.isCropConfirming = false;
+    EXPECT_TRUE(pane.monitorKeyDown({{0, 0}, 53, false}));
+    EXPECT_TRUE(messages.sent.empty());
+}
+
+TEST(PreviewPane, ReturnConfirmsOnlyANonEmptyFrame) {
+    PreviewRig rig;
+    PaneMessages messages;
+    PreviewView pane(rig.services, &messages);
+    pane.geometry().actionMode = kPreviewActionCropAdjusted;
+    pane.geometry().cropPath = {10, 10, 0, 50};
+    EXPECT_TRUE(pane.monitorKeyDown({{0, 0}, 36, false}));
+    EXPECT_EQ(messages.sent, std::vector<std::string>{"enter"});
+    EXPECT_FALSE(pane.isCropConfirming);
+    pane.geometry().cropPath = {10, 10, 40, 50};
+    EXPECT_TRUE(pane.monitorKeyDown({{0, 0}, 76, false}));
+    EXPECT_EQ(messages.sent, (std::vector<std::string>{"enter", "enter", "confirm"}));
+    EXPECT_TRUE(pane.isCropConfirming);
+    pane.geometry().actionMode = kPreviewActionLevelWaiting;
+    messages.sent.clear();
+    pane.monitorKeyDown({{0, 0}, 36, false});
+    EXPECT_EQ(messages.sent, std::vector<std::string>{"enter"});
+}
+
+TEST(PreviewPane, MouseUpOutsideThePaneIsReported) {
+    PreviewRig rig;
+    PaneMessages messages;
+    PreviewView pane(rig.services, &messages);
+    pane.setContentFrame({0, 0, 400, 300});
+    EXPECT_TRUE(pane.monitorMouseUp({}, {100, 100}));
+    EXPECT_TRUE(messages.sent.empty());
+    EXPECT_TRUE(pane.monitorMouseUp({}, {450, 100}));
+    EXPECT_EQ(messages.sent, std::vector<std::string>{"outOfRange"});
+}
+
 TEST(PreviewPane, EffectiveRating) {
     EXPECT_EQ(EffectiveRating(3, -1), 3);
     EXPECT_EQ(EffectiveRating(-1, -1), -1);

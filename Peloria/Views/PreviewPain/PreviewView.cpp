@@ -18,6 +18,9 @@
 namespace {
 
 constexpr int64_t kMultiRawPixelShift = 2;
+constexpr int kKeyReturn = 36;
+constexpr int kKeyEnter = 76;
+constexpr int kKeyEscape = 53;
 
 bool HasBytes(const PLRImageInfo* image) {
     return image != nullptr && image->GetImageBuffer() != nullptr && image->GetImageBufferSize() != 0;
@@ -455,6 +458,118 @@ void PreviewView::addEventMonitor() {
 
 void PreviewView::removeEventMonitor() {
     eventMonitorsInstalled_ = false;
+}
+
+bool PreviewView::monitorKeyDown(const PreviewEvent& event) {
+    PreviewGeometry& g = geometry_;
+    if (!IsCropActionMode(actionMode()))
+        return true;
+    if (event.keyCode == kKeyReturn || event.keyCode == kKeyEnter) {
+        if (delegate_ != nullptr)
+            delegate_->delegatePreviewViewPushEnter(this);
+        if (!isDragging() && !isCropFrameMoving && !isAngleAdjustMode() && g.cropPath.width != 0.0 &&
+            g.cropPath.height != 0.0) {
+            isCropConfirming = true;
+            if (delegate_ != nullptr)
+                delegate_->delegatePreviewViewConfirmCrop(this, g.cropPath);
+        }
+        return true;
+    }
+    if (event.keyCode != kKeyEscape || event.isARepeat)
+        return true;
+    isDragEnable = false;
+    if (isCropConfirming)
+        return true;
+    switch (actionMode()) {
+    case kPreviewActionCropInitial:
+        if (delegate_ != nullptr)
+            delegate_->delegatePreviewViewAbortCropMode(this);
+        break;
+    case kPreviewActionCropDrag:
+        isCropFrameMoving = false;
+        if (prevActionMode == kPreviewActionCropInitial) {
+            g.setRotate(0.0);
+            setActionMode(kPreviewActionCropInitial);
+            g.updateAnchorPoint();
+            contentViewMouseUp(event);
+        } else {
+            g.cropPath = g.previusCropPath;
+            setActionMode(kPreviewActionCropAdjusted);
+            g.setCropMaskColorAndOpacity(kCropMaskDarkColor);
+            g.previusCropPath = {};
+        }
+        break;
+    case kPreviewActionCropAdjusted:
+        setScaleValue(kZoomStepFit);
+        if (delegate_ != nullptr)
+            delegate_->delegatePreviewViewChangeScaleValue(this, currentScaleValue());
+        g.cropPath = g.previusCropPath;
+        if (g.previusCropPath.isZero()) {
+            g.setRotate(0.0);
+            g.removeMaskViewAndLayers();
+            g.removeRotateView();
+            g.setViewSize();
+            setActionMode(kPreviewActionCropInitial);
+            if (delegate_ != nullptr)
+                delegate_->delegatePreviewViewCancelCropMode(this);
+        } else {
+            setActionMode(kPreviewActionCropAdjusted);
+            g.removeMaskViewAndLayers();
+            g.createCropModeMaskView();
+            g.createCropFrame();
+            g.setCropMaskColorAndOpacity(kCropMaskDarkColor);
+            g.setCropPath(g.convertScreenScaleFrame(), false);
+            g.previusCropPath = {};
+        }
+        break;
+    case kPreviewActionRotateDrag:
+        removeRotateLineSegment();
+        if (prevActionMode == kPreviewActionCropInitial) {
+            g.setRotate(0.0);
+        } else {
+            g.setRotate(g.dStartRotateValue);
+            if (delegate_ != nullptr)
+                delegate_->delegatePreviewViewCancelRotation(this);
+            g.setCropMaskColorAndOpacity(kCropMaskDarkColor);
+            g.cropPath = g.previusCropPath;
+            g.previusCropPath = {};
+        }
+        setActionMode(prevActionMode);
+        g.isChangedAngle = true;
+        if (delegate_ != nullptr)
+            delegate_->delegatePreviewViewEscapeRotation(this);
+        contentViewMouseUp(event);
+        break;
+    case kPreviewActionLevelWaiting:
+        if (delegate_ != nullptr) {
+            delegate_->delegatePreviewViewAbortAngleAdjust(this);
+            delegate_->delegatePreviewViewNotifyCropSize(this, event, g.cropPath);
+        }
+        break;
+    case kPreviewActionLevelDrawing:
+        if (delegate_ != nullptr)
+            delegate_->delegatePreviewViewUpdateAngle(this, 0.0);
+        setActionMode(kPreviewActionLevelWaiting);
+        removeRotateLineSegment();
+        contentViewMouseUp(event);
+        break;
+    default:
+        PLR_TRACE_LOG("Unexpected ActionMode=%d", actionMode());
+        break;
+    }
+    return false;
+}
+
+bool PreviewView::monitorMouseUp(const PreviewEvent& event, QuadPoint point) {
+    const PreviewRect& b = geometry_.contentBounds;
+    bool inside = point.real() >= b.minX() && point.real() <= b.maxX() && point.imag() >= b.minY() &&
+                  point.imag() <= b.maxY();
+    if (!inside) {
+        contentViewMouseUp(event);
+        if (delegate_ != nullptr)
+            delegate_->delegatePreviewViewOutOfRangeMouseUp(this);
+    }
+    return true;
 }
 
 void PreviewView::notifyClipChange(const PreviewRect& before) {

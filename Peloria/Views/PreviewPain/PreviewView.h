@@ -93,6 +93,12 @@ public:
     void addEventMonitor();
     void removeEventMonitor();
     bool hasEventMonitors() const { return eventMonitorsInstalled_; }
+    // What the monitors do with an application event; false swallows it. The mouse-up point is in
+    // the content view's coordinates.
+    bool monitorKeyDown(const PreviewEvent& event);
+    bool monitorMouseUp(const PreviewEvent& event, QuadPoint pointInContentView);
+    // The pane's own handling of a mouse-up of its content view; the pointer tracking fills it in.
+    void contentViewMouseUp(const PreviewEvent&) {}
 
     // --- Zoom and scrolling -------------------------------------------------------------------
     void setScaleValue(int32_t stepId);
@@ -127,6 +133,7 @@ public:
     bool isRotate90 = false;
     bool isRotateArbitaryOff = false;
     bool isDragEnable = false;
+    bool isCropFrameMoving = false;
     double m_orwScale = 1.0;
     double m_fRotAngle = 0.0;
     std::string slideTargetFileID;
