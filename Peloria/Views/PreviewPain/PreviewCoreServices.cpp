@@ -1,0 +1,60 @@
+#include "PreviewCoreServices.h"
+
+#include "Common/UIUtility.h"
+#include "FileController.h"
+#include "ImageController.h"
+#include "MainController.h"
+#include "PreferenceController.h"
+
+int64_t PreviewCoreServices::InformationDisplayMode() const {
+    return config != nullptr ? static_cast<int64_t>(config->InformationDisplayMode) : 0;
+}
+
+PreviewCoreServices PreviewCoreServicesOf(MainController& controller, Dispatcher* dispatcher) {
+    PreviewCoreServices services;
+    services.files = controller.GetFileController();
+    services.images = controller.GetImageController();
+    if (PreferenceController* preferences = controller.GetPreferenceController())
+        services.config = preferences->m_preferenceConfig;
+    services.dispatcher = dispatcher;
+    services.loadInnerImage = [&controller](const std::string& fileID, int32_t slot) {
+        bool sizeChanged = false;
+        controller.LoadImage(fileID, slot, &sizeChanged, 1);
+    };
+    services.image = [](const std::string& name) { return UIUtility::image(name); };
+    return services;
+}
+
+std::optional<PreviewFileFacts> PreviewCoreSources::GetFileFacts(const std::string& fileID) const {
+    if (services_.files == nullptr)
+        return std::nullopt;
+    PLRFileInfo* info = services_.files->GetFileInfo(fileID);
+    if (info == nullptr)
+        return std::nullopt;
+    PreviewFileFacts facts{info->m_fileType, info->m_rawWidth, info->m_rawHeight};
+    info->Release();
+    return facts;
+}
+
+bool PreviewCoreSources::HasEmbeddedPreviewMark(int32_t slot) const {
+    if (services_.images == nullptr)
+        return false;
+    PLRImageInfo* image = services_.images->GetSlotImage(slot);
+    if (image == nullptr)
+        return false;
+    bool mark = image->m_embeddedPreview != 0;
+    image->Release();
+    return mark;
+}
+
+int64_t PreviewCoreSources::CropStyle() const {
+    return services_.config != nullptr ? static_cast<int64_t>(services_.config->CropStyle) : 0;
+}
+
+int64_t PreviewCoreSources::StoredCropRatioWidth() const {
+    return services_.config != nullptr ? static_cast<int64_t>(services_.config->CropRatioWidth) : 1;
+}
+
+int64_t PreviewCoreSources::StoredCropRatioHeight() const {
+    return services_.config != nullptr ? static_cast<int64_t>(services_.config->CropRatioHeight) : 1;
+}

@@ -1,0 +1,620 @@
+#include "PreviewView.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "Common/ImageDecoder.h"
+#include "Dispatcher.h"
+#include "FileController.h"
+#include "ImageController.h"
+#include "PLRImageInfo.h"
+#include "Controller/ProcessingStatus.h"
+#include "DebugLog.h"
+
+namespace {
+
+constexpr int64_t kMultiRawPixelShift = 2;
+constexpr int kKeyReturn = 36;
+constexpr int kKeyEnter = 76;
+constexpr int kKeyEscape = 53;
+
+bool HasBytes(const PLRImageInfo* image) {
+    return image != nullptr && image->GetImageBuffer() != nullptr && image->GetImageBufferSize() != 0;
+}
+
+QImage DecodeImage(const PLRImageInfo* image, const ImageDecoder::Options& options = {}) {
+    if (!HasBytes(image))
+        return {};
+    return ImageDecoder::Decode(image->GetImageBuffer(), static_cast<size_t>(image->GetImageBufferSize()),
+                                options);
+}
+
+} // namespace
+
+int64_t EffectiveRating(int64_t rating, int64_t ovRating) {
+    if (rating != -1)
+        return rating;
+    return ovRating < 0 ? -1 : 0;
+}
+
+PreviewView::PreviewView(const PreviewCoreServices& services, PreviewViewDelegate* delegate)
+    : services_(services), delegate_(delegate), sources_(services),
+      geometry_(&sources_, &sources_, &sources_) {
+    initializeProperty();
+}
+
+PreviewView::~PreviewView() {
+    removeEventMonitor();
+}
+
+void PreviewView::initializeProperty() {
+    setCurrentfileID({});
+    slideTargetFileID.clear();
+    splitMode = 0;
+    previewIndex = 0;
+    geometry_.previewIndex = 0;
+    isActive_ = false;
+    isShowEnableImage_ = false;
+    geometry_.actionMode = 1;
+    setActionMode(kPreviewActionMove);
+    geometry_.currentScaleValue = -1;
+    setScaleValue(kZoomStepFit);
+    slideDirection = 2;
+    overlays_.fileName.clear();
+    overlays_.pixelShiftText.clear();
+    overlays_.ratingHidden = true;
+    isDragEnable = false;
+    isCropConfirming = false;
+    m_orwScale = 1.0;
+    geometry_.bgView.reset();
+    geometry_.dAngle = 0.0;
+    geometry_.isChangeViewSize = false;
+    geometry_.isStartRotate = false;
+    geometry_.dStartRotateValue = 0.0;
+    geometry_.isChangedAngle = false;
+    geometry_.isRotCompleteWait = false;
+    geometry_.dRotateScale = 1.0;
+    prevActionMode = 1;
+    isRotate90 = false;
+    isRotateArbitaryOff = false;
+}
+
+bool PreviewView::runOnMain(const std::function<void()>& job, bool wait) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (services_.dispatcher == nullptr || app == nullptr || QThread::currentThread() == app->thread())
+        return false;
+    if (wait)
+        services_.dispatcher->SyncOnMain(job);
+    else
+        services_.dispatcher->PostToMain(job);
+    return true;
+}
+
+std::string PreviewView::currentfileID() const {
+    std::lock_guard<std::mutex> lock(fileIDLock_);
+    return currentfileID_;
+}
+
+void PreviewView::setCurrentfileID(const std::string& fileID) {
+    {
+        std::lock_guard<std::mutex> lock(fileIDLock_);
+        currentfileID_ = fileID;
+    }
+    geometry_.currentfileID = fileID;
+}
+
+void PreviewView::setShownImage(const QImage& image) {
+    shownImage_ = image;
+}
+
+void PreviewView::showFileDetails(PLRFileInfo* info) {
+    bool orw = info->m_fileType == PLR_FILE_ORW;
+    int64_t multiKind = info->m_objectInfo.MultiFrameType;
+    setFileNameTextWithShadow(info->m_fileName, multiKind != 0 && orw);
+    if (orw && multiKind == kMultiRawPixelShift)
+        setPixelShiftFrameCount(info->m_objectInfo.MultiFrameInfo1, info->m_objectInfo.MultiFrameInfo2);
+    else
+        overlays_.pixelShiftText.clear();
+}
+
+void PreviewView::showRatingStrip(PLRFileInfo* info) {
+    overlays_.ratingHidden = previewIndex != 0 ||
+                             services_.ProcessingStatus() == ProcessingStatusConverting ||
+                             info->isHeifWithoutRating();
+    setRatingState(info->m_objectInfo.Rating, info->m_objectInfo.OVRating);
+}
+
+void PreviewView::setImageData(PLRImageInfo* image, const std::string& fileID) {
+    if (runOnMain([this, image, fileID] { setImageData(image, fileID); }, true))
+        return;
+    overlays_.fileName.clear();
+    overlays_.pixelShiftText.clear();
+    overlays_.imgErrorHidden = true;
+    if (image == nullptr) {
+        setShownImage({});
+        isShowEnableImage_ = false;
+        // The stars belong to the file no longer shown; a click on them would rate it unseen.
+        overlays_.ratingHidden = true;
+        return;
+    }
+    setCurrentfileID(fileID);
+    setShownImage({});
+    PLRFileInfo* info = services_.files != nullptr ? services_.files->GetFileInfo(fileID) : nullptr;
+    if (info == nullptr) {
+        overlays_.imgErrorHidden = false;
+        isShowEnableImage_ = false;
+    } else {
+        showFileDetails(info);
+        showRatingStrip(info);
+        if (!HasBytes(image)) {
+            qWarning("setImageData imageInfo no data");
+        } else {
+            QImage decoded = DecodeImage(image);
+            bool heif = info->m_fileType == PLR_FILE_HEIF;
+            if (heif && decoded.isNull() && info->m_heifLoaded == 0) {
+                if (services_.loadInnerImage)
+                    services_.loadInnerImage(fileID, previewIndex);
+                PLRImageInfo* slot =
+                    services_.images != nullptr ? services_.images->GetSlotImage(previewIndex) : nullptr;
+                QImage inner = info->m_heifLoaded != 0 ? DecodeImage(slot) : QImage();
+                if (!inner.isNull())
+                    setEnableImage(slot, info, inner);
+                else
+                    setUnsupportWarning(nullptr, fileID);
+                if (slot != nullptr)
+                    slot->Release();
+            } else if (heif && decoded.isNull()) {
+                setUnsupportWarning(nullptr, fileID);
+            } else {
+                if (decoded.isNull()) {
+                    PLR_TRACE_LOG("image is nil");
+                    info->m_previewUndecodable = 1;
+                    if (delegate_ != nullptr)
+                        delegate_->delegatePreviewViewNoImage(this);
+                }
+                setEnableImage(image, info, decoded);
+            }
+        }
+        info->Release();
+    }
+    double factor = 1.0;
+    if (image->m_embeddedPreview != 0)
+        factor = geometry_.getScaleRawInJpg(image->m_width, image->m_height, fileID);
+    geometry_.setImage({static_cast<double>(shownImage_.width()), static_cast<double>(shownImage_.height())},
+                       factor);
+}
+
+void PreviewView::setEnableImage(PLRImageInfo* /*image*/, PLRFileInfo* /*fileInfo*/, const QImage& decoded) {
+    setShownImage(decoded);
+    overlays_.unsupportWarningHidden = true;
+    isShowEnableImage_ = !decoded.isNull();
+}
+
+void PreviewView::setThumbnailImageData(PLRImageInfo* image, const std::string& fileID) {
+    if (image != nullptr)
+        image->AddRef();
+    bool posted = runOnMain(
+        [this, image, fileID] {
+            setThumbnailImageData(image, fileID);
+            if (image != nullptr)
+                image->Release();
+        },
+        false);
+    if (image != nullptr)
+        image->Release();
+    if (posted)
+        return;
+    overlays_.fileName.clear();
+    overlays_.pixelShiftText.clear();
+    overlays_.imgErrorHidden = true;
+    if (image == nullptr) {
+        setShownImage({});
+        isShowEnableImage_ = false;
+        overlays_.ratingHidden = true;
+        return;
+    }
+    setCurrentfileID(fileID);
+    setShownImage({});
+    PLRFileInfo* info = services_.files != nullptr ? services_.files->GetFileInfo(fileID) : nullptr;
+    if (info == nullptr)
+        overlays_.imgErrorHidden = false;
+    else
+        showFileDetails(info);
+    overlays_.ratingHidden = true;
+    if (info != nullptr)
+        setRatingState(info->m_objectInfo.Rating, info->m_objectInfo.OVRating);
+    if (HasBytes(image)) {
+        ImageDecoder::Options options;
+        options.bounds = QSize(512, 512);
+        setShownImage(DecodeImage(image, options));
+        isShowEnableImage_ = true;
+    } else {
+        qWarning("setImageData imageInfo no data");
+    }
+    if (info != nullptr)
+        info->Release();
+    double factor = 1.0;
+    if (image->m_width != 0 && image->m_height != 0 && !shownImage_.isNull())
+        factor = std::min(static_cast<double>(shownImage_.width()) / image->m_width,
+                          static_cast<double>(shownImage_.height()) / image->m_height);
+    geometry_.setImage({static_cast<double>(shownImage_.width()), static_cast<double>(shownImage_.height())},
+                       factor);
+}
+
+void PreviewView::setUnsupportWarning(PLRImageInfo* /*image*/, const std::string& fileID) {
+    if (runOnMain([this, fileID] { setUnsupportWarning(nullptr, fileID); }, true))
+        return;
+    setCurrentfileID(fileID);
+    setShownImage({});
+    if (PLRFileInfo* info = services_.files != nullptr ? services_.files->GetFileInfo(fileID) : nullptr) {
+        showFileDetails(info);
+        showRatingStrip(info);
+        info->Release();
+    }
+    overlays_.unsupportWarningHidden = false;
+    isShowEnableImage_ = false;
+}
+
+void PreviewView::clearImageData() {
+    setShownImage({});
+    setCurrentfileID({});
+    isShowEnableImage_ = false;
+    overlays_.fileName.clear();
+    overlays_.pixelShiftText.clear();
+    overlays_.multiRaw = false;
+    setRatingState(0, 0);
+    overlays_.ratingHidden = true;
+    overlays_.unsupportWarningHidden = true;
+}
+
+void PreviewView::setPreviewSplitModeWithIndex(PreviewSplitMode mode, int32_t index) {
+    splitMode = mode;
+    previewIndex = index;
+    geometry_.previewIndex = index;
+    overlays_.activeBarHidden = true;
+    overlays_.activeBorderHidden = true;
+    switch (mode) {
+    case kPreviewSplitTwoHorizontal:
+    case kPreviewSplitTwoVertical:
+    case kPreviewSplitFour: {
+        char name[32];
+        std::snprintf(name, sizeof name, "PREVIEW_AREA%d", index + 1);
+        overlays_.areaNumberImageName = name;
+        overlays_.areaNumberImage = services_.image ? services_.image(name) : QImage();
+        overlays_.areaNumberHidden = false;
+        overlays_.beforeMarkHidden = true;
+        overlays_.afterMarkHidden = true;
+        setActive(index == 0);
+        break;
+    }
+    case kPreviewSplitBeforeAfterHorizontal:
+    case kPreviewSplitBeforeAfterVertical:
+        overlays_.areaNumberHidden = true;
+        if (index == 0) {
+            overlays_.beforeMarkHidden = false;
+            overlays_.afterMarkHidden = true;
+            overlays_.ratingHidden = false;
+            setActive(false);
+        } else if (index == 1) {
+            overlays_.beforeMarkHidden = true;
+            overlays_.afterMarkHidden = false;
+            overlays_.fileNameHidden = true;
+            overlays_.pixelShiftHidden = true;
+            overlays_.multiRawHidden = true;
+            overlays_.ratingHidden = true;
+            setActive(true);
+        }
+        break;
+    case kPreviewSplitSingle:
+        overlays_.beforeMarkHidden = true;
+        overlays_.afterMarkHidden = true;
+        overlays_.areaNumberHidden = true;
+        previewIndex = 0;
+        geometry_.previewIndex = 0;
+        if (!currentfileID().empty())
+            overlays_.ratingHidden = false;
+        setActive(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void PreviewView::setActive(bool active) {
+    if (runOnMain([this, active] { setActive(active); }, true))
+        return;
+    isActive_ = active;
+    overlays_.activeBarHidden = !active;
+    setFocus(active);
+}
+
+void PreviewView::setFocus(bool focus) {
+    if (runOnMain([this, focus] { setFocus(focus); }, true))
+        return;
+    isFocus_ = focus;
+    if (!focus)
+        overlays_.activeBorderHidden = true;
+    else if (splitMode != kPreviewSplitSingle)
+        overlays_.activeBorderHidden = false;
+}
+
+void PreviewView::setFileNameTextWithShadow(const std::string& name, bool multiRAW) {
+    overlays_.fileName = name;
+    overlays_.multiRaw = multiRAW;
+}
+
+void PreviewView::setPixelShiftFrameCount(int64_t frame, int64_t total) {
+    char text[64];
+    std::snprintf(text, sizeof text, "[%lld/%lld]", static_cast<long long>(frame),
+                  static_cast<long long>(total));
+    overlays_.pixelShiftText = text;
+}
+
+void PreviewView::setRatingState(int64_t rating, int64_t ovRating) {
+    overlays_.rating = EffectiveRating(rating, ovRating);
+    overlays_.ovRating = ovRating;
+}
+
+void PreviewView::setDisplayInformationHidden(bool hidden) {
+    overlays_.fileNameHidden = hidden;
+    overlays_.multiRawHidden = hidden;
+    overlays_.pixelShiftHidden = hidden;
+}
+
+bool PreviewView::isAngleAdjustMode() const {
+    return actionMode() == kPreviewActionLevelWaiting || actionMode() == kPreviewActionLevelDrawing;
+}
+
+void PreviewView::setActionMode(PreviewActionMode mode) {
+    PreviewActionMode current = geometry_.actionMode;
+    if (current == kPreviewActionCropInitial || current == kPreviewActionCropAdjusted)
+        prevActionMode = current;
+    if (mode != kPreviewActionRotateDrag && mode != kPreviewActionLevelDrawing)
+        removeRotateLineSegment();
+    geometry_.actionMode = mode;
+    if (previewIndex != 1)
+        overlays_.ratingHidden = mode >= kPreviewActionCropInitial;
+    if (mode == kPreviewActionLevelDrawing) {
+        geometry_.setCropMaskColorAndOpacity(kCropMaskLightColor);
+    } else if (mode == kPreviewActionLevelWaiting) {
+        geometry_.setCropPath(geometry_.convertScreenScaleFrame(), true);
+    } else if (mode == kPreviewActionCropInitial) {
+        if (geometry_.rotateImage.isNull())
+            geometry_.createLowQualityImage(shownImage_);
+        if (isRotateArbitaryOff) {
+            isRotateArbitaryOff = false;
+            geometry_.setCropPath(geometry_.cropScreenRect, false);
+        } else {
+            cropSetUp();
+        }
+    } else if (mode < kPreviewActionCropInitial) {
+        removeRotateLineSegment();
+        geometry_.removeMaskViewAndLayers();
+        geometry_.removeRotateView();
+        geometry_.setViewSize();
+    } else if (mode == kPreviewActionCropAdjusted) {
+        m_fRotAngle = geometry_.dAngle;
+        PreviewRect r = geometry_.convertScreenScaleFrame();
+        geometry_.setCropPath(r, false);
+        geometry_.cropScreenRect = r;
+        geometry_.updateAnchorPoint();
+    }
+    if (services_.updateMenuState)
+        services_.updateMenuState();
+}
+
+void PreviewView::cropSetUp() {
+    PreviewGeometry& g = geometry_;
+    g.previusCropPath = {};
+    g.dRotateScale = 1.0;
+    double w = g.imageSize.width;
+    double h = g.imageSize.height;
+    if (sources_.CropStyle() != 0) {
+        double rw = sources_.CropRatioWidth();
+        double rh = sources_.CropRatioHeight();
+        double cw = 0.0;
+        double ch = 0.0;
+        if (w > h) {
+            cw = w;
+            ch = w * rh / rw;
+            if (ch > h) {
+                ch = h;
+                cw = h * rw / rh;
+            }
+        } else {
+            ch = h;
+            cw = h * rw / rh;
+            if (cw > w) {
+                cw = w;
+                ch = w * rh / rw;
+            }
+        }
+        g.cropPath = {(w - cw) / 2.0, (h - ch) / 2.0, cw, ch};
+    } else {
+        g.cropPath = {0.0, 0.0, w, h};
+    }
+    g.removeRotateView();
+    g.getRotateView();
+    g.cropScreenRect = g.convertScreenScaleFrame();
+    g.updateAnchorPoint();
+    m_fRotAngle = 0.0;
+    if (g.dAngle != 0.0)
+        g.setRotate(0.0);
+    g.createCropModeMaskView();
+    g.createCropFrame();
+    g.setCropPath(g.cropScreenRect, false);
+    g.setViewSize();
+    g.setCropMaskColorAndOpacity(kCropMaskDarkColor);
+}
+
+void PreviewView::addEventMonitor() {
+    removeEventMonitor();
+    eventMonitorsInstalled_ = true;
+}
+
+void PreviewView::removeEventMonitor() {
+    eventMonitorsInstalled_ = false;
+}
+
+bool PreviewView::monitorKeyDown(const PreviewEvent& event) {
+    PreviewGeometry& g = geometry_;
+    if (!IsCropActionMode(actionMode()))
+        return true;
+    if (event.keyCode == kKeyReturn || event.keyCode == kKeyEnter) {
+        if (delegate_ != nullptr)
+            delegate_->delegatePreviewViewPushEnter(this);
+        if (!isDragging() && !isCropFrameMoving && !isAngleAdjustMode() && g.cropPath.width != 0.0 &&
+            g.cropPath.height != 0.0) {
+            isCropConfirming = true;
+            if (delegate_ != nullptr)
+                delegate_->delegatePreviewViewConfirmCrop(this, g.cropPath);
+        }
+        return true;
+    }
+    if (event.keyCode != kKeyEscape || event.isARepeat)
+        return true;
+    isDragEnable = false;
+    if (isCropConfirming)
+        return true;
+    switch (actionMode()) {
+    case kPreviewActionCropInitial:
+        if (delegate_ != nullptr)
+            delegate_->delegatePreviewViewAbortCropMode(this);
+        break;
+    case kPreviewActionCropDrag:
+        isCropFrameMoving = false;
+        if (prevActionMode == kPreviewActionCropInitial) {
+            g.setRotate(0.0);
+            setActionMode(kPreviewActionCropInitial);
+            g.updateAnchorPoint();
+            contentViewMouseUp(event);
+        } else {
+            g.cropPath = g.previusCropPath;
+            setActionMode(kPreviewActionCropAdjusted);
+            g.setCropMaskColorAndOpacity(kCropMaskDarkColor);
+            g.previusCropPath = {};
+        }
+        break;
+    case kPreviewActionCropAdjusted:
+        setScaleValue(kZoomStepFit);
+        if (delegate_ != nullptr)
+            delegate_->delegatePreviewViewChangeScaleValue(this, currentScaleValue());
+        g.cropPath = g.previusCropPath;
+        if (g.previusCropPath.isZero()) {
+            g.setRotate(0.0);
+            g.removeMaskViewAndLayers();
+            g.removeRotateView();
+            g.setViewSize();
+            setActionMode(kPreviewActionCropInitial);
+            if (delegate_ != nullptr)
+                delegate_->delegatePreviewViewCancelCropMode(this);
+        } else {
+            setActionMode(kPreviewActionCropAdjusted);
+            g.removeMaskViewAndLayers();
+            g.createCropModeMaskView();
+            g.createCropFrame();
+            g.setCropMaskColorAndOpacity(kCropMaskDarkColor);
+            g.setCropPath(g.convertScreenScaleFrame(), false);
+            g.previusCropPath = {};
+        }
+        break;
+    case kPreviewActionRotateDrag:
+        removeRotateLineSegment();
+        if (prevActionMode == kPreviewActionCropInitial) {
+            g.setRotate(0.0);
+        } else {
+            g.setRotate(g.dStartRotateValue);
+            if (delegate_ != nullptr)
+                delegate_->delegatePreviewViewCancelRotation(this);
+            g.setCropMaskColorAndOpacity(kCropMaskDarkColor);
+            g.cropPath = g.previusCropPath;
+            g.previusCropPath = {};
+        }
+        setActionMode(prevActionMode);
+        g.isChangedAngle = true;
+        if (delegate_ != nullptr)
+            delegate_->delegatePreviewViewEscapeRotation(this);
+        contentViewMouseUp(event);
+        break;
+    case kPreviewActionLevelWaiting:
+        if (delegate_ != nullptr) {
+            delegate_->delegatePreviewViewAbortAngleAdjust(this);
+            delegate_->delegatePreviewViewNotifyCropSize(this, event, g.cropPath);
+        }
+        break;
+    case kPreviewActionLevelDrawing:
+        if (delegate_ != nullptr)
+            delegate_->delegatePreviewViewUpdateAngle(this, 0.0);
+        setActionMode(kPreviewActionLevelWaiting);
+        removeRotateLineSegment();
+        contentViewMouseUp(event);
+        break;
+    default:
+        PLR_TRACE_LOG("Unexpected ActionMode=%d", actionMode());
+        break;
+    }
+    return false;
+}
+
+bool PreviewView::monitorMouseUp(const PreviewEvent& event, QuadPoint point) {
+    const PreviewRect& b = geometry_.contentBounds;
+    bool inside = point.real() >= b.minX() && point.real() <= b.maxX() && point.imag() >= b.minY() &&
+                  point.imag() <= b.maxY();
+    if (!inside) {
+        contentViewMouseUp(event);
+        if (delegate_ != nullptr)
+            delegate_->delegatePreviewViewOutOfRangeMouseUp(this);
+    }
+    return true;
+}
+
+void PreviewView::notifyClipChange(const PreviewRect& before) {
+    if (clipObserver_ && !(geometry_.clipBounds == before))
+        clipObserver_(*this);
+}
+
+void PreviewView::setScaleValue(int32_t stepId) {
+    PreviewRect before = geometry_.clipBounds;
+    geometry_.setScaleValue(stepId);
+    notifyClipChange(before);
+}
+
+void PreviewView::setStepScale(int32_t direction) {
+    PreviewRect before = geometry_.clipBounds;
+    int32_t step = geometry_.setStepScale(direction);
+    notifyClipChange(before);
+    if (delegate_ != nullptr)
+        delegate_->delegatePreviewViewChangeScaleValue(this, step);
+}
+
+void PreviewView::scrollClipTo(QuadPoint origin) {
+    PreviewRect before = geometry_.clipBounds;
+    geometry_.scrollPoint(origin);
+    notifyClipChange(before);
+}
+
+void PreviewView::setClipBoundsObserver(std::function<void(PreviewView&)> observer) {
+    clipObserver_ = std::move(observer);
+}
+
+void PreviewView::setViewSize(double k) {
+    geometry_.setViewSize(k);
+}
+
+void PreviewView::setContentFrame(const PreviewRect& frame) {
+    geometry_.setContentSize(frame.width, frame.height);
+    geometry_.contentFrame = frame;
+    geometry_.setViewSize();
+}
+
+void PreviewView::setRotate(double angle, bool mask, bool grid) {
+    geometry_.setRotate(angle, mask, grid);
+}
+
+void PreviewView::didChangedRotateValue() {
+    geometry_.didChangedRotateValue();
+}
