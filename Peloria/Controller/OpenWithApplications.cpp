@@ -253,7 +253,7 @@ bool OpenWithApplications::selectApplication(const std::string& appId,
     std::vector<std::string> uris;
     for (const auto& fileID : files) {
         if (const std::optional<OpenWithFile> file = m_lookup(fileID))
-            uris.push_back(QUrl::fromLocalFile(QString::fromStdString(file->path)).toString().toStdString());
+            uris.push_back(QUrl::fromLocalFile(QString::fromStdString(file->path)).toEncoded().toStdString());
     }
     if (uris.empty())
         return false;

@@ -52,7 +52,7 @@ protected:
         files = {{"1", {"/p/a.ORW", 1}},
                  {"2", {"/p/b.ORW", 1}},
                  {"3", {"/p/c.JPG", 2}},
-                 {"4", {"/p/d.JPG", 2}},
+                 {"4", {"/p/d e.JPG", 2}},
                  {"5", {"/p/e.TIF", 3}}};
         registry.apps["image/x-olympus-orf"] = {App("dark.desktop", "Darkroom"),
                                                 App("peloria.desktop", "Peloria"),
@@ -135,7 +135,8 @@ TEST_F(OpenWithTest, LaunchesWithTheFilesOfTheItemOrTheSelection) {
     EXPECT_TRUE(fromSelection[0].fileIDList.empty());
     EXPECT_TRUE(open.selectApplication("view.desktop", fromSelection[0].fileIDList));
     ASSERT_EQ(registry.launched.size(), 2u);
-    EXPECT_EQ(registry.launched[0].second, (std::vector<std::string>{"file:///p/c.JPG", "file:///p/d.JPG"}));
+    EXPECT_EQ(registry.launched[0].second,
+              (std::vector<std::string>{"file:///p/c.JPG", "file:///p/d%20e.JPG"}));
     EXPECT_EQ(registry.launched[1].second, (std::vector<std::string>{"file:///p/b.ORW"}));
     registry.launchWorks = false;
     EXPECT_FALSE(open.selectApplication("view.desktop", {"1"}));
