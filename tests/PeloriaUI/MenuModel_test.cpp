@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
+#include "Common/HelpPage.h"
 #include "Common/Localizer.h"
 #include "Controller/MenuModel.h"
 #include "Controller/ProcessingStatus.h"
@@ -324,6 +327,16 @@ TEST_F(MenuModelTest, AboutRunsTheVersionWindow) {
     model.doMenuAbout();
     ASSERT_EQ(dialogs.ran.size(), 1u);
     EXPECT_EQ(dialogs.ran[0].kind, "VersionInformationWindowController");
+}
+
+} // namespace
+
+namespace {
+
+TEST(MenuHelpPage, IsShippedInTheResourcesFolder) {
+    const QUrl url = HelpPageUrl();
+    EXPECT_TRUE(url.isLocalFile());
+    EXPECT_TRUE(QFileInfo::exists(url.toLocalFile())) << url.toLocalFile().toStdString();
 }
 
 } // namespace
