@@ -1,0 +1,81 @@
+// Opening files in another application: the applications the system registers for every kind of
+// file in a set, with the common default first and this application left out, and the launch of the
+// chosen one. The registry is reached through IAppRegistry (GIO in the application, a fake in tests).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "MenuModel.h"
+
+struct AppRegistryEntry {
+    std::string id; // the desktop-file id, "viewer.desktop"
+    std::string displayName;
+    std::string executable;
+    std::string iconName; // a theme icon name or an absolute file path; may be empty
+    bool operator==(const AppRegistryEntry& other) const { return id == other.id; }
+};
+
+class IAppRegistry {
+public:
+    virtual ~IAppRegistry() = default;
+    // From the file's name and first bytes; empty when nothing is known.
+    virtual std::string contentTypeOf(const std::string& path) = 0;
+    virtual std::vector<AppRegistryEntry> applicationsForType(const std::string& contentType) = 0;
+    virtual std::optional<AppRegistryEntry> defaultForType(const std::string& contentType) = 0;
+    // Starts the application with the URIs without waiting for it; false when it could not start.
+    virtual bool launch(const std::string& appId, const std::vector<std::string>& uris) = 0;
+};
+
+// The system's registry through GIO.
+class GioAppRegistry : public IAppRegistry {
+public:
+    std::string contentTypeOf(const std::string& path) override;
+    std::vector<AppRegistryEntry> applicationsForType(const std::string& contentType) override;
+    std::optional<AppRegistryEntry> defaultForType(const std::string& contentType) override;
+    bool launch(const std::string& appId, const std::vector<std::string>& uris) override;
+};
+
+// A registered file as the open-with lists need it.
+struct OpenWithFile {
+    std::string path;
+    int32_t fileType = 0; // 1 ORW, 2 JPEG, 3 TIFF, 4 HEIF
+};
+
+class OpenWithApplications {
+public:
+    using FileLookup = std::function<std::optional<OpenWithFile>(const std::string& fileID)>;
+    using SelectionQuery = std::function<std::vector<std::string>()>;
+
+    // selfDesktopId and selfExecutable identify this application among the registered ones.
+    OpenWithApplications(IAppRegistry& registry, FileLookup lookup, SelectionQuery selection,
+                         std::string selfDesktopId, std::string selfExecutable);
+
+    // Items for the thumbnail selection, and for the file of the active preview pane.
+    std::vector<OpenWithMenuItem> delegateThumbnailPainApplications();
+    std::vector<OpenWithMenuItem> delegatePreviewPainApplications(const std::string& previewFileID);
+
+    // No list: the selection at the moment of asking.
+    std::vector<OpenWithMenuItem>
+    getOtherAppMenuItems(const std::optional<std::vector<std::string>>& fileIDs);
+    // The applications that open every kind in the list; defaults receives each file's default.
+    std::vector<AppRegistryEntry>
+    createApplicationURLs(std::vector<AppRegistryEntry>& defaults,
+                          const std::optional<std::vector<std::string>>& fileIDs);
+    std::vector<AppRegistryEntry> getOtherApplicationURLs(const std::string& path);
+    bool isPLR(const AppRegistryEntry& app) const;
+    static bool isNeedDisplayVersion(const std::vector<AppRegistryEntry>& apps,
+                                     const AppRegistryEntry& target);
+    // An empty list opens the selection at the moment of choosing. False when nothing was launched.
+    bool selectApplication(const std::string& appId, const std::vector<std::string>& fileIDList);
+
+private:
+    IAppRegistry& m_registry;
+    FileLookup m_lookup;
+    SelectionQuery m_selection;
+    std::string m_selfDesktopId;
+    std::string m_selfExecutable;
+};
