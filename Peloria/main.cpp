@@ -3,7 +3,6 @@
 // desktop's request to open files). Nothing else on the command line is read.
 #include <QAction>
 #include <QApplication>
-#include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -14,6 +13,7 @@
 #include "Common/DarkPalette.h"
 #include "Common/Localizer.h"
 #include "Controller/AppDelegate.h"
+#include "Controller/AppDelegateMenu.h"
 #include "Controller/MainWindow.h"
 #include "Controller/TetherLock.h"
 #include "Dialogs/QtDialogService.h"
@@ -47,24 +47,26 @@ public:
     void releaseTetherLock(int descriptor) override { ReleaseTetherLock(descriptor); }
     AppMainWindow* createMainWindow(mainWindowDelegate& delegate) override {
         m_window = std::make_unique<MainWindow>(delegate, m_dispatcher, m_dialogs);
-        QMenu* file = m_window->menuBar()->addMenu(Localizer::text("MENU_FILE"));
-        m_quit = file->addAction(Localizer::text("MENU_QUIT_APP"));
-        m_quit->setShortcut(QKeySequence::Quit);
-        m_quit->setMenuRole(QAction::QuitRole);
-        QObject::connect(m_quit, &QAction::triggered, [this] {
-            if (m_delegate != nullptr)
-                m_delegate->willTerminate();
-        });
+        if (m_menu)
+            m_menu->attachWindow(*m_window);
         return m_window.get();
     }
-    void localizeMenus() override {}
-    void setMenuEnabled(bool enabled) override {
-        if (m_window != nullptr)
-            for (QAction* action : m_window->menuBar()->actions())
-                action->setEnabled(enabled);
+    void localizeMenus() override {
+        if (m_menu)
+            m_menu->model().localizeAll();
     }
-    void setMenuRecentFolderHistory() override {}
-    void updateMenuState() override {}
+    void setMenuEnabled(bool enabled) override {
+        if (m_menu)
+            m_menu->model().setMenuEnabled(enabled);
+    }
+    void setMenuRecentFolderHistory() override {
+        if (m_menu)
+            m_menu->model().setMenuRecentFolderHistory();
+    }
+    void updateMenuState() override {
+        if (m_menu)
+            m_menu->model().updateMenuState();
+    }
     void performAfterDelay(double seconds, std::function<void()> call) override {
         m_delayedCall = std::move(call);
         m_delayed.start(static_cast<int>(seconds * 1000));
@@ -76,16 +78,18 @@ public:
     // exit, not quit: quit asks the windows to close first, and the main window refuses.
     void terminate() override { QCoreApplication::exit(0); }
 
-    void setDelegate(AppDelegate* delegate) { m_delegate = delegate; }
+    void setDelegate(AppDelegate& delegate) {
+        m_menu = std::make_unique<AppDelegateMenu>(delegate, m_dispatcher, m_dialogs);
+    }
     MainWindow* window() const { return m_window.get(); }
-    QAction* quitAction() const { return m_quit; }
+    QAction* quitAction() const { return m_menu ? m_menu->quitAction() : nullptr; }
 
 private:
     Dispatcher& m_dispatcher;
     IDialogService& m_dialogs;
-    AppDelegate* m_delegate = nullptr;
+    // After the window, so that the menu bar binding goes first.
     std::unique_ptr<MainWindow> m_window;
-    QAction* m_quit = nullptr;
+    std::unique_ptr<AppDelegateMenu> m_menu;
     QTimer m_delayed;
     std::function<void()> m_delayedCall;
 };
@@ -108,7 +112,8 @@ void QuitWhenReady(QtAppHost& host) {
             MainWindow* shown = host.window();
             if (!picture.empty() && shown->windowHandle() != nullptr && shown->screen() != nullptr)
                 shown->screen()->grabWindow(shown->winId()).save(QString::fromStdString(picture), "PNG");
-            host.quitAction()->trigger();
+            if (QAction* quit = host.quitAction())
+                quit->trigger();
         });
     });
     poll->start(100);
@@ -127,7 +132,7 @@ int main(int argc, char* argv[]) {
     QtDialogService dialogs;
     QtAppHost host(dispatcher, dialogs);
     AppDelegate delegate(host, dispatcher, dialogs);
-    host.setDelegate(&delegate);
+    host.setDelegate(delegate);
     dialogs.setAttentionClosedHandler(
         [&delegate](int32_t status) { delegate.delegateAlertWindowControllerClose(status); });
 

@@ -1,0 +1,211 @@
+#include "AppDelegateMenu.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <filesystem>
+
+#include "AppDelegate.h"
+#include "Common/HelpPage.h"
+#include "Common/UIUtility.h"
+#include "FileController.h"
+#include "MainController.h"
+#include "MainControllerRef.h"
+#include "MainMenuBar.h"
+#include "MainWindow.h"
+#include "OpenWithApplications.h"
+#include "PLRFileInfo.h"
+#include "PathHistory.h"
+#include "PreferenceController.h"
+
+namespace {
+
+// Our own entry among the registered applications.
+constexpr const char* kDesktopId = "peloria.desktop";
+
+PreferenceController* Preferences() {
+    return MainController::GetInstance().GetPreferenceController();
+}
+
+std::optional<OpenWithFile> LookUpFile(const std::string& fileID) {
+    FileController* registry = MainController::GetInstance().GetFileController();
+    if (registry == nullptr)
+        return std::nullopt;
+    HeldRef<PLRFileInfo> info(registry->GetFileInfo(fileID));
+    if (!info)
+        return std::nullopt;
+    return OpenWithFile{info->getFilePath(), info->m_fileType};
+}
+
+} // namespace
+
+AppDelegateMenu::AppDelegateMenu(AppDelegate& delegate, Dispatcher& dispatcher, IDialogService& dialogs)
+    : m_delegate(delegate), m_registry(std::make_unique<GioAppRegistry>()) {
+    m_openWith = std::make_unique<OpenWithApplications>(
+        *m_registry, LookUpFile,
+        [this] {
+            return m_controller != nullptr ? m_controller->copySelectedList() : std::vector<std::string>();
+        },
+        kDesktopId, QCoreApplication::applicationFilePath().toStdString());
+    m_model = std::make_unique<MenuModel>(*this, *this, delegate.processingStatus(), dialogs, dispatcher);
+}
+
+AppDelegateMenu::~AppDelegateMenu() {
+    m_bar.reset();
+}
+
+void AppDelegateMenu::attachWindow(MainWindow& window) {
+    m_window = &window;
+    m_controller = &window.controller();
+    m_bar = std::make_unique<MainMenuBar>(*m_model, *window.menuBar(), &window);
+}
+
+void AppDelegateMenu::detachWindow() {
+    m_bar.reset();
+    m_controller = nullptr;
+    m_window = nullptr;
+}
+
+QAction* AppDelegateMenu::quitAction() const {
+    if (!m_bar)
+        return nullptr;
+    QMenu* application = m_bar->topMenu(MainMenuApplication);
+    MenuModelMenu* menu = m_model->menu(MainMenuApplication);
+    if (application == nullptr || menu == nullptr)
+        return nullptr;
+    // The binding keeps one action per item, in the model's order.
+    const QList<QAction*> actions = application->actions();
+    for (size_t i = 0; i < menu->items.size() && i < static_cast<size_t>(actions.size()); ++i)
+        if (menu->items[i].command == MenuCommand::Quit)
+            return actions[static_cast<qsizetype>(i)];
+    return nullptr;
+}
+
+bool AppDelegateMenu::isConnected() const {
+    return m_controller != nullptr && m_controller->isConnected();
+}
+
+bool AppDelegateMenu::CheckCopiedProfile() const {
+    return m_controller != nullptr && m_controller->CheckCopiedProfile();
+}
+
+// The availability predicates, false while there is no window.
+#define PLR_MENU_AVAILABILITY(name)                                                                          \
+    bool AppDelegateMenu::name() const {                                                                     \
+        return m_controller != nullptr && m_controller->availability().name();                               \
+    }
+PLR_MENU_AVAILABILITY(isSelectedThumbnails)
+PLR_MENU_AVAILABILITY(isSelectedSupportImages)
+PLR_MENU_AVAILABILITY(isSelectedRatingSupportImages)
+PLR_MENU_AVAILABILITY(isActiveImagesSupported)
+PLR_MENU_AVAILABILITY(isActiveImageHasProfile)
+PLR_MENU_AVAILABILITY(isActiveImagesSupportedAndHasProfile)
+PLR_MENU_AVAILABILITY(isActiveImageMultiOrLarge)
+PLR_MENU_AVAILABILITY(isActiveImageSupportedCrop)
+PLR_MENU_AVAILABILITY(isHiddenUpdatePreviewButton)
+PLR_MENU_AVAILABILITY(isShowEnableImage)
+PLR_MENU_AVAILABILITY(isShowThumbnailImages)
+PLR_MENU_AVAILABILITY(isEnableUnDo)
+PLR_MENU_AVAILABILITY(isEnableReDo)
+PLR_MENU_AVAILABILITY(isEnableRotate90)
+PLR_MENU_AVAILABILITY(isEnableAngleAdjust)
+PLR_MENU_AVAILABILITY(isAngleAdjustMode)
+#undef PLR_MENU_AVAILABILITY
+
+bool AppDelegateMenu::isEnableItem(int index) const {
+    return m_controller != nullptr && m_controller->availability().isEnableItem(index);
+}
+
+bool AppDelegateMenu::isCropConfirming() const {
+    return m_controller != nullptr && m_controller->isConfirmCropOpen();
+}
+
+int AppDelegateMenu::getSelectedThumbnailRating() const {
+    // Ratings are not read back yet: a selection counts as mixed.
+    if (m_controller == nullptr || m_controller->copySelectedList().empty())
+        return -1000;
+    return -1;
+}
+
+uint32_t AppDelegateMenu::getFilterCondition() const {
+    return m_controller != nullptr ? m_controller->filterCondition : 0;
+}
+
+int32_t AppDelegateMenu::sortCondition() const {
+    PreferenceController* preferences = Preferences();
+    return preferences != nullptr ? preferences->m_preferenceLayout->SortCondition.load() : 0;
+}
+
+uint32_t AppDelegateMenu::filteringCondition() const {
+    PreferenceController* preferences = Preferences();
+    return preferences != nullptr ? preferences->m_preferenceLayout->FilteringCondition.load() : 0;
+}
+
+int64_t AppDelegateMenu::informationDisplayMode() const {
+    PreferenceController* preferences = Preferences();
+    return preferences != nullptr ? preferences->m_preferenceConfig->InformationDisplayMode.load() : 0;
+}
+
+std::vector<PathHistoryEntry> AppDelegateMenu::recentFolders() const {
+    PathHistory* history = PathHistory::GetInstance();
+    return history != nullptr ? history->GetList() : std::vector<PathHistoryEntry>();
+}
+
+std::string AppDelegateMenu::displayPath(const std::string& fullPath) const {
+    return UIUtility::createDisplayPathString(fullPath);
+}
+
+bool AppDelegateMenu::isValidFolder(const std::string& fullPath) const {
+    std::error_code error;
+    return !fullPath.empty() && std::filesystem::is_directory(fullPath, error);
+}
+
+std::vector<OpenWithMenuItem> AppDelegateMenu::getOtherAppMenuItems() const {
+    return m_openWith->delegateThumbnailPainApplications();
+}
+
+void AppDelegateMenu::doUpdatePreviewImage() {
+    if (m_controller != nullptr)
+        m_controller->previewCommands().updatePreviewImage();
+}
+
+void AppDelegateMenu::changeInformationDisplay() {
+    if (m_controller != nullptr)
+        m_controller->changeInformationDisplay();
+}
+
+void AppDelegateMenu::changeSelectFolder(const std::string& fullPath, const std::string&) {
+    if (m_window != nullptr)
+        m_window->changeFolderRefresh(fullPath);
+}
+
+void AppDelegateMenu::selectApplication(const std::string& appId,
+                                        const std::vector<std::string>& fileIDList) {
+    m_openWith->selectApplication(appId, fileIDList);
+}
+
+void AppDelegateMenu::alertFolderSelect(const std::string& viewPath) {
+    m_delegate.alertFolderSelect(viewPath);
+}
+
+void AppDelegateMenu::clearRecentFolderHistory() {
+    if (PathHistory* history = PathHistory::GetInstance()) {
+        history->Clear();
+        history->Save();
+    }
+}
+
+void AppDelegateMenu::willTerminate() {
+    m_delegate.willTerminate();
+}
+
+void AppDelegateMenu::minimizeMainWindow() {
+    if (m_window != nullptr)
+        m_window->showMinimized();
+}
+
+void AppDelegateMenu::openHelpPage() {
+    OpenHelpPage();
+}
