@@ -5,8 +5,6 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include <filesystem>
-
 #include "AppDelegate.h"
 #include "Common/HelpPage.h"
 #include "Common/UIUtility.h"
@@ -158,8 +156,7 @@ std::string AppDelegateMenu::displayPath(const std::string& fullPath) const {
 }
 
 bool AppDelegateMenu::isValidFolder(const std::string& fullPath) const {
-    std::error_code error;
-    return !fullPath.empty() && std::filesystem::is_directory(fullPath, error);
+    return m_controller != nullptr && m_controller->notifyHost()->isValidFolder(fullPath);
 }
 
 std::vector<OpenWithMenuItem> AppDelegateMenu::getOtherAppMenuItems() const {
