@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -19,13 +20,54 @@
 #include "FileController.h"
 #include "MainController.h"
 #include "PLRFileInfo.h"
+#include "PreferenceController.h"
+#include "ProcessingStatus.h"
+#include "Views/LeftPain/FolderSelectPain/FolderViewWidget.h"
+#include "Views/LeftPain/HIstogramPain/HIstogramPainViewWidget.h"
+#include "Views/LeftPain/ImageInformationpain/ImageInformationpainWidget.h"
+#include "Views/LeftPain/LeftPainOutlineWidgets.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
 
+namespace {
+
+// The folder outline as the controller reaches it; the tree exists once its row was first shown.
+class FolderOutlinePane : public IFolderSelectOutLineView {
+public:
+    explicit FolderOutlinePane(FolderSelectOutLineWidget& widget) : m_widget(widget) {}
+    void restoreExpandState() override { m_widget.list().restoreExpandState(); }
+    void makeRootOnly() override {
+        if (FolderView* tree = m_widget.folderView())
+            tree->makeRootOnly();
+    }
+    void setSelectPath(const std::string& path, bool reload) override {
+        if (FolderView* tree = m_widget.folderView())
+            tree->setSelectPath(path, reload);
+    }
+    void setEnabled(bool enabled) override { m_widget.outlineView()->setEnabled(enabled); }
+
+private:
+    FolderSelectOutLineWidget& m_widget;
+};
+
+class PhotoInfoOutlinePane : public IPhotoInfoOutLineView {
+public:
+    explicit PhotoInfoOutlinePane(PhotoInfoOutLineWidget& widget) : m_widget(widget) {}
+    void restoreExpandState() override { m_widget.list().restoreExpandState(); }
+
+private:
+    PhotoInfoOutLineWidget& m_widget;
+};
+
+PreferenceController* Preferences() {
+    return MainController::GetInstance().GetPreferenceController();
+}
+
+} // namespace
+
 MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDialogService& dialogs)
-    : m_leftPain(new PlaceholderLeftPain), m_previewPain(new PlaceholderPreviewPain),
-      m_thumbnailPain(new ThumbnailPainView(dispatcher)), m_rawSettingPain(new PlaceholderRawSettingPain),
-      m_titlePainView(new TitlePainView), m_mainSplitView(new MainSplitView),
-      m_folderSelectSplitView(new CustomSplitView(Qt::Vertical)),
+    : m_previewPain(new PlaceholderPreviewPain), m_thumbnailPain(new ThumbnailPainView(dispatcher)),
+      m_rawSettingPain(new PlaceholderRawSettingPain), m_titlePainView(new TitlePainView),
+      m_mainSplitView(new MainSplitView), m_folderSelectSplitView(new CustomSplitView(Qt::Vertical)),
       m_thumbnailSplitView(new CustomSplitView(Qt::Vertical)), m_connectedCameraName(new QLabel) {
     setObjectName("MainWindowController");
     FileController* registry = MainController::GetInstance().GetFileController();
@@ -42,8 +84,43 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     m_titlePainView->setObjectName("titlePainView");
     leftLayout->addWidget(m_titlePainView);
     m_folderSelectSplitView->setObjectName("FolderSelectSplitView");
-    m_folderSelectSplitView->addWidget(m_leftPain);
-    m_folderSelectSplitView->addWidget(new PlaceholderPane("Histogram and information", 45));
+    PreferenceController* preferences = Preferences();
+    PreferenceLayout* layoutRecord = preferences != nullptr ? preferences->m_preferenceLayout : nullptr;
+    FolderSelectOutLineWidget::Services folderServices;
+    folderServices.layout = layoutRecord;
+    folderServices.configuredFolderPath = [] {
+        PreferenceController* current = Preferences();
+        return current != nullptr ? current->m_preferenceConfig->FolderPath.Get() : std::string();
+    };
+    folderServices.isOSAlertClosed = [&delegate] { return delegate.isOSAlertClosed(); };
+    folderServices.folderEnvironment = [&delegate, &dispatcher] {
+        return MakeDesktopFolderViewEnvironment(
+            &dispatcher, [&delegate] { return delegate.processingStatus().isCroppingProcess(); });
+    };
+    m_folderSelectOutLineView = new FolderSelectOutLineWidget(std::move(folderServices));
+    m_folderSelectOutLineView->setObjectName("FolderSelectOutLineView");
+    m_folderSelectOutLineView->list().setDelegate(this);
+    PhotoInfoOutLineWidget::Services infoServices;
+    infoServices.layout = layoutRecord;
+    infoServices.makeHistogramPain = [&dispatcher] {
+        return std::make_shared<HIstogramPainView>(HistogramPainServices{&dispatcher, {}});
+    };
+    infoServices.makeImageInformationPain = [&dispatcher] {
+        return std::make_shared<ImageInformationpain>(ImageInformationpainServices{&dispatcher, {}, {}});
+    };
+    infoServices.histogramWidget = [](const std::shared_ptr<HIstogramPainView>& pane) {
+        return new HIstogramPainViewWidget(pane);
+    };
+    infoServices.imageInformationWidget = [](const std::shared_ptr<ImageInformationpain>& pane) {
+        return new ImageInformationpainWidget(pane);
+    };
+    m_photoInfoOutLineView = new PhotoInfoOutLineWidget(std::move(infoServices));
+    m_photoInfoOutLineView->setObjectName("PhotoInfoOutLineView");
+    m_photoInfoOutLineView->list().setDelegate(this);
+    m_folderPane = std::make_unique<FolderOutlinePane>(*m_folderSelectOutLineView);
+    m_photoInfoPane = std::make_unique<PhotoInfoOutlinePane>(*m_photoInfoOutLineView);
+    m_folderSelectSplitView->addWidget(m_folderSelectOutLineView);
+    m_folderSelectSplitView->addWidget(m_photoInfoOutLineView);
     leftLayout->addWidget(m_folderSelectSplitView, 1);
 
     m_thumbnailSplitView->setObjectName("ThumbnailSplitView");
@@ -71,7 +148,7 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     TitlePainView::setCameraAccessHandler([this](int state) { m_titlePainView->updateIndicator(state); });
 
     MainWindowPanes panes{*m_thumbnailPain,  *m_previewPain, *m_previewPain,
-                          *m_rawSettingPain, *m_leftPain,    *m_leftPain};
+                          *m_rawSettingPain, *m_folderPane,  *m_photoInfoPane};
     m_thumbnailPain->setProcessingStatusQuery(
         [this] { return m_controller != nullptr ? m_controller->getProcessingStatus() : 0; });
     m_controller = std::make_unique<MainWindowController>(delegate, *this, panes, dispatcher, dialogs);
@@ -199,6 +276,64 @@ void MainWindow::changeFolderRefresh(const std::string& folder) {
 
 void MainWindow::closeTooltip() {
     m_controller->previewCommands().closeTooltip();
+}
+
+void MainWindow::delegateFolderSelectOutLineViewdidSelectFolder(FolderSelectOutLineView*,
+                                                                const std::string& folderPath) {
+    m_controller->didSelectFolderInTree(folderPath);
+}
+
+void MainWindow::delegateFolderSelectOutLineViewdidChangeFolder(FolderSelectOutLineView*,
+                                                                const std::string& folderPath) {
+    m_controller->didChangeFolderInTree(folderPath);
+}
+
+void MainWindow::delegateFolderSelectOutLineViewExpandCollapseItem(FolderSelectPainView*,
+                                                                   const std::string&) {
+    FolderSelectOutLineView& folders = m_folderSelectOutLineView->list();
+    double position = FolderSelectOutLineView::kHeaderHeight;
+    if (folders.isFoloderSelectExpanded()) {
+        const double height = m_folderSelectSplitView->height();
+        const QWidget* tree = m_folderSelectOutLineView->folderViewWidget();
+        const double want = tree != nullptr ? tree->height() + 20.0 : 145.0;
+        const double infoMin = m_photoInfoOutLineView->list().minSplitPosition();
+        const double folderMin = folders.minSplitPosition();
+        position = infoMin > height - want - m_folderSelectSplitView->dividerThickness()
+                       ? folderMin
+                       : std::max(folderMin, want);
+    }
+    m_folderSelectSplitView->setPosition(position, 0);
+    m_photoInfoOutLineView->list().resizeItem();
+}
+
+double MainWindow::delegateFolderSelectOutLineViewResizeItem() {
+    return m_folderSelectSplitView->count() > 0 ? m_folderSelectSplitView->widget(0)->height() : 0.0;
+}
+
+double MainWindow::delegatePhotoInfoOutLineViewHeight() {
+    return m_folderSelectSplitView->count() > 1 ? m_folderSelectSplitView->widget(1)->height() : 0.0;
+}
+
+void MainWindow::delegatePhotoInfoOutLineViewExpandCollapseItem(HIstogramPainView*) {
+    // The greatest divider position leaves only the divider below it.
+    const double limit = m_folderSelectSplitView->height() - m_folderSelectSplitView->dividerThickness() -
+                         m_photoInfoOutLineView->list().minSplitPosition();
+    if (m_photoInfoOutLineView->y() > limit)
+        m_folderSelectSplitView->setPosition(limit, 0);
+}
+
+void MainWindow::delegateImageInformationPainViewViewExifInfo(PhotoInfoOutLineView* list) {
+    if (const std::shared_ptr<ImageInformationpain>& pane = list->imageInformationPain())
+        m_controller->viewExifInfo(*pane);
+}
+
+void MainWindow::delegateHistogramPainViewSetHistogramImageInfo(PhotoInfoOutLineView* list) {
+    if (const std::shared_ptr<HIstogramPainView>& pane = list->histogramPainView())
+        m_controller->setHistogramImageInfo(*pane);
+}
+
+PLRImageInfo* MainWindow::delegatePhotoInfoOutLineViewGetInnerJpeg(PhotoInfoOutLineView*) {
+    return nullptr;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

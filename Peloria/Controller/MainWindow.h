@@ -7,6 +7,7 @@
 
 #include "AppDelegate.h"
 #include "MainWindowController.h"
+#include "Views/LeftPain/LeftPainOutlines.h"
 
 class QLabel;
 class CustomSplitView;
@@ -14,12 +15,17 @@ class MainSplitView;
 class MainWindowSplitLayout;
 class TitlePainView;
 class ProcessingView;
-class PlaceholderLeftPain;
+class FolderSelectOutLineWidget;
+class PhotoInfoOutLineWidget;
 class PlaceholderPreviewPain;
 class PlaceholderRawSettingPain;
 class ThumbnailPainView;
 
-class MainWindow : public QMainWindow, public IMainWindowView, public AppMainWindow {
+class MainWindow : public QMainWindow,
+                   public IMainWindowView,
+                   public AppMainWindow,
+                   public FolderSelectOutLineViewDelegate,
+                   public PhotoInfoOutLineViewDelegate {
 public:
     MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDialogService& dialogs);
     ~MainWindow() override;
@@ -60,6 +66,22 @@ public:
     void closeMainWindow() override { m_controller->closeMainWindow(); }
     void closeTooltip() override;
 
+    // The left-pane outlines.
+    FolderSelectOutLineWidget* folderSelectOutLineView() const { return m_folderSelectOutLineView; }
+    PhotoInfoOutLineWidget* photoInfoOutLineView() const { return m_photoInfoOutLineView; }
+    void delegateFolderSelectOutLineViewdidSelectFolder(FolderSelectOutLineView* list,
+                                                        const std::string& folderPath) override;
+    void delegateFolderSelectOutLineViewdidChangeFolder(FolderSelectOutLineView* list,
+                                                        const std::string& folderPath) override;
+    void delegateFolderSelectOutLineViewExpandCollapseItem(FolderSelectPainView* pane,
+                                                           const std::string& item) override;
+    double delegateFolderSelectOutLineViewResizeItem() override;
+    double delegatePhotoInfoOutLineViewHeight() override;
+    void delegatePhotoInfoOutLineViewExpandCollapseItem(HIstogramPainView* histogram) override;
+    void delegateImageInformationPainViewViewExifInfo(PhotoInfoOutLineView* list) override;
+    void delegateHistogramPainViewSetHistogramImageInfo(PhotoInfoOutLineView* list) override;
+    PLRImageInfo* delegatePhotoInfoOutLineViewGetInnerJpeg(PhotoInfoOutLineView* list) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -69,7 +91,11 @@ protected:
 private:
     double primaryBottom() const;
 
-    PlaceholderLeftPain* m_leftPain;
+    FolderSelectOutLineWidget* m_folderSelectOutLineView;
+    PhotoInfoOutLineWidget* m_photoInfoOutLineView;
+    // The outlines as the controller reaches them.
+    std::unique_ptr<IFolderSelectOutLineView> m_folderPane;
+    std::unique_ptr<IPhotoInfoOutLineView> m_photoInfoPane;
     PlaceholderPreviewPain* m_previewPain;
     ThumbnailPainView* m_thumbnailPain;
     PlaceholderRawSettingPain* m_rawSettingPain;

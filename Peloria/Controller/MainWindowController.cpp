@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ActiveImageRecollection.h"
 #include "Common/Localizer.h"
 #include "Common/UIUtility.h"
 #include "DebugLog.h"
 #include "Dispatcher.h"
 #include "FileController.h"
+#include "ImageController.h"
 #include "ImageUtility.h"
 #include "MainController.h"
 #include "MainControllerRef.h"
@@ -19,6 +21,8 @@
 #include "ProcessingStatus.h"
 #include "ThreadObserveCamera.h"
 #include "ThreadObserveFile.h"
+#include "Views/LeftPain/HIstogramPain/HIstogramPainView.h"
+#include "Views/LeftPain/ImageInformationpain/ImageInformationpain.h"
 
 namespace {
 
@@ -244,6 +248,64 @@ void MainWindowController::initFolderSelectPain() {
     if (preferences != nullptr)
         m_panes.folderSelectOutLineView.setSelectPath(preferences->m_preferenceConfig->FolderPath.Get(),
                                                       true);
+}
+
+void MainWindowController::didSelectFolderInTree(const std::string& folder) {
+    PLR_TRACE();
+    MainController& core = MainController::GetInstance();
+    ThreadObserveFile* observer = core.GetThreadObserveFile();
+    FileController* registry = core.GetFileController();
+    PreferenceController* preferences = Preferences();
+    setIsChangedFolder(true);
+    if (observer != nullptr)
+        observer->PauseObserve();
+    didChangeFolderInTree(folder);
+    if (selectedThumbnailList.count() != 0) {
+        selectedThumbnailList.removeAllObjects();
+        m_panes.thumbnailPainView.setSelectedFileIDList({});
+        m_previewCommands->setRawSettinrPainButtonState();
+    }
+    m_panes.thumbnailPainView.setDataSource({});
+    m_panes.thumbnailPainView.setIsManualScrolled(false);
+    currentProcessingFileID.clear();
+    if (preferences != nullptr) {
+        preferences->m_preferenceConfig->FolderPath.Set(folder);
+        preferences->saveConfig();
+    }
+    if (registry != nullptr)
+        registry->ClearFileRegistry();
+    if (observer != nullptr && preferences != nullptr)
+        observer->setFolderPath(preferences->m_preferenceConfig->FolderPath.Get());
+    setIsChangedFolder(true);
+    if (observer != nullptr)
+        observer->ResumeObserve();
+    if (registry != nullptr)
+        registry->ClearDisplayList();
+    if (ActiveImageRecollection* recollection = ActiveImageRecollection::GetInstance()) {
+        const std::string active = recollection->GetActiveImage(folder);
+        if (!active.empty())
+            m_thumbnailListCommands->restoreActiveThumbnail(active);
+    }
+}
+
+void MainWindowController::didChangeFolderInTree(const std::string& folder) {
+    m_panes.thumbnailPainView.setSelectedPath(folder);
+    favoritesfileIDList.clear();
+    PLR_TRACE_LOG("clear favorites fileIDList");
+}
+
+void MainWindowController::viewExifInfo(ImageInformationpain& pane) {
+    if (m_panes.previewPainView.isShowEnableImage())
+        pane.viewExifInfo(MainController::GetInstance().GetSentFileID(), nullptr);
+}
+
+void MainWindowController::setHistogramImageInfo(HIstogramPainView& pane) {
+    ImageController* images = MainController::GetInstance().GetImageController();
+    if (images == nullptr)
+        return;
+    HeldRef<PLRImageInfo> image(images->GetSlotImage(m_panes.previewPainView.activePreviewIndex()));
+    if (image && m_panes.previewPainView.isShowEnableImage())
+        pane.setHistogramImageInfo(image.get());
 }
 
 bool MainWindowController::windowShouldClose() {

@@ -27,6 +27,8 @@
 
 class Dispatcher;
 class IDialogService;
+class HIstogramPainView;
+class ImageInformationpain;
 class PathHistory;
 class ProcessingStatus;
 
@@ -39,6 +41,8 @@ public:
     virtual ProcessingStatus& processingStatus() = 0;
     virtual void updateMenuState() = 0;
     virtual void setMenuRecentFolderHistory() = 0;
+    // The start-up alerts are closed: the folder tree may be built.
+    virtual bool isOSAlertClosed() const { return true; }
 };
 
 // A screen's whole frame and the part not covered by panels, y up.
@@ -191,6 +195,13 @@ public:
     void initializeController();
     void restoreWindowFrame();
     void initFolderSelectPain();
+    // A folder chosen in the folder tree becomes the watched folder.
+    void didSelectFolderInTree(const std::string& folder);
+    // The tree's current folder changed without a new selection: the path bar follows it.
+    void didChangeFolderInTree(const std::string& folder);
+    // The information panes ask for their content.
+    void viewExifInfo(ImageInformationpain& pane);
+    void setHistogramImageInfo(HIstogramPainView& pane);
     bool windowShouldClose();
     bool windowShouldZoom();
     void closeMainWindow();

@@ -218,6 +218,31 @@ TEST_F(MainWindowControllerTest, OpenFilesSettlesOnTheFirstUsableFolder) {
     }
 }
 
+TEST_F(MainWindowControllerTest, FolderChosenInTheTreeBecomesTheWatchedFolder) {
+    const fs::path a = Raw(images.path / "A", "a.ORW");
+    const std::string folderB = (images.path / "B").string();
+    fs::create_directories(folderB);
+    InlineDispatcher dispatcher;
+    MainWindowController controller(delegate, view, Panes(), dispatcher, dialogs);
+    Config().FolderPath.Set(home.home.path.string());
+    controller.openFiles({a.string()});
+    ASSERT_FALSE(controller.copySelectedList().empty());
+    ASSERT_TRUE(thumbnails->isExistValidData());
+    controller.favoritesfileIDList = {"favourite"};
+    controller.currentProcessingFileID = "processing";
+    controller.setIsChangedFolder(false);
+
+    controller.didSelectFolderInTree(folderB);
+    EXPECT_EQ(Config().FolderPath.Get(), folderB);
+    EXPECT_TRUE(controller.isChangedFolder());
+    EXPECT_TRUE(controller.copySelectedList().empty());
+    EXPECT_TRUE(thumbnails->getSelectedFileIDList().empty());
+    EXPECT_FALSE(thumbnails->isExistValidData());
+    EXPECT_TRUE(controller.favoritesfileIDList.empty());
+    EXPECT_TRUE(controller.currentProcessingFileID.empty());
+    EXPECT_NE(Trace().find("clear favorites fileIDList"), std::string::npos);
+}
+
 // The list work holds the controller's lock, which the main thread's display steps take too; the
 // step on the main thread runs after the lock is left, so both finish.
 TEST_F(MainWindowControllerTest, OpenFilesFinishesWhileTheMainThreadTakesTheLock) {

@@ -60,7 +60,8 @@ TEST(AppSmoke, StartsShowsTheCameraAndQuitsCleanly) {
     const fs::path build = std::getenv("PELORIA_BUILD_DIR");
     testsupport::TempDir temp;
     const fs::path home = temp / "home";
-    const fs::path samples = temp / "samples";
+    // Under the home folder, where the folder tree reaches it.
+    const fs::path samples = home / "Pictures" / "samples";
     const fs::path lockRoot = temp / "lock";
     // The logs are written where the user made their folder.
     fs::create_directories(home / "Desktop" / "ovdbg");

@@ -66,6 +66,17 @@ TEST_F(FolderViewTest, RequestBeforeRootIsIgnored) {
     EXPECT_FALSE(view->selectPath());
 }
 
+TEST_F(FolderViewTest, OlderRequestFinishingLastDoesNotTakeTheSelectionBack) {
+    mkdir("Pictures/samples");
+    auto view = builtView();
+    view->setSelectPath(path("Pictures"));
+    view->setSelectPath(path("Pictures/samples"));
+    ASSERT_EQ(dispatcher.m_jobs.size(), 2u);
+    std::swap(dispatcher.m_jobs[0], dispatcher.m_jobs[1]); // the newer expansion finishes first
+    dispatcher.RunAll();
+    EXPECT_EQ(view->selectPath().value_or(""), path("Pictures/samples"));
+}
+
 TEST_F(FolderViewTest, SelectionTable) {
     mkdir("Pictures/trip/day1");
     mkdir("Pictures2/b");

@@ -36,7 +36,7 @@ public:
     }
     void delegateImageInformationPainViewViewExifInfo(PhotoInfoOutLineView*) override {}
     void delegateHistogramPainViewSetHistogramImageInfo(PhotoInfoOutLineView*) override {}
-    QImage delegatePhotoInfoOutLineViewGetInnerJpeg(PhotoInfoOutLineView*) override { return {}; }
+    PLRImageInfo* delegatePhotoInfoOutLineViewGetInnerJpeg(PhotoInfoOutLineView*) override { return nullptr; }
     double m_paneHeight = 300;
     std::vector<std::string> m_events;
 };
@@ -84,7 +84,9 @@ protected:
     std::unique_ptr<PhotoInfoOutLineWidget> infoList() {
         PhotoInfoOutLineWidget::Services services;
         services.layout = &m_layout;
-        services.imageInformationWidget = [](ImageInformationpain&) { return new QLabel("exif"); };
+        services.imageInformationWidget = [](const std::shared_ptr<ImageInformationpain>&) {
+            return new QLabel("exif");
+        };
         auto list = std::make_unique<PhotoInfoOutLineWidget>(services);
         list->list().setDelegate(&m_mainWindow);
         list->resize(240, 400);

@@ -4,6 +4,9 @@
 
 #include "FolderTreeFakes.h"
 #include "UiTestApp.h"
+#include "Dispatcher.h"
+#include "Views/LeftPain/HIstogramPain/HIstogramPainView.h"
+#include "Views/LeftPain/ImageInformationpain/ImageInformationpain.h"
 #include "Views/LeftPain/LeftPainOutlines.h"
 
 using foldertest::TreeFixture;
@@ -33,19 +36,6 @@ public:
     int m_itemReloads = 0;
 };
 
-class FakeHistogram : public HIstogramPainView {
-public:
-    void setDelegate(HistogramPainViewDelegate* delegate) override { m_delegate = delegate; }
-    void initializeProperty() override { m_delegate->delegateHistogramPainViewSetHistogramImageInfo(); }
-    HistogramPainViewDelegate* m_delegate = nullptr;
-};
-
-class FakeInformation : public ImageInformationpain {
-public:
-    void initializeProperty() override { ++m_setUps; }
-    int m_setUps = 0;
-};
-
 class RecordingMainWindow : public FolderSelectOutLineViewDelegate, public PhotoInfoOutLineViewDelegate {
 public:
     void delegateFolderSelectOutLineViewdidSelectFolder(FolderSelectOutLineView*,
@@ -71,7 +61,7 @@ public:
     void delegateHistogramPainViewSetHistogramImageInfo(PhotoInfoOutLineView*) override {
         m_events.push_back("histogram image");
     }
-    QImage delegatePhotoInfoOutLineViewGetInnerJpeg(PhotoInfoOutLineView*) override { return {}; }
+    PLRImageInfo* delegatePhotoInfoOutLineViewGetInnerJpeg(PhotoInfoOutLineView*) override { return nullptr; }
     double m_paneHeight = 0;
     std::vector<std::string> m_events;
 };
@@ -82,8 +72,13 @@ protected:
     std::unique_ptr<PhotoInfoOutLineView> infoList() {
         PhotoInfoOutLineView::Services services;
         services.layout = &m_layout;
-        services.makeHistogramPain = [] { return std::make_shared<FakeHistogram>(); };
-        services.makeImageInformationPain = [] { return std::make_shared<FakeInformation>(); };
+        services.makeHistogramPain = [this] {
+            return std::make_shared<HIstogramPainView>(
+                HistogramPainServices{&m_inline, [](std::function<void()> job) { job(); }});
+        };
+        services.makeImageInformationPain = [this] {
+            return std::make_shared<ImageInformationpain>(ImageInformationpainServices{&m_inline, {}, {}});
+        };
         auto list = std::make_unique<PhotoInfoOutLineView>(m_outline, services);
         list->setDelegate(&m_mainWindow);
         m_outline.m_didExpand = [raw = list.get()](const std::string& item) {
@@ -116,6 +111,7 @@ protected:
     }
 
     PreferenceLayout m_layout;
+    InlineDispatcher m_inline;
     FakeLeftOutline m_outline;
     RecordingMainWindow m_mainWindow;
     std::unique_ptr<FolderView> m_tree;

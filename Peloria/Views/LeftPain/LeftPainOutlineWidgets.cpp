@@ -9,6 +9,8 @@
 #include "Common/UIUtility.h"
 #include "Controller/ListTableRowView.h"
 #include "FolderSelectPain/FolderViewWidget.h"
+#include "HIstogramPain/HIstogramPainView.h"
+#include "ImageInformationpain/ImageInformationpain.h"
 
 namespace {
 
@@ -17,18 +19,6 @@ constexpr int kItemRole = Qt::UserRole + 1;
 int RowHeight(double height) {
     return std::max(0, static_cast<int>(std::lround(height)));
 }
-
-// Stands in for a pane whose widget lives elsewhere.
-class PlaceholderHistogramPain : public HIstogramPainView {
-public:
-    void setDelegate(HistogramPainViewDelegate*) override {}
-    void initializeProperty() override {}
-};
-
-class PlaceholderImageInformationPain : public ImageInformationpain {
-public:
-    void initializeProperty() override {}
-};
 
 QWidget* PanePlaceholder() {
     auto* view = new QWidget;
@@ -229,12 +219,11 @@ PhotoInfoOutLineWidget::PhotoInfoOutLineWidget(Services services, QWidget* paren
     PhotoInfoOutLineView::Services listServices;
     listServices.layout = m_services.layout;
     listServices.makeHistogramPain = m_services.makeHistogramPain ? m_services.makeHistogramPain : [] {
-        return std::make_shared<PlaceholderHistogramPain>();
+        return std::make_shared<HIstogramPainView>();
     };
-    listServices.makeImageInformationPain =
-        m_services.makeImageInformationPain ? m_services.makeImageInformationPain : [] {
-            return std::make_shared<PlaceholderImageInformationPain>();
-        };
+    listServices.makeImageInformationPain = m_services.makeImageInformationPain
+                                                ? m_services.makeImageInformationPain
+                                                : [] { return std::make_shared<ImageInformationpain>(); };
     m_list = std::make_unique<PhotoInfoOutLineView>(*this, std::move(listServices));
     outlineView()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     attachList(&m_list->list());
@@ -260,9 +249,9 @@ QWidget* PhotoInfoOutLineWidget::makeContentCell(const std::string& item) {
     QWidget* view = nullptr;
     if (item == m_list->list().settingListContents().front()) {
         if (m_services.histogramWidget)
-            view = m_services.histogramWidget(*m_list->histogramPainView());
+            view = m_services.histogramWidget(m_list->histogramPainView());
     } else if (m_services.imageInformationWidget) {
-        view = m_services.imageInformationWidget(*m_list->imageInformationPain());
+        view = m_services.imageInformationWidget(m_list->imageInformationPain());
     }
     return view != nullptr ? view : PanePlaceholder();
 }

@@ -98,12 +98,13 @@ class PhotoInfoOutLineWidget : public SettingListOutlineWidget {
 public:
     struct Services {
         PreferenceLayout* layout = nullptr;
-        // The panes; when not given, a pane without behaviour.
+        // The panes; when not given, panes with their default services.
         std::function<std::shared_ptr<HIstogramPainView>()> makeHistogramPain;
         std::function<std::shared_ptr<ImageInformationpain>()> makeImageInformationPain;
-        // The view showing a pane just made; when not given or null, a grey placeholder.
-        std::function<QWidget*(HIstogramPainView&)> histogramWidget;
-        std::function<QWidget*(ImageInformationpain&)> imageInformationWidget;
+        // The view showing a pane just made (it may hold the pane too); when not given or null, a
+        // grey placeholder.
+        std::function<QWidget*(const std::shared_ptr<HIstogramPainView>&)> histogramWidget;
+        std::function<QWidget*(const std::shared_ptr<ImageInformationpain>&)> imageInformationWidget;
     };
 
     explicit PhotoInfoOutLineWidget(Services services, QWidget* parent = nullptr);

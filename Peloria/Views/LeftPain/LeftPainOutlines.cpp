@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "HIstogramPain/HIstogramPainView.h"
+#include "ImageInformationpain/ImageInformationpain.h"
+
 namespace {
 
 const char kFolderHeader[] = "FolderSelectPainHeader";
@@ -216,6 +219,6 @@ void PhotoInfoOutLineView::delegateHistogramPainViewSetHistogramImageInfo() {
         m_delegate->delegateHistogramPainViewSetHistogramImageInfo(this);
 }
 
-QImage PhotoInfoOutLineView::delegateHistogramPainViewGetInnerJpeg() {
-    return m_delegate != nullptr ? m_delegate->delegatePhotoInfoOutLineViewGetInnerJpeg(this) : QImage();
+PLRImageInfo* PhotoInfoOutLineView::delegateHistogramPainViewGetInnerJpeg() {
+    return m_delegate != nullptr ? m_delegate->delegatePhotoInfoOutLineViewGetInnerJpeg(this) : nullptr;
 }

@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "FolderSelectPain/FolderSelectPainView.h"
+#include "HistogramPainViewDelegate.h"
 #include "PreferenceLayout.h"
-
-#include <QImage>
 
 // The outline view a list drives; it reports finished expansions and collapses back through
 // outlineViewItemDidExpand / outlineViewItemDidCollapse.
@@ -108,26 +107,9 @@ private:
     FolderSelectOutLineViewDelegate* m_delegate = nullptr;
 };
 
-// The information panes as the lower list uses them.
-class HistogramPainViewDelegate {
-public:
-    virtual ~HistogramPainViewDelegate() = default;
-    virtual void delegateHistogramPainViewSetHistogramImageInfo() = 0;
-    virtual QImage delegateHistogramPainViewGetInnerJpeg() = 0;
-};
-
-class HIstogramPainView {
-public:
-    virtual ~HIstogramPainView() = default;
-    virtual void setDelegate(HistogramPainViewDelegate* delegate) = 0;
-    virtual void initializeProperty() = 0;
-};
-
-class ImageInformationpain {
-public:
-    virtual ~ImageInformationpain() = default;
-    virtual void initializeProperty() = 0;
-};
+class HIstogramPainView;
+class ImageInformationpain;
+class PLRImageInfo;
 
 class PhotoInfoOutLineView;
 
@@ -138,7 +120,8 @@ public:
     virtual void delegatePhotoInfoOutLineViewExpandCollapseItem(HIstogramPainView* histogram) = 0;
     virtual void delegateImageInformationPainViewViewExifInfo(PhotoInfoOutLineView* list) = 0;
     virtual void delegateHistogramPainViewSetHistogramImageInfo(PhotoInfoOutLineView* list) = 0;
-    virtual QImage delegatePhotoInfoOutLineViewGetInnerJpeg(PhotoInfoOutLineView* list) = 0;
+    // With a reference the caller releases; null when there is none.
+    virtual PLRImageInfo* delegatePhotoInfoOutLineViewGetInnerJpeg(PhotoInfoOutLineView* list) = 0;
 };
 
 class PhotoInfoOutLineView : public HistogramPainViewDelegate {
@@ -167,7 +150,7 @@ public:
     void outlineViewItemDidExpand(const std::string& item);
     void outlineViewItemDidCollapse(const std::string& item);
     void delegateHistogramPainViewSetHistogramImageInfo() override;
-    QImage delegateHistogramPainViewGetInnerJpeg() override;
+    PLRImageInfo* delegateHistogramPainViewGetInnerJpeg() override;
 
     const std::shared_ptr<HIstogramPainView>& histogramPainView() const { return m_histogramPainView; }
     const std::shared_ptr<ImageInformationpain>& imageInformationPain() const {

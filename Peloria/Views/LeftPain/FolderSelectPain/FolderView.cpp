@@ -198,6 +198,7 @@ std::vector<int> FolderView::expandPathNow(const std::string& path) {
 }
 
 void FolderView::setSelectPath(const std::string& path, bool isReload) {
+    ++m_selectRequest;
     selectPathAttempt(path, isReload, 1);
 }
 
@@ -208,10 +209,16 @@ void FolderView::selectPathAttempt(const std::string& path, bool isReload, int a
     FileSystemItemPtr root = m_root;
     std::weak_ptr<int> alive = m_alive;
     Dispatcher* dispatcher = m_env.dispatcher;
-    dispatcher->PostToBackground([this, alive, dispatcher, root, path, isReload, attempt] {
+    const uint64_t request = m_selectRequest;
+    dispatcher->PostToBackground([this, alive, dispatcher, root, path, isReload, attempt, request] {
         PathExpansion expansion = expandPath(path, root);
-        dispatcher->PostToMain([this, alive, path, isReload, attempt, expansion] {
-            if (alive.lock())
+        dispatcher->PostToMain([this, alive, path, isReload, attempt, expansion, request] {
+            if (!alive.lock())
+                return;
+            // Expansions run in parallel: an older one finishing last must not take the selection back.
+            if (request != m_selectRequest)
+                finishSelectPath(isReload);
+            else
                 continueSelectPath(path, isReload, attempt, expansion);
         });
     });

@@ -156,6 +156,8 @@ private:
     FileSystemServicesPtr m_services;
     std::shared_ptr<ItemRelay> m_relay;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    // Counts selection requests: a path worked out after a newer request began is not applied.
+    uint64_t m_selectRequest = 0;
     std::string m_defaultPicturePath;
     FileSystemItemPtr m_root;
     FolderTreeController m_treeController;

@@ -8,7 +8,10 @@
 #include "HistogramViewWidget.h"
 
 HIstogramPainViewWidget::HIstogramPainViewWidget(QWidget* parent, HIstogramPainView::Services services)
-    : QWidget(parent), m_pane(std::make_unique<HIstogramPainView>(std::move(services))) {
+    : HIstogramPainViewWidget(std::make_shared<HIstogramPainView>(std::move(services)), parent) {}
+
+HIstogramPainViewWidget::HIstogramPainViewWidget(std::shared_ptr<HIstogramPainView> pane, QWidget* parent)
+    : QWidget(parent), m_pane(std::move(pane)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(4, 4, 4, 4);
     column->setSpacing(4);

@@ -14,6 +14,8 @@ class HIstogramPainViewWidget : public QWidget {
 public:
     explicit HIstogramPainViewWidget(QWidget* parent = nullptr,
                                      HIstogramPainView::Services services = HIstogramPainView::Services());
+    // Shows a pane that others hold too.
+    explicit HIstogramPainViewWidget(std::shared_ptr<HIstogramPainView> pane, QWidget* parent = nullptr);
     ~HIstogramPainViewWidget() override;
 
     HIstogramPainView& pane() { return *m_pane; }
@@ -22,7 +24,7 @@ public:
 private:
     void ShowLabels();
 
-    std::unique_ptr<HIstogramPainView> m_pane;
+    std::shared_ptr<HIstogramPainView> m_pane;
     HistogramViewWidget* m_histogram = nullptr;
     QLabel* m_captions[4] = {};
     QLabel* m_values[4] = {};

@@ -36,7 +36,11 @@ private:
 
 ImageInformationpainWidget::ImageInformationpainWidget(QWidget* parent,
                                                        ImageInformationpain::Services services)
-    : QWidget(parent), m_pane(std::make_unique<ImageInformationpain>(std::move(services))) {
+    : ImageInformationpainWidget(std::make_shared<ImageInformationpain>(std::move(services)), parent) {}
+
+ImageInformationpainWidget::ImageInformationpainWidget(std::shared_ptr<ImageInformationpain> pane,
+                                                       QWidget* parent)
+    : QWidget(parent), m_pane(std::move(pane)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_model = new ImageInformationTableModel(*m_pane, this);

@@ -14,6 +14,9 @@ class ImageInformationpainWidget : public QWidget {
 public:
     explicit ImageInformationpainWidget(QWidget* parent = nullptr, ImageInformationpain::Services services =
                                                                        ImageInformationpain::Services());
+    // Shows a pane that others hold too.
+    explicit ImageInformationpainWidget(std::shared_ptr<ImageInformationpain> pane,
+                                        QWidget* parent = nullptr);
     ~ImageInformationpainWidget() override;
 
     ImageInformationpain& pane() { return *m_pane; }
@@ -25,7 +28,7 @@ protected:
 private:
     void FitTitleColumn();
 
-    std::unique_ptr<ImageInformationpain> m_pane;
+    std::shared_ptr<ImageInformationpain> m_pane;
     ImageInformationTableModel* m_model = nullptr;
     QTableView* m_table = nullptr;
 };
