@@ -194,18 +194,18 @@ std::string FileSizeText(uint64_t size) {
     return std::string(buffer, result.ptr) + "MB";
 }
 
-std::string CodeList(const Records& records, const RowSpec& spec, const ExifLabelMap& table) {
-    int64_t count = records.Number(spec.record, spec.offset);
+std::string CodeList(const Records& records, const RowSpec& row, const ExifLabelMap& table) {
+    int64_t count = records.Number(row.record, row.offset);
     if (count < 1)
         return {};
     // The record has room for so many codes; a larger count reads the room.
-    count = std::min<int64_t>(count, spec.width);
-    std::string value = LookupExifLabel(table, records.Number(spec.record, spec.offset2));
+    count = std::min<int64_t>(count, row.width);
+    std::string value = LookupExifLabel(table, records.Number(row.record, row.offset2));
     for (int64_t i = 1; i < count; ++i) {
-        const int64_t code = records.Number(spec.record, spec.offset2 + static_cast<uint32_t>(i) * 8);
+        const int64_t code = records.Number(row.record, row.offset2 + static_cast<uint32_t>(i) * 8);
         const auto found = table.find(code);
         if (found == table.end()) {
-            DebugLogWrite(__FILE__, "BuildViewerData", __LINE__, 0, spec.extra,
+            DebugLogWrite(__FILE__, "BuildViewerData", __LINE__, 0, row.extra,
                           static_cast<unsigned long long>(code));
             continue;
         }
@@ -216,17 +216,17 @@ std::string CodeList(const Records& records, const RowSpec& spec, const ExifLabe
     return value;
 }
 
-std::string BuildValue(const Records& records, const RowSpec& spec) {
+std::string BuildValue(const Records& records, const RowSpec& row) {
     const ExifLabelMaps& maps = GetExifLabelMaps();
-    const auto first = [&] { return records.Number(spec.record, spec.offset); };
-    const auto second = [&] { return records.Number(spec.record, spec.offset2); };
-    switch (spec.rule) {
+    const auto first = [&] { return records.Number(row.record, row.offset); };
+    const auto second = [&] { return records.Number(row.record, row.offset2); };
+    switch (row.rule) {
     case Rule::Text:
-        return records.Text(spec.record, spec.offset, spec.width);
+        return records.Text(row.record, row.offset, row.width);
     case Rule::Label:
-        return LookupExifLabel(maps.*spec.table, first());
+        return LookupExifLabel(maps.*row.table, first());
     case Rule::Tenths:
-        return first() == kNotRecorded ? std::string() : TenthsWithUnit(first(), spec.extra);
+        return first() == kNotRecorded ? std::string() : TenthsWithUnit(first(), row.extra);
     case Rule::Iso:
         return first() == kNotRecorded ? std::string() : "ISO" + Decimal(first());
     case Rule::Monochrome:
@@ -245,7 +245,7 @@ std::string BuildValue(const Records& records, const RowSpec& spec) {
             return {};
         return Decimal(first()) + ", " + Decimal(second());
     case Rule::CodeList:
-        return CodeList(records, spec, maps.*spec.table);
+        return CodeList(records, row, maps.*row.table);
     case Rule::FileSize:
         return FileSizeText(static_cast<uint64_t>(first()));
     }
@@ -257,8 +257,8 @@ std::string BuildValue(const Records& records, const RowSpec& spec) {
 PLRImageExifInfo::PLRImageExifInfo() {
     FillExifLabelMaps();
     m_rows.reserve(kRowCount);
-    for (const RowSpec& spec : kRows)
-        m_rows.push_back(new ExifViewerRow{spec.id, 1, ExifResourceText(spec.titleKey), {}});
+    for (const RowSpec& row : kRows)
+        m_rows.push_back(new ExifViewerRow{row.id, 1, ExifResourceText(row.titleKey), {}});
 }
 
 PLRImageExifInfo::~PLRImageExifInfo() {
@@ -267,7 +267,7 @@ PLRImageExifInfo::~PLRImageExifInfo() {
 
 bool PLRImageExifInfo::ReadsObjectInfo(uint32_t id) {
     return std::any_of(kRows.begin(), kRows.end(),
-                       [id](const RowSpec& spec) { return spec.id == id && spec.record == Record::Object; });
+                       [id](const RowSpec& row) { return row.id == id && row.record == Record::Object; });
 }
 
 void PLRImageExifInfo::DeleteRows() {
@@ -286,9 +286,9 @@ void PLRImageExifInfo::BuildViewerData(const _RCNV_OBJECT_INFO* objectInfo, cons
     if (exifInfo != nullptr)
         std::memcpy(records.exif.data(), exifInfo, records.exif.size());
     m_rows.reserve(kRowCount);
-    for (const RowSpec& spec : kRows)
+    for (const RowSpec& row : kRows)
         m_rows.push_back(
-            new ExifViewerRow{spec.id, 1, ExifResourceText(spec.titleKey), BuildValue(records, spec)});
+            new ExifViewerRow{row.id, 1, ExifResourceText(row.titleKey), BuildValue(records, row)});
     std::sort(m_rows.begin(), m_rows.end(),
               [](const ExifViewerRow* a, const ExifViewerRow* b) { return a->id < b->id; });
 }
