@@ -1,0 +1,38 @@
+#include "RawProfileCore.h"
+
+#include "FileController.h"
+#include "MainController.h"
+#include "MainControllerRef.h"
+#include "PLRFileInfo.h"
+#include "ThreadObserveCamera.h"
+
+int64_t MainControllerRawProfileCore::EnumRegisteredProfile(const std::string& folder,
+                                                            std::vector<std::string>& names) {
+    return m_controller.EnumRegisteredProfile(folder, names);
+}
+
+int64_t MainControllerRawProfileCore::GetCustomSettingsNum() {
+    return m_controller.GetCustomSettingsNum();
+}
+
+bool MainControllerRawProfileCore::IsCustomSettingSupported() {
+    return m_controller.IsCustomSettingSupported();
+}
+
+bool MainControllerRawProfileCore::isConnected() {
+    const ThreadObserveCamera* monitor = m_controller.GetThreadObserveCamera();
+    return monitor != nullptr && monitor->isConnected();
+}
+
+RawProfileFileState MainControllerRawProfileCore::fileState(const std::string& fileID) {
+    RawProfileFileState state;
+    FileController* registry = m_controller.GetFileController();
+    if (fileID.empty() || registry == nullptr)
+        return state;
+    HeldRef<PLRFileInfo> info(registry->GetFileInfo(fileID));
+    if (!info)
+        return state;
+    state.supportedRaw = info->m_fileType == PLR_FILE_ORW && info->m_supportCode == 1;
+    state.attachedProfile = info->m_attachedProfile == 1;
+    return state;
+}

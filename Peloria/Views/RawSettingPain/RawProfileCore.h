@@ -1,0 +1,51 @@
+// What the profile pane needs of the application core: the registered profiles, the camera's
+// custom-setting slots, the camera monitor's flag and the edited file's kind.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Dialogs/ProfileNameCore.h"
+
+class MainController;
+
+struct RawProfileFileState {
+    // An ORW file the connected camera can develop.
+    bool supportedRaw = false;
+    bool attachedProfile = false;
+};
+
+class RawProfileCore : public ProfileNameCore {
+public:
+    // Appends the names in the library's order; 0 on success.
+    virtual int64_t EnumRegisteredProfile(const std::string& folder, std::vector<std::string>& names) = 0;
+    virtual int64_t GetCustomSettingsNum() = 0;
+    virtual bool IsCustomSettingSupported() = 0;
+    virtual bool isConnected() = 0;
+    // A file unknown to the registry is no supported RAW file.
+    virtual RawProfileFileState fileState(const std::string& fileID) = 0;
+};
+
+class MainControllerRawProfileCore : public RawProfileCore {
+public:
+    explicit MainControllerRawProfileCore(MainController& controller)
+        : m_controller(controller), m_names(controller) {}
+
+    bool IsRegisteredProfileNameUsed(const std::string& folder, const std::string& name) override {
+        return m_names.IsRegisteredProfileNameUsed(folder, name);
+    }
+    std::string CustomSettingName(int64_t slot) override { return m_names.CustomSettingName(slot); }
+    int64_t SetCustomName(int64_t slot, const std::string& name) override {
+        return m_names.SetCustomName(slot, name);
+    }
+    int64_t EnumRegisteredProfile(const std::string& folder, std::vector<std::string>& names) override;
+    int64_t GetCustomSettingsNum() override;
+    bool IsCustomSettingSupported() override;
+    bool isConnected() override;
+    RawProfileFileState fileState(const std::string& fileID) override;
+
+private:
+    MainController& m_controller;
+    MainControllerProfileNameCore m_names;
+};

@@ -1,0 +1,150 @@
+// The conversion-profile pane's logic: the registered user profiles and the camera's custom
+// slots, the selection value that says where the edited file's settings come from, the check
+// marks, the selection gate, the context menus and the disclosure of both lists.
+//
+// Threads: everything here belongs to the main thread except the list reading. Each reading
+// builds a new list on a background job and the main thread swaps it in with the tables' reload;
+// a reading requested while one runs makes that one read once more before it publishes, so the
+// list the tables show is never written under them and a change is never missed.
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RawProfileCore.h"
+
+class Dispatcher;
+class ProcessingStatus;
+struct PreferenceLayout;
+
+enum class ProfileTable { User, Camera, Other };
+
+enum class ProfileCheckMark { None, Check, CheckWhite };
+
+// What the pane needs of its widgets.
+class RawProfileViewUi {
+public:
+    virtual ~RawProfileViewUi() = default;
+    // Both tables, the check marks, the sections' visibility and the layout from the pane's state.
+    virtual void reloadTables() = 0;
+    virtual void deselectRow(ProfileTable table) = 0;
+};
+
+struct ProfileMenuItem {
+    const char* key;
+    enum class Action {
+        DeleteUserProfile,
+        RenameUserProfile,
+        CopyToCustomSettings,
+        SaveUserProfile,
+        ChangeCustomName
+    } action;
+};
+
+class RawProfileView {
+public:
+    // selectProfileValue codes besides the user-list indexes.
+    static constexpr int32_t kSelectShootingCondition = -100;
+    static constexpr int32_t kSelectCustom = -200;
+    // -300 - n for camera slot n (1 to 7).
+    static constexpr int32_t kSelectCameraSlotBase = -300;
+    static constexpr int32_t kIdleStatus = 1;
+
+    RawProfileView(RawProfileCore& core, Dispatcher& dispatcher, ProcessingStatus& status);
+    ~RawProfileView();
+    RawProfileView(const RawProfileView&) = delete;
+    RawProfileView& operator=(const RawProfileView&) = delete;
+
+    void setUi(RawProfileViewUi* ui) { m_ui = ui; }
+    // The layout record the disclosures write into; none in tests that do not look.
+    void setLayoutRecord(PreferenceLayout* layout) { m_layout = layout; }
+
+    // Repeatable: resets the selection and the file, takes the profile folder and refreshes.
+    void initializeProperty();
+    void reloadData();
+
+    int32_t selectProfileValue() const { return m_selectProfileValue.load(); }
+    void setSelectProfileValue(int32_t value) { m_selectProfileValue.store(value); }
+    const std::string& currentFileID() const { return m_currentFileID; }
+    void setCurrentFileID(const std::string& fileID) { m_currentFileID = fileID; }
+    const std::string& saveProfilePath() const { return m_saveProfilePath; }
+    void setSaveProfilePath(const std::string& path) { m_saveProfilePath = path; }
+    void setHideSetting(bool hide) { m_isHideSetting = hide; }
+    int32_t viewRedrawExecNum() const { return m_viewRedrawExecNum.load(); }
+
+    bool isSupportOrw();
+
+    // The user list as last published.
+    const std::vector<std::string>& rawProfileValueInfo() const { return m_rawProfileValueInfo; }
+    // A rename replaces the entry before the next reading follows it.
+    void replaceProfileName(size_t index, const std::string& name);
+
+    // Visibility after the last reading.
+    bool shootingProfileChkHidden() const { return m_shootingChkHidden; }
+    bool customProfileChkHidden() const { return m_customChkHidden; }
+    bool checkMarksWhite() const { return !m_supportedRaw; }
+    bool cameraProfileTitleHidden() const { return !m_cameraSection; }
+    bool cameraProfileListHidden() const { return !m_cameraSection || !m_disclosureCameraProfile; }
+    bool userProfileListHidden() const { return !m_disclosureUserProfile; }
+
+    // Cells.
+    int64_t numberOfRows(ProfileTable table);
+    QString userProfileName(int64_t row) const;
+    ProfileCheckMark userProfileCheck(int64_t row);
+    ProfileCheckMark cameraProfileCheck(int64_t row);
+    QString cameraProfileName(int64_t row);
+
+    // The selection gate: a row selected while the application is busy is deselected and nothing
+    // happens; otherwise the row goes on to be applied. Answers whether it went on.
+    bool tableViewSelectionDidChange(ProfileTable table, int64_t row);
+
+    // The context menu for the rows under the click in the camera and the user table (-1 for
+    // none); empty for no menu. Stores the rows the commands act on.
+    std::vector<ProfileMenuItem> menuForEvent(int64_t cameraRow, int64_t userRow);
+    int64_t currentRowIndex() const { return m_currentRowIndex; }
+    int64_t currentCameraProfileRowIndex() const { return m_currentCameraProfileRowIndex; }
+
+    // Disclosure buttons; both write their state into the layout record.
+    bool disclosureUserProfile() const { return m_disclosureUserProfile; }
+    bool disclosureCameraProfile() const { return m_disclosureCameraProfile; }
+    void setDisclosureStates(bool user, bool camera);
+    void onPushDisclosureUserProfile(bool on);
+    void onPushDisclosureCameraProfile(bool on);
+    void onClickUserProfileLabel();
+
+private:
+    struct Reading;
+    struct Shared;
+    void startReading();
+    static Reading read(RawProfileCore& core, const std::string& folder, const std::string& fileID,
+                        bool hide);
+    void publish(Reading reading);
+    ProfileCheckMark checkMark();
+
+    RawProfileCore& m_core;
+    Dispatcher& m_dispatcher;
+    ProcessingStatus& m_status;
+    RawProfileViewUi* m_ui = nullptr;
+    PreferenceLayout* m_layout = nullptr;
+    std::shared_ptr<Shared> m_shared;
+
+    std::atomic<int32_t> m_selectProfileValue{kSelectCustom};
+    std::atomic<int32_t> m_viewRedrawExecNum{0};
+    std::string m_currentFileID;
+    std::string m_saveProfilePath;
+    bool m_isHideSetting = false;
+    std::vector<std::string> m_rawProfileValueInfo;
+    bool m_shootingChkHidden = true;
+    bool m_customChkHidden = true;
+    bool m_supportedRaw = false;
+    bool m_cameraSection = false;
+    bool m_disclosureUserProfile = true;
+    bool m_disclosureCameraProfile = true;
+    int64_t m_currentRowIndex = 0;
+    int64_t m_currentCameraProfileRowIndex = 0;
+};

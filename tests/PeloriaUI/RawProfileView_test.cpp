@@ -1,0 +1,381 @@
+// The profile pane's logic over a fake core: list reading and its publication on the main
+// thread, selection following by name, check marks, the selection gate, the context menus, the
+// disclosures and the layout functions.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Controller/ProcessingStatus.h"
+#include "DialogTestSupport.h"
+#include "ManualDispatcher.h"
+#include "PreferenceLayout.h"
+#include "Views/RawSettingPain/RawProfileLayout.h"
+#include "Views/RawSettingPain/RawProfileView.h"
+
+namespace {
+
+using testsupport::ManualDispatcher;
+
+class FakeProfileCore : public RawProfileCore {
+public:
+    std::vector<std::string> profiles;
+    int64_t enumResult = 0;
+    std::function<void()> duringEnum;
+    int enumCalls = 0;
+    int64_t slotCount = 0;
+    std::map<int64_t, std::string> slotNames;
+    bool connected = false;
+    bool customSupported = false;
+    std::map<std::string, RawProfileFileState> files;
+
+    bool IsRegisteredProfileNameUsed(const std::string&, const std::string&) override { return false; }
+    std::string CustomSettingName(int64_t slot) override { return slotNames[slot]; }
+    int64_t SetCustomName(int64_t, const std::string&) override { return 0; }
+    int64_t EnumRegisteredProfile(const std::string&, std::vector<std::string>& names) override {
+        ++enumCalls;
+        if (duringEnum) {
+            auto hook = std::move(duringEnum);
+            duringEnum = nullptr;
+            hook();
+        }
+        if (enumResult != 0)
+            return enumResult;
+        names.insert(names.end(), profiles.begin(), profiles.end());
+        return 0;
+    }
+    int64_t GetCustomSettingsNum() override { return slotCount; }
+    bool IsCustomSettingSupported() override { return customSupported; }
+    bool isConnected() override { return connected; }
+    RawProfileFileState fileState(const std::string& fileID) override {
+        auto found = files.find(fileID);
+        return found != files.end() ? found->second : RawProfileFileState{};
+    }
+};
+
+class CountingUi : public RawProfileViewUi {
+public:
+    int reloads = 0;
+    std::vector<ProfileTable> deselected;
+    void reloadTables() override { ++reloads; }
+    void deselectRow(ProfileTable table) override { deselected.push_back(table); }
+};
+
+class PeloriaRawProfileViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dialogtest::App();
+        status.storeProcessingStatus(RawProfileView::kIdleStatus);
+        view.setUi(&ui);
+        view.setLayoutRecord(&layout);
+    }
+    void TearDown() override { dispatcher.RunAll(); }
+
+    FakeProfileCore core;
+    ManualDispatcher dispatcher;
+    ProcessingStatus status;
+    CountingUi ui;
+    PreferenceLayout layout;
+    RawProfileView view{core, dispatcher, status};
+};
+
+TEST_F(PeloriaRawProfileViewTest, InitialisationIsRepeatableAndPublishesOnTheMainTurn) {
+    core.profiles = {"Profile-1", "profile-2"};
+    for (int round = 0; round < 2; ++round) {
+        view.setSelectProfileValue(3);
+        view.initializeProperty();
+        EXPECT_EQ(view.selectProfileValue(), RawProfileView::kSelectCustom);
+        EXPECT_EQ(view.currentFileID(), "");
+        EXPECT_FALSE(view.saveProfilePath().empty());
+        dispatcher.RunAll();
+    }
+    EXPECT_EQ(view.rawProfileValueInfo(), core.profiles);
+    EXPECT_EQ(ui.reloads, 2);
+    EXPECT_EQ(view.viewRedrawExecNum(), 0);
+    EXPECT_FALSE(view.customProfileChkHidden());
+    EXPECT_TRUE(view.shootingProfileChkHidden());
+}
+
+TEST_F(PeloriaRawProfileViewTest, FailedListingGivesAnEmptyListAndKeepsTheValue) {
+    core.profiles = {"A"};
+    core.enumResult = 0x2001;
+    view.setSelectProfileValue(0);
+    view.reloadData();
+    dispatcher.RunAll();
+    EXPECT_TRUE(view.rawProfileValueInfo().empty());
+    EXPECT_EQ(view.selectProfileValue(), 0);
+    EXPECT_EQ(view.userProfileCheck(0), ProfileCheckMark::None);
+}
+
+TEST_F(PeloriaRawProfileViewTest, ListIsSwappedOnlyWhenTheReadingPublishes) {
+    core.profiles = {"A", "B"};
+    view.reloadData();
+    dispatcher.RunAll();
+    core.profiles = {"A", "B", "C"};
+    view.reloadData();
+    // The reading is queued: the tables still read the old list.
+    EXPECT_EQ(view.rawProfileValueInfo().size(), 2U);
+    dispatcher.RunAll();
+    EXPECT_EQ(view.rawProfileValueInfo().size(), 3U);
+}
+
+TEST_F(PeloriaRawProfileViewTest, RequestDuringAReadingReadsOnceMore) {
+    core.profiles = {"Profile-1"};
+    // A save lands while the library is being asked; its refresh comes in meanwhile.
+    core.duringEnum = [this] {
+        core.profiles.push_back("Profile-2");
+        view.reloadData();
+    };
+    view.reloadData();
+    dispatcher.RunAll();
+    EXPECT_EQ(core.enumCalls, 2);
+    EXPECT_EQ(view.rawProfileValueInfo(), (std::vector<std::string>{"Profile-1", "Profile-2"}));
+    EXPECT_EQ(ui.reloads, 1);
+    EXPECT_EQ(view.viewRedrawExecNum(), 0);
+}
+
+TEST_F(PeloriaRawProfileViewTest, SelectionFollowsTheNameIntoTheNewList) {
+    core.profiles = {"b", "c", "d"};
+    view.reloadData();
+    dispatcher.RunAll();
+    view.setSelectProfileValue(2);
+    core.profiles = {"d", "b", "c"};
+    view.reloadData();
+    dispatcher.RunAll();
+    EXPECT_EQ(view.selectProfileValue(), 0);
+
+    // A rename replaces the entry first; the next reading finds it where it sorts now.
+    view.replaceProfileName(0, "a-renamed");
+    core.profiles = {"a-renamed", "b", "c"};
+    view.reloadData();
+    dispatcher.RunAll();
+    EXPECT_EQ(view.selectProfileValue(), 0);
+    EXPECT_EQ(view.userProfileCheck(0), ProfileCheckMark::CheckWhite);
+    EXPECT_EQ(view.userProfileCheck(1), ProfileCheckMark::None);
+    EXPECT_EQ(view.userProfileCheck(7), ProfileCheckMark::None);
+}
+
+TEST_F(PeloriaRawProfileViewTest, CheckMarksBySupportAndAttachedProfile) {
+    core.files["raw"] = {true, false};
+    core.files["attached"] = {true, true};
+    core.files["jpeg"] = {false, false};
+    struct Case {
+        const char* fileID;
+        int32_t before;
+        int32_t after;
+        bool white;
+    };
+    const Case cases[] = {
+        {"raw", RawProfileView::kSelectCustom, RawProfileView::kSelectShootingCondition, false},
+        {"attached", RawProfileView::kSelectCustom, RawProfileView::kSelectCustom, false},
+        {"jpeg", -303, -303, true},
+        {"unknown", RawProfileView::kSelectCustom, RawProfileView::kSelectCustom, true},
+    };
+    for (const Case& c : cases) {
+        view.setCurrentFileID(c.fileID);
+        view.setSelectProfileValue(c.before);
+        view.reloadData();
+        dispatcher.RunAll();
+        EXPECT_EQ(view.selectProfileValue(), c.after) << c.fileID;
+        EXPECT_EQ(view.checkMarksWhite(), c.white) << c.fileID;
+        EXPECT_EQ(view.shootingProfileChkHidden(), c.after != RawProfileView::kSelectShootingCondition);
+        EXPECT_EQ(view.customProfileChkHidden(), c.after != RawProfileView::kSelectCustom);
+    }
+    view.setCurrentFileID("jpeg");
+    view.setSelectProfileValue(-303);
+    EXPECT_EQ(view.cameraProfileCheck(2), ProfileCheckMark::CheckWhite);
+    EXPECT_EQ(view.cameraProfileCheck(1), ProfileCheckMark::None);
+    view.setCurrentFileID("raw");
+    EXPECT_EQ(view.cameraProfileCheck(2), ProfileCheckMark::Check);
+}
+
+TEST_F(PeloriaRawProfileViewTest, HiddenSettingsEmptyTheListAndHideBothChecks) {
+    core.profiles = {"A"};
+    core.slotCount = 7;
+    view.setHideSetting(true);
+    view.reloadData();
+    dispatcher.RunAll();
+    EXPECT_TRUE(view.rawProfileValueInfo().empty());
+    EXPECT_TRUE(view.shootingProfileChkHidden());
+    EXPECT_TRUE(view.customProfileChkHidden());
+    EXPECT_EQ(view.numberOfRows(ProfileTable::Camera), 7);
+}
+
+TEST_F(PeloriaRawProfileViewTest, CameraRowsAndSection) {
+    core.slotCount = 2;
+    core.slotNames[1] = "Vivid";
+    EXPECT_EQ(view.cameraProfileName(0),
+              Localizer::format(LocFormat::CAMERA_PROFILE_CUSTOM_ROW_TITLE, 1LL) + "    Vivid");
+    EXPECT_EQ(view.cameraProfileName(1),
+              Localizer::format(LocFormat::CAMERA_PROFILE_CUSTOM_ROW_TITLE, 2LL) + "    ");
+
+    const std::tuple<bool, bool, bool, bool, bool> cases[] = {
+        // connected, supported, disclosure, title hidden, list hidden
+        {false, false, true, true, true},
+        {true, false, true, true, true},
+        {true, true, true, false, false},
+        {true, true, false, false, true},
+    };
+    for (const auto& [connected, supported, open, titleHidden, listHidden] : cases) {
+        core.connected = connected;
+        core.customSupported = supported;
+        view.setDisclosureStates(true, open);
+        view.reloadData();
+        dispatcher.RunAll();
+        EXPECT_EQ(view.cameraProfileTitleHidden(), titleHidden);
+        EXPECT_EQ(view.cameraProfileListHidden(), listHidden);
+    }
+}
+
+TEST_F(PeloriaRawProfileViewTest, SelectionGateDeselectsWhileBusy) {
+    EXPECT_TRUE(view.tableViewSelectionDidChange(ProfileTable::User, 0));
+    EXPECT_TRUE(view.tableViewSelectionDidChange(ProfileTable::Camera, 2));
+    EXPECT_TRUE(ui.deselected.empty());
+    status.storeProcessingStatus(6);
+    EXPECT_FALSE(view.tableViewSelectionDidChange(ProfileTable::User, 0));
+    EXPECT_FALSE(view.tableViewSelectionDidChange(ProfileTable::Camera, 2));
+    EXPECT_EQ(ui.deselected, (std::vector<ProfileTable>{ProfileTable::User, ProfileTable::Camera}));
+    status.storeProcessingStatus(RawProfileView::kIdleStatus);
+    EXPECT_FALSE(view.tableViewSelectionDidChange(ProfileTable::Other, 0));
+}
+
+std::vector<std::string> Keys(const std::vector<ProfileMenuItem>& items) {
+    std::vector<std::string> keys;
+    for (const ProfileMenuItem& item : items)
+        keys.emplace_back(item.key);
+    return keys;
+}
+
+TEST_F(PeloriaRawProfileViewTest, ContextMenus) {
+    const std::vector<std::string> userMenu = {"RawProfile_DELETE_PROFILE", "RawProfile_RENAME_PROFILE"};
+    EXPECT_TRUE(view.menuForEvent(-1, -1).empty());
+    EXPECT_EQ(Keys(view.menuForEvent(-1, 2)), userMenu);
+    EXPECT_EQ(view.currentRowIndex(), 2);
+    EXPECT_EQ(view.currentCameraProfileRowIndex(), -1);
+
+    core.connected = true;
+    core.customSupported = true;
+    std::vector<std::string> withCopy = userMenu;
+    withCopy.emplace_back("MENU_CAMERA_PROFILE_COPY_FROM_USER_PROFILE");
+    EXPECT_EQ(Keys(view.menuForEvent(-1, 0)), withCopy);
+
+    EXPECT_EQ(Keys(view.menuForEvent(3, -1)),
+              (std::vector<std::string>{"MENU_CAMERA_PROFILE_SAVE_TO_USER_PROFILE",
+                                        "MENU_CAMERA_PROFILE_NAME_CHANGE"}));
+    EXPECT_EQ(view.currentRowIndex(), -1);
+    EXPECT_EQ(view.currentCameraProfileRowIndex(), 3);
+
+    status.storeProcessingStatus(ProcessingStatusCropMode);
+    EXPECT_TRUE(view.menuForEvent(3, -1).empty());
+    EXPECT_TRUE(view.menuForEvent(-1, 1).empty());
+}
+
+TEST_F(PeloriaRawProfileViewTest, DisclosuresWriteTheLayoutRecord) {
+    view.onPushDisclosureUserProfile(false);
+    EXPECT_EQ(layout.OpenStateUserProfile.load(), 0);
+    EXPECT_TRUE(view.userProfileListHidden());
+    view.onClickUserProfileLabel();
+    EXPECT_EQ(layout.OpenStateUserProfile.load(), 1);
+    EXPECT_FALSE(view.userProfileListHidden());
+    view.onPushDisclosureCameraProfile(false);
+    EXPECT_EQ(layout.OpenStateCameraProfile.load(), 0);
+    view.onPushDisclosureCameraProfile(true);
+    EXPECT_EQ(layout.OpenStateCameraProfile.load(), 1);
+}
+
+// Refreshes from a real pool while the main thread keeps reading the list and renaming in it.
+TEST(PeloriaRawProfileViewThreads, RefreshesInALoopDuringRenames) {
+    dialogtest::App();
+    FakeProfileCore core;
+    core.profiles = {"a", "b", "c", "d"};
+    ProcessingStatus status;
+    status.storeProcessingStatus(RawProfileView::kIdleStatus);
+    {
+        QtDispatcher dispatcher(2);
+        RawProfileView view(core, dispatcher, status);
+        for (int round = 0; round < 200; ++round) {
+            view.reloadData();
+            if (!view.rawProfileValueInfo().empty())
+                view.replaceProfileName(static_cast<size_t>(round) % view.rawProfileValueInfo().size(), "x");
+            for (int64_t row = 0; row < view.numberOfRows(ProfileTable::User); ++row)
+                (void)view.userProfileName(row);
+            QCoreApplication::processEvents();
+        }
+        dispatcher.WaitForBackground();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.rawProfileValueInfo(), core.profiles);
+    }
+}
+
+using RawProfileLayout::Input;
+
+Input PaneWithCamera(std::optional<int64_t> slotCount) {
+    Input in;
+    in.width = 240;
+    in.height = 600;
+    in.rawProfileLabelHeight = 20;
+    in.reflectButtonHeight = 30;
+    in.userTitleHeight = 25;
+    in.cameraTitleHeight = 25;
+    in.footerHeight = 40;
+    in.shootingCheckWidth = 16;
+    in.shootingCheckHeight = 16;
+    in.cameraSlots = slotCount;
+    return in;
+}
+
+TEST(PeloriaRawProfileLayout, ListHeights) {
+    Input in = PaneWithCamera(7);
+    EXPECT_DOUBLE_EQ(RawProfileLayout::GetProfileListHeight(in), 460);
+    EXPECT_DOUBLE_EQ(RawProfileLayout::getCameraProfileListMaxHeight(in), 161);
+    EXPECT_DOUBLE_EQ(RawProfileLayout::GetCameraProfileListHeight(in), 161);
+    EXPECT_DOUBLE_EQ(RawProfileLayout::GetUserProfileListHeight(in), 299);
+
+    in.height = 300; // room 160: the camera list gets at most half
+    EXPECT_DOUBLE_EQ(RawProfileLayout::GetCameraProfileListHeight(in), 80);
+    EXPECT_DOUBLE_EQ(RawProfileLayout::GetUserProfileListHeight(in), 80);
+
+    in.cameraSlots.reset();
+    EXPECT_DOUBLE_EQ(RawProfileLayout::getCameraProfileListMaxHeight(in), 161);
+
+    in.height = 100; // less than the fixed parts: no room rather than a negative one
+    EXPECT_DOUBLE_EQ(RawProfileLayout::GetProfileListHeight(in), 0);
+    EXPECT_DOUBLE_EQ(RawProfileLayout::GetUserProfileListHeight(in), 0);
+    EXPECT_DOUBLE_EQ(RawProfileLayout::GetCameraProfileListHeight(in), 0);
+
+    Input noCamera = PaneWithCamera(0);
+    noCamera.cameraListHidden = true;
+    EXPECT_DOUBLE_EQ(RawProfileLayout::GetUserProfileListHeight(noCamera), 460);
+    EXPECT_DOUBLE_EQ(RawProfileLayout::GetCameraProfileListHeight(noCamera), 0);
+
+    Input userClosed = PaneWithCamera(3);
+    userClosed.userListHidden = true;
+    EXPECT_DOUBLE_EQ(RawProfileLayout::GetCameraProfileListHeight(userClosed), 460);
+}
+
+TEST(PeloriaRawProfileLayout, FramesStackDownFromTheReflectButton) {
+    Input in = PaneWithCamera(7);
+    const RawProfileLayout::Frames frames = RawProfileLayout::resizeSubviews(in);
+    using Rect = RawProfileLayout::Rect;
+    EXPECT_EQ(frames.rawProfileLabel, (Rect{0, 580, 240, 20}));
+    EXPECT_EQ(frames.shootingProfileChk, (Rect{12, 550, 16, 16}));
+    EXPECT_EQ(frames.reflectButton, (Rect{28, 550, 212, 30}));
+    EXPECT_EQ(frames.userProfileTitleView, (Rect{9, 525, 231, 25}));
+    EXPECT_EQ(frames.userProfileScrollView, (Rect{0, 226, 240, 299}));
+    EXPECT_EQ(frames.cameraProfileTitleView, (Rect{9, 201, 231, 25}));
+    EXPECT_EQ(frames.cameraProfileScrollView, (Rect{0, 40, 240, 161}));
+    EXPECT_EQ(frames.footerView, (Rect{0, 0, 240, 40}));
+
+    in.userListHidden = true;
+    in.cameraListHidden = true;
+    const RawProfileLayout::Frames closed = RawProfileLayout::resizeSubviews(in);
+    EXPECT_DOUBLE_EQ(closed.userProfileScrollView.height, 0);
+    EXPECT_DOUBLE_EQ(closed.cameraProfileScrollView.height, 0);
+    EXPECT_DOUBLE_EQ(closed.cameraProfileTitleView.y + closed.cameraProfileTitleView.height,
+                     closed.userProfileTitleView.y);
+}
+
+} // namespace
