@@ -11,6 +11,7 @@
 
 #include "Controller/ProcessingStatus.h"
 #include "DialogTestSupport.h"
+#include "FakeDialogService.h"
 #include "ManualDispatcher.h"
 #include "PreferenceLayout.h"
 #include "Views/RawSettingPain/RawProfileLayout.h"
@@ -53,6 +54,28 @@ public:
     RawProfileFileState fileState(const std::string& fileID) override {
         auto found = files.find(fileID);
         return found != files.end() ? found->second : RawProfileFileState{};
+    }
+    int64_t registerResult = 0;
+    int64_t renameResult = 0;
+    int64_t deleteResult = 0;
+    std::vector<std::string> calls;
+    int64_t RegisterProfile(const std::string&, const std::string& name) override {
+        calls.push_back("register " + name);
+        if (registerResult == 0)
+            profiles.push_back(name);
+        return registerResult;
+    }
+    int64_t RenameRegisteredProfile(const std::string&, const std::string& oldName,
+                                    const std::string& newName) override {
+        calls.push_back("rename " + oldName + " -> " + newName);
+        return renameResult;
+    }
+    int64_t DeleteRegisteredProfile(const std::string&, const std::string& name) override {
+        calls.push_back("delete " + name);
+        return deleteResult;
+    }
+    std::string MakeUniqueProfileName(const std::string&, const std::string& base, uint32_t first) override {
+        return base + std::to_string(first + 2);
     }
 };
 
@@ -159,9 +182,9 @@ TEST_F(PeloriaRawProfileViewTest, SelectionFollowsTheNameIntoTheNewList) {
 }
 
 TEST_F(PeloriaRawProfileViewTest, CheckMarksBySupportAndAttachedProfile) {
-    core.files["raw"] = {true, false};
-    core.files["attached"] = {true, true};
-    core.files["jpeg"] = {false, false};
+    core.files["raw"] = {true, true, false};
+    core.files["attached"] = {true, true, true};
+    core.files["jpeg"] = {true, false, false};
     struct Case {
         const char* fileID;
         int32_t before;
@@ -308,6 +331,150 @@ TEST(PeloriaRawProfileViewThreads, RefreshesInALoopDuringRenames) {
         QCoreApplication::processEvents();
         EXPECT_EQ(view.rawProfileValueInfo(), core.profiles);
     }
+}
+
+class ErrorDelegate : public RawProfileDelegate {
+public:
+    std::vector<int64_t> codes;
+    void delegateRawProfileRCNVError(RawProfileView*, int64_t errcode) override { codes.push_back(errcode); }
+};
+
+// Runs a hook while the dialog is up, as a refresh would arrive then.
+class HookedDialogs : public uitest::FakeDialogService {
+public:
+    std::function<void()> whileOpen;
+    DialogAnswer runDialog(const DialogRequest& request) override {
+        if (whileOpen) {
+            auto hook = std::move(whileOpen);
+            whileOpen = nullptr;
+            hook();
+        }
+        return FakeDialogService::runDialog(request);
+    }
+};
+
+class PeloriaRawProfileCommandsTest : public PeloriaRawProfileViewTest {
+protected:
+    void SetUp() override {
+        PeloriaRawProfileViewTest::SetUp();
+        core.connected = true;
+        core.profiles = {"a", "b", "c"};
+        view.setDelegate(&errors);
+        view.setDialogs(&dialogs, [this] { statuses.push_back(status.getProcessingStatus()); });
+        view.reloadData();
+        dispatcher.RunAll();
+    }
+    static DialogAnswer Named(const std::string& name) { return {DialogResultOK, {{"profileName", name}}}; }
+
+    // A refresh during the dialog that reorders the list.
+    void reorderWhileOpen(std::vector<std::string> during, std::vector<std::string> after) {
+        dialogs.whileOpen = [this, during = std::move(during), after = std::move(after)] {
+            core.profiles = during;
+            view.reloadData();
+            dispatcher.RunAll();
+            core.profiles = after;
+        };
+    }
+
+    HookedDialogs dialogs;
+    ErrorDelegate errors;
+    std::vector<int32_t> statuses;
+};
+
+TEST_F(PeloriaRawProfileCommandsTest, SaveProposesAFreeNameAndListsTheProfile) {
+    dialogs.answers.push_back(Named("Profile-3"));
+    view.onPushSaveCustomProfile();
+    ASSERT_EQ(dialogs.ran.size(), 1U);
+    EXPECT_EQ(dialogs.ran[0].kind, "ProfileNameInputWindowController");
+    EXPECT_EQ(dialogs.ran[0].values.at("profileName"), "Profile-3");
+    EXPECT_EQ(dialogs.ran[0].windowTitleKey, "RawProfile_SAVE_PROFILE_TITLE");
+    EXPECT_EQ(statuses, (std::vector<int32_t>{ProcessingStatusDialogOpen, ProcessingStatusIdle}));
+    dispatcher.RunAll();
+    EXPECT_EQ(view.rawProfileValueInfo().back(), "Profile-3");
+
+    // Cancel registers nothing.
+    view.onPushSaveCustomProfile();
+    EXPECT_EQ(core.calls, std::vector<std::string>{"register Profile-3"});
+}
+
+TEST_F(PeloriaRawProfileCommandsTest, SaveFailuresGoToTheAlertOrTheDelegate) {
+    core.registerResult = RawProfileView::kProfileWriteError;
+    dialogs.answers = {Named("x"), DialogAnswer{DialogResultOK, {}}};
+    view.onPushSaveCustomProfile();
+    ASSERT_EQ(dialogs.ran.size(), 2U);
+    EXPECT_EQ(dialogs.ran[1].kind, "PLRAlertWindowController");
+    EXPECT_EQ(dialogs.ran[1].messageKey, "ERROR_ALERT_MESSAGE_ERROR_PROFILE_SAVE_FAILED");
+    EXPECT_EQ(dialogs.ran[1].values.at("hideCancel"), "1");
+    EXPECT_TRUE(errors.codes.empty());
+
+    core.registerResult = 0x1003;
+    dialogs.answers = {Named("y")};
+    view.onPushSaveCustomProfile();
+    EXPECT_EQ(errors.codes, std::vector<int64_t>{0x1003});
+}
+
+TEST_F(PeloriaRawProfileCommandsTest, RenameActsOnTheProfileTakenWhenItStarted) {
+    view.setSelectProfileValue(1);
+    view.menuForEvent(-1, 1); // "b"
+    reorderWhileOpen({"b", "c", "a"}, {"a", "c", "z"});
+    dialogs.answers.push_back(Named("z"));
+    view.onSelectRenameUserProfile();
+    EXPECT_EQ(core.calls, std::vector<std::string>{"rename b -> z"});
+    EXPECT_EQ(dialogs.ran[0].values.at("profileName"), "b");
+    dispatcher.RunAll();
+    // The check mark followed the renamed profile.
+    EXPECT_EQ(view.rawProfileValueInfo(), (std::vector<std::string>{"a", "c", "z"}));
+    EXPECT_EQ(view.selectProfileValue(), 2);
+}
+
+TEST_F(PeloriaRawProfileCommandsTest, RenameFailureAndMissingRow) {
+    core.renameResult = 0x2001;
+    view.menuForEvent(-1, 0);
+    dialogs.answers.push_back(Named("q"));
+    view.onSelectRenameUserProfile();
+    EXPECT_EQ(errors.codes, std::vector<int64_t>{0x2001});
+
+    view.menuForEvent(-1, 9); // no such row
+    view.onSelectRenameUserProfile();
+    EXPECT_EQ(dialogs.ran.size(), 1U);
+
+    core.connected = false;
+    view.menuForEvent(-1, 0);
+    view.onSelectRenameUserProfile();
+    EXPECT_EQ(dialogs.ran.size(), 1U);
+}
+
+TEST_F(PeloriaRawProfileCommandsTest, DeleteConfirmsTheCapturedNameAndMovesTheCheck) {
+    core.files["raw"] = {true, true, false};
+    core.files["attached"] = {true, true, true};
+    const std::pair<const char*, int32_t> cases[] = {
+        {"raw", RawProfileView::kSelectShootingCondition},
+        {"attached", RawProfileView::kSelectCustom},
+    };
+    for (const auto& [fileID, expected] : cases) {
+        core.calls.clear();
+        dialogs.ran.clear();
+        view.setCurrentFileID(fileID);
+        view.setSelectProfileValue(0);
+        view.menuForEvent(-1, 2); // "c"
+        reorderWhileOpen({"c", "b", "a"}, {"a", "b", "c"});
+        dialogs.answers.push_back(DialogAnswer{DialogResultOK, {}});
+        view.onSelectDeleteUserProfile();
+        ASSERT_EQ(dialogs.ran.size(), 1U);
+        EXPECT_EQ(dialogs.ran[0].windowTitleKey, "MENU_DELETE_CONVERSION_PROFILE");
+        EXPECT_EQ(dialogs.ran[0].texts, std::vector<std::string>{"c"});
+        EXPECT_EQ(core.calls, std::vector<std::string>{"delete c"});
+        EXPECT_EQ(view.selectProfileValue(), expected) << fileID;
+        dispatcher.RunAll();
+    }
+
+    // Cancel deletes nothing and ends idle.
+    core.calls.clear();
+    statuses.clear();
+    view.menuForEvent(-1, 0);
+    view.onSelectDeleteUserProfile();
+    EXPECT_TRUE(core.calls.empty());
+    EXPECT_EQ(statuses, (std::vector<int32_t>{ProcessingStatusDialogOpen, ProcessingStatusIdle}));
 }
 
 using RawProfileLayout::Input;

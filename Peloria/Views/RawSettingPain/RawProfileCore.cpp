@@ -32,7 +32,28 @@ RawProfileFileState MainControllerRawProfileCore::fileState(const std::string& f
     HeldRef<PLRFileInfo> info(registry->GetFileInfo(fileID));
     if (!info)
         return state;
+    state.known = true;
     state.supportedRaw = info->m_fileType == PLR_FILE_ORW && info->m_supportCode == 1;
     state.attachedProfile = info->m_attachedProfile == 1;
     return state;
+}
+
+int64_t MainControllerRawProfileCore::RegisterProfile(const std::string& folder, const std::string& name) {
+    return m_controller.RegisterProfile(folder, name);
+}
+
+int64_t MainControllerRawProfileCore::RenameRegisteredProfile(const std::string& folder,
+                                                              const std::string& oldName,
+                                                              const std::string& newName) {
+    return m_controller.RenameRegisteredProfile(folder, oldName, newName);
+}
+
+int64_t MainControllerRawProfileCore::DeleteRegisteredProfile(const std::string& folder,
+                                                              const std::string& name) {
+    return m_controller.DeleteRegisteredProfile(folder, name);
+}
+
+std::string MainControllerRawProfileCore::MakeUniqueProfileName(const std::string& folder,
+                                                                const std::string& base, uint32_t first) {
+    return m_controller.MakeUniqueProfileName(folder, base, first);
 }

@@ -11,6 +11,7 @@
 class MainController;
 
 struct RawProfileFileState {
+    bool known = false;
     // An ORW file the connected camera can develop.
     bool supportedRaw = false;
     bool attachedProfile = false;
@@ -25,6 +26,12 @@ public:
     virtual bool isConnected() = 0;
     // A file unknown to the registry is no supported RAW file.
     virtual RawProfileFileState fileState(const std::string& fileID) = 0;
+    virtual int64_t RegisterProfile(const std::string& folder, const std::string& name) = 0;
+    virtual int64_t RenameRegisteredProfile(const std::string& folder, const std::string& oldName,
+                                            const std::string& newName) = 0;
+    virtual int64_t DeleteRegisteredProfile(const std::string& folder, const std::string& name) = 0;
+    virtual std::string MakeUniqueProfileName(const std::string& folder, const std::string& base,
+                                              uint32_t first) = 0;
 };
 
 class MainControllerRawProfileCore : public RawProfileCore {
@@ -44,6 +51,12 @@ public:
     bool IsCustomSettingSupported() override;
     bool isConnected() override;
     RawProfileFileState fileState(const std::string& fileID) override;
+    int64_t RegisterProfile(const std::string& folder, const std::string& name) override;
+    int64_t RenameRegisteredProfile(const std::string& folder, const std::string& oldName,
+                                    const std::string& newName) override;
+    int64_t DeleteRegisteredProfile(const std::string& folder, const std::string& name) override;
+    std::string MakeUniqueProfileName(const std::string& folder, const std::string& base,
+                                      uint32_t first) override;
 
 private:
     MainController& m_controller;

@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +21,17 @@
 #include "RawProfileCore.h"
 
 class Dispatcher;
+class IDialogService;
 class ProcessingStatus;
+class RawProfileView;
+
+// The pane's reports to its container.
+class RawProfileDelegate {
+public:
+    virtual ~RawProfileDelegate() = default;
+    // Registering, renaming or deleting failed with the library's code.
+    virtual void delegateRawProfileRCNVError(RawProfileView* view, int64_t errcode) = 0;
+};
 struct PreferenceLayout;
 
 enum class ProfileTable { User, Camera, Other };
@@ -61,6 +73,13 @@ public:
     RawProfileView& operator=(const RawProfileView&) = delete;
 
     void setUi(RawProfileViewUi* ui) { m_ui = ui; }
+    void setDelegate(RawProfileDelegate* delegate) { m_delegate = delegate; }
+    // Where the name dialogs and alerts are asked for, and what follows every status change to a
+    // dialog state or back to idle.
+    void setDialogs(IDialogService* dialogs, std::function<void()> updateMenuState) {
+        m_dialogs = dialogs;
+        m_updateMenuState = std::move(updateMenuState);
+    }
     // The layout record the disclosures write into; none in tests that do not look.
     void setLayoutRecord(PreferenceLayout* layout) { m_layout = layout; }
 
@@ -117,7 +136,18 @@ public:
     void onPushDisclosureCameraProfile(bool on);
     void onClickUserProfileLabel();
 
+    // Commands. Each takes the profile it acts on when it starts, so a list read again while its
+    // dialog is open cannot make it act on another one.
+    void onPushSaveCustomProfile();
+    void onSelectRenameUserProfile();
+    void onSelectDeleteUserProfile();
+    // The library's code for a profile file or folder that cannot be written.
+    static constexpr int64_t kProfileWriteError = 0x2004;
+
 private:
+    void setStatus(int32_t status);
+    std::optional<std::string> askProfileName(const std::string& proposal, const char* titleKey);
+    void saveCustomProfile(const std::string& name);
     struct Reading;
     struct Shared;
     void startReading();
@@ -130,6 +160,9 @@ private:
     Dispatcher& m_dispatcher;
     ProcessingStatus& m_status;
     RawProfileViewUi* m_ui = nullptr;
+    RawProfileDelegate* m_delegate = nullptr;
+    IDialogService* m_dialogs = nullptr;
+    std::function<void()> m_updateMenuState;
     PreferenceLayout* m_layout = nullptr;
     std::shared_ptr<Shared> m_shared;
 

@@ -1,0 +1,117 @@
+// The profile pane's save, rename and delete commands.
+#include "Controller/ProcessingStatus.h"
+#include "Dialogs/DialogService.h"
+#include "RawProfileView.h"
+
+namespace {
+constexpr const char* kNameDialog = "ProfileNameInputWindowController";
+constexpr const char* kAlert = "PLRAlertWindowController";
+} // namespace
+
+void RawProfileView::setStatus(int32_t status) {
+    m_status.setProcessingStatus(status);
+    if (m_updateMenuState)
+        m_updateMenuState();
+}
+
+std::optional<std::string> RawProfileView::askProfileName(const std::string& proposal, const char* titleKey) {
+    if (m_dialogs == nullptr)
+        return std::nullopt;
+    DialogRequest request;
+    request.kind = kNameDialog;
+    request.windowTitleKey = titleKey;
+    request.values["profileName"] = proposal;
+    request.values["saveProfilePath"] = m_saveProfilePath;
+    setStatus(ProcessingStatusDialogOpen);
+    const DialogAnswer answer = m_dialogs->runDialog(request);
+    setStatus(kIdleStatus);
+    const auto name = answer.values.find("profileName");
+    if (answer.result != DialogResultOK || name == answer.values.end())
+        return std::nullopt;
+    return name->second;
+}
+
+void RawProfileView::onPushSaveCustomProfile() {
+    const std::string proposal = m_core.MakeUniqueProfileName(m_saveProfilePath, "Profile-", 1);
+    if (const auto name = askProfileName(proposal, "RawProfile_SAVE_PROFILE_TITLE"))
+        saveCustomProfile(*name);
+}
+
+void RawProfileView::saveCustomProfile(const std::string& name) {
+    const int64_t result = m_core.RegisterProfile(m_saveProfilePath, name);
+    if (result == kProfileWriteError) {
+        if (m_dialogs != nullptr) {
+            DialogRequest request;
+            request.kind = kAlert;
+            request.windowTitleKey = "ERROR_TITLE_MSG";
+            request.messageKey = "ERROR_ALERT_MESSAGE_ERROR_PROFILE_SAVE_FAILED";
+            request.values["hideCancel"] = "1";
+            request.values["widthFactor"] = "1.5";
+            m_dialogs->runDialog(request);
+        }
+        return;
+    }
+    if (result != 0) {
+        if (m_delegate != nullptr)
+            m_delegate->delegateRawProfileRCNVError(this, result);
+        return;
+    }
+    reloadData();
+}
+
+void RawProfileView::onSelectRenameUserProfile() {
+    if (!m_core.isConnected())
+        return;
+    const QString oldName = userProfileName(m_currentRowIndex);
+    if (oldName.isEmpty())
+        return;
+    const std::string captured = oldName.toStdString();
+    const auto newName = askProfileName(captured, "MENU_RENAME_CONVERSION_PROFILE");
+    if (!newName)
+        return;
+    const int64_t result = m_core.RenameRegisteredProfile(m_saveProfilePath, captured, *newName);
+    if (result != 0) {
+        if (m_delegate != nullptr)
+            m_delegate->delegateRawProfileRCNVError(this, result);
+        return;
+    }
+    // The entry is found by its name: the list may have been read again while the dialog was open.
+    for (size_t index = 0; index < m_rawProfileValueInfo.size(); ++index) {
+        if (m_rawProfileValueInfo[index] == captured) {
+            replaceProfileName(index, *newName);
+            break;
+        }
+    }
+    reloadData();
+}
+
+void RawProfileView::onSelectDeleteUserProfile() {
+    if (!m_core.isConnected() || m_dialogs == nullptr)
+        return;
+    const QString name = userProfileName(m_currentRowIndex);
+    if (name.isEmpty())
+        return;
+    const std::string captured = name.toStdString();
+    DialogRequest request;
+    request.kind = kAlert;
+    request.windowTitleKey = "MENU_DELETE_CONVERSION_PROFILE";
+    request.messageKey = "WARN_ALERT_MESSAGE_PROFILE_DELETE_MSG";
+    request.texts = {captured};
+    request.values["textSeparator"] = "\n";
+    setStatus(ProcessingStatusDialogOpen);
+    const DialogAnswer answer = m_dialogs->runDialog(request);
+    if (answer.result == DialogResultOK) {
+        const int64_t result = m_core.DeleteRegisteredProfile(m_saveProfilePath, captured);
+        if (result != 0) {
+            if (m_delegate != nullptr)
+                m_delegate->delegateRawProfileRCNVError(this, result);
+        } else {
+            const RawProfileFileState file = m_core.fileState(m_currentFileID);
+            if (!m_currentFileID.empty() && file.known)
+                setSelectProfileValue(file.supportedRaw && !file.attachedProfile ? kSelectShootingCondition
+                                                                                 : kSelectCustom);
+            reloadData();
+        }
+    }
+    setStatus(kIdleStatus);
+}
