@@ -21,6 +21,7 @@
 #include "Dialogs/DialogWindow.h"
 #include "Dialogs/ProfileNameCore.h"
 #include "Dialogs/ProfileNameInputWindowController.h"
+#include "Dialogs/QtDialogService.h"
 #include "DialogTestSupport.h"
 #include "Dispatcher.h"
 
@@ -423,6 +424,81 @@ TEST_F(PeloriaCustomNameChangeTest, ReturnAndEscapeKeys) {
         EXPECT_EQ(dialog->resultBtnTag(), c.tag) << c.focus << " " << c.key;
         EXPECT_FALSE(dialog->window()->isVisible());
     }
+}
+
+} // namespace
+
+namespace {
+
+// The first visible top-level window of the dialog class, on a later turn of the modal run.
+void OnDialog(const char* name, std::function<void(QWidget*)> act) {
+    QTimer::singleShot(0, [name, act = std::move(act)]() mutable {
+        QTimer::singleShot(0, [name, act = std::move(act)] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == name && top->isVisible()) {
+                    act(top);
+                    return;
+                }
+        });
+    });
+}
+
+DialogRequest NameRequest(const std::string& proposal) {
+    DialogRequest request;
+    request.kind = "ProfileNameInputWindowController";
+    request.windowTitleKey = "RawProfile_SAVE_PROFILE_TITLE";
+    request.values = {{"profileName", proposal}, {"saveProfilePath", "/profiles"}};
+    return request;
+}
+
+TEST(PeloriaProfileNameService, RunsTheNameDialogAndClosesItOnRequest) {
+    App();
+    FakeNameCore core;
+    QtDialogService service;
+    EXPECT_EQ(service.runDialog(NameRequest("x")).result, DialogResultCancel); // no core to ask
+
+    service.setProfileNameCore(&core);
+    OnDialog("ProfileNameInputWindowController", [](QWidget* window) {
+        EXPECT_EQ(window->windowTitle(), Localizer::text("RawProfile_SAVE_PROFILE_TITLE"));
+        window->findChild<QLineEdit*>()->setText("Profile-7/");
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            if (DialogWindow::buttonTag(button) == DialogResultOK)
+                button->click();
+    });
+    const DialogAnswer accepted = service.runDialog(NameRequest("Profile-3"));
+    EXPECT_EQ(accepted.result, DialogResultOK);
+    EXPECT_EQ(accepted.values.at("profileName"), "Profile-7");
+
+    OnDialog("ProfileNameInputWindowController",
+             [&service](QWidget*) { service.closeDialog("ProfileNameInputWindowController"); });
+    const DialogAnswer closed = service.runDialog(NameRequest("Profile-3"));
+    EXPECT_EQ(closed.result, DialogResultNone);
+    EXPECT_TRUE(closed.values.empty());
+}
+
+TEST(PeloriaProfileNameService, AlertKeepsCancelWhenAskedTo) {
+    App();
+    QtDialogService service;
+    DialogRequest request;
+    request.kind = "PLRAlertWindowController";
+    request.messageKey = "WARN_ALERT_MESSAGE_PROFILE_DELETE_MSG";
+    request.texts = {"Profile-1"};
+    request.values = {{"hideCancel", "0"}, {"textSeparator", "\n"}};
+    QString message;
+    bool cancelShown = false;
+    OnDialog("PLRAlertWindowController", [&](QWidget* window) {
+        for (QLabel* label : window->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                message = label->text();
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            if (DialogWindow::buttonTag(button) == DialogResultCancel) {
+                cancelShown = !button->isHidden();
+                button->click();
+            }
+    });
+    EXPECT_EQ(service.runDialog(request).result, DialogResultCancel);
+    EXPECT_TRUE(cancelShown);
+    EXPECT_EQ(message, Localizer::text("WARN_ALERT_MESSAGE_PROFILE_DELETE_MSG") + "\nProfile-1");
 }
 
 } // namespace

@@ -141,6 +141,8 @@ public:
     void onPushSaveCustomProfile();
     void onSelectRenameUserProfile();
     void onSelectDeleteUserProfile();
+    // Closes an open name dialog (as its Cancel) and an open alert (as no answer).
+    void closeAlertWindow();
     // The library's code for a profile file or folder that cannot be written.
     static constexpr int64_t kProfileWriteError = 0x2004;
 

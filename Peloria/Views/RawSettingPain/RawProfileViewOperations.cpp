@@ -115,3 +115,10 @@ void RawProfileView::onSelectDeleteUserProfile() {
     }
     setStatus(kIdleStatus);
 }
+
+void RawProfileView::closeAlertWindow() {
+    if (m_dialogs == nullptr)
+        return;
+    m_dialogs->closeDialog(kNameDialog);
+    m_dialogs->closeDialog(kAlert);
+}
