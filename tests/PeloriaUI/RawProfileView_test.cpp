@@ -16,6 +16,12 @@
 #include "PreferenceLayout.h"
 #include "Views/RawSettingPain/RawProfileLayout.h"
 #include "Views/RawSettingPain/RawProfileView.h"
+#include "Views/RawSettingPain/RawProfileViewWidget.h"
+
+#include "Controller/CustomTableView.h"
+
+#include <QLabel>
+#include <QToolButton>
 
 namespace {
 
@@ -475,6 +481,44 @@ TEST_F(PeloriaRawProfileCommandsTest, DeleteConfirmsTheCapturedNameAndMovesTheCh
     view.onSelectDeleteUserProfile();
     EXPECT_TRUE(core.calls.empty());
     EXPECT_EQ(statuses, (std::vector<int32_t>{ProcessingStatusDialogOpen, ProcessingStatusIdle}));
+}
+
+TEST(PeloriaRawProfileViewWidget, ShowsTheListsAndLaysThemOutTopDown) {
+    dialogtest::App();
+    FakeProfileCore core;
+    core.profiles = {"a", "b"};
+    core.slotCount = 3;
+    core.connected = true;
+    core.customSupported = true;
+    ManualDispatcher dispatcher;
+    ProcessingStatus status;
+    status.storeProcessingStatus(RawProfileView::kIdleStatus);
+    RawProfileView view(core, dispatcher, status);
+    RawProfileViewWidget widget(view);
+    widget.resize(240, 600);
+    view.setSelectProfileValue(1);
+    view.reloadData();
+    dispatcher.RunAll();
+    QAbstractItemModel* users = widget.userProfileView()->model();
+    EXPECT_EQ(users->rowCount(), 2);
+    EXPECT_EQ(users->index(1, 1).data().toString(), "b");
+    EXPECT_FALSE(users->index(1, 0).data(Qt::DecorationRole).isNull());
+    EXPECT_TRUE(users->index(0, 0).data(Qt::DecorationRole).isNull());
+    EXPECT_EQ(widget.cameraProfileView()->model()->rowCount(), 3);
+    EXPECT_FALSE(widget.cameraProfileTitleView()->isHidden());
+    // The user title sits above its list, the camera list above the footer.
+    EXPECT_LT(widget.userProfileTitleView()->geometry().bottom(), widget.userProfileView()->geometry().top());
+    EXPECT_EQ(widget.cameraProfileView()->geometry().height(), 69);
+
+    widget.disclosureUserProfile()->setChecked(false);
+    EXPECT_TRUE(widget.userProfileView()->isHidden());
+    EXPECT_EQ(widget.cameraProfileTitleView()->geometry().top(),
+              widget.userProfileTitleView()->geometry().bottom() + 1);
+
+    // A busy click is taken back at once.
+    status.storeProcessingStatus(6);
+    widget.cameraProfileView()->selectRow(1);
+    EXPECT_EQ(widget.cameraProfileView()->selectionModel()->selectedRows().size(), 0);
 }
 
 using RawProfileLayout::Input;
