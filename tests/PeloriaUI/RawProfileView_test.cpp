@@ -13,6 +13,7 @@
 #include "DialogTestSupport.h"
 #include "FakeDialogService.h"
 #include "ManualDispatcher.h"
+#include "RawSettingFakes.h"
 #include "PreferenceLayout.h"
 #include "Views/RawSettingPain/RawProfileLayout.h"
 #include "Views/RawSettingPain/RawProfileView.h"
@@ -82,6 +83,30 @@ public:
     }
     std::string MakeUniqueProfileName(const std::string&, const std::string& base, uint32_t first) override {
         return base + std::to_string(first + 2);
+    }
+    int64_t applyResult = 0;
+    int64_t PushHistory() override {
+        calls.emplace_back("push");
+        return 0;
+    }
+    int64_t ApplyRegisteredProfile(const std::string&, const std::string& name,
+                                   const std::string& fileID) override {
+        calls.push_back("apply " + name + " " + fileID);
+        if (applyResult == 0)
+            files[fileID].attachedProfile = true;
+        return applyResult;
+    }
+    int64_t LoadAttachedProfile(const std::string& fileID) override {
+        calls.push_back("load " + fileID);
+        return 0;
+    }
+    int64_t LoadCustomSettings(int64_t slot, const std::string& fileID) override {
+        calls.push_back("slot " + std::to_string(slot) + " " + fileID);
+        return applyResult;
+    }
+    int64_t ReflectShootingCond() override {
+        calls.emplace_back("reflect");
+        return 0;
     }
 };
 
@@ -342,7 +367,22 @@ TEST(PeloriaRawProfileViewThreads, RefreshesInALoopDuringRenames) {
 class ErrorDelegate : public RawProfileDelegate {
 public:
     std::vector<int64_t> codes;
+    std::vector<std::string> messages;
     void delegateRawProfileRCNVError(RawProfileView*, int64_t errcode) override { codes.push_back(errcode); }
+    void delegateRawProfilePushUserProfile(RawProfileView*) override { messages.emplace_back("push user"); }
+    void delegateRawProfileApplyUserProfile(RawProfileView*, const std::string&, const std::string& name,
+                                            int64_t result) override {
+        messages.push_back("apply user " + name + " " + std::to_string(result));
+    }
+    void delegateRawProfilePushCustomSettings(RawProfileView*, int64_t slot) override {
+        messages.push_back("push slot " + std::to_string(slot));
+    }
+    void delegateRawProfileApplyCameraProfile(RawProfileView*, int64_t slot, int64_t result) override {
+        messages.push_back("apply slot " + std::to_string(slot) + " " + std::to_string(result));
+    }
+    void delegateRawProfilePushShootingCondition(RawProfileView*) override {
+        messages.emplace_back("reflect");
+    }
 };
 
 // Runs a hook while the dialog is up, as a refresh would arrive then.
@@ -519,6 +559,88 @@ TEST(PeloriaRawProfileViewWidget, ShowsTheListsAndLaysThemOutTopDown) {
     status.storeProcessingStatus(6);
     widget.cameraProfileView()->selectRow(1);
     EXPECT_EQ(widget.cameraProfileView()->selectionModel()->selectedRows().size(), 0);
+}
+
+class PeloriaRawProfileApplyTest : public PeloriaRawProfileCommandsTest {
+protected:
+    void SetUp() override {
+        PeloriaRawProfileCommandsTest::SetUp();
+        core.files["raw"] = {true, true, false};
+        core.files["jpeg"] = {true, false, false};
+        view.setExecutor(&executor);
+        core.calls.clear();
+    }
+    rawsettingtest::InlineExecutor executor;
+};
+
+TEST_F(PeloriaRawProfileApplyTest, UserProfileOnASupportedRawFile) {
+    view.setCurrentFileID("raw");
+    EXPECT_TRUE(view.tableViewSelectionDidChange(ProfileTable::User, 1));
+    EXPECT_EQ(status.getProcessingStatus(), ProcessingStatusProfileJob);
+    EXPECT_EQ(core.calls, (std::vector<std::string>{"push", "apply b raw", "load raw"}));
+    EXPECT_EQ(errors.messages, (std::vector<std::string>{"push user", "apply user b 0"}));
+    dispatcher.RunAll();
+    EXPECT_EQ(view.selectProfileValue(), 1);
+    EXPECT_EQ(ui.deselected, std::vector<ProfileTable>{ProfileTable::User});
+}
+
+TEST_F(PeloriaRawProfileApplyTest, JpegPushesHistoryAndKeepsTheMarks) {
+    view.setCurrentFileID("jpeg");
+    view.setSelectProfileValue(RawProfileView::kSelectCustom);
+    view.tableViewSelectionDidChange(ProfileTable::User, 0);
+    dispatcher.RunAll();
+    EXPECT_EQ(core.calls, std::vector<std::string>{"push"});
+    EXPECT_EQ(errors.messages, std::vector<std::string>{"apply user a 0"});
+    EXPECT_EQ(view.selectProfileValue(), RawProfileView::kSelectCustom);
+}
+
+TEST_F(PeloriaRawProfileApplyTest, FailedApplyLeavesTheMarks) {
+    core.applyResult = 0x9100;
+    view.setCurrentFileID("raw");
+    view.setSelectProfileValue(RawProfileView::kSelectCustom);
+    view.tableViewSelectionDidChange(ProfileTable::User, 0);
+    EXPECT_EQ(errors.messages, std::vector<std::string>{"apply user a " + std::to_string(0x9100)});
+    EXPECT_EQ(view.selectProfileValue(), RawProfileView::kSelectCustom);
+}
+
+TEST_F(PeloriaRawProfileApplyTest, CameraSlot) {
+    view.setCurrentFileID("raw");
+    view.tableViewSelectionDidChange(ProfileTable::Camera, 2);
+    EXPECT_EQ(core.calls, (std::vector<std::string>{"push", "slot 3 raw", "load raw"}));
+    EXPECT_EQ(errors.messages, (std::vector<std::string>{"push slot 3", "apply slot 3 0"}));
+    EXPECT_EQ(view.selectProfileValue(), -303);
+    dispatcher.RunAll();
+    EXPECT_EQ(ui.deselected, std::vector<ProfileTable>{ProfileTable::Camera});
+}
+
+TEST_F(PeloriaRawProfileApplyTest, ReflectPushesHistoryOnlyForASupportedRawFile) {
+    view.setCurrentFileID("raw");
+    view.setSelectProfileValue(0);
+    view.onPushPhotographingCondition();
+    dispatcher.RunAll();
+    EXPECT_EQ(core.calls, (std::vector<std::string>{"push", "reflect"}));
+    EXPECT_EQ(errors.messages, std::vector<std::string>{"reflect"});
+
+    core.calls.clear();
+    errors.messages.clear();
+    status.storeProcessingStatus(ProcessingStatusIdle);
+    view.setCurrentFileID("jpeg");
+    view.onPushPhotographingCondition();
+    dispatcher.RunAll();
+    EXPECT_TRUE(core.calls.empty());
+    EXPECT_EQ(errors.messages, std::vector<std::string>{"reflect"});
+}
+
+TEST_F(PeloriaRawProfileApplyTest, BusyStatusAppliesNothing) {
+    view.setCurrentFileID("raw");
+    status.storeProcessingStatus(ProcessingStatusConverting);
+    EXPECT_FALSE(view.tableViewSelectionDidChange(ProfileTable::User, 0));
+    EXPECT_FALSE(view.tableViewSelectionDidChange(ProfileTable::Camera, 0));
+    view.onPushPhotographingCondition();
+    dispatcher.RunAll();
+    EXPECT_TRUE(core.calls.empty());
+    EXPECT_TRUE(errors.messages.empty());
+    EXPECT_EQ(status.getProcessingStatus(), ProcessingStatusConverting);
 }
 
 using RawProfileLayout::Input;

@@ -57,3 +57,25 @@ std::string MainControllerRawProfileCore::MakeUniqueProfileName(const std::strin
                                                                 const std::string& base, uint32_t first) {
     return m_controller.MakeUniqueProfileName(folder, base, first);
 }
+
+int64_t MainControllerRawProfileCore::PushHistory() {
+    return m_controller.PushHistory();
+}
+
+int64_t MainControllerRawProfileCore::ApplyRegisteredProfile(const std::string& folder,
+                                                             const std::string& name,
+                                                             const std::string& fileID) {
+    return m_controller.ApplyRegisteredProfile(folder, name, fileID);
+}
+
+int64_t MainControllerRawProfileCore::LoadAttachedProfile(const std::string& fileID) {
+    return m_controller.LoadAttachedProfile(fileID, true);
+}
+
+int64_t MainControllerRawProfileCore::LoadCustomSettings(int64_t slot, const std::string& fileID) {
+    return m_controller.LoadCustomSettings(slot, fileID);
+}
+
+int64_t MainControllerRawProfileCore::ReflectShootingCond() {
+    return m_controller.ReflectShootingCond();
+}

@@ -32,6 +32,13 @@ public:
     virtual int64_t DeleteRegisteredProfile(const std::string& folder, const std::string& name) = 0;
     virtual std::string MakeUniqueProfileName(const std::string& folder, const std::string& base,
                                               uint32_t first) = 0;
+    // The calls that change the settings of the file in the camera; made on the lent executor.
+    virtual int64_t PushHistory() = 0;
+    virtual int64_t ApplyRegisteredProfile(const std::string& folder, const std::string& name,
+                                           const std::string& fileID) = 0;
+    virtual int64_t LoadAttachedProfile(const std::string& fileID) = 0;
+    virtual int64_t LoadCustomSettings(int64_t slot, const std::string& fileID) = 0;
+    virtual int64_t ReflectShootingCond() = 0;
 };
 
 class MainControllerRawProfileCore : public RawProfileCore {
@@ -57,6 +64,12 @@ public:
     int64_t DeleteRegisteredProfile(const std::string& folder, const std::string& name) override;
     std::string MakeUniqueProfileName(const std::string& folder, const std::string& base,
                                       uint32_t first) override;
+    int64_t PushHistory() override;
+    int64_t ApplyRegisteredProfile(const std::string& folder, const std::string& name,
+                                   const std::string& fileID) override;
+    int64_t LoadAttachedProfile(const std::string& fileID) override;
+    int64_t LoadCustomSettings(int64_t slot, const std::string& fileID) override;
+    int64_t ReflectShootingCond() override;
 
 private:
     MainController& m_controller;

@@ -202,6 +202,10 @@ bool RawProfileView::tableViewSelectionDidChange(ProfileTable table, int64_t row
             m_ui->deselectRow(table);
         return false;
     }
+    if (table == ProfileTable::User)
+        didSelectUserProfile(row);
+    else
+        didSelectCameraProfile(row);
     return true;
 }
 

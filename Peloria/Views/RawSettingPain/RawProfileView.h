@@ -22,6 +22,7 @@
 
 class Dispatcher;
 class IDialogService;
+class RawSettingExecutor;
 class ProcessingStatus;
 class RawProfileView;
 
@@ -31,6 +32,22 @@ public:
     virtual ~RawProfileDelegate() = default;
     // Registering, renaming or deleting failed with the library's code.
     virtual void delegateRawProfileRCNVError(RawProfileView* view, int64_t errcode) = 0;
+    // From the executor: a user profile was applied to the edited file, and every accepted user
+    // profile selection ends with its result.
+    virtual void delegateRawProfilePushUserProfile(RawProfileView* view) { (void)view; }
+    virtual void delegateRawProfileApplyUserProfile(RawProfileView* view, const std::string& folder,
+                                                    const std::string& name, int64_t result) {
+        (void)view, (void)folder, (void)name, (void)result;
+    }
+    // From the executor: the same for a camera slot.
+    virtual void delegateRawProfilePushCustomSettings(RawProfileView* view, int64_t slot) {
+        (void)view, (void)slot;
+    }
+    virtual void delegateRawProfileApplyCameraProfile(RawProfileView* view, int64_t slot, int64_t result) {
+        (void)view, (void)slot, (void)result;
+    }
+    // Main thread: after every accepted press of the reflect button.
+    virtual void delegateRawProfilePushShootingCondition(RawProfileView* view) { (void)view; }
 };
 struct PreferenceLayout;
 
@@ -74,6 +91,8 @@ public:
 
     void setUi(RawProfileViewUi* ui) { m_ui = ui; }
     void setDelegate(RawProfileDelegate* delegate) { m_delegate = delegate; }
+    // The queue the calls that change the file's settings run on, lent by the main window.
+    void setExecutor(RawSettingExecutor* executor) { m_executor = executor; }
     // Where the name dialogs and alerts are asked for, and what follows every status change to a
     // dialog state or back to idle.
     void setDialogs(IDialogService* dialogs, std::function<void()> updateMenuState) {
@@ -119,7 +138,7 @@ public:
     QString cameraProfileName(int64_t row);
 
     // The selection gate: a row selected while the application is busy is deselected and nothing
-    // happens; otherwise the row goes on to be applied. Answers whether it went on.
+    // happens; otherwise the row's profile or slot is applied. Answers whether it went on.
     bool tableViewSelectionDidChange(ProfileTable table, int64_t row);
 
     // The context menu for the rows under the click in the camera and the user table (-1 for
@@ -143,6 +162,10 @@ public:
     void onSelectDeleteUserProfile();
     // Closes an open name dialog (as its Cancel) and an open alert (as no answer).
     void closeAlertWindow();
+    // Applies take the profile's name at the click; the rest runs on the executor.
+    void didSelectUserProfile(int64_t row);
+    void didSelectCameraProfile(int64_t row);
+    void onPushPhotographingCondition();
     // The library's code for a profile file or folder that cannot be written.
     static constexpr int64_t kProfileWriteError = 0x2004;
 
@@ -164,6 +187,7 @@ private:
     RawProfileViewUi* m_ui = nullptr;
     RawProfileDelegate* m_delegate = nullptr;
     IDialogService* m_dialogs = nullptr;
+    RawSettingExecutor* m_executor = nullptr;
     std::function<void()> m_updateMenuState;
     PreferenceLayout* m_layout = nullptr;
     std::shared_ptr<Shared> m_shared;

@@ -1,7 +1,10 @@
 // The profile pane's save, rename and delete commands.
 #include "Controller/ProcessingStatus.h"
+#include "DebugLog.h"
 #include "Dialogs/DialogService.h"
+#include "Dispatcher.h"
 #include "RawProfileView.h"
+#include "RawSettingExecutor.h"
 
 namespace {
 constexpr const char* kNameDialog = "ProfileNameInputWindowController";
@@ -121,4 +124,96 @@ void RawProfileView::closeAlertWindow() {
         return;
     m_dialogs->closeDialog(kNameDialog);
     m_dialogs->closeDialog(kAlert);
+}
+
+void RawProfileView::didSelectUserProfile(int64_t row) {
+    const QString name = userProfileName(row);
+    if (row < 0 || m_executor == nullptr || m_status.getProcessingStatus() != kIdleStatus)
+        return;
+    m_status.setProcessingStatus(ProcessingStatusProfileJob);
+    m_executor->Submit([this, alive = std::weak_ptr<Shared>(m_shared), folder = m_saveProfilePath,
+                        fileID = m_currentFileID, name = name.toStdString()] {
+        m_core.PushHistory();
+        int64_t result = 0;
+        const RawProfileFileState file = m_core.fileState(fileID);
+        if (file.known && file.supportedRaw && !name.empty()) {
+            result = m_core.ApplyRegisteredProfile(folder, name, fileID);
+            if (result == 0) {
+                result = m_core.LoadAttachedProfile(fileID);
+                // The check goes to the profile by its name, in whatever list the tables show then.
+                m_dispatcher.PostToMain([this, alive, name] {
+                    if (alive.expired())
+                        return;
+                    for (size_t index = 0; index < m_rawProfileValueInfo.size(); ++index)
+                        if (m_rawProfileValueInfo[index] == name)
+                            setSelectProfileValue(static_cast<int32_t>(index));
+                    reloadData();
+                });
+                if (m_delegate != nullptr)
+                    m_delegate->delegateRawProfilePushUserProfile(this);
+            }
+        }
+        if (m_delegate != nullptr)
+            m_delegate->delegateRawProfileApplyUserProfile(this, folder, name, result);
+        m_dispatcher.PostToMain([this, alive] {
+            if (!alive.expired() && m_ui != nullptr)
+                m_ui->deselectRow(ProfileTable::User);
+        });
+    });
+}
+
+void RawProfileView::didSelectCameraProfile(int64_t row) {
+    const int64_t slot = row + 1;
+    if (slot <= 0 || m_executor == nullptr || m_status.getProcessingStatus() != kIdleStatus)
+        return;
+    m_status.setProcessingStatus(ProcessingStatusProfileJob);
+    m_executor->Submit([this, alive = std::weak_ptr<Shared>(m_shared), fileID = m_currentFileID, slot] {
+        m_core.PushHistory();
+        int64_t result = 0;
+        const RawProfileFileState file = m_core.fileState(fileID);
+        if (file.known && file.supportedRaw) {
+            result = m_core.LoadCustomSettings(slot, fileID);
+            if (result == 0) {
+                result = m_core.LoadAttachedProfile(fileID);
+                setSelectProfileValue(static_cast<int32_t>(kSelectCameraSlotBase - slot));
+                if (m_delegate != nullptr)
+                    m_delegate->delegateRawProfilePushCustomSettings(this, slot);
+                m_dispatcher.PostToMain([this, alive] {
+                    if (!alive.expired())
+                        reloadData();
+                });
+            }
+        }
+        if (m_delegate != nullptr)
+            m_delegate->delegateRawProfileApplyCameraProfile(this, slot, result);
+        m_dispatcher.PostToMain([this, alive] {
+            if (!alive.expired() && m_ui != nullptr)
+                m_ui->deselectRow(ProfileTable::Camera);
+        });
+    });
+}
+
+void RawProfileView::onPushPhotographingCondition() {
+    PLR_TRACE();
+    if (m_status.getProcessingStatus() != kIdleStatus)
+        return;
+    m_status.setProcessingStatus(ProcessingStatusProfileJob);
+    const RawProfileFileState file = m_core.fileState(m_currentFileID);
+    const auto finish = [this, alive = std::weak_ptr<Shared>(m_shared)] {
+        if (alive.expired())
+            return;
+        if (m_delegate != nullptr)
+            m_delegate->delegateRawProfilePushShootingCondition(this);
+        reloadData();
+    };
+    if (!file.known || !file.supportedRaw || m_executor == nullptr) {
+        finish();
+        return;
+    }
+    m_executor->Submit([this, finish] {
+        m_core.PushHistory();
+        if (m_core.ReflectShootingCond() == 0)
+            setSelectProfileValue(kSelectShootingCondition);
+        m_dispatcher.PostToMain(finish);
+    });
 }
