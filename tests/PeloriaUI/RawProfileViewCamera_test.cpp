@@ -11,6 +11,7 @@
 #include "Controller/ProcessingStatus.h"
 #include "FakeDialogService.h"
 #include "ManualDispatcher.h"
+#include "RawSettingFakes.h"
 #include "UiTestApp.h"
 #include "Views/RawSettingPain/RawProfileCore.h"
 #include "Views/RawSettingPain/RawProfileView.h"
@@ -145,6 +146,24 @@ TEST_F(PeloriaRawProfileCameraTest, RenameKeepsTheCheckAndDeleteMovesIt) {
     view.onSelectRenameUserProfile();
     ASSERT_EQ(delegate.codes.size(), 1U);
     EXPECT_NE(delegate.codes[0], 0);
+}
+
+TEST_F(PeloriaRawProfileCameraTest, ApplyingAUserProfileAttachesItWithOneUndoStep) {
+    Ready();
+    rawsettingtest::InlineExecutor executor;
+    view.setExecutor(&executor);
+    SaveAs("first");
+    SaveAs("second");
+    int64_t maxNum = 0, before = 0, after = 0;
+    ASSERT_EQ(controller.GetHistoryNum(maxNum, before), 0);
+    ASSERT_TRUE(view.tableViewSelectionDidChange(ProfileTable::User, RowOf("second")));
+    EXPECT_EQ(status.getProcessingStatus(), ProcessingStatusProfileJob);
+    dispatcher.RunAll();
+    ASSERT_EQ(controller.GetHistoryNum(maxNum, after), 0);
+    EXPECT_EQ(after, before + 1);
+    EXPECT_EQ(RecordOf(fileID).attachedProfile, 1);
+    EXPECT_EQ(view.selectProfileValue(), RowOf("second"));
+    EXPECT_EQ(view.userProfileCheck(RowOf("second")), ProfileCheckMark::Check);
 }
 
 TEST_F(PeloriaRawProfileCameraTest, UnwritableProfileFolderGivesTheSaveFailureAlert) {
