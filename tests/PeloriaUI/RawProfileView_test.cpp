@@ -72,6 +72,11 @@ public:
             profiles.push_back(name);
         return registerResult;
     }
+    int64_t RegisterProfileByCustomSettings(const std::string&, const std::string& name,
+                                            int64_t slot) override {
+        calls.push_back("register slot " + std::to_string(slot) + " " + name);
+        return registerResult;
+    }
     int64_t RenameRegisteredProfile(const std::string&, const std::string& oldName,
                                     const std::string& newName) override {
         calls.push_back("rename " + oldName + " -> " + newName);
@@ -441,6 +446,30 @@ TEST_F(PeloriaRawProfileCommandsTest, SaveProposesAFreeNameAndListsTheProfile) {
     // Cancel registers nothing.
     view.onPushSaveCustomProfile();
     EXPECT_EQ(core.calls, std::vector<std::string>{"register Profile-3"});
+}
+
+TEST_F(PeloriaRawProfileCommandsTest, SaveFromACameraSlotProposesItsName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Soft/Portrait", "Soft#Portrait"},
+        {"", "Profile-3"},
+        {"/", "Profile-3"},
+    };
+    for (const auto& [slotName, proposal] : cases) {
+        core.calls.clear();
+        dialogs.ran.clear();
+        core.slotNames[2] = slotName;
+        view.menuForEvent(1, -1);
+        dialogs.answers.push_back(Named("kept"));
+        view.onSelectSaveUerProfile();
+        ASSERT_EQ(dialogs.ran.size(), 1U);
+        EXPECT_EQ(dialogs.ran[0].values.at("profileName"), proposal) << slotName;
+        EXPECT_EQ(core.calls, std::vector<std::string>{"register slot 2 kept"});
+    }
+    // The save button after the slot menu saves the current settings.
+    core.calls.clear();
+    dialogs.answers.push_back(Named("current"));
+    view.onPushSaveCustomProfile();
+    EXPECT_EQ(core.calls, std::vector<std::string>{"register current"});
 }
 
 TEST_F(PeloriaRawProfileCommandsTest, SaveFailuresGoToTheAlertOrTheDelegate) {

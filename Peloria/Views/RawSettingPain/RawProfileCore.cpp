@@ -79,3 +79,9 @@ int64_t MainControllerRawProfileCore::LoadCustomSettings(int64_t slot, const std
 int64_t MainControllerRawProfileCore::ReflectShootingCond() {
     return m_controller.ReflectShootingCond();
 }
+
+int64_t MainControllerRawProfileCore::RegisterProfileByCustomSettings(const std::string& folder,
+                                                                      const std::string& name, int64_t slot) {
+    bool adjusted = false;
+    return m_controller.RegisterProfileByCustomSettings(folder, name, slot, adjusted);
+}

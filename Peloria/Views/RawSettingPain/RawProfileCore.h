@@ -27,6 +27,9 @@ public:
     // A file unknown to the registry is no supported RAW file.
     virtual RawProfileFileState fileState(const std::string& fileID) = 0;
     virtual int64_t RegisterProfile(const std::string& folder, const std::string& name) = 0;
+    // The settings of camera slot 1 to 7 as a new registered profile.
+    virtual int64_t RegisterProfileByCustomSettings(const std::string& folder, const std::string& name,
+                                                    int64_t slot) = 0;
     virtual int64_t RenameRegisteredProfile(const std::string& folder, const std::string& oldName,
                                             const std::string& newName) = 0;
     virtual int64_t DeleteRegisteredProfile(const std::string& folder, const std::string& name) = 0;
@@ -59,6 +62,8 @@ public:
     bool isConnected() override;
     RawProfileFileState fileState(const std::string& fileID) override;
     int64_t RegisterProfile(const std::string& folder, const std::string& name) override;
+    int64_t RegisterProfileByCustomSettings(const std::string& folder, const std::string& name,
+                                            int64_t slot) override;
     int64_t RenameRegisteredProfile(const std::string& folder, const std::string& oldName,
                                     const std::string& newName) override;
     int64_t DeleteRegisteredProfile(const std::string& folder, const std::string& name) override;

@@ -160,6 +160,8 @@ public:
     void onPushSaveCustomProfile();
     void onSelectRenameUserProfile();
     void onSelectDeleteUserProfile();
+    // Saves the settings of the slot under the last context-menu click as a user profile.
+    void onSelectSaveUerProfile();
     // Closes an open name dialog (as its Cancel) and an open alert (as no answer).
     void closeAlertWindow();
     // Applies take the profile's name at the click; the rest runs on the executor.
@@ -172,7 +174,8 @@ public:
 private:
     void setStatus(int32_t status);
     std::optional<std::string> askProfileName(const std::string& proposal, const char* titleKey);
-    void saveCustomProfile(const std::string& name);
+    // From the current settings, or from camera slot 1 to 7 when one is given.
+    void saveCustomProfile(const std::string& name, int64_t slot = 0);
     struct Reading;
     struct Shared;
     void startReading();

@@ -1,7 +1,9 @@
 // The profile pane's save, rename and delete commands.
 #include "Controller/ProcessingStatus.h"
 #include "DebugLog.h"
+#include "Common/UIUtility.h"
 #include "Dialogs/DialogService.h"
+#include "Dialogs/ProfileNameInputWindowController.h"
 #include "Dispatcher.h"
 #include "RawProfileView.h"
 #include "RawSettingExecutor.h"
@@ -40,8 +42,24 @@ void RawProfileView::onPushSaveCustomProfile() {
         saveCustomProfile(*name);
 }
 
-void RawProfileView::saveCustomProfile(const std::string& name) {
-    const int64_t result = m_core.RegisterProfile(m_saveProfilePath, name);
+void RawProfileView::onSelectSaveUerProfile() {
+    const int64_t slot = m_currentCameraProfileRowIndex + 1;
+    if (!m_core.isConnected() || slot < 1)
+        return;
+    const QString slotName = QString::fromStdString(m_core.CustomSettingName(slot));
+    // A name of forbidden characters only would come back unchanged; it proposes a free name like
+    // an empty one.
+    const std::string proposal =
+        ProfileNameInputWindowController::checkInputInhibitCharacter(slotName).isEmpty()
+            ? m_core.MakeUniqueProfileName(m_saveProfilePath, "Profile-", 1)
+            : UIUtility::replaceInhibitCharacterForFileName(slotName, QStringLiteral("#")).toStdString();
+    if (const auto name = askProfileName(proposal, "RawProfile_SAVE_PROFILE_TITLE"))
+        saveCustomProfile(*name, slot);
+}
+
+void RawProfileView::saveCustomProfile(const std::string& name, int64_t slot) {
+    const int64_t result = slot > 0 ? m_core.RegisterProfileByCustomSettings(m_saveProfilePath, name, slot)
+                                    : m_core.RegisterProfile(m_saveProfilePath, name);
     if (result == kProfileWriteError) {
         if (m_dialogs != nullptr) {
             DialogRequest request;
