@@ -13,6 +13,7 @@
 #include "DialogTestSupport.h"
 #include "FakeDialogService.h"
 #include "ManualDispatcher.h"
+#include "PauseCounter.h"
 #include "RawSettingFakes.h"
 #include "PreferenceLayout.h"
 #include "Views/RawSettingPain/RawProfileLayout.h"
@@ -113,6 +114,12 @@ public:
         calls.emplace_back("reflect");
         return 0;
     }
+    int64_t EnumCustomSettings() override {
+        calls.emplace_back("enum slots");
+        return 0;
+    }
+    PauseCounter observerPauses;
+    PauseToken pauseFolderObserver() override { return observerPauses.Pause(); }
 };
 
 class CountingUi : public RawProfileViewUi {
@@ -388,6 +395,12 @@ public:
     void delegateRawProfilePushShootingCondition(RawProfileView*) override {
         messages.emplace_back("reflect");
     }
+    std::function<void()> onMonitoring;
+    void delegateRawProfileSetFolderMonitoring(RawProfileView*, bool monitoring) override {
+        messages.push_back(monitoring ? "monitoring on" : "monitoring off");
+        if (onMonitoring)
+            onMonitoring();
+    }
 };
 
 // Runs a hook while the dialog is up, as a refresh would arrive then.
@@ -470,6 +483,31 @@ TEST_F(PeloriaRawProfileCommandsTest, SaveFromACameraSlotProposesItsName) {
     dialogs.answers.push_back(Named("current"));
     view.onPushSaveCustomProfile();
     EXPECT_EQ(core.calls, std::vector<std::string>{"register current"});
+}
+
+TEST_F(PeloriaRawProfileCommandsTest, CameraSlotRenamePausesTheObserverAndReadsTheSlotsAfterOk) {
+    core.slotNames[4] = "Old";
+    std::vector<bool> pausedAtMessage;
+    errors.onMonitoring = [&] { pausedAtMessage.push_back(core.observerPauses.IsPaused()); };
+    for (int32_t result : {DialogResultCancel, DialogResultOK}) {
+        core.calls.clear();
+        errors.messages.clear();
+        statuses.clear();
+        view.menuForEvent(3, -1);
+        dialogs.answers.push_back(DialogAnswer{result, {}});
+        view.onSelectChangeCustomName();
+        dispatcher.RunAll();
+        EXPECT_EQ(dialogs.ran.back().kind, "CustomNameChangeWindowController");
+        EXPECT_EQ(dialogs.ran.back().values.at("lCustomNo"), "4");
+        EXPECT_EQ(dialogs.ran.back().values.at("profileName"), "Old");
+        EXPECT_EQ(errors.messages, (std::vector<std::string>{"monitoring off", "monitoring on"}));
+        EXPECT_EQ(statuses,
+                  (std::vector<int32_t>{ProcessingStatusCopyToCustomSettings, ProcessingStatusIdle}));
+        EXPECT_EQ(core.calls, result == DialogResultOK ? std::vector<std::string>{"enum slots"}
+                                                       : std::vector<std::string>{});
+        EXPECT_FALSE(core.observerPauses.IsPaused());
+    }
+    EXPECT_EQ(pausedAtMessage, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST_F(PeloriaRawProfileCommandsTest, SaveFailuresGoToTheAlertOrTheDelegate) {

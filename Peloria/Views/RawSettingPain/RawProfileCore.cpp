@@ -5,6 +5,7 @@
 #include "MainControllerRef.h"
 #include "PLRFileInfo.h"
 #include "ThreadObserveCamera.h"
+#include "ThreadObserveFile.h"
 
 int64_t MainControllerRawProfileCore::EnumRegisteredProfile(const std::string& folder,
                                                             std::vector<std::string>& names) {
@@ -84,4 +85,13 @@ int64_t MainControllerRawProfileCore::RegisterProfileByCustomSettings(const std:
                                                                       const std::string& name, int64_t slot) {
     bool adjusted = false;
     return m_controller.RegisterProfileByCustomSettings(folder, name, slot, adjusted);
+}
+
+int64_t MainControllerRawProfileCore::EnumCustomSettings() {
+    return m_controller.EnumCustomSettings();
+}
+
+PauseToken MainControllerRawProfileCore::pauseFolderObserver() {
+    ThreadObserveFile* observer = m_controller.GetThreadObserveFile();
+    return observer != nullptr ? observer->PauseObserveToken() : PauseToken();
 }

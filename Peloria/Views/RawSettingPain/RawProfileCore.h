@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Dialogs/ProfileNameCore.h"
+#include "PauseCounter.h"
 
 class MainController;
 
@@ -42,6 +43,10 @@ public:
     virtual int64_t LoadAttachedProfile(const std::string& fileID) = 0;
     virtual int64_t LoadCustomSettings(int64_t slot, const std::string& fileID) = 0;
     virtual int64_t ReflectShootingCond() = 0;
+    // Reads the camera's slots again.
+    virtual int64_t EnumCustomSettings() = 0;
+    // The folder observer stays parked while the token lives.
+    virtual PauseToken pauseFolderObserver() = 0;
 };
 
 class MainControllerRawProfileCore : public RawProfileCore {
@@ -75,6 +80,8 @@ public:
     int64_t LoadAttachedProfile(const std::string& fileID) override;
     int64_t LoadCustomSettings(int64_t slot, const std::string& fileID) override;
     int64_t ReflectShootingCond() override;
+    int64_t EnumCustomSettings() override;
+    PauseToken pauseFolderObserver() override;
 
 private:
     MainController& m_controller;

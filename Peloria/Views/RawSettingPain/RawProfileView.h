@@ -46,6 +46,10 @@ public:
     virtual void delegateRawProfileApplyCameraProfile(RawProfileView* view, int64_t slot, int64_t result) {
         (void)view, (void)slot, (void)result;
     }
+    // Main thread: off before and on after the camera-slot rename dialog.
+    virtual void delegateRawProfileSetFolderMonitoring(RawProfileView* view, bool monitoring) {
+        (void)view, (void)monitoring;
+    }
     // Main thread: after every accepted press of the reflect button.
     virtual void delegateRawProfilePushShootingCondition(RawProfileView* view) { (void)view; }
 };
@@ -162,6 +166,8 @@ public:
     void onSelectDeleteUserProfile();
     // Saves the settings of the slot under the last context-menu click as a user profile.
     void onSelectSaveUerProfile();
+    // Renames the slot under the last context-menu click; the slots are read again after an OK.
+    void onSelectChangeCustomName();
     // Closes an open name dialog (as its Cancel) and an open alert (as no answer).
     void closeAlertWindow();
     // Applies take the profile's name at the click; the rest runs on the executor.

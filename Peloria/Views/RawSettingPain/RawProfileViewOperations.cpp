@@ -11,6 +11,7 @@
 namespace {
 constexpr const char* kNameDialog = "ProfileNameInputWindowController";
 constexpr const char* kAlert = "PLRAlertWindowController";
+constexpr const char* kSlotNameDialog = "CustomNameChangeWindowController";
 } // namespace
 
 void RawProfileView::setStatus(int32_t status) {
@@ -142,6 +143,7 @@ void RawProfileView::closeAlertWindow() {
         return;
     m_dialogs->closeDialog(kNameDialog);
     m_dialogs->closeDialog(kAlert);
+    m_dialogs->closeDialog(kSlotNameDialog);
 }
 
 void RawProfileView::didSelectUserProfile(int64_t row) {
@@ -234,4 +236,36 @@ void RawProfileView::onPushPhotographingCondition() {
             setSelectProfileValue(kSelectShootingCondition);
         m_dispatcher.PostToMain(finish);
     });
+}
+
+void RawProfileView::onSelectChangeCustomName() {
+    const int64_t slot = m_currentCameraProfileRowIndex + 1;
+    if (!m_core.isConnected() || slot < 1 || m_dialogs == nullptr)
+        return;
+    setStatus(ProcessingStatusCopyToCustomSettings);
+    DialogAnswer answer;
+    {
+        const PauseToken paused = m_core.pauseFolderObserver();
+        if (m_delegate != nullptr)
+            m_delegate->delegateRawProfileSetFolderMonitoring(this, false);
+        DialogRequest request;
+        request.kind = kSlotNameDialog;
+        request.values["lCustomNo"] = std::to_string(slot);
+        request.values["profileName"] = m_core.CustomSettingName(slot);
+        answer = m_dialogs->runDialog(request);
+        if (answer.result == DialogResultOK) {
+            m_dispatcher.PostToBackground([this, alive = std::weak_ptr<Shared>(m_shared)] {
+                if (alive.expired())
+                    return;
+                m_core.EnumCustomSettings();
+                m_dispatcher.PostToMain([this, alive] {
+                    if (!alive.expired() && m_ui != nullptr)
+                        m_ui->reloadTables();
+                });
+            });
+        }
+    }
+    if (m_delegate != nullptr)
+        m_delegate->delegateRawProfileSetFolderMonitoring(this, true);
+    setStatus(kIdleStatus);
 }
