@@ -69,6 +69,16 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
+void DialogWindow::watchKeyReleases(QWidget* field) {
+    field->installEventFilter(this);
+}
+
+bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyRelease && onKeyUp && onKeyUp(static_cast<QKeyEvent*>(event)->key()))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
 void ApplyDialogColors(QWidget* view, std::initializer_list<QWidget*> textFields) {
     UIUtility::setGray110BackgroundColor(view);
     for (QWidget* field : textFields) {

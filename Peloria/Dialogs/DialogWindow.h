@@ -26,12 +26,15 @@ public:
     static QLabel* makeTextField(QWidget* parent, bool wrap = true);
     static QPushButton* makeButton(QWidget* parent, int tag);
     static int buttonTag(const QPushButton* button);
+    // A text field keeps the key releases it gets; the window's release handler sees them first.
+    void watchKeyReleases(QWidget* field);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // The grey-110 content with white texts every dialog has.

@@ -4,10 +4,14 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <utility>
+
 #include "Common/Localizer.h"
+#include "DialogWindow.h"
 #include "ErrorAlertWindowController.h"
 #include "FolderLodingAlertWindowController.h"
 #include "PLRAlertWindowController.h"
+#include "ProfileNameInputWindowController.h"
 
 namespace {
 
@@ -15,11 +19,20 @@ QString Text(const std::string& key) {
     return key.empty() ? QString() : Localizer::text(key.c_str());
 }
 
-// The message of a request: its key's text, followed by the texts shown as they are.
+std::string Value(const DialogRequest& request, const char* key) {
+    const auto found = request.values.find(key);
+    return found != request.values.end() ? found->second : std::string();
+}
+
+// The message of a request: its key's text, followed by the texts shown as they are (a blank line
+// between them unless the request names its separator).
 QString MessageText(const DialogRequest& request) {
     QString message = Text(request.messageKey);
+    const auto separator = request.values.find("textSeparator");
+    const QString between = separator != request.values.end() ? QString::fromStdString(separator->second)
+                                                              : QStringLiteral("\n\n");
     for (const std::string& text : request.texts)
-        message += (message.isEmpty() ? "" : "\n\n") + QString::fromStdString(text);
+        message += (message.isEmpty() ? "" : between) + QString::fromStdString(text);
     return message;
 }
 
@@ -70,15 +83,30 @@ DialogAnswer QtDialogService::runDialog(const DialogRequest& request) {
             dialog.btnOKConfirm()->setText(Text(request.buttonKeys[0]));
             dialog.btnCancelConfirm()->setText(Text(request.buttonKeys[1]));
         }
-        return {dialog.doModal(), {}};
+        return {runModal(request.kind, dialog), {}};
     }
     if (request.kind == "PLRAlertWindowController") {
         PLRAlertWindowController dialog;
         dialog.window();
         dialog.setTitleTextValue(Text(request.windowTitleKey));
         dialog.setAlertMessageTextValue(MessageText(request));
-        dialog.btnCancelConfirm()->hide();
-        return {dialog.doModal(), {}};
+        if (Value(request, "hideCancel") != "0")
+            dialog.btnCancelConfirm()->hide();
+        if (Value(request, "widthFactor") == "1.5") {
+            QWidget* window = dialog.window();
+            window->resize(window->width() * 3 / 2, window->height());
+        }
+        return {runModal(request.kind, dialog), {}};
+    }
+    if (request.kind == "ProfileNameInputWindowController" && m_profileNameCore != nullptr) {
+        ProfileNameInputWindowController dialog(*m_profileNameCore);
+        dialog.profileName = QString::fromStdString(Value(request, "profileName"));
+        dialog.saveProfilePath = QString::fromStdString(Value(request, "saveProfilePath"));
+        dialog.windowTitle = Text(request.windowTitleKey);
+        const int32_t result = runModal(request.kind, dialog);
+        if (result != DialogResultOK)
+            return {result, {}};
+        return {result, {{"profileName", dialog.profileName.toStdString()}}};
     }
     return {DialogResultCancel, {}};
 }
@@ -97,7 +125,20 @@ void QtDialogService::showDialog(const DialogRequest& request) {
     m_attention->showWindow();
 }
 
+int32_t QtDialogService::runModal(const std::string& kind, ModalDialogController& dialog) {
+    const std::string outerKind = std::exchange(m_modalKind, kind);
+    ModalDialogController* outer = std::exchange(m_modal, &dialog);
+    const int32_t result = dialog.doModal();
+    m_modalKind = outerKind;
+    m_modal = outer;
+    return result;
+}
+
 void QtDialogService::closeDialog(const std::string& kind) {
+    if (m_modal != nullptr && kind == m_modalKind) {
+        m_modal->close();
+        return;
+    }
     if (kind == "ErrorAlertWindowController" && m_attention) {
         m_attention->close();
         // Closed from its own OK button: deleted once that handler has returned.

@@ -8,6 +8,8 @@
 #include "DialogService.h"
 
 class ErrorAlertWindowController;
+class ModalDialogController;
+class ProfileNameCore;
 
 class QtDialogService : public IDialogService {
 public:
@@ -17,6 +19,8 @@ public:
     QtDialogService();
     ~QtDialogService() override;
     void setAttentionClosedHandler(AttentionClosed handler) { m_attentionClosed = std::move(handler); }
+    // What the profile-name dialog checks its names against; without it that dialog is cancelled.
+    void setProfileNameCore(ProfileNameCore* core) { m_profileNameCore = core; }
 
     DialogAnswer runDialog(const DialogRequest& request) override;
     void showDialog(const DialogRequest& request) override;
@@ -30,4 +34,9 @@ private:
     AttentionClosed m_attentionClosed;
     std::unique_ptr<AttentionDelegate> m_attentionDelegate;
     std::unique_ptr<ErrorAlertWindowController> m_attention;
+    ProfileNameCore* m_profileNameCore = nullptr;
+    // The modal dialog running now, which closeDialog of its kind ends.
+    std::string m_modalKind;
+    ModalDialogController* m_modal = nullptr;
+    int32_t runModal(const std::string& kind, ModalDialogController& dialog);
 };

@@ -1,0 +1,188 @@
+#include "CustomNameChangeWindowController.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+#include <utility>
+
+#include "Dispatcher.h"
+#include "Common/Localizer.h"
+#include "DialogWindow.h"
+#include "ProfileNameCore.h"
+
+namespace {
+constexpr std::pair<char16_t, const char*> kUmlauts[] = {
+    {u'Ä', "Ae"}, {u'Ö', "Oe"}, {u'Ü', "Ue"}, {u'ß', "ss"}, {u'ä', "ae"}, {u'ö', "oe"}, {u'ü', "ue"},
+};
+} // namespace
+
+CustomNameChangeWindowController::CustomNameChangeWindowController(ProfileNameCore& core,
+                                                                   Dispatcher& dispatcher)
+    : m_core(core), m_dispatcher(dispatcher),
+      m_self(std::make_shared<CustomNameChangeWindowController*>(this)) {}
+
+CustomNameChangeWindowController::~CustomNameChangeWindowController() {
+    *m_self = nullptr;
+}
+
+QString CustomNameChangeWindowController::replaceUmlautString(const QString& text) {
+    QString replaced = text;
+    for (const auto& [umlaut, spelled] : kUmlauts)
+        replaced.replace(QChar(umlaut), QLatin1String(spelled));
+    return replaced;
+}
+
+QString CustomNameChangeWindowController::checkInputString(const QString& text) {
+    static const QRegularExpression notAllowed(
+        QStringLiteral("[^0-9a-zA-Z !#\\$%&'\\+=\\-@;\\(\\)\\[\\],_\\}\\{.*:<>?^`~|/\"\\\\\\¥]"));
+    QString checked = text;
+    checked.replace(notAllowed, QStringLiteral("#"));
+    return checked;
+}
+
+std::unique_ptr<DialogWindow> CustomNameChangeWindowController::loadWindow() {
+    auto window = std::make_unique<DialogWindow>();
+    window->setObjectName("CustomNameChangeWindowController");
+    window->setMinimumWidth(400);
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(20, 16, 20, 16);
+    m_lblMessage = DialogWindow::makeTextField(window.get());
+    m_txtCustomName = new QLineEdit(window.get());
+    m_lblLimitMessage = DialogWindow::makeTextField(window.get());
+    m_lblValueNotify = DialogWindow::makeTextField(window.get());
+    m_lblValueNotify->setText(Localizer::text("CUSTOM_PROFILE_NAME_VALUE_NOTIFY"));
+    QPushButton* cancel = DialogWindow::makeButton(window.get(), DialogResultCancel);
+    QPushButton* ok = DialogWindow::makeButton(window.get(), DialogResultOK);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    layout->addWidget(m_lblMessage);
+    layout->addWidget(m_txtCustomName);
+    layout->addWidget(m_lblLimitMessage);
+    layout->addWidget(m_lblValueNotify);
+    layout->addLayout(buttons);
+    attachButtons(window.get(), ok, cancel);
+    // OK checks the name and sets it before the dialog closes.
+    QObject::disconnect(ok, &QPushButton::clicked, nullptr, nullptr);
+    QObject::connect(ok, &QPushButton::clicked, [this] { onPushOK(); });
+    window->onKeyDown = [this](int key) { return returnKey(key); };
+    window->watchKeyReleases(m_txtCustomName);
+    return window;
+}
+
+void CustomNameChangeWindowController::initializeController() {
+    DialogWindow* dialog = window();
+    queueSetViewColor([this] {
+        ApplyDialogColors(loadedWindow(), {m_lblMessage, m_lblLimitMessage, m_lblValueNotify});
+    });
+    if (m_delegate != nullptr)
+        m_delegate->delegateCustomNameChangeSetWindowPos(this);
+    m_disconnected = false;
+    dialog->setWindowTitle(Localizer::text("CUSTOM_PROFILE_NAME_CHANGE_TITLE"));
+    const QString slotName = QString::fromStdString(m_core.CustomSettingName(lCustomNo));
+    const QString prompt = Localizer::text("CUSTOM_PROFILE_NAME_CHANGE_MESSAGE");
+    m_lblMessage->setText(slotName.isEmpty() ? prompt : QStringLiteral("%1 (%2)").arg(prompt, slotName));
+    m_lblLimitMessage->setText(Localizer::text("CUSTOM_PROFILE_NAME_CHANGE_LIMIT_MESSAGE"));
+    btnOKConfirm()->setText(Localizer::text("BUTTON_OK"));
+    btnCancelConfirm()->setText(Localizer::text("BUTTON_CANCEL"));
+    m_txtCustomName->setText(profileName ? checkInputString(replaceUmlautString(*profileName)) : slotName);
+    m_iSettingResult = kSettingNone;
+    m_alertWindowController.reset();
+    m_txtCustomName->setFocus();
+}
+
+bool CustomNameChangeWindowController::returnKey(int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    // From the name field Return is OK; elsewhere OK only while OK holds the focus.
+    if (loadedWindow()->focusWidget() == m_txtCustomName)
+        performClick(btnOKConfirm());
+    else
+        clickForReturn(btnOKConfirm(), btnCancelConfirm());
+    return true;
+}
+
+void CustomNameChangeWindowController::setEnabledButton(bool enabled) {
+    btnOKConfirm()->setEnabled(enabled);
+    btnCancelConfirm()->setEnabled(enabled);
+}
+
+void CustomNameChangeWindowController::onPushOK() {
+    setEnabledButton(false);
+    const QString text = m_txtCustomName->text();
+    if (text.size() > kMaxLength || checkInputString(text) != text) {
+        m_iSettingResult = kSettingNameNotAllowed;
+        showAlertDialog();
+        setEnabledButton(true);
+        return;
+    }
+    if (m_delegate != nullptr) {
+        const int64_t result = m_delegate->delegateCustomNameChangeCopyToCustomSettings(this, text);
+        setEnabledButton(true);
+        if (result == 0 || m_disconnected)
+            didPushOKButton();
+        return;
+    }
+    QString cameraName = text;
+    cameraName.replace(QChar(u'¥'), QChar(u'\\'));
+    m_dispatcher.PostToBackground([this, self = m_self, slot = lCustomNo, name = cameraName.toStdString()] {
+        const int64_t result = m_core.SetCustomName(slot, name);
+        m_dispatcher.PostToMain([self, result] {
+            if (*self != nullptr)
+                (*self)->finishRename(result);
+        });
+    });
+}
+
+void CustomNameChangeWindowController::finishRename(int64_t result) {
+    if (result == 0) {
+        setEnabledButton(true);
+        didPushOKButton();
+        return;
+    }
+    m_iSettingResult = kSettingRejected;
+    showAlertDialog();
+    setEnabledButton(true);
+}
+
+void CustomNameChangeWindowController::onPushCancel() {
+    didPushCancelButton();
+}
+
+void CustomNameChangeWindowController::showAlertDialog() {
+    m_alertWindowController = std::make_unique<PLRAlertWindowController>();
+    m_alertWindowController->setDelegate(this);
+    m_alertWindowController->doModal();
+    m_alertWindowController.reset();
+    if (m_disconnected)
+        close();
+}
+
+void CustomNameChangeWindowController::closeAlertWindow() {
+    if (!m_alertWindowController)
+        close();
+}
+
+void CustomNameChangeWindowController::didInitalized_AlertWindowController(PLRAlertWindowController* sender) {
+    sender->window()->setWindowTitle(Localizer::text("ERROR_TITLE_MSG"));
+    sender->btnCancelConfirm()->hide();
+    if (m_iSettingResult == kSettingNameNotAllowed) {
+        sender->setAlertMessageTextValue(Localizer::text("CUSTOM_PROFILE_NAME_VALUE_NOTIFY"));
+        QWidget* alert = sender->window();
+        const QRect frame = alert->geometry();
+        alert->setMinimumWidth(frame.width() * 3 / 2);
+        alert->setGeometry(frame.x(), frame.y(), frame.width() * 3 / 2, frame.height());
+        sender->alertMessageText()->setAlignment(Qt::AlignLeft);
+        const int height = sender->alertMessageText()->sizeHint().height();
+        sender->alertMessageText()->setMinimumHeight(height * 9 / 5);
+        return;
+    }
+    sender->setAlertMessageTextValue(Localizer::text(
+        m_delegate != nullptr ? "ERROR_ALERT_MESSAGE_ERROR_CAMERA_PROFILE_COPY_FAILED"
+                              : "ERROR_ALERT_MESSAGE_ERROR_CAMERA_PROFILE_NAMECHANGE_FAILED"));
+}

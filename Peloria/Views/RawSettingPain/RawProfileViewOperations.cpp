@@ -1,0 +1,271 @@
+// The profile pane's save, rename and delete commands.
+#include "Controller/ProcessingStatus.h"
+#include "DebugLog.h"
+#include "Common/UIUtility.h"
+#include "Dialogs/DialogService.h"
+#include "Dialogs/ProfileNameInputWindowController.h"
+#include "Dispatcher.h"
+#include "RawProfileView.h"
+#include "RawSettingExecutor.h"
+
+namespace {
+constexpr const char* kNameDialog = "ProfileNameInputWindowController";
+constexpr const char* kAlert = "PLRAlertWindowController";
+constexpr const char* kSlotNameDialog = "CustomNameChangeWindowController";
+} // namespace
+
+void RawProfileView::setStatus(int32_t status) {
+    m_status.setProcessingStatus(status);
+    if (m_updateMenuState)
+        m_updateMenuState();
+}
+
+std::optional<std::string> RawProfileView::askProfileName(const std::string& proposal, const char* titleKey) {
+    if (m_dialogs == nullptr)
+        return std::nullopt;
+    DialogRequest request;
+    request.kind = kNameDialog;
+    request.windowTitleKey = titleKey;
+    request.values["profileName"] = proposal;
+    request.values["saveProfilePath"] = m_saveProfilePath;
+    setStatus(ProcessingStatusDialogOpen);
+    const DialogAnswer answer = m_dialogs->runDialog(request);
+    setStatus(kIdleStatus);
+    const auto name = answer.values.find("profileName");
+    if (answer.result != DialogResultOK || name == answer.values.end())
+        return std::nullopt;
+    return name->second;
+}
+
+void RawProfileView::onPushSaveCustomProfile() {
+    const std::string proposal = m_core.MakeUniqueProfileName(m_saveProfilePath, "Profile-", 1);
+    if (const auto name = askProfileName(proposal, "RawProfile_SAVE_PROFILE_TITLE"))
+        saveCustomProfile(*name);
+}
+
+void RawProfileView::onSelectSaveUerProfile() {
+    const int64_t slot = m_currentCameraProfileRowIndex + 1;
+    if (!m_core.isConnected() || slot < 1)
+        return;
+    const QString slotName = QString::fromStdString(m_core.CustomSettingName(slot));
+    // A name of forbidden characters only would come back unchanged; it proposes a free name like
+    // an empty one.
+    const std::string proposal =
+        ProfileNameInputWindowController::checkInputInhibitCharacter(slotName).isEmpty()
+            ? m_core.MakeUniqueProfileName(m_saveProfilePath, "Profile-", 1)
+            : UIUtility::replaceInhibitCharacterForFileName(slotName, QStringLiteral("#")).toStdString();
+    if (const auto name = askProfileName(proposal, "RawProfile_SAVE_PROFILE_TITLE"))
+        saveCustomProfile(*name, slot);
+}
+
+void RawProfileView::saveCustomProfile(const std::string& name, int64_t slot) {
+    const int64_t result = slot > 0 ? m_core.RegisterProfileByCustomSettings(m_saveProfilePath, name, slot)
+                                    : m_core.RegisterProfile(m_saveProfilePath, name);
+    if (result == kProfileWriteError) {
+        if (m_dialogs != nullptr) {
+            DialogRequest request;
+            request.kind = kAlert;
+            request.windowTitleKey = "ERROR_TITLE_MSG";
+            request.messageKey = "ERROR_ALERT_MESSAGE_ERROR_PROFILE_SAVE_FAILED";
+            request.values["hideCancel"] = "1";
+            request.values["widthFactor"] = "1.5";
+            m_dialogs->runDialog(request);
+        }
+        return;
+    }
+    if (result != 0) {
+        if (m_delegate != nullptr)
+            m_delegate->delegateRawProfileRCNVError(this, result);
+        return;
+    }
+    reloadData();
+}
+
+void RawProfileView::onSelectRenameUserProfile() {
+    if (!m_core.isConnected())
+        return;
+    const QString oldName = userProfileName(m_currentRowIndex);
+    if (oldName.isEmpty())
+        return;
+    const std::string captured = oldName.toStdString();
+    const auto newName = askProfileName(captured, "MENU_RENAME_CONVERSION_PROFILE");
+    if (!newName)
+        return;
+    const int64_t result = m_core.RenameRegisteredProfile(m_saveProfilePath, captured, *newName);
+    if (result != 0) {
+        if (m_delegate != nullptr)
+            m_delegate->delegateRawProfileRCNVError(this, result);
+        return;
+    }
+    // The entry is found by its name: the list may have been read again while the dialog was open.
+    for (size_t index = 0; index < m_rawProfileValueInfo.size(); ++index) {
+        if (m_rawProfileValueInfo[index] == captured) {
+            replaceProfileName(index, *newName);
+            break;
+        }
+    }
+    reloadData();
+}
+
+void RawProfileView::onSelectDeleteUserProfile() {
+    if (!m_core.isConnected() || m_dialogs == nullptr)
+        return;
+    const QString name = userProfileName(m_currentRowIndex);
+    if (name.isEmpty())
+        return;
+    const std::string captured = name.toStdString();
+    DialogRequest request;
+    request.kind = kAlert;
+    request.windowTitleKey = "MENU_DELETE_CONVERSION_PROFILE";
+    request.messageKey = "WARN_ALERT_MESSAGE_PROFILE_DELETE_MSG";
+    request.texts = {captured};
+    request.values["textSeparator"] = "\n";
+    setStatus(ProcessingStatusDialogOpen);
+    const DialogAnswer answer = m_dialogs->runDialog(request);
+    if (answer.result == DialogResultOK) {
+        const int64_t result = m_core.DeleteRegisteredProfile(m_saveProfilePath, captured);
+        if (result != 0) {
+            if (m_delegate != nullptr)
+                m_delegate->delegateRawProfileRCNVError(this, result);
+        } else {
+            const RawProfileFileState file = m_core.fileState(m_currentFileID);
+            if (!m_currentFileID.empty() && file.known)
+                setSelectProfileValue(file.supportedRaw && !file.attachedProfile ? kSelectShootingCondition
+                                                                                 : kSelectCustom);
+            reloadData();
+        }
+    }
+    setStatus(kIdleStatus);
+}
+
+void RawProfileView::closeAlertWindow() {
+    if (m_dialogs == nullptr)
+        return;
+    m_dialogs->closeDialog(kNameDialog);
+    m_dialogs->closeDialog(kAlert);
+    m_dialogs->closeDialog(kSlotNameDialog);
+}
+
+void RawProfileView::didSelectUserProfile(int64_t row) {
+    const QString name = userProfileName(row);
+    if (row < 0 || m_executor == nullptr || m_status.getProcessingStatus() != kIdleStatus)
+        return;
+    m_status.setProcessingStatus(ProcessingStatusProfileJob);
+    m_executor->Submit([this, alive = std::weak_ptr<Shared>(m_shared), folder = m_saveProfilePath,
+                        fileID = m_currentFileID, name = name.toStdString()] {
+        m_core.PushHistory();
+        int64_t result = 0;
+        const RawProfileFileState file = m_core.fileState(fileID);
+        if (file.known && file.supportedRaw && !name.empty()) {
+            result = m_core.ApplyRegisteredProfile(folder, name, fileID);
+            if (result == 0) {
+                result = m_core.LoadAttachedProfile(fileID);
+                // The check goes to the profile by its name, in whatever list the tables show then.
+                m_dispatcher.PostToMain([this, alive, name] {
+                    if (alive.expired())
+                        return;
+                    for (size_t index = 0; index < m_rawProfileValueInfo.size(); ++index)
+                        if (m_rawProfileValueInfo[index] == name)
+                            setSelectProfileValue(static_cast<int32_t>(index));
+                    reloadData();
+                });
+                if (m_delegate != nullptr)
+                    m_delegate->delegateRawProfilePushUserProfile(this);
+            }
+        }
+        if (m_delegate != nullptr)
+            m_delegate->delegateRawProfileApplyUserProfile(this, folder, name, result);
+        m_dispatcher.PostToMain([this, alive] {
+            if (!alive.expired() && m_ui != nullptr)
+                m_ui->deselectRow(ProfileTable::User);
+        });
+    });
+}
+
+void RawProfileView::didSelectCameraProfile(int64_t row) {
+    const int64_t slot = row + 1;
+    if (slot <= 0 || m_executor == nullptr || m_status.getProcessingStatus() != kIdleStatus)
+        return;
+    m_status.setProcessingStatus(ProcessingStatusProfileJob);
+    m_executor->Submit([this, alive = std::weak_ptr<Shared>(m_shared), fileID = m_currentFileID, slot] {
+        m_core.PushHistory();
+        int64_t result = 0;
+        const RawProfileFileState file = m_core.fileState(fileID);
+        if (file.known && file.supportedRaw) {
+            result = m_core.LoadCustomSettings(slot, fileID);
+            if (result == 0) {
+                result = m_core.LoadAttachedProfile(fileID);
+                setSelectProfileValue(static_cast<int32_t>(kSelectCameraSlotBase - slot));
+                if (m_delegate != nullptr)
+                    m_delegate->delegateRawProfilePushCustomSettings(this, slot);
+                m_dispatcher.PostToMain([this, alive] {
+                    if (!alive.expired())
+                        reloadData();
+                });
+            }
+        }
+        if (m_delegate != nullptr)
+            m_delegate->delegateRawProfileApplyCameraProfile(this, slot, result);
+        m_dispatcher.PostToMain([this, alive] {
+            if (!alive.expired() && m_ui != nullptr)
+                m_ui->deselectRow(ProfileTable::Camera);
+        });
+    });
+}
+
+void RawProfileView::onPushPhotographingCondition() {
+    PLR_TRACE();
+    if (m_status.getProcessingStatus() != kIdleStatus)
+        return;
+    m_status.setProcessingStatus(ProcessingStatusProfileJob);
+    const RawProfileFileState file = m_core.fileState(m_currentFileID);
+    const auto finish = [this, alive = std::weak_ptr<Shared>(m_shared)] {
+        if (alive.expired())
+            return;
+        if (m_delegate != nullptr)
+            m_delegate->delegateRawProfilePushShootingCondition(this);
+        reloadData();
+    };
+    if (!file.known || !file.supportedRaw || m_executor == nullptr) {
+        finish();
+        return;
+    }
+    m_executor->Submit([this, finish] {
+        m_core.PushHistory();
+        if (m_core.ReflectShootingCond() == 0)
+            setSelectProfileValue(kSelectShootingCondition);
+        m_dispatcher.PostToMain(finish);
+    });
+}
+
+void RawProfileView::onSelectChangeCustomName() {
+    const int64_t slot = m_currentCameraProfileRowIndex + 1;
+    if (!m_core.isConnected() || slot < 1 || m_dialogs == nullptr)
+        return;
+    setStatus(ProcessingStatusCopyToCustomSettings);
+    DialogAnswer answer;
+    {
+        const PauseToken paused = m_core.pauseFolderObserver();
+        if (m_delegate != nullptr)
+            m_delegate->delegateRawProfileSetFolderMonitoring(this, false);
+        DialogRequest request;
+        request.kind = kSlotNameDialog;
+        request.values["lCustomNo"] = std::to_string(slot);
+        request.values["profileName"] = m_core.CustomSettingName(slot);
+        answer = m_dialogs->runDialog(request);
+        if (answer.result == DialogResultOK) {
+            m_dispatcher.PostToBackground([this, alive = std::weak_ptr<Shared>(m_shared)] {
+                if (alive.expired())
+                    return;
+                m_core.EnumCustomSettings();
+                m_dispatcher.PostToMain([this, alive] {
+                    if (!alive.expired() && m_ui != nullptr)
+                        m_ui->reloadTables();
+                });
+            });
+        }
+    }
+    if (m_delegate != nullptr)
+        m_delegate->delegateRawProfileSetFolderMonitoring(this, true);
+    setStatus(kIdleStatus);
+}

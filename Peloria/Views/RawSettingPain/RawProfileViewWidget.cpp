@@ -1,0 +1,224 @@
+#include "RawProfileViewWidget.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPixmap>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "Common/Localizer.h"
+#include "Common/UIUtility.h"
+#include "Controller/CustomTableView.h"
+#include "RawProfileLayout.h"
+
+namespace {
+constexpr int kTitleHeight = 22;
+constexpr int kLabelHeight = 22;
+constexpr int kButtonHeight = 28;
+constexpr int kFooterHeight = 36;
+constexpr int kCheckSize = 16;
+
+QPixmap CheckPixmap(ProfileCheckMark mark) {
+    switch (mark) {
+    case ProfileCheckMark::Check:
+        return QPixmap::fromImage(UIUtility::image("CHECK"));
+    case ProfileCheckMark::CheckWhite:
+        return QPixmap::fromImage(UIUtility::image("CHECK_WHITE"));
+    case ProfileCheckMark::None:
+        break;
+    }
+    return QPixmap();
+}
+
+CustomTableView* MakeTable(QWidget* parent, QAbstractItemModel* model) {
+    auto* table = new CustomTableView(parent);
+    table->setModel(model);
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(static_cast<int>(RawProfileLayout::kCameraRowHeight));
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setColumnWidth(0, 24);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setShowGrid(false);
+    table->setEnabled(false);
+    return table;
+}
+} // namespace
+
+RawProfileTableModel::RawProfileTableModel(RawProfileView& view, ProfileTable table, QObject* parent)
+    : QAbstractTableModel(parent), m_view(view), m_table(table) {}
+
+int RawProfileTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_view.numberOfRows(m_table));
+}
+
+int RawProfileTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 2;
+}
+
+QString RawProfileTableModel::columnIdentifier(int column) const {
+    if (m_table == ProfileTable::User)
+        return column == 0 ? QStringLiteral("ProfileCheck") : QStringLiteral("ProfileName");
+    return column == 0 ? QStringLiteral("CustomSettingsCheck") : QStringLiteral("CustomName");
+}
+
+QVariant RawProfileTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid())
+        return {};
+    const int64_t row = index.row();
+    const bool user = m_table == ProfileTable::User;
+    if (index.column() == 0 && role == Qt::DecorationRole) {
+        const ProfileCheckMark mark = user ? m_view.userProfileCheck(row) : m_view.cameraProfileCheck(row);
+        return mark == ProfileCheckMark::None ? QVariant() : QVariant(CheckPixmap(mark));
+    }
+    if (index.column() == 1 && role == Qt::DisplayRole)
+        return user ? m_view.userProfileName(row) : m_view.cameraProfileName(row);
+    return {};
+}
+
+void RawProfileTableModel::reload() {
+    beginResetModel();
+    endResetModel();
+}
+
+RawProfileViewWidget::RawProfileViewWidget(RawProfileView& view, QWidget* parent)
+    : QWidget(parent), m_view(view) {
+    setObjectName("RawProfileView");
+    m_userModel = new RawProfileTableModel(view, ProfileTable::User, this);
+    m_cameraModel = new RawProfileTableModel(view, ProfileTable::Camera, this);
+    m_rawProfileLabel = new QLabel(QStringLiteral(" ") + Localizer::text("RawProfile_RAW_PROFILE"), this);
+    m_shootingChk = new QLabel(this);
+    m_reflectButton = new QPushButton(Localizer::text("RawProfile_REFLECT_PHOTOGRAPHING_CONDITIONS"), this);
+    m_reflectButton->setEnabled(false);
+    m_userTitle = new QWidget(this);
+    m_disclosureUser = new QToolButton(m_userTitle);
+    m_disclosureUser->setCheckable(true);
+    m_userProfileLabel = new QLabel(Localizer::text("RawProfile_USER_PROFILE"), m_userTitle);
+    auto* userRow = new QHBoxLayout(m_userTitle);
+    userRow->setContentsMargins(0, 0, 0, 0);
+    userRow->addWidget(m_disclosureUser);
+    userRow->addWidget(m_userProfileLabel, 1);
+    m_userProfileView = MakeTable(this, m_userModel);
+    m_cameraTitle = new QWidget(this);
+    m_disclosureCamera = new QToolButton(m_cameraTitle);
+    m_disclosureCamera->setCheckable(true);
+    m_cameraProfileLabel = new QLabel(Localizer::text("CAMERA_PROFILE_TITLE"), m_cameraTitle);
+    auto* cameraRow = new QHBoxLayout(m_cameraTitle);
+    cameraRow->setContentsMargins(0, 0, 0, 0);
+    cameraRow->addWidget(m_disclosureCamera);
+    cameraRow->addWidget(m_cameraProfileLabel, 1);
+    m_cameraProfileView = MakeTable(this, m_cameraModel);
+    m_footer = new QWidget(this);
+    m_customProfileLabel = new QLabel(Localizer::text("RawProfile_CUSTOM_PROFILE"), m_footer);
+    m_customChk = new QLabel(m_footer);
+    m_copyButton = new QPushButton(Localizer::text("CAMERA_PROFILE_COPY_BUTTON"), m_footer);
+    m_copyButton->setEnabled(false);
+    auto* footerRow = new QHBoxLayout(m_footer);
+    footerRow->addWidget(m_customChk);
+    footerRow->addWidget(m_customProfileLabel, 1);
+    footerRow->addWidget(m_copyButton);
+
+    m_disclosureUser->setChecked(view.disclosureUserProfile());
+    m_disclosureCamera->setChecked(view.disclosureCameraProfile());
+    connect(m_disclosureUser, &QToolButton::toggled, this,
+            [this](bool on) { m_view.onPushDisclosureUserProfile(on); });
+    connect(m_disclosureCamera, &QToolButton::toggled, this,
+            [this](bool on) { m_view.onPushDisclosureCameraProfile(on); });
+    const auto gate = [this](CustomTableView* table, ProfileTable which) {
+        connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this, which](const QItemSelection& selected) {
+                    if (!selected.isEmpty())
+                        m_view.tableViewSelectionDidChange(which, selected.indexes().first().row());
+                });
+    };
+    gate(m_userProfileView, ProfileTable::User);
+    gate(m_cameraProfileView, ProfileTable::Camera);
+    view.setUi(this);
+}
+
+void RawProfileViewWidget::reloadTables() {
+    m_userModel->reload();
+    m_cameraModel->reload();
+    const ProfileCheckMark mark =
+        m_view.checkMarksWhite() ? ProfileCheckMark::CheckWhite : ProfileCheckMark::Check;
+    m_shootingChk->setPixmap(CheckPixmap(mark));
+    m_customChk->setPixmap(CheckPixmap(mark));
+    m_shootingChk->setHidden(m_view.shootingProfileChkHidden());
+    m_customChk->setHidden(m_view.customProfileChkHidden());
+    m_customProfileLabel->setHidden(false);
+    if (m_disclosureUser->isChecked() != m_view.disclosureUserProfile())
+        m_disclosureUser->setChecked(m_view.disclosureUserProfile());
+    m_userProfileView->setHidden(m_view.userProfileListHidden());
+    m_cameraTitle->setHidden(m_view.cameraProfileTitleHidden());
+    m_cameraProfileView->setHidden(m_view.cameraProfileListHidden());
+    layoutPane();
+}
+
+void RawProfileViewWidget::deselectRow(ProfileTable table) {
+    CustomTableView* view = table == ProfileTable::User ? m_userProfileView : m_cameraProfileView;
+    QSignalBlocker quiet(view->selectionModel());
+    view->clearSelection();
+    view->setCurrentIndex(QModelIndex());
+}
+
+void RawProfileViewWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutPane();
+}
+
+void RawProfileViewWidget::layoutPane() {
+    RawProfileLayout::Input in;
+    in.width = width();
+    in.height = height();
+    in.rawProfileLabelHeight = kLabelHeight;
+    in.reflectButtonHeight = kButtonHeight;
+    in.userTitleHeight = kTitleHeight;
+    in.cameraTitleHeight = kTitleHeight;
+    in.footerHeight = kFooterHeight;
+    in.shootingCheckWidth = kCheckSize;
+    in.shootingCheckHeight = kCheckSize;
+    in.userListHidden = m_view.userProfileListHidden();
+    in.cameraListHidden = m_view.cameraProfileListHidden();
+    in.cameraSlots = m_view.numberOfRows(ProfileTable::Camera);
+    const RawProfileLayout::Frames frames = RawProfileLayout::resizeSubviews(in);
+    // The frames count from the bottom; widgets from the top.
+    const auto place = [this](QWidget* widget, const RawProfileLayout::Rect& rect) {
+        widget->setGeometry(static_cast<int>(rect.x), static_cast<int>(height() - rect.y - rect.height),
+                            static_cast<int>(rect.width), static_cast<int>(rect.height));
+    };
+    place(m_rawProfileLabel, frames.rawProfileLabel);
+    place(m_shootingChk, frames.shootingProfileChk);
+    place(m_reflectButton, frames.reflectButton);
+    place(m_userTitle, frames.userProfileTitleView);
+    place(m_userProfileView, frames.userProfileScrollView);
+    place(m_cameraTitle, frames.cameraProfileTitleView);
+    place(m_cameraProfileView, frames.cameraProfileScrollView);
+    place(m_footer, frames.footerView);
+}
+
+int RawProfileViewWidget::rowAt(CustomTableView* table, const QPoint& globalPoint) {
+    if (table->isHidden())
+        return -1;
+    const QPoint local = table->viewport()->mapFromGlobal(globalPoint);
+    if (!table->viewport()->rect().contains(local))
+        return -1;
+    return table->rowAt(local.y());
+}
+
+void RawProfileViewWidget::contextMenuEvent(QContextMenuEvent* event) {
+    const std::vector<ProfileMenuItem> items = m_view.menuForEvent(
+        rowAt(m_cameraProfileView, event->globalPos()), rowAt(m_userProfileView, event->globalPos()));
+    if (items.empty())
+        return;
+    QMenu menu(this);
+    for (const ProfileMenuItem& item : items) {
+        QAction* action = menu.addAction(Localizer::text(item.key));
+        connect(action, &QAction::triggered, this,
+                [this, chosen = item.action] { emit menuItemChosen(chosen); });
+    }
+    menu.exec(event->globalPos());
+}
