@@ -19,6 +19,7 @@
 #include "TitlePainView.h"
 #include "FileController.h"
 #include "MainController.h"
+#include "MainControllerRef.h"
 #include "PLRFileInfo.h"
 #include "PreferenceController.h"
 #include "ProcessingStatus.h"
@@ -26,6 +27,10 @@
 #include "Views/LeftPain/HIstogramPain/HIstogramPainViewWidget.h"
 #include "Views/LeftPain/ImageInformationpain/ImageInformationpainWidget.h"
 #include "Views/LeftPain/LeftPainOutlineWidgets.h"
+#include "Views/RawSettingPain/MainControllerRawSettingCore.h"
+#include "Views/RawSettingPain/MainThreadTimers.h"
+#include "Views/RawSettingPain/RawProfileCore.h"
+#include "Views/RawSettingPain/RawSettingExecutor.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
 
 namespace {
@@ -66,7 +71,10 @@ PreferenceController* Preferences() {
 
 MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDialogService& dialogs)
     : m_previewPain(new PlaceholderPreviewPain), m_thumbnailPain(new ThumbnailPainView(dispatcher)),
-      m_rawSettingPain(new PlaceholderRawSettingPain), m_titlePainView(new TitlePainView),
+      m_rawSettingCore(std::make_unique<MainControllerRawSettingCore>(MainController::GetInstance())),
+      m_rawProfileCore(std::make_unique<MainControllerRawProfileCore>(MainController::GetInstance())),
+      m_rawSettingTimers(std::make_unique<QtMainThreadTimers>()),
+      m_rawSettingJobs(std::make_unique<SerialRawSettingExecutor>()), m_titlePainView(new TitlePainView),
       m_mainSplitView(new MainSplitView), m_folderSelectSplitView(new CustomSplitView(Qt::Vertical)),
       m_thumbnailSplitView(new CustomSplitView(Qt::Vertical)), m_connectedCameraName(new QLabel) {
     setObjectName("MainWindowController");
@@ -129,6 +137,22 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     m_thumbnailSplitView->setStretchFactor(0, 3);
     m_thumbnailSplitView->setStretchFactor(1, 1);
 
+    RawSettingPainView::Services settingServices;
+    settingServices.settingCore = m_rawSettingCore.get();
+    settingServices.profileCore = m_rawProfileCore.get();
+    settingServices.settingsQueue = &SerialRawSettingExecutor::Process();
+    settingServices.jobs = m_rawSettingJobs.get();
+    settingServices.dispatcher = &dispatcher;
+    settingServices.timers = m_rawSettingTimers.get();
+    settingServices.status = &delegate.processingStatus();
+    settingServices.dialogs = &dialogs;
+    settingServices.updateMenuState = [&delegate] { delegate.updateMenuState(); };
+    settingServices.layout = layoutRecord;
+    m_rawSettingPain = new RawSettingPainView(std::move(settingServices));
+    m_rawSettingPain->setDelegate(this);
+    m_rawSettingPain->initializePrpperty();
+    m_rawSettingPain->setViewColor();
+
     m_mainSplitView->setObjectName("MainSplitView");
     m_mainSplitView->addWidget(left);
     m_mainSplitView->addWidget(m_thumbnailSplitView);
@@ -165,6 +189,11 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
 }
 
 MainWindow::~MainWindow() {
+    // The panel's jobs reach the panes and this window: they finish while all of them exist.
+    m_rawSettingJobs.reset();
+    // Before the timers and cores it uses.
+    delete m_rawSettingPain;
+    m_rawSettingPain = nullptr;
     ThumbnailItemContentView::SetServices({});
     TitlePainView::setCameraAccessHandler({});
 }
@@ -175,6 +204,9 @@ void MainWindow::setCameraName(const std::string& name) {
     // The menu bar sizes its corner widget only when the widget is set.
     m_connectedCameraName->adjustSize();
     menuBar()->setCornerWidget(m_connectedCameraName, Qt::TopRightCorner);
+    // The rows and the camera's slots follow the camera.
+    if (m_rawSettingPain != nullptr)
+        m_rawSettingPain->reloadData();
 }
 
 void MainWindow::setBatteryRemain(int64_t bodyBatteryInfo, int64_t bodyBattery2Info, int64_t gripBatteryInfo,
@@ -334,6 +366,22 @@ void MainWindow::delegateHistogramPainViewSetHistogramImageInfo(PhotoInfoOutLine
 
 PLRImageInfo* MainWindow::delegatePhotoInfoOutLineViewGetInnerJpeg(PhotoInfoOutLineView*) {
     return nullptr;
+}
+
+void MainWindow::delegateRawSettingPainKeyDown(RawSettingPainView*, int key) {
+    m_controller->keyDown(key);
+}
+
+void MainWindow::delegateRawSettingPainKeyUp(RawSettingPainView*, int key) {
+    m_controller->keyUp(key);
+}
+
+bool MainWindow::delegateRawSettingPainIsORW(RawSettingPainView* pane) {
+    FileController* registry = MainController::GetInstance().GetFileController();
+    if (registry == nullptr)
+        return false;
+    HeldRef<PLRFileInfo> info(registry->GetFileInfo(pane->currentFileID()));
+    return info && info->m_fileType == PLR_FILE_ORW;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

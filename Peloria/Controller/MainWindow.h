@@ -8,6 +8,7 @@
 #include "AppDelegate.h"
 #include "MainWindowController.h"
 #include "Views/LeftPain/LeftPainOutlines.h"
+#include "Views/RawSettingPain/RawSettingPainView.h"
 
 class QLabel;
 class CustomSplitView;
@@ -18,14 +19,18 @@ class ProcessingView;
 class FolderSelectOutLineWidget;
 class PhotoInfoOutLineWidget;
 class PlaceholderPreviewPain;
-class PlaceholderRawSettingPain;
+class MainThreadTimers;
+class RawProfileCore;
+class RawSettingCore;
+class SerialRawSettingExecutor;
 class ThumbnailPainView;
 
 class MainWindow : public QMainWindow,
                    public IMainWindowView,
                    public AppMainWindow,
                    public FolderSelectOutLineViewDelegate,
-                   public PhotoInfoOutLineViewDelegate {
+                   public PhotoInfoOutLineViewDelegate,
+                   public RawSettingPainViewDelegate {
 public:
     MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDialogService& dialogs);
     ~MainWindow() override;
@@ -34,6 +39,7 @@ public:
     // The camera's name in the title-bar accessory; empty while none is connected.
     QString cameraTitle() const;
     TitlePainView* titlePainView() const { return m_titlePainView; }
+    RawSettingPainView* rawSettingPainView() const { return m_rawSettingPain; }
 
     // IMainWindowView.
     void setWindowTitle(const std::string& title) override;
@@ -82,6 +88,23 @@ public:
     void delegateHistogramPainViewSetHistogramImageInfo(PhotoInfoOutLineView* list) override;
     PLRImageInfo* delegatePhotoInfoOutLineViewGetInnerJpeg(PhotoInfoOutLineView* list) override;
 
+    // The development settings panel.
+    void delegateRawSettingPainKeyDown(RawSettingPainView* pane, int key) override;
+    void delegateRawSettingPainKeyUp(RawSettingPainView* pane, int key) override;
+    void delegateRawSettingPainRedisplay(RawSettingPainView*) override {}
+    void delegateRawSettingPainRedisplay(RawSettingPainView*, bool, bool) override {}
+    void delegateRawSettingPainHoverChangeRawSetting(RawSettingPainView*) override {}
+    void delegateRawSettingPainUpdateThumbnail(RawSettingPainView*) override {}
+    bool delegateRawSettingPainIsORW(RawSettingPainView* pane) override;
+    void delegateRawSettingPainPushShootingCondition(RawSettingPainView*) override {}
+    void delegateRawSettingPainPushUserProfile(RawSettingPainView*) override {}
+    void delegateRawSettingPainApplyUserProfile(RawSettingPainView*, const std::string&, const std::string&,
+                                                int64_t) override {}
+    void delegateRawSettingPainSetFolderMonitoring(RawSettingPainView*, bool) override {}
+    void delegateRawSettingPainPushCameraProfile(RawSettingPainView*, int64_t) override {}
+    void delegateRawSettingPainApplyCameraProfile(RawSettingPainView*, int64_t, int64_t) override {}
+    void delegateRawSettingPainRCNVError(RawSettingPainView*, int64_t) override {}
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -98,7 +121,12 @@ private:
     std::unique_ptr<IPhotoInfoOutLineView> m_photoInfoPane;
     PlaceholderPreviewPain* m_previewPain;
     ThumbnailPainView* m_thumbnailPain;
-    PlaceholderRawSettingPain* m_rawSettingPain;
+    // The panel's cores and queues; the job queue is drained before the panel goes.
+    std::unique_ptr<RawSettingCore> m_rawSettingCore;
+    std::unique_ptr<RawProfileCore> m_rawProfileCore;
+    std::unique_ptr<MainThreadTimers> m_rawSettingTimers;
+    std::unique_ptr<SerialRawSettingExecutor> m_rawSettingJobs;
+    RawSettingPainView* m_rawSettingPain;
     TitlePainView* m_titlePainView;
     MainSplitView* m_mainSplitView;
     CustomSplitView* m_folderSelectSplitView;
