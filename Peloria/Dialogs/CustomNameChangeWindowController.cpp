@@ -55,12 +55,7 @@ std::unique_ptr<DialogWindow> CustomNameChangeWindowController::loadWindow() {
     m_lblLimitMessage = DialogWindow::makeTextField(window.get());
     m_lblValueNotify = DialogWindow::makeTextField(window.get());
     m_lblValueNotify->setText(Localizer::text("CUSTOM_PROFILE_NAME_VALUE_NOTIFY"));
-    QPushButton* cancel = DialogWindow::makeButton(window.get(), DialogResultCancel);
-    QPushButton* ok = DialogWindow::makeButton(window.get(), DialogResultOK);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
+    auto [buttons, ok, cancel] = DialogWindow::makeOkCancelRow(window.get());
     layout->addWidget(m_lblMessage);
     layout->addWidget(m_txtCustomName);
     layout->addWidget(m_lblLimitMessage);

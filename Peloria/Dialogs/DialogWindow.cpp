@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "Common/UIUtility.h"
+#include "DialogService.h"
 
 namespace {
 constexpr const char* kTagProperty = "dialogTag";
@@ -29,6 +30,16 @@ QPushButton* DialogWindow::makeButton(QWidget* parent, int tag) {
     button->setFocusPolicy(Qt::StrongFocus);
     button->setProperty(kTagProperty, tag);
     return button;
+}
+
+DialogWindow::OkCancelRow DialogWindow::makeOkCancelRow(QWidget* parent) {
+    QPushButton* cancel = makeButton(parent, DialogResultCancel);
+    QPushButton* ok = makeButton(parent, DialogResultOK);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    return {row, ok, cancel};
 }
 
 int DialogWindow::buttonTag(const QPushButton* button) {

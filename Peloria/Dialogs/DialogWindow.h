@@ -3,6 +3,8 @@
 // and later activations and its closing to the controller that owns it.
 #pragma once
 
+#include <QHBoxLayout>
+
 #include <QDialog>
 
 #include <functional>
@@ -26,6 +28,13 @@ public:
     static QLabel* makeTextField(QWidget* parent, bool wrap = true);
     static QPushButton* makeButton(QWidget* parent, int tag);
     static int buttonTag(const QPushButton* button);
+    // Cancel and OK at the right end of a row, OK last.
+    struct OkCancelRow {
+        QHBoxLayout* layout;
+        QPushButton* ok;
+        QPushButton* cancel;
+    };
+    static OkCancelRow makeOkCancelRow(QWidget* parent);
     // A text field keeps the key releases it gets; the window's release handler sees them first.
     void watchKeyReleases(QWidget* field);
 

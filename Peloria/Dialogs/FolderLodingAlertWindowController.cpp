@@ -18,12 +18,7 @@ std::unique_ptr<DialogWindow> FolderLodingAlertWindowController::loadWindow() {
     m_titleText = DialogWindow::makeTextField(window.get());
     m_alertTitleText = DialogWindow::makeTextField(window.get());
     m_alertMessageText = DialogWindow::makeTextField(window.get());
-    QPushButton* cancel = DialogWindow::makeButton(window.get(), DialogResultCancel);
-    QPushButton* ok = DialogWindow::makeButton(window.get(), DialogResultOK);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
+    auto [buttons, ok, cancel] = DialogWindow::makeOkCancelRow(window.get());
     layout->addWidget(m_titleText);
     layout->addWidget(m_alertTitleText);
     layout->addWidget(m_alertMessageText, 1);

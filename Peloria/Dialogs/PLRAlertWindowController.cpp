@@ -21,12 +21,7 @@ std::unique_ptr<DialogWindow> PLRAlertWindowController::loadWindow() {
     bold.setBold(true);
     m_alertTitleText->setFont(bold);
     m_alertMessageText = DialogWindow::makeTextField(window.get());
-    QPushButton* cancel = DialogWindow::makeButton(window.get(), DialogResultCancel);
-    QPushButton* ok = DialogWindow::makeButton(window.get(), DialogResultOK);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
+    auto [buttons, ok, cancel] = DialogWindow::makeOkCancelRow(window.get());
     layout->addWidget(m_titleText);
     layout->addWidget(m_alertTitleText);
     layout->addWidget(m_alertMessageText, 1);

@@ -17,12 +17,7 @@ std::unique_ptr<DialogWindow> PLRConfirmWindowController::loadWindow() {
     layout->setContentsMargins(20, 16, 20, 16);
     m_view = window.get();
     m_messageText = DialogWindow::makeTextField(window.get());
-    QPushButton* cancel = DialogWindow::makeButton(window.get(), DialogResultCancel);
-    QPushButton* ok = DialogWindow::makeButton(window.get(), DialogResultOK);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
+    auto [buttons, ok, cancel] = DialogWindow::makeOkCancelRow(window.get());
     layout->addWidget(m_messageText, 1);
     layout->addLayout(buttons);
     attachButtons(window.get(), ok, cancel);

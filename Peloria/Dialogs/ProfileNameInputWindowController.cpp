@@ -37,12 +37,7 @@ std::unique_ptr<DialogWindow> ProfileNameInputWindowController::loadWindow() {
     layout->setContentsMargins(20, 16, 20, 16);
     m_alertTitleTextValue = DialogWindow::makeTextField(window.get());
     m_txtProfileName = new QLineEdit(window.get());
-    QPushButton* cancel = DialogWindow::makeButton(window.get(), DialogResultCancel);
-    QPushButton* ok = DialogWindow::makeButton(window.get(), DialogResultOK);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
+    auto [buttons, ok, cancel] = DialogWindow::makeOkCancelRow(window.get());
     layout->addWidget(m_alertTitleTextValue);
     layout->addWidget(m_txtProfileName);
     layout->addLayout(buttons);
