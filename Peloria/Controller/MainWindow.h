@@ -7,6 +7,8 @@
 
 #include "AppDelegate.h"
 #include "MainWindowController.h"
+#include "MainWindowPreview.h"
+#include "Views/PreviewPain/PreviewCoreServices.h"
 #include "Views/LeftPain/LeftPainOutlines.h"
 
 class QLabel;
@@ -17,7 +19,7 @@ class TitlePainView;
 class ProcessingView;
 class FolderSelectOutLineWidget;
 class PhotoInfoOutLineWidget;
-class PlaceholderPreviewPain;
+class PreviewPainWidget;
 class PlaceholderRawSettingPain;
 class ThumbnailPainView;
 
@@ -34,6 +36,7 @@ public:
     // The camera's name in the title-bar accessory; empty while none is connected.
     QString cameraTitle() const;
     TitlePainView* titlePainView() const { return m_titlePainView; }
+    PreviewPainWidget* previewPainWidget() const { return m_previewPain; }
 
     // IMainWindowView.
     void setWindowTitle(const std::string& title) override;
@@ -96,7 +99,10 @@ private:
     // The outlines as the controller reaches them.
     std::unique_ptr<IFolderSelectOutLineView> m_folderPane;
     std::unique_ptr<IPhotoInfoOutLineView> m_photoInfoPane;
-    PlaceholderPreviewPain* m_previewPain;
+    // Referenced by the preview panes; declared before them.
+    PreviewCoreServices m_previewServices;
+    PreviewPainWidget* m_previewPain;
+    std::unique_ptr<MainWindowPreviewPane> m_previewPane;
     ThumbnailPainView* m_thumbnailPain;
     PlaceholderRawSettingPain* m_rawSettingPain;
     TitlePainView* m_titlePainView;
