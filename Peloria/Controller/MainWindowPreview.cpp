@@ -59,6 +59,8 @@ MainWindowPreviewCommands::MainWindowPreviewCommands(PreviewPainWidget& widget, 
 
 MainWindowPreviewCommands::~MainWindowPreviewCommands() {
     m_alive->store(false);
+    // Queued loads see a newer request and skip.
+    ++m_latestRequest;
     m_widget.container().setDelegate(nullptr);
 }
 
@@ -96,22 +98,45 @@ void MainWindowPreviewCommands::loadImage(uint64_t request, const std::string& f
     if (request != m_latestRequest.load() || m_services.core == nullptr)
         return;
     MainController& core = *m_services.core;
-    bool orw = false;
+    int32_t fileType = PLR_FILE_OTHER;
+    bool supported = false;
     if (PLRFileInfo* info = core.GetFileController()->GetFileInfo(fileID)) {
-        orw = info->m_fileType == PLR_FILE_ORW;
+        fileType = info->m_fileType;
+        supported = cameraConnected && fileType == PLR_FILE_ORW && info->m_supportCode == 1;
         info->Release();
     }
+
+    // First the file's own image: for an ORW the JPEG inside it, for a HEIF its inner JPEG.
     bool sizeChanged = false;
-    int64_t result = 0;
-    if (orw && cameraConnected) {
-        result = core.PreviewImage(fileID, kPreviewSlot, previewMode, &sizeChanged, false);
-    } else {
-        result = core.LoadImage(fileID, kPreviewSlot, &sizeChanged, 0);
+    const int64_t loaded = core.LoadImage(fileID, kPreviewSlot, &sizeChanged, 1);
+    if (loaded != 0) {
+        post(request, fileID, nullptr, fileType == PLR_FILE_HEIF ? Shown::Unsupported : Shown::Nothing);
+        return;
     }
+    post(request, fileID, core.GetImageController()->GetSlotImage(kPreviewSlot), Shown::OwnImage);
+
+    // Then, for a file the camera can develop, its development replaces it.
+    if (!supported || request != m_latestRequest.load())
+        return;
+    const int64_t developed = core.PreviewImage(fileID, kPreviewSlot, previewMode, &sizeChanged, false);
+    if (developed != 0) {
+        PLR_TRACE_LOG("camera preview failed %lld", static_cast<long long>(developed));
+        return;
+    }
+    post(request, fileID, core.GetImageController()->GetSlotImage(kPreviewSlot), Shown::Developed);
+}
+
+void MainWindowPreviewCommands::post(uint64_t request, const std::string& fileID, PLRImageInfo* image,
+                                     Shown shown) {
+    // The reference taken from the slot is released whether or not the display still runs.
+    std::shared_ptr<PLRImageInfo> held(image, [](PLRImageInfo* p) {
+        if (p != nullptr)
+            p->Release();
+    });
     std::shared_ptr<std::atomic<bool>> alive = m_alive;
-    auto step = [this, alive, request, fileID, result] {
+    auto step = [this, alive, request, fileID, held, shown] {
         if (alive->load())
-            display(request, fileID, result);
+            display(request, fileID, held.get(), shown);
     };
     if (m_services.dispatcher != nullptr)
         m_services.dispatcher->PostToMain(std::move(step));
@@ -119,19 +144,19 @@ void MainWindowPreviewCommands::loadImage(uint64_t request, const std::string& f
         step();
 }
 
-void MainWindowPreviewCommands::display(uint64_t request, const std::string& fileID, int64_t result) {
+void MainWindowPreviewCommands::display(uint64_t request, const std::string& fileID, PLRImageInfo* image,
+                                        Shown shown) {
     if (request != m_latestRequest.load())
         return;
     PreviewPainView& container = m_widget.container();
-    if (result != 0) {
-        PLR_TRACE_LOG("preview load failed %lld", static_cast<long long>(result));
+    if ((shown == Shown::OwnImage || shown == Shown::Developed) && image != nullptr) {
+        // An ORW's own image is the JPEG inside it; the pane sizes it to the RAW dimensions.
+        if (shown == Shown::OwnImage && image->m_imageKind == PLR_FILE_ORW)
+            image->m_embeddedPreview = 1;
+        container.setImageDataAtIndex(image, kPreviewSlot, fileID);
+    } else if (shown == Shown::Unsupported && container.getActivePreview() != nullptr)
+        container.getActivePreview()->setUnsupportWarning(nullptr, fileID);
+    else
         container.clearAllPreviewImage();
-        m_widget.refreshPanes();
-        return;
-    }
-    PLRImageInfo* image = m_services.core->GetImageController()->GetSlotImage(kPreviewSlot);
-    container.setImageDataAtIndex(image, kPreviewSlot, fileID);
-    if (image != nullptr)
-        image->Release();
     m_widget.refreshPanes();
 }

@@ -1,7 +1,7 @@
 // The preview pane of the main window: the pane container as the controller reaches it, and the
-// preview commands that show the active thumbnail's image in it. The image is loaded (or, for an
-// ORW while the camera is connected, developed by the camera) on one worker thread; only the
-// newest request is shown, and the display runs on the main thread.
+// preview commands that show the active thumbnail's image in it. On one worker thread the file's
+// own image is loaded and shown first; for an ORW the connected camera can develop, the camera's
+// development follows and replaces it. Only the newest request is shown, always on the main thread.
 #pragma once
 
 #include <atomic>
@@ -18,6 +18,7 @@
 
 class Dispatcher;
 class MainController;
+class PLRImageInfo;
 
 // The pane container and its toolbar state as the controller reaches them.
 class MainWindowPreviewPane : public IPreviewPainView, public IToolbarView {
@@ -74,7 +75,10 @@ public:
 
 private:
     void loadImage(uint64_t request, const std::string& fileID, bool cameraConnected, int32_t previewMode);
-    void display(uint64_t request, const std::string& fileID, int64_t result);
+    enum class Shown { OwnImage, Developed, Unsupported, Nothing };
+    // Hands the slot image (one reference, released here) to the main thread for the display.
+    void post(uint64_t request, const std::string& fileID, PLRImageInfo* image, Shown shown);
+    void display(uint64_t request, const std::string& fileID, PLRImageInfo* image, Shown shown);
 
     PreviewPainWidget& m_widget;
     Services m_services;

@@ -16,6 +16,7 @@
 #include "ImageController.h"
 #include "JpegFixture.h"
 #include "PLRImageInfo.h"
+#include "RawGen.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
 
@@ -81,6 +82,18 @@ TEST_F(MainWindowPreviewTest, ActiveThumbnailsImageReachesThePane) {
     QCoreApplication::processEvents();
     EXPECT_EQ(pane->currentfileID(), second);
 
+    // An unreadable HEIF is shown as unsupported, not as an error.
+    rcnvtest::WriteText(images.path / "broken.HEIC", std::string(200, '\0'));
+    const std::string heif = Register("broken.HEIC");
+    commands->delegateThumbnailPainActiveThumbnail(nullptr, heif);
+    QElapsedTimer timer;
+    timer.start();
+    while (pane->overlays().unsupportWarningHidden && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(pane->overlays().unsupportWarningHidden);
+    EXPECT_EQ(pane->currentfileID(), heif);
+    EXPECT_TRUE(pane->shownImage().isNull());
+
     // No selection clears the pane.
     commands->delegateThumbnailPainActiveThumbnail(nullptr, "");
     EXPECT_FALSE(pane->isShowEnableImage());
@@ -91,12 +104,14 @@ TEST_F(MainWindowPreviewTest, ActiveThumbnailsImageReachesThePane) {
     commands->updatePreviewImage();
     ASSERT_TRUE(WaitForShown(*pane, first));
     EXPECT_EQ(pane->shownImage().size(), QSize(320, 240));
+    EXPECT_TRUE(pane->overlays().unsupportWarningHidden);
 }
 
 TEST_F(MainWindowPreviewTest, ConnectedCameraDevelopsTheOrw) {
     Connect();
     const std::string raw = AddRaw("P1000003.ORW");
     const long sendsBefore = camera->CallCount("CAMKIT_SendRAWFromPC");
+    controller.GetImageController()->SetImageInfo(0, nullptr);
     MainWindow window(delegate, dispatcher, dialogs);
     window.showWindow();
     PreviewView* pane = window.previewPainWidget()->container().getPreviewAtIndex(0);
@@ -105,14 +120,30 @@ TEST_F(MainWindowPreviewTest, ConnectedCameraDevelopsTheOrw) {
     ASSERT_NE(commands, nullptr);
 
     commands->delegateThumbnailPainActiveThumbnail(nullptr, raw);
-    ASSERT_TRUE(WaitForShown(*pane, raw));
+    // The embedded JPEG comes first, then the camera's development takes the slot and the pane.
+    const rawgen::Bytes embedded = rawgen::PreviewJpeg(Convertible());
+    const QSize embeddedSize = QImage::fromData(embedded.data(), static_cast<int>(embedded.size())).size();
+    ASSERT_FALSE(embeddedSize.isEmpty());
+    QElapsedTimer timer;
+    timer.start();
+    QSize developedSize;
+    while (developedSize.isEmpty() && timer.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (PLRImageInfo* slot = controller.GetImageController()->GetSlotImage(0)) {
+            const QSize size =
+                QImage::fromData(slot->GetImageBuffer(), static_cast<int>(slot->GetImageBufferSize())).size();
+            if (!size.isEmpty() && size != embeddedSize)
+                developedSize = size;
+            slot->Release();
+        }
+    }
+    ASSERT_FALSE(developedSize.isEmpty());
+    // The display follows once the core has finished the development call.
+    while (pane->shownImage().size() != developedSize && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(pane->currentfileID(), raw);
     EXPECT_EQ(camera->CallCount("CAMKIT_SendRAWFromPC"), sendsBefore + 1);
-    EXPECT_FALSE(pane->shownImage().isNull());
-    PLRImageInfo* slot = controller.GetImageController()->GetSlotImage(0);
-    ASSERT_NE(slot, nullptr);
-    // A development by the camera, not the file's embedded preview.
-    EXPECT_EQ(slot->m_embeddedPreview, 0);
-    slot->Release();
+    EXPECT_EQ(pane->shownImage().size(), developedSize);
 }
 
 } // namespace
