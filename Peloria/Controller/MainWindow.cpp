@@ -15,6 +15,7 @@
 #include "CustomSplitView.h"
 #include "MainWindowSplitLayout.h"
 #include "PlaceholderPanes.h"
+#include "Views/PreviewPain/PreviewPainWidget.h"
 #include "ProcessingView.h"
 #include "TitlePainView.h"
 #include "FileController.h"
@@ -70,7 +71,10 @@ PreferenceController* Preferences() {
 } // namespace
 
 MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDialogService& dialogs)
-    : m_previewPain(new PlaceholderPreviewPain), m_thumbnailPain(new ThumbnailPainView(dispatcher)),
+    : m_previewServices(PreviewCoreServicesOf(MainController::GetInstance(), &dispatcher)),
+      m_previewPain(new PreviewPainWidget(m_previewServices)),
+      m_previewPane(std::make_unique<MainWindowPreviewPane>(*m_previewPain)),
+      m_thumbnailPain(new ThumbnailPainView(dispatcher)),
       m_rawSettingCore(std::make_unique<MainControllerRawSettingCore>(MainController::GetInstance())),
       m_rawProfileCore(std::make_unique<MainControllerRawProfileCore>(MainController::GetInstance())),
       m_rawSettingTimers(std::make_unique<QtMainThreadTimers>()),
@@ -132,6 +136,11 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     leftLayout->addWidget(m_folderSelectSplitView, 1);
 
     m_thumbnailSplitView->setObjectName("ThumbnailSplitView");
+    m_previewPain->setObjectName("PreviewPainView");
+    m_previewServices.processingStatus = [this] {
+        return m_controller != nullptr ? m_controller->getProcessingStatus() : 1;
+    };
+    m_previewPain->container().setSplitMode(0);
     m_thumbnailSplitView->addWidget(m_previewPain);
     m_thumbnailSplitView->addWidget(m_thumbnailPain);
     m_thumbnailSplitView->setStretchFactor(0, 3);
@@ -171,7 +180,7 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     m_progressThumbnailPainView->hide();
     TitlePainView::setCameraAccessHandler([this](int state) { m_titlePainView->updateIndicator(state); });
 
-    MainWindowPanes panes{*m_thumbnailPain,  *m_previewPain, *m_previewPain,
+    MainWindowPanes panes{*m_thumbnailPain,  *m_previewPane, *m_previewPane,
                           *m_rawSettingPain, *m_folderPane,  *m_photoInfoPane};
     m_thumbnailPain->setProcessingStatusQuery(
         [this] { return m_controller != nullptr ? m_controller->getProcessingStatus() : 0; });
@@ -185,6 +194,15 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     connect(openLeft, &QPushButton::clicked, this, [this] { m_splitLayout->pushOpenPanelLeft(); });
     connect(openRight, &QPushButton::clicked, this, [this] { m_splitLayout->pushOpenPanelRight(); });
     m_controller->setPaneLayoutCommands(std::move(layout));
+    MainWindowPreviewCommands::Services previewServices;
+    previewServices.core = &MainController::GetInstance();
+    previewServices.dispatcher = &dispatcher;
+    previewServices.isCameraConnected = [this] { return m_controller->isConnected(); };
+    previewServices.previewImageMode = [this] { return m_controller->getPreviewImageMode(); };
+    previewServices.selectedFileIDs = [this] { return m_thumbnailPain->getSelectedFileIDList(); };
+    auto preview = std::make_unique<MainWindowPreviewCommands>(*m_previewPain, std::move(previewServices));
+    m_thumbnailPain->setDelegate(preview.get());
+    m_controller->setPreviewCommands(std::move(preview));
     m_controller->windowDidLoad();
 }
 
@@ -194,6 +212,10 @@ MainWindow::~MainWindow() {
     // Before the timers and cores it uses.
     delete m_rawSettingPain;
     m_rawSettingPain = nullptr;
+    // The preview commands and the panes reach the preview widget and its services: both go first.
+    m_thumbnailPain->setDelegate(nullptr);
+    m_controller.reset();
+    delete m_previewPain;
     ThumbnailItemContentView::SetServices({});
     TitlePainView::setCameraAccessHandler({});
 }

@@ -7,6 +7,8 @@
 
 #include "AppDelegate.h"
 #include "MainWindowController.h"
+#include "MainWindowPreview.h"
+#include "Views/PreviewPain/PreviewCoreServices.h"
 #include "Views/LeftPain/LeftPainOutlines.h"
 #include "Views/RawSettingPain/RawSettingPainView.h"
 
@@ -18,8 +20,8 @@ class TitlePainView;
 class ProcessingView;
 class FolderSelectOutLineWidget;
 class PhotoInfoOutLineWidget;
-class PlaceholderPreviewPain;
 class MainThreadTimers;
+class PreviewPainWidget;
 class RawProfileCore;
 class RawSettingCore;
 class SerialRawSettingExecutor;
@@ -40,6 +42,7 @@ public:
     QString cameraTitle() const;
     TitlePainView* titlePainView() const { return m_titlePainView; }
     RawSettingPainView* rawSettingPainView() const { return m_rawSettingPain; }
+    PreviewPainWidget* previewPainWidget() const { return m_previewPain; }
 
     // IMainWindowView.
     void setWindowTitle(const std::string& title) override;
@@ -119,7 +122,10 @@ private:
     // The outlines as the controller reaches them.
     std::unique_ptr<IFolderSelectOutLineView> m_folderPane;
     std::unique_ptr<IPhotoInfoOutLineView> m_photoInfoPane;
-    PlaceholderPreviewPain* m_previewPain;
+    // Referenced by the preview panes; declared before them.
+    PreviewCoreServices m_previewServices;
+    PreviewPainWidget* m_previewPain;
+    std::unique_ptr<MainWindowPreviewPane> m_previewPane;
     ThumbnailPainView* m_thumbnailPain;
     // The panel's cores and queues; the job queue is drained before the panel goes.
     std::unique_ptr<RawSettingCore> m_rawSettingCore;

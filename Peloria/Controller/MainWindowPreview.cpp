@@ -1,0 +1,162 @@
+#include "MainWindowPreview.h"
+
+#include "DebugLog.h"
+#include "Dispatcher.h"
+#include "ImageController.h"
+#include "MainController.h"
+#include "PLRFileInfo.h"
+#include "PLRImageInfo.h"
+#include "FileController.h"
+#include "Views/PreviewPain/PreviewView.h"
+
+namespace {
+
+// The single-pane preview shows every image in slot 0.
+constexpr int32_t kPreviewSlot = 0;
+
+} // namespace
+
+// --- The pane container -------------------------------------------------------------------------
+
+void MainWindowPreviewPane::setActionMode(int32_t mode) {
+    m_actionMode = mode;
+    m_widget.container().setActionMode(mode);
+}
+
+void MainWindowPreviewPane::setSplitMode(int32_t mode) {
+    m_widget.container().setSplitMode(mode);
+}
+
+int32_t MainWindowPreviewPane::splitMode() const {
+    return m_widget.container().splitMode();
+}
+
+int32_t MainWindowPreviewPane::activePreviewIndex() const {
+    return m_widget.container().activePreviewIndex();
+}
+
+void MainWindowPreviewPane::setScaleValue(int32_t step) {
+    m_scale = step;
+    m_widget.container().setScaleValue(step);
+}
+
+std::string MainWindowPreviewPane::activePreviewFileID() const {
+    PreviewView* pane = m_widget.container().getActivePreview();
+    return pane != nullptr ? pane->currentfileID() : std::string();
+}
+
+bool MainWindowPreviewPane::isShowEnableImage() const {
+    PreviewView* pane = m_widget.container().getActivePreview();
+    return pane != nullptr && pane->isShowEnableImage();
+}
+
+// --- The active thumbnail's image ---------------------------------------------------------------
+
+MainWindowPreviewCommands::MainWindowPreviewCommands(PreviewPainWidget& widget, Services services)
+    : m_widget(widget), m_services(std::move(services)) {
+    m_widget.container().setDelegate(this);
+}
+
+MainWindowPreviewCommands::~MainWindowPreviewCommands() {
+    m_alive->store(false);
+    // Queued loads see a newer request and skip.
+    ++m_latestRequest;
+    m_widget.container().setDelegate(nullptr);
+}
+
+void MainWindowPreviewCommands::delegateThumbnailPainActiveThumbnail(ThumbnailPainView*,
+                                                                     const std::string& fileID) {
+    if (fileID == m_activeFileID)
+        return;
+    showImage(fileID);
+}
+
+void MainWindowPreviewCommands::updatePreviewImage() {
+    const std::vector<std::string> selected =
+        m_services.selectedFileIDs ? m_services.selectedFileIDs() : std::vector<std::string>();
+    showImage(selected.empty() ? std::string() : selected.front());
+}
+
+void MainWindowPreviewCommands::showImage(const std::string& fileID) {
+    m_activeFileID = fileID;
+    const uint64_t request = ++m_latestRequest;
+    if (fileID.empty()) {
+        m_widget.container().clearAllPreviewImage();
+        m_widget.refreshPanes();
+        return;
+    }
+    // What the worker needs of the window is read here, on the main thread.
+    const bool connected = m_services.isCameraConnected && m_services.isCameraConnected();
+    const int32_t mode = m_services.previewImageMode ? m_services.previewImageMode() : 0;
+    m_loader.Submit(
+        [this, request, fileID, connected, mode] { loadImage(request, fileID, connected, mode); });
+}
+
+void MainWindowPreviewCommands::loadImage(uint64_t request, const std::string& fileID, bool cameraConnected,
+                                          int32_t previewMode) {
+    // A newer selection makes this one moot: skip the load, the newer one follows.
+    if (request != m_latestRequest.load() || m_services.core == nullptr)
+        return;
+    MainController& core = *m_services.core;
+    int32_t fileType = PLR_FILE_OTHER;
+    bool supported = false;
+    if (PLRFileInfo* info = core.GetFileController()->GetFileInfo(fileID)) {
+        fileType = info->m_fileType;
+        supported = cameraConnected && fileType == PLR_FILE_ORW && info->m_supportCode == 1;
+        info->Release();
+    }
+
+    // First the file's own image: for an ORW the JPEG inside it, for a HEIF its inner JPEG.
+    bool sizeChanged = false;
+    const int64_t loaded = core.LoadImage(fileID, kPreviewSlot, &sizeChanged, 1);
+    if (loaded != 0) {
+        post(request, fileID, nullptr, fileType == PLR_FILE_HEIF ? Shown::Unsupported : Shown::Nothing);
+        return;
+    }
+    post(request, fileID, core.GetImageController()->GetSlotImage(kPreviewSlot), Shown::OwnImage);
+
+    // Then, for a file the camera can develop, its development replaces it.
+    if (!supported || request != m_latestRequest.load())
+        return;
+    const int64_t developed = core.PreviewImage(fileID, kPreviewSlot, previewMode, &sizeChanged, false);
+    if (developed != 0) {
+        PLR_TRACE_LOG("camera preview failed %lld", static_cast<long long>(developed));
+        return;
+    }
+    post(request, fileID, core.GetImageController()->GetSlotImage(kPreviewSlot), Shown::Developed);
+}
+
+void MainWindowPreviewCommands::post(uint64_t request, const std::string& fileID, PLRImageInfo* image,
+                                     Shown shown) {
+    // The reference taken from the slot is released whether or not the display still runs.
+    std::shared_ptr<PLRImageInfo> held(image, [](PLRImageInfo* p) {
+        if (p != nullptr)
+            p->Release();
+    });
+    std::shared_ptr<std::atomic<bool>> alive = m_alive;
+    auto step = [this, alive, request, fileID, held, shown] {
+        if (alive->load())
+            display(request, fileID, held.get(), shown);
+    };
+    if (m_services.dispatcher != nullptr)
+        m_services.dispatcher->PostToMain(std::move(step));
+    else
+        step();
+}
+
+void MainWindowPreviewCommands::display(uint64_t request, const std::string& fileID, PLRImageInfo* image,
+                                        Shown shown) {
+    if (request != m_latestRequest.load())
+        return;
+    PreviewPainView& container = m_widget.container();
+    if ((shown == Shown::OwnImage || shown == Shown::Developed) && image != nullptr) {
+        // An ORW's own image is the JPEG inside it; the pane sizes it to the RAW dimensions.
+        if (shown == Shown::OwnImage && image->m_imageKind == PLR_FILE_ORW)
+            image->m_embeddedPreview = 1;
+        container.setImageDataAtIndex(image, kPreviewSlot, fileID);
+    } else if (shown == Shown::Unsupported && container.getActivePreview() != nullptr)
+        container.getActivePreview()->setUnsupportWarning(nullptr, fileID);
+    else
+        container.clearAllPreviewImage();
+    m_widget.refreshPanes();
+}

@@ -1,0 +1,91 @@
+// The preview pane of the main window: the pane container as the controller reaches it, and the
+// preview commands that show the active thumbnail's image in it. On one worker thread the file's
+// own image is loaded and shown first; for an ORW the connected camera can develop, the camera's
+// development follows and replaces it. Only the newest request is shown, always on the main thread.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MainWindowCommands.h"
+#include "MainWindowPanes.h"
+#include "SerialExecutor.h"
+#include "Views/PreviewPain/PreviewPainWidget.h"
+#include "Views/ThumbnailPain/ThumbnailPainView.h"
+
+class Dispatcher;
+class MainController;
+class PLRImageInfo;
+
+// The pane container and its toolbar state as the controller reaches them.
+class MainWindowPreviewPane : public IPreviewPainView, public IToolbarView {
+public:
+    explicit MainWindowPreviewPane(PreviewPainWidget& widget) : m_widget(widget) {}
+
+    void setActionMode(int32_t mode) override;
+    void setIsAnimation(bool on) override { m_widget.container().isAnimation = on; }
+    void setSplitMode(int32_t mode) override;
+    int32_t splitMode() const override;
+    int32_t scaleMode() const override { return m_scale; }
+    int32_t activePreviewIndex() const override;
+    void setScaleValue(int32_t step) override;
+    void changeInformationDisplay(bool on) override { m_widget.container().changeInformationDisplay(on); }
+    std::string activePreviewFileID() const override;
+    int32_t activePreviewActionMode() const override { return m_actionMode; }
+    bool isShowEnableImage() const override;
+    bool isUpdatePreviewButtonHidden() const override { return true; }
+    void setPreviewIndicatorHidden(int32_t, bool) override {}
+    // The toolbar.
+    void setPreviewActionMode(int32_t) override {}
+    void setPreviewSplitMode(int32_t) override {}
+    void setHiddenCropControl(bool) override {}
+
+private:
+    PreviewPainWidget& m_widget;
+    int32_t m_actionMode = 4;
+    int32_t m_scale = 0;
+};
+
+class MainWindowPreviewCommands : public PreviewCommands,
+                                  public ThumbnailPainViewDelegate,
+                                  public PreviewPainViewDelegate {
+public:
+    struct Services {
+        MainController* core = nullptr;
+        Dispatcher* dispatcher = nullptr;
+        std::function<bool()> isCameraConnected;
+        // The development quality for the camera's preview.
+        std::function<int32_t()> previewImageMode;
+        // The thumbnail pane's selection; its first file is the active one.
+        std::function<std::vector<std::string>()> selectedFileIDs;
+    };
+    MainWindowPreviewCommands(PreviewPainWidget& widget, Services services);
+    ~MainWindowPreviewCommands() override;
+
+    void delegateThumbnailPainActiveThumbnail(ThumbnailPainView*, const std::string& fileID) override;
+    // Shows the active file of the thumbnail pane's selection, after the list was built again.
+    void updatePreviewImage() override;
+    // The image of the file shown in the single pane; an empty ID clears the pane.
+    void showImage(const std::string& fileID);
+    // The file whose image the pane shows or will show next.
+    const std::string& activeFileID() const { return m_activeFileID; }
+
+private:
+    void loadImage(uint64_t request, const std::string& fileID, bool cameraConnected, int32_t previewMode);
+    enum class Shown { OwnImage, Developed, Unsupported, Nothing };
+    // Hands the slot image (one reference, released here) to the main thread for the display.
+    void post(uint64_t request, const std::string& fileID, PLRImageInfo* image, Shown shown);
+    void display(uint64_t request, const std::string& fileID, PLRImageInfo* image, Shown shown);
+
+    PreviewPainWidget& m_widget;
+    Services m_services;
+    std::string m_activeFileID;
+    // Cleared when the window goes, so that late display steps do nothing.
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
+    std::atomic<uint64_t> m_latestRequest{0};
+    // Last member: its thread is joined before the rest goes.
+    SerialExecutor m_loader;
+};
