@@ -64,7 +64,7 @@ void WriteAll(int fd, const std::string& text) {
 
 std::string GetTestLogTimestamp() {
     const LocalTime now = Now();
-    char text[40];
+    char text[96]; // room for any int the calendar fields could hold
     std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d.%03ld", now.calendar.tm_year + 1900,
                   now.calendar.tm_mon + 1, now.calendar.tm_mday, now.calendar.tm_hour, now.calendar.tm_min,
                   now.calendar.tm_sec, now.microseconds / 1000);
