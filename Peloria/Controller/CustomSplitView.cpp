@@ -117,9 +117,17 @@ void MainSplitView::setOpenPanelButtons(OpenPanelButton* left, OpenPanelButton* 
             button->show();
             button->raise();
         }
+    for (int i = 0; i < count(); ++i)
+        widget(i)->installEventFilter(this);
     setIsExpandLeftPanel(m_isExpandLeftPanel);
     setIsExpandRightPanel(m_isExpandRightPanel);
     updateDividerButtonPosition();
+}
+
+bool MainSplitView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+        updateDividerButtonPosition();
+    return CustomSplitView::eventFilter(watched, event);
 }
 
 double MainSplitView::positionOfDividerAtIndex(int index) const {

@@ -83,6 +83,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void dividersMoved() override { updateDividerButtonPosition(); }
+    // The split view may lay its panes out later than it is told to; the buttons follow the panes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool m_isExpandLeftPanel = true;
