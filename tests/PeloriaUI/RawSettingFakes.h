@@ -128,7 +128,7 @@ public:
     }
     int64_t LoadRawSettings() override {
         Record("Load");
-        return 0;
+        return loadResult;
     }
     int64_t GetFileTypeKind() override { return fileTypeKind; }
     int64_t GetNoiseReductionKind() override { return noiseReductionKind; }
@@ -165,6 +165,7 @@ public:
     std::array<int64_t, 4> wb{0, 0, 0, 0};
     int64_t setResult = 0;
     int64_t saveResult = 0;
+    int64_t loadResult = 0;
     int64_t fileTypeKind = 0;
     int64_t noiseReductionKind = 0;
     bool connected = false;

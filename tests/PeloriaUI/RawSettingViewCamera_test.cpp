@@ -241,6 +241,87 @@ TEST_F(RawSettingCameraTest, HoverThenCloseRestoresTheSettings) {
         << "the preview is developed again for the restored settings";
 }
 
+TEST_F(RawSettingCameraTest, HoveringTheCurrentValueDoesNothing) {
+    Ready(rcnvtest::Px10Camera(), Convertible());
+    const int64_t before = Sharpness();
+    const int64_t history = HistoryNum();
+    Open(RawSettingKindSharpness);
+    view.menuWillHighlightItem(ui.menuInfo, before);
+    timers.Advance(1000ms);
+    view.menuDidClose(ui.menuInfo);
+    view.perform(RawSettingAction::Standard, RawSettingKindSharpness, before);
+    timers.Advance(1000ms);
+    EXPECT_EQ(Sharpness(), before);
+    EXPECT_EQ(HistoryNum(), history);
+    EXPECT_EQ(delegate.Take(), Strings{});
+}
+
+// While the application is busy only the last hovered value is developed, once it is idle again.
+TEST_F(RawSettingCameraTest, BusyHoversApplyOnlyTheLast) {
+    Ready(rcnvtest::Px10Camera(), Convertible());
+    const int64_t before = Sharpness();
+    const int64_t history = HistoryNum();
+    const std::vector<int64_t> values = view.findRawSettingValue(RawSettingKindSharpness)->values;
+    ASSERT_GE(values.size(), 2u);
+    Open(RawSettingKindSharpness);
+    status.storeProcessingStatus(ProcessingStatusUpdatingPreview);
+    for (int64_t value : values)
+        view.setRawSettings(RawSettingKindSharpness, value, 0);
+    const int64_t last = values.back() != before ? values.back() : values.front();
+    view.setRawSettings(RawSettingKindSharpness, last, 0);
+    timers.Advance(1000ms);
+    EXPECT_EQ(Sharpness(), before) << "nothing runs while busy";
+    status.storeProcessingStatus(ProcessingStatusIdle);
+    timers.Advance(500ms);
+    EXPECT_EQ(Sharpness(), last);
+    EXPECT_EQ(delegate.Take(), (Strings{"Hover"}));
+    timers.Advance(1000ms);
+    EXPECT_EQ(delegate.Take(), Strings{});
+    EXPECT_EQ(HistoryNum(), history);
+    view.menuDidClose(ui.menuInfo);
+    EXPECT_EQ(Sharpness(), before);
+}
+
+// A choice queued behind the close's restore is in effect after it, and one undo gives back the
+// settings from before the menu.
+TEST_F(RawSettingCameraTest, ChoiceBehindTheRestoreThenOneUndo) {
+    Ready(rcnvtest::Px10Camera(), Convertible());
+    DrainedExecutor drainedQueue;
+    RawSettingView drained{core, drainedQueue, dispatcher, timers, status};
+    view.setUi(nullptr);
+    ui.view = &drained;
+    drained.setUi(&ui);
+    drained.setDelegate(&delegate);
+    drained.initializeProperty();
+    drained.setIsHoverEnabled(true);
+    drainedQueue.Drain();
+
+    const int64_t before = Sharpness();
+    const std::vector<int64_t> values = drained.findRawSettingValue(RawSettingKindSharpness)->values;
+    std::vector<int64_t> others;
+    for (int64_t value : values)
+        if (value != before)
+            others.push_back(value);
+    ASSERT_GE(others.size(), 2u);
+    for (int i = 0; i < drained.numberOfRowsInTableView(); ++i)
+        if (drained.rawSettingValues()[static_cast<size_t>(i)].settingId == RawSettingKindSharpness)
+            drained.tableViewSelectionIsChanging(i);
+    ui.menuInfo = {&menuToken, 2, false, RawSettingAction::Standard, false};
+    ASSERT_EQ(drained.menuWillOpen(ui.menuInfo), RawSettingMenuOpening::Show);
+    drained.menuWillHighlightItem(ui.menuInfo, others[0]);
+    timers.Advance(500ms);
+    drained.menuDidClose(ui.menuInfo);
+    drained.perform(RawSettingAction::Standard, RawSettingKindSharpness, others[1]);
+    drainedQueue.Drain();
+    EXPECT_EQ(Sharpness(), others[1]);
+    const int64_t undo = controller.RestoreHistory(0);
+    EXPECT_TRUE(undo == 0 || undo == MC_ERR_UNDO_TO_ATTACHED) << undo;
+    EXPECT_EQ(Sharpness(), before);
+    drained.setUi(nullptr);
+    timers.Advance(1000ms);
+    drainedQueue.Drain();
+}
+
 TEST_F(RawSettingCameraTest, ColourTemperaturesFromTheList) {
     Ready(rcnvtest::Px10Camera(), Convertible());
     int64_t mode = 0, temp = 0, r = 0, b = 0;

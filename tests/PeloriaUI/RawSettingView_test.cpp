@@ -2,10 +2,15 @@
 // hover preview, with executors and timers driven by the test.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "Common/Localizer.h"
 #include "Controller/ProcessingStatus.h"
+#include "DebugLog.h"
 #include "Dispatcher.h"
 #include "RawSettingFakes.h"
+#include "TempDir.h"
 #include "UiTestApp.h"
 #include "Views/RawSettingPain/RawSettingCaptionTable.h"
 
@@ -385,6 +390,51 @@ TEST_F(RawSettingViewTest, BusyRequestsRunOnlyTheLast) {
     EXPECT_EQ(core.Calls(), (Strings{"Set19=30"}));
     timers.Advance(1000ms);
     EXPECT_EQ(core.Calls(), Strings{});
+}
+
+// A failed snapshot save, snapshot load or temperature set leaves one line in the trace log.
+TEST_F(RawSettingViewTest, LibraryFailuresAreLogged) {
+    enum class Step { SaveAtOpen, LoadAtClose, TemperatureRefused };
+    const struct {
+        Step step;
+        const char* line;
+    } cases[] = {
+        {Step::SaveAtOpen, "Error SaveRawSettings()"},
+        {Step::LoadAtClose, "Error LoadRawSettings()"},
+        {Step::TemperatureRefused, "\terror"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        testsupport::TempDir dir;
+        const std::filesystem::path log = dir / "PLR.log";
+        core.ConnectAll();
+        core.wb = {kWhiteBalanceColorTemperature, 5000, 0, 0};
+        Build(false);
+        DebugLogOpen(log.c_str());
+        switch (c.step) {
+        case Step::SaveAtOpen:
+            core.saveResult = 0x1003;
+            Open(RawSettingKindSharpness);
+            break;
+        case Step::LoadAtClose:
+            core.loadResult = 0x1003;
+            Open(RawSettingKindSharpness);
+            Close();
+            break;
+        case Step::TemperatureRefused:
+            core.setResult = 0x1003;
+            Open(RawSettingKindWhiteBalance);
+            view.SetWBColorTempValue({"4500K", 4500}, false);
+            break;
+        }
+        DebugLogClose();
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find(c.line), std::string::npos) << text.str();
+        Close();
+        core.saveResult = core.loadResult = core.setResult = 0;
+    }
 }
 
 TEST_F(RawSettingViewTest, ColourTemperaturesOutOfStepAreNotApplied) {
