@@ -200,6 +200,18 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     previewServices.isCameraConnected = [this] { return m_controller->isConnected(); };
     previewServices.previewImageMode = [this] { return m_controller->getPreviewImageMode(); };
     previewServices.selectedFileIDs = [this] { return m_thumbnailPain->getSelectedFileIDList(); };
+    previewServices.imageShown = [this](const std::string& fileID, PLRImageInfo* image) {
+        PhotoInfoOutLineView& list = m_photoInfoOutLineView->list();
+        if (const std::shared_ptr<HIstogramPainView>& histogram = list.histogramPainView())
+            histogram->setHistogramImageInfo(image);
+        // While converting the information pane keeps the file being converted.
+        if (m_controller->getProcessingStatus() == ProcessingStatusConverting)
+            return;
+        if (const std::shared_ptr<ImageInformationpain>& information = list.imageInformationPain()) {
+            information->clearExifInfo();
+            information->viewExifInfo(fileID, nullptr);
+        }
+    };
     auto preview = std::make_unique<MainWindowPreviewCommands>(*m_previewPain, std::move(previewServices));
     m_thumbnailPain->setDelegate(preview.get());
     m_controller->setPreviewCommands(std::move(preview));

@@ -83,6 +83,8 @@ void MainWindowPreviewCommands::showImage(const std::string& fileID) {
     if (fileID.empty()) {
         m_widget.container().clearAllPreviewImage();
         m_widget.refreshPanes();
+        if (m_services.imageShown)
+            m_services.imageShown(std::string(), nullptr);
         return;
     }
     // What the worker needs of the window is read here, on the main thread.
@@ -149,7 +151,8 @@ void MainWindowPreviewCommands::display(uint64_t request, const std::string& fil
     if (request != m_latestRequest.load())
         return;
     PreviewPainView& container = m_widget.container();
-    if ((shown == Shown::OwnImage || shown == Shown::Developed) && image != nullptr) {
+    const bool hasImage = (shown == Shown::OwnImage || shown == Shown::Developed) && image != nullptr;
+    if (hasImage) {
         // An ORW's own image is the JPEG inside it; the pane sizes it to the RAW dimensions.
         if (shown == Shown::OwnImage && image->m_imageKind == PLR_FILE_ORW)
             image->m_embeddedPreview = 1;
@@ -159,4 +162,6 @@ void MainWindowPreviewCommands::display(uint64_t request, const std::string& fil
     else
         container.clearAllPreviewImage();
     m_widget.refreshPanes();
+    if (m_services.imageShown)
+        m_services.imageShown(hasImage ? fileID : std::string(), hasImage ? image : nullptr);
 }

@@ -61,6 +61,9 @@ public:
         std::function<int32_t()> previewImageMode;
         // The thumbnail pane's selection; its first file is the active one.
         std::function<std::vector<std::string>()> selectedFileIDs;
+        // The active pane now shows the file's image (empty ID and no image: nothing is shown);
+        // the histogram and information panes follow it.
+        std::function<void(const std::string& fileID, PLRImageInfo* image)> imageShown;
     };
     MainWindowPreviewCommands(PreviewPainWidget& widget, Services services);
     ~MainWindowPreviewCommands() override;
