@@ -17,6 +17,9 @@
 #include "JpegFixture.h"
 #include "PLRImageInfo.h"
 #include "RawGen.h"
+#include "Views/LeftPain/HIstogramPain/HIstogramPainView.h"
+#include "Views/LeftPain/ImageInformationpain/ImageInformationpain.h"
+#include "Views/LeftPain/LeftPainOutlineWidgets.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
 
@@ -71,6 +74,18 @@ TEST_F(MainWindowPreviewTest, ActiveThumbnailsImageReachesThePane) {
     ASSERT_TRUE(WaitForShown(*pane, first));
     EXPECT_EQ(pane->shownImage().size(), QSize(320, 240));
     EXPECT_EQ(controller.GetSentFileID(), first);
+    // The histogram and the information pane follow the shown image.
+    PhotoInfoOutLineView& info = window.photoInfoOutLineView()->list();
+    ASSERT_TRUE(info.histogramPainView() && info.imageInformationPain());
+    QElapsedTimer panes;
+    panes.start();
+    while ((info.histogramPainView()->histogramView().imageWidth != 320 ||
+            info.imageInformationPain()->tableValueList().empty()) &&
+           panes.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(info.histogramPainView()->histogramView().imageWidth, 320);
+    EXPECT_EQ(info.histogramPainView()->histogramView().imageHeight, 240);
+    EXPECT_FALSE(info.imageInformationPain()->tableValueList().empty());
 
     // Quick selections: the last one is what stays.
     commands->delegateThumbnailPainActiveThumbnail(nullptr, second);
