@@ -21,17 +21,26 @@ inline QApplication& OffscreenApp() {
     static const bool configured = [] {
         std::ofstream(config) << R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920,)"
                               << R"( "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.c_str());
+        // A run under xvfb-run keeps its X server.
+        if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+            qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.c_str());
         return true;
     }();
     static int argc = 1;
     static char name[] = "PeloriaApp_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    // On an X server the application object is never destroyed: its exit-time teardown of the
+    // input devices runs after the platform is gone.
+    static QApplication* const app = [] {
+        if (qgetenv("QT_QPA_PLATFORM") == "xcb")
+            return new QApplication(argc, argv);
+        static QApplication offscreen(argc, argv);
+        return &offscreen;
+    }();
     // Read while the application object was made.
     static const bool removed = configured && std::filesystem::remove(config);
     (void)removed;
-    return app;
+    return *app;
 }
 
 class RecordingMainWindowDelegate : public mainWindowDelegate {

@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 
+#include "Common/Localizer.h"
 #include "Controller/MainWindow.h"
 #include "Controller/MainWindowPreview.h"
 #include "Dispatcher.h"
@@ -22,6 +23,7 @@
 #include "Views/LeftPain/LeftPainOutlineWidgets.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
+#include "WidgetTestSupport.h"
 
 namespace {
 
@@ -29,6 +31,11 @@ using maincontrollertest::ControllerTest;
 
 class MainWindowPreviewTest : public ControllerTest {
 protected:
+    // Before a fixture's test folders take the place of the resources folder.
+    static void SetUpTestSuite() {
+        apptest::OffscreenApp();
+        Localizer::Install();
+    }
     void SetUp() override {
         apptest::OffscreenApp();
         ControllerTest::SetUp();
@@ -159,6 +166,68 @@ TEST_F(MainWindowPreviewTest, ConnectedCameraDevelopsTheOrw) {
     EXPECT_EQ(pane->currentfileID(), raw);
     EXPECT_EQ(camera->CallCount("CAMKIT_SendRAWFromPC"), sendsBefore + 1);
     EXPECT_EQ(pane->shownImage().size(), developedSize);
+}
+
+// The camera's development of an ORW feeds the histogram and the information pane: curves on the
+// histogram's black field and the file's values beside their titles.
+TEST_F(MainWindowPreviewTest, CameraPreviewFeedsThePhotoInformationPanes) {
+    Connect();
+    const std::string raw = AddRaw("P1000004.ORW");
+    MainWindow window(delegate, dispatcher, dialogs);
+    window.resize(1400, 900);
+    window.showWindow();
+    PreviewView* pane = window.previewPainWidget()->container().getPreviewAtIndex(0);
+    ASSERT_NE(pane, nullptr);
+    auto* commands = dynamic_cast<MainWindowPreviewCommands*>(&window.controller().previewCommands());
+    ASSERT_NE(commands, nullptr);
+    const long sendsBefore = camera->CallCount("CAMKIT_SendRAWFromPC");
+    commands->delegateThumbnailPainActiveThumbnail(nullptr, raw);
+
+    PhotoInfoOutLineView& info = window.photoInfoOutLineView()->list();
+    ASSERT_TRUE(info.histogramPainView() && info.imageInformationPain());
+    const HistogramView& histogram = info.histogramPainView()->histogramView();
+    const ImageInformationpain& information = *info.imageInformationPain();
+    QElapsedTimer timer;
+    timer.start();
+    // Done once the camera's development is shown and both panes have taken it.
+    auto done = [&] {
+        return camera->CallCount("CAMKIT_SendRAWFromPC") > sendsBefore && pane->isShowEnableImage() &&
+               histogram.imageWidth == pane->shownImage().width() && !information.tableValueList().empty();
+    };
+    while (!done() && timer.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(done());
+    dispatcher.WaitForBackground(5000);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const std::vector<std::string>& values = information.tableValueList();
+    EXPECT_TRUE(std::any_of(values.begin(), values.end(), [](const std::string& value) {
+        return value.find("PX 10") != std::string::npos;
+    })) << "the camera model is among the values";
+
+    const std::string name = "photo-info-camera-" + QGuiApplication::platformName().toStdString();
+    const QImage shot(
+        QString::fromStdString(uitest::SaveWidgetPicture(*window.photoInfoOutLineView(), name.c_str())));
+    ASSERT_FALSE(shot.isNull());
+    int black = 0, red = 0, green = 0, blue = 0, grey = 0, light = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            const int r = c.red(), g = c.green(), b = c.blue();
+            black += r < 10 && g < 10 && b < 10;
+            red += r > 150 && g < 90 && b < 90;
+            green += g > 150 && r < 90 && b < 90;
+            blue += b > 150 && r < 90 && g < 90;
+            grey += std::abs(r - 128) < 6 && std::abs(g - 128) < 6 && std::abs(b - 128) < 6;
+            // Text in the value column, right of the titles.
+            light += x > shot.width() / 3 && y > shot.height() / 2 && r > 200 && g > 200 && b > 200;
+        }
+    EXPECT_GT(black, 1000) << "the histogram's field";
+    EXPECT_GT(red, 0);
+    EXPECT_GT(green, 0);
+    EXPECT_GT(blue, 0);
+    EXPECT_GT(grey, 1000) << "the panes' background";
+    EXPECT_GT(light, 20) << "values are written";
 }
 
 } // namespace
