@@ -49,47 +49,94 @@ template <uint32_t Layout> inline void DecodePixel(const uint8_t* p, uint32_t& r
     }
 }
 
+// Neighbouring pixels mostly fall into the same bins; counting them into separate copies keeps one
+// increment from waiting on the one before it. The copies hold 32-bit counts and are added into the
+// 64-bit bins before any of them could overflow.
+struct LocalBins {
+    static constexpr uint32_t kCopies = 4;
+    static constexpr uint64_t kFlushAfter = 0xFFFFFFFFULL;
+    uint32_t counts[kCopies][4][256];
+    uint64_t pending = 0;
+
+    void Clear() {
+        std::memset(counts, 0, sizeof(counts));
+        pending = 0;
+    }
+    void AddTo(PLRCtrlHistogram& h) {
+        for (uint32_t c = 0; c < 4; ++c)
+            for (uint32_t i = 0; i < 256; ++i)
+                h.m_bins[c][i] +=
+                    uint64_t{counts[0][c][i]} + counts[1][c][i] + counts[2][c][i] + counts[3][c][i];
+        Clear();
+    }
+};
+
+template <uint32_t Layout>
+inline uint32_t CountPixel(LocalBins& bins, uint32_t copy, const uint8_t* p, uint32_t& r, uint32_t& g,
+                           uint32_t& b) {
+    DecodePixel<Layout>(p, r, g, b);
+    const uint32_t l = HistogramLuminance(r, g, b);
+    ++bins.counts[copy][HISTOGRAM_LUMINANCE][l];
+    ++bins.counts[copy][HISTOGRAM_RED][r];
+    ++bins.counts[copy][HISTOGRAM_GREEN][g];
+    ++bins.counts[copy][HISTOGRAM_BLUE][b];
+    return l;
+}
+
 template <uint32_t Layout>
 void CountPixels(PLRCtrlHistogram& h, const uint8_t* src, uint8_t* dst, uint64_t width, uint64_t height,
                  uint64_t bytesPerRow) {
     constexpr LayoutBytes bytes = kLayouts[Layout];
-    uint64_t* const lum = h.m_bins[HISTOGRAM_LUMINANCE];
-    uint64_t* const red = h.m_bins[HISTOGRAM_RED];
-    uint64_t* const green = h.m_bins[HISTOGRAM_GREEN];
-    uint64_t* const blue = h.m_bins[HISTOGRAM_BLUE];
     const HistogramWarning high = h.m_highlightWarning;
     const HistogramWarning shadow = h.m_shadowWarning;
     const bool paint = dst != nullptr && Layout != HISTOGRAM_LAYOUT_RGB48 && (high.enabled || shadow.enabled);
+    // Rows are counted in pieces short enough that no copy's count can overflow within one.
+    constexpr uint64_t kPiece = uint64_t{1} << 30;
+    LocalBins bins;
+    bins.Clear();
+    uint32_t r = 0;
+    uint32_t g = 0;
+    uint32_t b = 0;
     for (uint64_t row = 0; row < height; ++row) {
-        const uint8_t* p = src + row * bytesPerRow;
-        uint8_t* out = paint ? dst + row * bytesPerRow : nullptr;
-        for (uint64_t x = 0; x < width; ++x, p += bytes.size) {
-            uint32_t r = 0;
-            uint32_t g = 0;
-            uint32_t b = 0;
-            DecodePixel<Layout>(p, r, g, b);
-            const uint32_t l = HistogramLuminance(r, g, b);
-            ++lum[l];
-            ++red[r];
-            ++green[g];
-            ++blue[b];
-            if (out == nullptr)
+        const uint8_t* const line = src + row * bytesPerRow;
+        uint8_t* const out = paint ? dst + row * bytesPerRow : nullptr;
+        for (uint64_t start = 0; start < width; start += kPiece) {
+            const uint64_t end = width - start > kPiece ? start + kPiece : width;
+            if (bins.pending + (end - start) > LocalBins::kFlushAfter)
+                bins.AddTo(h);
+            bins.pending += end - start;
+            const uint8_t* p = line + start * bytes.size;
+            if (out == nullptr) {
+                uint64_t x = start;
+                for (; x + 4 <= end; x += 4, p += 4 * bytes.size) {
+                    CountPixel<Layout>(bins, 0, p, r, g, b);
+                    CountPixel<Layout>(bins, 1, p + bytes.size, r, g, b);
+                    CountPixel<Layout>(bins, 2, p + 2 * bytes.size, r, g, b);
+                    CountPixel<Layout>(bins, 3, p + 3 * bytes.size, r, g, b);
+                }
+                for (; x < end; ++x, p += bytes.size)
+                    CountPixel<Layout>(bins, 0, p, r, g, b);
                 continue;
-            const uint8_t* colour = nullptr;
-            if (high.enabled && l >= high.threshold)
-                colour = high.colour;
-            else if (shadow.enabled && l <= shadow.threshold)
-                colour = shadow.colour;
-            if (colour != nullptr) {
-                uint8_t* q = out + x * bytes.size;
-                q[bytes.r] = colour[0];
-                q[bytes.g] = colour[1];
-                q[bytes.b] = colour[2];
-                if (bytes.alpha >= 0)
-                    q[bytes.alpha] = 255;
+            }
+            for (uint64_t x = start; x < end; ++x, p += bytes.size) {
+                const uint32_t l = CountPixel<Layout>(bins, static_cast<uint32_t>(x & 3), p, r, g, b);
+                const uint8_t* colour = nullptr;
+                if (high.enabled && l >= high.threshold)
+                    colour = high.colour;
+                else if (shadow.enabled && l <= shadow.threshold)
+                    colour = shadow.colour;
+                if (colour != nullptr) {
+                    uint8_t* q = out + x * bytes.size;
+                    q[bytes.r] = colour[0];
+                    q[bytes.g] = colour[1];
+                    q[bytes.b] = colour[2];
+                    if (bytes.alpha >= 0)
+                        q[bytes.alpha] = 255;
+                }
             }
         }
     }
+    bins.AddTo(h);
 }
 
 } // namespace
