@@ -14,6 +14,7 @@
 #include "Dispatcher.h"
 #include "CustomSplitView.h"
 #include "MainWindowSplitLayout.h"
+#include "MainWindowThumbnailList.h"
 #include "PlaceholderPanes.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "ProcessingView.h"
@@ -50,6 +51,10 @@ public:
             tree->setSelectPath(path, reload);
     }
     void setEnabled(bool enabled) override { m_widget.outlineView()->setEnabled(enabled); }
+    void folderRefresh() override {
+        if (FolderView* tree = m_widget.folderView())
+            tree->reloadFolder();
+    }
 
 private:
     FolderSelectOutLineWidget& m_widget;
@@ -201,8 +206,11 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     previewServices.previewImageMode = [this] { return m_controller->getPreviewImageMode(); };
     previewServices.selectedFileIDs = [this] { return m_thumbnailPain->getSelectedFileIDList(); };
     auto preview = std::make_unique<MainWindowPreviewCommands>(*m_previewPain, std::move(previewServices));
-    m_thumbnailPain->setDelegate(preview.get());
+    auto list = std::make_unique<MainWindowThumbnailList>(*m_controller);
+    list->setPreviewDelegate(preview.get());
+    m_thumbnailPain->setDelegate(list.get());
     m_controller->setPreviewCommands(std::move(preview));
+    m_controller->setThumbnailListCommands(std::move(list));
     m_controller->windowDidLoad();
 }
 
@@ -212,6 +220,10 @@ MainWindow::~MainWindow() {
     // Before the timers and cores it uses.
     delete m_rawSettingPain;
     m_rawSettingPain = nullptr;
+    // The thumbnail pane serves the event loop while it goes, after this window's own part is gone:
+    // no pane may report to it then.
+    m_folderSelectOutLineView->list().setDelegate(nullptr);
+    m_photoInfoOutLineView->list().setDelegate(nullptr);
     // The preview commands and the panes reach the preview widget and its services: both go first.
     m_thumbnailPain->setDelegate(nullptr);
     m_controller.reset();

@@ -13,6 +13,7 @@
 #include "ImageUtility.h"
 #include "MainController.h"
 #include "MainControllerRef.h"
+#include "MainWindowThumbnailList.h"
 #include "PLRFileInfo.h"
 #include "PathFunctions.h"
 #include "PathHistory.h"
@@ -109,7 +110,7 @@ MainWindowController::MainWindowController(mainWindowDelegate& delegate, IMainWi
                                            const MainWindowPanes& panes, Dispatcher& dispatcher,
                                            IDialogService& dialogs)
     : m_delegate(delegate), m_window(window), m_panes(panes), m_dispatcher(dispatcher), m_dialogs(dialogs),
-      m_thumbnailListCommands(std::make_unique<ThumbnailListCommands>()),
+      m_thumbnailListCommands(std::make_unique<MainWindowThumbnailList>(*this)),
       m_previewCommands(std::make_unique<PreviewCommands>()),
       m_paneLayoutCommands(std::make_unique<PaneLayoutCommands>()),
       m_cameraCommands(std::make_unique<CameraCommands>()) {
@@ -721,22 +722,16 @@ ThumbnailListData MainWindowNotifyHost::getExistSelectedFileList(const Thumbnail
     return m_owner.thumbnailListCommands().getExistSelectedFileList(list, loadThumbnailData());
 }
 
-void MainWindowNotifyHost::showList() {
-    setDataSource(loadThumbnailData());
-}
-
 void MainWindowNotifyHost::updateThumbnailPain(bool rebuildSelection) {
-    (void)rebuildSelection;
-    showList();
+    m_owner.thumbnailListCommands().updateThumbnailPain(rebuildSelection);
 }
 
 void MainWindowNotifyHost::updateDisplayThumbnailPain() {
-    showList();
+    m_owner.thumbnailListCommands().updateDisplayThumbnailPain();
 }
 
 void MainWindowNotifyHost::updateThumbnailPainWithFileID(const std::string& fileID) {
-    (void)fileID;
-    showList();
+    m_owner.thumbnailListCommands().updateThumbnailPainWithFileID(fileID);
 }
 
 void MainWindowNotifyHost::restoreActiveThumbnail(const std::string& path) {
@@ -744,9 +739,7 @@ void MainWindowNotifyHost::restoreActiveThumbnail(const std::string& path) {
 }
 
 void MainWindowNotifyHost::selectFallbackFolder(const std::string& folder) {
-    m_owner.thumbnailPainView().setSelectedPath(folder);
-    m_owner.folderSelectOutLineView().setSelectPath(folder, true);
-    m_owner.thumbnailListCommands().changeFolderRefresh(folder);
+    m_owner.thumbnailListCommands().selectFallbackFolder(folder);
 }
 
 void MainWindowNotifyHost::doCameraConnectedProcess(bool connected) {

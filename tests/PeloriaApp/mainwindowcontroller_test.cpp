@@ -122,7 +122,7 @@ TEST_F(MainWindowControllerTest, SetUpRestoresTheFrameAndTeardownStoresItOnce) {
     EXPECT_EQ(view.shown, (ScreenRect{0, 100, 900, 600}));
     EXPECT_EQ(view.title, Localizer::text("WINDOW_TITLE").toStdString());
     EXPECT_TRUE(controller.isFolderSearching());
-    EXPECT_EQ(controller.sortOrder, Layout().SortCondition.load());
+    EXPECT_EQ(controller.sortOrder.load(), Layout().SortCondition.load());
 
     view.shown = {12.8, 34.2, 1000.5, 700.9};
     view.zoomed = true;

@@ -33,6 +33,13 @@ public:
     virtual void delegateThumbnailPainSetRating(ThumbnailPainView*, const std::vector<std::string>&, int64_t,
                                                 bool) {}
     virtual bool delegateThumbnailPainIsExistParent(ThumbnailPainView*, const std::string&) { return true; }
+    virtual void delegateThumbnailPainOpenFolder(ThumbnailPainView*) {}
+    // The tool buttons and the entries of their pop-up menus.
+    virtual void didSelectFilterButton(ThumbnailPainView*, FilterSender) {}
+    virtual void didSelectThumbnailSortButton(ThumbnailPainView*) {}
+    virtual void didSelectThumbnailRatingButton(ThumbnailPainView*) {}
+    virtual void didSelectPopupEntry(ThumbnailPainView*, const ThumbnailPopupEntry&) {}
+    virtual void didPushThumbnailToolDocButton(ThumbnailPainView*) {}
 };
 
 class ThumbnailPainView : public QWidget,
