@@ -189,6 +189,20 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
                           *m_rawSettingPain, *m_folderPane,  *m_photoInfoPane};
     m_thumbnailPain->setProcessingStatusQuery(
         [this] { return m_controller != nullptr ? m_controller->getProcessingStatus() : 0; });
+    ThumbnailPainView::ToolDocServices toolDoc;
+    toolDoc.filterCondition = [] {
+        PreferenceController* current = Preferences();
+        return current != nullptr ? current->m_preferenceLayout->FilteringCondition.load() : 0x408003u;
+    };
+    toolDoc.sortCondition = [] {
+        PreferenceController* current = Preferences();
+        return current != nullptr ? current->m_preferenceLayout->SortCondition.load() : 1;
+    };
+    toolDoc.isConnected = [this] { return m_controller != nullptr && m_controller->isConnected(); };
+    toolDoc.setProcessingStatus = [&delegate](int32_t status) {
+        delegate.processingStatus().setProcessingStatus(status);
+    };
+    m_thumbnailPain->setToolDocServices(std::move(toolDoc));
     m_controller = std::make_unique<MainWindowController>(delegate, *this, panes, dispatcher, dialogs);
     auto layout = std::make_unique<MainWindowSplitLayout>(*m_mainSplitView, *m_thumbnailSplitView,
                                                           *m_folderSelectSplitView);

@@ -722,6 +722,27 @@ ThumbnailListData MainWindowNotifyHost::getExistSelectedFileList(const Thumbnail
     return m_owner.thumbnailListCommands().getExistSelectedFileList(list, loadThumbnailData());
 }
 
+// The pane moves its progress work to the main thread itself.
+void MainWindowNotifyHost::resetProgressNum() {
+    m_owner.thumbnailPainView().resetProgressNum();
+}
+
+void MainWindowNotifyHost::setProgressNum(int32_t percent) {
+    m_owner.thumbnailPainView().setProgressNum(percent);
+}
+
+void MainWindowNotifyHost::setProgressHidden(bool hidden) {
+    m_owner.thumbnailPainView().setProgressHidden(hidden);
+}
+
+void MainWindowNotifyHost::setIsFolderLoading(bool loading) {
+    m_owner.thumbnailPainView().setIsFolderLoading(loading);
+}
+
+void MainWindowNotifyHost::closeDocMenu() {
+    m_owner.thumbnailPainView().closeDocMenu();
+}
+
 void MainWindowNotifyHost::updateThumbnailPain(bool rebuildSelection) {
     m_owner.thumbnailListCommands().updateThumbnailPain(rebuildSelection);
 }

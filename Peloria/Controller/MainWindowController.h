@@ -133,13 +133,12 @@ public:
     void setDataSource(const ThumbnailListData& list) override;
     void lockThumbnailPainData() override { m_thumbnailPainDataLock.lock(); }
     void unlockThumbnailPainData() override { m_thumbnailPainDataLock.unlock(); }
-    // The placeholder thumbnail pane shows no load progress.
-    void resetProgressNum() override {}
-    void setProgressNum(int32_t) override {}
-    void setProgressHidden(bool) override {}
-    void hideProgress() override {}
-    void setIsFolderLoading(bool) override {}
-    void closeDocMenu() override {}
+    void resetProgressNum() override;
+    void setProgressNum(int32_t percent) override;
+    void setProgressHidden(bool hidden) override;
+    void hideProgress() override { setProgressHidden(true); }
+    void setIsFolderLoading(bool loading) override;
+    void closeDocMenu() override;
     ThumbnailListData loadThumbnailData() override;
     ThumbnailListData getExistSelectedFileList(const ThumbnailListData& list) override;
     void updateThumbnailPain(bool rebuildSelection) override;

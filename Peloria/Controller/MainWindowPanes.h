@@ -52,6 +52,9 @@ public:
     virtual void popUpMenu(ThumbnailMenuButton, const std::vector<ThumbnailPopupEntry>&) {}
     virtual void setProgressHidden(bool) {}
     virtual void showProgress() {}
+    virtual void setProgressNum(int32_t) {}
+    virtual void resetProgressNum() {}
+    virtual void setIsFolderLoading(bool) {}
     virtual void closeDocMenu() {}
     virtual void pushToolDocButton() {}
 };
