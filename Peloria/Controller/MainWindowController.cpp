@@ -261,6 +261,7 @@ void MainWindowController::didSelectFolderInTree(const std::string& folder) {
     if (observer != nullptr)
         observer->PauseObserve();
     didChangeFolderInTree(folder);
+    m_panes.thumbnailPainView.setProgressHidden(false);
     if (selectedThumbnailList.count() != 0) {
         selectedThumbnailList.removeAllObjects();
         m_panes.thumbnailPainView.setSelectedFileIDList({});
@@ -269,6 +270,7 @@ void MainWindowController::didSelectFolderInTree(const std::string& folder) {
     m_panes.thumbnailPainView.setDataSource({});
     m_panes.thumbnailPainView.setIsManualScrolled(false);
     currentProcessingFileID.clear();
+    m_previewCommands->clearPreviewImageAndRAWSettings();
     if (preferences != nullptr) {
         preferences->m_preferenceConfig->FolderPath.Set(folder);
         preferences->saveConfig();
@@ -282,6 +284,10 @@ void MainWindowController::didSelectFolderInTree(const std::string& folder) {
         observer->ResumeObserve();
     if (registry != nullptr)
         registry->ClearDisplayList();
+    const int32_t status = getProcessingStatus();
+    if (status == ProcessingStatusCropMode || status == ProcessingStatusCropModeReserved)
+        m_previewCommands->didChangePreviewPainCropMode(false);
+    m_panes.toolbarView.setHiddenCropControl(!m_availability->isActiveImageSupportedCrop());
     if (ActiveImageRecollection* recollection = ActiveImageRecollection::GetInstance()) {
         const std::string active = recollection->GetActiveImage(folder);
         if (!active.empty())

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QAction>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStyle>
@@ -137,6 +138,7 @@ ThumbnailPainView::ThumbnailPainView(Dispatcher& dispatcher, QWidget* parent)
     m_scrollView->setDataSource({}, this);
     adjustItemSizeForScrollerStyle();
     setSelectedNum(0);
+    ThumbnailItem::InstallDropRefusal();
 }
 
 ThumbnailPainView::~ThumbnailPainView() {
@@ -759,4 +761,125 @@ bool ThumbnailPainView::eventFilter(QObject* watched, QEvent* event) {
         m_counters->setToolTip(QString::fromStdString(ratingTooltip(condition)));
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// ---- context menu state
+
+namespace {
+
+// Runs the check on the file's record; false for a file the registry does not know.
+template <typename Check> bool WithRecord(const std::string& fileID, Check check) {
+    FileController* registry = MainController::GetInstance().GetFileController();
+    HeldRef<PLRFileInfo> info(registry != nullptr ? registry->GetFileInfo(fileID) : nullptr);
+    return info && check(*info.get());
+}
+
+} // namespace
+
+bool ThumbnailPainView::isContainsSupportOrw(const std::vector<std::string>& fileIDs) const {
+    if (!m_toolDoc.isConnected || !m_toolDoc.isConnected())
+        return false;
+    return std::any_of(fileIDs.begin(), fileIDs.end(), [](const std::string& fileID) {
+        return WithRecord(fileID, [](const PLRFileInfo& info) {
+            return info.m_fileType == PLR_FILE_ORW && info.m_supportCode == 1;
+        });
+    });
+}
+
+bool ThumbnailPainView::isContainsSupportRating(const std::vector<std::string>& fileIDs) const {
+    return std::any_of(fileIDs.begin(), fileIDs.end(), [](const std::string& fileID) {
+        return WithRecord(fileID, [](const PLRFileInfo& info) {
+            return info.m_objectInfo.Rating != -1 || info.m_objectInfo.OVRating >= 0;
+        });
+    });
+}
+
+bool ThumbnailPainView::isInvalidImagesOnly() const {
+    const std::vector<std::string> selection = m_selectedThumbnailList.copySelectedList();
+    if (selection.empty())
+        return false;
+    return std::none_of(selection.begin(), selection.end(), [](const std::string& fileID) {
+        return WithRecord(fileID, [](const PLRFileInfo& info) { return info.m_firstError == 0; });
+    });
+}
+
+bool ThumbnailPainView::isSelectedSupportImages() const {
+    const std::vector<std::string> selection = m_selectedThumbnailList.copySelectedList();
+    return !selection.empty() && !isInvalidImagesOnly() && isContainsSupportOrw(selection);
+}
+
+bool ThumbnailPainView::isSelectedRatingSupportImages() const {
+    const std::vector<std::string> selection = m_selectedThumbnailList.copySelectedList();
+    return !selection.empty() && isContainsSupportRating(selection);
+}
+
+bool ThumbnailPainView::isSupportedImageHasProfile(const std::string& fileID) const {
+    return WithRecord(fileID, [](const PLRFileInfo& info) {
+        return info.m_firstError == 0 && info.m_supportCode == 1 && info.m_attachedProfile == 1;
+    });
+}
+
+void ThumbnailPainView::delegateThumbnailItemSetMenuState(ThumbnailItem* item, QMenu* menu) {
+    const bool idle = !m_status || m_status() == kStatusIdle;
+    const std::string fileID = item != nullptr ? item->fileID() : std::string();
+    const bool hasSelection = m_selectedThumbnailList.count() != 0;
+    const bool connected = m_toolDoc.isConnected && m_toolDoc.isConnected();
+    MainController& core = MainController::GetInstance();
+    const bool customSlots = connected && core.IsCustomSettingSupported();
+    for (QAction* action : menu->actions()) {
+        bool ok = false;
+        const int tag = action->data().toInt(&ok);
+        if (!ok || action->isSeparator())
+            continue;
+        if (!idle) {
+            action->setEnabled(false);
+            continue;
+        }
+        switch (tag) {
+        case 1:
+            action->setEnabled(true);
+            action->setVisible(isSupportedImageHasProfile(fileID));
+            break;
+        case 2: {
+            const bool copied = core.CheckCopiedProfile();
+            if (m_selectedThumbnailList.containsObject(fileID))
+                action->setEnabled(isSelectedSupportImages() && copied);
+            else
+                WithRecord(fileID, [&](const PLRFileInfo& info) {
+                    action->setEnabled(isContainsSupportOrw({fileID}) && info.m_firstError == 0 && copied);
+                    return true;
+                });
+            break;
+        }
+        case 3:
+            action->setEnabled(connected && isSelectedSupportImages());
+            break;
+        case 4:
+        case 5:
+        case 7:
+            action->setEnabled(hasSelection);
+            break;
+        case 6:
+            action->setEnabled(true);
+            break;
+        case 8:
+            action->setEnabled(isSelectedRatingSupportImages());
+            break;
+        case 9:
+            action->setVisible(customSlots);
+            if (customSlots)
+                action->setEnabled(WithRecord(fileID, [](const PLRFileInfo& info) {
+                    return info.m_supportCode == 1 &&
+                           (info.m_fileType == PLR_FILE_ORW || info.m_attachedProfile == 1);
+                }));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void ThumbnailPainView::delegateThumbnailItemOpenFolder(ThumbnailItem*) {
+    if (m_delegate != nullptr)
+        m_delegate->delegateThumbnailPainOpenFolder(this);
 }

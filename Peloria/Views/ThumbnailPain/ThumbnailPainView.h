@@ -153,7 +153,7 @@ public:
     void delegateThumbnailItemConvertImage(ThumbnailItem*) override {}
     void delegateThumbnailItemSaveCopyImage(ThumbnailItem*) override {}
     void delegateThumbnailItemDeleteImage(ThumbnailItem*) override {}
-    void delegateThumbnailItemOpenFolder(ThumbnailItem*) override {}
+    void delegateThumbnailItemOpenFolder(ThumbnailItem*) override;
     void delegateThumbnailItemCopyToCustomSettings(ThumbnailItem*, const std::string&) override {}
     void delegateThumbnailItemSelect(ThumbnailItem* item, const std::string& fileID, bool isSelect) override;
     void delegateThumbnailItemMouseDown(ThumbnailItem* item, const std::string& fileID) override;
@@ -168,6 +168,18 @@ public:
     void delegateThumbnailItemChangeRating(ThumbnailItem*, const std::vector<std::string>&, bool) override {}
     bool delegateThumbnailItemIsExistParent(ThumbnailItem*, const std::string& fileID) override;
     void delegateThumbnailItemPassMouseUp(ThumbnailItem*) override;
+    int32_t delegateThumbnailItemProcessingStatus(ThumbnailItem*) override {
+        return m_status ? m_status() : 1;
+    }
+    void delegateThumbnailItemSetMenuState(ThumbnailItem* item, QMenu* menu) override;
+
+    // The context menu's checks over the selection.
+    bool isContainsSupportOrw(const std::vector<std::string>& fileIDs) const;
+    bool isContainsSupportRating(const std::vector<std::string>& fileIDs) const;
+    bool isInvalidImagesOnly() const;
+    bool isSelectedSupportImages() const;
+    bool isSelectedRatingSupportImages() const;
+    bool isSupportedImageHasProfile(const std::string& fileID) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
