@@ -91,6 +91,24 @@ bool IsCropStatus(int32_t status) {
 MainWindowThumbnailList::MainWindowThumbnailList(MainWindowController& owner)
     : m_owner(owner), m_reveal(DefaultReveal), m_delayed(DefaultDelayed) {}
 
+MainWindowThumbnailList::~MainWindowThumbnailList() {
+    m_alive->store(false);
+}
+
+void MainWindowThumbnailList::onMain(std::function<void()> step) {
+    m_owner.dispatcherRef().PostToMain([alive = m_alive, step = std::move(step)] {
+        if (alive->load())
+            step();
+    });
+}
+
+void MainWindowThumbnailList::inBackground(std::function<void()> job) {
+    m_owner.dispatcherRef().PostToBackground([alive = m_alive, job = std::move(job)] {
+        if (alive->load())
+            job();
+    });
+}
+
 // ---- filter tables
 
 uint32_t MainWindowThumbnailList::FilterAfter(uint32_t filter, FilterSender sender, int tag) {
@@ -270,7 +288,7 @@ void MainWindowThumbnailList::updateThumbnailPain(bool reselect) {
     if (m_owner.isFolderSearching())
         m_owner.thumbnailPainView().showProgress();
     if (Platform::IsMainThread()) {
-        m_owner.dispatcherRef().PostToBackground([this, reselect] { buildAndShow(reselect); });
+        inBackground([this, reselect] { buildAndShow(reselect); });
         return;
     }
     buildAndShow(reselect);
@@ -284,7 +302,7 @@ void MainWindowThumbnailList::buildAndShow(bool reselect) {
         IThumbnailPainView& pane = m_owner.thumbnailPainView();
         pane.setSelectedFileIDList(getExistSelectedFileList(pane.getReSelectThumbnailList(), data));
     }
-    m_owner.dispatcherRef().PostToMain([this, data = std::move(data)] { showList(data); });
+    onMain([this, data = std::move(data)] { showList(data); });
 }
 
 void MainWindowThumbnailList::showList(const ThumbnailDataSource& data) {
@@ -318,27 +336,25 @@ void MainWindowThumbnailList::showList(const ThumbnailDataSource& data) {
 }
 
 void MainWindowThumbnailList::updateDisplayThumbnailPain() {
-    m_owner.postToMain([this] { m_owner.thumbnailPainView().reloadData(); });
+    onMain([this] { m_owner.thumbnailPainView().reloadData(); });
 }
 
 void MainWindowThumbnailList::updateThumbnailPainWithFileID(const std::string& fileID) {
     if (!m_owner.selectedThumbnailList.containsObject(fileID))
         return;
-    Dispatcher& dispatcher = m_owner.dispatcherRef();
-    dispatcher.PostToBackground([this, &dispatcher, fileID] {
-        dispatcher.PostToMain([this, fileID] { m_owner.thumbnailPainView().updateThumbnailItem(fileID); });
+    inBackground([this, fileID] {
+        onMain([this, fileID] { m_owner.thumbnailPainView().updateThumbnailItem(fileID); });
     });
 }
 
 // ---- the remembered image
 
 void MainWindowThumbnailList::restoreActiveThumbnail(const std::string& path) {
-    m_owner.dispatcherRef().PostToBackground([this, path] { restoreInBackground(path); });
+    inBackground([this, path] { restoreInBackground(path); });
 }
 
 void MainWindowThumbnailList::restoreInBackground(const std::string& path) {
     PLR_TRACE();
-    Dispatcher& dispatcher = m_owner.dispatcherRef();
     PreviewCommands& preview = m_owner.previewCommands();
     std::string folder, name, fileID, rememberFolder, rememberName;
     bool passes = false;
@@ -350,7 +366,7 @@ void MainWindowThumbnailList::restoreInBackground(const std::string& path) {
         name = path.empty() ? std::string() : GetFileName(path);
         fileID = MakeFileID(folder, name);
         if (fileID.empty()) {
-            dispatcher.PostToMain([&preview] { preview.clearPreviewImageAndRAWSettings(); });
+            onMain([&preview] { preview.clearPreviewImageAndRAWSettings(); });
             ForgetActiveImage(folder);
             ResumeMonitors();
             return;
@@ -369,7 +385,7 @@ void MainWindowThumbnailList::restoreInBackground(const std::string& path) {
         passes = isMathcFiltering(info.get());
         if (passes) {
             IThumbnailPainView& pane = m_owner.thumbnailPainView();
-            dispatcher.PostToMain([&pane] { pane.setIsManualScrolled(false); });
+            onMain([&pane] { pane.setIsManualScrolled(false); });
             // A file that is already selected keeps the selection it belongs to: replacing it would
             // undo the files opened with it or the selection a list rebuild kept.
             const std::vector<std::string> current = pane.getSelectedFileIDList();
@@ -380,17 +396,17 @@ void MainWindowThumbnailList::restoreInBackground(const std::string& path) {
             }
             ThumbnailDataSource data =
                 loadThumbnailData(m_owner.sortOrder.load(), m_owner.filterCondition.load());
-            dispatcher.PostToMain([&pane, data = std::move(data)] { pane.setDataSource(data); });
+            onMain([&pane, data = std::move(data)] { pane.setDataSource(data); });
         }
     }
     if (!passes) {
-        dispatcher.PostToMain([&preview] { preview.clearPreviewImageAndRAWSettings(); });
+        onMain([&preview] { preview.clearPreviewImageAndRAWSettings(); });
         if (known)
             ForgetActiveImage(folder);
         ResumeMonitors();
         return;
     }
-    dispatcher.PostToMain([this, fileID] {
+    onMain([this, fileID] {
         m_owner.rawSettingPainView().setCurrentFileID(fileID);
         m_owner.previewCommands().setRawSettinrPainButtonState();
         m_owner.previewCommands().updatePreviewImage();
@@ -453,7 +469,7 @@ void MainWindowThumbnailList::selectFallbackFolder(const std::string& folder) {
 
 void MainWindowThumbnailList::folderRefresh() {
     if (!Platform::IsMainThread()) {
-        m_owner.postToMain([this] { folderRefresh(); });
+        onMain([this] { folderRefresh(); });
         return;
     }
     m_owner.folderSelectOutLineView().folderRefresh();
@@ -474,7 +490,7 @@ std::string MainWindowThumbnailList::fullPathOf(const std::string& fileID) const
 
 void MainWindowThumbnailList::openFolder(const std::vector<std::string>& fileIDs) {
     if (!Platform::IsMainThread()) {
-        m_owner.postToMain([this, fileIDs] { openFolder(fileIDs); });
+        onMain([this, fileIDs] { openFolder(fileIDs); });
         return;
     }
     const std::vector<std::string> list =
@@ -559,7 +575,7 @@ void MainWindowThumbnailList::updateThumbnailPainOnlySupportButtonEnable(bool en
         savedFilterToLayout();
     }
     if (!Platform::IsMainThread()) {
-        m_owner.postToMain([this, enable] { updateThumbnailPainOnlySupportButtonEnable(enable); });
+        onMain([this, enable] { updateThumbnailPainOnlySupportButtonEnable(enable); });
         return;
     }
     IThumbnailPainView& pane = m_owner.thumbnailPainView();
@@ -727,8 +743,7 @@ void MainWindowThumbnailList::delegateThumbnailPainSetDirection(ThumbnailPainVie
                                                                 const std::optional<std::string>& fileID) {
     const int direction = SlideDirection(keyCode);
     const std::string id = fileID.value_or(std::string());
-    m_owner.postToMain(
-        [this, direction, id] { m_owner.previewPainView().setImageViewSlideDirection(direction, id); });
+    onMain([this, direction, id] { m_owner.previewPainView().setImageViewSlideDirection(direction, id); });
 }
 
 void MainWindowThumbnailList::delegateThumbnailPainSetDataSourceFinish() {

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@ public:
     using Delayed = std::function<void(int milliseconds, std::function<void()> step)>;
 
     explicit MainWindowThumbnailList(MainWindowController& owner);
+    ~MainWindowThumbnailList() override;
 
     // The receiver of the active-thumbnail and rating reports (the preview commands).
     void setPreviewDelegate(ThumbnailPainViewDelegate* delegate) { m_previewDelegate = delegate; }
@@ -91,6 +94,9 @@ public:
     void didPushThumbnailToolDocButton(ThumbnailPainView*) override;
 
 private:
+    // Posted steps that find the commands gone do nothing.
+    void onMain(std::function<void()> step);
+    void inBackground(std::function<void()> job);
     // Off the main thread: builds the list under the pane lock and posts its display.
     void buildAndShow(bool reselect);
     void showList(const ThumbnailDataSource& data);
@@ -106,4 +112,5 @@ private:
     ThumbnailToolButtonsEnabled m_toolButtons;
     // Guards the controller's dicStandAlone, rebuilt with every list.
     mutable std::mutex m_standAloneLock;
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 };
