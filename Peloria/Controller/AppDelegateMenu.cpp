@@ -13,6 +13,7 @@
 #include "MainControllerRef.h"
 #include "MainMenuBar.h"
 #include "MainWindow.h"
+#include "Views/ThumbnailPain/ThumbnailItem.h"
 #include "OpenWithApplications.h"
 #include "PLRFileInfo.h"
 #include "PathHistory.h"
@@ -121,10 +122,9 @@ bool AppDelegateMenu::isCropConfirming() const {
 }
 
 int AppDelegateMenu::getSelectedThumbnailRating() const {
-    // Ratings are not read back yet: a selection counts as mixed.
-    if (m_controller == nullptr || m_controller->copySelectedList().empty())
+    if (m_controller == nullptr)
         return -1000;
-    return -1;
+    return static_cast<int>(ThumbnailItem::CommonRating(m_controller->copySelectedList()));
 }
 
 uint32_t AppDelegateMenu::getFilterCondition() const {
