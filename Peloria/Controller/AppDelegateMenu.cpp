@@ -13,6 +13,7 @@
 #include "MainControllerRef.h"
 #include "MainMenuBar.h"
 #include "MainWindow.h"
+#include "Views/ThumbnailPain/ThumbnailItem.h"
 #include "OpenWithApplications.h"
 #include "PLRFileInfo.h"
 #include "PathHistory.h"
@@ -121,14 +122,13 @@ bool AppDelegateMenu::isCropConfirming() const {
 }
 
 int AppDelegateMenu::getSelectedThumbnailRating() const {
-    // Ratings are not read back yet: a selection counts as mixed.
-    if (m_controller == nullptr || m_controller->copySelectedList().empty())
+    if (m_controller == nullptr)
         return -1000;
-    return -1;
+    return static_cast<int>(ThumbnailItem::CommonRating(m_controller->copySelectedList()));
 }
 
 uint32_t AppDelegateMenu::getFilterCondition() const {
-    return m_controller != nullptr ? m_controller->filterCondition : 0;
+    return m_controller != nullptr ? m_controller->filterCondition.load() : 0;
 }
 
 int32_t AppDelegateMenu::sortCondition() const {
@@ -173,9 +173,44 @@ void AppDelegateMenu::changeInformationDisplay() {
         m_controller->changeInformationDisplay();
 }
 
-void AppDelegateMenu::changeSelectFolder(const std::string& fullPath, const std::string&) {
-    if (m_window != nullptr)
-        m_window->changeFolderRefresh(fullPath);
+void AppDelegateMenu::changeSelectFolder(const std::string& fullPath, const std::string& viewString) {
+    if (m_controller != nullptr)
+        m_controller->thumbnailListCommands().changeSelectFolder(fullPath, viewString);
+}
+
+void AppDelegateMenu::folderRefresh() {
+    if (m_controller != nullptr)
+        m_controller->thumbnailListCommands().folderRefresh();
+}
+
+void AppDelegateMenu::openFolder() {
+    if (m_controller != nullptr)
+        m_controller->thumbnailListCommands().openFolder({});
+}
+
+void AppDelegateMenu::doFiltering(int tag) {
+    if (m_controller != nullptr)
+        m_controller->thumbnailListCommands().doFiltering(tag);
+}
+
+void AppDelegateMenu::doFilteringByRating(int tag) {
+    if (m_controller != nullptr)
+        m_controller->thumbnailListCommands().doFilteringByRating(tag);
+}
+
+void AppDelegateMenu::doFilteringByRatingUpDown(int tag) {
+    if (m_controller != nullptr)
+        m_controller->thumbnailListCommands().doFilteringByRatingUpDown(tag);
+}
+
+void AppDelegateMenu::doSort(int tag) {
+    if (m_controller != nullptr)
+        m_controller->thumbnailListCommands().doSort(tag);
+}
+
+void AppDelegateMenu::selectThumbnailALL() {
+    if (m_controller != nullptr)
+        m_controller->thumbnailListCommands().selectThumbnailALL();
 }
 
 void AppDelegateMenu::selectApplication(const std::string& appId,

@@ -79,19 +79,19 @@ public:
     void setPreviewActionMode(const std::string&) override {}
     void setScaleValue(int) override {}
     void didSelectPreviewPainSplitMode(int) override {}
-    void folderRefresh() override {}
-    void openFolder() override {}
+    void folderRefresh() override;
+    void openFolder() override;
     void changeInformationDisplay() override;
-    void doFiltering(int) override {}
-    void doFilteringByRating(int) override {}
-    void doFilteringByRatingUpDown(int) override {}
-    void doSort(int) override {}
+    void doFiltering(int tag) override;
+    void doFilteringByRating(int tag) override;
+    void doFilteringByRatingUpDown(int tag) override;
+    void doSort(int tag) override;
     void doSetRating(int) override {}
     void doChangeRating(bool) override {}
     void startSaveCopyImage() override {}
     void startDeleteImage() override {}
     void doRefreshThumbnail() override {}
-    void selectThumbnailALL() override {}
+    void selectThumbnailALL() override;
     void didChangePreviewPainCropMode() override {}
     void onRotate90() override {}
     void didChangePreviewPainRotateArbitaryMode() override {}

@@ -14,6 +14,7 @@
 #include "Dispatcher.h"
 #include "CustomSplitView.h"
 #include "MainWindowSplitLayout.h"
+#include "MainWindowThumbnailList.h"
 #include "PlaceholderPanes.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "ProcessingView.h"
@@ -50,6 +51,10 @@ public:
             tree->setSelectPath(path, reload);
     }
     void setEnabled(bool enabled) override { m_widget.outlineView()->setEnabled(enabled); }
+    void folderRefresh() override {
+        if (FolderView* tree = m_widget.folderView())
+            tree->reloadFolder();
+    }
 
 private:
     FolderSelectOutLineWidget& m_widget;
@@ -184,6 +189,20 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
                           *m_rawSettingPain, *m_folderPane,  *m_photoInfoPane};
     m_thumbnailPain->setProcessingStatusQuery(
         [this] { return m_controller != nullptr ? m_controller->getProcessingStatus() : 0; });
+    ThumbnailPainView::ToolDocServices toolDoc;
+    toolDoc.filterCondition = [] {
+        PreferenceController* current = Preferences();
+        return current != nullptr ? current->m_preferenceLayout->FilteringCondition.load() : 0x408003u;
+    };
+    toolDoc.sortCondition = [] {
+        PreferenceController* current = Preferences();
+        return current != nullptr ? current->m_preferenceLayout->SortCondition.load() : 1;
+    };
+    toolDoc.isConnected = [this] { return m_controller != nullptr && m_controller->isConnected(); };
+    toolDoc.setProcessingStatus = [&delegate](int32_t status) {
+        delegate.processingStatus().setProcessingStatus(status);
+    };
+    m_thumbnailPain->setToolDocServices(std::move(toolDoc));
     m_controller = std::make_unique<MainWindowController>(delegate, *this, panes, dispatcher, dialogs);
     auto layout = std::make_unique<MainWindowSplitLayout>(*m_mainSplitView, *m_thumbnailSplitView,
                                                           *m_folderSelectSplitView);
@@ -213,8 +232,11 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
         }
     };
     auto preview = std::make_unique<MainWindowPreviewCommands>(*m_previewPain, std::move(previewServices));
-    m_thumbnailPain->setDelegate(preview.get());
+    auto list = std::make_unique<MainWindowThumbnailList>(*m_controller);
+    list->setPreviewDelegate(preview.get());
+    m_thumbnailPain->setDelegate(list.get());
     m_controller->setPreviewCommands(std::move(preview));
+    m_controller->setThumbnailListCommands(std::move(list));
     m_controller->windowDidLoad();
 }
 
@@ -224,6 +246,10 @@ MainWindow::~MainWindow() {
     // Before the timers and cores it uses.
     delete m_rawSettingPain;
     m_rawSettingPain = nullptr;
+    // The thumbnail pane serves the event loop while it goes, after this window's own part is gone:
+    // no pane may report to it then.
+    m_folderSelectOutLineView->list().setDelegate(nullptr);
+    m_photoInfoOutLineView->list().setDelegate(nullptr);
     // The preview commands and the panes reach the preview widget and its services: both go first.
     m_thumbnailPain->setDelegate(nullptr);
     m_controller.reset();

@@ -21,6 +21,25 @@ public:
     virtual void restoreActiveThumbnail(const std::string& path);
     virtual void changeFolderRefresh(const std::string& folder) { (void)folder; }
     virtual void updateThumbnailPainOnlySupportButtonEnable(bool enable) { (void)enable; }
+    // Rebuilds and shows the list; with reselect the selection is limited to the new list.
+    virtual void updateThumbnailPain(bool reselect) { (void)reselect; }
+    virtual void updateDisplayThumbnailPain() {}
+    virtual void updateThumbnailPainWithFileID(const std::string& fileID) { (void)fileID; }
+    // The watched folder became invalid and the watch moved to this one.
+    virtual void selectFallbackFolder(const std::string& folder) { (void)folder; }
+    // A folder of the recent-folder menu.
+    virtual void changeSelectFolder(const std::string& folder, const std::string& viewString) {
+        (void)folder, (void)viewString;
+    }
+    virtual void folderRefresh() {}
+    // Shows the files in the file manager; no files: the selection.
+    virtual void openFolder(const std::vector<std::string>& fileIDs) { (void)fileIDs; }
+    // The main menu's filter, rating and sort entries by their tags.
+    virtual void doFiltering(int tag) { (void)tag; }
+    virtual void doFilteringByRating(int tag) { (void)tag; }
+    virtual void doFilteringByRatingUpDown(int tag) { (void)tag; }
+    virtual void doSort(int tag) { (void)tag; }
+    virtual void selectThumbnailALL() {}
 };
 
 // Preview pipeline, settings-panel link and crop mode.
@@ -31,6 +50,10 @@ public:
     virtual void setRawSettinrPainButtonState() {}
     virtual void didChangePreviewPainCropMode(bool on) { (void)on; }
     virtual void closeTooltip() {}
+    virtual void clearPreviewImageAndRAWSettings() {}
+    // Remembers the active file (a folder followed by "/" when none).
+    virtual void saveActiveThumbnail(const std::string& path) { (void)path; }
+    virtual void updateBAButtonState(bool animate) { (void)animate; }
 };
 
 // Divider positions and panel states.

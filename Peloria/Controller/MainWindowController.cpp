@@ -13,6 +13,7 @@
 #include "ImageUtility.h"
 #include "MainController.h"
 #include "MainControllerRef.h"
+#include "MainWindowThumbnailList.h"
 #include "PLRFileInfo.h"
 #include "PathFunctions.h"
 #include "PathHistory.h"
@@ -109,7 +110,7 @@ MainWindowController::MainWindowController(mainWindowDelegate& delegate, IMainWi
                                            const MainWindowPanes& panes, Dispatcher& dispatcher,
                                            IDialogService& dialogs)
     : m_delegate(delegate), m_window(window), m_panes(panes), m_dispatcher(dispatcher), m_dialogs(dialogs),
-      m_thumbnailListCommands(std::make_unique<ThumbnailListCommands>()),
+      m_thumbnailListCommands(std::make_unique<MainWindowThumbnailList>(*this)),
       m_previewCommands(std::make_unique<PreviewCommands>()),
       m_paneLayoutCommands(std::make_unique<PaneLayoutCommands>()),
       m_cameraCommands(std::make_unique<CameraCommands>()) {
@@ -260,6 +261,7 @@ void MainWindowController::didSelectFolderInTree(const std::string& folder) {
     if (observer != nullptr)
         observer->PauseObserve();
     didChangeFolderInTree(folder);
+    m_panes.thumbnailPainView.setProgressHidden(false);
     if (selectedThumbnailList.count() != 0) {
         selectedThumbnailList.removeAllObjects();
         m_panes.thumbnailPainView.setSelectedFileIDList({});
@@ -268,6 +270,7 @@ void MainWindowController::didSelectFolderInTree(const std::string& folder) {
     m_panes.thumbnailPainView.setDataSource({});
     m_panes.thumbnailPainView.setIsManualScrolled(false);
     currentProcessingFileID.clear();
+    m_previewCommands->clearPreviewImageAndRAWSettings();
     if (preferences != nullptr) {
         preferences->m_preferenceConfig->FolderPath.Set(folder);
         preferences->saveConfig();
@@ -281,6 +284,10 @@ void MainWindowController::didSelectFolderInTree(const std::string& folder) {
         observer->ResumeObserve();
     if (registry != nullptr)
         registry->ClearDisplayList();
+    const int32_t status = getProcessingStatus();
+    if (status == ProcessingStatusCropMode || status == ProcessingStatusCropModeReserved)
+        m_previewCommands->didChangePreviewPainCropMode(false);
+    m_panes.toolbarView.setHiddenCropControl(!m_availability->isActiveImageSupportedCrop());
     if (ActiveImageRecollection* recollection = ActiveImageRecollection::GetInstance()) {
         const std::string active = recollection->GetActiveImage(folder);
         if (!active.empty())
@@ -721,22 +728,37 @@ ThumbnailListData MainWindowNotifyHost::getExistSelectedFileList(const Thumbnail
     return m_owner.thumbnailListCommands().getExistSelectedFileList(list, loadThumbnailData());
 }
 
-void MainWindowNotifyHost::showList() {
-    setDataSource(loadThumbnailData());
+// The pane moves its progress work to the main thread itself.
+void MainWindowNotifyHost::resetProgressNum() {
+    m_owner.thumbnailPainView().resetProgressNum();
+}
+
+void MainWindowNotifyHost::setProgressNum(int32_t percent) {
+    m_owner.thumbnailPainView().setProgressNum(percent);
+}
+
+void MainWindowNotifyHost::setProgressHidden(bool hidden) {
+    m_owner.thumbnailPainView().setProgressHidden(hidden);
+}
+
+void MainWindowNotifyHost::setIsFolderLoading(bool loading) {
+    m_owner.thumbnailPainView().setIsFolderLoading(loading);
+}
+
+void MainWindowNotifyHost::closeDocMenu() {
+    m_owner.thumbnailPainView().closeDocMenu();
 }
 
 void MainWindowNotifyHost::updateThumbnailPain(bool rebuildSelection) {
-    (void)rebuildSelection;
-    showList();
+    m_owner.thumbnailListCommands().updateThumbnailPain(rebuildSelection);
 }
 
 void MainWindowNotifyHost::updateDisplayThumbnailPain() {
-    showList();
+    m_owner.thumbnailListCommands().updateDisplayThumbnailPain();
 }
 
 void MainWindowNotifyHost::updateThumbnailPainWithFileID(const std::string& fileID) {
-    (void)fileID;
-    showList();
+    m_owner.thumbnailListCommands().updateThumbnailPainWithFileID(fileID);
 }
 
 void MainWindowNotifyHost::restoreActiveThumbnail(const std::string& path) {
@@ -744,9 +766,7 @@ void MainWindowNotifyHost::restoreActiveThumbnail(const std::string& path) {
 }
 
 void MainWindowNotifyHost::selectFallbackFolder(const std::string& folder) {
-    m_owner.thumbnailPainView().setSelectedPath(folder);
-    m_owner.folderSelectOutLineView().setSelectPath(folder, true);
-    m_owner.thumbnailListCommands().changeFolderRefresh(folder);
+    m_owner.thumbnailListCommands().selectFallbackFolder(folder);
 }
 
 void MainWindowNotifyHost::doCameraConnectedProcess(bool connected) {

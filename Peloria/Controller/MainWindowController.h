@@ -133,13 +133,12 @@ public:
     void setDataSource(const ThumbnailListData& list) override;
     void lockThumbnailPainData() override { m_thumbnailPainDataLock.lock(); }
     void unlockThumbnailPainData() override { m_thumbnailPainDataLock.unlock(); }
-    // The placeholder thumbnail pane shows no load progress.
-    void resetProgressNum() override {}
-    void setProgressNum(int32_t) override {}
-    void setProgressHidden(bool) override {}
-    void hideProgress() override {}
-    void setIsFolderLoading(bool) override {}
-    void closeDocMenu() override {}
+    void resetProgressNum() override;
+    void setProgressNum(int32_t percent) override;
+    void setProgressHidden(bool hidden) override;
+    void hideProgress() override { setProgressHidden(true); }
+    void setIsFolderLoading(bool loading) override;
+    void closeDocMenu() override;
     ThumbnailListData loadThumbnailData() override;
     ThumbnailListData getExistSelectedFileList(const ThumbnailListData& list) override;
     void updateThumbnailPain(bool rebuildSelection) override;
@@ -161,9 +160,6 @@ public:
     void setCameraError(int64_t resultCode, const std::string& errorMsg) override;
 
 private:
-    // Shows the list in the thumbnail pane on the main thread.
-    void showList();
-
     MainWindowController& m_owner;
     // The thumbnail pane's lock, held while its data source is replaced.
     std::mutex m_thumbnailPainDataLock;
@@ -230,8 +226,8 @@ public:
     mainWindowDelegate& delegate() { return m_delegate; }
 
     // Members the command groups share, with their values after set-up.
-    int32_t sortOrder = 1;
-    uint32_t filterCondition = 0x408003;
+    std::atomic<int32_t> sortOrder{1};
+    std::atomic<uint32_t> filterCondition{0x408003};
     bool isNeedSetBeforeImage = false;
     std::atomic<bool> isFinishConvertImage{false};
     bool isNeedChangePreviewImage = false;
@@ -271,6 +267,8 @@ public:
     IThumbnailPainView& thumbnailPainView() { return m_panes.thumbnailPainView; }
     Dispatcher& dispatcherRef() { return m_dispatcher; }
     IPreviewPainView& previewPainView() { return m_panes.previewPainView; }
+    IToolbarView& toolbarView() { return m_panes.toolbarView; }
+    IRawSettingPainView& rawSettingPainView() { return m_panes.rawSettingPainView; }
 
     // AvailabilityContext.
     std::vector<std::string> copySelectedList() const override;

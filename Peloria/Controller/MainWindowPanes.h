@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Views/ThumbnailPain/ThumbnailToolMenu.h"
+
 // A thumbnail list entry: the file ID under the key "fileId".
 using ThumbnailDataSource = std::vector<std::string>;
 
@@ -28,6 +30,33 @@ public:
     virtual void setSelectedPathViewHidden(bool hidden) = 0;
     virtual void keyDown(int key, bool fromOtherController) = 0;
     virtual void keyUp(int key) = 0;
+    // The list commands' view of the pane; the defaults serve panes without the tools.
+    // The re-select list when it holds entries, else the selection.
+    virtual std::vector<std::string> getReSelectThumbnailList() const { return getSelectedFileIDList(); }
+    virtual void clearSelectedList() { setSelectedFileIDList({}); }
+    virtual void selectAll() {}
+    virtual bool isSelectAll() const { return false; }
+    virtual void setIsSelectAll(bool) {}
+    virtual bool isDeSelectAll() const { return false; }
+    virtual void setIsDeSelectAll(bool) {}
+    // The number of items of the strip's data source.
+    virtual int64_t itemCount() const { return 0; }
+    // The origin of the strip's visible bounds and its document width; false without a document.
+    virtual bool stripScrollPosition(double& x, double& y, double& width) const {
+        (void)x, (void)y, (void)width;
+        return false;
+    }
+    virtual void updateThumbnailItem(const std::string&) {}
+    virtual void setFilteringButtonState(uint32_t) {}
+    virtual void setToolButtonsEnabled(const ThumbnailToolButtonsEnabled&) {}
+    virtual void popUpMenu(ThumbnailMenuButton, const std::vector<ThumbnailPopupEntry>&) {}
+    virtual void setProgressHidden(bool) {}
+    virtual void showProgress() {}
+    virtual void setProgressNum(int32_t) {}
+    virtual void resetProgressNum() {}
+    virtual void setIsFolderLoading(bool) {}
+    virtual void closeDocMenu() {}
+    virtual void pushToolDocButton() {}
 };
 
 class IPreviewPainView {
@@ -47,6 +76,8 @@ public:
     virtual bool isShowEnableImage() const = 0;
     virtual bool isUpdatePreviewButtonHidden() const = 0;
     virtual void setPreviewIndicatorHidden(int32_t paneIndex, bool hidden) = 0;
+    // Pane 0's slide direction for the file shown next: 0 left, 1 right, 2 other.
+    virtual void setImageViewSlideDirection(int32_t, const std::string&) {}
 };
 
 class IToolbarView {
@@ -68,6 +99,7 @@ public:
     virtual void setHideSetting(bool hide) = 0;
     virtual void reloadData() = 0;
     virtual void setCurrentFileID(const std::string& fileID) = 0;
+    virtual std::string currentFileID() const { return {}; }
 };
 
 class IFolderSelectOutLineView {
@@ -77,6 +109,8 @@ public:
     virtual void makeRootOnly() = 0;
     virtual void setSelectPath(const std::string& path, bool reload) = 0;
     virtual void setEnabled(bool enabled) = 0;
+    // Reloads the tree.
+    virtual void folderRefresh() {}
 };
 
 class IPhotoInfoOutLineView {

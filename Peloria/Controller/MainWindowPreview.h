@@ -71,6 +71,7 @@ public:
     void delegateThumbnailPainActiveThumbnail(ThumbnailPainView*, const std::string& fileID) override;
     // Shows the active file of the thumbnail pane's selection, after the list was built again.
     void updatePreviewImage() override;
+    void clearPreviewImageAndRAWSettings() override { showImage(std::string()); }
     // The image of the file shown in the single pane; an empty ID clears the pane.
     void showImage(const std::string& fileID);
     // The file whose image the pane shows or will show next.

@@ -25,37 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using maincontrollertest::ProcessHome;
 
-class FakeWindowView : public IMainWindowView {
-public:
-    ScreenRect shown{0, 0, 0, 0};
-    bool zoomed = false;
-    bool fullScreen = false;
-    std::string title;
-    std::string cameraName;
-
-    void setWindowTitle(const std::string& text) override { title = text; }
-    double minimumWidth() const override { return 900; }
-    std::vector<ScreenFrames> screens() const override { return {{{0, 0, 1920, 1080}, {0, 0, 1920, 1055}}}; }
-    size_t mainScreenIndex() const override { return 0; }
-    ScreenRect frame() const override { return shown; }
-    void setFrame(const ScreenRect& frame) override { shown = frame; }
-    bool isZoomed() const override { return zoomed; }
-    bool isFullScreen() const override { return fullScreen; }
-    void performZoom() override { zoomed = true; }
-    void enterFullScreen(const ScreenRect& screenFrame) override {
-        shown = screenFrame;
-        fullScreen = true;
-    }
-    bool isProgressIndicatorViewHidden() const override { return true; }
-    void setProgressIndicatorViewHidden(bool) override {}
-    void createTooltipWindows() override {}
-    void setTitlePainLayout() override {}
-    void setViewColor() override {}
-    void setCameraName(const std::string& name) override { cameraName = name; }
-    void setBatteryRemain(int64_t, int64_t, int64_t, int64_t, int64_t, int64_t, int64_t, int64_t) override {}
-    void resetTitlePainView() override {}
-};
-
 class MainWindowControllerTest : public ::testing::Test {
 protected:
     ProcessHome& home = ProcessHome::Get();
@@ -63,7 +32,7 @@ protected:
     rcnvtest::TempDir images;
     MainController& core = MainController::GetInstance();
     apptest::RecordingMainWindowDelegate delegate;
-    FakeWindowView view;
+    apptest::FakeWindowView view;
     uitest::FakeDialogService dialogs;
     PlaceholderThumbnailPain* thumbnails = nullptr;
     PlaceholderPreviewPain* preview = nullptr;
@@ -122,7 +91,7 @@ TEST_F(MainWindowControllerTest, SetUpRestoresTheFrameAndTeardownStoresItOnce) {
     EXPECT_EQ(view.shown, (ScreenRect{0, 100, 900, 600}));
     EXPECT_EQ(view.title, Localizer::text("WINDOW_TITLE").toStdString());
     EXPECT_TRUE(controller.isFolderSearching());
-    EXPECT_EQ(controller.sortOrder, Layout().SortCondition.load());
+    EXPECT_EQ(controller.sortOrder.load(), Layout().SortCondition.load());
 
     view.shown = {12.8, 34.2, 1000.5, 700.9};
     view.zoomed = true;

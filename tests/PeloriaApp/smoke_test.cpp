@@ -17,10 +17,13 @@
 #include "CameraLibrarySession.h"
 #include "RawGen.h"
 #include "TempDir.h"
+#include "XvfbAppSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using xvfbapp::BrightPixels;
+using xvfbapp::Write;
 
 // A shot of the simulated camera's model.
 rawgen::OrwRecipe Shot(uint16_t orientation, int32_t rating) {
@@ -30,11 +33,6 @@ rawgen::OrwRecipe Shot(uint16_t orientation, int32_t rating) {
     return recipe;
 }
 
-void Write(const fs::path& path, const rawgen::Bytes& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path);
     std::stringstream text;
@@ -42,45 +40,20 @@ std::string ReadAll(const fs::path& path) {
     return text.str();
 }
 
-// Pixels much brighter than the dark panes: the strokes of text.
-int BrightPixels(const QImage& image, const QRect& area) {
-    int count = 0;
-    const QRect box = area.intersected(image.rect());
-    for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x)
-            if (QColor(image.pixel(x, y)).lightness() > 170)
-                ++count;
-    return count;
-}
-
 TEST(AppSmoke, StartsShowsTheCameraAndQuitsCleanly) {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform == nullptr || std::string(platform) != "xcb" || std::getenv("DISPLAY") == nullptr)
+    if (!xvfbapp::HasXServer())
         GTEST_SKIP() << "needs an X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
-    const fs::path build = std::getenv("PELORIA_BUILD_DIR");
-    testsupport::TempDir temp;
-    const fs::path home = temp / "home";
-    // Under the home folder, where the folder tree reaches it.
-    const fs::path samples = home / "Pictures" / "samples";
-    const fs::path lockRoot = temp / "lock";
-    // The logs are written where the user made their folder.
-    fs::create_directories(home / "Desktop" / "ovdbg");
-    fs::create_directories(home / "Pictures");
-    fs::create_directories(samples);
-    fs::create_directories(lockRoot);
+    const xvfbapp::AppHome app;
+    const fs::path& home = app.home;
+    const fs::path& samples = app.samples;
+    const fs::path& lockRoot = app.lockRoot;
     Write(samples / "P1010001.ORW", rawgen::GenerateOrw(Shot(1, -1)).bytes);
     Write(samples / "P1010002.ORW", rawgen::GenerateOrw(Shot(6, 3)).bytes);
     Write(samples / "P1010003.JPG", rawgen::PreviewJpeg(Shot(8, 5)));
-    const fs::path picture = build / "screenshots" / "main-window.png";
-    fs::create_directories(picture.parent_path());
-    fs::remove(picture);
-
-    const std::string command =
-        "env HOME=" + home.string() + " XDG_DATA_HOME=" + (home / "data").string() +
-        " XDG_CONFIG_HOME=" + (home / "config").string() + " PELORIA_LOCK_ROOT=" + lockRoot.string() +
-        " PELORIA_QUIT_WHEN_READY=1 PELORIA_SCREENSHOT=" + picture.string() + " timeout 240 " +
-        (build / "bin" / "Peloria").string() + " " + (samples / "P1010001.ORW").string();
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    int status = -1;
+    const fs::path picture =
+        app.RunAndPicture("main-window.png", (samples / "P1010001.ORW").string(), &status);
+    ASSERT_EQ(status, 0);
 
     QImage image(QString::fromStdString(picture.string()));
     ASSERT_FALSE(image.isNull()) << "no picture of the window";

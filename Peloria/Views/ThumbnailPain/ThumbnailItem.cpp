@@ -1,14 +1,28 @@
 #include "ThumbnailItem.h"
 
 #include <QCoreApplication>
+#include <QDrag>
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QUrl>
 #include <QPointer>
 #include <QThread>
 
 #include <cmath>
 
+#include "Common/ImageDecoder.h"
+#include "Common/Localizer.h"
+#include "Common/UIUtility.h"
 #include "DebugLog.h"
+#include "FileController.h"
+#include "ImageUtility.h"
 #include "MainController.h"
+#include "MainControllerRef.h"
+#include "PLRFileInfo.h"
+#include "PLRImageInfo.h"
 
 namespace {
 
@@ -34,7 +48,33 @@ uint32_t QtModifierFlags() {
     return flags;
 }
 
+// Drops of the application's own drags never reach a target inside it: they only copy elsewhere.
+class InternalDropRefusal : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (drop->mimeData() != nullptr && drop->mimeData()->hasFormat(ThumbnailItem::kDragMarker)) {
+                drop->setDropAction(Qt::IgnoreAction);
+                drop->ignore();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
+
+void ThumbnailItem::InstallDropRefusal() {
+    static InternalDropRefusal* filter = nullptr;
+    if (filter != nullptr || QCoreApplication::instance() == nullptr)
+        return;
+    filter = new InternalDropRefusal;
+    filter->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
+}
 
 void ThumbnailItem::SetModifierSource(std::function<uint32_t()> source) {
     g_modifierSource = std::move(source);
@@ -47,6 +87,8 @@ uint32_t ThumbnailItem::CurrentModifierFlags() {
 
 ThumbnailItem::ThumbnailItem() : m_contentView(new ThumbnailItemContentView) {
     m_contentView->setMouseUpHandler([this] { mouseUp(CurrentModifierFlags()); });
+    m_contentView->setContextMenuHandler([this](const QPoint& position) { openContextMenu(position); });
+    m_contentView->setDragHandler([this](const QPoint& point) { dragOperation(point); });
 }
 
 ThumbnailItem::~ThumbnailItem() {
@@ -230,4 +272,172 @@ void ThumbnailItem::delegateThumbnailContentSetRating(const std::string& fileID,
 bool ThumbnailItem::delegateThumbnailContentIsExistParent(const std::string& fileID) {
     ThumbnailItemDelegate* owner = delegate();
     return owner == nullptr || owner->delegateThumbnailItemIsExistParent(this, fileID);
+}
+
+// ---- context menu
+
+int64_t ThumbnailItem::CommonRating(const std::vector<std::string>& fileIDs) {
+    FileController* registry = MainController::GetInstance().GetFileController();
+    int64_t common = -1000;
+    for (const std::string& fileID : fileIDs) {
+        HeldRef<PLRFileInfo> info(registry != nullptr ? registry->GetFileInfo(fileID) : nullptr);
+        if (!info || info->m_objectInfo.Rating == -1)
+            return -1;
+        const int64_t rating = info->m_objectInfo.Rating;
+        if (common != -1000 && rating != common)
+            return -1;
+        common = rating;
+    }
+    return common;
+}
+
+QMenu* ThumbnailItem::createContextMenu(QWidget* parent) {
+    ThumbnailItemDelegate* owner = delegate();
+    if (owner != nullptr && owner->delegateThumbnailItemProcessingStatus(this) != 1)
+        return nullptr;
+    auto* menu = new QMenu(parent);
+    const std::string id = fileID();
+    const auto add = [this, menu](int tag, const char* key, std::function<void(ThumbnailItemDelegate&)> act) {
+        QAction* action = menu->addAction(Localizer::text(key));
+        action->setData(tag);
+        QObject::connect(action, &QAction::triggered, menu, [this, act] {
+            if (ThumbnailItemDelegate* current = delegate())
+                act(*current);
+        });
+        return action;
+    };
+    add(1, "CONTEXTMENU_COPY_CONVERSION_PROFILE",
+        [this, id](ThumbnailItemDelegate& d) { d.delegateThumbnailItemProfileCopy(this, id); });
+    add(2, "CONTEXTMENU_PASTE_CONVERSION_PROFILE",
+        [this, id](ThumbnailItemDelegate& d) { d.delegateThumbnailItemProfilePaste(this, id); });
+    menu->addSeparator();
+    add(3, "CONTEXTMENU_CONVERT",
+        [this](ThumbnailItemDelegate& d) { d.delegateThumbnailItemConvertImage(this); });
+    add(4, "MENU_IMAGE_COPY",
+        [this](ThumbnailItemDelegate& d) { d.delegateThumbnailItemSaveCopyImage(this); });
+    add(5, "MENU_IMAGE_DELETE",
+        [this](ThumbnailItemDelegate& d) { d.delegateThumbnailItemDeleteImage(this); });
+    menu->addSeparator();
+    add(6, "MENU_OPEN_FOLDER", [this](ThumbnailItemDelegate& d) { d.delegateThumbnailItemOpenFolder(this); });
+    QAction* openWith = menu->addAction(Localizer::text("MENU_OPEN_FILES"));
+    openWith->setData(7);
+    openWith->setMenu(new QMenu(menu));
+    QAction* ratingItem = menu->addAction(Localizer::text("MENU_SET_RATING"));
+    ratingItem->setData(8);
+    auto* ratings = new QMenu(menu);
+    ratingItem->setMenu(ratings);
+    const std::vector<std::string> selection =
+        owner != nullptr ? owner->delegateThumbnailItemSelectedItems(this) : std::vector<std::string>();
+    const int64_t common = CommonRating(selection);
+    for (int stars = 5; stars >= 0; --stars) {
+        const std::string key = "MENU_RATING_RATE" + std::to_string(stars);
+        QAction* action = ratings->addAction(Localizer::text(key.c_str()));
+        action->setData(stars);
+        action->setCheckable(true);
+        action->setChecked(common == stars);
+        QObject::connect(action, &QAction::triggered, menu, [this, stars] {
+            if (ThumbnailItemDelegate* current = delegate())
+                current->delegateThumbnailItemSetRating(
+                    this, current->delegateThumbnailItemSelectedItems(this), stars, false);
+        });
+    }
+    ratings->addSeparator();
+    for (int increase : {0, 1}) {
+        QAction* action = ratings->addAction(
+            Localizer::text(increase != 0 ? "MENU_INCREASE_RATING" : "MENU_DECREASE_RATING"));
+        action->setData(increase);
+        QObject::connect(action, &QAction::triggered, menu, [this, increase] {
+            if (ThumbnailItemDelegate* current = delegate())
+                current->delegateThumbnailItemChangeRating(
+                    this, current->delegateThumbnailItemSelectedItems(this), increase != 0);
+        });
+    }
+    menu->addSeparator();
+    add(9, "MENU_CAMERA_PROFILE_ATTACHED_PROFILE_COPY",
+        [this, id](ThumbnailItemDelegate& d) { d.delegateThumbnailItemCopyToCustomSettings(this, id); });
+    if (owner != nullptr)
+        owner->delegateThumbnailItemSetMenuState(this, menu);
+    return menu;
+}
+
+void ThumbnailItem::openContextMenu(const QPoint& globalPosition) {
+    QMenu* menu = createContextMenu(m_contentView.data());
+    if (menu == nullptr)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPosition);
+}
+
+// ---- drag-out
+
+std::vector<ThumbnailItem::DragItem> ThumbnailItem::dragItems(const QPointF& point) {
+    constexpr size_t kImagedFiles = 6;
+    constexpr int kDragImageSide = 512;
+    const std::string own = fileID();
+    ThumbnailItemDelegate* owner = delegate();
+    std::vector<std::string> files =
+        owner != nullptr ? owner->delegateThumbnailItemSelectedItems(this) : std::vector<std::string>();
+    if (std::find(files.begin(), files.end(), own) == files.end())
+        files = {own};
+    FileController* registry = MainController::GetInstance().GetFileController();
+    const QSizeF box =
+        m_contentView != nullptr ? QSizeF(m_contentView->imageRect().size()) : QSizeF(100, 100);
+    std::vector<DragItem> items;
+    for (const std::string& fileID : files) {
+        HeldRef<PLRFileInfo> info(registry != nullptr ? registry->GetFileInfo(fileID) : nullptr);
+        if (!info)
+            continue;
+        DragItem item{info->getFilePath(), {}, QRectF(0, 0, 256, 256)};
+        if (items.size() < kImagedFiles) {
+            HeldRef<PLRImageInfo> loaded(LoadImageInfo(info.get(), true));
+            if (loaded && loaded->GetImageBuffer() != nullptr)
+                item.image = ImageDecoder::Decode(loaded->GetImageBuffer(), loaded->GetImageBufferSize(),
+                                                  {QSize(kDragImageSide, kDragImageSide), true});
+            if (!item.image.isNull() && info->m_fileType == PLR_FILE_HEIF && loaded)
+                item.image = UIUtility::rotateImage(item.image, static_cast<int>(loaded->m_orientation));
+            if (item.image.isNull() && info->m_fileType == PLR_FILE_HEIF)
+                item.image = UIUtility::image("S_HEIFNG_THUMB");
+            // A file without an image cancels the whole drag.
+            if (item.image.isNull())
+                return {};
+            const double n = static_cast<double>(items.size());
+            const double iw = item.image.width(), ih = item.image.height();
+            const double s = std::min(box.width() / iw, box.height() / ih);
+            item.frame =
+                QRectF(point.x() + 5 * n - iw * s / 2, point.y() + 5 * n - ih * s / 2, iw * s, ih * s);
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+void ThumbnailItem::dragOperation(const QPoint& point) {
+    std::vector<DragItem> items = dragItems(QPointF(point));
+    if (items.empty() || m_contentView == nullptr)
+        return;
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const DragItem& item : items)
+        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(item.path)));
+    data->setUrls(urls);
+    // Recognised by the application's drop filter, which refuses drops inside the application.
+    data->setData(kDragMarker, QByteArray("1"));
+    auto* drag = new QDrag(m_contentView.data());
+    drag->setMimeData(data);
+    QRectF bounds;
+    for (const DragItem& item : items)
+        if (!item.image.isNull())
+            bounds = bounds.united(item.frame);
+    if (!bounds.isEmpty()) {
+        QPixmap picture(bounds.size().toSize());
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        for (const DragItem& item : items)
+            if (!item.image.isNull())
+                painter.drawImage(item.frame.translated(-bounds.topLeft()), item.image);
+        painter.end();
+        drag->setPixmap(picture);
+        drag->setHotSpot((QPointF(point) - bounds.topLeft()).toPoint());
+    }
+    drag->exec(Qt::CopyAction);
 }

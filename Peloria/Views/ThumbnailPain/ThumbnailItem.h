@@ -2,6 +2,11 @@
 // selected and active state, the click rule, and the reports to the pane.
 #pragma once
 
+#include <QImage>
+#include <QRectF>
+
+class QMenu;
+
 #include <QPointer>
 
 #include <functional>
@@ -41,6 +46,10 @@ public:
     virtual bool delegateThumbnailItemIsExistParent(ThumbnailItem* item, const std::string& fileID) = 0;
     // Mouse-up handling of the pane, reached by a cell's click before it toggles itself.
     virtual void delegateThumbnailItemPassMouseUp(ThumbnailItem* item) = 0;
+    // The processing status that decides whether the context menu opens (1: idle).
+    virtual int32_t delegateThumbnailItemProcessingStatus(ThumbnailItem*) { return 1; }
+    // Enables, disables or hides the context menu's items by their tags.
+    virtual void delegateThumbnailItemSetMenuState(ThumbnailItem*, QMenu*) {}
 };
 
 class ThumbnailItem : public ThumbnailCell,
@@ -81,7 +90,26 @@ public:
     // The selection click with the given modifier flags.
     void mouseUp(uint32_t modifierFlags);
 
+    // The rating every listed file shares: -1000 for no files, -1 for mixed, unrated or unknown files.
+    static int64_t CommonRating(const std::vector<std::string>& fileIDs);
+    // The context menu, filled; null while the application is busy. The caller owns it.
+    QMenu* createContextMenu(QWidget* parent);
+    // One dragged file: its path, and for the first six its image and frame in cell coordinates.
+    struct DragItem {
+        std::string path;
+        QImage image;
+        QRectF frame;
+    };
+    // The files a drag from the point takes; empty when a file among the first six has no image.
+    std::vector<DragItem> dragItems(const QPointF& point);
+    // The marker format that tells the application's own drags apart.
+    static constexpr const char* kDragMarker = "application/x-peloria-drag";
+    // Refuses the application's own drags wherever they are dropped inside it (once per process).
+    static void InstallDropRefusal();
+
 private:
+    void openContextMenu(const QPoint& globalPosition);
+    void dragOperation(const QPoint& point);
     bool canReadData() override;
     void setThumbnailImage(const ThumbnailImage& image) override;
     void delegateThumbnailContentSetRating(const std::string& fileID, int64_t rating) override;

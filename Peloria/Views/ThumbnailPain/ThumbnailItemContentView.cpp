@@ -1,5 +1,6 @@
 #include "ThumbnailItemContentView.h"
 
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -270,9 +271,27 @@ void ThumbnailItemContentView::resizeEvent(QResizeEvent* event) {
 
 void ThumbnailItemContentView::mousePressEvent(QMouseEvent* event) {
     m_pressedStar = starAt(event->position().toPoint());
+    m_dragStarted = false;
+}
+
+void ThumbnailItemContentView::mouseMoveEvent(QMouseEvent* event) {
+    // A drag starts with the first movement of a pressed button; no distance threshold.
+    if ((event->buttons() & Qt::LeftButton) == 0 || m_pressedStar >= 0 || m_dragStarted || !m_drag)
+        return;
+    m_dragStarted = true;
+    m_drag(event->position().toPoint());
+}
+
+void ThumbnailItemContentView::contextMenuEvent(QContextMenuEvent* event) {
+    if (m_contextMenu)
+        m_contextMenu(event->globalPos());
 }
 
 void ThumbnailItemContentView::mouseReleaseEvent(QMouseEvent* event) {
+    if (std::exchange(m_dragStarted, false)) {
+        m_pressedStar = -1;
+        return;
+    }
     const int star = starAt(event->position().toPoint());
     if (star >= 0 && star == m_pressedStar) {
         // Star 1 toggles: a click on the lit single star turns it off.

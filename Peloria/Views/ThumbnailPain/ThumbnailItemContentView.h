@@ -102,12 +102,19 @@ public:
     QRect imageRect() const;
     // A click outside the stars, handed to the cell.
     void setMouseUpHandler(std::function<void()> handler) { m_mouseUp = std::move(handler); }
+    // The context menu at a global position, and a drag that starts at a point of the widget.
+    void setContextMenuHandler(std::function<void(const QPoint&)> handler) {
+        m_contextMenu = std::move(handler);
+    }
+    void setDragHandler(std::function<void(const QPoint&)> handler) { m_drag = std::move(handler); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     PLRFileInfo* lookUp() const;
@@ -125,4 +132,7 @@ private:
     ThumbnailImageView* m_imageView;
     ThumbnailContentState m_state;
     std::function<void()> m_mouseUp;
+    std::function<void(const QPoint&)> m_contextMenu;
+    std::function<void(const QPoint&)> m_drag;
+    bool m_dragStarted = false;
 };

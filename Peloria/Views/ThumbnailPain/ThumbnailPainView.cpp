@@ -1,22 +1,82 @@
 #include "ThumbnailPainView.h"
 
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QStyle>
 #include <QLabel>
+#include <QMenu>
+#include <QAction>
+#include <QProgressBar>
 #include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "Common/Localizer.h"
+#include "Common/UIUtility.h"
 #include "DebugLog.h"
 #include "Dispatcher.h"
+#include "FileController.h"
 #include "MainController.h"
+#include "MainControllerRef.h"
+#include "PLRFileInfo.h"
+#include "Platform/Platform.h"
 #include "ThumbnailStripWidget.h"
 
 namespace {
 
 constexpr int32_t kStatusRatingChange = 16;
+constexpr int32_t kStatusIdle = 1;
+constexpr int32_t kStatusDialogOpen = 13;
+constexpr uint32_t kKindUnsupported = 0x2;
+constexpr int kButtonSide = 26;
+
+enum ToolIndex { kSort, kSupportOnly, kOrwOnly, kLink, kRating, kToolCount };
+
+// The tool dock: a pop-up that reports when it appears and disappears and closes on Esc.
+class ToolDocPopup : public QWidget {
+public:
+    ToolDocPopup(QWidget* parent, std::function<void()> appeared, std::function<void()> disappeared)
+        : QWidget(parent, Qt::Popup), m_appeared(std::move(appeared)), m_disappeared(std::move(disappeared)) {
+        setObjectName("ThumbnailToolDocView");
+        setAutoFillBackground(true);
+        QPalette colours = palette();
+        colours.setColor(QPalette::Window, QColor(0, 0, 0));
+        setPalette(colours);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        m_appeared();
+    }
+    void hideEvent(QHideEvent* event) override {
+        QWidget::hideEvent(event);
+        m_disappeared();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape)
+            close();
+    }
+
+private:
+    std::function<void()> m_appeared;
+    std::function<void()> m_disappeared;
+};
+
+QToolButton* MakeToolButton(QWidget* parent, const char* name, const char* toolTipKey, bool focus) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setFixedSize(kButtonSide, kButtonSide);
+    button->setIconSize(QSize(kButtonSide - 4, kButtonSide - 8));
+    button->setToolTip(Localizer::text(toolTipKey));
+    if (!focus)
+        button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
 
 } // namespace
 
@@ -31,15 +91,46 @@ ThumbnailPainView::ThumbnailPainView(Dispatcher& dispatcher, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    auto* bar = new QWidget;
+    bar->setObjectName("sortAndFilterGroupView");
+    bar->setFixedHeight(static_cast<int>(kBarHeight));
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(8, 0, 8, 0);
     m_counters->setObjectName("categoryNumberView");
-    m_counters->setFixedHeight(static_cast<int>(kBarHeight));
-    m_counters->setContentsMargins(8, 0, 8, 0);
-    m_counters->setStyleSheet("color: rgb(200, 200, 200);");
-    layout->addWidget(m_counters);
+    m_counters->setStyleSheet("color: rgb(160, 160, 160);");
+    m_counters->installEventFilter(this);
+    barLayout->addWidget(m_counters);
+    m_pathLabel = new QLabel;
+    m_pathLabel->setObjectName("txtSelectedPath");
+    m_pathLabel->setStyleSheet("color: rgb(160, 160, 160);");
+    barLayout->addWidget(m_pathLabel, 1);
+    m_progressPanel = new QWidget;
+    m_progressPanel->setObjectName("thumbnailProgressBaseView");
+    auto* progressLayout = new QHBoxLayout(m_progressPanel);
+    progressLayout->setContentsMargins(0, 0, 0, 0);
+    m_progressLabel = new QLabel("0%");
+    m_progressLabel->setObjectName("lblLoadProgress");
+    m_progressLabel->setStyleSheet("color: rgb(160, 160, 160);");
+    m_progressBar = new QProgressBar;
+    m_progressBar->setObjectName("loadProgress");
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setTextVisible(false);
+    m_progressBar->setFixedHeight(8);
+    progressLayout->addWidget(m_progressLabel);
+    progressLayout->addWidget(m_progressBar, 1);
+    m_progressPanel->hide();
+    barLayout->addWidget(m_progressPanel, 1);
+    layout->addWidget(bar);
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    buildTools();
+    body->addWidget(m_toolColumn);
     m_strip->setObjectName("thumbnailScrollView");
     m_strip->setFrameShape(QFrame::NoFrame);
     m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    layout->addWidget(m_strip, 1);
+    body->addWidget(m_strip, 1);
+    layout->addLayout(body, 1);
     m_scrollView = std::make_unique<ThumbnailScrollView>(
         dispatcher, m_strip, [] { return std::make_shared<ThumbnailItem>(); }, QSizeF(100, 100));
     m_strip->setScrollView(m_scrollView.get());
@@ -47,6 +138,7 @@ ThumbnailPainView::ThumbnailPainView(Dispatcher& dispatcher, QWidget* parent)
     m_scrollView->setDataSource({}, this);
     adjustItemSizeForScrollerStyle();
     setSelectedNum(0);
+    ThumbnailItem::InstallDropRefusal();
 }
 
 ThumbnailPainView::~ThumbnailPainView() {
@@ -87,6 +179,7 @@ void ThumbnailPainView::adjustItemSizeForScrollerStyle() {
 void ThumbnailPainView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     adjustItemSizeForScrollerStyle();
+    layoutTools();
 }
 
 int64_t ThumbnailPainView::findThumbnailItemIndexWithFileIDStr(const std::string& fileID) const {
@@ -124,7 +217,10 @@ void ThumbnailPainView::setSelectedNum(int64_t count) {
 
 void ThumbnailPainView::setTotalNum(int64_t count) {
     m_totalNum = count;
-    m_counters->setText(QString("%1 / %2").arg(m_selectedNum).arg(m_totalNum));
+    const auto capped = [](int64_t n) {
+        return CappedCount(static_cast<int32_t>(std::min<int64_t>(n, 9999)));
+    };
+    m_counters->setText(QString("%1 / %2").arg(capped(m_selectedNum)).arg(capped(m_totalNum)));
 }
 
 void ThumbnailPainView::updateItemAt(int64_t index) {
@@ -325,7 +421,7 @@ void ThumbnailPainView::doPressKeySelectEvent(uint16_t key) {
 
 void ThumbnailPainView::keyDown(int key, bool fromOtherController) {
     (void)fromOtherController;
-    if (m_status && m_status() == kStatusRatingChange)
+    if ((m_status && m_status() == kStatusRatingChange) || isToolDocOpen())
         return;
     const uint16_t code = key == Qt::Key_Left ? kKeyLeft : key == Qt::Key_Right ? kKeyRight : 0;
     if (code == 0)
@@ -354,4 +450,436 @@ void ThumbnailPainView::keyReleaseEvent(QKeyEvent* event) {
         m_selectMode = 0;
     if (!event->isAutoRepeat())
         keyUp(event->key());
+}
+
+// ---- tools
+
+void ThumbnailPainView::buildTools() {
+    static constexpr const char* kNames[kToolCount] = {
+        "thumbnailSortButton", "thumbnailTargetOnlySupportButton", "thumbnailTargetOnlyORWButton",
+        "thumbnailORWLinkButton", "thumbnailTargetRatingButton"};
+    static constexpr const char* kDockNames[kToolCount] = {
+        "toolDocSortButton", "toolDocTargetOnlySupportButton", "toolDocTargetOnlyORWButton",
+        "toolDocORWLinkButton", "toolDocTargetRatingButton"};
+    static constexpr const char* kToolTips[kToolCount] = {
+        "ToolTip_Caption_Sort", "ToolTip_Caption_SupportOnly", "ToolTip_Caption_RAWOnly",
+        "MENU_LINK_ORIGINAL_RAW_FILE", "MENU_IMAGE_FILTER_BY_RATING"};
+    m_toolColumn = new QWidget;
+    m_toolColumn->setObjectName("toolColumn");
+    m_toolColumn->setFixedWidth(kButtonSide + 8);
+    auto* column = new QVBoxLayout(m_toolColumn);
+    column->setContentsMargins(4, 0, 4, 0);
+    column->setSpacing(0);
+    m_viewTools = new QWidget;
+    m_viewTools->setObjectName("viewTools");
+    auto* tools = new QVBoxLayout(m_viewTools);
+    tools->setContentsMargins(0, 0, 0, 0);
+    tools->setSpacing(6);
+    m_toolDocView = new ToolDocPopup(
+        this, [this] { toolDocDidAppear(); }, [this] { toolDocDidDisappear(); });
+    auto* dock = new QHBoxLayout(m_toolDocView);
+    dock->setContentsMargins(6, 6, 6, 6);
+    for (int i = 0; i < kToolCount; ++i) {
+        m_barButtons[static_cast<size_t>(i)] = MakeToolButton(m_viewTools, kNames[i], kToolTips[i], true);
+        tools->addWidget(m_barButtons[static_cast<size_t>(i)]);
+        m_dockButtons[static_cast<size_t>(i)] =
+            MakeToolButton(m_toolDocView, kDockNames[i], kToolTips[i], false);
+        dock->addWidget(m_dockButtons[static_cast<size_t>(i)]);
+    }
+    m_docMenuButton = MakeToolButton(m_toolColumn, "docMenuButton", "ToolTip_Caption_Sort", true);
+    column->addStretch(1);
+    column->addWidget(m_viewTools);
+    column->addWidget(m_docMenuButton);
+    column->addStretch(1);
+    const auto sendFilter = [this](FilterSender sender) {
+        if (m_delegate != nullptr)
+            m_delegate->didSelectFilterButton(this, sender);
+    };
+    const auto sendSort = [this] {
+        if (m_delegate != nullptr)
+            m_delegate->didSelectThumbnailSortButton(this);
+    };
+    const auto sendRating = [this] {
+        if (m_delegate != nullptr)
+            m_delegate->didSelectThumbnailRatingButton(this);
+    };
+    for (bool inDock : {false, true}) {
+        const std::array<QToolButton*, 5>& buttons = inDock ? m_dockButtons : m_barButtons;
+        connect(buttons[kSort], &QToolButton::clicked, this, sendSort);
+        connect(buttons[kRating], &QToolButton::clicked, this, sendRating);
+        connect(buttons[kSupportOnly], &QToolButton::clicked, this, [sendFilter, inDock] {
+            sendFilter(inDock ? FilterSender::DockSupportButton : FilterSender::PaneSupportButton);
+        });
+        connect(buttons[kOrwOnly], &QToolButton::clicked, this, [sendFilter, inDock] {
+            sendFilter(inDock ? FilterSender::DockOrwButton : FilterSender::PaneOrwButton);
+        });
+        connect(buttons[kLink], &QToolButton::clicked, this, [sendFilter, inDock] {
+            sendFilter(inDock ? FilterSender::DockLinkButton : FilterSender::PaneLinkButton);
+        });
+    }
+    connect(m_docMenuButton, &QToolButton::clicked, this, [this] {
+        if (m_delegate != nullptr)
+            m_delegate->didPushThumbnailToolDocButton(this);
+    });
+    setSortButtonState(1);
+    setFilteringButtonState(0x408003);
+    layoutTools();
+}
+
+void ThumbnailPainView::layoutTools() {
+    if (m_viewTools == nullptr)
+        return;
+    const bool roomy = height() >= kToolsHeight;
+    m_viewTools->setVisible(roomy);
+    m_docMenuButton->setVisible(!roomy);
+}
+
+void ThumbnailPainView::setButtonImages(QToolButton* bar, QToolButton* dock, const ButtonImages& images) {
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(UIUtility::image(images.normal)), QIcon::Normal);
+    icon.addPixmap(QPixmap::fromImage(UIUtility::image(images.alternate)), QIcon::Active);
+    for (QToolButton* button : {bar, dock}) {
+        if (button == nullptr)
+            continue;
+        button->setIcon(icon);
+        button->setProperty("imageName", QString::fromStdString(images.normal));
+    }
+}
+
+void ThumbnailPainView::setSortButtonState(int32_t sortOrder) {
+    if (const std::optional<ButtonImages> images = SortButtonImages(sortOrder))
+        setButtonImages(m_barButtons[kSort], m_dockButtons[kSort], *images);
+}
+
+void ThumbnailPainView::setFilteringButtonState(uint32_t condition) {
+    const FilterButtonImages images = FilterButtonImagesFor(condition);
+    setButtonImages(m_barButtons[kSupportOnly], m_dockButtons[kSupportOnly], images.supportOnly);
+    setButtonImages(m_barButtons[kOrwOnly], m_dockButtons[kOrwOnly], images.orwOnly);
+    setButtonImages(m_barButtons[kLink], m_dockButtons[kLink], images.link);
+    if (images.rating)
+        setButtonImages(m_barButtons[kRating], m_dockButtons[kRating], *images.rating);
+    setButtonImages(m_docMenuButton, nullptr, images.dock);
+}
+
+void ThumbnailPainView::setToolButtonsEnabled(const ThumbnailToolButtonsEnabled& enabled) {
+    const bool states[kToolCount] = {enabled.sort, enabled.supportOnly, enabled.orwOnly, enabled.link,
+                                     enabled.rating};
+    for (int i = 0; i < kToolCount; ++i)
+        m_barButtons[static_cast<size_t>(i)]->setEnabled(states[i]);
+    m_dockButtons[kSupportOnly]->setEnabled(enabled.supportOnly);
+    m_docMenuButton->setEnabled(enabled.dock);
+}
+
+void ThumbnailPainView::popUpMenu(ThumbnailMenuButton which,
+                                  const std::vector<ThumbnailPopupEntry>& entries) {
+    const int index = which == ThumbnailMenuButton::Sort ? kSort : kRating;
+    QToolButton* button = isToolDocOpen() ? m_dockButtons[static_cast<size_t>(index)]
+                                          : m_barButtons[static_cast<size_t>(index)];
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const std::function<void(QMenu*, const std::vector<ThumbnailPopupEntry>&)> fill =
+        [this, &fill](QMenu* into, const std::vector<ThumbnailPopupEntry>& list) {
+            for (const ThumbnailPopupEntry& entry : list) {
+                if (entry.action == ThumbnailPopupEntry::Action::Separator) {
+                    into->addSeparator();
+                } else if (entry.action == ThumbnailPopupEntry::Action::Submenu) {
+                    fill(into->addMenu(QString::fromStdString(entry.title)), entry.submenu);
+                } else {
+                    QAction* action = into->addAction(QString::fromStdString(entry.title));
+                    action->setCheckable(true);
+                    action->setChecked(entry.checked);
+                    connect(action, &QAction::triggered, this, [this, entry] {
+                        if (m_delegate != nullptr)
+                            m_delegate->didSelectPopupEntry(this, entry);
+                    });
+                }
+            }
+        };
+    fill(menu, entries);
+    // At the button's corner: its right edge, level with its top.
+    menu->popup(button->mapToGlobal(QPoint(button->width(), 0)));
+}
+
+bool ThumbnailPainView::isToolDocOpen() const {
+    return m_toolDocView != nullptr && m_toolDocView->isVisible();
+}
+
+void ThumbnailPainView::pushToolDocButton() {
+    if (isToolDocOpen())
+        return;
+    m_docMenuButton->setFocus();
+    m_toolDocView->adjustSize();
+    m_toolDocView->move(m_docMenuButton->mapToGlobal(QPoint(m_docMenuButton->width(), 0)));
+    m_toolDocView->show();
+}
+
+void ThumbnailPainView::closeDocMenu() {
+    if (!Platform::IsMainThread()) {
+        m_dispatcher.PostToMain([this] { closeDocMenu(); });
+        return;
+    }
+    if (isToolDocOpen())
+        m_toolDocView->close();
+}
+
+void ThumbnailPainView::toolDocDidAppear() {
+    // The in-memory layout: reading the file again would drop changes not saved yet.
+    uint32_t condition = m_toolDoc.filterCondition ? m_toolDoc.filterCondition() : 0x408003;
+    const bool connected = m_toolDoc.isConnected && m_toolDoc.isConnected();
+    m_dockButtons[kSupportOnly]->setEnabled(connected);
+    if (!connected)
+        condition |= kKindUnsupported;
+    setFilteringButtonState(condition);
+    if (m_toolDoc.sortCondition)
+        setSortButtonState(m_toolDoc.sortCondition());
+    if (m_toolDoc.setProcessingStatus)
+        m_toolDoc.setProcessingStatus(kStatusDialogOpen);
+}
+
+void ThumbnailPainView::toolDocDidDisappear() {
+    if (m_toolDoc.setProcessingStatus)
+        m_toolDoc.setProcessingStatus(kStatusIdle);
+    m_strip->setFocus();
+}
+
+// ---- progress and path bar
+
+bool ThumbnailPainView::isProgressShown() const {
+    return !m_progressPanel->isHidden();
+}
+
+void ThumbnailPainView::setProgressHidden(bool hidden) {
+    if (!Platform::IsMainThread()) {
+        m_dispatcher.PostToMain([this, hidden] { setProgressHidden(hidden); });
+        return;
+    }
+    m_progressPanel->setVisible(!hidden);
+    setSelectedPathViewHidden(!hidden);
+}
+
+void ThumbnailPainView::resetProgressNum() {
+    if (!Platform::IsMainThread()) {
+        m_dispatcher.PostToMain([this] { resetProgressNum(); });
+        return;
+    }
+    m_progress.reset();
+    m_progressLabel->setText("0%");
+    m_progressBar->setValue(0);
+}
+
+void ThumbnailPainView::setProgressNum(int32_t percent) {
+    if (!Platform::IsMainThread()) {
+        m_dispatcher.PostToMain([this, percent] { setProgressNum(percent); });
+        return;
+    }
+    if (!m_progress.set(percent))
+        return;
+    m_progressLabel->setText(QString("%1%").arg(percent));
+    m_progressBar->setValue(std::clamp(percent, 0, 100));
+}
+
+void ThumbnailPainView::setSelectedPath(const std::string& path) {
+    m_selectedPath = path;
+    m_pathLabel->setText(QString::fromStdString(UIUtility::createDisplayPathString(path)));
+    m_pathLabel->setToolTip(QString::fromStdString(path));
+    resetProgressNum();
+}
+
+void ThumbnailPainView::setSelectedPathViewHidden(bool hidden) {
+    m_pathLabel->setVisible(!hidden);
+}
+
+// ---- selection relays
+
+void ThumbnailPainView::clearSelectedList() {
+    m_selectedThumbnailList.removeAllObjects();
+    setSelectedNum(0);
+}
+
+void ThumbnailPainView::selectAll() {
+    PLR_TRACE();
+    if (static_cast<size_t>(m_fileIDList.size()) == m_selectedThumbnailList.count())
+        return;
+    m_isSelectAll = !m_fileIDList.empty();
+    m_isDeSelectAll = false;
+    PLR_TRACE_LOG("update selectedThumbnailList START");
+    std::string anchor = m_selectedThumbnailList.firstObject();
+    std::vector<std::string> all;
+    if (!anchor.empty())
+        all.push_back(anchor);
+    for (const std::string& fileID : m_fileIDList)
+        if (fileID != anchor)
+            all.push_back(fileID);
+    if (anchor.empty() && !all.empty())
+        anchor = all.front();
+    m_selectedThumbnailList.setList(all);
+    PLR_TRACE_LOG("update selectedThumbnailList END");
+    if (m_isSelectAll)
+        m_isSelectAll = m_selectedThumbnailList.count() != m_fileIDList.size();
+    if (!anchor.empty())
+        doSelectAction(true, anchor);
+    reloadData();
+    refreshThumbnailItem();
+    setSelectedNum(static_cast<int64_t>(m_selectedThumbnailList.count()));
+}
+
+bool ThumbnailPainView::stripScrollPosition(double& x, double& y, double& width) const {
+    ThumbnailDocumentView* document = m_scrollView->documentView();
+    if (document == nullptr)
+        return false;
+    x = m_strip->horizontalScrollBar()->value();
+    y = 0;
+    width = document->frame().width();
+    return true;
+}
+
+void ThumbnailPainView::updateThumbnailItem(const std::string& fileID) {
+    if (!Platform::IsMainThread()) {
+        m_dispatcher.PostToMain([this, fileID] { updateThumbnailItem(fileID); });
+        return;
+    }
+    updateItemAt(findThumbnailItemIndexWithFileIDStr(fileID));
+}
+
+std::string ThumbnailPainView::ratingTooltip(uint32_t condition) const {
+    RatingCounts counts;
+    counts.total = m_fileIDList.size();
+    counts.selected = m_selectedThumbnailList.count();
+    FileController* registry = MainController::GetInstance().GetFileController();
+    for (const std::string& fileID : m_fileIDList) {
+        HeldRef<PLRFileInfo> info(registry != nullptr ? registry->GetFileInfo(fileID) : nullptr);
+        if (info)
+            counts.add(info->m_fileType == PLR_FILE_ORW, m_selectedThumbnailList.containsObject(fileID),
+                       info->m_objectInfo.Rating);
+    }
+    return RatingTooltip(counts, condition);
+}
+
+bool ThumbnailPainView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_counters && event->type() == QEvent::Enter) {
+        const uint32_t condition = m_toolDoc.filterCondition ? m_toolDoc.filterCondition() : 0x408003;
+        m_counters->setToolTip(QString::fromStdString(ratingTooltip(condition)));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- context menu state
+
+namespace {
+
+// Runs the check on the file's record; false for a file the registry does not know.
+template <typename Check> bool WithRecord(const std::string& fileID, Check check) {
+    FileController* registry = MainController::GetInstance().GetFileController();
+    HeldRef<PLRFileInfo> info(registry != nullptr ? registry->GetFileInfo(fileID) : nullptr);
+    return info && check(*info.get());
+}
+
+} // namespace
+
+bool ThumbnailPainView::isContainsSupportOrw(const std::vector<std::string>& fileIDs) const {
+    if (!m_toolDoc.isConnected || !m_toolDoc.isConnected())
+        return false;
+    return std::any_of(fileIDs.begin(), fileIDs.end(), [](const std::string& fileID) {
+        return WithRecord(fileID, [](const PLRFileInfo& info) {
+            return info.m_fileType == PLR_FILE_ORW && info.m_supportCode == 1;
+        });
+    });
+}
+
+bool ThumbnailPainView::isContainsSupportRating(const std::vector<std::string>& fileIDs) const {
+    return std::any_of(fileIDs.begin(), fileIDs.end(), [](const std::string& fileID) {
+        return WithRecord(fileID, [](const PLRFileInfo& info) {
+            return info.m_objectInfo.Rating != -1 || info.m_objectInfo.OVRating >= 0;
+        });
+    });
+}
+
+bool ThumbnailPainView::isInvalidImagesOnly() const {
+    const std::vector<std::string> selection = m_selectedThumbnailList.copySelectedList();
+    if (selection.empty())
+        return false;
+    return std::none_of(selection.begin(), selection.end(), [](const std::string& fileID) {
+        return WithRecord(fileID, [](const PLRFileInfo& info) { return info.m_firstError == 0; });
+    });
+}
+
+bool ThumbnailPainView::isSelectedSupportImages() const {
+    const std::vector<std::string> selection = m_selectedThumbnailList.copySelectedList();
+    return !selection.empty() && !isInvalidImagesOnly() && isContainsSupportOrw(selection);
+}
+
+bool ThumbnailPainView::isSelectedRatingSupportImages() const {
+    const std::vector<std::string> selection = m_selectedThumbnailList.copySelectedList();
+    return !selection.empty() && isContainsSupportRating(selection);
+}
+
+bool ThumbnailPainView::isSupportedImageHasProfile(const std::string& fileID) const {
+    return WithRecord(fileID, [](const PLRFileInfo& info) {
+        return info.m_firstError == 0 && info.m_supportCode == 1 && info.m_attachedProfile == 1;
+    });
+}
+
+void ThumbnailPainView::delegateThumbnailItemSetMenuState(ThumbnailItem* item, QMenu* menu) {
+    const bool idle = !m_status || m_status() == kStatusIdle;
+    const std::string fileID = item != nullptr ? item->fileID() : std::string();
+    const bool hasSelection = m_selectedThumbnailList.count() != 0;
+    const bool connected = m_toolDoc.isConnected && m_toolDoc.isConnected();
+    MainController& core = MainController::GetInstance();
+    const bool customSlots = connected && core.IsCustomSettingSupported();
+    for (QAction* action : menu->actions()) {
+        bool ok = false;
+        const int tag = action->data().toInt(&ok);
+        if (!ok || action->isSeparator())
+            continue;
+        if (!idle) {
+            action->setEnabled(false);
+            continue;
+        }
+        switch (tag) {
+        case 1:
+            action->setEnabled(true);
+            action->setVisible(isSupportedImageHasProfile(fileID));
+            break;
+        case 2: {
+            const bool copied = core.CheckCopiedProfile();
+            if (m_selectedThumbnailList.containsObject(fileID))
+                action->setEnabled(isSelectedSupportImages() && copied);
+            else
+                WithRecord(fileID, [&](const PLRFileInfo& info) {
+                    action->setEnabled(isContainsSupportOrw({fileID}) && info.m_firstError == 0 && copied);
+                    return true;
+                });
+            break;
+        }
+        case 3:
+            action->setEnabled(connected && isSelectedSupportImages());
+            break;
+        case 4:
+        case 5:
+        case 7:
+            action->setEnabled(hasSelection);
+            break;
+        case 6:
+            action->setEnabled(true);
+            break;
+        case 8:
+            action->setEnabled(isSelectedRatingSupportImages());
+            break;
+        case 9:
+            action->setVisible(customSlots);
+            if (customSlots)
+                action->setEnabled(WithRecord(fileID, [](const PLRFileInfo& info) {
+                    return info.m_supportCode == 1 &&
+                           (info.m_fileType == PLR_FILE_ORW || info.m_attachedProfile == 1);
+                }));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void ThumbnailPainView::delegateThumbnailItemOpenFolder(ThumbnailItem*) {
+    if (m_delegate != nullptr)
+        m_delegate->delegateThumbnailPainOpenFolder(this);
 }

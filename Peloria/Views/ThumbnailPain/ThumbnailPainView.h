@@ -4,7 +4,9 @@
 
 #include <QWidget>
 
+#include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,11 +15,14 @@
 
 #include "Controller/MainWindowPanes.h"
 #include "ThumbnailItem.h"
+#include "ThumbnailPainTools.h"
 #include "ThumbnailScrollView.h"
 #include "ThumbnailSelectedList.h"
 
 class Dispatcher;
 class QLabel;
+class QProgressBar;
+class QToolButton;
 class ThumbnailPainView;
 class ThumbnailStripWidget;
 
@@ -33,6 +38,13 @@ public:
     virtual void delegateThumbnailPainSetRating(ThumbnailPainView*, const std::vector<std::string>&, int64_t,
                                                 bool) {}
     virtual bool delegateThumbnailPainIsExistParent(ThumbnailPainView*, const std::string&) { return true; }
+    virtual void delegateThumbnailPainOpenFolder(ThumbnailPainView*) {}
+    // The tool buttons and the entries of their pop-up menus.
+    virtual void didSelectFilterButton(ThumbnailPainView*, FilterSender) {}
+    virtual void didSelectThumbnailSortButton(ThumbnailPainView*) {}
+    virtual void didSelectThumbnailRatingButton(ThumbnailPainView*) {}
+    virtual void didSelectPopupEntry(ThumbnailPainView*, const ThumbnailPopupEntry&) {}
+    virtual void didPushThumbnailToolDocButton(ThumbnailPainView*) {}
 };
 
 class ThumbnailPainView : public QWidget,
@@ -71,11 +83,54 @@ public:
     void setIsManualScrolled(bool manual) override { m_scrollView->setIsManualScrolled(manual); }
     void setActivePreviewIndex(int32_t index) override { m_activePreviewIndex = index; }
     void setSplitMode(int32_t mode) override { m_splitMode = mode; }
-    void setSortButtonState(int32_t) override {}
-    void setSelectedPath(const std::string&) override {}
-    void setSelectedPathViewHidden(bool) override {}
+    void setSortButtonState(int32_t sortOrder) override;
+    void setSelectedPath(const std::string& path) override;
+    void setSelectedPathViewHidden(bool hidden) override;
     void keyDown(int key, bool fromOtherController) override;
     void keyUp(int key) override;
+    std::vector<std::string> getReSelectThumbnailList() const override { return getSelectedFileIDList(); }
+    void clearSelectedList() override;
+    void selectAll() override;
+    bool isSelectAll() const override { return m_isSelectAll; }
+    void setIsSelectAll(bool on) override { m_isSelectAll = on; }
+    bool isDeSelectAll() const override { return m_isDeSelectAll; }
+    void setIsDeSelectAll(bool on) override { m_isDeSelectAll = on; }
+    int64_t itemCount() const override { return static_cast<int64_t>(m_fileIDList.size()); }
+    bool stripScrollPosition(double& x, double& y, double& width) const override;
+    void updateThumbnailItem(const std::string& fileID) override;
+    void setFilteringButtonState(uint32_t condition) override;
+    void setToolButtonsEnabled(const ThumbnailToolButtonsEnabled& enabled) override;
+    void popUpMenu(ThumbnailMenuButton button, const std::vector<ThumbnailPopupEntry>& entries) override;
+    void setProgressHidden(bool hidden) override;
+    void showProgress() override { setProgressHidden(false); }
+    void closeDocMenu() override;
+    void pushToolDocButton() override;
+
+    // What the tool dock reads when it opens and the processing status it sets while open.
+    struct ToolDocServices {
+        std::function<uint32_t()> filterCondition;
+        std::function<int32_t()> sortCondition;
+        std::function<bool()> isConnected;
+        std::function<void(int32_t)> setProcessingStatus;
+    };
+    void setToolDocServices(ToolDocServices services) { m_toolDoc = std::move(services); }
+    bool isToolDocOpen() const;
+    // Load progress; the value only rises while a folder loads.
+    void setProgressNum(int32_t percent) override;
+    void resetProgressNum() override;
+    void setIsFolderLoading(bool loading) override { m_progress.setIsFolderLoading(loading); }
+    int32_t progressNum() const { return m_progress.value(); }
+    bool isProgressShown() const;
+    // The counters' rating breakdown for the filter condition.
+    std::string ratingTooltip(uint32_t condition) const;
+    // The bar's and the tool dock's buttons (tests and screenshots).
+    QToolButton* barButton(int index) const { return m_barButtons[static_cast<size_t>(index)]; }
+    QToolButton* dockButton(int index) const { return m_dockButtons[static_cast<size_t>(index)]; }
+    QToolButton* docMenuButton() const { return m_docMenuButton; }
+    QLabel* countersLabel() const { return m_counters; }
+    QLabel* pathLabel() const { return m_pathLabel; }
+    // Tools for a pane at least this high, else the dock button.
+    static constexpr double kToolsHeight = 236.0;
 
     // Selection.
     void deSelectAll();
@@ -98,7 +153,7 @@ public:
     void delegateThumbnailItemConvertImage(ThumbnailItem*) override {}
     void delegateThumbnailItemSaveCopyImage(ThumbnailItem*) override {}
     void delegateThumbnailItemDeleteImage(ThumbnailItem*) override {}
-    void delegateThumbnailItemOpenFolder(ThumbnailItem*) override {}
+    void delegateThumbnailItemOpenFolder(ThumbnailItem*) override;
     void delegateThumbnailItemCopyToCustomSettings(ThumbnailItem*, const std::string&) override {}
     void delegateThumbnailItemSelect(ThumbnailItem* item, const std::string& fileID, bool isSelect) override;
     void delegateThumbnailItemMouseDown(ThumbnailItem* item, const std::string& fileID) override;
@@ -113,8 +168,21 @@ public:
     void delegateThumbnailItemChangeRating(ThumbnailItem*, const std::vector<std::string>&, bool) override {}
     bool delegateThumbnailItemIsExistParent(ThumbnailItem*, const std::string& fileID) override;
     void delegateThumbnailItemPassMouseUp(ThumbnailItem*) override;
+    int32_t delegateThumbnailItemProcessingStatus(ThumbnailItem*) override {
+        return m_status ? m_status() : 1;
+    }
+    void delegateThumbnailItemSetMenuState(ThumbnailItem* item, QMenu* menu) override;
+
+    // The context menu's checks over the selection.
+    bool isContainsSupportOrw(const std::vector<std::string>& fileIDs) const;
+    bool isContainsSupportRating(const std::vector<std::string>& fileIDs) const;
+    bool isInvalidImagesOnly() const;
+    bool isSelectedSupportImages() const;
+    bool isSelectedRatingSupportImages() const;
+    bool isSupportedImageHasProfile(const std::string& fileID) const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -125,10 +193,29 @@ private:
     void setSelectedNum(int64_t count);
     void setTotalNum(int64_t count);
     void updateItemAt(int64_t index);
+    void buildTools();
+    void layoutTools();
+    void toolDocDidAppear();
+    void toolDocDidDisappear();
+    void setButtonImages(QToolButton* bar, QToolButton* dock, const ButtonImages& images);
 
     Dispatcher& m_dispatcher;
     ThumbnailStripWidget* m_strip;
     QLabel* m_counters;
+    QLabel* m_pathLabel = nullptr;
+    QLabel* m_progressLabel = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QWidget* m_progressPanel = nullptr;
+    QWidget* m_toolColumn = nullptr;
+    QWidget* m_viewTools = nullptr;
+    // Sort, supported-only, ORW-only, link, rating: in the bar and in the tool dock.
+    std::array<QToolButton*, 5> m_barButtons{};
+    std::array<QToolButton*, 5> m_dockButtons{};
+    QToolButton* m_docMenuButton = nullptr;
+    QWidget* m_toolDocView = nullptr;
+    ToolDocServices m_toolDoc;
+    LoadProgressValue m_progress;
+    std::string m_selectedPath;
     std::unique_ptr<ThumbnailScrollView> m_scrollView;
     ThumbnailPainViewDelegate* m_delegate = nullptr;
     std::function<int32_t()> m_status;

@@ -1,0 +1,116 @@
+// The main window's folder, filter and sort commands and the thumbnail list: what the thumbnail
+// pane lists, the list built off the main thread from the file registry, the restore of a folder's
+// remembered image, the pop-up menus of the pane's sort and rating buttons, and the pane's
+// selection reports. The filter and the sort order live in the controller and in the layout record.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "MainWindowCommands.h"
+#include "Views/ThumbnailPain/ThumbnailPainView.h"
+
+class MainWindowController;
+class PLRFileInfo;
+
+class MainWindowThumbnailList : public ThumbnailListCommands, public ThumbnailPainViewDelegate {
+public:
+    // Shows files in the file manager, or the folder when no file is known.
+    using Revealer = std::function<void(const std::vector<std::string>& paths, const std::string& folder)>;
+    // Runs a step on the main thread after a delay in milliseconds.
+    using Delayed = std::function<void(int milliseconds, std::function<void()> step)>;
+
+    explicit MainWindowThumbnailList(MainWindowController& owner);
+    ~MainWindowThumbnailList() override;
+
+    // The receiver of the active-thumbnail and rating reports (the preview commands).
+    void setPreviewDelegate(ThumbnailPainViewDelegate* delegate) { m_previewDelegate = delegate; }
+    void setRevealer(Revealer reveal) { m_reveal = std::move(reveal); }
+    void setDelayed(Delayed delayed) { m_delayed = std::move(delayed); }
+
+    // The filter word after a command, by the command tables.
+    static uint32_t FilterAfter(uint32_t filter, FilterSender sender, int tag);
+    static uint32_t FilterAfterRating(uint32_t filter, int tag);
+    static uint32_t FilterAfterRatingUpDown(uint32_t filter, int tag);
+    // Whether the file passes the filter word (saved form; the link bit is not looked at).
+    static bool isMathcFiltering(const PLRFileInfo* info, uint32_t filter);
+    // The slide direction of the preview for a key: 0 left, 1 right, 2 any other.
+    static int SlideDirection(uint16_t keyCode);
+    std::vector<ThumbnailPopupEntry> sortMenuEntries() const;
+    std::vector<ThumbnailPopupEntry> ratingMenuEntries() const;
+
+    // ThumbnailListCommands.
+    ThumbnailDataSource loadThumbnailData(int32_t sortOrder, uint32_t filterCondition) override;
+    std::vector<std::string> getExistSelectedFileList(const std::vector<std::string>& list,
+                                                      const ThumbnailDataSource& data) override;
+    void restoreActiveThumbnail(const std::string& path) override;
+    void changeFolderRefresh(const std::string& folder) override;
+    void updateThumbnailPainOnlySupportButtonEnable(bool enable) override;
+    void updateThumbnailPain(bool reselect) override;
+    void updateDisplayThumbnailPain() override;
+    void updateThumbnailPainWithFileID(const std::string& fileID) override;
+    void selectFallbackFolder(const std::string& folder) override;
+    void changeSelectFolder(const std::string& folder, const std::string& viewString) override;
+    void folderRefresh() override;
+    void openFolder(const std::vector<std::string>& fileIDs) override;
+    void doFiltering(int tag) override { doFiltering(FilterSender::MenuEntry, tag); }
+    void doFilteringByRating(int tag) override;
+    void doFilteringByRatingUpDown(int tag) override;
+    void doSort(int tag) override { doSort(true, tag); }
+    void selectThumbnailALL() override;
+
+    void doFiltering(FilterSender sender, int tag = 0);
+    // A sort command; only a menu entry carries an order.
+    void doSort(bool fromMenuEntry, int tag);
+    void updateFilterCondition();
+    // Whether the file passes the layout's saved filter.
+    bool isMathcFiltering(const PLRFileInfo* info) const;
+    void setEnabledThumbnailPain(int enable);
+    std::vector<std::string> getSupportOrwList(const std::vector<std::string>& fileIDs) const;
+    bool isValidFolder(const std::string& path) const;
+    void deSelectThumbnailPostProcessing();
+
+    // ThumbnailPainViewDelegate.
+    void delegateThumbnailPainDidSelect(ThumbnailPainView*, const std::string& fileID) override;
+    void delegateThumbnailPainDidDeSelect(ThumbnailPainView*, const std::string& fileID) override;
+    void delegateThumbnailPainActiveThumbnail(ThumbnailPainView* pane, const std::string& fileID) override;
+    void delegateThumbnailPainSetDirection(ThumbnailPainView*, uint16_t keyCode,
+                                           const std::optional<std::string>& fileID) override;
+    void delegateThumbnailPainSetDataSourceFinish() override;
+    void delegateThumbnailPainSetRating(ThumbnailPainView* pane, const std::vector<std::string>& fileIDs,
+                                        int64_t rating, bool clicked) override;
+    bool delegateThumbnailPainIsExistParent(ThumbnailPainView*, const std::string& fileID) override;
+    void delegateThumbnailPainOpenFolder(ThumbnailPainView*) override { openFolder({}); }
+    void didSelectFilterButton(ThumbnailPainView*, FilterSender button) override;
+    void didSelectThumbnailSortButton(ThumbnailPainView*) override;
+    void didSelectThumbnailRatingButton(ThumbnailPainView*) override;
+    void didSelectPopupEntry(ThumbnailPainView*, const ThumbnailPopupEntry& entry) override;
+    void didPushThumbnailToolDocButton(ThumbnailPainView*) override;
+
+private:
+    // Posted steps that find the commands gone do nothing.
+    void onMain(std::function<void()> step);
+    void inBackground(std::function<void()> job);
+    // Off the main thread: builds the list under the pane lock and posts its display.
+    void buildAndShow(bool reselect);
+    void showList(const ThumbnailDataSource& data);
+    void restoreInBackground(const std::string& path);
+    void commonFilterTail();
+    void savedFilterToLayout();
+    std::string fullPathOf(const std::string& fileID) const;
+
+    MainWindowController& m_owner;
+    ThumbnailPainViewDelegate* m_previewDelegate = nullptr;
+    Revealer m_reveal;
+    Delayed m_delayed;
+    ThumbnailToolButtonsEnabled m_toolButtons;
+    // Guards the controller's dicStandAlone, rebuilt with every list.
+    mutable std::mutex m_standAloneLock;
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
+};

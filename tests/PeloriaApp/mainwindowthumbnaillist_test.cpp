@@ -1,0 +1,448 @@
+// The main window's folder, filter and sort commands over the real core and registry with recording
+// panes and an inline dispatcher: the filter tables, the filter test of one file, the pop-up menus,
+// the list with its linked files, the selection kept or dropped by a rebuild, the restore of the
+// remembered image and the stores the commands write.
+#include <gtest/gtest.h>
+
+// Before any Qt header: Qt defines "slots" as a keyword.
+#include "MainControllerTestSupport.h"
+#include "WindowTestSupport.h"
+
+#include <fstream>
+
+#include "ActiveImageRecollection.h"
+#include "Common/Localizer.h"
+#include "Common/LocalizedFormats.h"
+#include "Controller/MainWindowController.h"
+#include "Controller/MainWindowThumbnailList.h"
+#include "Controller/PlaceholderPanes.h"
+#include "Dispatcher.h"
+#include "FakeDialogService.h"
+#include "MainControllerRef.h"
+#include "PLRFileInfo.h"
+#include "PathHistory.h"
+#include "RawGen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using maincontrollertest::ControllerTest;
+
+class RecordingThumbnailPane : public PlaceholderThumbnailPain {
+public:
+    ThumbnailDataSource data;
+    uint32_t filterShown = 0;
+    int32_t sortShown = -1;
+    int closedDocs = 0;
+    ThumbnailToolButtonsEnabled buttons;
+    std::vector<ThumbnailPopupEntry> menu;
+
+    void setDataSource(const ThumbnailDataSource& list) override {
+        data = list;
+        PlaceholderThumbnailPain::setDataSource(list);
+    }
+    void setFilteringButtonState(uint32_t filter) override { filterShown = filter; }
+    void setSortButtonState(int32_t order) override { sortShown = order; }
+    void closeDocMenu() override { ++closedDocs; }
+    void setToolButtonsEnabled(const ThumbnailToolButtonsEnabled& enabled) override { buttons = enabled; }
+    void popUpMenu(ThumbnailMenuButton, const std::vector<ThumbnailPopupEntry>& entries) override {
+        menu = entries;
+    }
+};
+
+class RecordingToolbar : public PlaceholderPreviewPain {
+public:
+    std::vector<bool> cropHidden;
+    void setHiddenCropControl(bool hidden) override { cropHidden.push_back(hidden); }
+};
+
+class RecordingPreviewCommands : public PreviewCommands {
+public:
+    std::vector<std::string> calls;
+    void updatePreviewImage() override { calls.push_back("updatePreviewImage"); }
+    void setRawSettinrPainButtonState() override { calls.push_back("setRawSettinrPainButtonState"); }
+    void clearPreviewImageAndRAWSettings() override { calls.push_back("clearPreviewImageAndRAWSettings"); }
+    void saveActiveThumbnail(const std::string& path) override {
+        calls.push_back("saveActiveThumbnail " + path);
+    }
+    void updateBAButtonState(bool) override { calls.push_back("updateBAButtonState"); }
+    size_t count(const std::string& call) const { return std::count(calls.begin(), calls.end(), call); }
+};
+
+class ThumbnailListTest : public ControllerTest {
+protected:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        auto recording = std::make_unique<RecordingPreviewCommands>();
+        preview = recording.get();
+        window = std::make_unique<MainWindowController>(delegate, view, Panes(), dispatcher, dialogs);
+        window->setPreviewCommands(std::move(recording));
+        auto commands = std::make_unique<MainWindowThumbnailList>(*window);
+        list = commands.get();
+        window->setThumbnailListCommands(std::move(commands));
+        window->setIsFolderSearching(false);
+    }
+    void TearDown() override {
+        window.reset();
+        ControllerTest::TearDown();
+    }
+    MainWindowPanes Panes() { return {thumbnails, toolbar, toolbar, settings, left, left}; }
+    PreferenceLayout& Layout() { return *controller.GetPreferenceController()->m_preferenceLayout; }
+    std::string Folder() const { return images.path.string(); }
+    std::string AddJpegOf(const std::string& name, const rawgen::OrwRecipe& recipe) {
+        const rawgen::Bytes bytes = rawgen::PreviewJpeg(recipe);
+        rcnvtest::WriteText(images.path / name, std::string(bytes.begin(), bytes.end()));
+        return Register(name);
+    }
+
+    // Before the panes: widgets need the application object.
+    QApplication& app = apptest::OffscreenApp();
+    InlineDispatcher dispatcher;
+    uitest::FakeDialogService dialogs;
+    apptest::RecordingMainWindowDelegate delegate;
+    apptest::FakeWindowView view;
+    RecordingThumbnailPane thumbnails;
+    RecordingToolbar toolbar;
+    PlaceholderRawSettingPain settings;
+    PlaceholderLeftPain left;
+    RecordingPreviewCommands* preview = nullptr;
+    std::unique_ptr<MainWindowController> window;
+    MainWindowThumbnailList* list = nullptr;
+};
+
+TEST(ThumbnailListTables, FilterCommandsChangeTheirBits) {
+    using S = FilterSender;
+    struct Case {
+        uint32_t before;
+        S sender;
+        int tag;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        // List all keeps the link bit and resets the rest to both kinds, at least 0 stars.
+        {0x8003, S::MenuEntry, 0, 0x408003},
+        {0x38000, S::MenuEntry, 0, 0x408003},
+        {0x130001, S::MenuEntry, 7, 0x400003},
+        {0x408003, S::MenuEntry, 2, 0x408001},
+        {0x408001, S::MenuEntry, 2, 0x408001},
+        {0x408003, S::MenuEntry, 1, 0x408002},
+        {0x408003, S::MenuEntry, 0x8000, 0x400003},
+        {0x400003, S::MenuEntry, 0x8000, 0x408003},
+        {0x408003, S::PaneSupportButton, 0, 0x408001},
+        {0x408001, S::DockSupportButton, 0, 0x408003},
+        {0x408003, S::PaneOrwButton, 0, 0x408002},
+        {0x408002, S::DockOrwButton, 0, 0x408003},
+        {0x408003, S::PaneLinkButton, 0, 0x400003},
+        {0x400003, S::DockLinkButton, 0, 0x408003},
+        {0x408003, S::Other, 2, 0x408003},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MainWindowThumbnailList::FilterAfter(c.before, c.sender, c.tag), c.after)
+            << std::hex << c.before << " " << static_cast<int>(c.sender) << " " << c.tag;
+
+    // Three stars with the comparison at most.
+    uint32_t filter = MainWindowThumbnailList::FilterAfterRating(0x408003, 0x30000);
+    filter = MainWindowThumbnailList::FilterAfterRatingUpDown(filter, 0x100000);
+    EXPECT_EQ(filter, 0x138003u);
+    for (int tag : {0x60000, 0x10001, 1, -1})
+        EXPECT_EQ(MainWindowThumbnailList::FilterAfterRating(0x408003, tag), 0x408003u) << tag;
+    for (int tag : {0, 0x300000, 0x800000})
+        EXPECT_EQ(MainWindowThumbnailList::FilterAfterRatingUpDown(0x408003, tag), 0x408003u) << tag;
+    EXPECT_EQ(MainWindowThumbnailList::FilterAfterRating(0x438003, 0), 0x408003u);
+    EXPECT_EQ(MainWindowThumbnailList::FilterAfterRatingUpDown(0x438003, 0x200000), 0x238003u);
+}
+
+TEST(ThumbnailListTables, OneFilePassesTheSavedFilter) {
+    struct Case {
+        const char* name;
+        int32_t type;
+        int64_t support;
+        long rating, ovRating;
+        uint32_t filter;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"supported-only lets a rated JPEG of support 2 through", PLR_FILE_JPEG, 2, 1, 0, 0x408001, true},
+        {"but not one of support 0", PLR_FILE_JPEG, 0, 1, 0, 0x408001, false},
+        {"ORW-only lists an ORW rated 0", PLR_FILE_ORW, 1, 0, 0, 0x408002, true},
+        {"also an unsupported one", PLR_FILE_ORW, 0, 2, 0, 0x408002, true},
+        {"and no JPEG", PLR_FILE_JPEG, 1, 2, 0, 0x408002, false},
+        {"unrated counts as 0 stars", PLR_FILE_JPEG, 1, -1, 0, 0x208003, true},
+        {"without the maker's rating it is below 0", PLR_FILE_JPEG, 1, -1, -1, 0x408003, false},
+        {"exactly 3 lets everything through", PLR_FILE_OTHER, 0, -1, -1, 3, true},
+        {"no comparison bits", PLR_FILE_ORW, 1, 0, 0, 0x8003, false},
+        {"at most 2", PLR_FILE_ORW, 1, 3, 0, 0x128003, false},
+        {"at least 2", PLR_FILE_ORW, 1, 3, 0, 0x428003, true},
+    };
+    for (const Case& c : cases) {
+        HeldRef<PLRFileInfo> info(new PLRFileInfo);
+        info->m_fileType = c.type;
+        info->m_supportCode = c.support;
+        info->m_objectInfo.Rating = c.rating;
+        info->m_objectInfo.OVRating = c.ovRating;
+        EXPECT_EQ(MainWindowThumbnailList::isMathcFiltering(info.get(), c.filter), c.passes) << c.name;
+    }
+    EXPECT_FALSE(MainWindowThumbnailList::isMathcFiltering(nullptr, 3));
+}
+
+TEST(ThumbnailListTables, SlideDirectionByKey) {
+    EXPECT_EQ(MainWindowThumbnailList::SlideDirection(123), 0);
+    EXPECT_EQ(MainWindowThumbnailList::SlideDirection(124), 1);
+    EXPECT_EQ(MainWindowThumbnailList::SlideDirection(125), 2);
+    EXPECT_EQ(MainWindowThumbnailList::SlideDirection(65535), 2);
+}
+
+TEST_F(ThumbnailListTest, PopUpMenusCheckTheCurrentEntries) {
+    window->sortOrder = 3;
+    list->didSelectThumbnailSortButton(nullptr);
+    ASSERT_EQ(thumbnails.menu.size(), 8u);
+    int checked = 0;
+    for (const ThumbnailPopupEntry& entry : thumbnails.menu)
+        if (entry.checked) {
+            ++checked;
+            EXPECT_EQ(entry.tag, 3);
+        }
+    EXPECT_EQ(checked, 1);
+    EXPECT_EQ(thumbnails.menu[0].tag, 1);
+    EXPECT_EQ(thumbnails.menu[0].title, Localizer::text("MENU_SORT_IN_FILE_NAME_ASC").toStdString());
+
+    window->filterCondition = 0x138003;
+    list->didSelectThumbnailRatingButton(nullptr);
+    const std::vector<ThumbnailPopupEntry>& menu = thumbnails.menu;
+    ASSERT_EQ(menu.size(), 8u);
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(menu[i].tag, static_cast<int>(5 - i) << 16);
+        EXPECT_EQ(menu[i].checked, i == 2) << i;
+    }
+    EXPECT_EQ(menu[6].action, ThumbnailPopupEntry::Action::Separator);
+    const ThumbnailPopupEntry& criteria = menu[7];
+    EXPECT_EQ(criteria.title,
+              Localizer::format(LocFormat::MENU_RATING_CRITERIA, Localizer::text("MENU_RATING_LESS_THAN"))
+                  .toStdString());
+    ASSERT_EQ(criteria.submenu.size(), 3u);
+    EXPECT_EQ(criteria.submenu[0].tag, 0x200000);
+    EXPECT_EQ(criteria.submenu[2].tag, 0x100000);
+    EXPECT_TRUE(criteria.submenu[2].checked);
+    EXPECT_FALSE(criteria.submenu[0].checked || criteria.submenu[1].checked);
+
+    // Choosing an entry runs its command.
+    list->didSelectPopupEntry(nullptr, criteria.submenu[0]);
+    EXPECT_EQ(window->filterCondition.load(), 0x238003u);
+    list->didSelectPopupEntry(nullptr, menu[0]);
+    EXPECT_EQ(window->filterCondition.load(), 0x258003u);
+}
+
+TEST_F(ThumbnailListTest, SortAndFilterChangesAreStoredInTheLayoutFile) {
+    AddRaw("P1.ORW");
+    list->doSort(3);
+    EXPECT_EQ(window->sortOrder.load(), 3);
+    EXPECT_EQ(thumbnails.sortShown, 3);
+    EXPECT_EQ(thumbnails.closedDocs, 1);
+    EXPECT_EQ(thumbnails.data.size(), 1u);
+    // A sort without a menu entry only closes the dock.
+    list->doSort(false, 5);
+    EXPECT_EQ(window->sortOrder.load(), 3);
+    EXPECT_EQ(thumbnails.closedDocs, 2);
+
+    window->filterCondition = 0x38000;
+    list->doFiltering(0);
+    EXPECT_EQ(window->filterCondition.load(), 0x408003u);
+    EXPECT_EQ(thumbnails.filterShown, 0x408003u);
+    EXPECT_EQ(thumbnails.closedDocs, 2);
+    list->doFiltering(FilterSender::DockSupportButton);
+    EXPECT_EQ(thumbnails.closedDocs, 3);
+    EXPECT_EQ(Layout().FilteringCondition.load(), 0x408001u);
+
+    std::ifstream in(PreferenceController::LayoutFilePath());
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    const auto valueOf = [&text](const std::string& key) {
+        const size_t at = text.find("<key>" + key + "</key>");
+        if (at == std::string::npos)
+            return std::string();
+        const size_t open = text.find("<integer>", at);
+        const size_t close = text.find("</integer>", open);
+        return text.substr(open + 9, close - open - 9);
+    };
+    EXPECT_EQ(valueOf("SortCondition"), "3");
+    // The store writes "at least" as no comparison.
+    EXPECT_EQ(valueOf("FilteringCondition"), std::to_string(0x8001));
+}
+
+TEST_F(ThumbnailListTest, AListOfAnOrwWithItsJpegRecordsTheLinks) {
+    rawgen::OrwRecipe shot = Convertible();
+    const std::string orw = AddRaw("P5010001.ORW", shot);
+    const std::string linked = AddJpegOf("P5010001.JPG", shot);
+    rawgen::OrwRecipe later = shot;
+    later.captureTime = "2024:05:01 10:20:31";
+    const std::string alone = AddJpegOf("P5010002.JPG", later);
+    const ThumbnailDataSource data = list->loadThumbnailData(NAME_UP, 0x408003);
+    EXPECT_EQ(data, (ThumbnailDataSource{orw, linked, alone}));
+    EXPECT_EQ(window->dicStandAlone,
+              (std::map<std::string, bool>{{orw, false}, {linked, false}, {alone, true}}));
+    EXPECT_TRUE(list->delegateThumbnailPainIsExistParent(nullptr, alone));
+    EXPECT_FALSE(list->delegateThumbnailPainIsExistParent(nullptr, linked));
+    EXPECT_FALSE(list->delegateThumbnailPainIsExistParent(nullptr, "unknown"));
+    // ORW only: the JPEG files leave the list and the links.
+    EXPECT_EQ(list->loadThumbnailData(NAME_UP, 0x408002), (ThumbnailDataSource{orw}));
+    EXPECT_EQ(window->dicStandAlone.size(), 1u);
+}
+
+TEST_F(ThumbnailListTest, TheSelectionIsLimitedToTheListedFiles) {
+    const std::string a = AddRaw("A.ORW");
+    const std::string b = AddRaw("B.ORW");
+    const ThumbnailDataSource data{a, b, "not-registered"};
+    struct Case {
+        std::vector<std::string> reselect;
+        ThumbnailDataSource data;
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {{b, a}, {}, {}},     {{}, data, {}}, {{b, "gone", a}, data, {b, a}}, {{"not-registered"}, data, {}},
+        {{"gone"}, data, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(list->getExistSelectedFileList(c.reselect, c.data), c.kept);
+        EXPECT_EQ(window->selectedThumbnailList.copySelectedList(), c.kept);
+    }
+}
+
+TEST_F(ThumbnailListTest, FilteringOutTheOnlySelectedFileClearsThePreview) {
+    rawgen::OrwRecipe shot = Convertible();
+    const std::string orw = AddRaw("P1.ORW", shot);
+    const std::string jpeg = AddJpegOf("P2.JPG", shot);
+    thumbnails.setSelectedFileIDList({jpeg});
+    window->selectedThumbnailList.setList({jpeg});
+    list->doFiltering(1); // ORW only
+    EXPECT_EQ(thumbnails.data, (ThumbnailDataSource{orw}));
+    EXPECT_TRUE(thumbnails.getSelectedFileIDList().empty());
+    EXPECT_EQ(window->selectedThumbnailList.count(), 0u);
+    EXPECT_EQ(preview->count("clearPreviewImageAndRAWSettings"), 1u);
+    ASSERT_FALSE(toolbar.cropHidden.empty());
+    EXPECT_TRUE(toolbar.cropHidden.back());
+
+    // A selection that stays listed is kept whole.
+    preview->calls.clear();
+    thumbnails.setSelectedFileIDList({orw});
+    list->doFiltering(FilterSender::PaneOrwButton);
+    EXPECT_EQ(thumbnails.data, (ThumbnailDataSource{orw, jpeg}));
+    EXPECT_EQ(thumbnails.getSelectedFileIDList(), (std::vector<std::string>{orw}));
+    EXPECT_EQ(preview->count("clearPreviewImageAndRAWSettings"), 0u);
+}
+
+TEST_F(ThumbnailListTest, RestoringTheRememberedImage) {
+    ActiveImageRecollection* recollection = ActiveImageRecollection::GetInstance();
+    ASSERT_NE(recollection, nullptr);
+    const std::string orw = AddRaw("P1.ORW");
+    rcnvtest::WriteRaw(images.path / "P2.ORW", Convertible());
+
+    // A file the registry does not know yet is inspected, selected, listed and remembered.
+    list->restoreActiveThumbnail(Folder() + "/P2.ORW");
+    const std::string second = MakeFileID(Folder(), "P2.ORW");
+    EXPECT_EQ(thumbnails.getSelectedFileIDList(), (std::vector<std::string>{second}));
+    EXPECT_EQ(thumbnails.data, (ThumbnailDataSource{orw, second}));
+    EXPECT_EQ(recollection->GetActiveImage(Folder()), Folder() + "/P2.ORW");
+    EXPECT_EQ(preview->count("updatePreviewImage"), 1u);
+
+    // A deleted file clears the preview and is forgotten.
+    fs::remove(images.path / "P9.ORW");
+    recollection->SetActiveImage(Folder(), "P9.ORW");
+    list->restoreActiveThumbnail(Folder() + "/P9.ORW");
+    EXPECT_EQ(preview->count("clearPreviewImageAndRAWSettings"), 1u);
+    EXPECT_EQ(recollection->GetActiveImage(Folder()), "");
+
+    // A file the filter hides is forgotten too.
+    recollection->SetActiveImage(Folder(), "P1.ORW");
+    window->filterCondition = 0x208003;
+    Layout().FilteringCondition.store(0x258003);
+    list->restoreActiveThumbnail(Folder() + "/P1.ORW");
+    EXPECT_EQ(preview->count("clearPreviewImageAndRAWSettings"), 2u);
+    EXPECT_EQ(recollection->GetActiveImage(Folder()), "");
+}
+
+TEST_F(ThumbnailListTest, SelectingAFileRemembersItsFolderAndImage) {
+    const std::string orw = AddRaw("P1.ORW");
+    thumbnails.setSelectedFileIDList({orw});
+    list->delegateThumbnailPainDidSelect(nullptr, orw);
+    EXPECT_EQ(window->selectedThumbnailList.copySelectedList(), (std::vector<std::string>{orw}));
+    ASSERT_NE(window->folderHistory(), nullptr);
+    const std::vector<PathHistoryEntry> history = window->folderHistory()->GetList();
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(history.front().FullPath, Folder());
+    std::ifstream in(PathHistory::FilePath());
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(text.find(Folder()), std::string::npos);
+    EXPECT_EQ(ActiveImageRecollection::GetInstance()->GetActiveImage(Folder()), Folder() + "/P1.ORW");
+    EXPECT_EQ(preview->count("saveActiveThumbnail " + Folder() + "/P1.ORW"), 1u);
+
+    // An unknown file leaves the history alone.
+    list->delegateThumbnailPainDidSelect(nullptr, "unknown");
+    EXPECT_EQ(window->folderHistory()->GetList().size(), history.size());
+}
+
+TEST_F(ThumbnailListTest, DeselectingTheLastFileSettlesLaterInABeforeAfterLayout) {
+    const std::string orw = AddRaw("P1.ORW");
+    std::vector<std::function<void()>> delayed;
+    list->setDelayed([&delayed](int milliseconds, std::function<void()> step) {
+        EXPECT_EQ(milliseconds, 250);
+        delayed.push_back(std::move(step));
+    });
+    for (int32_t split : {0, 1}) {
+        SCOPED_TRACE(split);
+        preview->calls.clear();
+        delayed.clear();
+        toolbar.setSplitMode(split);
+        thumbnails.setSelectedFileIDList({});
+        window->selectedInvalidID = orw;
+        list->delegateThumbnailPainDidDeSelect(nullptr, orw);
+        EXPECT_TRUE(window->selectedInvalidID.empty());
+        EXPECT_EQ(preview->count("clearPreviewImageAndRAWSettings"), 1u);
+        EXPECT_EQ(preview->count("saveActiveThumbnail " + Folder() + "/"), 1u);
+        EXPECT_EQ(delayed.size(), split == 1 ? 1u : 0u);
+        EXPECT_EQ(preview->count("updateBAButtonState"), split == 1 ? 0u : 2u);
+        for (auto& step : delayed)
+            step();
+        EXPECT_EQ(preview->count("updateBAButtonState"), split == 1 ? 1u : 2u);
+    }
+}
+
+TEST_F(ThumbnailListTest, CameraDisconnectListsUnsupportedFilesAndDisablesTheirButtons) {
+    window->filterCondition = 0x408001;
+    list->updateThumbnailPainOnlySupportButtonEnable(false);
+    EXPECT_EQ(window->filterCondition.load(), 0x408003u);
+    EXPECT_EQ(Layout().FilteringCondition.load(), 0x408003u);
+    EXPECT_EQ(thumbnails.filterShown, 0x408003u);
+    EXPECT_FALSE(thumbnails.buttons.supportOnly);
+    list->updateThumbnailPainOnlySupportButtonEnable(true);
+    EXPECT_TRUE(thumbnails.buttons.supportOnly);
+
+    // Without a camera the supported-only button stays off when the pane is enabled again.
+    list->setEnabledThumbnailPain(1);
+    EXPECT_FALSE(thumbnails.buttons.supportOnly);
+    EXPECT_TRUE(thumbnails.buttons.orwOnly && thumbnails.buttons.link && thumbnails.buttons.sort &&
+                thumbnails.buttons.rating && thumbnails.buttons.dock);
+    list->setEnabledThumbnailPain(0);
+    EXPECT_FALSE(thumbnails.buttons.orwOnly || thumbnails.buttons.link || thumbnails.buttons.sort ||
+                 thumbnails.buttons.rating || thumbnails.buttons.dock);
+    // No camera: no file is a supported ORW.
+    EXPECT_TRUE(list->getSupportOrwList({AddRaw("P1.ORW"), "unknown"}).empty());
+}
+
+TEST_F(ThumbnailListTest, RevealingFilesFallsBackToTheWatchedFolder) {
+    const std::string orw = AddRaw("P1.ORW");
+    controller.GetPreferenceController()->m_preferenceConfig->FolderPath.Set(Folder());
+    std::vector<std::string> shown;
+    std::string folder;
+    list->setRevealer([&](const std::vector<std::string>& paths, const std::string& opened) {
+        shown = paths;
+        folder = opened;
+    });
+    thumbnails.setSelectedFileIDList({"unknown", orw});
+    list->openFolder({});
+    EXPECT_EQ(shown, (std::vector<std::string>{Folder() + "/P1.ORW"}));
+    EXPECT_TRUE(folder.empty());
+    list->openFolder({"unknown"});
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(folder, Folder());
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// The thumbnail cell's context menu and drag-out over the real core, with the real pane as the
+// cells' delegate: the common rating's check marks, the menu closed while busy, the items' states
+// without a camera, and the files, images and frames a drag takes.
+#include <gtest/gtest.h>
+
+// Before any Qt header: Qt defines "slots" as a keyword.
+#include "MainControllerTestSupport.h"
+#include "WindowTestSupport.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "Dispatcher.h"
+#include "JpegFixture.h"
+#include "MainControllerRef.h"
+#include "PLRFileInfo.h"
+#include "Views/ThumbnailPain/ThumbnailItem.h"
+#include "Views/ThumbnailPain/ThumbnailPainView.h"
+
+namespace {
+
+using maincontrollertest::ControllerTest;
+
+class ThumbnailItemMenuTest : public ControllerTest {
+protected:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        pane.setProcessingStatusQuery([this] { return status; });
+        // One delegate for every cell.
+        ThumbnailItem().setDelegate(&pane);
+    }
+    void TearDown() override {
+        ThumbnailItem().setDelegate(nullptr);
+        ControllerTest::TearDown();
+    }
+    std::string AddJpeg(const std::string& name, int64_t rating) {
+        const testsupport::Bytes bytes = testsupport::EncodeJpeg({.width = 64, .height = 48});
+        rcnvtest::WriteText(images.path / name, std::string(bytes.begin(), bytes.end()));
+        const std::string id = Register(name);
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(id));
+        info->m_objectInfo.Rating = rating;
+        return id;
+    }
+    static QAction* Tagged(QMenu& menu, int tag) {
+        for (QAction* action : menu.actions())
+            if (!action->isSeparator() && action->data().toInt() == tag)
+                return action;
+        return nullptr;
+    }
+
+    QApplication& app = apptest::OffscreenApp();
+    InlineDispatcher dispatcher;
+    ThumbnailPainView pane{dispatcher};
+    int32_t status = 1;
+};
+
+TEST_F(ThumbnailItemMenuTest, CommonRatingMarksTheRatingSubmenu) {
+    const std::string a = AddJpeg("A.JPG", 4), b = AddJpeg("B.JPG", 4), c = AddJpeg("C.JPG", 4);
+    const std::string three = AddJpeg("D.JPG", 3), unrated = AddJpeg("E.JPG", -1);
+    struct Case {
+        std::vector<std::string> selection;
+        int64_t common;
+    };
+    const Case cases[] = {
+        {{a, b, c}, 4}, {{a, b, three}, -1}, {{a, unrated, b}, -1}, {{}, -1000}, {{a, "gone"}, -1}};
+    ThumbnailItem item;
+    item.setFileID(a);
+    for (const Case& c : cases) {
+        EXPECT_EQ(ThumbnailItem::CommonRating(c.selection), c.common);
+        pane.setSelectedFileIDList(c.selection);
+        std::unique_ptr<QMenu> menu(item.createContextMenu(nullptr));
+        ASSERT_NE(menu, nullptr);
+        QAction* rating = Tagged(*menu, 8);
+        ASSERT_NE(rating, nullptr);
+        const QList<QAction*> entries = rating->menu()->actions();
+        ASSERT_GE(entries.size(), 9);
+        for (int index = 0; index < 6; ++index)
+            EXPECT_EQ(entries[index]->isChecked(), c.common == 5 - index) << index;
+    }
+}
+
+TEST_F(ThumbnailItemMenuTest, BusyClosesTheMenuAndNoCameraDisablesItsItems) {
+    const std::string a = AddJpeg("A.JPG", 1);
+    ThumbnailItem item;
+    item.setFileID(a);
+    status = 3;
+    EXPECT_EQ(item.createContextMenu(nullptr), nullptr);
+    status = 1;
+    pane.setSelectedFileIDList({});
+    std::unique_ptr<QMenu> menu(item.createContextMenu(nullptr));
+    ASSERT_NE(menu, nullptr);
+    for (int tag = 1; tag <= 9; ++tag)
+        EXPECT_NE(Tagged(*menu, tag), nullptr) << tag;
+    EXPECT_FALSE(Tagged(*menu, 1)->isVisible());
+    EXPECT_FALSE(Tagged(*menu, 3)->isEnabled());
+    EXPECT_FALSE(Tagged(*menu, 4)->isEnabled());
+    EXPECT_TRUE(Tagged(*menu, 6)->isEnabled());
+    EXPECT_FALSE(Tagged(*menu, 8)->isEnabled());
+    EXPECT_FALSE(Tagged(*menu, 9)->isVisible());
+    pane.setSelectedFileIDList({a});
+    menu.reset(item.createContextMenu(nullptr));
+    EXPECT_TRUE(Tagged(*menu, 4)->isEnabled());
+    EXPECT_TRUE(Tagged(*menu, 8)->isEnabled());
+    EXPECT_FALSE(Tagged(*menu, 3)->isEnabled());
+    EXPECT_FALSE(pane.isContainsSupportOrw({a}));
+}
+
+TEST_F(ThumbnailItemMenuTest, DragTakesTheSelectionWithSixSteppedImages) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 8; ++i)
+        files.push_back(AddJpeg("F" + std::to_string(i) + ".JPG", 0));
+    ThumbnailItem item;
+    item.setFileID(files[2]);
+    pane.setSelectedFileIDList(files);
+    const std::vector<ThumbnailItem::DragItem> items = item.dragItems(QPointF(40, 30));
+    ASSERT_EQ(items.size(), 8u);
+    for (size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(items[i].path, (images.path / ("F" + std::to_string(i) + ".JPG")).string());
+        if (i < 6) {
+            EXPECT_FALSE(items[i].image.isNull()) << i;
+            EXPECT_DOUBLE_EQ(items[i].frame.center().x(), 40 + 5.0 * static_cast<double>(i)) << i;
+            EXPECT_DOUBLE_EQ(items[i].frame.center().y(), 30 + 5.0 * static_cast<double>(i)) << i;
+        } else {
+            EXPECT_TRUE(items[i].image.isNull()) << i;
+            EXPECT_EQ(items[i].frame, QRectF(0, 0, 256, 256)) << i;
+        }
+    }
+    // A cell outside the selection drags its own file only.
+    pane.setSelectedFileIDList({files[0], files[1]});
+    const std::vector<ThumbnailItem::DragItem> own = item.dragItems(QPointF(0, 0));
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].path, (images.path / "F2.JPG").string());
+    // A JPEG that cannot be loaded any more cancels the drag.
+    rcnvtest::WriteText(images.path / "F2.JPG", "not a picture");
+    EXPECT_TRUE(item.dragItems(QPointF(0, 0)).empty());
+}
+
+} // namespace
