@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "MainWindowCrop.h"
+
 #include <QCloseEvent>
 #include <algorithm>
 #include <QKeyEvent>
@@ -13,6 +15,7 @@
 #include "DebugLog.h"
 #include "Dispatcher.h"
 #include "CustomSplitView.h"
+#include "MainWindowCrop.h"
 #include "MainWindowSplitLayout.h"
 #include "PlaceholderPanes.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
@@ -329,7 +332,7 @@ void MainWindow::changeFolderRefresh(const std::string& folder) {
 }
 
 void MainWindow::closeTooltip() {
-    m_controller->previewCommands().closeTooltip();
+    m_controller->crop().closeTooltip();
 }
 
 void MainWindow::delegateFolderSelectOutLineViewdidSelectFolder(FolderSelectOutLineView*,

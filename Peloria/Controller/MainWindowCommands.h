@@ -29,8 +29,7 @@ public:
     virtual ~PreviewCommands() = default;
     virtual void updatePreviewImage() {}
     virtual void setRawSettinrPainButtonState() {}
-    virtual void didChangePreviewPainCropMode(bool on) { (void)on; }
-    virtual void closeTooltip() {}
+    virtual void clearPreviewImageAndRAWSettings() {}
 };
 
 // Divider positions and panel states.

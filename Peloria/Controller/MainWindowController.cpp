@@ -13,6 +13,7 @@
 #include "ImageUtility.h"
 #include "MainController.h"
 #include "MainControllerRef.h"
+#include "MainWindowCrop.h"
 #include "PLRFileInfo.h"
 #include "PathFunctions.h"
 #include "PathHistory.h"
@@ -114,6 +115,8 @@ MainWindowController::MainWindowController(mainWindowDelegate& delegate, IMainWi
       m_paneLayoutCommands(std::make_unique<PaneLayoutCommands>()),
       m_cameraCommands(std::make_unique<CameraCommands>()) {
     m_indicators = std::make_unique<MainWindowIndicators>(*this, m_dialogs);
+    m_cropHost = MakeMainWindowCropHost(*this);
+    m_crop = std::make_unique<MainWindowCrop>(*m_cropHost, m_panes.previewPainView, m_panes.toolbarView, m_dialogs);
     initializeProperty();
 }
 
@@ -462,7 +465,7 @@ void MainWindowController::openFilesInBackground(std::vector<std::string> paths,
         std::lock_guard lock(m_objectLock);
         const int32_t status = getProcessingStatus();
         if (status == ProcessingStatusCropMode || status == ProcessingStatusCropModeReserved)
-            m_previewCommands->didChangePreviewPainCropMode(false);
+            m_crop->didChangePreviewPainCropMode();
         if (!settledFolder.empty())
             m_panes.folderSelectOutLineView.setSelectPath(settledFolder, false);
         m_panes.thumbnailPainView.setDataSource(data);
@@ -569,6 +572,14 @@ bool MainWindowController::isUpdatePreviewButtonHidden() const {
 
 bool MainWindowController::isExistValidData() const {
     return m_panes.thumbnailPainView.isExistValidData();
+}
+
+bool MainWindowController::isConfirmCropOpen() const {
+    return m_crop->isConfirmCropOpen();
+}
+
+bool MainWindowController::isCropSizeAlertOpen() const {
+    return m_crop->isCropSizeAlertOpen();
 }
 
 int32_t MainWindowController::getProcessingStatus() const {
