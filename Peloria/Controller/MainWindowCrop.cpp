@@ -167,8 +167,8 @@ void MainWindowCrop::leaveCropMode() {
     m_toolbar.setScaleValue(0);
     m_preview.setRotate(0.0);
     m_toolbar.setRotateValue(0.0);
-    const int32_t mode =
-        ActionModeAfterCrop(m_toolbar.isMoveButtonOn(), m_toolbar.isZoomInButtonOn(), m_toolbar.isZoomOutButtonOn());
+    const int32_t mode = ActionModeAfterCrop(m_toolbar.isMoveButtonOn(), m_toolbar.isZoomInButtonOn(),
+                                             m_toolbar.isZoomOutButtonOn());
     if (m_host.isThumbnailLoadProgressVisible())
         m_host.showThumbnailProgressIndicator(false);
     m_host.setSettingListsEnabled(true);
@@ -240,7 +240,8 @@ void MainWindowCrop::updateCropArea(double width, double height) {
     const std::string unit = LocaleStringUtil::getResourceStr("TOOLTIP_IMAGE_CROP_UNIT");
     showTooltip(kCropAreaKind, kCropTooltipOffset,
                 {std::to_string(RoundHalfAwayFromZero(width)) + unit,
-                 std::to_string(RoundHalfAwayFromZero(height)) + unit, AngleText(m_preview.activePreviewAngle())});
+                 std::to_string(RoundHalfAwayFromZero(height)) + unit,
+                 AngleText(m_preview.activePreviewAngle())});
     m_cropAreaVisible = true;
 }
 
@@ -282,7 +283,8 @@ void MainWindowCrop::delegatePreviewPainConfirmCropArea(const CropRect& rect) {
     }
     const int64_t width = RoundHalfAwayFromZero(rect.width);
     const int64_t height = RoundHalfAwayFromZero(rect.height);
-    const std::string sizeText = Localizer::format(LocFormat::CROP_CONFIRM_MSG_SIZE, width, height).toStdString();
+    const std::string sizeText =
+        Localizer::format(LocFormat::CROP_CONFIRM_MSG_SIZE, width, height).toStdString();
     const std::map<std::string, std::string> sizeValues = {{"cropWidth", std::to_string(width)},
                                                            {"cropHeight", std::to_string(height)}};
 
@@ -350,7 +352,8 @@ void MainWindowCrop::delegateConfirmCropSave(const std::string& fileID, const st
     m_dialogs.setDialogEnabled(kCropConfirmKind, false);
     MainWindowCropHost* host = &m_host;
     m_host.runInBackground([this, host, alive = m_alive, sourcePath = source->path, savePath, area, angle,
-                            imageWidth = static_cast<int64_t>(width), imageHeight = static_cast<int64_t>(height)] {
+                            imageWidth = static_cast<int64_t>(width),
+                            imageHeight = static_cast<int64_t>(height)] {
         const int64_t result = host->cropImage(sourcePath, savePath, imageWidth, imageHeight, area, angle);
         host->postToMain([this, alive, result, savePath] {
             if (*alive)

@@ -71,7 +71,8 @@ ScreenPoint TooltipOrigin(const ScreenPoint& mouse, double width, double height,
 ScreenPoint CenterPreviewPain(const ScreenRect& previewFrame, double width, double height);
 // The proposed Save As name beside the source: "stem(n).jpg" for the first n for which no
 // ORW, jpg or tif file of that name exists.
-std::string CropSaveAsFileName(const std::string& sourcePath, const std::function<bool(const std::string&)>& exists);
+std::string CropSaveAsFileName(const std::string& sourcePath,
+                               const std::function<bool(const std::string&)>& exists);
 
 // The file a crop is made of.
 struct CropSourceFile {

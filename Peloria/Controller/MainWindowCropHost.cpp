@@ -33,7 +33,9 @@ public:
         ThreadObserveFile* observer = MainController::GetInstance().GetThreadObserveFile();
         return observer != nullptr ? observer->PauseObserveToken() : PauseToken();
     }
-    void setFolderMonitoring(bool on) override { m_controller.folderSelectOutLineView().setFolderMonitoring(on); }
+    void setFolderMonitoring(bool on) override {
+        m_controller.folderSelectOutLineView().setFolderMonitoring(on);
+    }
     void setSettingListsEnabled(bool enabled) override {
         m_controller.rawSettingPainView().setSettingListsEnabled(enabled);
     }
@@ -70,8 +72,8 @@ public:
         info->Release();
         return file;
     }
-    int64_t cropImage(const std::string& sourcePath, const std::string& outputPath, int64_t width, int64_t height,
-                      const CropAreaValues& area, double angle) override {
+    int64_t cropImage(const std::string& sourcePath, const std::string& outputPath, int64_t width,
+                      int64_t height, const CropAreaValues& area, double angle) override {
         _RCNV_CropArea record{};
         record.lX = area.x;
         record.lY = area.y;
@@ -82,8 +84,12 @@ public:
     void runInBackground(std::function<void()> job) override {
         m_controller.dispatcherRef().PostToBackground(std::move(job));
     }
-    void postToMain(std::function<void()> job) override { m_controller.dispatcherRef().PostToMain(std::move(job)); }
-    void clearPreviewImageAndRAWSettings() override { m_controller.previewCommands().clearPreviewImageAndRAWSettings(); }
+    void postToMain(std::function<void()> job) override {
+        m_controller.dispatcherRef().PostToMain(std::move(job));
+    }
+    void clearPreviewImageAndRAWSettings() override {
+        m_controller.previewCommands().clearPreviewImageAndRAWSettings();
+    }
     void reloadSettingsPanel() override { m_controller.reloadData(); }
     void updatePreviewImage() override { m_controller.previewCommands().updatePreviewImage(); }
     ScreenPoint mouseLocation() const override { return m_controller.window().mouseLocation(); }
