@@ -93,37 +93,6 @@ std::string CropSaveMessageKey(int64_t result) {
     return "ERROR_ALERT_MESSAGE_ERROR_FILE_WRITE_MSG";
 }
 
-ScreenPoint TooltipOrigin(const ScreenPoint& mouse, double width, double height, const ScreenFrames& screen,
-                          double offset) {
-    const ScreenRect frame{mouse.x + offset, mouse.y - offset - height, width, height};
-    return OverhangOrigin(frame, screen.frame, screen.visible);
-}
-
-ScreenPoint CenterPreviewPain(const ScreenRect& previewFrame, double width, double height) {
-    return {previewFrame.x + previewFrame.width / 2 - width / 2,
-            previewFrame.y + previewFrame.height / 2 - height / 2};
-}
-
-std::string CropSaveAsFileName(const std::string& sourcePath,
-                               const std::function<bool(const std::string&)>& exists) {
-    const size_t slash = sourcePath.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : sourcePath.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? sourcePath : sourcePath.substr(slash + 1);
-    const size_t dot = name.rfind('.');
-    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-    for (uint64_t n = 1;; ++n) {
-        const std::string candidate = stem + "(" + std::to_string(n) + ")";
-        bool taken = false;
-        for (const char* extension : {".ORW", ".jpg", ".tif"})
-            if (exists(folder + candidate + extension)) {
-                taken = true;
-                break;
-            }
-        if (!taken)
-            return candidate + ".jpg";
-    }
-}
-
 MainWindowCrop::MainWindowCrop(MainWindowCropHost& host, IPreviewPainView& preview, IToolbarView& toolbar,
                                IDialogService& dialogs)
     : m_host(host), m_preview(preview), m_toolbar(toolbar), m_dialogs(dialogs) {}

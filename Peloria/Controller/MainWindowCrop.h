@@ -63,17 +63,6 @@ double NextRotate90Angle(double angle);
 int32_t ActionModeAfterCrop(bool moveOn, bool zoomInOn, bool zoomOutOn);
 // The alert message of a save result; empty when no alert is shown.
 std::string CropSaveMessageKey(int64_t result);
-// Right of and below the pointer by the offset, kept inside the screen horizontally and above the
-// bottom of its visible frame.
-ScreenPoint TooltipOrigin(const ScreenPoint& mouse, double width, double height, const ScreenFrames& screen,
-                          double offset);
-// The origin that centres a window over the preview container.
-ScreenPoint CenterPreviewPain(const ScreenRect& previewFrame, double width, double height);
-// The proposed Save As name beside the source: "stem(n).jpg" for the first n for which no
-// ORW, jpg or tif file of that name exists.
-std::string CropSaveAsFileName(const std::string& sourcePath,
-                               const std::function<bool(const std::string&)>& exists);
-
 // The file a crop is made of.
 struct CropSourceFile {
     std::string fileName;

@@ -9,6 +9,7 @@
 #include "Common/Localizer.h"
 #include "Controller/MainWindowCrop.h"
 #include "Controller/ProcessingStatus.h"
+#include "Dialogs/CropDialogs.h"
 #include "FakeDialogService.h"
 #include "UiTestApp.h"
 
@@ -329,10 +330,10 @@ TEST(MainWindowCropPlacement, TooltipStaysOnTheScreenAtEveryEdge) {
              Case{{500, 1075}, 20, {520, 995}},  // top: stays beside the pointer
              Case{{1900, 10}, 20, {1770, 40}},   // bottom right corner
          }) {
-        const ScreenPoint origin = TooltipOrigin(c.mouse, w, h, screen, c.offset);
+        const ScreenPoint origin = TooltipOrigin(c.mouse, w, h, screen.frame, screen.visible, c.offset);
         EXPECT_EQ(origin, c.origin) << c.mouse.x << "," << c.mouse.y;
     }
-    EXPECT_EQ(CenterPreviewPain({400, 200, 800, 600}, 300, 100), (ScreenPoint{650, 450}));
+    EXPECT_EQ(CenterOverFrame({400, 200, 800, 600}, 300, 100), (ScreenPoint{650, 450}));
 }
 
 TEST(MainWindowCropValues, CropAreaRecordAndRotationSteps) {
