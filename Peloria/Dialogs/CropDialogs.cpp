@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -50,6 +51,15 @@ std::string CropSaveAsFileName(const std::string& sourcePath,
         if (!taken)
             return candidate + ".jpg";
     }
+}
+
+void FitWindowToContents(QWidget* window) {
+    window->ensurePolished();
+    for (QWidget* child : window->findChildren<QWidget*>())
+        child->ensurePolished();
+    if (window->layout() != nullptr)
+        window->layout()->activate();
+    window->adjustSize();
 }
 
 void MoveWindowToOrigin(QWidget* window, const ScreenPoint& origin) {
@@ -174,9 +184,10 @@ bool CropConfirmWindowController::keyDown(int key) {
     }
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return false;
-    if (m_btnSave->hasFocus())
+    const QWidget* focused = window()->focusWidget();
+    if (focused == m_btnSave)
         performClick(m_btnSave);
-    else if (m_btnSaveAs->hasFocus())
+    else if (focused == m_btnSaveAs)
         performClick(m_btnSaveAs);
     else
         performClick(m_btnCancel);
@@ -194,7 +205,7 @@ int32_t CropConfirmWindowController::showCropAlertWindow(const std::string& file
     CropAlertWindowController alert;
     alert.window();
     alert.txtFileName()->setText(QString::fromStdString(fileName));
-    alert.window()->adjustSize();
+    FitWindowToContents(alert.window());
     const ScreenRect own = WindowFrameYUp(window());
     MoveWindowToOrigin(alert.window(), {own.x + 50, own.y - 25});
     QScreen* screen = window()->screen();

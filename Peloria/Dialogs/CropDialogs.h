@@ -21,6 +21,8 @@ class QWidget;
 std::string CropSaveAsFileName(const std::string& sourcePath,
                                const std::function<bool(const std::string&)>& exists);
 
+// Polishes and lays out a window that is not shown yet, so its frame has the size it shows with.
+void FitWindowToContents(QWidget* window);
 // Moves a window's origin to a y-up screen point.
 void MoveWindowToOrigin(QWidget* window, const ScreenPoint& origin);
 // The y-up frame of a window.

@@ -57,7 +57,7 @@ ScreenRect Rect(const DialogRequest& request, const std::string& prefix) {
 
 // A crop dialog centred over the preview, then kept on the main window's screen.
 ScreenPoint CropDialogOrigin(const DialogRequest& request, QWidget* window) {
-    window->adjustSize();
+    FitWindowToContents(window);
     const ScreenRect frame = WindowFrameYUp(window);
     const ScreenPoint centred = CenterOverFrame(Rect(request, "preview"), frame.width, frame.height);
     return OverhangOrigin({centred.x, centred.y, frame.width, frame.height}, Rect(request, "screen"),
