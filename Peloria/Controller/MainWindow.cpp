@@ -3,6 +3,7 @@
 #include "MainWindowCrop.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <algorithm>
 #include <QKeyEvent>
 #include <QGuiApplication>
@@ -53,6 +54,10 @@ public:
             tree->setSelectPath(path, reload);
     }
     void setEnabled(bool enabled) override { m_widget.outlineView()->setEnabled(enabled); }
+    void setFolderMonitoring(bool monitoring) override {
+        if (FolderView* tree = m_widget.folderView())
+            tree->setFolderMonitoring(monitoring);
+    }
 
 private:
     FolderSelectOutLineWidget& m_widget;
@@ -203,6 +208,7 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     previewServices.isCameraConnected = [this] { return m_controller->isConnected(); };
     previewServices.previewImageMode = [this] { return m_controller->getPreviewImageMode(); };
     previewServices.selectedFileIDs = [this] { return m_thumbnailPain->getSelectedFileIDList(); };
+    previewServices.crop = &m_controller->crop();
     auto preview = std::make_unique<MainWindowPreviewCommands>(*m_previewPain, std::move(previewServices));
     m_thumbnailPain->setDelegate(preview.get());
     m_controller->setPreviewCommands(std::move(preview));
@@ -286,6 +292,16 @@ std::vector<ScreenFrames> MainWindow::screens() const {
 ScreenRect MainWindow::frame() const {
     const QRect box = geometry();
     return ToYUp(box.x(), box.y(), box.width(), box.height(), primaryBottom());
+}
+
+ScreenPoint MainWindow::mouseLocation() const {
+    const QPoint pointer = QCursor::pos();
+    return {static_cast<double>(pointer.x()), primaryBottom() - pointer.y()};
+}
+
+ScreenRect MainWindow::previewPainFrame() const {
+    const QPoint topLeft = m_previewPain->mapToGlobal(QPoint(0, 0));
+    return ToYUp(topLeft.x(), topLeft.y(), m_previewPain->width(), m_previewPain->height(), primaryBottom());
 }
 
 void MainWindow::setFrame(const ScreenRect& frame) {
