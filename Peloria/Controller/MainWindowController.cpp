@@ -116,7 +116,8 @@ MainWindowController::MainWindowController(mainWindowDelegate& delegate, IMainWi
       m_cameraCommands(std::make_unique<CameraCommands>()) {
     m_indicators = std::make_unique<MainWindowIndicators>(*this, m_dialogs);
     m_cropHost = MakeMainWindowCropHost(*this);
-    m_crop = std::make_unique<MainWindowCrop>(*m_cropHost, m_panes.previewPainView, m_panes.toolbarView, m_dialogs);
+    m_crop = std::make_unique<MainWindowCrop>(*m_cropHost, m_panes.previewPainView, m_panes.toolbarView,
+                                              m_dialogs);
     initializeProperty();
 }
 

@@ -176,7 +176,8 @@ void MainWindowPreviewCommands::delegatePreviewPainNotifyCropSize(PreviewPainVie
                                                            {frame.x, frame.y, frame.width, frame.height});
 }
 
-void MainWindowPreviewCommands::delegatePreviewPainConfirmCropArea(PreviewPainView*, const PreviewRect& area) {
+void MainWindowPreviewCommands::delegatePreviewPainConfirmCropArea(PreviewPainView*,
+                                                                   const PreviewRect& area) {
     if (m_services.crop != nullptr)
         m_services.crop->delegatePreviewPainConfirmCropArea({area.x, area.y, area.width, area.height});
 }

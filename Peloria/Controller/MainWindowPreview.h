@@ -88,7 +88,8 @@ public:
 
     void delegateThumbnailPainActiveThumbnail(ThumbnailPainView*, const std::string& fileID) override;
     // Crop mode and rotation.
-    void delegatePreviewPainMouseDragged(PreviewPainView*, const PreviewEvent& event, PreviewSize size) override;
+    void delegatePreviewPainMouseDragged(PreviewPainView*, const PreviewEvent& event,
+                                         PreviewSize size) override;
     void delegatePreviewPainMouseUp(PreviewPainView*, const PreviewEvent& event) override;
     void delegatePreviewPainNotifyCropSize(PreviewPainView*, const PreviewEvent& event,
                                            const PreviewRect& frame) override;

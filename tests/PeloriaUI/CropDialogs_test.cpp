@@ -150,8 +150,8 @@ DialogRequest WarningRequest() {
     request.kind = "CropSizeAlertWindowController";
     request.windowTitleKey = "CROP_CONFIRM_TITLE";
     request.texts = {"P1.JPG", "239 x 500"};
-    request.values = {{"previewX", "400"},   {"previewY", "200"},      {"previewWidth", "800"},
-                      {"previewHeight", "600"}, {"screenX", "0"},       {"screenY", "0"},
+    request.values = {{"previewX", "400"},      {"previewY", "200"},      {"previewWidth", "800"},
+                      {"previewHeight", "600"}, {"screenX", "0"},         {"screenY", "0"},
                       {"screenWidth", "1920"},  {"screenHeight", "1080"}, {"visibleX", "0"},
                       {"visibleY", "40"},       {"visibleWidth", "1920"}, {"visibleHeight", "1015"}};
     return request;
@@ -202,9 +202,9 @@ TEST(CropTooltips, FollowThePointerAndClose) {
     DialogRequest request;
     request.kind = "CropAreaInfo";
     request.texts = {"300 px", "200 px", "0.0\u00B0"};
-    request.values = {{"mouseX", "500"},       {"mouseY", "600"},       {"offset", "12"},
-                      {"screenX", "0"},        {"screenY", "0"},        {"screenWidth", "1920"},
-                      {"screenHeight", "1080"}, {"visibleX", "0"},      {"visibleY", "40"},
+    request.values = {{"mouseX", "500"},        {"mouseY", "600"},        {"offset", "12"},
+                      {"screenX", "0"},         {"screenY", "0"},         {"screenWidth", "1920"},
+                      {"screenHeight", "1080"}, {"visibleX", "0"},        {"visibleY", "40"},
                       {"visibleWidth", "1920"}, {"visibleHeight", "1015"}};
     service.showDialog(request);
     QWidget* tooltip = nullptr;
