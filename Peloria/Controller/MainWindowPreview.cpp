@@ -232,6 +232,10 @@ void MainWindowPreviewCommands::updatePreviewImage() {
     showImage(selected.empty() ? std::string() : selected.front());
 }
 
+void MainWindowPreviewCommands::clearPreviewImageAndRAWSettings() {
+    showImage(std::string());
+}
+
 void MainWindowPreviewCommands::showImage(const std::string& fileID) {
     m_activeFileID = fileID;
     const uint64_t request = ++m_latestRequest;

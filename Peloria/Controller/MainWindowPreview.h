@@ -105,6 +105,8 @@ public:
     void delegatePreviewPainNoImage(PreviewPainView*) override;
     // Shows the active file of the thumbnail pane's selection, after the list was built again.
     void updatePreviewImage() override;
+    // Drops the shown image; the next update loads the file from scratch.
+    void clearPreviewImageAndRAWSettings() override;
     // The image of the file shown in the single pane; an empty ID clears the pane.
     void showImage(const std::string& fileID);
     // The file whose image the pane shows or will show next.
