@@ -221,11 +221,15 @@ void MainWindowCrop::delegatePreviewPainOutOfRangeMouseUp() {
     m_angleTooltipVisible = false;
 }
 
-void MainWindowCrop::closeWindowCropArea() {
-    if (!m_cropAreaVisible)
+void MainWindowCrop::closeTooltipWindow(const char* kind, bool& visible) {
+    if (!visible)
         return;
-    m_dialogs.closeDialog(kCropAreaKind);
-    m_cropAreaVisible = false;
+    m_dialogs.closeDialog(kind);
+    visible = false;
+}
+
+void MainWindowCrop::closeWindowCropArea() {
+    closeTooltipWindow(kCropAreaKind, m_cropAreaVisible);
 }
 
 void MainWindowCrop::closeTooltip() {
@@ -414,10 +418,7 @@ void MainWindowCrop::updateRotateAngle(double angle) {
 }
 
 void MainWindowCrop::closeWindowAngleTooltip() {
-    if (!m_angleTooltipVisible)
-        return;
-    m_dialogs.closeDialog(kAngleTooltipKind);
-    m_angleTooltipVisible = false;
+    closeTooltipWindow(kAngleTooltipKind, m_angleTooltipVisible);
 }
 
 void MainWindowCrop::delegatePreviewPainMouseUp(const CropEvent& event) {

@@ -163,6 +163,7 @@ private:
     // A pending crop-ratio edit is applied now.
     void applyPendingRatio();
     void showTooltip(const char* kind, double offset, std::vector<std::string> texts);
+    void closeTooltipWindow(const char* kind, bool& visible);
     void finishSave(int64_t result, const std::string& savePath);
     void showSaveAlert(int64_t result, const std::string& savePath);
     void clearConfirming();

@@ -74,30 +74,44 @@ ScreenRect WindowFrameYUp(const QWidget* window) {
     return ToYUp(frame.x(), frame.y(), frame.width(), frame.height(), PrimaryBottom());
 }
 
-std::unique_ptr<DialogWindow> CropSizeAlertWindowController::loadWindow() {
+std::unique_ptr<DialogWindow> CropAlertBase::loadAlertWindow(const char* name, bool withSize) {
     auto window = std::make_unique<DialogWindow>();
-    window->setObjectName("CropSizeAlertWindowController");
+    window->setObjectName(name);
     window->setMinimumWidth(400);
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(20, 16, 20, 16);
     m_view = window.get();
     m_txtMessage = AddField(window.get(), layout);
     m_txtFileName = AddField(window.get(), layout);
-    m_txtCropSize = AddField(window.get(), layout);
+    if (withSize)
+        m_txtCropSize = AddField(window.get(), layout);
     auto [buttons, ok, cancel] = DialogWindow::makeOkCancelRow(window.get());
     layout->addLayout(buttons);
     attachButtons(window.get(), ok, cancel);
     return window;
 }
 
-void CropSizeAlertWindowController::windowDidLoad() {
+void CropAlertBase::setUpAlert(const char* titleKey, const char* messageKey,
+                               std::initializer_list<QWidget*> coloured) {
     activateIfNeeded();
-    window()->setWindowTitle(Localizer::text("CROP_CONFIRM_TITLE"));
-    m_txtMessage->setText(Localizer::text("ERROR_ALERT_MESSAGE_WARN_MINIMUM_CROP_FRAME"));
+    window()->setWindowTitle(Localizer::text(titleKey));
+    m_txtMessage->setText(Localizer::text(messageKey));
     btnOKConfirm()->setText(Localizer::text("BUTTON_OK"));
     btnCancelConfirm()->setText(Localizer::text("BUTTON_CANCEL"));
-    queueSetViewColor([this] { ApplyDialogColors(m_view, {m_txtMessage, m_txtFileName, m_txtCropSize}); });
+    queueSetViewColor([this, fields = std::vector<QWidget*>(coloured)] {
+        for (QWidget* field : fields)
+            ApplyDialogColors(m_view, {field});
+    });
     clearInitWindowPos();
+}
+
+std::unique_ptr<DialogWindow> CropSizeAlertWindowController::loadWindow() {
+    return loadAlertWindow("CropSizeAlertWindowController", true);
+}
+
+void CropSizeAlertWindowController::windowDidLoad() {
+    setUpAlert("CROP_CONFIRM_TITLE", "ERROR_ALERT_MESSAGE_WARN_MINIMUM_CROP_FRAME",
+               {m_txtMessage, m_txtFileName, m_txtCropSize});
 }
 
 int32_t CropSizeAlertWindowController::doModalAtWindowPos() {
@@ -106,30 +120,13 @@ int32_t CropSizeAlertWindowController::doModalAtWindowPos() {
 }
 
 std::unique_ptr<DialogWindow> CropAlertWindowController::loadWindow() {
-    auto window = std::make_unique<DialogWindow>();
-    window->setObjectName("CropAlertWindowController");
-    window->setMinimumWidth(400);
-    auto* layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(20, 16, 20, 16);
-    m_view = window.get();
-    m_txtMessage = AddField(window.get(), layout);
-    m_txtFileName = AddField(window.get(), layout);
-    m_txtMessage->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_txtFileName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    auto [buttons, ok, cancel] = DialogWindow::makeOkCancelRow(window.get());
-    layout->addLayout(buttons);
-    attachButtons(window.get(), ok, cancel);
-    return window;
+    return loadAlertWindow("CropAlertWindowController", false);
 }
 
 void CropAlertWindowController::windowDidLoad() {
-    activateIfNeeded();
-    window()->setWindowTitle(Localizer::text("CROP_OVERWRITE_CONFIRM_TITLE"));
-    m_txtMessage->setText(Localizer::text("CROP_OVERWRITE_CONFIRM_MSG"));
-    btnOKConfirm()->setText(Localizer::text("BUTTON_OK"));
-    btnCancelConfirm()->setText(Localizer::text("BUTTON_CANCEL"));
-    queueSetViewColor([this] { ApplyDialogColors(m_view, {m_txtMessage}); });
-    clearInitWindowPos();
+    m_txtMessage->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_txtFileName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setUpAlert("CROP_OVERWRITE_CONFIRM_TITLE", "CROP_OVERWRITE_CONFIRM_MSG", {m_txtMessage});
 }
 
 CropConfirmWindowController::CropConfirmWindowController() {

@@ -28,11 +28,27 @@ void MoveWindowToOrigin(QWidget* window, const ScreenPoint& origin);
 // The y-up frame of a window.
 ScreenRect WindowFrameYUp(const QWidget* window);
 
-// The warning before a crop frame below the minimum size is confirmed.
-class CropSizeAlertWindowController : public ModalDialogController {
+// What both crop alerts share: text fields above Cancel and OK, their captions and colours.
+class CropAlertBase : public ModalDialogController {
 public:
     QLabel* txtMessage() const { return m_txtMessage; }
     QLabel* txtFileName() const { return m_txtFileName; }
+
+protected:
+    // A window of the name with the message, the file name and, when asked, the size field.
+    std::unique_ptr<DialogWindow> loadAlertWindow(const char* name, bool withSize);
+    // Title, message and captions; the message and the listed fields get the dialogs' colours.
+    void setUpAlert(const char* titleKey, const char* messageKey, std::initializer_list<QWidget*> coloured);
+
+    QWidget* m_view = nullptr;
+    QLabel* m_txtMessage = nullptr;
+    QLabel* m_txtFileName = nullptr;
+    QLabel* m_txtCropSize = nullptr;
+};
+
+// The warning before a crop frame below the minimum size is confirmed.
+class CropSizeAlertWindowController : public CropAlertBase {
+public:
     QLabel* txtCropSize() const { return m_txtCropSize; }
     ScreenPoint windowPos() const { return m_windowPos; }
     void setWindowPos(const ScreenPoint& origin) { m_windowPos = origin; }
@@ -44,27 +60,14 @@ protected:
     void windowDidLoad() override;
 
 private:
-    QWidget* m_view = nullptr;
-    QLabel* m_txtMessage = nullptr;
-    QLabel* m_txtFileName = nullptr;
-    QLabel* m_txtCropSize = nullptr;
     ScreenPoint m_windowPos;
 };
 
 // The question whether the cropped image replaces the source file.
-class CropAlertWindowController : public ModalDialogController {
-public:
-    QLabel* txtMessage() const { return m_txtMessage; }
-    QLabel* txtFileName() const { return m_txtFileName; }
-
+class CropAlertWindowController : public CropAlertBase {
 protected:
     std::unique_ptr<DialogWindow> loadWindow() override;
     void windowDidLoad() override;
-
-private:
-    QWidget* m_view = nullptr;
-    QLabel* m_txtMessage = nullptr;
-    QLabel* m_txtFileName = nullptr;
 };
 
 class CropConfirmWindowController : public DialogController {

@@ -41,13 +41,7 @@ public:
     }
     // A scripted answer with values reports them as the dialog's action before the run ends.
     DialogAnswer runActionDialog(const DialogRequest& request, DialogAction onAction) override {
-        ran.push_back(request);
-        if (duringRun)
-            duringRun(request);
-        if (answers.empty())
-            return DialogAnswer{DialogResultCancel, {}};
-        DialogAnswer answer = answers.front();
-        answers.pop_front();
+        const DialogAnswer answer = FakeDialogService::runDialog(request);
         if (!answer.values.empty() && onAction)
             onAction(answer.values);
         return answer;
