@@ -231,3 +231,57 @@ TEST(CropTooltips, FollowThePointerAndClose) {
 }
 
 } // namespace
+
+namespace {
+
+QPushButton* ButtonTagged(QWidget* window, int tag) {
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (DialogWindow::buttonTag(button) == tag)
+            return button;
+    return nullptr;
+}
+
+// The confirmation as the service runs it: Save asks, then reports the source path with the file
+// ID; the caller disables the buttons while it writes and closes the dialog, which ends the run.
+TEST(CropConfirmService, SaveReportsTheSourceAndTheCallerClosesTheDialog) {
+    App();
+    QtDialogService service;
+    DialogRequest request = WarningRequest();
+    request.kind = "CropConfirmWindowController";
+    request.messageKey = "CROP_CONFIRM_MSG";
+    request.buttonKeys = {"BUTTON_SAVE", "BUTTON_SAVE_AS", "BUTTON_CANCEL"};
+    request.values["fileID"] = "42";
+    request.values["sourcePath"] = "/pics/P42.jpg";
+    std::vector<std::map<std::string, std::string>> actions;
+    bool disabledWhileWriting = false;
+    QWidget* confirmation = nullptr;
+    QTimer::singleShot(0, [&] {
+        confirmation = QApplication::activeModalWidget();
+        ASSERT_NE(confirmation, nullptr);
+        // The overwrite question opens next: its OK agrees.
+        QTimer::singleShot(0, [&] {
+            QWidget* question = QApplication::activeModalWidget();
+            ASSERT_NE(question, confirmation);
+            ButtonTagged(question, DialogResultOK)->click();
+        });
+        ButtonTagged(confirmation, 3)->click();
+    });
+    QTimer::singleShot(5000, [] {
+        while (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    service.runActionDialog(request, [&](const std::map<std::string, std::string>& values) {
+        actions.push_back(values);
+        service.setDialogEnabled("CropConfirmWindowController", false);
+        disabledWhileWriting = !ButtonTagged(confirmation, 3)->isEnabled();
+        service.setDialogEnabled("CropConfirmWindowController", true);
+        service.closeDialog("CropConfirmWindowController");
+    });
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].at("fileID"), "42");
+    EXPECT_EQ(actions[0].at("savePath"), "/pics/P42.jpg");
+    EXPECT_TRUE(disabledWhileWriting);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+} // namespace
