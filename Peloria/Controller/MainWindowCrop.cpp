@@ -120,14 +120,7 @@ void MainWindowCrop::enterCropMode() {
     m_host.setSettingListsEnabled(false);
     if (m_host.isThumbnailLoadProgressVisible())
         m_host.showThumbnailProgressIndicator(true);
-    const int32_t mode = kActionModeCropNoFrame;
-    const int32_t status = ProcessingStatusCropMode;
-    m_host.setProcessingStatus(status);
-    m_preview.setActionMode(mode);
-    m_toolbar.setPreviewActionMode(mode);
-    m_host.updateMenuStatus();
-    m_host.setEnabledProfilePain(status);
-    m_host.setEnabledThumbnailPain(status);
+    applyCropModeSwitch(ProcessingStatusCropMode, kActionModeCropNoFrame);
 }
 
 void MainWindowCrop::leaveCropMode() {
@@ -145,7 +138,10 @@ void MainWindowCrop::leaveCropMode() {
     m_folderPause.Release();
     m_host.setFolderMonitoring(true);
     closeTooltip();
-    const int32_t status = ProcessingStatusIdle;
+    applyCropModeSwitch(ProcessingStatusIdle, mode);
+}
+
+void MainWindowCrop::applyCropModeSwitch(int32_t status, int32_t mode) {
     m_host.setProcessingStatus(status);
     m_preview.setActionMode(mode);
     m_toolbar.setPreviewActionMode(mode);

@@ -160,6 +160,9 @@ private:
     };
     void enterCropMode();
     void leaveCropMode();
+    // What entering and leaving end with: the status, the action mode of the panes and the
+    // toolbar, the menus and the panes' controls.
+    void applyCropModeSwitch(int32_t status, int32_t mode);
     // A pending crop-ratio edit is applied now.
     void applyPendingRatio();
     void showTooltip(const char* kind, double offset, std::vector<std::string> texts);

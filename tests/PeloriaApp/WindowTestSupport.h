@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 
 #include <atomic>
 #include <cstdlib>
@@ -32,6 +34,17 @@ inline QApplication& OffscreenApp() {
     static const bool removed = configured && std::filesystem::remove(config);
     (void)removed;
     return app;
+}
+
+// Pixels much brighter than the dark panes: the strokes of text.
+inline int BrightPixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    const QRect box = area.intersected(image.rect());
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (QColor(image.pixel(x, y)).lightness() > 170)
+                ++count;
+    return count;
 }
 
 class RecordingMainWindowDelegate : public mainWindowDelegate {

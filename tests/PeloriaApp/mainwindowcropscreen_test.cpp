@@ -59,17 +59,6 @@ void Pump(int milliseconds) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-// Pixels much brighter than the dark panes: the strokes of text.
-int BrightPixels(const QImage& image, const QRect& area) {
-    int count = 0;
-    const QRect box = area.intersected(image.rect());
-    for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x)
-            if (QColor(image.pixel(x, y)).lightness() > 170)
-                ++count;
-    return count;
-}
-
 class MainWindowCropScreen : public maincontrollertest::ControllerTest {
 protected:
     void SetUp() override {
@@ -127,7 +116,7 @@ TEST_F(MainWindowCropScreen, CropModeWithAFrameAndTheSizeTooltip) {
     EXPECT_GE(colours.size(), 3u) << "the screen is blank";
     // The tooltip's texts right of and below the pointer.
     const QPoint pointer = QCursor::pos();
-    EXPECT_GT(BrightPixels(picture, QRect(pointer + QPoint(12, 12), QSize(160, 80))), 20)
+    EXPECT_GT(apptest::BrightPixels(picture, QRect(pointer + QPoint(12, 12), QSize(160, 80))), 20)
         << "no tooltip text beside the pointer";
 
     crop.didChangePreviewPainCropMode();

@@ -17,6 +17,7 @@
 #include "CameraLibrarySession.h"
 #include "RawGen.h"
 #include "TempDir.h"
+#include "WindowTestSupport.h"
 
 namespace {
 
@@ -40,17 +41,6 @@ std::string ReadAll(const fs::path& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// Pixels much brighter than the dark panes: the strokes of text.
-int BrightPixels(const QImage& image, const QRect& area) {
-    int count = 0;
-    const QRect box = area.intersected(image.rect());
-    for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x)
-            if (QColor(image.pixel(x, y)).lightness() > 170)
-                ++count;
-    return count;
 }
 
 TEST(AppSmoke, StartsShowsTheCameraAndQuitsCleanly) {
@@ -91,8 +81,8 @@ TEST(AppSmoke, StartsShowsTheCameraAndQuitsCleanly) {
     EXPECT_GE(colours.size(), 2u) << "the window is one colour";
     // The title pane at the top left and the accessory at the right end of the menu bar show the
     // camera's name.
-    EXPECT_GT(BrightPixels(image, QRect(0, 20, 240, 50)), 40) << "no text in the title pane";
-    EXPECT_GT(BrightPixels(image, QRect(image.width() / 2, 0, image.width() / 2, 20)), 40)
+    EXPECT_GT(apptest::BrightPixels(image, QRect(0, 20, 240, 50)), 40) << "no text in the title pane";
+    EXPECT_GT(apptest::BrightPixels(image, QRect(image.width() / 2, 0, image.width() / 2, 20)), 40)
         << "no camera name beside the menus";
 
     fs::path operationLog;
