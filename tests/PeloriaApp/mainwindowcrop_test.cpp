@@ -208,4 +208,40 @@ TEST_F(MainWindowCropCoreTest, CropConfirmingFollowsTheDialogsOfTheController) {
     EXPECT_EQ(dialogs.ran[0].texts[0], "P1.jpg");
 }
 
+// The camera monitor started while crop mode lasts finds the attached camera only once it is left.
+class MainWindowCropCameraTest : public maincontrollertest::ControllerTest {
+protected:
+    void SetUp() override {
+        apptest::OffscreenApp();
+        ControllerTest::SetUp();
+    }
+};
+
+TEST_F(MainWindowCropCameraTest, CameraMonitorWaitsWhileCropModeLasts) {
+    apptest::RecordingMainWindowDelegate delegate;
+    apptest::FakeWindowView view;
+    uitest::FakeDialogService dialogs;
+    InlineDispatcher dispatcher;
+    PlaceholderThumbnailPain thumbnails;
+    ShownPreview preview;
+    PlaceholderRawSettingPain settings;
+    PlaceholderLeftPain left;
+    MainWindowController window(delegate, view, {thumbnails, preview, preview, settings, left, left},
+                                dispatcher, dialogs);
+    delegate.status.setProcessingStatus(ProcessingStatusIdle);
+    window.crop().didChangePreviewPainCropMode();
+    ASSERT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusCropMode);
+
+    Attach(rcnvtest::Px10Camera());
+    Monitor().setPreferenceConfig(controller.GetPreferenceController()->m_preferenceConfig);
+    Monitor().setCallback(&maincontrollertest::Notifications::Callback, &notifications);
+    ASSERT_TRUE(Monitor().start());
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(notifications.Count(NOTIFY_CAMERA_CONNECTED), 0u);
+    EXPECT_FALSE(Monitor().isConnected());
+
+    window.crop().didChangePreviewPainCropMode();
+    EXPECT_TRUE(notifications.WaitFor(NOTIFY_CAMERA_CONNECTED));
+}
+
 } // namespace
