@@ -28,7 +28,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using maincontrollertest::ProcessHome;
 using observetest::Recorder;
 using namespace std::chrono_literals;
 
@@ -49,38 +48,28 @@ std::string ReadAll(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class MainWindowCropCoreTest : public ::testing::Test {
+class MainWindowCropCoreTest : public maincontrollertest::ControllerTest {
 protected:
-    ProcessHome& home = ProcessHome::Get();
-    rcnvtest::LibraryFolder library;
-    rcnvtest::TempDir images;
-    MainController& core = MainController::GetInstance();
+    // Before the panes, which are widgets.
+    QApplication& app = apptest::OffscreenApp();
     apptest::RecordingMainWindowDelegate delegate;
     apptest::FakeWindowView view;
     uitest::FakeDialogService dialogs;
     InlineDispatcher dispatcher;
-    std::unique_ptr<PlaceholderThumbnailPain> thumbnails;
-    std::unique_ptr<ShownPreview> preview;
-    std::unique_ptr<PlaceholderRawSettingPain> settings;
-    std::unique_ptr<PlaceholderLeftPain> left;
-    std::unique_ptr<MainWindowController> controller;
+    PlaceholderThumbnailPain thumbnails;
+    ShownPreview preview;
+    PlaceholderRawSettingPain settings;
+    PlaceholderLeftPain left;
+    std::unique_ptr<MainWindowController> window;
     Recorder recorder;
     fs::path source;
     QSize sourceSize;
 
     void SetUp() override {
-        apptest::OffscreenApp();
-        library.AddCamera();
-        library.AddCapabilities();
-        DebugLogOpen((images.path / "PLR.log").c_str());
-        ASSERT_EQ(core.Init(), 0);
-        thumbnails = std::make_unique<PlaceholderThumbnailPain>();
-        preview = std::make_unique<ShownPreview>();
-        settings = std::make_unique<PlaceholderRawSettingPain>();
-        left = std::make_unique<PlaceholderLeftPain>();
-        controller = std::make_unique<MainWindowController>(
-            delegate, view, MainWindowPanes{*thumbnails, *preview, *preview, *settings, *left, *left},
-            dispatcher, dialogs);
+        ControllerTest::SetUp();
+        window = std::make_unique<MainWindowController>(
+            delegate, view, MainWindowPanes{thumbnails, preview, preview, settings, left, left}, dispatcher,
+            dialogs);
         delegate.status.setProcessingStatus(ProcessingStatusIdle);
 
         source = images.path / "P1.jpg";
@@ -93,27 +82,26 @@ protected:
         sourceSize = QImage(QString::fromStdString(source.string())).size();
         ASSERT_GE(sourceSize.width(), 240);
         ASSERT_GE(sourceSize.height(), 160);
-        ASSERT_EQ(core.Inspect(images.path.string(), "P1.jpg", 0), 0);
-        preview->fileID = MakeFileID(images.path.string(), "P1.jpg");
-        preview->width = sourceSize.width();
-        preview->height = sourceSize.height();
+        preview.fileID = Register("P1.jpg");
+        preview.width = sourceSize.width();
+        preview.height = sourceSize.height();
     }
     void TearDown() override {
-        controller.reset();
-        core.End();
-        DebugLogClose();
+        window.reset();
+        ControllerTest::TearDown();
     }
 
     void StartObserver() {
-        ThreadObserveFile& observer = *core.GetThreadObserveFile();
+        ThreadObserveFile& observer = *controller.GetThreadObserveFile();
         observer.SetObserveInterval(50);
         observer.SetObserveCallback(Recorder::Callback, &recorder);
         observer.setFolderPath(images.path.string());
-        ASSERT_TRUE(observer.StartObserveThread(core.GetFileController()));
+        ASSERT_TRUE(observer.StartObserveThread(controller.GetFileController()));
         ASSERT_TRUE(recorder.WaitFor(NOTIFY_FOLDER_SEARCH_FINISHED, 1));
     }
     bool Registered(const std::string& name) {
-        PLRFileInfo* info = core.GetFileController()->GetFileInfo(MakeFileID(images.path.string(), name));
+        PLRFileInfo* info =
+            controller.GetFileController()->GetFileInfo(MakeFileID(images.path.string(), name));
         if (info == nullptr)
             return false;
         info->Release();
@@ -130,10 +118,10 @@ protected:
     }
     // Crop mode on, then Return with the frame; the confirmation answers with the path.
     void ConfirmWith(const CropRect& frame, const std::string& savePath) {
-        MainWindowCrop& crop = controller->crop();
+        MainWindowCrop& crop = window->crop();
         crop.didChangePreviewPainCropMode();
         ASSERT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusCropMode);
-        dialogs.answers = {{DialogResultNone, {{"fileID", preview->fileID}, {"savePath", savePath}}}};
+        dialogs.answers = {{DialogResultNone, {{"fileID", preview.fileID}, {"savePath", savePath}}}};
         // A small frame is confirmed after the warning's OK.
         if (frame.width < 240 || frame.height < 240)
             dialogs.answers.push_front({DialogResultOK, {}});
@@ -144,7 +132,7 @@ protected:
 TEST_F(MainWindowCropCoreTest, SaveAsOfARotatedFrameWritesANewJpegFoundAfterCropMode) {
     StartObserver();
     const std::string before = ReadAll(source);
-    preview->angle = 90;
+    preview.angle = 90;
     const fs::path output = images.path / "P1(1).jpg";
     // In the turned image the width and height swap: the frame fits the shorter side.
     ConfirmWith({10.9, 20.2, 100.5, 99.5}, output.string());
@@ -153,7 +141,7 @@ TEST_F(MainWindowCropCoreTest, SaveAsOfARotatedFrameWritesANewJpegFoundAfterCrop
     EXPECT_EQ(ReadAll(source), before);
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
-    EXPECT_EQ(preview->angle, 0.0);
+    EXPECT_EQ(preview.angle, 0.0);
     EXPECT_TRUE(WaitRegistered("P1(1).jpg", 10s));
 }
 
@@ -180,56 +168,37 @@ TEST_F(MainWindowCropCoreTest, SaveAsIntoAMissingFolderKeepsCropModeAndTheSource
     EXPECT_EQ(dialogs.shown[0].messageKey, "ERROR_ALERT_MESSAGE_ERROR_FILE_WRITE_MSG");
     EXPECT_EQ(dialogs.shown[0].texts, std::vector<std::string>{output.string()});
     EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusCropMode);
-    EXPECT_FALSE(controller->isConfirmCropOpen());
+    EXPECT_FALSE(window->isConfirmCropOpen());
     EXPECT_EQ(dialogs.closed, std::vector<std::string>{"CropConfirmWindowController"});
-    controller->crop().didChangePreviewPainCropMode();
+    window->crop().didChangePreviewPainCropMode();
 }
 
 TEST_F(MainWindowCropCoreTest, FolderObserverWaitsWhileCropModeLasts) {
     StartObserver();
-    controller->crop().didChangePreviewPainCropMode();
+    window->crop().didChangePreviewPainCropMode();
     fs::copy_file(source, images.path / "P2.jpg");
     EXPECT_FALSE(WaitRegistered("P2.jpg", 500ms));
-    controller->crop().didChangePreviewPainCropMode();
+    window->crop().didChangePreviewPainCropMode();
     EXPECT_TRUE(WaitRegistered("P2.jpg", 10s));
 }
 
 TEST_F(MainWindowCropCoreTest, CropConfirmingFollowsTheDialogsOfTheController) {
     dialogs.duringRun = [this](const DialogRequest& request) {
-        EXPECT_TRUE(controller->isCropSizeAlertOpen() || controller->isConfirmCropOpen()) << request.kind;
-        EXPECT_EQ(controller->isCropSizeAlertOpen(), request.kind == "CropSizeAlertWindowController");
+        EXPECT_TRUE(window->isCropSizeAlertOpen() || window->isConfirmCropOpen()) << request.kind;
+        EXPECT_EQ(window->isCropSizeAlertOpen(), request.kind == "CropSizeAlertWindowController");
     };
     dialogs.answers = {{DialogResultOK, {}}, {DialogResultCancel, {}}};
-    controller->crop().delegatePreviewPainConfirmCropArea({0, 0, 100, 100});
+    window->crop().delegatePreviewPainConfirmCropArea({0, 0, 100, 100});
     EXPECT_EQ(dialogs.ran.size(), 2u);
-    EXPECT_FALSE(controller->isCropSizeAlertOpen());
-    EXPECT_FALSE(controller->isConfirmCropOpen());
+    EXPECT_FALSE(window->isCropSizeAlertOpen());
+    EXPECT_FALSE(window->isConfirmCropOpen());
     ASSERT_FALSE(dialogs.ran.empty());
     EXPECT_EQ(dialogs.ran[0].texts[0], "P1.jpg");
 }
 
 // The camera monitor started while crop mode lasts finds the attached camera only once it is left.
-class MainWindowCropCameraTest : public maincontrollertest::ControllerTest {
-protected:
-    void SetUp() override {
-        apptest::OffscreenApp();
-        ControllerTest::SetUp();
-    }
-};
-
-TEST_F(MainWindowCropCameraTest, CameraMonitorWaitsWhileCropModeLasts) {
-    apptest::RecordingMainWindowDelegate delegate;
-    apptest::FakeWindowView view;
-    uitest::FakeDialogService dialogs;
-    InlineDispatcher dispatcher;
-    PlaceholderThumbnailPain thumbnails;
-    ShownPreview preview;
-    PlaceholderRawSettingPain settings;
-    PlaceholderLeftPain left;
-    MainWindowController window(delegate, view, {thumbnails, preview, preview, settings, left, left},
-                                dispatcher, dialogs);
-    delegate.status.setProcessingStatus(ProcessingStatusIdle);
-    window.crop().didChangePreviewPainCropMode();
+TEST_F(MainWindowCropCoreTest, CameraMonitorWaitsWhileCropModeLasts) {
+    window->crop().didChangePreviewPainCropMode();
     ASSERT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusCropMode);
 
     Attach(rcnvtest::Px10Camera());
@@ -240,7 +209,7 @@ TEST_F(MainWindowCropCameraTest, CameraMonitorWaitsWhileCropModeLasts) {
     EXPECT_EQ(notifications.Count(NOTIFY_CAMERA_CONNECTED), 0u);
     EXPECT_FALSE(Monitor().isConnected());
 
-    window.crop().didChangePreviewPainCropMode();
+    window->crop().didChangePreviewPainCropMode();
     EXPECT_TRUE(notifications.WaitFor(NOTIFY_CAMERA_CONNECTED));
 }
 
