@@ -33,3 +33,12 @@ ScreenRect ToYUp(double left, double top, double width, double height, double pr
 double ToYDownTop(const ScreenRect& rect, double primaryBottom) {
     return primaryBottom - rect.top();
 }
+
+ScreenPoint TooltipOrigin(const ScreenPoint& mouse, double width, double height, const ScreenRect& screen,
+                          const ScreenRect& visible, double offset) {
+    return OverhangOrigin({mouse.x + offset, mouse.y - offset - height, width, height}, screen, visible);
+}
+
+ScreenPoint CenterOverFrame(const ScreenRect& frame, double width, double height) {
+    return {frame.x + frame.width / 2 - width / 2, frame.y + frame.height / 2 - height / 2};
+}

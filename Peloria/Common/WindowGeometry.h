@@ -33,3 +33,10 @@ ScreenPoint OverhangOrigin(const ScreenRect& window, const ScreenRect& screen, c
 ScreenRect ToYUp(double left, double top, double width, double height, double primaryBottom);
 // The top edge in y-down coordinates of a y-up rectangle.
 double ToYDownTop(const ScreenRect& rect, double primaryBottom);
+
+// A tooltip right of and below the pointer by the offset, kept inside the screen horizontally and
+// above the bottom of its visible frame.
+ScreenPoint TooltipOrigin(const ScreenPoint& mouse, double width, double height, const ScreenRect& screen,
+                          const ScreenRect& visible, double offset);
+// The origin that centres a window of that size over a frame.
+ScreenPoint CenterOverFrame(const ScreenRect& frame, double width, double height);

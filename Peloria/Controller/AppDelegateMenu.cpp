@@ -14,6 +14,7 @@
 #include "MainMenuBar.h"
 #include "MainWindow.h"
 #include "Views/ThumbnailPain/ThumbnailItem.h"
+#include "MainWindowCrop.h"
 #include "OpenWithApplications.h"
 #include "PLRFileInfo.h"
 #include "PathHistory.h"
@@ -118,7 +119,22 @@ bool AppDelegateMenu::isEnableItem(int index) const {
 }
 
 bool AppDelegateMenu::isCropConfirming() const {
-    return m_controller != nullptr && m_controller->isConfirmCropOpen();
+    return m_controller != nullptr && m_controller->crop().isCropConfirming();
+}
+
+void AppDelegateMenu::didChangePreviewPainCropMode() {
+    if (m_controller != nullptr)
+        m_controller->crop().didChangePreviewPainCropMode();
+}
+
+void AppDelegateMenu::onRotate90() {
+    if (m_controller != nullptr)
+        m_controller->crop().onRotate90();
+}
+
+void AppDelegateMenu::didChangePreviewPainRotateArbitaryMode() {
+    if (m_controller != nullptr)
+        m_controller->crop().didChangePreviewPainRotateArbitaryMode();
 }
 
 int AppDelegateMenu::getSelectedThumbnailRating() const {

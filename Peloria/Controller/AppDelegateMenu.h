@@ -92,9 +92,9 @@ public:
     void startDeleteImage() override {}
     void doRefreshThumbnail() override {}
     void selectThumbnailALL() override;
-    void didChangePreviewPainCropMode() override {}
-    void onRotate90() override {}
-    void didChangePreviewPainRotateArbitaryMode() override {}
+    void didChangePreviewPainCropMode() override;
+    void onRotate90() override;
+    void didChangePreviewPainRotateArbitaryMode() override;
     void changeSelectFolder(const std::string& fullPath, const std::string& viewString) override;
     void selectApplication(const std::string& appId, const std::vector<std::string>& fileIDList) override;
     void alertFolderSelect(const std::string& viewPath) override;

@@ -1,6 +1,9 @@
 #include "MainWindow.h"
 
+#include "MainWindowCrop.h"
+
 #include <QCloseEvent>
+#include <QCursor>
 #include <algorithm>
 #include <QKeyEvent>
 #include <QGuiApplication>
@@ -13,6 +16,7 @@
 #include "DebugLog.h"
 #include "Dispatcher.h"
 #include "CustomSplitView.h"
+#include "MainWindowCrop.h"
 #include "MainWindowSplitLayout.h"
 #include "MainWindowThumbnailList.h"
 #include "PlaceholderPanes.h"
@@ -54,6 +58,10 @@ public:
     void folderRefresh() override {
         if (FolderView* tree = m_widget.folderView())
             tree->reloadFolder();
+    }
+    void setFolderMonitoring(bool monitoring) override {
+        if (FolderView* tree = m_widget.folderView())
+            tree->setFolderMonitoring(monitoring);
     }
 
 private:
@@ -231,6 +239,7 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
             information->viewExifInfo(fileID, nullptr);
         }
     };
+    previewServices.crop = &m_controller->crop();
     auto preview = std::make_unique<MainWindowPreviewCommands>(*m_previewPain, std::move(previewServices));
     auto list = std::make_unique<MainWindowThumbnailList>(*m_controller);
     list->setPreviewDelegate(preview.get());
@@ -323,6 +332,16 @@ ScreenRect MainWindow::frame() const {
     return ToYUp(box.x(), box.y(), box.width(), box.height(), primaryBottom());
 }
 
+ScreenPoint MainWindow::mouseLocation() const {
+    const QPoint pointer = QCursor::pos();
+    return {static_cast<double>(pointer.x()), primaryBottom() - pointer.y()};
+}
+
+ScreenRect MainWindow::previewPainFrame() const {
+    const QPoint topLeft = m_previewPain->mapToGlobal(QPoint(0, 0));
+    return ToYUp(topLeft.x(), topLeft.y(), m_previewPain->width(), m_previewPain->height(), primaryBottom());
+}
+
 void MainWindow::setFrame(const ScreenRect& frame) {
     setGeometry(static_cast<int>(frame.x), static_cast<int>(ToYDownTop(frame, primaryBottom())),
                 static_cast<int>(frame.width), static_cast<int>(frame.height));
@@ -367,7 +386,7 @@ void MainWindow::changeFolderRefresh(const std::string& folder) {
 }
 
 void MainWindow::closeTooltip() {
-    m_controller->previewCommands().closeTooltip();
+    m_controller->crop().closeTooltip();
 }
 
 void MainWindow::delegateFolderSelectOutLineViewdidSelectFolder(FolderSelectOutLineView*,

@@ -65,6 +65,8 @@ public:
                           int64_t gripBattery2Info, int64_t bodyBatteryRatio, int64_t bodyBattery2Ratio,
                           int64_t gripBatteryRatio, int64_t gripBattery2Ratio) override;
     void resetTitlePainView() override;
+    ScreenPoint mouseLocation() const override;
+    ScreenRect previewPainFrame() const override;
 
     // AppMainWindow.
     void showWindow() override;

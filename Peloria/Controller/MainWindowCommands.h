@@ -48,8 +48,6 @@ public:
     virtual ~PreviewCommands() = default;
     virtual void updatePreviewImage() {}
     virtual void setRawSettinrPainButtonState() {}
-    virtual void didChangePreviewPainCropMode(bool on) { (void)on; }
-    virtual void closeTooltip() {}
     virtual void clearPreviewImageAndRAWSettings() {}
     // Remembers the active file (a folder followed by "/" when none).
     virtual void saveActiveThumbnail(const std::string& path) { (void)path; }

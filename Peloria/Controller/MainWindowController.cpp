@@ -14,6 +14,7 @@
 #include "MainController.h"
 #include "MainControllerRef.h"
 #include "MainWindowThumbnailList.h"
+#include "MainWindowCrop.h"
 #include "PLRFileInfo.h"
 #include "PathFunctions.h"
 #include "PathHistory.h"
@@ -115,6 +116,9 @@ MainWindowController::MainWindowController(mainWindowDelegate& delegate, IMainWi
       m_paneLayoutCommands(std::make_unique<PaneLayoutCommands>()),
       m_cameraCommands(std::make_unique<CameraCommands>()) {
     m_indicators = std::make_unique<MainWindowIndicators>(*this, m_dialogs);
+    m_cropHost = MakeMainWindowCropHost(*this);
+    m_crop = std::make_unique<MainWindowCrop>(*m_cropHost, m_panes.previewPainView, m_panes.toolbarView,
+                                              m_dialogs);
     initializeProperty();
 }
 
@@ -286,7 +290,7 @@ void MainWindowController::didSelectFolderInTree(const std::string& folder) {
         registry->ClearDisplayList();
     const int32_t status = getProcessingStatus();
     if (status == ProcessingStatusCropMode || status == ProcessingStatusCropModeReserved)
-        m_previewCommands->didChangePreviewPainCropMode(false);
+        m_crop->didChangePreviewPainCropMode();
     m_panes.toolbarView.setHiddenCropControl(!m_availability->isActiveImageSupportedCrop());
     if (ActiveImageRecollection* recollection = ActiveImageRecollection::GetInstance()) {
         const std::string active = recollection->GetActiveImage(folder);
@@ -469,7 +473,7 @@ void MainWindowController::openFilesInBackground(std::vector<std::string> paths,
         std::lock_guard lock(m_objectLock);
         const int32_t status = getProcessingStatus();
         if (status == ProcessingStatusCropMode || status == ProcessingStatusCropModeReserved)
-            m_previewCommands->didChangePreviewPainCropMode(false);
+            m_crop->didChangePreviewPainCropMode();
         if (!settledFolder.empty())
             m_panes.folderSelectOutLineView.setSelectPath(settledFolder, false);
         m_panes.thumbnailPainView.setDataSource(data);
@@ -576,6 +580,14 @@ bool MainWindowController::isUpdatePreviewButtonHidden() const {
 
 bool MainWindowController::isExistValidData() const {
     return m_panes.thumbnailPainView.isExistValidData();
+}
+
+bool MainWindowController::isConfirmCropOpen() const {
+    return m_crop->isConfirmCropOpen();
+}
+
+bool MainWindowController::isCropSizeAlertOpen() const {
+    return m_crop->isCropSizeAlertOpen();
 }
 
 int32_t MainWindowController::getProcessingStatus() const {

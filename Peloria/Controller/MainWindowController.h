@@ -27,6 +27,8 @@
 
 class Dispatcher;
 class IDialogService;
+class MainWindowCrop;
+class MainWindowCropHost;
 class HIstogramPainView;
 class ImageInformationpain;
 class PathHistory;
@@ -79,6 +81,9 @@ public:
                                   int64_t bodyBattery2Ratio, int64_t gripBatteryRatio,
                                   int64_t gripBattery2Ratio) = 0;
     virtual void resetTitlePainView() = 0;
+    // The pointer and the preview container's frame, y up.
+    virtual ScreenPoint mouseLocation() const { return {}; }
+    virtual ScreenRect previewPainFrame() const { return frame(); }
 };
 
 // The layout values the frame restore reads.
@@ -181,6 +186,8 @@ public:
     ThumbnailListCommands& thumbnailListCommands() { return *m_thumbnailListCommands; }
     PreviewCommands& previewCommands() { return *m_previewCommands; }
     CameraCommands& cameraCommands() { return *m_cameraCommands; }
+    // Crop mode, the crop dialogs and the crop rotation commands.
+    MainWindowCrop& crop() { return *m_crop; }
     IMainWindowView& window() { return m_window; }
     IFolderSelectOutLineView& folderSelectOutLineView() { return m_panes.folderSelectOutLineView; }
     // The user parameter of the notification callback.
@@ -278,8 +285,8 @@ public:
     bool isShowEnableImage() const override;
     bool isUpdatePreviewButtonHidden() const override;
     bool isExistValidData() const override;
-    bool isConfirmCropOpen() const override { return false; }
-    bool isCropSizeAlertOpen() const override { return false; }
+    bool isConfirmCropOpen() const override;
+    bool isCropSizeAlertOpen() const override;
     int32_t getProcessingStatus() const override;
     bool isConnected() const override;
     bool IsPreviewType2() const override;
@@ -322,6 +329,8 @@ private:
     std::unique_ptr<CameraCommands> m_cameraCommands;
     std::unique_ptr<MainWindowIndicators> m_indicators;
     std::unique_ptr<CommandAvailability> m_availability;
+    std::unique_ptr<MainWindowCropHost> m_cropHost;
+    std::unique_ptr<MainWindowCrop> m_crop;
     MainWindowNotifyHost m_notifyHost{*this};
 
     std::recursive_mutex m_objectLock;

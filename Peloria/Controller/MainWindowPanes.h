@@ -57,6 +57,10 @@ public:
     virtual void setIsFolderLoading(bool) {}
     virtual void closeDocMenu() {}
     virtual void pushToolDocButton() {}
+    // The load-progress panel (hidden by true) and the filter, sort and menu buttons.
+    virtual bool isLoadProgressVisible() const { return false; }
+    virtual void showProgressIndicator(bool hide) { (void)hide; }
+    virtual void setControlsEnabled(bool enabled) { (void)enabled; }
 };
 
 class IPreviewPainView {
@@ -78,6 +82,28 @@ public:
     virtual void setPreviewIndicatorHidden(int32_t paneIndex, bool hidden) = 0;
     // Pane 0's slide direction for the file shown next: 0 left, 1 right, 2 other.
     virtual void setImageViewSlideDirection(int32_t, const std::string&) {}
+
+    // Crop mode and rotation. The container: rotation of the active pane with mask and grid, and
+    // the commit of a rotation.
+    virtual void setRotate(double angle) { (void)angle; }
+    virtual void didChangedRotateValue() {}
+    // The active pane's rotation state; nothing happens without an active pane.
+    virtual double activePreviewAngle() const { return 0.0; }
+    virtual int32_t activePreviewPrevActionMode() const { return 1; }
+    virtual void setActivePreviewPrevActionMode(int32_t mode) { (void)mode; }
+    virtual bool isActivePreviewChangedAngle() const { return false; }
+    virtual void setActivePreviewChangedAngle(bool changed) { (void)changed; }
+    virtual void setActivePreviewRotCompleteWait(bool wait) { (void)wait; }
+    virtual void setActivePreviewRotate90(bool rotate90) { (void)rotate90; }
+    virtual void setActivePreviewRotateArbitaryOff(bool off) { (void)off; }
+    virtual void setActivePreviewCropConfirming(bool confirming) { (void)confirming; }
+    virtual void updateActivePreviewCropFrame() {}
+    virtual void setActivePreviewRotate(double angle, bool mask, bool grid, bool updatePrev) {
+        (void)angle, (void)mask, (void)grid, (void)updatePrev;
+    }
+    // The size of the image shown in the active pane's image view; 0 x 0 without one.
+    virtual double activePreviewImageWidth() const { return 0.0; }
+    virtual double activePreviewImageHeight() const { return 0.0; }
 };
 
 class IToolbarView {
@@ -87,6 +113,20 @@ public:
     virtual void setPreviewSplitMode(int32_t mode) = 0;
     virtual void setScaleValue(int32_t step) = 0;
     virtual void setHiddenCropControl(bool hidden) = 0;
+
+    // Crop mode: the tool buttons' states, the crop style, the ratio timer and the angle field
+    // with its commit timer.
+    virtual bool isMoveButtonOn() const { return false; }
+    virtual bool isZoomInButtonOn() const { return false; }
+    virtual bool isZoomOutButtonOn() const { return false; }
+    virtual void setCropStyle(int64_t style) { (void)style; }
+    virtual bool isChangedRatioValue() const { return false; }
+    virtual void invalidateRatioTimer() {}
+    virtual void setRotateValue(double angle) { (void)angle; }
+    virtual void setTimerRotateCompleted() {}
+    virtual void invalidateRoteteTimer() {}
+    virtual bool isChangedRoteteValue() const { return false; }
+    virtual void doCompletedChangeText() {}
 };
 
 class IRawSettingPainView {
@@ -100,6 +140,8 @@ public:
     virtual void reloadData() = 0;
     virtual void setCurrentFileID(const std::string& fileID) = 0;
     virtual std::string currentFileID() const { return {}; }
+    // The profile pane's two lists and the settings table.
+    virtual void setSettingListsEnabled(bool enabled) { (void)enabled; }
 };
 
 class IFolderSelectOutLineView {
@@ -111,6 +153,8 @@ public:
     virtual void setEnabled(bool enabled) = 0;
     // Reloads the tree.
     virtual void folderRefresh() {}
+    // The tree's file-system monitoring.
+    virtual void setFolderMonitoring(bool monitoring) { (void)monitoring; }
 };
 
 class IPhotoInfoOutLineView {

@@ -7,12 +7,20 @@
 #include "PLRFileInfo.h"
 #include "PLRImageInfo.h"
 #include "FileController.h"
+#include "MainWindowCrop.h"
 #include "Views/PreviewPain/PreviewView.h"
+
+#include <QWidget>
 
 namespace {
 
 // The single-pane preview shows every image in slot 0.
 constexpr int32_t kPreviewSlot = 0;
+
+// Only key events carry a key code.
+CropEvent ToCropEvent(const PreviewEvent& event) {
+    return {event.keyCode != 0, event.keyCode};
+}
 
 } // namespace
 
@@ -50,6 +58,85 @@ bool MainWindowPreviewPane::isShowEnableImage() const {
     return pane != nullptr && pane->isShowEnableImage();
 }
 
+int32_t MainWindowPreviewPane::activePreviewActionMode() const {
+    PreviewView* pane = m_widget.container().getActivePreview();
+    return pane != nullptr ? pane->actionMode() : m_actionMode;
+}
+
+void MainWindowPreviewPane::changeActive(const std::function<void(PreviewView&)>& change) {
+    PreviewView* pane = m_widget.container().getActivePreview();
+    if (pane == nullptr)
+        return;
+    change(*pane);
+    if (pane->contentView != nullptr)
+        pane->contentView->update();
+}
+
+void MainWindowPreviewPane::setRotate(double angle) {
+    changeActive([&](PreviewView&) { m_widget.container().setRotate(angle); });
+}
+
+void MainWindowPreviewPane::didChangedRotateValue() {
+    changeActive([&](PreviewView&) { m_widget.container().didChangedRotateValue(); });
+}
+
+double MainWindowPreviewPane::activePreviewAngle() const {
+    PreviewView* pane = m_widget.container().getActivePreview();
+    return pane != nullptr ? pane->geometry().dAngle : 0.0;
+}
+
+int32_t MainWindowPreviewPane::activePreviewPrevActionMode() const {
+    PreviewView* pane = m_widget.container().getActivePreview();
+    return pane != nullptr ? pane->prevActionMode : 1;
+}
+
+void MainWindowPreviewPane::setActivePreviewPrevActionMode(int32_t mode) {
+    changeActive([&](PreviewView& pane) { pane.prevActionMode = mode; });
+}
+
+bool MainWindowPreviewPane::isActivePreviewChangedAngle() const {
+    PreviewView* pane = m_widget.container().getActivePreview();
+    return pane != nullptr && pane->geometry().isChangedAngle;
+}
+
+void MainWindowPreviewPane::setActivePreviewChangedAngle(bool changed) {
+    changeActive([&](PreviewView& pane) { pane.geometry().isChangedAngle = changed; });
+}
+
+void MainWindowPreviewPane::setActivePreviewRotCompleteWait(bool wait) {
+    changeActive([&](PreviewView& pane) { pane.geometry().isRotCompleteWait = wait; });
+}
+
+void MainWindowPreviewPane::setActivePreviewRotate90(bool rotate90) {
+    changeActive([&](PreviewView& pane) { pane.isRotate90 = rotate90; });
+}
+
+void MainWindowPreviewPane::setActivePreviewRotateArbitaryOff(bool off) {
+    changeActive([&](PreviewView& pane) { pane.isRotateArbitaryOff = off; });
+}
+
+void MainWindowPreviewPane::setActivePreviewCropConfirming(bool confirming) {
+    changeActive([&](PreviewView& pane) { pane.isCropConfirming = confirming; });
+}
+
+void MainWindowPreviewPane::updateActivePreviewCropFrame() {
+    changeActive([](PreviewView& pane) { pane.geometry().updateCropFrame(); });
+}
+
+void MainWindowPreviewPane::setActivePreviewRotate(double angle, bool mask, bool grid, bool updatePrev) {
+    changeActive([&](PreviewView& pane) { pane.geometry().setRotate(angle, mask, grid, updatePrev); });
+}
+
+double MainWindowPreviewPane::activePreviewImageWidth() const {
+    PreviewView* pane = m_widget.container().getActivePreview();
+    return pane != nullptr ? pane->geometry().imageSize.width : 0.0;
+}
+
+double MainWindowPreviewPane::activePreviewImageHeight() const {
+    PreviewView* pane = m_widget.container().getActivePreview();
+    return pane != nullptr ? pane->geometry().imageSize.height : 0.0;
+}
+
 // --- The active thumbnail's image ---------------------------------------------------------------
 
 MainWindowPreviewCommands::MainWindowPreviewCommands(PreviewPainWidget& widget, Services services)
@@ -71,10 +158,82 @@ void MainWindowPreviewCommands::delegateThumbnailPainActiveThumbnail(ThumbnailPa
     showImage(fileID);
 }
 
+void MainWindowPreviewCommands::delegatePreviewPainMouseDragged(PreviewPainView*, const PreviewEvent& event,
+                                                                PreviewSize size) {
+    if (m_services.crop != nullptr)
+        m_services.crop->delegatePreviewPainMouseDragged(ToCropEvent(event), size.width, size.height);
+}
+
+void MainWindowPreviewCommands::delegatePreviewPainMouseUp(PreviewPainView*, const PreviewEvent& event) {
+    if (m_services.crop != nullptr)
+        m_services.crop->delegatePreviewPainMouseUp(ToCropEvent(event));
+}
+
+void MainWindowPreviewCommands::delegatePreviewPainNotifyCropSize(PreviewPainView*, const PreviewEvent& event,
+                                                                  const PreviewRect& frame) {
+    if (m_services.crop != nullptr)
+        m_services.crop->delegatePreviewPainNotifyCropSize(ToCropEvent(event),
+                                                           {frame.x, frame.y, frame.width, frame.height});
+}
+
+void MainWindowPreviewCommands::delegatePreviewPainConfirmCropArea(PreviewPainView*,
+                                                                   const PreviewRect& area) {
+    if (m_services.crop != nullptr)
+        m_services.crop->delegatePreviewPainConfirmCropArea({area.x, area.y, area.width, area.height});
+}
+
+void MainWindowPreviewCommands::delegatePreviewViewPushEnter(PreviewPainView*) {
+    if (m_services.crop != nullptr)
+        m_services.crop->delegatePreviewViewPushEnter();
+}
+
+void MainWindowPreviewCommands::delegatePreviewPainOutOfRangeMouseUp(PreviewPainView*) {
+    if (m_services.crop != nullptr)
+        m_services.crop->delegatePreviewPainOutOfRangeMouseUp();
+}
+
+void MainWindowPreviewCommands::delegatePreviewPainAbortCropMode(PreviewPainView*) {
+    if (m_services.crop != nullptr)
+        m_services.crop->delegatePreviewPainAbortCropMode();
+}
+
+void MainWindowPreviewCommands::delegatePreviewPainCancelCropMode(PreviewPainView*) {
+    if (m_services.crop != nullptr)
+        m_services.crop->delegatePreviewPainCancelCropMode();
+}
+
+void MainWindowPreviewCommands::delegatePreviewPainAbortAngleAdjust(PreviewPainView*) {
+    if (m_services.crop != nullptr)
+        m_services.crop->delegatePreviewPainAbortAngleAdjust();
+}
+
+void MainWindowPreviewCommands::delegatePreviewPainCancelRotation(PreviewPainView*) {
+    if (m_services.crop != nullptr)
+        m_services.crop->delegatePreviewPainCancelRotation();
+}
+
+void MainWindowPreviewCommands::delegatePreviewPainUpdateAngle(PreviewPainView*, double angle) {
+    if (m_services.crop != nullptr)
+        m_services.crop->delegatePreviewPainUpdateAngle(angle);
+}
+
+bool MainWindowPreviewCommands::delegatePreviewPainIsUpdatingCropRatio(PreviewPainView*) {
+    return m_services.crop != nullptr && m_services.crop->delegatePreviewPainIsUpdatingCropRatio();
+}
+
+void MainWindowPreviewCommands::delegatePreviewPainNoImage(PreviewPainView*) {
+    if (m_services.crop != nullptr)
+        m_services.crop->delegatePreviewPainNoImage();
+}
+
 void MainWindowPreviewCommands::updatePreviewImage() {
     const std::vector<std::string> selected =
         m_services.selectedFileIDs ? m_services.selectedFileIDs() : std::vector<std::string>();
     showImage(selected.empty() ? std::string() : selected.front());
+}
+
+void MainWindowPreviewCommands::clearPreviewImageAndRAWSettings() {
+    showImage(std::string());
 }
 
 void MainWindowPreviewCommands::showImage(const std::string& fileID) {

@@ -18,6 +18,7 @@
 
 class Dispatcher;
 class MainController;
+class MainWindowCrop;
 class PLRImageInfo;
 
 // The pane container and its toolbar state as the controller reaches them.
@@ -34,16 +35,34 @@ public:
     void setScaleValue(int32_t step) override;
     void changeInformationDisplay(bool on) override { m_widget.container().changeInformationDisplay(on); }
     std::string activePreviewFileID() const override;
-    int32_t activePreviewActionMode() const override { return m_actionMode; }
+    int32_t activePreviewActionMode() const override;
     bool isShowEnableImage() const override;
     bool isUpdatePreviewButtonHidden() const override { return true; }
     void setPreviewIndicatorHidden(int32_t, bool) override {}
+    void setRotate(double angle) override;
+    void didChangedRotateValue() override;
+    double activePreviewAngle() const override;
+    int32_t activePreviewPrevActionMode() const override;
+    void setActivePreviewPrevActionMode(int32_t mode) override;
+    bool isActivePreviewChangedAngle() const override;
+    void setActivePreviewChangedAngle(bool changed) override;
+    void setActivePreviewRotCompleteWait(bool wait) override;
+    void setActivePreviewRotate90(bool rotate90) override;
+    void setActivePreviewRotateArbitaryOff(bool off) override;
+    void setActivePreviewCropConfirming(bool confirming) override;
+    void updateActivePreviewCropFrame() override;
+    void setActivePreviewRotate(double angle, bool mask, bool grid, bool updatePrev) override;
+    double activePreviewImageWidth() const override;
+    double activePreviewImageHeight() const override;
     // The toolbar.
     void setPreviewActionMode(int32_t) override {}
     void setPreviewSplitMode(int32_t) override {}
     void setHiddenCropControl(bool) override {}
 
 private:
+    // The active pane, redrawn after the change.
+    void changeActive(const std::function<void(PreviewView&)>& change);
+
     PreviewPainWidget& m_widget;
     int32_t m_actionMode = 4;
     int32_t m_scale = 0;
@@ -64,14 +83,33 @@ public:
         // The active pane now shows the file's image (empty ID and no image: nothing is shown);
         // the histogram and information panes follow it.
         std::function<void(const std::string& fileID, PLRImageInfo* image)> imageShown;
+        // Receives the crop and rotation messages of the panes.
+        MainWindowCrop* crop = nullptr;
     };
     MainWindowPreviewCommands(PreviewPainWidget& widget, Services services);
     ~MainWindowPreviewCommands() override;
 
     void delegateThumbnailPainActiveThumbnail(ThumbnailPainView*, const std::string& fileID) override;
+    // Crop mode and rotation.
+    void delegatePreviewPainMouseDragged(PreviewPainView*, const PreviewEvent& event,
+                                         PreviewSize size) override;
+    void delegatePreviewPainMouseUp(PreviewPainView*, const PreviewEvent& event) override;
+    void delegatePreviewPainNotifyCropSize(PreviewPainView*, const PreviewEvent& event,
+                                           const PreviewRect& frame) override;
+    void delegatePreviewPainConfirmCropArea(PreviewPainView*, const PreviewRect& area) override;
+    void delegatePreviewViewPushEnter(PreviewPainView*) override;
+    void delegatePreviewPainOutOfRangeMouseUp(PreviewPainView*) override;
+    void delegatePreviewPainAbortCropMode(PreviewPainView*) override;
+    void delegatePreviewPainCancelCropMode(PreviewPainView*) override;
+    void delegatePreviewPainAbortAngleAdjust(PreviewPainView*) override;
+    void delegatePreviewPainCancelRotation(PreviewPainView*) override;
+    void delegatePreviewPainUpdateAngle(PreviewPainView*, double angle) override;
+    bool delegatePreviewPainIsUpdatingCropRatio(PreviewPainView*) override;
+    void delegatePreviewPainNoImage(PreviewPainView*) override;
     // Shows the active file of the thumbnail pane's selection, after the list was built again.
     void updatePreviewImage() override;
-    void clearPreviewImageAndRAWSettings() override { showImage(std::string()); }
+    // Drops the shown image; the next update loads the file from scratch.
+    void clearPreviewImageAndRAWSettings() override;
     // The image of the file shown in the single pane; an empty ID clears the pane.
     void showImage(const std::string& fileID);
     // The file whose image the pane shows or will show next.

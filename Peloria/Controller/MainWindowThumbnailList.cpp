@@ -712,7 +712,7 @@ void MainWindowThumbnailList::delegateThumbnailPainDidDeSelect(ThumbnailPainView
     PLR_TRACE_LOG("updateMenuStatus delegateThumbnailPainDidDeSelect");
     m_owner.updateMenuState();
     if (IsCropStatus(m_owner.getProcessingStatus()))
-        preview.didChangePreviewPainCropMode(false);
+        m_owner.crop().didChangePreviewPainCropMode();
     if (!path.empty())
         preview.saveActiveThumbnail(FolderOf(path) + "/");
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -69,10 +70,19 @@ public:
     virtual ~IDialogService() = default;
     // Runs the dialog modally and returns its answer.
     virtual DialogAnswer runDialog(const DialogRequest& request) = 0;
+    // Runs a dialog that acts while it stays open (the crop confirmation's Save and Save As): each
+    // action is reported with its values, and the caller closes the dialog when it is done.
+    using DialogAction = std::function<void(const std::map<std::string, std::string>& values)>;
+    virtual DialogAnswer runActionDialog(const DialogRequest& request, DialogAction onAction) {
+        (void)onAction;
+        return runDialog(request);
+    }
     // Shows the dialog without waiting for it (attention dialogs).
     virtual void showDialog(const DialogRequest& request) = 0;
     // Closes the shown dialog of that kind, when one is open.
     virtual void closeDialog(const std::string& kind) { (void)kind; }
+    // Enables or disables the buttons of the running dialog of that kind.
+    virtual void setDialogEnabled(const std::string& kind, bool enabled) { (void)kind, (void)enabled; }
     // The chosen folder, or nothing when cancelled.
     virtual std::optional<std::string> chooseFolder(const PathRequest& request) = 0;
     // The chosen file path, or nothing when cancelled.

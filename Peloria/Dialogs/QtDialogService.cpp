@@ -1,12 +1,15 @@
 #include "QtDialogService.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
 #include <utility>
 
 #include "Common/Localizer.h"
+#include "CropAreaInfo.h"
+#include "CropDialogs.h"
 #include "DialogWindow.h"
 #include "ErrorAlertWindowController.h"
 #include "FolderLodingAlertWindowController.h"
@@ -34,6 +37,35 @@ QString MessageText(const DialogRequest& request) {
     for (const std::string& text : request.texts)
         message += (message.isEmpty() ? "" : between) + QString::fromStdString(text);
     return message;
+}
+
+double Double(const DialogRequest& request, const std::string& key) {
+    const auto found = request.values.find(key);
+    if (found == request.values.end())
+        return 0.0;
+    try {
+        return std::stod(found->second);
+    } catch (const std::exception&) {
+        return 0.0;
+    }
+}
+
+ScreenRect Rect(const DialogRequest& request, const std::string& prefix) {
+    return {Double(request, prefix + "X"), Double(request, prefix + "Y"), Double(request, prefix + "Width"),
+            Double(request, prefix + "Height")};
+}
+
+// A crop dialog centred over the preview, then kept on the main window's screen.
+ScreenPoint CropDialogOrigin(const DialogRequest& request, QWidget* window) {
+    FitWindowToContents(window);
+    const ScreenRect frame = WindowFrameYUp(window);
+    const ScreenPoint centred = CenterOverFrame(Rect(request, "preview"), frame.width, frame.height);
+    return OverhangOrigin({centred.x, centred.y, frame.width, frame.height}, Rect(request, "screen"),
+                          Rect(request, "visible"));
+}
+
+QString TextAt(const DialogRequest& request, size_t index) {
+    return index < request.texts.size() ? QString::fromStdString(request.texts[index]) : QString();
 }
 
 class NoProgressWindow : public IProgressWindow {
@@ -98,6 +130,20 @@ DialogAnswer QtDialogService::runDialog(const DialogRequest& request) {
         }
         return {runModal(request.kind, dialog), {}};
     }
+    if (request.kind == "CropSizeAlertWindowController") {
+        CropSizeAlertWindowController dialog;
+        dialog.window();
+        dialog.window()->setWindowTitle(Text(request.windowTitleKey));
+        dialog.txtFileName()->setText(TextAt(request, 0));
+        dialog.txtCropSize()->setText(TextAt(request, 1));
+        dialog.setWindowPos(CropDialogOrigin(request, dialog.window()));
+        const std::string outerKind = std::exchange(m_modalKind, request.kind);
+        ModalDialogController* outer = std::exchange(m_modal, &dialog);
+        const int32_t result = dialog.doModalAtWindowPos();
+        m_modalKind = outerKind;
+        m_modal = outer;
+        return {result, {}};
+    }
     if (request.kind == "ProfileNameInputWindowController" && m_profileNameCore != nullptr) {
         ProfileNameInputWindowController dialog(*m_profileNameCore);
         dialog.profileName = QString::fromStdString(Value(request, "profileName"));
@@ -111,7 +157,68 @@ DialogAnswer QtDialogService::runDialog(const DialogRequest& request) {
     return {DialogResultCancel, {}};
 }
 
+DialogAnswer QtDialogService::runActionDialog(const DialogRequest& request, DialogAction onAction) {
+    if (request.kind != "CropConfirmWindowController")
+        return runDialog(request);
+    CropConfirmWindowController dialog;
+    dialog.window();
+    dialog.window()->setWindowTitle(Text(request.windowTitleKey));
+    dialog.txtMessage()->setText(Text(request.messageKey));
+    dialog.txtFileName()->setText(TextAt(request, 0));
+    dialog.txtCropSize()->setText(TextAt(request, 1));
+    QPushButton* buttons[] = {dialog.btnSave(), dialog.btnSaveAs(), dialog.btnCancel()};
+    for (size_t i = 0; i < request.buttonKeys.size() && i < 3; ++i)
+        buttons[i]->setText(Text(request.buttonKeys[i]));
+    dialog.setSourcePath(Value(request, "sourcePath"));
+    dialog.setSaveHandler([onAction, fileID = Value(request, "fileID")](const std::string& savePath) {
+        if (onAction)
+            onAction({{"fileID", fileID}, {"savePath", savePath}});
+    });
+    MoveWindowToOrigin(dialog.window(), CropDialogOrigin(request, dialog.window()));
+    CropConfirmWindowController* outer = std::exchange(m_cropConfirm, &dialog);
+    dialog.runModal();
+    m_cropConfirm = outer;
+    return {DialogResultNone, {}};
+}
+
+void QtDialogService::setDialogEnabled(const std::string& kind, bool enabled) {
+    if (kind == "CropConfirmWindowController" && m_cropConfirm != nullptr)
+        m_cropConfirm->setEnabledUI(enabled);
+}
+
+void QtDialogService::showTooltip(const DialogRequest& request) {
+    TooltipWindowController* tooltip = nullptr;
+    if (request.kind == "CropAreaInfo") {
+        if (!m_cropArea)
+            m_cropArea = std::make_unique<CropAreaInfo>();
+        m_cropArea->window();
+        m_cropArea->txtWidth()->setText(TextAt(request, 0));
+        m_cropArea->txtHeight()->setText(TextAt(request, 1));
+        m_cropArea->txtAngle()->setText(TextAt(request, 2));
+        tooltip = m_cropArea.get();
+    } else {
+        if (!m_angleTooltip)
+            m_angleTooltip = std::make_unique<PLRAngleTooltipWnd>();
+        m_angleTooltip->window();
+        m_angleTooltip->txtAngle()->setText(TextAt(request, 0));
+        tooltip = m_angleTooltip.get();
+    }
+    QWidget* window = tooltip->window();
+    if (!window->isVisible()) {
+        tooltip->setIgnoresMouseEvents(true);
+        tooltip->showWindow();
+    }
+    const ScreenRect frame = WindowFrameYUp(window);
+    MoveWindowToOrigin(window, TooltipOrigin({Double(request, "mouseX"), Double(request, "mouseY")},
+                                             frame.width, frame.height, Rect(request, "screen"),
+                                             Rect(request, "visible"), Double(request, "offset")));
+}
+
 void QtDialogService::showDialog(const DialogRequest& request) {
+    if (request.kind == "CropAreaInfo" || request.kind == "PLRAngleTooltipWnd") {
+        showTooltip(request);
+        return;
+    }
     if (request.kind != "ErrorAlertWindowController")
         return;
     m_attention = std::make_unique<ErrorAlertWindowController>();
@@ -135,6 +242,19 @@ int32_t QtDialogService::runModal(const std::string& kind, ModalDialogController
 }
 
 void QtDialogService::closeDialog(const std::string& kind) {
+    if (kind == "CropConfirmWindowController") {
+        if (m_cropConfirm != nullptr)
+            m_cropConfirm->close();
+        return;
+    }
+    if (kind == "CropAreaInfo" && m_cropArea) {
+        m_cropArea->close();
+        return;
+    }
+    if (kind == "PLRAngleTooltipWnd" && m_angleTooltip) {
+        m_angleTooltip->close();
+        return;
+    }
     if (m_modal != nullptr && kind == m_modalKind) {
         m_modal->close();
         return;

@@ -7,7 +7,10 @@
 
 #include "DialogService.h"
 
+class CropAreaInfo;
+class CropConfirmWindowController;
 class ErrorAlertWindowController;
+class PLRAngleTooltipWnd;
 class ModalDialogController;
 class ProfileNameCore;
 
@@ -23,8 +26,10 @@ public:
     void setProfileNameCore(ProfileNameCore* core) { m_profileNameCore = core; }
 
     DialogAnswer runDialog(const DialogRequest& request) override;
+    DialogAnswer runActionDialog(const DialogRequest& request, DialogAction onAction) override;
     void showDialog(const DialogRequest& request) override;
     void closeDialog(const std::string& kind) override;
+    void setDialogEnabled(const std::string& kind, bool enabled) override;
     std::optional<std::string> chooseFolder(const PathRequest& request) override;
     std::optional<std::string> chooseSavePath(const PathRequest& request) override;
     std::unique_ptr<IProgressWindow> openProgress(const ProgressRequest& request) override;
@@ -35,6 +40,11 @@ private:
     std::unique_ptr<AttentionDelegate> m_attentionDelegate;
     std::unique_ptr<ErrorAlertWindowController> m_attention;
     ProfileNameCore* m_profileNameCore = nullptr;
+    // The crop tooltips, made on first use, and the crop confirmation while it runs.
+    std::unique_ptr<CropAreaInfo> m_cropArea;
+    std::unique_ptr<PLRAngleTooltipWnd> m_angleTooltip;
+    CropConfirmWindowController* m_cropConfirm = nullptr;
+    void showTooltip(const DialogRequest& request);
     // The modal dialog running now, which closeDialog of its kind ends.
     std::string m_modalKind;
     ModalDialogController* m_modal = nullptr;

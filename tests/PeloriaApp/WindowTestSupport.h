@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 
 #include <atomic>
 #include <cstdlib>

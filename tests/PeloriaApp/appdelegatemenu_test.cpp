@@ -97,6 +97,13 @@ TEST(AppDelegateMenuWiring, ShowsTheMainMenuAndForwardsItsCommands) {
         recent->actions().back()->trigger();
         EXPECT_EQ(history->Count(), 0u);
 
+        // The Image menu's crop command toggles crop mode in the window's crop commands.
+        menu.didChangePreviewPainCropMode();
+        EXPECT_EQ(delegate.processingStatus().getProcessingStatus(), ProcessingStatusCropMode);
+        EXPECT_FALSE(menu.isCropConfirming());
+        menu.didChangePreviewPainCropMode();
+        EXPECT_EQ(delegate.processingStatus().getProcessingStatus(), ProcessingStatusIdle);
+
         menu.detachWindow();
     }
     PathHistory::DeleteInstance();

@@ -25,6 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using maincontrollertest::ProcessHome;
 
+using apptest::FakeWindowView;
+
 class MainWindowControllerTest : public ::testing::Test {
 protected:
     ProcessHome& home = ProcessHome::Get();

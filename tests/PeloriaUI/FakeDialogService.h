@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,13 +31,26 @@ class FakeDialogService : public IDialogService {
 public:
     DialogAnswer runDialog(const DialogRequest& request) override {
         ran.push_back(request);
+        if (duringRun)
+            duringRun(request);
         if (answers.empty())
             return DialogAnswer{DialogResultCancel, {}};
         DialogAnswer answer = answers.front();
         answers.pop_front();
         return answer;
     }
+    // A scripted answer with values reports them as the dialog's action before the run ends.
+    DialogAnswer runActionDialog(const DialogRequest& request, DialogAction onAction) override {
+        const DialogAnswer answer = FakeDialogService::runDialog(request);
+        if (!answer.values.empty() && onAction)
+            onAction(answer.values);
+        return answer;
+    }
     void showDialog(const DialogRequest& request) override { shown.push_back(request); }
+    void closeDialog(const std::string& kind) override { closed.push_back(kind); }
+    void setDialogEnabled(const std::string& kind, bool enabled) override {
+        enabledLog.push_back(kind + (enabled ? " on" : " off"));
+    }
     std::optional<std::string> chooseFolder(const PathRequest& request) override { return Choose(request); }
     std::optional<std::string> chooseSavePath(const PathRequest& request) override { return Choose(request); }
     std::unique_ptr<IProgressWindow> openProgress(const ProgressRequest& request) override {
@@ -47,12 +61,16 @@ public:
     // The script.
     std::deque<DialogAnswer> answers;
     std::deque<std::optional<std::string>> paths;
+    // Called while a modal dialog runs, before it answers.
+    std::function<void(const DialogRequest&)> duringRun;
     // What was asked.
     std::vector<DialogRequest> ran;
     std::vector<DialogRequest> shown;
     std::vector<PathRequest> pathRequests;
     std::vector<ProgressRequest> progressRequests;
     std::vector<std::string> progressLog;
+    std::vector<std::string> closed;
+    std::vector<std::string> enabledLog;
 
 private:
     std::optional<std::string> Choose(const PathRequest& request) {

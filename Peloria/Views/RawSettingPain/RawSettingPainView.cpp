@@ -61,6 +61,11 @@ void RawSettingPainView::setControlsEnabled(bool enabled) {
     m_profileWidget->setEnabled(enabled);
 }
 
+void RawSettingPainView::setSettingListsEnabled(bool enabled) {
+    m_profileWidget->setEnabled(enabled);
+    m_settingWidget->setEnabled(enabled);
+}
+
 void RawSettingPainView::setHideSetting(bool hide) {
     m_profileView.setHideSetting(hide);
     m_settingView.setHideSetting(hide);

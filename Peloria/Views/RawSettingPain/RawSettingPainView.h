@@ -86,6 +86,7 @@ public:
     void initializePrpperty() override;
     void setProfileSectionsOpen(bool, bool) override {}
     void setControlsEnabled(bool enabled) override;
+    void setSettingListsEnabled(bool enabled) override;
     void setHideSetting(bool hide) override;
     void reloadData() override;
     void setCurrentFileID(const std::string& fileID) override;
