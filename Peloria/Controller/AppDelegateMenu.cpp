@@ -6,6 +6,7 @@
 #include <QMenuBar>
 
 #include "AppDelegate.h"
+#include "MainWindowBatches.h"
 #include "Common/HelpPage.h"
 #include "Common/UIUtility.h"
 #include "FileController.h"
@@ -205,4 +206,19 @@ void AppDelegateMenu::minimizeMainWindow() {
 
 void AppDelegateMenu::openHelpPage() {
     OpenHelpPage();
+}
+
+void AppDelegateMenu::startConvertImage() {
+    if (m_controller != nullptr)
+        m_controller->batches().startConvertImage();
+}
+
+void AppDelegateMenu::startSaveCopyImage() {
+    if (m_controller != nullptr)
+        m_controller->batches().startSaveCopyImage();
+}
+
+void AppDelegateMenu::startDeleteImage() {
+    if (m_controller != nullptr)
+        m_controller->batches().startDeleteImage();
 }

@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "MainWindowBatches.h"
+
 #include <QCloseEvent>
 #include <algorithm>
 #include <QKeyEvent>
@@ -50,6 +52,10 @@ public:
             tree->setSelectPath(path, reload);
     }
     void setEnabled(bool enabled) override { m_widget.outlineView()->setEnabled(enabled); }
+    void setFolderMonitoring(bool monitoring) override {
+        if (FolderView* tree = m_widget.folderView())
+            tree->setFolderMonitoring(monitoring);
+    }
 
 private:
     FolderSelectOutLineWidget& m_widget;
@@ -200,6 +206,15 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     previewServices.isCameraConnected = [this] { return m_controller->isConnected(); };
     previewServices.previewImageMode = [this] { return m_controller->getPreviewImageMode(); };
     previewServices.selectedFileIDs = [this] { return m_thumbnailPain->getSelectedFileIDList(); };
+    previewServices.batchCommand = [this](ProgressBatch batch, const std::string& paneFileID) {
+        MainWindowBatches& batches = m_controller->batches();
+        if (batch == ProgressBatch::Convert)
+            batches.delegatePreviewPainConvertImage(paneFileID);
+        else if (batch == ProgressBatch::Copy)
+            batches.delegatePreviewPainSaveCopyImage(paneFileID);
+        else
+            batches.delegatePreviewPainDeleteImage(paneFileID);
+    };
     auto preview = std::make_unique<MainWindowPreviewCommands>(*m_previewPain, std::move(previewServices));
     m_thumbnailPain->setDelegate(preview.get());
     m_controller->setPreviewCommands(std::move(preview));
@@ -308,6 +323,10 @@ void MainWindow::setProgressIndicatorViewHidden(bool hidden) {
 void MainWindow::setViewColor() {
     m_titlePainView->setViewColor();
     m_progressIndicatorView->setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void MainWindow::delegateAlertWindowControllerClose(int32_t status) {
+    m_controller->batches().delegateAlertWindowControllerClose(status);
 }
 
 void MainWindow::showWindow() {

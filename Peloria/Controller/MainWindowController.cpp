@@ -13,6 +13,7 @@
 #include "ImageUtility.h"
 #include "MainController.h"
 #include "MainControllerRef.h"
+#include "MainWindowBatches.h"
 #include "PLRFileInfo.h"
 #include "PathFunctions.h"
 #include "PathHistory.h"
@@ -114,10 +115,14 @@ MainWindowController::MainWindowController(mainWindowDelegate& delegate, IMainWi
       m_paneLayoutCommands(std::make_unique<PaneLayoutCommands>()),
       m_cameraCommands(std::make_unique<CameraCommands>()) {
     m_indicators = std::make_unique<MainWindowIndicators>(*this, m_dialogs);
+    m_batches = std::make_unique<MainWindowBatches>(*this, m_dialogs);
+    m_indicators->setProgressDelegate(m_batches.get());
     initializeProperty();
 }
 
 MainWindowController::~MainWindowController() {
+    // A running batch ends before the panes and indicators it reaches go.
+    m_batches.reset();
     MainController& core = MainController::GetInstance();
     // No notification may reach a controller that is gone.
     if (core.GetThreadObserveCamera() != nullptr)
@@ -650,6 +655,10 @@ FileController& MainWindowController::fileRegistry() {
 void MainWindowController::setEnabledMainWindow(bool enabled) {
     m_panes.folderSelectOutLineView.setEnabled(enabled);
     m_panes.rawSettingPainView.setControlsEnabled(enabled);
+}
+
+void MainWindowController::saveCopyImage() {
+    m_batches->saveCopyImage();
 }
 
 int32_t MainWindowController::previewDisplayMode() const {

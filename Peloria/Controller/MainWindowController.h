@@ -27,6 +27,7 @@
 
 class Dispatcher;
 class IDialogService;
+class MainWindowBatches;
 class HIstogramPainView;
 class ImageInformationpain;
 class PathHistory;
@@ -185,6 +186,8 @@ public:
     ThumbnailListCommands& thumbnailListCommands() { return *m_thumbnailListCommands; }
     PreviewCommands& previewCommands() { return *m_previewCommands; }
     CameraCommands& cameraCommands() { return *m_cameraCommands; }
+    // The conversion, copy and delete batches.
+    MainWindowBatches& batches() { return *m_batches; }
     IMainWindowView& window() { return m_window; }
     IFolderSelectOutLineView& folderSelectOutLineView() { return m_panes.folderSelectOutLineView; }
     // The user parameter of the notification callback.
@@ -305,7 +308,7 @@ public:
     FileController& fileRegistry() override;
     int32_t processingStatus() const override { return getProcessingStatus(); }
     void setEnabledMainWindow(bool enabled) override;
-    void saveCopyImage() override {}
+    void saveCopyImage() override;
     std::string copyFolderPath() const override { return copyFolderPathMember; }
     int32_t previewDisplayMode() const override;
     ScreenRect mainWindowFrame() const override { return m_window.frame(); }
@@ -325,6 +328,7 @@ private:
     std::unique_ptr<MainWindowIndicators> m_indicators;
     std::unique_ptr<CommandAvailability> m_availability;
     MainWindowNotifyHost m_notifyHost{*this};
+    std::unique_ptr<MainWindowBatches> m_batches;
 
     std::recursive_mutex m_objectLock;
     std::mutex m_lockThumbnailPain;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class PLRImageInfo;
+
 // A thumbnail list entry: the file ID under the key "fileId".
 using ThumbnailDataSource = std::vector<std::string>;
 
@@ -47,6 +49,18 @@ public:
     virtual bool isShowEnableImage() const = 0;
     virtual bool isUpdatePreviewButtonHidden() const = 0;
     virtual void setPreviewIndicatorHidden(int32_t paneIndex, bool hidden) = 0;
+    // What a conversion batch does with the panes: the active pane's update-preview button and
+    // scroll position, every pane emptied, a developed image shown in a pane (the image stays the
+    // caller's), a file's thumbnail shown in a pane, and the layout before a before/after split.
+    virtual void hideUpdatePreviewButton() {}
+    virtual void backupScrollPosition() {}
+    virtual void restoreScrollPosition() {}
+    virtual void clearAllPreviewImage() {}
+    virtual void setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) {
+        (void)image, (void)index, (void)fileID;
+    }
+    virtual void doLoadThumbnailImage(const std::string& fileID, int32_t index) { (void)fileID, (void)index; }
+    virtual int32_t getSaveBeforeSplitMode() const { return 0; }
 };
 
 class IToolbarView {
@@ -77,6 +91,8 @@ public:
     virtual void makeRootOnly() = 0;
     virtual void setSelectPath(const std::string& path, bool reload) = 0;
     virtual void setEnabled(bool enabled) = 0;
+    // The tree's file-system monitoring, off while a batch runs.
+    virtual void setFolderMonitoring(bool monitoring) { (void)monitoring; }
 };
 
 class IPhotoInfoOutLineView {

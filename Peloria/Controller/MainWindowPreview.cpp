@@ -52,6 +52,21 @@ bool MainWindowPreviewPane::isShowEnableImage() const {
 
 // --- The active thumbnail's image ---------------------------------------------------------------
 
+void MainWindowPreviewCommands::delegatePreviewPainConvertImage(PreviewPainView* container) {
+    if (m_services.batchCommand)
+        m_services.batchCommand(ProgressBatch::Convert, container->menuPaneFileID());
+}
+
+void MainWindowPreviewCommands::delegatePreviewPainSaveCopyImage(PreviewPainView* container) {
+    if (m_services.batchCommand)
+        m_services.batchCommand(ProgressBatch::Copy, container->menuPaneFileID());
+}
+
+void MainWindowPreviewCommands::delegatePreviewPainDeleteImage(PreviewPainView* container) {
+    if (m_services.batchCommand)
+        m_services.batchCommand(ProgressBatch::Delete, container->menuPaneFileID());
+}
+
 MainWindowPreviewCommands::MainWindowPreviewCommands(PreviewPainWidget& widget, Services services)
     : m_widget(widget), m_services(std::move(services)) {
     m_widget.container().setDelegate(this);

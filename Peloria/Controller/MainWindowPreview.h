@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Dialogs/DialogService.h"
 #include "MainWindowCommands.h"
 #include "MainWindowPanes.h"
 #include "SerialExecutor.h"
@@ -61,11 +62,16 @@ public:
         std::function<int32_t()> previewImageMode;
         // The thumbnail pane's selection; its first file is the active one.
         std::function<std::vector<std::string>()> selectedFileIDs;
+        // The convert, copy and delete commands of a pane's context menu, with that pane's file.
+        std::function<void(ProgressBatch batch, const std::string& paneFileID)> batchCommand;
     };
     MainWindowPreviewCommands(PreviewPainWidget& widget, Services services);
     ~MainWindowPreviewCommands() override;
 
     void delegateThumbnailPainActiveThumbnail(ThumbnailPainView*, const std::string& fileID) override;
+    void delegatePreviewPainConvertImage(PreviewPainView* container) override;
+    void delegatePreviewPainSaveCopyImage(PreviewPainView* container) override;
+    void delegatePreviewPainDeleteImage(PreviewPainView* container) override;
     // Shows the active file of the thumbnail pane's selection, after the list was built again.
     void updatePreviewImage() override;
     // The image of the file shown in the single pane; an empty ID clears the pane.

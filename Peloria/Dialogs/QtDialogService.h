@@ -7,6 +7,7 @@
 
 #include "DialogService.h"
 
+class Dispatcher;
 class ErrorAlertWindowController;
 class ModalDialogController;
 class ProfileNameCore;
@@ -21,6 +22,8 @@ public:
     void setAttentionClosedHandler(AttentionClosed handler) { m_attentionClosed = std::move(handler); }
     // What the profile-name dialog checks its names against; without it that dialog is cancelled.
     void setProfileNameCore(ProfileNameCore* core) { m_profileNameCore = core; }
+    // Where the batch progress windows post their updates; without it they are not shown.
+    void setDispatcher(Dispatcher* dispatcher) { m_dispatcher = dispatcher; }
 
     DialogAnswer runDialog(const DialogRequest& request) override;
     void showDialog(const DialogRequest& request) override;
@@ -35,6 +38,7 @@ private:
     std::unique_ptr<AttentionDelegate> m_attentionDelegate;
     std::unique_ptr<ErrorAlertWindowController> m_attention;
     ProfileNameCore* m_profileNameCore = nullptr;
+    Dispatcher* m_dispatcher = nullptr;
     // The modal dialog running now, which closeDialog of its kind ends.
     std::string m_modalKind;
     ModalDialogController* m_modal = nullptr;
