@@ -1,7 +1,5 @@
 #include "MainWindow.h"
 
-#include "MainWindowBatches.h"
-
 #include <QCloseEvent>
 #include <algorithm>
 #include <QKeyEvent>
@@ -15,6 +13,7 @@
 #include "DebugLog.h"
 #include "Dispatcher.h"
 #include "CustomSplitView.h"
+#include "MainWindowBatches.h"
 #include "MainWindowSplitLayout.h"
 #include "PlaceholderPanes.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
