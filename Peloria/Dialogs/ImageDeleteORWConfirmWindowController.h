@@ -48,6 +48,8 @@ public:
     QPushButton* btnCancel() const { return m_btnCancel; }
     QCheckBox* chkContinue() const { return m_chkContinue; }
     QLabel* textMessage() const { return m_textMessage; }
+    // The answer given so far; nothing while the question waits.
+    std::optional<uint64_t> answer() const { return m_answer; }
     // The action of the three buttons.
     void closeWindow(ImageDeleteORWConfirmCore::Button button);
 

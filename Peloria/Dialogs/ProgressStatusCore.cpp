@@ -69,7 +69,7 @@ QString RemainingTimeLine(double seconds) {
     std::vector<QString> args;
     for (int32_t value : text.args)
         args.push_back(QString::number(value));
-    return Localizer::substitute(Localizer::text(text.key), args);
+    return Localizer::substitute(Localizer::text(text.key.c_str()), args);
 }
 
 ProgressStatusCore::ProgressStatusCore(ProgressBatch batch, const ProgressRequest& request,

@@ -18,7 +18,7 @@ class Dispatcher;
 
 // The remaining-time line: the text key and its arguments for a number of seconds.
 struct RemainingTimeText {
-    const char* key;
+    std::string key;
     std::vector<int32_t> args;
     bool operator==(const RemainingTimeText&) const = default;
 };

@@ -60,6 +60,13 @@ public:
     bool monitoringOn = true;
 };
 
+// The preview pane with a file shown in its active pane.
+class ShowingPreviewPain : public PlaceholderPreviewPain {
+public:
+    std::string activePreviewFileID() const override { return shown; }
+    std::string shown;
+};
+
 // A progress window view that keeps its lines.
 class RecordingProgressView : public IProgressStatusView {
 public:
@@ -153,7 +160,7 @@ protected:
     std::unique_ptr<QtDispatcher> dispatcher;
     std::unique_ptr<BatchDialogs> dialogs;
     PlaceholderThumbnailPain* thumbnails = nullptr;
-    PlaceholderPreviewPain* preview = nullptr;
+    ShowingPreviewPain* preview = nullptr;
     PlaceholderRawSettingPain* settings = nullptr;
     MonitoringLeftPain* left = nullptr;
     std::unique_ptr<MainWindowController> controller;
@@ -170,7 +177,7 @@ protected:
         dispatcher = std::make_unique<QtDispatcher>(4);
         dialogs = std::make_unique<BatchDialogs>(*dispatcher);
         thumbnails = new PlaceholderThumbnailPain;
-        preview = new PlaceholderPreviewPain;
+        preview = new ShowingPreviewPain;
         settings = new PlaceholderRawSettingPain;
         left = new MonitoringLeftPain;
         controller = std::make_unique<MainWindowController>(
@@ -400,6 +407,34 @@ TEST_F(MainWindowBatchesTest, RefusedStartsLeaveTheObserverRunning) {
     EXPECT_TRUE(controller->procFileIDListMember.empty());
     EXPECT_EQ(dialogs->progressRequests.size(), 1u);
     EXPECT_TRUE(ObserverFree());
+}
+
+// The active pane's file is sent too when the camera holds another file (here the one an earlier
+// batch left there), so that its output is developed from its own source.
+TEST_F(MainWindowBatchesTest, TheActivePanesFileIsSentWhenTheCameraHoldsAnother) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const std::vector<std::string> ids = AddRaws(2);
+    thumbnails->setSelectedFileIDList({ids[1]});
+    batches().startConvertImage();
+    ASSERT_TRUE(Finished());
+    ASSERT_TRUE(Exists("P02.jpg"));
+    EXPECT_EQ(camera->SentRAWSize(), static_cast<long>(fs::file_size(images.path / "P02.ORW")));
+
+    // A file of another size, so that the camera's record tells the two apart.
+    rawgen::OrwRecipe wider = rcnvtest::Px10File();
+    wider.shooting.makerShorts[0x1438] = 17;
+    wider.width += 16;
+    rcnvtest::WriteRaw(images.path / "P01.ORW", wider);
+    ASSERT_EQ(core.Inspect(images.path.string(), "P01.ORW", 0), 0);
+    preview->shown = ids[0];
+    thumbnails->setSelectedFileIDList({ids[0]});
+    const long sendsBefore = camera->CallCount("CAMKIT_SendRAWFromPC");
+    batches().startConvertImage();
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(camera->CallCount("CAMKIT_SendRAWFromPC") - sendsBefore, 1);
+    EXPECT_EQ(camera->SentRAWSize(), static_cast<long>(fs::file_size(images.path / "P01.ORW")));
+    EXPECT_TRUE(Exists("P01.jpg"));
+    EXPECT_FALSE(Exists("P02(1).jpg"));
 }
 
 // A preview pane's request converts only that pane's file, whatever the selection.
