@@ -205,6 +205,15 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     previewServices.isCameraConnected = [this] { return m_controller->isConnected(); };
     previewServices.previewImageMode = [this] { return m_controller->getPreviewImageMode(); };
     previewServices.selectedFileIDs = [this] { return m_thumbnailPain->getSelectedFileIDList(); };
+    previewServices.selectionBatchCommand = [this](ProgressBatch batch) {
+        MainWindowBatches& batches = m_controller->batches();
+        if (batch == ProgressBatch::Convert)
+            batches.delegateThumbnailPainConvertImage();
+        else if (batch == ProgressBatch::Copy)
+            batches.startSaveCopyImage();
+        else
+            batches.startDeleteImage();
+    };
     previewServices.batchCommand = [this](ProgressBatch batch, const std::string& paneFileID) {
         MainWindowBatches& batches = m_controller->batches();
         if (batch == ProgressBatch::Convert)

@@ -52,6 +52,21 @@ bool MainWindowPreviewPane::isShowEnableImage() const {
 
 // --- The active thumbnail's image ---------------------------------------------------------------
 
+void MainWindowPreviewCommands::delegateThumbnailPainConvertImage(ThumbnailPainView*) {
+    if (m_services.selectionBatchCommand)
+        m_services.selectionBatchCommand(ProgressBatch::Convert);
+}
+
+void MainWindowPreviewCommands::delegateThumbnailPainSaveImageCopy(ThumbnailPainView*) {
+    if (m_services.selectionBatchCommand)
+        m_services.selectionBatchCommand(ProgressBatch::Copy);
+}
+
+void MainWindowPreviewCommands::delegateThumbnailPainDeleteImage(ThumbnailPainView*) {
+    if (m_services.selectionBatchCommand)
+        m_services.selectionBatchCommand(ProgressBatch::Delete);
+}
+
 void MainWindowPreviewCommands::delegatePreviewPainConvertImage(PreviewPainView* container) {
     if (m_services.batchCommand)
         m_services.batchCommand(ProgressBatch::Convert, container->menuPaneFileID());

@@ -64,11 +64,16 @@ public:
         std::function<std::vector<std::string>()> selectedFileIDs;
         // The convert, copy and delete commands of a pane's context menu, with that pane's file.
         std::function<void(ProgressBatch batch, const std::string& paneFileID)> batchCommand;
+        // The same commands from the thumbnail pane's menu, over the selection.
+        std::function<void(ProgressBatch batch)> selectionBatchCommand;
     };
     MainWindowPreviewCommands(PreviewPainWidget& widget, Services services);
     ~MainWindowPreviewCommands() override;
 
     void delegateThumbnailPainActiveThumbnail(ThumbnailPainView*, const std::string& fileID) override;
+    void delegateThumbnailPainConvertImage(ThumbnailPainView*) override;
+    void delegateThumbnailPainSaveImageCopy(ThumbnailPainView*) override;
+    void delegateThumbnailPainDeleteImage(ThumbnailPainView*) override;
     void delegatePreviewPainConvertImage(PreviewPainView* container) override;
     void delegatePreviewPainSaveCopyImage(PreviewPainView* container) override;
     void delegatePreviewPainDeleteImage(PreviewPainView* container) override;

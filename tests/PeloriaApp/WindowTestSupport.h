@@ -21,7 +21,9 @@ inline QApplication& OffscreenApp() {
     static const bool configured = [] {
         std::ofstream(config) << R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920,)"
                               << R"( "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.c_str());
+        // Under an X server (the xvfb tests) the real platform stays.
+        if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+            qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.c_str());
         return true;
     }();
     static int argc = 1;

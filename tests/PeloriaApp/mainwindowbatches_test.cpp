@@ -7,16 +7,29 @@
 #include "MainControllerTestSupport.h"
 #include "WindowTestSupport.h"
 
+#include <QColor>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QScreen>
+#include <QWindow>
+
 #include <chrono>
+#include <set>
 #include <fstream>
 #include <thread>
 
+#include "Common/Localizer.h"
 #include "Controller/MainWindowBatches.h"
 #include "Controller/MainWindowController.h"
 #include "Controller/PlaceholderPanes.h"
 #include "DebugLog.h"
 #include "Dialogs/ImageDeleteORWConfirmWindowController.h"
+#include "Dialogs/DialogWindow.h"
 #include "Dialogs/ProgressStatusCore.h"
+#include "Dialogs/ProgressStatusWindowConroller.h"
+#include "Dialogs/QtDialogService.h"
 #include "Dispatcher.h"
 #include "FakeDialogService.h"
 #include "Platform/Platform.h"
@@ -577,6 +590,58 @@ TEST_F(MainWindowBatchesTest, DeleteRefusalsAndFailures) {
     ASSERT_FALSE(dialogs->shown.empty());
     EXPECT_EQ(dialogs->shown.back().texts, std::vector<std::string>{"J2.JPG"});
     EXPECT_EQ(dialogs->ran[dialogs->ran.size() - 1].messageKey, "IMAGE_DELETE_MSG_1");
+}
+
+// The real conversion window half way through a batch, pictured from the X server when there is
+// one (as a test of its own under xvfb), else as it paints itself.
+TEST_F(MainWindowBatchesTest, ProgressWindowMidBatchIsPictured) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    QtDialogService qtDialogs;
+    qtDialogs.setDispatcher(dispatcher.get());
+    controller.reset();
+    controller = std::make_unique<MainWindowController>(
+        delegate, view, MainWindowPanes{*thumbnails, *preview, *preview, *settings, *left, *left},
+        *dispatcher, qtDialogs);
+    thumbnails->setSelectedFileIDList(AddRaws(3));
+    ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
+    batches().startConvertImage();
+    ASSERT_TRUE(PumpUntil([this] { return camera->WaitUntilHeld("CAMKIT_ConvertRAWImage", 1) == 0; }));
+    Pump(std::chrono::milliseconds(300));
+    auto* core =
+        dynamic_cast<ProgressStatusCore*>(controller->indicators().progressWindow(ProgressBatch::Convert));
+    ASSERT_NE(core, nullptr);
+    auto* widget = dynamic_cast<ProgressStatusWindowConroller*>(core->view());
+    ASSERT_NE(widget, nullptr);
+    QWidget* window = widget->window();
+    ASSERT_TRUE(PumpUntil(
+        [window] { return window->windowHandle() != nullptr && window->windowHandle()->isExposed(); },
+        std::chrono::seconds(5)));
+    Pump(std::chrono::milliseconds(200));
+    EXPECT_EQ(widget->alertTitleText()->text(), Localizer::format(LocFormat::STATUS_ALERT_TITLE_MSG, 1, 3));
+    const QImage image =
+        (QGuiApplication::platformName() == "xcb" ? window->screen()->grabWindow(window->winId())
+                                                  : window->grab())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    const char* buildDir = std::getenv("PELORIA_BUILD_DIR");
+    const QString folder = QString::fromUtf8(buildDir != nullptr ? buildDir : ".") + "/screenshots";
+    QDir().mkpath(folder);
+    EXPECT_TRUE(image.save(folder + "/convert-progress-" + QGuiApplication::platformName() + ".png"));
+    std::set<QRgb> colours;
+    int bright = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) {
+            colours.insert(image.pixel(x, y));
+            bright += QColor(image.pixel(x, y)).lightness() > 170 ? 1 : 0;
+        }
+    EXPECT_GE(colours.size(), 3u) << "the window is blank";
+    EXPECT_GT(bright, 20) << "no text on the window";
+
+    ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
+    ASSERT_TRUE(Finished());
+    EXPECT_TRUE(Exists("P03.jpg"));
+    EXPECT_EQ(controller->indicators().progressWindow(ProgressBatch::Convert), nullptr);
+    controller.reset();
 }
 
 } // namespace

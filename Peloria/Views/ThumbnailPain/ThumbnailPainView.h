@@ -33,6 +33,10 @@ public:
     virtual void delegateThumbnailPainSetRating(ThumbnailPainView*, const std::vector<std::string>&, int64_t,
                                                 bool) {}
     virtual bool delegateThumbnailPainIsExistParent(ThumbnailPainView*, const std::string&) { return true; }
+    // The context menu's batches over the selection.
+    virtual void delegateThumbnailPainConvertImage(ThumbnailPainView*) {}
+    virtual void delegateThumbnailPainSaveImageCopy(ThumbnailPainView*) {}
+    virtual void delegateThumbnailPainDeleteImage(ThumbnailPainView*) {}
 };
 
 class ThumbnailPainView : public QWidget,
@@ -95,9 +99,18 @@ public:
     // ThumbnailItemDelegate.
     void delegateThumbnailItemProfileCopy(ThumbnailItem*, const std::string&) override {}
     void delegateThumbnailItemProfilePaste(ThumbnailItem*, const std::string&) override {}
-    void delegateThumbnailItemConvertImage(ThumbnailItem*) override {}
-    void delegateThumbnailItemSaveCopyImage(ThumbnailItem*) override {}
-    void delegateThumbnailItemDeleteImage(ThumbnailItem*) override {}
+    void delegateThumbnailItemConvertImage(ThumbnailItem*) override {
+        if (m_delegate != nullptr)
+            m_delegate->delegateThumbnailPainConvertImage(this);
+    }
+    void delegateThumbnailItemSaveCopyImage(ThumbnailItem*) override {
+        if (m_delegate != nullptr)
+            m_delegate->delegateThumbnailPainSaveImageCopy(this);
+    }
+    void delegateThumbnailItemDeleteImage(ThumbnailItem*) override {
+        if (m_delegate != nullptr)
+            m_delegate->delegateThumbnailPainDeleteImage(this);
+    }
     void delegateThumbnailItemOpenFolder(ThumbnailItem*) override {}
     void delegateThumbnailItemCopyToCustomSettings(ThumbnailItem*, const std::string&) override {}
     void delegateThumbnailItemSelect(ThumbnailItem* item, const std::string& fileID, bool isSelect) override;
