@@ -554,6 +554,33 @@ TEST_F(MainWindowBatchesTest, DeleteAsksForOrwFilesAndSkipsTheFollowing) {
     EXPECT_TRUE(left->monitoringOn);
 }
 
+// A delete or copy window whose start finds the status changed meanwhile runs nothing: it closes,
+// and the status and the observer are given back.
+TEST_F(MainWindowBatchesTest, WindowsStartedAfterAStatusChangeCloseAgain) {
+    const std::vector<std::string> raws = AddRaws(3);
+    thumbnails->setSelectedFileIDList(raws);
+    dialogs->answers.push_back({DialogResultOK, {}});
+    batches().startDeleteImage();
+    delegate.status.setProcessingStatus(ProcessingStatusLoadingPreview);
+    Pump(std::chrono::milliseconds(50));
+    EXPECT_TRUE(dialogs->lastView->closed);
+    EXPECT_FALSE(batches().isWorkerRunning());
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+    EXPECT_TRUE(ObserverFree());
+    EXPECT_TRUE(left->monitoringOn);
+    EXPECT_TRUE(Exists("P01.ORW"));
+
+    dialogs->paths.push_back((images.path / "out").string());
+    fs::create_directories(images.path / "out");
+    batches().startSaveCopyImage();
+    delegate.status.setProcessingStatus(ProcessingStatusLoadingPreview);
+    Pump(std::chrono::milliseconds(50));
+    EXPECT_TRUE(dialogs->lastView->closed);
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+    EXPECT_TRUE(ObserverFree());
+    EXPECT_TRUE(fs::is_empty(images.path / "out"));
+}
+
 // The confirmation decides: Cancel or a close keeps every file; a Cancel confirmed in the question
 // stops before the file; a file that cannot be trashed is reported at the end.
 TEST_F(MainWindowBatchesTest, DeleteRefusalsAndFailures) {
