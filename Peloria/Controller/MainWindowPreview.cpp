@@ -45,6 +45,16 @@ std::string MainWindowPreviewPane::activePreviewFileID() const {
     return pane != nullptr ? pane->currentfileID() : std::string();
 }
 
+void MainWindowPreviewPane::backupScrollPosition() {
+    if (PreviewView* pane = m_widget.container().getActivePreview())
+        pane->geometry().backupScrollPosition();
+}
+
+void MainWindowPreviewPane::restoreScrollPosition() {
+    if (PreviewView* pane = m_widget.container().getActivePreview())
+        pane->geometry().restoreScrollPosition();
+}
+
 bool MainWindowPreviewPane::isShowEnableImage() const {
     PreviewView* pane = m_widget.container().getActivePreview();
     return pane != nullptr && pane->isShowEnableImage();

@@ -39,6 +39,12 @@ public:
     bool isShowEnableImage() const override;
     bool isUpdatePreviewButtonHidden() const override { return true; }
     void setPreviewIndicatorHidden(int32_t, bool) override {}
+    void backupScrollPosition() override;
+    void restoreScrollPosition() override;
+    void clearAllPreviewImage() override { m_widget.container().clearAllPreviewImage(); }
+    void setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) override {
+        m_widget.container().setImageDataAtIndex(image, index, fileID);
+    }
     // The toolbar.
     void setPreviewActionMode(int32_t) override {}
     void setPreviewSplitMode(int32_t) override {}

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "Common/Localizer.h"
+#include "Controller/MainWindow.h"
 #include "Controller/MainWindowBatches.h"
 #include "Controller/MainWindowController.h"
 #include "Controller/PlaceholderPanes.h"
@@ -33,6 +34,8 @@
 #include "Dispatcher.h"
 #include "FakeDialogService.h"
 #include "Platform/Platform.h"
+#include "Views/PreviewPain/PreviewPainWidget.h"
+#include "Views/PreviewPain/PreviewView.h"
 #include "ThreadObserveFile.h"
 
 namespace {
@@ -669,6 +672,55 @@ TEST_F(MainWindowBatchesTest, ProgressWindowMidBatchIsPictured) {
     EXPECT_TRUE(Exists("P03.jpg"));
     EXPECT_EQ(controller->indicators().progressWindow(ProgressBatch::Convert), nullptr);
     controller.reset();
+}
+
+// The real main window with the application's dialogs: the conversion runs through its progress
+// window, and the preview returns to the selection afterwards.
+class MainWindowBatchesWindow : public maincontrollertest::ControllerTest {
+protected:
+    void SetUp() override {
+        apptest::OffscreenApp();
+        InstallQtRunLoopPump();
+        ControllerTest::SetUp();
+    }
+    void TearDown() override {
+        ControllerTest::TearDown();
+        RemoveQtRunLoopPump();
+    }
+    QtDispatcher dispatcher{2};
+    apptest::RecordingMainWindowDelegate delegate;
+};
+
+TEST_F(MainWindowBatchesWindow, ConvertsThroughTheRealWindow) {
+    Connect();
+    const std::string first = AddRaw("P1000001.ORW");
+    const std::string second = AddRaw("P1000002.ORW");
+    controller.GetPreferenceController()->m_preferenceConfig->PreviewDisplayMode.store(0);
+    delegate.status.storeProcessingStatus(ProcessingStatusIdle);
+    QtDialogService dialogs;
+    dialogs.setDispatcher(&dispatcher);
+    {
+        MainWindow window(delegate, dispatcher, dialogs);
+        window.showWindow();
+        window.controller().thumbnailPainView().setSelectedFileIDList({first, second});
+        window.controller().batches().startConvertImage();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        Platform::RunFor(0.05);
+        while ((window.controller().batches().isWorkerRunning() ||
+                delegate.status.getProcessingStatus() != ProcessingStatusIdle) &&
+               std::chrono::steady_clock::now() < end)
+            Platform::RunFor(0.01);
+        Platform::RunFor(0.1);
+        EXPECT_TRUE(fs::exists(images.path / "P1000001.jpg"));
+        EXPECT_TRUE(fs::exists(images.path / "P1000002.jpg"));
+        PreviewView* pane = window.previewPainWidget()->container().getPreviewAtIndex(0);
+        ASSERT_NE(pane, nullptr);
+        // After the batch the preview goes back to the selection's active file.
+        EXPECT_EQ(pane->currentfileID(), first);
+        EXPECT_EQ(window.controller().indicators().progressWindow(ProgressBatch::Convert), nullptr);
+        dispatcher.WaitForBackground(5000);
+        Platform::RunFor(0.05);
+    }
 }
 
 } // namespace
