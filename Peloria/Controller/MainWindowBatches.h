@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -134,10 +135,15 @@ private:
     void showErrors(const char* singleKey, const char* multipleKey);
     // The one-time list of a preview request, else the selection; the one-time list is cleared.
     std::vector<std::string> takeSourceList();
+    // Runs the block later on the main thread; dropped once this object is gone.
+    void postToMain(std::function<void()> block);
     void setStatus(int32_t status);
+    // The menus follow the status, on the main thread.
+    void updateMenuStatus();
     int32_t status() const;
 
     MainWindowController& m_owner;
+    std::shared_ptr<MainWindowBatches*> m_self;
     IDialogService& m_dialogs;
     SteadyClock m_clock;
     std::unique_ptr<DisplaySleepInhibitor> m_inhibitor;

@@ -76,7 +76,8 @@ void RemainingTimeWindow::add(double seconds) {
 // --- Shared -------------------------------------------------------------------------------------
 
 MainWindowBatches::MainWindowBatches(MainWindowController& owner, IDialogService& dialogs)
-    : m_owner(owner), m_dialogs(dialogs), m_clock([] { return std::chrono::steady_clock::now(); }),
+    : m_owner(owner), m_self(std::make_shared<MainWindowBatches*>(this)), m_dialogs(dialogs),
+      m_clock([] { return std::chrono::steady_clock::now(); }),
       m_inhibitor(std::make_unique<DisplaySleepInhibitor>()) {}
 
 MainWindowBatches::~MainWindowBatches() {
@@ -91,6 +92,15 @@ MainWindowBatches::~MainWindowBatches() {
         m_worker.join();
     }
     restoreObservers();
+    *m_self = nullptr;
+}
+
+void MainWindowBatches::postToMain(std::function<void()> block) {
+    m_owner.dispatcherRef().PostToMain(
+        [self = std::weak_ptr<MainWindowBatches*>(m_self), block = std::move(block)] {
+            if (auto alive = self.lock(); alive && *alive != nullptr)
+                block();
+        });
 }
 
 void MainWindowBatches::setInhibitor(std::unique_ptr<DisplaySleepInhibitor> inhibitor) {
@@ -160,8 +170,7 @@ void MainWindowBatches::holdObservers(bool hold, bool monitoringOff) {
     }
     if (monitoringOff && !m_monitoringOff) {
         m_monitoringOff = true;
-        m_owner.dispatcherRef().PostToMain(
-            [this] { m_owner.folderSelectOutLineView().setFolderMonitoring(false); });
+        postToMain([this] { m_owner.folderSelectOutLineView().setFolderMonitoring(false); });
     }
 }
 
@@ -179,8 +188,7 @@ void MainWindowBatches::restoreObservers() {
     }
     if (m_monitoringOff) {
         m_monitoringOff = false;
-        m_owner.dispatcherRef().PostToMain(
-            [this] { m_owner.folderSelectOutLineView().setFolderMonitoring(true); });
+        postToMain([this] { m_owner.folderSelectOutLineView().setFolderMonitoring(true); });
     }
 }
 
@@ -189,7 +197,7 @@ IProgressWindow* MainWindowBatches::progressWindow(ProgressBatch batch) {
 }
 
 void MainWindowBatches::postToWindow(ProgressBatch batch, std::function<void(IProgressWindow&)> block) {
-    m_owner.dispatcherRef().PostToMain([this, batch, block = std::move(block)] {
+    postToMain([this, batch, block = std::move(block)] {
         if (IProgressWindow* window = progressWindow(batch))
             block(*window);
     });
@@ -230,6 +238,13 @@ void MainWindowBatches::setStatus(int32_t value) {
     m_owner.delegate().processingStatus().setProcessingStatus(value);
 }
 
+void MainWindowBatches::updateMenuStatus() {
+    if (Platform::IsMainThread())
+        m_owner.updateMenuState();
+    else
+        postToMain([this] { m_owner.updateMenuState(); });
+}
+
 int32_t MainWindowBatches::status() const {
     return m_owner.getProcessingStatus();
 }
@@ -268,7 +283,7 @@ void MainWindowBatches::delegateProgressStatusStart(ProgressBatch batch) {
             m_owner.indicators().setCopyImageProgressIndicatorVisibility(true);
             m_owner.procFileIDListMember.clear();
             setStatus(ProcessingStatusIdle);
-            m_owner.updateMenuState();
+            updateMenuStatus();
             restoreObservers();
             return;
         }
@@ -279,7 +294,7 @@ void MainWindowBatches::delegateProgressStatusStart(ProgressBatch batch) {
             m_owner.indicators().setDeleteImageProgressIndicatorVisibility(true);
             m_owner.procFileIDListMember.clear();
             setStatus(ProcessingStatusIdle);
-            m_owner.updateMenuState();
+            updateMenuStatus();
             restoreObservers();
             return;
         }
@@ -310,7 +325,7 @@ void MainWindowBatches::delegateAlertWindowControllerStop(ProgressBatch batch) {
         unlockWithCondition(0);
         setStatus(ProcessingStatusConvertStopped);
         PLR_TRACE_LOG("delegateAlertWindowControllerStopConvert updateMenuStatus");
-        m_owner.updateMenuState();
+        updateMenuStatus();
         PLR_TRACE_LOG("delegateAlertWindowControllerStopConvert updateMenuStatus comp");
         return;
     case ProgressBatch::Copy:
@@ -318,16 +333,16 @@ void MainWindowBatches::delegateAlertWindowControllerStop(ProgressBatch batch) {
         m_owner.lockCondition.store(1);
         unlockWithCondition(0);
         setStatus(ProcessingStatusIdle);
-        m_owner.updateMenuState();
+        updateMenuStatus();
         return;
     case ProgressBatch::Delete:
         m_owner.isFinishDelete.store(true);
         m_owner.lockCondition.store(1);
         unlockWithCondition(0);
-        m_owner.dispatcherRef().PostToMain([this] {
+        postToMain([this] {
             m_owner.indicators().setDeleteImageProgressIndicatorVisibility(true);
             setStatus(ProcessingStatusIdle);
-            m_owner.updateMenuState();
+            updateMenuStatus();
         });
         return;
     }
@@ -376,7 +391,7 @@ void MainWindowBatches::convertImage() {
     m_owner.indicators().errorList().clear();
     m_owner.indicators().closeAttentionDialog();
     setStatus(ProcessingStatusConverting);
-    m_owner.updateMenuState();
+    updateMenuStatus();
     IPreviewPainView& preview = m_owner.previewPainView();
     const int32_t splitMode = preview.splitMode();
     if (splitMode == 1 || splitMode == 2)
@@ -409,7 +424,7 @@ int64_t MainWindowBatches::doLoadImageForConvert(const std::string& fileID, int3
     if (result != 0)
         return result;
     PLRImageInfo* image = core.GetImageController()->GetSlotImage(previewIndex);
-    m_owner.dispatcherRef().PostToMain([this, image, sizeChanged, fileID] {
+    postToMain([this, image, sizeChanged, fileID] {
         IPreviewPainView& preview = m_owner.previewPainView();
         if (sizeChanged)
             preview.setScaleValue(0);
@@ -504,7 +519,7 @@ void MainWindowBatches::convertWorker(int32_t savedScale) {
             } else {
                 lastNewFileID = newFileID;
                 const bool several = listSize >= 2;
-                m_owner.dispatcherRef().PostToMain([this, several] {
+                postToMain([this, several] {
                     IPreviewPainView& preview = m_owner.previewPainView();
                     preview.setScaleValue(0);
                     const int32_t split = preview.splitMode();
@@ -518,12 +533,11 @@ void MainWindowBatches::convertWorker(int32_t savedScale) {
                 if (displayMode == 0) {
                     doLoadImageForConvert(newFileID, paneIndex);
                 } else if (displayMode == 1) {
-                    m_owner.dispatcherRef().PostToMain([this, newFileID, paneIndex] {
+                    postToMain([this, newFileID, paneIndex] {
                         m_owner.previewPainView().doLoadThumbnailImage(newFileID, paneIndex);
                     });
                 } else {
-                    m_owner.dispatcherRef().PostToMain(
-                        [this] { m_owner.previewPainView().clearAllPreviewImage(); });
+                    postToMain([this] { m_owner.previewPainView().clearAllPreviewImage(); });
                 }
                 sample = true;
             }
@@ -546,7 +560,7 @@ void MainWindowBatches::convertWorker(int32_t savedScale) {
     // The end: the gate stays held until the next start resets it.
     m_owner.isFinishConvertImage.store(true);
     waitWithCondition(m_owner.lockCondition.load());
-    m_owner.dispatcherRef().PostToMain([this] {
+    postToMain([this] {
         PLR_TRACE_LOG("set progress indicator visivility.");
         m_owner.indicators().setProgressIndicatorVisibility(true);
         PLR_TRACE_LOG("set progress indicator visivility completed");
@@ -564,13 +578,13 @@ void MainWindowBatches::convertWorker(int32_t savedScale) {
             m_owner.previewCommands().updatePreviewImage();
         });
     } else {
-        m_owner.updateMenuState();
+        updateMenuStatus();
     }
     restoreObservers();
-    m_owner.dispatcherRef().PostToMain([this] { setStatus(ProcessingStatusConvertStopped); });
+    postToMain([this] { setStatus(ProcessingStatusConvertStopped); });
     PLR_TRACE_LOG("<---convertWorker");
     notSleepDisable();
-    m_owner.dispatcherRef().PostToMain([this, savedScale] {
+    postToMain([this, savedScale] {
         IPreviewPainView& preview = m_owner.previewPainView();
         preview.setScaleValue(savedScale);
         m_owner.isKeepScaleValue = true;

@@ -74,7 +74,7 @@ void MainWindowBatches::startSaveCopyImage() {
 
 void MainWindowBatches::selectFolderForSaveCopyImage() {
     setStatus(ProcessingStatusSelectingFolder);
-    m_owner.updateMenuState();
+    updateMenuStatus();
     if (!Exists(m_owner.copyFolderPathMember))
         m_owner.copyFolderPathMember = Platform::PicturesFolder();
     PathRequest request;
@@ -84,7 +84,7 @@ void MainWindowBatches::selectFolderForSaveCopyImage() {
     const std::optional<std::string> folder = m_dialogs.chooseFolder(request);
     if (!folder) {
         setStatus(ProcessingStatusIdle);
-        m_owner.updateMenuState();
+        updateMenuStatus();
         m_owner.procFileIDListMember.clear();
         return;
     }
@@ -106,7 +106,7 @@ void MainWindowBatches::saveCopyImage() {
     }
     m_owner.indicators().closeAttentionDialog();
     setStatus(ProcessingStatusSavingCopies);
-    m_owner.updateMenuState();
+    updateMenuStatus();
     const bool withWindow = progressWindow(ProgressBatch::Copy) != nullptr;
     const std::vector<BatchFile> files = FilesOf(takeSourceList());
     const std::string destination = m_owner.copyFolderPathMember;
@@ -146,7 +146,7 @@ void MainWindowBatches::saveCopyImage() {
             if (m_owner.lockCondition.load() == 1)
                 unlockWithCondition(1);
         }
-        m_owner.dispatcherRef().PostToMain([this, withWindow] {
+        postToMain([this, withWindow] {
             if (withWindow)
                 m_owner.indicators().setCopyImageProgressIndicatorVisibility(true);
             else
@@ -154,7 +154,7 @@ void MainWindowBatches::saveCopyImage() {
             showErrors("IMAGE_COPY_ERROR_1", "IMAGE_COPY_ERROR");
         });
         setStatus(ProcessingStatusIdle);
-        m_owner.updateMenuState();
+        updateMenuStatus();
         restoreObservers();
         PLR_TRACE_LOG("<---copyWorker");
         notSleepDisable();
@@ -191,7 +191,7 @@ void MainWindowBatches::startDeleteImage() {
 
 bool MainWindowBatches::confirmDeletionStart() {
     setStatus(ProcessingStatusConfirmingDelete);
-    m_owner.updateMenuState();
+    updateMenuStatus();
     const size_t count = !m_owner.procFileIDListMember.empty() ? 1 : m_owner.getSelectedFileIDList().size();
     DialogRequest request;
     request.kind = "PLRAlertWindowController";
@@ -201,7 +201,7 @@ bool MainWindowBatches::confirmDeletionStart() {
     // Only OK confirms; Cancel and a close by the window manager keep the files.
     if (m_dialogs.runDialog(request).result != DialogResultOK) {
         setStatus(ProcessingStatusIdle);
-        m_owner.updateMenuState();
+        updateMenuStatus();
         return false;
     }
     return true;
@@ -220,7 +220,7 @@ void MainWindowBatches::deleteImage() {
     }
     m_owner.indicators().closeAttentionDialog();
     setStatus(ProcessingStatusDeleting);
-    m_owner.updateMenuState();
+    updateMenuStatus();
     const std::vector<BatchFile> files = FilesOf(takeSourceList());
     startWorker([this, files] {
         notSleepEnable();
@@ -298,12 +298,12 @@ void MainWindowBatches::deleteImage() {
             if (m_owner.lockCondition.load() == 1)
                 unlockWithCondition(1);
         }
-        dispatcher.PostToMain([this] {
+        postToMain([this] {
             m_owner.indicators().setDeleteImageProgressIndicatorVisibility(true);
             showErrors(nullptr, "ERROR_ALERT_MESSAGE_ERROR_FILE_DELETE_MSG");
         });
         setStatus(ProcessingStatusIdle);
-        m_owner.updateMenuState();
+        updateMenuStatus();
         PLR_TRACE_LOG("<---deleteWorker");
         restoreObservers();
         notSleepDisable();
