@@ -138,6 +138,13 @@ private:
     // Runs the block later on the main thread; dropped once this object is gone.
     void postToMain(std::function<void()> block);
     void setStatus(int32_t status);
+    // The common start: only from idle, with the gate reset and the stop flag cleared. False (and
+    // the one-time list dropped) when the batch may not start.
+    bool beginStart(std::atomic<bool>& finished);
+    // The batch begins: no failures listed, no attention dialog, the running status.
+    void beginBatch(int32_t runningStatus);
+    // The list the worker will take is not empty.
+    bool hasFilesToProcess() const;
     // The menus follow the status, on the main thread.
     void updateMenuStatus();
     int32_t status() const;

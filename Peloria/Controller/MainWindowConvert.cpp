@@ -267,40 +267,54 @@ void MainWindowBatches::delegateAlertWindowControllerClose(int32_t errorStatus) 
 }
 
 void MainWindowBatches::delegateProgressStatusStart(ProgressBatch batch) {
-    switch (batch) {
-    case ProgressBatch::Convert:
-        if (status() != ProcessingStatusIdle) {
-            // Refused at set-up: nothing runs, and what the start took is given back.
-            m_owner.indicators().setProgressIndicatorVisibility(true);
-            m_owner.procFileIDListMember.clear();
-            restoreObservers();
-            return;
-        }
-        convertImage();
-        return;
-    case ProgressBatch::Copy:
-        if (status() != ProcessingStatusSelectingFolder) {
-            m_owner.indicators().setCopyImageProgressIndicatorVisibility(true);
-            m_owner.procFileIDListMember.clear();
-            setStatus(ProcessingStatusIdle);
-            updateMenuStatus();
-            restoreObservers();
-            return;
-        }
-        saveCopyImage();
-        return;
-    case ProgressBatch::Delete:
-        if (status() != ProcessingStatusConfirmingDelete) {
-            m_owner.indicators().setDeleteImageProgressIndicatorVisibility(true);
-            m_owner.procFileIDListMember.clear();
-            setStatus(ProcessingStatusIdle);
-            updateMenuStatus();
-            restoreObservers();
-            return;
-        }
-        deleteImage();
+    // The status the start left, unless something else happened meanwhile.
+    const int32_t expected = batch == ProgressBatch::Convert ? ProcessingStatusIdle
+                             : batch == ProgressBatch::Copy  ? ProcessingStatusSelectingFolder
+                                                             : ProcessingStatusConfirmingDelete;
+    if (status() == expected) {
+        if (batch == ProgressBatch::Convert)
+            convertImage();
+        else if (batch == ProgressBatch::Copy)
+            saveCopyImage();
+        else
+            deleteImage();
         return;
     }
+    // Refused at set-up: nothing runs; the window closes and what the start took is given back.
+    if (batch == ProgressBatch::Convert) {
+        m_owner.indicators().setProgressIndicatorVisibility(true);
+    } else {
+        if (batch == ProgressBatch::Copy)
+            m_owner.indicators().setCopyImageProgressIndicatorVisibility(true);
+        else
+            m_owner.indicators().setDeleteImageProgressIndicatorVisibility(true);
+        setStatus(ProcessingStatusIdle);
+        updateMenuStatus();
+    }
+    m_owner.procFileIDListMember.clear();
+    restoreObservers();
+}
+
+void MainWindowBatches::beginBatch(int32_t runningStatus) {
+    {
+        std::lock_guard lock(m_errorLock);
+        m_errors.clear();
+    }
+    m_owner.indicators().errorList().clear();
+    m_owner.indicators().closeAttentionDialog();
+    setStatus(runningStatus);
+    updateMenuStatus();
+}
+
+bool MainWindowBatches::beginStart(std::atomic<bool>& finished) {
+    if (status() != ProcessingStatusIdle) {
+        m_owner.procFileIDListMember.clear();
+        return false;
+    }
+    unlockWithCondition(m_owner.lockCondition.load());
+    m_owner.lockCondition.store(1);
+    finished.store(false);
+    return true;
 }
 
 bool MainWindowBatches::delegateAlertWindowControllerConfirmConvertCancel() {
@@ -365,11 +379,8 @@ void MainWindowBatches::delegatePreviewPainConvertImage(const std::string& paneF
 
 void MainWindowBatches::startConvertImage() {
     PLR_TRACE();
-    if (status() != ProcessingStatusIdle)
+    if (!beginStart(m_owner.isFinishConvertImage))
         return;
-    unlockWithCondition(m_owner.lockCondition.load());
-    m_owner.lockCondition.store(1);
-    m_owner.isFinishConvertImage.store(false);
     // The list the worker will take: the one-time list of a preview request, else the selection.
     const std::vector<std::string> list = !m_owner.procFileIDListMember.empty()
                                               ? m_owner.procFileIDListMember
@@ -384,14 +395,7 @@ void MainWindowBatches::startConvertImage() {
 
 void MainWindowBatches::convertImage() {
     PLR_TRACE();
-    {
-        std::lock_guard lock(m_errorLock);
-        m_errors.clear();
-    }
-    m_owner.indicators().errorList().clear();
-    m_owner.indicators().closeAttentionDialog();
-    setStatus(ProcessingStatusConverting);
-    updateMenuStatus();
+    beginBatch(ProcessingStatusConverting);
     IPreviewPainView& preview = m_owner.previewPainView();
     const int32_t splitMode = preview.splitMode();
     if (splitMode == 1 || splitMode == 2)

@@ -52,6 +52,10 @@ bool Exists(const std::string& path) {
 
 // --- Copy ---------------------------------------------------------------------------------------
 
+bool MainWindowBatches::hasFilesToProcess() const {
+    return !m_owner.procFileIDListMember.empty() || !m_owner.getSelectedFileIDList().empty();
+}
+
 void MainWindowBatches::delegatePreviewPainSaveCopyImage(const std::string& paneFileID) {
     m_owner.procFileIDListMember = {paneFileID};
     startSaveCopyImage();
@@ -59,15 +63,7 @@ void MainWindowBatches::delegatePreviewPainSaveCopyImage(const std::string& pane
 
 void MainWindowBatches::startSaveCopyImage() {
     PLR_TRACE();
-    if (status() != ProcessingStatusIdle) {
-        m_owner.procFileIDListMember.clear();
-        return;
-    }
-    unlockWithCondition(m_owner.lockCondition.load());
-    m_owner.lockCondition.store(1);
-    m_owner.isFinishCopyImage.store(false);
-    const bool empty = m_owner.procFileIDListMember.empty() && m_owner.getSelectedFileIDList().empty();
-    if (empty)
+    if (!beginStart(m_owner.isFinishCopyImage) || !hasFilesToProcess())
         return;
     selectFolderForSaveCopyImage();
 }
@@ -100,13 +96,7 @@ void MainWindowBatches::selectFolderForSaveCopyImage() {
 
 void MainWindowBatches::saveCopyImage() {
     PLR_TRACE();
-    {
-        std::lock_guard lock(m_errorLock);
-        m_errors.clear();
-    }
-    m_owner.indicators().closeAttentionDialog();
-    setStatus(ProcessingStatusSavingCopies);
-    updateMenuStatus();
+    beginBatch(ProcessingStatusSavingCopies);
     const bool withWindow = progressWindow(ProgressBatch::Copy) != nullptr;
     const std::vector<BatchFile> files = FilesOf(takeSourceList());
     const std::string destination = m_owner.copyFolderPathMember;
@@ -170,15 +160,10 @@ void MainWindowBatches::delegatePreviewPainDeleteImage(const std::string& paneFi
 
 void MainWindowBatches::startDeleteImage() {
     PLR_TRACE();
-    if (status() != ProcessingStatusIdle) {
-        m_owner.procFileIDListMember.clear();
+    if (!beginStart(m_owner.isFinishDelete))
         return;
-    }
-    unlockWithCondition(m_owner.lockCondition.load());
-    m_owner.lockCondition.store(1);
-    m_owner.isFinishDelete.store(false);
     m_owner.m_ApplyContinue = 0;
-    if (m_owner.procFileIDListMember.empty() && m_owner.getSelectedFileIDList().empty())
+    if (!hasFilesToProcess())
         return;
     holdObservers(false, true);
     if (!confirmDeletionStart()) {
@@ -214,13 +199,7 @@ ScreenPoint MainWindowBatches::deleteQuestionOrigin(const ScreenRect& progressFr
 
 void MainWindowBatches::deleteImage() {
     PLR_TRACE();
-    {
-        std::lock_guard lock(m_errorLock);
-        m_errors.clear();
-    }
-    m_owner.indicators().closeAttentionDialog();
-    setStatus(ProcessingStatusDeleting);
-    updateMenuStatus();
+    beginBatch(ProcessingStatusDeleting);
     const std::vector<BatchFile> files = FilesOf(takeSourceList());
     startWorker([this, files] {
         notSleepEnable();
