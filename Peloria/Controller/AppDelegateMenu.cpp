@@ -222,3 +222,8 @@ void AppDelegateMenu::startDeleteImage() {
     if (m_controller != nullptr)
         m_controller->batches().startDeleteImage();
 }
+
+void AppDelegateMenu::doRefreshThumbnail() {
+    if (m_controller != nullptr)
+        m_controller->batches().doRefreshThumbnail();
+}

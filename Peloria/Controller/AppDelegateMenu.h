@@ -90,7 +90,7 @@ public:
     void doChangeRating(bool) override {}
     void startSaveCopyImage() override;
     void startDeleteImage() override;
-    void doRefreshThumbnail() override {}
+    void doRefreshThumbnail() override;
     void selectThumbnailALL() override {}
     void didChangePreviewPainCropMode() override {}
     void onRotate90() override {}

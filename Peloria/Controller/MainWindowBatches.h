@@ -22,6 +22,15 @@
 
 class MainWindowController;
 
+// The ORW to select when a filter change hides the selected JPEG, TIFF or HEIF file: the last ORW
+// before the first selected file in display order, else the first after it. Nothing when such
+// files stay shown, nothing is selected or the selection holds an ORW. isOrw answers nothing for
+// a file the registry does not know.
+std::optional<std::string>
+NextSelectNearyORW(uint32_t filterCondition, const std::vector<std::string>& selection,
+                   const std::vector<std::string>& displayList,
+                   const std::function<std::optional<bool>(const std::string&)>& isOrw);
+
 // Keeps the display from sleeping while a batch runs, over the session bus's screen saver.
 class DisplaySleepInhibitor {
 public:
@@ -92,6 +101,12 @@ public:
     void deleteImage();
     // The question's origin for the delete progress window's frame, y up.
     static ScreenPoint deleteQuestionOrigin(const ScreenRect& progressFrame);
+
+    // The thumbnail list read again from the folder, with the observer paused meanwhile.
+    void doRefreshThumbnail();
+    // Runs the completion off the main thread once the folder observer is paused.
+    void suspendFileObserveThread(std::function<void()> completion);
+    std::optional<std::string> getNextSelectNearyORW();
 
     // The gate (any thread).
     void waitWithCondition(int32_t condition);

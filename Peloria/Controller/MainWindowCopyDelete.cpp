@@ -17,6 +17,7 @@
 #include "Platform/Platform.h"
 #include "PreferenceController.h"
 #include "ProcessingStatus.h"
+#include "ThreadObserveFile.h"
 
 namespace {
 
@@ -286,5 +287,102 @@ void MainWindowBatches::deleteImage() {
         PLR_TRACE_LOG("<---deleteWorker");
         restoreObservers();
         notSleepDisable();
+    });
+}
+
+// --- Refresh and the nearest ORW ----------------------------------------------------------------
+
+std::optional<std::string>
+NextSelectNearyORW(uint32_t filterCondition, const std::vector<std::string>& selection,
+                   const std::vector<std::string>& displayList,
+                   const std::function<std::optional<bool>(const std::string&)>& isOrw) {
+    if ((filterCondition & 0x1) != 0 || selection.empty())
+        return std::nullopt;
+    for (const std::string& fileID : selection)
+        if (isOrw(fileID).value_or(false))
+            return std::nullopt;
+    const std::string& reference = selection.front();
+    std::optional<std::string> before;
+    bool passed = false;
+    for (const std::string& fileID : displayList) {
+        if (fileID == reference) {
+            passed = true;
+            continue;
+        }
+        const std::optional<bool> orw = isOrw(fileID);
+        if (!orw || !*orw)
+            continue;
+        if (!passed) {
+            before = fileID;
+            continue;
+        }
+        return before ? before : fileID;
+    }
+    return before;
+}
+
+std::optional<std::string> MainWindowBatches::getNextSelectNearyORW() {
+    FileController* registry = MainController::GetInstance().GetFileController();
+    return NextSelectNearyORW(m_owner.filterCondition, m_owner.getSelectedFileIDList(),
+                              m_owner.thumbnailPainView().displayFileIDList(),
+                              [registry](const std::string& fileID) -> std::optional<bool> {
+                                  PLRFileInfo* info =
+                                      registry != nullptr ? registry->GetFileInfo(fileID) : nullptr;
+                                  if (info == nullptr)
+                                      return std::nullopt;
+                                  const bool orw = info->m_fileType == PLR_FILE_ORW;
+                                  info->Release();
+                                  return orw;
+                              });
+}
+
+void MainWindowBatches::suspendFileObserveThread(std::function<void()> completion) {
+    auto pauseAndRun = [this, completion = std::move(completion)] {
+        if (ThreadObserveFile* observer = MainController::GetInstance().GetThreadObserveFile())
+            observer->PauseObserve();
+        completion();
+    };
+    if (Platform::IsMainThread())
+        m_owner.dispatcherRef().PostToBackground(std::move(pauseAndRun));
+    else
+        pauseAndRun();
+}
+
+void MainWindowBatches::doRefreshThumbnail() {
+    PLR_TRACE();
+    if (status() != ProcessingStatusIdle)
+        return;
+    setStatus(ProcessingStatusRefreshingThumbnails);
+    m_owner.lockThumbnailPain().lock();
+    suspendFileObserveThread([this] {
+        MainController& core = MainController::GetInstance();
+        m_owner.isThumbnailRefresh.store(true);
+        postToMain([this] {
+            PLR_TRACE_LOG("clear favorites fileIDList");
+            m_owner.favoritesfileIDList.clear();
+        });
+        if (FileController* registry = core.GetFileController())
+            registry->ClearFileRegistry();
+        std::string folder;
+        if (PreferenceController* preferences = core.GetPreferenceController())
+            folder = preferences->m_preferenceConfig->FolderPath.Get();
+        if (ThreadObserveFile* observer = core.GetThreadObserveFile())
+            observer->setFolderPath(folder);
+        m_owner.setIsChangedFolder(true);
+        m_owner.dispatcherRef().SyncOnMain([this, folder] {
+            m_owner.thumbnailPainView().setIsManualScrolled(false);
+            m_owner.thumbnailPainView().recycleView();
+            m_owner.previewPainView().clearAllPreviewImage();
+            m_owner.previewCommands().setRawSettinrPainButtonState();
+            setStatus(ProcessingStatusIdle);
+            ActiveImageRecollection* recollection = ActiveImageRecollection::GetInstance();
+            const std::string active =
+                recollection != nullptr ? recollection->GetActiveImage(folder) : std::string();
+            if (!active.empty())
+                m_owner.thumbnailListCommands().restoreActiveThumbnail(active);
+            if (ThreadObserveFile* observer = MainController::GetInstance().GetThreadObserveFile())
+                observer->ResumeObserve();
+            m_owner.lockThumbnailPain().unlock();
+        });
     });
 }

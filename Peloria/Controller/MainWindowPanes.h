@@ -30,6 +30,10 @@ public:
     virtual void setSelectedPathViewHidden(bool hidden) = 0;
     virtual void keyDown(int key, bool fromOtherController) = 0;
     virtual void keyUp(int key) = 0;
+    // The shown list's file IDs in display order.
+    virtual std::vector<std::string> displayFileIDList() const { return {}; }
+    // The strip's cells are made anew for a new list.
+    virtual void recycleView() {}
 };
 
 class IPreviewPainView {

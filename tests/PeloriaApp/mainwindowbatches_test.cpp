@@ -674,6 +674,50 @@ TEST_F(MainWindowBatchesTest, ProgressWindowMidBatchIsPictured) {
     controller.reset();
 }
 
+TEST(MainWindowBatchesNearestOrw, ChoosesTheLastOrwBeforeTheSelection) {
+    // O: an ORW, J: a JPEG; files the registry does not know are passed over.
+    const auto isOrw = [](const std::string& fileID) -> std::optional<bool> {
+        if (fileID.empty() || fileID[0] == 'X')
+            return std::nullopt;
+        return fileID[0] == 'O';
+    };
+    struct Case {
+        uint32_t filter;
+        std::vector<std::string> selection, display;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {0x408002, {"J2"}, {"O1", "J1", "J2", "O2"}, "O1"},
+        {0x408002, {"J2"}, {"J1", "J2", "O2", "O3"}, "O2"},
+        {0x408002, {"J2"}, {"O1", "X1", "J2", "O2"}, "O1"},
+        {0x408002, {"J2"}, {"X1", "J2", "X2"}, std::nullopt},
+        {0x408002, {"J2"}, {"O0", "O1", "J2"}, "O1"},
+        {0x408002, {"J2", "O1"}, {"O1", "J2"}, std::nullopt},
+        {0x408003, {"J2"}, {"O1", "J2"}, std::nullopt},
+        {0x408002, {}, {"O1", "J2"}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NextSelectNearyORW(c.filter, c.selection, c.display, isOrw), c.expected)
+            << c.display.size() << " " << c.filter;
+}
+
+// A refresh empties the registry and lets the observer find the folder's files again.
+TEST_F(MainWindowBatchesTest, RefreshFindsTheFolderAgain) {
+    const std::vector<std::string> ids = AddRaws(2);
+    core.GetPreferenceController()->m_preferenceConfig->FolderPath.Set(images.path.string());
+    core.GetThreadObserveFile()->SetObserveCallback(&Notifications::Callback, &notifications);
+    controller->favoritesfileIDList = {ids[0]};
+    batches().doRefreshThumbnail();
+    EXPECT_TRUE(PumpUntil([this] { return delegate.status.getProcessingStatus() == ProcessingStatusIdle; }));
+    EXPECT_TRUE(controller->favoritesfileIDList.empty());
+    EXPECT_TRUE(controller->isThumbnailRefresh.load());
+    EXPECT_TRUE(ObserverFree());
+    EXPECT_TRUE(PumpUntil([this] { return Known(images.path / "P01.ORW") && Known(images.path / "P02.ORW"); },
+                          std::chrono::seconds(20)));
+    EXPECT_TRUE(controller->lockThumbnailPain().try_lock());
+    controller->lockThumbnailPain().unlock();
+}
+
 // The real main window with the application's dialogs: the conversion runs through its progress
 // window, and the preview returns to the selection afterwards.
 class MainWindowBatchesWindow : public maincontrollertest::ControllerTest {

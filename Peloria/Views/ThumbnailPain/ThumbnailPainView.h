@@ -70,6 +70,8 @@ public:
     std::vector<std::string> getSelectedFileIDListToCopy() const override { return getSelectedFileIDList(); }
     void setSelectedFileIDList(const std::vector<std::string>& list) override;
     void setDataSource(const ThumbnailDataSource& data) override;
+    std::vector<std::string> displayFileIDList() const override { return m_fileIDList; }
+    void recycleView() override { m_scrollView->recycleView(); }
     bool isExistValidData() const override { return m_isExistValidData; }
     void reloadData() override;
     void setIsManualScrolled(bool manual) override { m_scrollView->setIsManualScrolled(manual); }
