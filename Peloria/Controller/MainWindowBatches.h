@@ -138,7 +138,7 @@ private:
     // restore gives back exactly what was taken.
     void holdObservers(bool hold, bool monitoringOff);
     void restoreObservers();
-    void convertWorker(int32_t savedScale);
+    void convertWorker(int32_t savedScale, int32_t sortOrder, uint32_t filterCondition);
     void copyWorker();
     void deleteWorker();
     IProgressWindow* progressWindow(ProgressBatch batch);

@@ -403,7 +403,12 @@ void MainWindowBatches::convertImage() {
     preview.hideUpdatePreviewButton();
     preview.backupScrollPosition();
     const int32_t savedScale = preview.scaleMode();
-    startWorker([this, savedScale] { convertWorker(savedScale); });
+    // The order and filter cannot change while the batch runs: the menus are off.
+    const int32_t sortOrder = m_owner.sortOrder;
+    const uint32_t filterCondition = m_owner.filterCondition;
+    startWorker([this, savedScale, sortOrder, filterCondition] {
+        convertWorker(savedScale, sortOrder, filterCondition);
+    });
 }
 
 std::string MainWindowBatches::doConvertImage(const std::string& fileID) {
@@ -440,7 +445,7 @@ int64_t MainWindowBatches::doLoadImageForConvert(const std::string& fileID, int3
     return 0;
 }
 
-void MainWindowBatches::convertWorker(int32_t savedScale) {
+void MainWindowBatches::convertWorker(int32_t savedScale, int32_t sortOrder, uint32_t filterCondition) {
     notSleepEnable();
     PLR_TRACE_LOG("--->convertWorker");
     postToWindow(ProgressBatch::Convert, [](IProgressWindow& window) { window.hideRemainingTime(); });
@@ -573,7 +578,7 @@ void MainWindowBatches::convertWorker(int32_t savedScale) {
     if (lastNewFileID != kNoFile) {
         PLR_TRACE_LOG("load thumbnail data");
         const ThumbnailDataSource data =
-            m_owner.thumbnailListCommands().loadThumbnailData(m_owner.sortOrder, m_owner.filterCondition);
+            m_owner.thumbnailListCommands().loadThumbnailData(sortOrder, filterCondition);
         PLR_TRACE_LOG("load thumbnail data comp");
         m_owner.dispatcherRef().SyncOnMain([this, &data] {
             PLR_TRACE_LOG("set thumbnail pain data source");

@@ -509,6 +509,7 @@ TEST_F(MainWindowBatchesTest, CopiesWithAndWithoutWindow) {
     }
     ASSERT_FALSE(copyName.empty());
     EXPECT_TRUE(PumpUntil([&] { return Known(images.path / copyName); }, std::chrono::seconds(20)));
+    EXPECT_EQ(dialogs->shown.size(), 1u) << "no read-error alert for the copies";
 }
 
 // A copy cancelled in the folder chooser, or without a selection, starts nothing and leaves no
