@@ -675,6 +675,38 @@ TEST_F(MainWindowBatchesTest, ProgressWindowMidBatchIsPictured) {
     controller.reset();
 }
 
+// The display-sleep assertion: its cookie is kept while a batch runs and given back once.
+TEST_F(MainWindowBatchesTest, DisplaySleepAssertion) {
+    struct CountingInhibitor : DisplaySleepInhibitor {
+        uint32_t cookie = 7;
+        std::vector<uint32_t>* released;
+        uint32_t inhibit(const std::string&, const std::string& reason) override {
+            EXPECT_EQ(reason, "During development processing");
+            return cookie;
+        }
+        bool uninhibit(uint32_t value) override {
+            released->push_back(value);
+            return true;
+        }
+    };
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) {
+        // Without a session bus there is no assertion, and the batch runs anyway.
+        EXPECT_FALSE(batches().notSleepEnable());
+        EXPECT_EQ(controller->assertionID, 0u);
+        EXPECT_TRUE(batches().notSleepDisable());
+    }
+    std::vector<uint32_t> released;
+    auto inhibitor = std::make_unique<CountingInhibitor>();
+    inhibitor->released = &released;
+    batches().setInhibitor(std::move(inhibitor));
+    EXPECT_TRUE(batches().notSleepEnable());
+    EXPECT_EQ(controller->assertionID, 7u);
+    EXPECT_TRUE(batches().notSleepDisable());
+    EXPECT_TRUE(batches().notSleepDisable());
+    EXPECT_EQ(released, std::vector<uint32_t>{7});
+    EXPECT_EQ(controller->assertionID, 0u);
+}
+
 TEST(MainWindowBatchesNearestOrw, ChoosesTheLastOrwBeforeTheSelection) {
     // O: an ORW, J: a JPEG; files the registry does not know are passed over.
     const auto isOrw = [](const std::string& fileID) -> std::optional<bool> {
