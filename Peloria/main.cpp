@@ -130,6 +130,7 @@ int main(int argc, char* argv[]) {
 
     QtDispatcher dispatcher;
     QtDialogService dialogs;
+    dialogs.setDispatcher(&dispatcher);
     QtAppHost host(dispatcher, dialogs);
     AppDelegate delegate(host, dispatcher, dialogs);
     host.setDelegate(delegate);

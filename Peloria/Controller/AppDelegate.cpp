@@ -244,7 +244,11 @@ void AppDelegate::showAttentionDialog(const std::string& titleKey, const std::st
 }
 
 void AppDelegate::delegateAlertWindowControllerClose(int32_t status) {
-    (void)status;
+    // Once the window exists the attention dialog is the window's own.
+    if (m_mainWindowController != nullptr) {
+        m_mainWindowController->delegateAlertWindowControllerClose(status);
+        return;
+    }
     m_dialogs.closeDialog(kAttentionDialogKind);
     m_dispatcher.PostToMain([this] { applicationWillTerminate(); });
 }

@@ -29,6 +29,8 @@ public:
     virtual void changeFolderRefresh(const std::string& folder) = 0;
     virtual void closeMainWindow() = 0;
     virtual void closeTooltip() = 0;
+    // The main window's attention dialog was closed with its error status.
+    virtual void delegateAlertWindowControllerClose(int32_t status) { (void)status; }
 };
 
 // The platform around the delegate.

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 
 #include "AppDelegate.h"
+#include "MainWindowBatches.h"
 #include "Common/HelpPage.h"
 #include "Common/UIUtility.h"
 #include "FileController.h"
@@ -256,4 +257,24 @@ void AppDelegateMenu::minimizeMainWindow() {
 
 void AppDelegateMenu::openHelpPage() {
     OpenHelpPage();
+}
+
+void AppDelegateMenu::startConvertImage() {
+    if (m_controller != nullptr)
+        m_controller->batches().startConvertImage();
+}
+
+void AppDelegateMenu::startSaveCopyImage() {
+    if (m_controller != nullptr)
+        m_controller->batches().startSaveCopyImage();
+}
+
+void AppDelegateMenu::startDeleteImage() {
+    if (m_controller != nullptr)
+        m_controller->batches().startDeleteImage();
+}
+
+void AppDelegateMenu::doRefreshThumbnail() {
+    if (m_controller != nullptr)
+        m_controller->batches().doRefreshThumbnail();
 }

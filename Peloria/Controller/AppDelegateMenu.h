@@ -72,7 +72,7 @@ public:
     void doProfileRegistere() override {}
     void doUnDoSetting() override {}
     void doReDoSetting() override {}
-    void startConvertImage() override {}
+    void startConvertImage() override;
     void doUpdatePreviewImage() override;
     void onStepZoom() override {}
     void onStepOut() override {}
@@ -88,9 +88,9 @@ public:
     void doSort(int tag) override;
     void doSetRating(int) override {}
     void doChangeRating(bool) override {}
-    void startSaveCopyImage() override {}
-    void startDeleteImage() override {}
-    void doRefreshThumbnail() override {}
+    void startSaveCopyImage() override;
+    void startDeleteImage() override;
+    void doRefreshThumbnail() override;
     void selectThumbnailALL() override;
     void didChangePreviewPainCropMode() override;
     void onRotate90() override;

@@ -17,6 +17,7 @@
 #include "Dispatcher.h"
 #include "CustomSplitView.h"
 #include "MainWindowCrop.h"
+#include "MainWindowBatches.h"
 #include "MainWindowSplitLayout.h"
 #include "MainWindowThumbnailList.h"
 #include "PlaceholderPanes.h"
@@ -240,6 +241,24 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
         }
     };
     previewServices.crop = &m_controller->crop();
+    previewServices.selectionBatchCommand = [this](ProgressBatch batch) {
+        MainWindowBatches& batches = m_controller->batches();
+        if (batch == ProgressBatch::Convert)
+            batches.delegateThumbnailPainConvertImage();
+        else if (batch == ProgressBatch::Copy)
+            batches.startSaveCopyImage();
+        else
+            batches.startDeleteImage();
+    };
+    previewServices.batchCommand = [this](ProgressBatch batch, const std::string& paneFileID) {
+        MainWindowBatches& batches = m_controller->batches();
+        if (batch == ProgressBatch::Convert)
+            batches.delegatePreviewPainConvertImage(paneFileID);
+        else if (batch == ProgressBatch::Copy)
+            batches.delegatePreviewPainSaveCopyImage(paneFileID);
+        else
+            batches.delegatePreviewPainDeleteImage(paneFileID);
+    };
     auto preview = std::make_unique<MainWindowPreviewCommands>(*m_previewPain, std::move(previewServices));
     auto list = std::make_unique<MainWindowThumbnailList>(*m_controller);
     list->setPreviewDelegate(preview.get());
@@ -365,6 +384,10 @@ void MainWindow::setProgressIndicatorViewHidden(bool hidden) {
 void MainWindow::setViewColor() {
     m_titlePainView->setViewColor();
     m_progressIndicatorView->setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void MainWindow::delegateAlertWindowControllerClose(int32_t status) {
+    m_controller->batches().delegateAlertWindowControllerClose(status);
 }
 
 void MainWindow::showWindow() {

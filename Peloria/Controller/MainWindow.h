@@ -70,6 +70,7 @@ public:
 
     // AppMainWindow.
     void showWindow() override;
+    void delegateAlertWindowControllerClose(int32_t status) override;
     void openFiles(const std::vector<std::string>& paths) override { m_controller->openFiles(paths); }
     void restoreActiveThumbnail(const std::string& path) override;
     void initFolderSelectPain() override { m_controller->initFolderSelectPain(); }

@@ -15,6 +15,7 @@
 #include "MainControllerRef.h"
 #include "MainWindowThumbnailList.h"
 #include "MainWindowCrop.h"
+#include "MainWindowBatches.h"
 #include "PLRFileInfo.h"
 #include "PathFunctions.h"
 #include "PathHistory.h"
@@ -119,10 +120,14 @@ MainWindowController::MainWindowController(mainWindowDelegate& delegate, IMainWi
     m_cropHost = MakeMainWindowCropHost(*this);
     m_crop = std::make_unique<MainWindowCrop>(*m_cropHost, m_panes.previewPainView, m_panes.toolbarView,
                                               m_dialogs);
+    m_batches = std::make_unique<MainWindowBatches>(*this, m_dialogs);
+    m_indicators->setProgressDelegate(m_batches.get());
     initializeProperty();
 }
 
 MainWindowController::~MainWindowController() {
+    // A running batch ends before the panes and indicators it reaches go.
+    m_batches.reset();
     MainController& core = MainController::GetInstance();
     // No notification may reach a controller that is gone.
     if (core.GetThreadObserveCamera() != nullptr)
@@ -669,6 +674,10 @@ FileController& MainWindowController::fileRegistry() {
 void MainWindowController::setEnabledMainWindow(bool enabled) {
     m_panes.folderSelectOutLineView.setEnabled(enabled);
     m_panes.rawSettingPainView.setControlsEnabled(enabled);
+}
+
+void MainWindowController::saveCopyImage() {
+    m_batches->saveCopyImage();
 }
 
 int32_t MainWindowController::previewDisplayMode() const {

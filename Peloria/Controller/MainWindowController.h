@@ -29,6 +29,7 @@ class Dispatcher;
 class IDialogService;
 class MainWindowCrop;
 class MainWindowCropHost;
+class MainWindowBatches;
 class HIstogramPainView;
 class ImageInformationpain;
 class PathHistory;
@@ -188,6 +189,8 @@ public:
     CameraCommands& cameraCommands() { return *m_cameraCommands; }
     // Crop mode, the crop dialogs and the crop rotation commands.
     MainWindowCrop& crop() { return *m_crop; }
+    // The conversion, copy and delete batches.
+    MainWindowBatches& batches() { return *m_batches; }
     IMainWindowView& window() { return m_window; }
     IFolderSelectOutLineView& folderSelectOutLineView() { return m_panes.folderSelectOutLineView; }
     // The user parameter of the notification callback.
@@ -310,7 +313,7 @@ public:
     FileController& fileRegistry() override;
     int32_t processingStatus() const override { return getProcessingStatus(); }
     void setEnabledMainWindow(bool enabled) override;
-    void saveCopyImage() override {}
+    void saveCopyImage() override;
     std::string copyFolderPath() const override { return copyFolderPathMember; }
     int32_t previewDisplayMode() const override;
     ScreenRect mainWindowFrame() const override { return m_window.frame(); }
@@ -332,6 +335,7 @@ private:
     std::unique_ptr<MainWindowCropHost> m_cropHost;
     std::unique_ptr<MainWindowCrop> m_crop;
     MainWindowNotifyHost m_notifyHost{*this};
+    std::unique_ptr<MainWindowBatches> m_batches;
 
     std::recursive_mutex m_objectLock;
     std::mutex m_lockThumbnailPain;

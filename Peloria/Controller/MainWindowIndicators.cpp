@@ -105,6 +105,18 @@ void MainWindowIndicators::closeProgress(std::unique_ptr<IProgressWindow>& windo
     window.reset();
 }
 
+IProgressWindow* MainWindowIndicators::progressWindow(ProgressBatch batch) const {
+    switch (batch) {
+    case ProgressBatch::Copy:
+        return m_copyImageProgressStatusWindow.get();
+    case ProgressBatch::Delete:
+        return m_deleteImageProgressStatusWindow.get();
+    case ProgressBatch::Convert:
+        break;
+    }
+    return m_progressStatusWindow.get();
+}
+
 void MainWindowIndicators::setProgressIndicatorVisibility(bool hide) {
     if (hide) {
         setIndicatorVisibility(true);
@@ -126,6 +138,7 @@ void MainWindowIndicators::setProgressIndicatorVisibility(bool hide) {
     if (!m_progressStatusWindow) {
         ProgressRequest request;
         request.kind = kConvertProgressKind;
+        request.delegate = m_progressDelegate;
         request.total = static_cast<int32_t>(total);
         request.values = {{"currentIndex", std::to_string(start)},
                           {"previewMode", std::to_string(m_host.previewDisplayMode())},
@@ -162,6 +175,7 @@ void MainWindowIndicators::setCopyImageProgressIndicatorVisibility(bool hide) {
     }
     ProgressRequest request;
     request.kind = kCopyProgressKind;
+    request.delegate = m_progressDelegate;
     request.total = static_cast<int32_t>(selected.size());
     request.values = {{"currentIndex", std::to_string(start)},
                       {"copyFolderPath", m_host.copyFolderPath()},
@@ -186,6 +200,7 @@ void MainWindowIndicators::setDeleteImageProgressIndicatorVisibility(bool hide) 
     }
     ProgressRequest request;
     request.kind = kDeleteProgressKind;
+    request.delegate = m_progressDelegate;
     request.total = static_cast<int32_t>(total);
     request.values = {{"currentIndex", std::to_string(start)}, {"skipCount", "0"}};
     m_deleteImageProgressStatusWindow = m_dialogs.openProgress(request);

@@ -85,6 +85,10 @@ public:
     void setProgressIndicatorVisibility(bool hide);
     void setCopyImageProgressIndicatorVisibility(bool hide);
     void setDeleteImageProgressIndicatorVisibility(bool hide);
+    // The open progress window of a batch, or null (main thread).
+    IProgressWindow* progressWindow(ProgressBatch batch) const;
+    // The owner of the batches, told by their progress windows.
+    void setProgressDelegate(IProgressWindowDelegate* delegate) { m_progressDelegate = delegate; }
 
     // Any thread. The title is a localisation key (unused for a list); the message a key or text.
     void showAttentionDialog(const std::string& title, const std::string& message, bool isList,
@@ -117,4 +121,5 @@ private:
     std::unique_ptr<IProgressWindow> m_progressStatusWindow;
     std::unique_ptr<IProgressWindow> m_copyImageProgressStatusWindow;
     std::unique_ptr<IProgressWindow> m_deleteImageProgressStatusWindow;
+    IProgressWindowDelegate* m_progressDelegate = nullptr;
 };

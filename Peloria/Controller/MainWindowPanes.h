@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Views/ThumbnailPain/ThumbnailToolMenu.h"
+class PLRImageInfo;
 
 // A thumbnail list entry: the file ID under the key "fileId".
 using ThumbnailDataSource = std::vector<std::string>;
@@ -61,6 +62,10 @@ public:
     virtual bool isLoadProgressVisible() const { return false; }
     virtual void showProgressIndicator(bool hide) { (void)hide; }
     virtual void setControlsEnabled(bool enabled) { (void)enabled; }
+    // The shown list's file IDs in display order.
+    virtual std::vector<std::string> displayFileIDList() const { return {}; }
+    // The strip's cells are made anew for a new list.
+    virtual void recycleView() {}
 };
 
 class IPreviewPainView {
@@ -104,6 +109,18 @@ public:
     // The size of the image shown in the active pane's image view; 0 x 0 without one.
     virtual double activePreviewImageWidth() const { return 0.0; }
     virtual double activePreviewImageHeight() const { return 0.0; }
+    // What a conversion batch does with the panes: the active pane's update-preview button and
+    // scroll position, every pane emptied, a developed image shown in a pane (the image stays the
+    // caller's), a file's thumbnail shown in a pane, and the layout before a before/after split.
+    virtual void hideUpdatePreviewButton() {}
+    virtual void backupScrollPosition() {}
+    virtual void restoreScrollPosition() {}
+    virtual void clearAllPreviewImage() {}
+    virtual void setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) {
+        (void)image, (void)index, (void)fileID;
+    }
+    virtual void doLoadThumbnailImage(const std::string& fileID, int32_t index) { (void)fileID, (void)index; }
+    virtual int32_t getSaveBeforeSplitMode() const { return 0; }
 };
 
 class IToolbarView {

@@ -53,6 +53,16 @@ std::string MainWindowPreviewPane::activePreviewFileID() const {
     return pane != nullptr ? pane->currentfileID() : std::string();
 }
 
+void MainWindowPreviewPane::backupScrollPosition() {
+    if (PreviewView* pane = m_widget.container().getActivePreview())
+        pane->geometry().backupScrollPosition();
+}
+
+void MainWindowPreviewPane::restoreScrollPosition() {
+    if (PreviewView* pane = m_widget.container().getActivePreview())
+        pane->geometry().restoreScrollPosition();
+}
+
 bool MainWindowPreviewPane::isShowEnableImage() const {
     PreviewView* pane = m_widget.container().getActivePreview();
     return pane != nullptr && pane->isShowEnableImage();
@@ -138,6 +148,36 @@ double MainWindowPreviewPane::activePreviewImageHeight() const {
 }
 
 // --- The active thumbnail's image ---------------------------------------------------------------
+
+void MainWindowPreviewCommands::delegateThumbnailPainConvertImage(ThumbnailPainView*) {
+    if (m_services.selectionBatchCommand)
+        m_services.selectionBatchCommand(ProgressBatch::Convert);
+}
+
+void MainWindowPreviewCommands::delegateThumbnailPainSaveImageCopy(ThumbnailPainView*) {
+    if (m_services.selectionBatchCommand)
+        m_services.selectionBatchCommand(ProgressBatch::Copy);
+}
+
+void MainWindowPreviewCommands::delegateThumbnailPainDeleteImage(ThumbnailPainView*) {
+    if (m_services.selectionBatchCommand)
+        m_services.selectionBatchCommand(ProgressBatch::Delete);
+}
+
+void MainWindowPreviewCommands::delegatePreviewPainConvertImage(PreviewPainView* container) {
+    if (m_services.batchCommand)
+        m_services.batchCommand(ProgressBatch::Convert, container->menuPaneFileID());
+}
+
+void MainWindowPreviewCommands::delegatePreviewPainSaveCopyImage(PreviewPainView* container) {
+    if (m_services.batchCommand)
+        m_services.batchCommand(ProgressBatch::Copy, container->menuPaneFileID());
+}
+
+void MainWindowPreviewCommands::delegatePreviewPainDeleteImage(PreviewPainView* container) {
+    if (m_services.batchCommand)
+        m_services.batchCommand(ProgressBatch::Delete, container->menuPaneFileID());
+}
 
 MainWindowPreviewCommands::MainWindowPreviewCommands(PreviewPainWidget& widget, Services services)
     : m_widget(widget), m_services(std::move(services)) {

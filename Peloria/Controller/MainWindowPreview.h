@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Dialogs/DialogService.h"
 #include "MainWindowCommands.h"
 #include "MainWindowPanes.h"
 #include "SerialExecutor.h"
@@ -54,6 +55,12 @@ public:
     void setActivePreviewRotate(double angle, bool mask, bool grid, bool updatePrev) override;
     double activePreviewImageWidth() const override;
     double activePreviewImageHeight() const override;
+    void backupScrollPosition() override;
+    void restoreScrollPosition() override;
+    void clearAllPreviewImage() override { m_widget.container().clearAllPreviewImage(); }
+    void setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) override {
+        m_widget.container().setImageDataAtIndex(image, index, fileID);
+    }
     // The toolbar.
     void setPreviewActionMode(int32_t) override {}
     void setPreviewSplitMode(int32_t) override {}
@@ -85,6 +92,10 @@ public:
         std::function<void(const std::string& fileID, PLRImageInfo* image)> imageShown;
         // Receives the crop and rotation messages of the panes.
         MainWindowCrop* crop = nullptr;
+        // The convert, copy and delete commands of a pane's context menu, with that pane's file.
+        std::function<void(ProgressBatch batch, const std::string& paneFileID)> batchCommand;
+        // The same commands from the thumbnail pane's menu, over the selection.
+        std::function<void(ProgressBatch batch)> selectionBatchCommand;
     };
     MainWindowPreviewCommands(PreviewPainWidget& widget, Services services);
     ~MainWindowPreviewCommands() override;
@@ -106,6 +117,12 @@ public:
     void delegatePreviewPainUpdateAngle(PreviewPainView*, double angle) override;
     bool delegatePreviewPainIsUpdatingCropRatio(PreviewPainView*) override;
     void delegatePreviewPainNoImage(PreviewPainView*) override;
+    void delegateThumbnailPainConvertImage(ThumbnailPainView*) override;
+    void delegateThumbnailPainSaveImageCopy(ThumbnailPainView*) override;
+    void delegateThumbnailPainDeleteImage(ThumbnailPainView*) override;
+    void delegatePreviewPainConvertImage(PreviewPainView* container) override;
+    void delegatePreviewPainSaveCopyImage(PreviewPainView* container) override;
+    void delegatePreviewPainDeleteImage(PreviewPainView* container) override;
     // Shows the active file of the thumbnail pane's selection, after the list was built again.
     void updatePreviewImage() override;
     // Drops the shown image; the next update loads the file from scratch.

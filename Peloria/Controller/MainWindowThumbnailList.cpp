@@ -1,5 +1,7 @@
 #include "MainWindowThumbnailList.h"
 
+#include "MainWindowCrop.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QTimer>

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "Common/WindowGeometry.h"
+
 // The answer of a modal dialog: the tag of the pressed button.
 enum DialogResultCode : int32_t {
     DialogResultNone = 0, // also the small-crop warning's Cancel
@@ -56,6 +58,36 @@ public:
     virtual void close() = 0;
     // The position the batch has reached, from which a reopened window goes on.
     virtual int32_t currentIndex() const { return 0; }
+
+    // The file batches' windows (main thread): the file now processed (the index advances), one
+    // more file done, the failed and skipped counts, the remaining time and its line hidden.
+    virtual void setProgressStatus(const std::string& fileName) { (void)fileName; }
+    virtual void updateDoneNum() {}
+    virtual void updateErrorCount(int32_t count) { (void)count; }
+    virtual void updateSkipCount(int32_t count) { (void)count; }
+    virtual void setProgressRemainingTime(double seconds) { (void)seconds; }
+    virtual void hideRemainingTime() {}
+    // The window's frame, y up; all zeros when it has none.
+    virtual ScreenRect frame() const { return {}; }
+};
+
+// The file batches that show a progress window.
+enum class ProgressBatch { Convert, Copy, Delete };
+
+// What a file batch's progress window tells the batch's owner.
+class IProgressWindowDelegate {
+public:
+    virtual ~IProgressWindowDelegate() = default;
+    // The window is set up: the batch starts (main thread, after the window was handed out).
+    virtual void delegateProgressStatusStart(ProgressBatch batch) = 0;
+    // True when the conversion is finishing already, so that its Cancel is ignored.
+    virtual bool delegateAlertWindowControllerConfirmConvertCancel() = 0;
+    // Cancel: the batch pauses at its next pause point while the stop confirmation is open.
+    virtual void delegateAlertWindowControllerConfirmStop(ProgressBatch batch) = 0;
+    // The confirmation's answers: Continue on the main thread, Stop from a background thread.
+    virtual void delegateAlertWindowControllerContinue(ProgressBatch batch) = 0;
+    virtual void delegateAlertWindowControllerStop(ProgressBatch batch) = 0;
+    virtual void delegateAlertWindowControllerSetPreviewMode(int32_t previewMode) = 0;
 };
 
 struct ProgressRequest {
@@ -63,6 +95,8 @@ struct ProgressRequest {
     std::string windowTitleKey;
     int32_t total = 0;
     std::map<std::string, std::string> values;
+    // The owner of a file batch's window.
+    IProgressWindowDelegate* delegate = nullptr;
 };
 
 class IDialogService {

@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 #include <QLabel>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPushButton>
 #include <QTimer>
 
@@ -10,11 +12,15 @@
 #include "Common/Localizer.h"
 #include "CropAreaInfo.h"
 #include "CropDialogs.h"
+#include "ConfirmAlertWindowController.h"
 #include "DialogWindow.h"
 #include "ErrorAlertWindowController.h"
 #include "FolderLodingAlertWindowController.h"
+#include "ImageDeleteORWConfirmWindowController.h"
 #include "PLRAlertWindowController.h"
 #include "ProfileNameInputWindowController.h"
+#include "ProgressStatusCore.h"
+#include "ProgressStatusWindowConroller.h"
 
 namespace {
 
@@ -73,6 +79,41 @@ public:
     void setProgress(int32_t, int32_t) override {}
     void setText(const std::string&, const std::string&) override {}
     void close() override {}
+};
+
+// The stop confirmation's answer: OK stops, Cancel (or any other close) goes on.
+class ConfirmStopAnswer : public AlertWindowControllerDelegate {
+public:
+    int32_t result = DialogResultCancel;
+    void delegateAlertWindowControllerClose(BaseAlertWindowController*, int64_t) override {}
+    void delegateAlertWindowControllerSetPreviewMode(BaseAlertWindowController*, int32_t) override {}
+    void delegateAlertWindowControllerConfirmStopConvert(BaseAlertWindowController*) override {}
+    void delegateAlertWindowControllerConfirmStopCopyImage(BaseAlertWindowController*) override {}
+    void delegateAlertWindowControllerConfirmStopDeleteImage(BaseAlertWindowController*) override {}
+    bool delegateAlertWindowControllerConfirmConvertCancel() override { return false; }
+    void delegateAlertWindowControllerStopConvert(BaseAlertWindowController* sender) override { Answer(sender, true); }
+    void delegateAlertWindowControllerStopCopyImage(BaseAlertWindowController* sender) override {
+        Answer(sender, true);
+    }
+    void delegateAlertWindowControllerStopDeleteImage(BaseAlertWindowController* sender) override {
+        Answer(sender, true);
+    }
+    void delegateAlertWindowControllerContinueConvert(BaseAlertWindowController* sender) override {
+        Answer(sender, false);
+    }
+    void delegateAlertWindowControllerContinueCopyImage(BaseAlertWindowController* sender) override {
+        Answer(sender, false);
+    }
+    void delegateAlertWindowControllerContinueDeleteImage(BaseAlertWindowController* sender) override {
+        Answer(sender, false);
+    }
+
+private:
+    void Answer(BaseAlertWindowController* sender, bool stop) {
+        result = stop ? DialogResultOK : DialogResultCancel;
+        if (sender != nullptr && sender->isWindowLoaded() && sender->window()->isVisible())
+            sender->close();
+    }
 };
 
 } // namespace
@@ -143,6 +184,32 @@ DialogAnswer QtDialogService::runDialog(const DialogRequest& request) {
         m_modalKind = outerKind;
         m_modal = outer;
         return {result, {}};
+    }
+    if (request.kind == kConfirmStopKind) {
+        ConfirmAlertWindowController dialog;
+        ConfirmStopAnswer answer;
+        dialog.setIsCopyProcess(Value(request, "isCopyProcess") == "1");
+        dialog.setIsDeleteProcess(Value(request, "isDeleteProcess") == "1");
+        dialog.setDelegate(&answer);
+        DialogWindow* window = dialog.window();
+        window->setWindowModality(Qt::ApplicationModal);
+        window->exec();
+        return {answer.result, {}};
+    }
+    if (request.kind == kDeleteQuestionKind) {
+        ImageDeleteORWConfirmWindowController dialog(*this, request.texts.empty() ? std::string()
+                                                                                   : request.texts.front());
+        std::optional<QPoint> origin;
+        if (request.values.count("originX") != 0 && request.values.count("originY") != 0) {
+            // Given y up, from the primary screen's bottom edge.
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            const int screenHeight = screen != nullptr ? screen->geometry().height() : 0;
+            const int height = dialog.window()->sizeHint().height();
+            origin = QPoint(std::stoi(Value(request, "originX")),
+                            screenHeight - std::stoi(Value(request, "originY")) - height);
+        }
+        const uint64_t flags = dialog.runModal(origin);
+        return {DialogResultOK, {{"flags", std::to_string(flags)}}};
     }
     if (request.kind == "ProfileNameInputWindowController" && m_profileNameCore != nullptr) {
         ProfileNameInputWindowController dialog(*m_profileNameCore);
@@ -284,6 +351,20 @@ std::optional<std::string> QtDialogService::chooseSavePath(const PathRequest& re
 }
 
 std::unique_ptr<IProgressWindow> QtDialogService::openProgress(const ProgressRequest& request) {
-    (void)request;
-    return std::make_unique<NoProgressWindow>();
+    std::optional<ProgressBatch> batch;
+    if (request.kind == "ProgressStatusWindowConroller")
+        batch = ProgressBatch::Convert;
+    else if (request.kind == "CopyProgressStatusWindowController")
+        batch = ProgressBatch::Copy;
+    else if (request.kind == "ImageDeleteProgressWindowController")
+        batch = ProgressBatch::Delete;
+    if (!batch || m_dispatcher == nullptr)
+        return std::make_unique<NoProgressWindow>();
+    auto core = std::make_unique<ProgressStatusCore>(*batch, request, *this, *m_dispatcher);
+    auto view = std::make_unique<ProgressStatusWindowConroller>(*core);
+    ProgressStatusWindowConroller* shown = view.get();
+    shown->window()->setWindowModality(Qt::ApplicationModal);
+    core->attachView(std::move(view));
+    shown->showWindow();
+    return core;
 }

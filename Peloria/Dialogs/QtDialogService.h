@@ -9,6 +9,7 @@
 
 class CropAreaInfo;
 class CropConfirmWindowController;
+class Dispatcher;
 class ErrorAlertWindowController;
 class PLRAngleTooltipWnd;
 class ModalDialogController;
@@ -24,6 +25,8 @@ public:
     void setAttentionClosedHandler(AttentionClosed handler) { m_attentionClosed = std::move(handler); }
     // What the profile-name dialog checks its names against; without it that dialog is cancelled.
     void setProfileNameCore(ProfileNameCore* core) { m_profileNameCore = core; }
+    // Where the batch progress windows post their updates; without it they are not shown.
+    void setDispatcher(Dispatcher* dispatcher) { m_dispatcher = dispatcher; }
 
     DialogAnswer runDialog(const DialogRequest& request) override;
     DialogAnswer runActionDialog(const DialogRequest& request, DialogAction onAction) override;
@@ -45,6 +48,7 @@ private:
     std::unique_ptr<PLRAngleTooltipWnd> m_angleTooltip;
     CropConfirmWindowController* m_cropConfirm = nullptr;
     void showTooltip(const DialogRequest& request);
+    Dispatcher* m_dispatcher = nullptr;
     // The modal dialog running now, which closeDialog of its kind ends.
     std::string m_modalKind;
     ModalDialogController* m_modal = nullptr;

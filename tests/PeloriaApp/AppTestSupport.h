@@ -71,6 +71,7 @@ public:
     std::vector<std::string> refreshed;
     int closes = 0;
     int folderPanes = 0;
+    std::vector<int32_t> attentionClosed;
 
     void showWindow() override {}
     void openFiles(const std::vector<std::string>& paths) override { opened.push_back(paths); }
@@ -82,6 +83,7 @@ public:
         delegate->closeMainWindow();
     }
     void closeTooltip() override {}
+    void delegateAlertWindowControllerClose(int32_t status) override { attentionClosed.push_back(status); }
 };
 
 class FakeAppHost : public AppDelegateHost {

@@ -3,6 +3,8 @@
 // shutdown order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include <fstream>
@@ -108,6 +110,17 @@ TEST_F(AppDelegateTest, LaunchesWithTheFolderSearchedAndTheMenusEnabled) {
     EXPECT_EQ(host.events.back(), "menus on");
     EXPECT_EQ(ApplicationRunning(), 1);
     EXPECT_GE(CountLines("APP_START,OK"), 1u);
+}
+
+// Once the window exists, its attention dialogs are its own: closing one hands the status to the
+// window and leaves the application running.
+TEST_F(AppDelegateTest, TheWindowsAttentionDialogIsTheWindows) {
+    SetSavedFolder(host.pictures, false);
+    delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(host.windowCreated);
+    delegate->delegateAlertWindowControllerClose(3);
+    EXPECT_EQ(host.window.attentionClosed, std::vector<int32_t>{3});
+    EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "terminate"), 0);
 }
 
 // Two requests half a second apart are opened together, one second after the second.

@@ -272,6 +272,39 @@ TEST(PreviewContainer, TwoFilePanesScrollAlone) {
     EXPECT_EQ(container.getPreviewAtIndex(1)->currentScaleValue(), 1);
 }
 
+// The convert, copy and delete commands of a pane's context menu act on that pane's file, not on the
+// active pane's, and leave the active pane as it was.
+TEST(PreviewContainer, MenuCommandsNameThePaneTheMenuWasOpenedOn) {
+    struct MenuDelegate : PreviewPainViewDelegate {
+        std::vector<std::string> files;
+        void delegatePreviewPainConvertImage(PreviewPainView* c) override {
+            files.push_back(c->menuPaneFileID());
+        }
+        void delegatePreviewPainSaveCopyImage(PreviewPainView* c) override {
+            files.push_back(c->menuPaneFileID());
+        }
+        void delegatePreviewPainDeleteImage(PreviewPainView* c) override {
+            files.push_back(c->menuPaneFileID());
+        }
+    };
+    PreviewRig rig;
+    PreviewPainView container(rig.services);
+    MenuDelegate delegate;
+    container.setDelegate(&delegate);
+    container.setBounds({0, 0, 800, 600});
+    container.setSplitMode(5);
+    rig.Fill(container, 4);
+    const int32_t active = container.activePreviewIndex();
+    const int32_t other = active == 2 ? 3 : 2;
+    PreviewView* pane = container.getPreviewAtIndex(other);
+    container.delegatePreviewViewConvertImage(pane);
+    container.delegatePreviewViewSaveCopyImage(pane);
+    container.delegatePreviewViewDeleteImage(pane);
+    const std::string file = "F" + std::to_string(other);
+    EXPECT_EQ(delegate.files, (std::vector<std::string>{file, file, file}));
+    EXPECT_EQ(container.activePreviewIndex(), active);
+}
+
 TEST(PreviewContainer, ClickInBeforeAfterMovesOnlyTheFocus) {
     PreviewRig rig;
     PreviewPainView container(rig.services);

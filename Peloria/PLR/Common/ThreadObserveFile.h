@@ -62,6 +62,9 @@ public:
     void StopObserve();
     // While set, no listed file is handled.
     void SetObserveHold(bool hold);
+    bool IsObserveHeld() const { return m_hold.load(); }
+    // Whether a pause token lives.
+    bool IsObservePaused() const { return m_pauseTokens.IsPaused(); }
     void SetObserveInterval(int64_t milliseconds);
     // No folder is listed while the callback is null.
     void SetObserveCallback(NotifyCallback callback, void* userParam);

@@ -528,14 +528,23 @@ void PreviewPainView::delegatePreviewViewProfileCopy(PreviewView*) {
 void PreviewPainView::delegatePreviewViewProfilePaste(PreviewView*) {
     PREVIEW_RELAY(delegatePreviewPainProfilePaste(this));
 }
-void PreviewPainView::delegatePreviewViewConvertImage(PreviewView*) {
+void PreviewPainView::delegatePreviewViewConvertImage(PreviewView* pane) {
+    m_menuPane = pane;
     PREVIEW_RELAY(delegatePreviewPainConvertImage(this));
 }
-void PreviewPainView::delegatePreviewViewSaveCopyImage(PreviewView*) {
+void PreviewPainView::delegatePreviewViewSaveCopyImage(PreviewView* pane) {
+    m_menuPane = pane;
     PREVIEW_RELAY(delegatePreviewPainSaveCopyImage(this));
 }
-void PreviewPainView::delegatePreviewViewDeleteImage(PreviewView*) {
+void PreviewPainView::delegatePreviewViewDeleteImage(PreviewView* pane) {
+    m_menuPane = pane;
     PREVIEW_RELAY(delegatePreviewPainDeleteImage(this));
+}
+
+std::string PreviewPainView::menuPaneFileID() const {
+    // Without a pane the active one answers.
+    const PreviewView* pane = m_menuPane != nullptr ? m_menuPane : getActivePreview();
+    return pane != nullptr ? pane->currentfileID() : std::string();
 }
 void PreviewPainView::delegatePreviewViewOpenFolder(PreviewView*) {
     PREVIEW_RELAY(delegatePreviewPainOpenFolder(this));

@@ -89,6 +89,9 @@ public:
     PreviewSplitMode splitMode() const { return splitMode_; }
     void setSplitMode(PreviewSplitMode mode);
     PreviewView* getActivePreview() const;
+    // The file of the pane whose context menu sent the last convert, copy or delete message; the
+    // active pane does not change for it.
+    std::string menuPaneFileID() const;
     PreviewView* getFocusPreview() const;
     int32_t activePreviewIndex();
     int32_t focusPreviewIndex();
@@ -178,6 +181,7 @@ private:
     const PreviewCoreServices& services_;
     PreviewPainHost* host_;
     PreviewPainViewDelegate* delegate_ = nullptr;
+    PreviewView* m_menuPane = nullptr;
     std::vector<std::unique_ptr<PreviewView>> previewViewList_;
     PreviewSplitMode splitMode_ = kPreviewSplitNone;
     bool isAnimationExec_ = false;

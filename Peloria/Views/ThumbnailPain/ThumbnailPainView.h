@@ -45,6 +45,10 @@ public:
     virtual void didSelectThumbnailRatingButton(ThumbnailPainView*) {}
     virtual void didSelectPopupEntry(ThumbnailPainView*, const ThumbnailPopupEntry&) {}
     virtual void didPushThumbnailToolDocButton(ThumbnailPainView*) {}
+    // The context menu's batches over the selection.
+    virtual void delegateThumbnailPainConvertImage(ThumbnailPainView*) {}
+    virtual void delegateThumbnailPainSaveImageCopy(ThumbnailPainView*) {}
+    virtual void delegateThumbnailPainDeleteImage(ThumbnailPainView*) {}
 };
 
 class ThumbnailPainView : public QWidget,
@@ -78,6 +82,8 @@ public:
     std::vector<std::string> getSelectedFileIDListToCopy() const override { return getSelectedFileIDList(); }
     void setSelectedFileIDList(const std::vector<std::string>& list) override;
     void setDataSource(const ThumbnailDataSource& data) override;
+    std::vector<std::string> displayFileIDList() const override { return m_fileIDList; }
+    void recycleView() override { m_scrollView->recycleView(); }
     bool isExistValidData() const override { return m_isExistValidData; }
     void reloadData() override;
     void setIsManualScrolled(bool manual) override { m_scrollView->setIsManualScrolled(manual); }
@@ -150,9 +156,18 @@ public:
     // ThumbnailItemDelegate.
     void delegateThumbnailItemProfileCopy(ThumbnailItem*, const std::string&) override {}
     void delegateThumbnailItemProfilePaste(ThumbnailItem*, const std::string&) override {}
-    void delegateThumbnailItemConvertImage(ThumbnailItem*) override {}
-    void delegateThumbnailItemSaveCopyImage(ThumbnailItem*) override {}
-    void delegateThumbnailItemDeleteImage(ThumbnailItem*) override {}
+    void delegateThumbnailItemConvertImage(ThumbnailItem*) override {
+        if (m_delegate != nullptr)
+            m_delegate->delegateThumbnailPainConvertImage(this);
+    }
+    void delegateThumbnailItemSaveCopyImage(ThumbnailItem*) override {
+        if (m_delegate != nullptr)
+            m_delegate->delegateThumbnailPainSaveImageCopy(this);
+    }
+    void delegateThumbnailItemDeleteImage(ThumbnailItem*) override {
+        if (m_delegate != nullptr)
+            m_delegate->delegateThumbnailPainDeleteImage(this);
+    }
     void delegateThumbnailItemOpenFolder(ThumbnailItem*) override;
     void delegateThumbnailItemCopyToCustomSettings(ThumbnailItem*, const std::string&) override {}
     void delegateThumbnailItemSelect(ThumbnailItem* item, const std::string& fileID, bool isSelect) override;

@@ -1,0 +1,803 @@
+// The conversion, copy and delete batches of the main window over the real library, the simulated
+// camera and generated RAW files, with placeholder panes and scripted dialogs. The progress windows
+// are the real cores over a view that records what it is told.
+#include <gtest/gtest.h>
+
+// Before any Qt header: Qt defines "slots" as a keyword.
+#include "MainControllerTestSupport.h"
+#include "WindowTestSupport.h"
+
+#include <QColor>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QScreen>
+#include <QWindow>
+
+#include <chrono>
+#include <set>
+#include <fstream>
+#include <thread>
+
+#include "Common/Localizer.h"
+#include "Controller/MainWindow.h"
+#include "Controller/MainWindowBatches.h"
+#include "Controller/MainWindowController.h"
+#include "Controller/PlaceholderPanes.h"
+#include "DebugLog.h"
+#include "Dialogs/ImageDeleteORWConfirmWindowController.h"
+#include "Dialogs/DialogWindow.h"
+#include "Dialogs/ProgressStatusCore.h"
+#include "Dialogs/ProgressStatusWindowConroller.h"
+#include "Dialogs/QtDialogService.h"
+#include "Dispatcher.h"
+#include "FakeDialogService.h"
+#include "Platform/Platform.h"
+#include "Views/PreviewPain/PreviewPainWidget.h"
+#include "Views/PreviewPain/PreviewView.h"
+#include "ThreadObserveFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using maincontrollertest::Notifications;
+using maincontrollertest::ProcessHome;
+
+class BatchWindowView : public IMainWindowView {
+public:
+    void setWindowTitle(const std::string&) override {}
+    double minimumWidth() const override { return 900; }
+    std::vector<ScreenFrames> screens() const override { return {{{0, 0, 1920, 1080}, {0, 0, 1920, 1055}}}; }
+    size_t mainScreenIndex() const override { return 0; }
+    ScreenRect frame() const override { return {0, 0, 1200, 800}; }
+    void setFrame(const ScreenRect&) override {}
+    bool isZoomed() const override { return false; }
+    bool isFullScreen() const override { return false; }
+    void performZoom() override {}
+    void enterFullScreen(const ScreenRect&) override {}
+    bool isProgressIndicatorViewHidden() const override { return m_overlayHidden; }
+    void setProgressIndicatorViewHidden(bool hidden) override { m_overlayHidden = hidden; }
+    void createTooltipWindows() override {}
+    void setTitlePainLayout() override {}
+    void setViewColor() override {}
+    void setCameraName(const std::string&) override {}
+    void setBatteryRemain(int64_t, int64_t, int64_t, int64_t, int64_t, int64_t, int64_t, int64_t) override {}
+    void resetTitlePainView() override {}
+
+private:
+    bool m_overlayHidden = true;
+};
+
+// The folder tree's monitoring as the batches switch it.
+class MonitoringLeftPain : public PlaceholderLeftPain {
+public:
+    void setFolderMonitoring(bool monitoring) override { monitoringOn = monitoring; }
+    bool monitoringOn = true;
+};
+
+// The preview pane with a file shown in its active pane.
+class ShowingPreviewPain : public PlaceholderPreviewPain {
+public:
+    std::string activePreviewFileID() const override { return shown; }
+    std::string shown;
+};
+
+// A progress window view that keeps its lines.
+class RecordingProgressView : public IProgressStatusView {
+public:
+    void setWindowTitle(const QString&) override {}
+    void setStatusLine(const QString& text) override { status = text.toStdString(); }
+    void setFileLine(const QString&) override {}
+    void setCountLine(const QString& text, bool visible) override {
+        count = text.toStdString();
+        countVisible = visible;
+    }
+    void setRemainingLine(const QString&, bool) override {}
+    void setBar(int32_t, int32_t) override {}
+    void setCancelEnabled(bool enabled) override { cancelEnabled = enabled; }
+    void setPreviewModeChoice(int32_t) override {}
+    void setFolderLine(const QString&, const QString&) override {}
+    void closeWindow() override { closed = true; }
+    ScreenRect frame() const override { return {100, 500, 400, 200}; }
+    std::string status, count;
+    bool countVisible = false;
+    bool cancelEnabled = true;
+    bool closed = false;
+};
+
+// The real window core; the remaining times it was given are kept.
+class RecordingProgress : public ProgressStatusCore {
+public:
+    using ProgressStatusCore::ProgressStatusCore;
+    void setProgressRemainingTime(double seconds) override {
+        remaining.push_back(seconds);
+        ProgressStatusCore::setProgressRemainingTime(seconds);
+    }
+    std::vector<double> remaining;
+};
+
+// Hands a window to its opener while the test keeps it readable after it was closed.
+class KeptProgress : public IProgressWindow {
+public:
+    explicit KeptProgress(std::shared_ptr<RecordingProgress> core) : m_core(std::move(core)) {}
+    void setProgress(int32_t index, int32_t total) override { m_core->setProgress(index, total); }
+    void setText(const std::string& role, const std::string& text) override { m_core->setText(role, text); }
+    void close() override { m_core->close(); }
+    int32_t currentIndex() const override { return m_core->currentIndex(); }
+    void setProgressStatus(const std::string& fileName) override { m_core->setProgressStatus(fileName); }
+    void updateDoneNum() override { m_core->updateDoneNum(); }
+    void updateErrorCount(int32_t count) override { m_core->updateErrorCount(count); }
+    void updateSkipCount(int32_t count) override { m_core->updateSkipCount(count); }
+    void setProgressRemainingTime(double seconds) override { m_core->setProgressRemainingTime(seconds); }
+    void hideRemainingTime() override { m_core->hideRemainingTime(); }
+    ScreenRect frame() const override { return m_core->frame(); }
+
+private:
+    std::shared_ptr<RecordingProgress> m_core;
+};
+
+// Progress windows are real cores; the last one stays readable after it closed.
+class BatchDialogs : public uitest::FakeDialogService {
+public:
+    explicit BatchDialogs(Dispatcher& dispatcher) : m_dispatcher(dispatcher) {}
+    std::unique_ptr<IProgressWindow> openProgress(const ProgressRequest& request) override {
+        progressRequests.push_back(request);
+        const ProgressBatch batch = request.kind == "ProgressStatusWindowConroller" ? ProgressBatch::Convert
+                                    : request.kind == "CopyProgressStatusWindowController"
+                                        ? ProgressBatch::Copy
+                                        : ProgressBatch::Delete;
+        auto core = std::make_shared<RecordingProgress>(batch, request, *this, m_dispatcher);
+        auto view = std::make_unique<RecordingProgressView>();
+        lastView = view.get();
+        core->attachView(std::move(view));
+        last = core.get();
+        kept.push_back(core);
+        return std::make_unique<KeptProgress>(core);
+    }
+    std::vector<std::shared_ptr<RecordingProgress>> kept;
+    RecordingProgress* last = nullptr;
+    RecordingProgressView* lastView = nullptr;
+
+private:
+    Dispatcher& m_dispatcher;
+};
+
+class MainWindowBatchesTest : public ::testing::Test {
+protected:
+    ProcessHome& home = ProcessHome::Get();
+    rcnvtest::LibraryFolder library;
+    rcnvtest::TempDir images;
+    MainController& core = MainController::GetInstance();
+    std::unique_ptr<rcnvtest::CameraControls> camera;
+    Notifications notifications;
+    apptest::RecordingMainWindowDelegate delegate;
+    BatchWindowView view;
+    std::unique_ptr<QtDispatcher> dispatcher;
+    std::unique_ptr<BatchDialogs> dialogs;
+    PlaceholderThumbnailPain* thumbnails = nullptr;
+    ShowingPreviewPain* preview = nullptr;
+    PlaceholderRawSettingPain* settings = nullptr;
+    MonitoringLeftPain* left = nullptr;
+    std::unique_ptr<MainWindowController> controller;
+    // Every call of the clock moves it on by a quarter second.
+    std::chrono::steady_clock::time_point fakeNow{};
+
+    void SetUp() override {
+        apptest::OffscreenApp();
+        InstallQtRunLoopPump();
+        library.AddCamera();
+        library.AddCapabilities();
+        ASSERT_EQ(core.Init(), 0);
+        camera = std::make_unique<rcnvtest::CameraControls>(library.resources.path);
+        dispatcher = std::make_unique<QtDispatcher>(4);
+        dialogs = std::make_unique<BatchDialogs>(*dispatcher);
+        thumbnails = new PlaceholderThumbnailPain;
+        preview = new ShowingPreviewPain;
+        settings = new PlaceholderRawSettingPain;
+        left = new MonitoringLeftPain;
+        controller = std::make_unique<MainWindowController>(
+            delegate, view, MainWindowPanes{*thumbnails, *preview, *preview, *settings, *left, *left},
+            *dispatcher, *dialogs);
+        delegate.status.storeProcessingStatus(ProcessingStatusIdle);
+        batches().setClock([this] { return fakeNow += std::chrono::milliseconds(250); });
+        ThreadObserveFile* observer = core.GetThreadObserveFile();
+        ASSERT_TRUE(observer->StartObserveThread(core.GetFileController()));
+        observer->setFolderPath(images.path.string());
+    }
+    void TearDown() override {
+        controller.reset();
+        dispatcher->WaitForBackground();
+        Pump(std::chrono::milliseconds(20));
+        if (core.GetThreadObserveCamera() != nullptr)
+            core.GetThreadObserveCamera()->setCallback(nullptr, nullptr);
+        core.End();
+        camera.reset();
+        delete thumbnails;
+        delete preview;
+        delete settings;
+        delete left;
+        dispatcher.reset();
+        RemoveQtRunLoopPump();
+    }
+
+    MainWindowBatches& batches() { return controller->batches(); }
+
+    void Connect() {
+        const fs::path ini = images.path / "camera.ini";
+        rcnvtest::WriteText(ini, rcnvtest::Px10Camera());
+        ASSERT_EQ(camera->Reset(ini), 0);
+        ThreadObserveCamera& monitor = *core.GetThreadObserveCamera();
+        PreferenceConfig* config = core.GetPreferenceController()->m_preferenceConfig;
+        config->CameraConnectionMonitoringInterval = 20;
+        config->CameraConnectedMonitoringInterval = 20;
+        monitor.setPreferenceConfig(config);
+        monitor.setCallback(&Notifications::Callback, &notifications);
+        ASSERT_TRUE(monitor.start());
+        ASSERT_TRUE(notifications.WaitFor(NOTIFY_CAMERA_CONNECTED));
+    }
+    // Registered RAW files P01.ORW.. that the connected camera develops.
+    std::vector<std::string> AddRaws(int count, const std::string& prefix = "P") {
+        rawgen::OrwRecipe recipe = rcnvtest::Px10File();
+        recipe.shooting.makerShorts[0x1438] = 17;
+        std::vector<std::string> ids;
+        for (int i = 1; i <= count; ++i) {
+            const std::string name = prefix + (i < 10 ? "0" : "") + std::to_string(i) + ".ORW";
+            rcnvtest::WriteRaw(images.path / name, recipe);
+            EXPECT_EQ(core.Inspect(images.path.string(), name, 0), 0) << name;
+            ids.push_back(MakeFileID(images.path.string(), name));
+        }
+        return ids;
+    }
+    std::string AddJpeg(const std::string& name) {
+        rcnvtest::WriteText(images.path / name, std::string("\xFF\xD8\xFF\xD9", 4));
+        core.Inspect(images.path.string(), name, 0);
+        return MakeFileID(images.path.string(), name);
+    }
+    static void Pump(std::chrono::milliseconds time) {
+        const auto end = std::chrono::steady_clock::now() + time;
+        while (std::chrono::steady_clock::now() < end)
+            Platform::RunFor(0.005);
+    }
+    // Serves the main thread until the condition holds; false after the limit.
+    static bool PumpUntil(const std::function<bool()>& done,
+                          std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            Platform::RunFor(0.005);
+        }
+        return true;
+    }
+    // The batch has run to its end and its last display updates are shown.
+    bool Finished() {
+        // The window posts the start: let it run first.
+        Pump(std::chrono::milliseconds(50));
+        const bool done = PumpUntil([this] {
+            return !batches().isWorkerRunning() &&
+                   delegate.status.getProcessingStatus() == ProcessingStatusIdle;
+        });
+        Pump(std::chrono::milliseconds(30));
+        return done;
+    }
+    bool Exists(const std::string& name) const { return fs::exists(images.path / name); }
+    // The registry knows the file.
+    bool Known(const fs::path& path) {
+        PLRFileInfo* info = core.GetFileController()->GetFileInfoByPath(path.string());
+        if (info == nullptr)
+            return false;
+        info->Release();
+        return true;
+    }
+    bool ObserverFree() const {
+        ThreadObserveFile* observer = core.GetThreadObserveFile();
+        return !observer->IsObservePaused() && !observer->IsObserveHeld();
+    }
+};
+
+// Twelve files: each is sent and developed once and its output registered beside it; the remaining
+// time shows from the eleventh file on as files left times the mean of the last ten durations.
+TEST_F(MainWindowBatchesTest, ConvertsTwelveFilesEachFromItsOwnSource) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const std::vector<std::string> ids = AddRaws(12);
+    thumbnails->setSelectedFileIDList(ids);
+    const long sendsBefore = camera->CallCount("CAMKIT_SendRAWFromPC");
+    batches().startConvertImage();
+    EXPECT_TRUE(core.GetThreadObserveFile()->IsObserveHeld());
+    EXPECT_TRUE(core.GetThreadObserveFile()->IsObservePaused());
+    ASSERT_TRUE(Finished());
+
+    EXPECT_EQ(camera->CallCount("CAMKIT_SendRAWFromPC") - sendsBefore, 12);
+    for (int i = 1; i <= 12; ++i) {
+        const std::string stem = std::string("P") + (i < 10 ? "0" : "") + std::to_string(i);
+        EXPECT_TRUE(Exists(stem + ".jpg")) << stem;
+        EXPECT_TRUE(Known(images.path / (stem + ".jpg"))) << stem;
+    }
+    ASSERT_NE(dialogs->last, nullptr);
+    EXPECT_EQ(dialogs->last->getDoneNum(), 12);
+    EXPECT_EQ(dialogs->last->getCurrentIndex(), 12);
+    EXPECT_TRUE(dialogs->lastView->closed);
+    // Each duration: a quarter second before the inner pause and one after it.
+    ASSERT_EQ(dialogs->last->remaining.size(), 2u);
+    EXPECT_DOUBLE_EQ(dialogs->last->remaining[0], 2 * 0.5);
+    EXPECT_DOUBLE_EQ(dialogs->last->remaining[1], 1 * 0.5);
+    EXPECT_TRUE(dialogs->shown.empty()) << "no failure to list";
+    EXPECT_TRUE(left->monitoringOn);
+    EXPECT_TRUE(ObserverFree());
+    EXPECT_EQ(controller->assertionID, 0u);
+}
+
+// A failed send and a file that is gone are handled apart: the failure is listed once, the gone file
+// passed over silently.
+TEST_F(MainWindowBatchesTest, FailuresAreListedOnce) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const std::vector<std::string> ids = AddRaws(3);
+    // The second file can no longer be read by the camera's send.
+    fs::resize_file(images.path / "P02.ORW", 100);
+    thumbnails->setSelectedFileIDList(ids);
+    batches().startConvertImage();
+    ASSERT_TRUE(Finished());
+    EXPECT_TRUE(Exists("P01.jpg"));
+    EXPECT_FALSE(Exists("P02.jpg"));
+    EXPECT_TRUE(Exists("P03.jpg"));
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].texts, std::vector<std::string>{"P02.ORW"});
+    EXPECT_EQ(dialogs->last->errorCount(), 1);
+    EXPECT_EQ(dialogs->last->getDoneNum(), 3);
+    EXPECT_TRUE(controller->indicators().errorList().empty());
+}
+
+// Stop while a development is held: it completes and stays; no further file starts.
+TEST_F(MainWindowBatchesTest, StopDuringADevelopmentKeepsItsOutput) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    thumbnails->setSelectedFileIDList(AddRaws(3));
+    ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
+    batches().startConvertImage();
+    ASSERT_TRUE(PumpUntil([this] { return camera->WaitUntilHeld("CAMKIT_ConvertRAWImage", 1) == 0; }));
+    batches().delegateAlertWindowControllerConfirmStop(ProgressBatch::Convert);
+    ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
+    ASSERT_TRUE(PumpUntil([this] { return dialogs->last->getDoneNum() == 1; }));
+    Pump(std::chrono::milliseconds(50));
+    EXPECT_TRUE(batches().isWorkerRunning()) << "paused before the next file";
+    batches().delegateAlertWindowControllerStop(ProgressBatch::Convert);
+    ASSERT_TRUE(Finished());
+    EXPECT_TRUE(Exists("P01.jpg"));
+    EXPECT_FALSE(Exists("P02.jpg"));
+    EXPECT_FALSE(Exists("P03.jpg"));
+    EXPECT_EQ(dialogs->last->getDoneNum(), 1);
+    EXPECT_TRUE(ObserverFree());
+}
+
+// Stop while the worker waits at the pause inside a file: that file is counted but not converted.
+// Continue instead lets every file convert.
+TEST_F(MainWindowBatchesTest, StopAtTheInnerPauseAndContinue) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const std::vector<std::string> ids = AddRaws(2);
+    thumbnails->setSelectedFileIDList(ids);
+    ASSERT_EQ(camera->HoldNextCall("CAMKIT_SendRAWFromPC"), 0);
+    batches().startConvertImage();
+    ASSERT_TRUE(PumpUntil([this] { return camera->WaitUntilHeld("CAMKIT_SendRAWFromPC", 1) == 0; }));
+    batches().delegateAlertWindowControllerConfirmStop(ProgressBatch::Convert);
+    ASSERT_EQ(camera->ReleaseCall("CAMKIT_SendRAWFromPC"), 0);
+    Pump(std::chrono::milliseconds(300));
+    batches().delegateAlertWindowControllerStop(ProgressBatch::Convert);
+    ASSERT_TRUE(Finished());
+    EXPECT_FALSE(Exists("P01.jpg"));
+    EXPECT_FALSE(Exists("P02.jpg"));
+    EXPECT_EQ(dialogs->last->getDoneNum(), 1);
+    EXPECT_EQ(dialogs->last->errorCount(), 0);
+
+    ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
+    batches().startConvertImage();
+    ASSERT_TRUE(PumpUntil([this] { return camera->WaitUntilHeld("CAMKIT_ConvertRAWImage", 1) == 0; }));
+    batches().delegateAlertWindowControllerConfirmStop(ProgressBatch::Convert);
+    ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
+    Pump(std::chrono::milliseconds(200));
+    batches().delegateAlertWindowControllerContinue(ProgressBatch::Convert);
+    ASSERT_TRUE(Finished());
+    EXPECT_TRUE(Exists("P01.jpg"));
+    EXPECT_TRUE(Exists("P02.jpg"));
+}
+
+// A start refused when the window is set up (the status changed meanwhile) gives back the observer
+// and the tree's monitoring; so does a start without anything to convert, which touches nothing.
+TEST_F(MainWindowBatchesTest, RefusedStartsLeaveTheObserverRunning) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const std::vector<std::string> ids = AddRaws(1);
+    thumbnails->setSelectedFileIDList(ids);
+    batches().startConvertImage();
+    EXPECT_TRUE(core.GetThreadObserveFile()->IsObserveHeld());
+    delegate.status.setProcessingStatus(ProcessingStatusLoadingPreview);
+    Pump(std::chrono::milliseconds(50));
+    EXPECT_FALSE(batches().isWorkerRunning());
+    EXPECT_TRUE(dialogs->lastView->closed);
+    EXPECT_TRUE(ObserverFree());
+    EXPECT_TRUE(left->monitoringOn);
+    EXPECT_FALSE(Exists("P01.jpg"));
+
+    // A preview request for a file that cannot be converted: refused, and the one-time list is gone.
+    delegate.status.storeProcessingStatus(ProcessingStatusIdle);
+    const std::string jpeg = AddJpeg("J.JPG");
+    batches().delegatePreviewPainConvertImage(jpeg);
+    EXPECT_TRUE(controller->procFileIDListMember.empty());
+    EXPECT_EQ(dialogs->progressRequests.size(), 1u);
+    EXPECT_TRUE(ObserverFree());
+}
+
+// The active pane's file is sent too when the camera holds another file (here the one an earlier
+// batch left there), so that its output is developed from its own source.
+TEST_F(MainWindowBatchesTest, TheActivePanesFileIsSentWhenTheCameraHoldsAnother) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const std::vector<std::string> ids = AddRaws(2);
+    thumbnails->setSelectedFileIDList({ids[1]});
+    batches().startConvertImage();
+    ASSERT_TRUE(Finished());
+    ASSERT_TRUE(Exists("P02.jpg"));
+    EXPECT_EQ(camera->SentRAWSize(), static_cast<long>(fs::file_size(images.path / "P02.ORW")));
+
+    // A file of another size, so that the camera's record tells the two apart.
+    rawgen::OrwRecipe wider = rcnvtest::Px10File();
+    wider.shooting.makerShorts[0x1438] = 17;
+    wider.width += 16;
+    rcnvtest::WriteRaw(images.path / "P01.ORW", wider);
+    ASSERT_EQ(core.Inspect(images.path.string(), "P01.ORW", 0), 0);
+    preview->shown = ids[0];
+    thumbnails->setSelectedFileIDList({ids[0]});
+    const long sendsBefore = camera->CallCount("CAMKIT_SendRAWFromPC");
+    batches().startConvertImage();
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(camera->CallCount("CAMKIT_SendRAWFromPC") - sendsBefore, 1);
+    EXPECT_EQ(camera->SentRAWSize(), static_cast<long>(fs::file_size(images.path / "P01.ORW")));
+    EXPECT_TRUE(Exists("P01.jpg"));
+    EXPECT_FALSE(Exists("P02(1).jpg"));
+}
+
+// A preview pane's request converts only that pane's file, whatever the selection.
+TEST_F(MainWindowBatchesTest, PreviewRequestConvertsThePanesFile) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const std::vector<std::string> ids = AddRaws(3);
+    thumbnails->setSelectedFileIDList({ids[0], ids[1]});
+    batches().delegatePreviewPainConvertImage(ids[2]);
+    ASSERT_TRUE(Finished());
+    EXPECT_FALSE(Exists("P01.jpg"));
+    EXPECT_FALSE(Exists("P02.jpg"));
+    EXPECT_TRUE(Exists("P03.jpg"));
+    EXPECT_EQ(dialogs->progressRequests.back().total, 1);
+}
+
+// Copies: two files without a window, three with one; each copy keeps its profile; a failure is
+// listed; the observer finds the copies in the watched folder afterwards.
+TEST_F(MainWindowBatchesTest, CopiesWithAndWithoutWindow) {
+    const std::vector<std::string> ids = AddRaws(3);
+    rcnvtest::WriteText(images.path / "P01.VQ2", "<profile/>");
+    const fs::path target = images.path / "copies";
+    fs::create_directories(target);
+
+    thumbnails->setSelectedFileIDList({ids[0], ids[1]});
+    dialogs->paths.push_back(target.string());
+    batches().startSaveCopyImage();
+    ASSERT_TRUE(Finished());
+    EXPECT_TRUE(dialogs->progressRequests.empty()) << "no window for two files";
+    EXPECT_TRUE(fs::exists(target / "P01.ORW"));
+    EXPECT_TRUE(fs::exists(target / "P02.ORW"));
+    EXPECT_TRUE(fs::exists(target / "P01.VQ2")) << "the attached profile goes along";
+    EXPECT_EQ(core.GetPreferenceController()->m_preferenceConfig->CopyImageFolderPath.Get(), target.string());
+    EXPECT_TRUE(ObserverFree());
+
+    // Three files into the watched folder itself, one of them gone meanwhile.
+    thumbnails->setSelectedFileIDList(ids);
+    fs::rename(images.path / "P03.ORW", images.path / "gone.bin");
+    dialogs->paths.push_back(images.path.string());
+    batches().startSaveCopyImage();
+    ASSERT_TRUE(Finished());
+    ASSERT_EQ(dialogs->progressRequests.size(), 1u);
+    EXPECT_EQ(dialogs->progressRequests[0].kind, "CopyProgressStatusWindowController");
+    EXPECT_EQ(dialogs->last->getDoneNum(), 3);
+    EXPECT_EQ(dialogs->last->errorCount(), 1);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].texts, std::vector<std::string>{"P03.ORW"});
+    EXPECT_TRUE(ObserverFree());
+    // The copies are found once the observer runs again.
+    core.GetThreadObserveFile()->SetObserveCallback(&Notifications::Callback, &notifications);
+    core.GetThreadObserveFile()->ResumeObserve();
+    std::string copyName;
+    for (const auto& entry : fs::directory_iterator(images.path)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "P01.ORW" && name.rfind("P01", 0) == 0 && entry.path().extension() == ".ORW")
+            copyName = name;
+    }
+    ASSERT_FALSE(copyName.empty());
+    EXPECT_TRUE(PumpUntil([&] { return Known(images.path / copyName); }, std::chrono::seconds(20)));
+    EXPECT_EQ(dialogs->shown.size(), 1u) << "no read-error alert for the copies";
+}
+
+// A copy cancelled in the folder chooser, or without a selection, starts nothing and leaves no
+// one-time list behind; a missing destination starts the chooser in the Pictures folder.
+TEST_F(MainWindowBatchesTest, CopyChooserCancelled) {
+    const std::vector<std::string> ids = AddRaws(1);
+    controller->copyFolderPathMember = (images.path / "missing").string();
+    batches().delegatePreviewPainSaveCopyImage(ids[0]);
+    ASSERT_EQ(dialogs->pathRequests.size(), 1u);
+    EXPECT_EQ(dialogs->pathRequests[0].directory, Platform::PicturesFolder());
+    EXPECT_TRUE(controller->procFileIDListMember.empty());
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+    EXPECT_FALSE(batches().isWorkerRunning());
+}
+
+DialogAnswer Flags(uint64_t word) {
+    return {DialogResultOK, {{"flags", std::to_string(word)}}};
+}
+
+// Delete: JPEG files go without a question; an ORW asks; Skip with "following" keeps the later ORW
+// files without asking; the skip count and the done count follow.
+TEST_F(MainWindowBatchesTest, DeleteAsksForOrwFilesAndSkipsTheFollowing) {
+    const std::vector<std::string> raws = AddRaws(3);
+    const std::string jpeg = AddJpeg("J1.JPG");
+    thumbnails->setSelectedFileIDList({jpeg, raws[0], raws[1], raws[2]});
+    dialogs->answers.push_back({DialogResultOK, {}});
+    dialogs->answers.push_back(Flags(ApplyContinueDelete));
+    dialogs->answers.push_back(Flags(ApplyContinueSkip | ApplyContinueToFollowing));
+    batches().startDeleteImage();
+    ASSERT_TRUE(Finished());
+    ASSERT_EQ(dialogs->ran.size(), 3u) << "the confirmation and two questions";
+    EXPECT_EQ(dialogs->ran[0].messageKey, "IMAGE_DELETE_MSG");
+    EXPECT_EQ(dialogs->ran[1].kind, kDeleteQuestionKind);
+    EXPECT_EQ(dialogs->ran[1].texts, std::vector<std::string>{"P01.ORW"});
+    // At the progress window's origin plus a fifth of its width, half its height down.
+    EXPECT_EQ(dialogs->ran[1].values.at("originX"), "180");
+    EXPECT_EQ(dialogs->ran[1].values.at("originY"), "400");
+    EXPECT_FALSE(Exists("J1.JPG"));
+    EXPECT_FALSE(Exists("P01.ORW"));
+    EXPECT_TRUE(Exists("P02.ORW"));
+    EXPECT_TRUE(Exists("P03.ORW"));
+    EXPECT_EQ(dialogs->last->skipCount(), 2);
+    EXPECT_EQ(dialogs->last->getDoneNum(), 4);
+    EXPECT_TRUE(fs::exists(fs::path(Platform::DataHome()) / "Trash" / "files" / "P01.ORW"));
+    EXPECT_TRUE(ObserverFree());
+    EXPECT_TRUE(left->monitoringOn);
+}
+
+// A delete or copy window whose start finds the status changed meanwhile runs nothing: it closes,
+// and the status and the observer are given back.
+TEST_F(MainWindowBatchesTest, WindowsStartedAfterAStatusChangeCloseAgain) {
+    const std::vector<std::string> raws = AddRaws(3);
+    thumbnails->setSelectedFileIDList(raws);
+    dialogs->answers.push_back({DialogResultOK, {}});
+    batches().startDeleteImage();
+    delegate.status.setProcessingStatus(ProcessingStatusLoadingPreview);
+    Pump(std::chrono::milliseconds(50));
+    EXPECT_TRUE(dialogs->lastView->closed);
+    EXPECT_FALSE(batches().isWorkerRunning());
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+    EXPECT_TRUE(ObserverFree());
+    EXPECT_TRUE(left->monitoringOn);
+    EXPECT_TRUE(Exists("P01.ORW"));
+
+    dialogs->paths.push_back((images.path / "out").string());
+    fs::create_directories(images.path / "out");
+    batches().startSaveCopyImage();
+    delegate.status.setProcessingStatus(ProcessingStatusLoadingPreview);
+    Pump(std::chrono::milliseconds(50));
+    EXPECT_TRUE(dialogs->lastView->closed);
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+    EXPECT_TRUE(ObserverFree());
+    EXPECT_TRUE(fs::is_empty(images.path / "out"));
+}
+
+// The confirmation decides: Cancel or a close keeps every file; a Cancel confirmed in the question
+// stops before the file; a file that cannot be trashed is reported at the end.
+TEST_F(MainWindowBatchesTest, DeleteRefusalsAndFailures) {
+    const std::vector<std::string> raws = AddRaws(2);
+    thumbnails->setSelectedFileIDList(raws);
+    for (int32_t answer : {int32_t(DialogResultCancel), int32_t(DialogResultNone)}) {
+        dialogs->answers.push_back({answer, {}});
+        batches().startDeleteImage();
+        ASSERT_TRUE(Finished());
+        EXPECT_TRUE(Exists("P01.ORW")) << answer;
+        EXPECT_TRUE(Exists("P02.ORW")) << answer;
+        EXPECT_TRUE(ObserverFree());
+    }
+    EXPECT_TRUE(dialogs->progressRequests.empty());
+
+    dialogs->answers.push_back({DialogResultOK, {}});
+    dialogs->answers.push_back(Flags(ApplyContinueCancel));
+    batches().startDeleteImage();
+    ASSERT_TRUE(Finished());
+    EXPECT_TRUE(Exists("P01.ORW"));
+    EXPECT_TRUE(Exists("P02.ORW"));
+
+    // The Trash folder is a plain file: nothing can be moved there.
+    const fs::path trash = fs::path(Platform::DataHome()) / "Trash";
+    fs::remove_all(trash);
+    rcnvtest::WriteText(trash, "not a folder");
+    const std::string jpeg = AddJpeg("J2.JPG");
+    thumbnails->setSelectedFileIDList({jpeg});
+    dialogs->answers.push_back({DialogResultOK, {}});
+    batches().startDeleteImage();
+    ASSERT_TRUE(Finished());
+    fs::remove(trash);
+    EXPECT_TRUE(Exists("J2.JPG"));
+    ASSERT_FALSE(dialogs->shown.empty());
+    EXPECT_EQ(dialogs->shown.back().texts, std::vector<std::string>{"J2.JPG"});
+    EXPECT_EQ(dialogs->ran[dialogs->ran.size() - 1].messageKey, "IMAGE_DELETE_MSG_1");
+}
+
+// The real conversion window half way through a batch, pictured from the X server when there is
+// one (as a test of its own under xvfb), else as it paints itself.
+TEST_F(MainWindowBatchesTest, ProgressWindowMidBatchIsPictured) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    QtDialogService qtDialogs;
+    qtDialogs.setDispatcher(dispatcher.get());
+    controller.reset();
+    controller = std::make_unique<MainWindowController>(
+        delegate, view, MainWindowPanes{*thumbnails, *preview, *preview, *settings, *left, *left},
+        *dispatcher, qtDialogs);
+    thumbnails->setSelectedFileIDList(AddRaws(3));
+    ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
+    batches().startConvertImage();
+    ASSERT_TRUE(PumpUntil([this] { return camera->WaitUntilHeld("CAMKIT_ConvertRAWImage", 1) == 0; }));
+    Pump(std::chrono::milliseconds(300));
+    auto* core =
+        dynamic_cast<ProgressStatusCore*>(controller->indicators().progressWindow(ProgressBatch::Convert));
+    ASSERT_NE(core, nullptr);
+    auto* widget = dynamic_cast<ProgressStatusWindowConroller*>(core->view());
+    ASSERT_NE(widget, nullptr);
+    QWidget* window = widget->window();
+    ASSERT_TRUE(PumpUntil(
+        [window] { return window->windowHandle() != nullptr && window->windowHandle()->isExposed(); },
+        std::chrono::seconds(5)));
+    Pump(std::chrono::milliseconds(200));
+    EXPECT_EQ(widget->alertTitleText()->text(), Localizer::format(LocFormat::STATUS_ALERT_TITLE_MSG, 1, 3));
+    const QImage image =
+        (QGuiApplication::platformName() == "xcb" ? window->screen()->grabWindow(window->winId())
+                                                  : window->grab())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    const char* buildDir = std::getenv("PELORIA_BUILD_DIR");
+    const QString folder = QString::fromUtf8(buildDir != nullptr ? buildDir : ".") + "/screenshots";
+    QDir().mkpath(folder);
+    EXPECT_TRUE(image.save(folder + "/convert-progress-" + QGuiApplication::platformName() + ".png"));
+    std::set<QRgb> colours;
+    int bright = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) {
+            colours.insert(image.pixel(x, y));
+            bright += QColor(image.pixel(x, y)).lightness() > 170 ? 1 : 0;
+        }
+    EXPECT_GE(colours.size(), 3u) << "the window is blank";
+    EXPECT_GT(bright, 20) << "no text on the window";
+
+    ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
+    ASSERT_TRUE(Finished());
+    EXPECT_TRUE(Exists("P03.jpg"));
+    EXPECT_EQ(controller->indicators().progressWindow(ProgressBatch::Convert), nullptr);
+    controller.reset();
+}
+
+// The display-sleep assertion: its cookie is kept while a batch runs and given back once.
+TEST_F(MainWindowBatchesTest, DisplaySleepAssertion) {
+    struct CountingInhibitor : DisplaySleepInhibitor {
+        uint32_t cookie = 7;
+        std::vector<uint32_t>* released;
+        uint32_t inhibit(const std::string&, const std::string& reason) override {
+            EXPECT_EQ(reason, "During development processing");
+            return cookie;
+        }
+        bool uninhibit(uint32_t value) override {
+            released->push_back(value);
+            return true;
+        }
+    };
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) {
+        // Without a session bus there is no assertion, and the batch runs anyway.
+        EXPECT_FALSE(batches().notSleepEnable());
+        EXPECT_EQ(controller->assertionID, 0u);
+        EXPECT_TRUE(batches().notSleepDisable());
+    }
+    std::vector<uint32_t> released;
+    auto inhibitor = std::make_unique<CountingInhibitor>();
+    inhibitor->released = &released;
+    batches().setInhibitor(std::move(inhibitor));
+    EXPECT_TRUE(batches().notSleepEnable());
+    EXPECT_EQ(controller->assertionID, 7u);
+    EXPECT_TRUE(batches().notSleepDisable());
+    EXPECT_TRUE(batches().notSleepDisable());
+    EXPECT_EQ(released, std::vector<uint32_t>{7});
+    EXPECT_EQ(controller->assertionID, 0u);
+}
+
+TEST(MainWindowBatchesNearestOrw, ChoosesTheLastOrwBeforeTheSelection) {
+    // O: an ORW, J: a JPEG; files the registry does not know are passed over.
+    const auto isOrw = [](const std::string& fileID) -> std::optional<bool> {
+        if (fileID.empty() || fileID[0] == 'X')
+            return std::nullopt;
+        return fileID[0] == 'O';
+    };
+    struct Case {
+        uint32_t filter;
+        std::vector<std::string> selection, display;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {0x408002, {"J2"}, {"O1", "J1", "J2", "O2"}, "O1"},
+        {0x408002, {"J2"}, {"J1", "J2", "O2", "O3"}, "O2"},
+        {0x408002, {"J2"}, {"O1", "X1", "J2", "O2"}, "O1"},
+        {0x408002, {"J2"}, {"X1", "J2", "X2"}, std::nullopt},
+        {0x408002, {"J2"}, {"O0", "O1", "J2"}, "O1"},
+        {0x408002, {"J2", "O1"}, {"O1", "J2"}, std::nullopt},
+        {0x408003, {"J2"}, {"O1", "J2"}, std::nullopt},
+        {0x408002, {}, {"O1", "J2"}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NextSelectNearyORW(c.filter, c.selection, c.display, isOrw), c.expected)
+            << c.display.size() << " " << c.filter;
+}
+
+// A refresh empties the registry and lets the observer find the folder's files again.
+TEST_F(MainWindowBatchesTest, RefreshFindsTheFolderAgain) {
+    const std::vector<std::string> ids = AddRaws(2);
+    core.GetPreferenceController()->m_preferenceConfig->FolderPath.Set(images.path.string());
+    core.GetThreadObserveFile()->SetObserveCallback(&Notifications::Callback, &notifications);
+    controller->favoritesfileIDList = {ids[0]};
+    batches().doRefreshThumbnail();
+    EXPECT_TRUE(PumpUntil([this] { return delegate.status.getProcessingStatus() == ProcessingStatusIdle; }));
+    EXPECT_TRUE(controller->favoritesfileIDList.empty());
+    EXPECT_TRUE(controller->isThumbnailRefresh.load());
+    EXPECT_TRUE(ObserverFree());
+    EXPECT_TRUE(PumpUntil([this] { return Known(images.path / "P01.ORW") && Known(images.path / "P02.ORW"); },
+                          std::chrono::seconds(20)));
+    EXPECT_TRUE(controller->lockThumbnailPain().try_lock());
+    controller->lockThumbnailPain().unlock();
+}
+
+// The real main window with the application's dialogs: the conversion runs through its progress
+// window, and the preview returns to the selection afterwards.
+class MainWindowBatchesWindow : public maincontrollertest::ControllerTest {
+protected:
+    void SetUp() override {
+        apptest::OffscreenApp();
+        InstallQtRunLoopPump();
+        ControllerTest::SetUp();
+    }
+    void TearDown() override {
+        ControllerTest::TearDown();
+        RemoveQtRunLoopPump();
+    }
+    QtDispatcher dispatcher{2};
+    apptest::RecordingMainWindowDelegate delegate;
+};
+
+TEST_F(MainWindowBatchesWindow, ConvertsThroughTheRealWindow) {
+    Connect();
+    const std::string first = AddRaw("P1000001.ORW");
+    const std::string second = AddRaw("P1000002.ORW");
+    controller.GetPreferenceController()->m_preferenceConfig->PreviewDisplayMode.store(0);
+    delegate.status.storeProcessingStatus(ProcessingStatusIdle);
+    QtDialogService dialogs;
+    dialogs.setDispatcher(&dispatcher);
+    {
+        MainWindow window(delegate, dispatcher, dialogs);
+        window.showWindow();
+        window.controller().thumbnailPainView().setSelectedFileIDList({first, second});
+        window.controller().batches().startConvertImage();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        Platform::RunFor(0.05);
+        while ((window.controller().batches().isWorkerRunning() ||
+                delegate.status.getProcessingStatus() != ProcessingStatusIdle) &&
+               std::chrono::steady_clock::now() < end)
+            Platform::RunFor(0.01);
+        Platform::RunFor(0.1);
+        EXPECT_TRUE(fs::exists(images.path / "P1000001.jpg"));
+        EXPECT_TRUE(fs::exists(images.path / "P1000002.jpg"));
+        PreviewView* pane = window.previewPainWidget()->container().getPreviewAtIndex(0);
+        ASSERT_NE(pane, nullptr);
+        // After the batch the preview goes back to the selection's active file.
+        EXPECT_EQ(pane->currentfileID(), first);
+        EXPECT_EQ(window.controller().indicators().progressWindow(ProgressBatch::Convert), nullptr);
+        dispatcher.WaitForBackground(5000);
+        Platform::RunFor(0.05);
+    }
+}
+
+} // namespace
