@@ -15,7 +15,9 @@
 #include "CustomSplitView.h"
 #include "MainWindowSplitLayout.h"
 #include "PlaceholderPanes.h"
+#include "MainWindowToolbar.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
+#include "Views/PreviewPain/ToolbarViewWidget.h"
 #include "ProcessingView.h"
 #include "TitlePainView.h"
 #include "FileController.h"
@@ -141,7 +143,21 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
         return m_controller != nullptr ? m_controller->getProcessingStatus() : 1;
     };
     m_previewPain->container().setSplitMode(0);
-    m_thumbnailSplitView->addWidget(m_previewPain);
+    MainWindowToolbar::Services toolbarServices;
+    toolbarServices.preferences = preferences;
+    toolbarServices.cropModeChanged = [this](bool on) {
+        if (m_controller != nullptr)
+            m_controller->previewCommands().didChangePreviewPainCropMode(on);
+    };
+    m_toolbar = std::make_unique<MainWindowToolbar>(*m_previewPain, *m_previewPane, std::move(toolbarServices));
+    // The toolbar sits above the preview panes.
+    auto* previewArea = new QWidget;
+    auto* previewLayout = new QVBoxLayout(previewArea);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    previewLayout->setSpacing(0);
+    previewLayout->addWidget(m_toolbar->widget());
+    previewLayout->addWidget(m_previewPain, 1);
+    m_thumbnailSplitView->addWidget(previewArea);
     m_thumbnailSplitView->addWidget(m_thumbnailPain);
     m_thumbnailSplitView->setStretchFactor(0, 3);
     m_thumbnailSplitView->setStretchFactor(1, 1);

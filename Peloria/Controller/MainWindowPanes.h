@@ -56,6 +56,18 @@ public:
     virtual void setPreviewSplitMode(int32_t mode) = 0;
     virtual void setScaleValue(int32_t step) = 0;
     virtual void setHiddenCropControl(bool hidden) = 0;
+    // The remembered split mode, the split buttons, the crop style and the angle and ratio timers.
+    virtual int32_t getSaveBeforeSplitMode() const { return 0; }
+    virtual void setSplitButtonEnable(bool enable) { (void)enable; }
+    virtual bool isCropButtonOn() const { return false; }
+    virtual void setCropStyle(int32_t index) { (void)index; }
+    virtual void setRotateValue(double degrees) { (void)degrees; }
+    virtual void setTimerRotateCompleted() {}
+    virtual bool isChangedRoteteValue() const { return false; }
+    virtual void invalidateRoteteTimer() {}
+    virtual bool isChangedRatioValue() const { return false; }
+    virtual void invalidateRatioTimer() {}
+    virtual void doCompletedChangeText() {}
 };
 
 class IRawSettingPainView {

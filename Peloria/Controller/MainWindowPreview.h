@@ -19,6 +19,7 @@
 class Dispatcher;
 class MainController;
 class PLRImageInfo;
+class ToolbarView;
 
 // The pane container and its toolbar state as the controller reaches them.
 class MainWindowPreviewPane : public IPreviewPainView, public IToolbarView {
@@ -38,13 +39,26 @@ public:
     bool isShowEnableImage() const override;
     bool isUpdatePreviewButtonHidden() const override { return true; }
     void setPreviewIndicatorHidden(int32_t, bool) override {}
-    // The toolbar.
-    void setPreviewActionMode(int32_t) override {}
-    void setPreviewSplitMode(int32_t) override {}
-    void setHiddenCropControl(bool) override {}
+    // The toolbar, once the window has made it.
+    void setToolbar(ToolbarView* toolbar) { m_toolbar = toolbar; }
+    void setPreviewActionMode(int32_t mode) override;
+    void setPreviewSplitMode(int32_t mode) override;
+    void setHiddenCropControl(bool hidden) override;
+    int32_t getSaveBeforeSplitMode() const override;
+    void setSplitButtonEnable(bool enable) override;
+    bool isCropButtonOn() const override;
+    void setCropStyle(int32_t index) override;
+    void setRotateValue(double degrees) override;
+    void setTimerRotateCompleted() override;
+    bool isChangedRoteteValue() const override;
+    void invalidateRoteteTimer() override;
+    bool isChangedRatioValue() const override;
+    void invalidateRatioTimer() override;
+    void doCompletedChangeText() override;
 
 private:
     PreviewPainWidget& m_widget;
+    ToolbarView* m_toolbar = nullptr;
     int32_t m_actionMode = 4;
     int32_t m_scale = 0;
 };

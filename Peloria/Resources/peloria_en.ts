@@ -1949,6 +1949,14 @@ Read the folder again?</translation>
         <source>TOOLBAR_IMAGE_CROP_STYLE</source>
         <translation>Aspect ratio</translation>
     </message>
+    <message id="TOOLBAR_IMAGE_CROP_STYLE_FREE">
+        <source>TOOLBAR_IMAGE_CROP_STYLE_FREE</source>
+        <translation>Free</translation>
+    </message>
+    <message id="TOOLBAR_IMAGE_CROP_STYLE_RATIO">
+        <source>TOOLBAR_IMAGE_CROP_STYLE_RATIO</source>
+        <translation>Fixed ratio</translation>
+    </message>
     <message id="TOOLBAR_IMAGE_CROP_W">
         <source>TOOLBAR_IMAGE_CROP_W</source>
         <translation>W</translation>
