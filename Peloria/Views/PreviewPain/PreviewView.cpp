@@ -43,12 +43,16 @@ int64_t EffectiveRating(int64_t rating, int64_t ovRating) {
 
 PreviewView::PreviewView(const PreviewCoreServices& services, PreviewViewDelegate* delegate)
     : services_(services), delegate_(delegate), sources_(services),
-      geometry_(&sources_, &sources_, &sources_) {
+      geometry_(&sources_, &sources_, &sources_), content_(geometry_, services.timers.get()) {
+    content_.setDelegate(this);
     initializeProperty();
+    content_.initializeProperty();
 }
 
 PreviewView::~PreviewView() {
     removeEventMonitor();
+    stopAutoScroll();
+    content_.setDelegate(nullptr);
 }
 
 void PreviewView::initializeProperty() {
@@ -68,6 +72,9 @@ void PreviewView::initializeProperty() {
     overlays_.pixelShiftText.clear();
     overlays_.ratingHidden = true;
     isDragEnable = false;
+    isCropFrameMoving = false;
+    stopAutoScroll();
+    isStartAdjust = false;
     isCropConfirming = false;
     m_orwScale = 1.0;
     geometry_.bgView.reset();
@@ -336,6 +343,7 @@ void PreviewView::setFocus(bool focus) {
     if (runOnMain([this, focus] { setFocus(focus); }, true))
         return;
     isFocus_ = focus;
+    content_.isFocus = focus;
     if (!focus)
         overlays_.activeBorderHidden = true;
     else if (splitMode != kPreviewSplitSingle)
@@ -376,6 +384,7 @@ void PreviewView::setActionMode(PreviewActionMode mode) {
     if (mode != kPreviewActionRotateDrag && mode != kPreviewActionLevelDrawing)
         removeRotateLineSegment();
     geometry_.actionMode = mode;
+    content_.actionMode = mode;
     if (previewIndex != 1)
         overlays_.ratingHidden = mode >= kPreviewActionCropInitial;
     if (mode == kPreviewActionLevelDrawing) {
@@ -561,6 +570,7 @@ bool PreviewView::monitorKeyDown(const PreviewEvent& event) {
 }
 
 bool PreviewView::monitorMouseUp(const PreviewEvent& event, QuadPoint point) {
+    stopAutoScroll();
     const PreviewRect& b = geometry_.contentBounds;
     bool inside = point.real() >= b.minX() && point.real() <= b.maxX() && point.imag() >= b.minY() &&
                   point.imag() <= b.maxY();

@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "PreviewCoreServices.h"
 #include "PreviewGeometry.h"
 #include "PreviewModes.h"
+#include "PreviewViewContentView.h"
 #include "PreviewViewDelegate.h"
 
 class PLRFileInfo;
@@ -46,11 +48,23 @@ struct PreviewOverlays {
 // negative maker rating and 0 otherwise.
 int64_t EffectiveRating(int64_t rating, int64_t ovRating);
 
-class PreviewView {
+// The rotation or level line drawn while dragging, in document coordinates.
+struct PreviewGuideLine {
+    QuadPoint from{0.0, 0.0};
+    QuadPoint to{0.0, 0.0};
+    double opacity = 1.0;
+    double lineWidth = 1.0;
+};
+
+// The deviation in degrees, in [-45, 45], of the line from s to p from the nearest horizontal or
+// vertical.
+double LevelLineDeviation(QuadPoint s, QuadPoint p);
+
+class PreviewView : public PreviewViewContentViewDelegate {
 public:
     // Creates the pane (initView): views, then initializeProperty, then move mode.
     PreviewView(const PreviewCoreServices& services, PreviewViewDelegate* delegate);
-    ~PreviewView();
+    ~PreviewView() override;
     PreviewView(const PreviewView&) = delete;
     PreviewView& operator=(const PreviewView&) = delete;
 
@@ -86,8 +100,9 @@ public:
     PreviewActionMode actionMode() const { return geometry_.actionMode; }
     bool isAngleAdjustMode() const;
     void updateRotAngle() { m_fRotAngle = geometry_.dAngle; }
-    bool isRotateLineShown() const { return rotateLineShown_; }
-    void removeRotateLineSegment() { rotateLineShown_ = false; }
+    bool isRotateLineShown() const { return rotateLine_.has_value(); }
+    const std::optional<PreviewGuideLine>& rotateLine() const { return rotateLine_; }
+    void removeRotateLineSegment() { rotateLine_.reset(); }
 
     // The local key and mouse-up monitors of the crop family.
     void addEventMonitor();
@@ -97,8 +112,8 @@ public:
     // the content view's coordinates.
     bool monitorKeyDown(const PreviewEvent& event);
     bool monitorMouseUp(const PreviewEvent& event, QuadPoint pointInContentView);
-    // The pane's own handling of a mouse-up of its content view; the pointer tracking fills it in.
-    void contentViewMouseUp(const PreviewEvent&) {}
+    // The pane's own handling of a mouse-up of its content view.
+    void contentViewMouseUp(const PreviewEvent& event) { delegatePreviewViewContentViewMouseUp(event); }
 
     // --- Zoom and scrolling -------------------------------------------------------------------
     void setScaleValue(int32_t stepId);
@@ -114,10 +129,51 @@ public:
     void setRotate(double angle, bool mask, bool grid);
     void didChangedRotateValue();
 
-    // Pointer feedback after a zoom or scroll; the pointer tracking fills these in.
-    void fireMouseMoveEvent() {}
-    void fireScrollEvent() {}
-    bool isDragging() const { return false; }
+    void scaleZoomInWithCenter(const PreviewEvent& event);
+    void scaleZoomOutWithCenter(const PreviewEvent& event);
+    void scaleDoubleClickScaleValueWithCenter(int32_t stepId, const PreviewEvent& event);
+
+    // --- Pointer: presses, releases, moves and cursors -------------------------------------------
+    PreviewViewContentView& content() { return content_; }
+    const PreviewViewContentView& content() const { return content_; }
+    void delegatePreviewViewContentViewMouseDown(const PreviewEvent& event) override;
+    void delegatePreviewViewContentViewMouseUp(const PreviewEvent& event) override;
+    void delegatePreviewViewContentViewMouseMoved(const PreviewEvent& event) override;
+    void delegatePreviewViewContentViewMouseDragged(const PreviewEvent& event) override;
+    void delegatePreviewViewContentViewLayout() override {}
+    void delegatePreviewViewContentSetMouseCursor(QuadPoint pointInWindow) override { setCropCursor(pointInWindow); }
+    bool delegatePreviewViewContentContainsImageArea(QuadPoint pointInDocument) override;
+    bool isCropMoveCursor() const { return content_.cropCursorType == kCropCursorMove; }
+    bool isCropFrameCursor() const;
+    bool isRotateCursor() const;
+    QuadPoint getStartPoint(int64_t type) const;
+    void cropEnter(const PreviewEvent& event);
+    void doAngleAdjust(const PreviewEvent& event);
+    // Reports the pointer over the image, in image pixels, or (-1, -1).
+    void fireMouseMoveEvent();
+    void setCropCursor(QuadPoint pointInWindow);
+    void setCursorForRotateView(QuadPoint pointInWindow);
+    void setRotateCursor(QuadPoint pointInRotateView);
+    bool isDragging() const;
+    void displayRotateLineSegment(QuadPoint pointInRotateView);
+    void displayAngleAdjustLineSegment(QuadPoint pointInRotateView);
+
+    // --- Dragging ---------------------------------------------------------------------------------
+    void mouseDraggedForCropScaling(const PreviewEvent& event);
+    void cropScaling(QuadPoint start, QuadPoint end);
+    void cropMoving(QuadPoint pointInRotateView, QuadPoint grabbedPoint);
+    void mouseDraggedForRotation(const PreviewEvent& event);
+    void mouseDraggedForAngleAdjust(const PreviewEvent& event);
+    void fireScrollEvent();
+    bool isAutoScrolling() const { return timerAutoScroll != 0; }
+    void stopAutoScroll();
+    static constexpr double kAutoScrollBand = 30.0;
+    static constexpr std::chrono::milliseconds kAutoScrollInterval{30};
+
+    // --- Coordinates: the content view's points (the pane's "window") into its views ---------------
+    QuadPoint toDocument(QuadPoint pointInWindow) const;
+    QuadPoint toRotateView(QuadPoint pointInWindow) const;
+    QuadPoint toImageView(QuadPoint pointInWindow) const;
 
     PreviewGeometry& geometry() { return geometry_; }
     const PreviewGeometry& geometry() const { return geometry_; }
@@ -136,6 +192,15 @@ public:
     bool isCropFrameMoving = false;
     double m_orwScale = 1.0;
     double m_fRotAngle = 0.0;
+    bool m_bPrevRotSnapped = false;
+    double m_fPrevRotSnapAngle = 0.0;
+    bool m_bSnapDirPosi = true;
+    QuadPoint startPoint{0.0, 0.0};
+    QuadPoint reservedPoint{0.0, 0.0};
+    bool isStartAdjust = false;
+    MainThreadTimers::TimerId timerAutoScroll = 0;
+    // The scroll view drops the scroll wheel while a crop press is held.
+    bool scrollViewCropMode = false;
     std::string slideTargetFileID;
     int64_t slideDirection = 2;
 
@@ -158,7 +223,8 @@ private:
     bool isActive_ = false;
     bool isFocus_ = false;
     bool isShowEnableImage_ = false;
-    bool rotateLineShown_ = false;
+    std::optional<PreviewGuideLine> rotateLine_;
     bool eventMonitorsInstalled_ = false;
     std::function<void(PreviewView&)> clipObserver_;
+    PreviewViewContentView content_;
 };
