@@ -141,7 +141,9 @@ public:
     void delegatePreviewViewContentViewMouseMoved(const PreviewEvent& event) override;
     void delegatePreviewViewContentViewMouseDragged(const PreviewEvent& event) override;
     void delegatePreviewViewContentViewLayout() override {}
-    void delegatePreviewViewContentSetMouseCursor(QuadPoint pointInWindow) override { setCropCursor(pointInWindow); }
+    void delegatePreviewViewContentSetMouseCursor(QuadPoint pointInWindow) override {
+        setCropCursor(pointInWindow);
+    }
     bool delegatePreviewViewContentContainsImageArea(QuadPoint pointInDocument) override;
     bool isCropMoveCursor() const { return content_.cropCursorType == kCropCursorMove; }
     bool isCropFrameCursor() const;

@@ -332,8 +332,8 @@ void PreviewViewContentView::setCursor() {
         setCursorRect(geometry_.contentBounds, cropCursor(kCropCursorStart));
         break;
     case kPreviewActionLevelWaiting: {
-        const bool onImage =
-            delegate_ != nullptr && delegate_->delegatePreviewViewContentContainsImageArea(toDocument(pointer_));
+        const bool onImage = delegate_ != nullptr &&
+                             delegate_->delegatePreviewViewContentContainsImageArea(toDocument(pointer_));
         setShape(onImage ? AngleAdjustCursor() : kArrow);
         break;
     }

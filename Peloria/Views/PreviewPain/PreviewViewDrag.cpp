@@ -127,7 +127,8 @@ void PreviewView::delegatePreviewViewContentViewMouseDragged(const PreviewEvent&
     const bool inBand = (q.real() > 0.0 && q.real() < band) || (q.real() > w - band && q.real() < w) ||
                         (q.imag() > 0.0 && q.imag() < band) || (q.imag() > h - band && q.imag() < h);
     if (inBand && timerAutoScroll == 0 && services_.timers != nullptr)
-        timerAutoScroll = services_.timers->ScheduleRepeating(kAutoScrollInterval, [this] { fireScrollEvent(); });
+        timerAutoScroll =
+            services_.timers->ScheduleRepeating(kAutoScrollInterval, [this] { fireScrollEvent(); });
 }
 
 void PreviewView::stopAutoScroll() {
@@ -154,7 +155,8 @@ void PreviewView::fireScrollEvent() {
     };
     const double s[2] = {step(m.real(), w), step(m.imag(), h)};
     const double o[2] = {g.clipBounds.x, g.clipBounds.y};
-    const double limit[2] = {g.documentFrame.width - g.clipBounds.width, g.documentFrame.height - g.clipBounds.height};
+    const double limit[2] = {g.documentFrame.width - g.clipBounds.width,
+                             g.documentFrame.height - g.clipBounds.height};
     double target[2];
     double effective[2];
     for (int axis = 0; axis < 2; ++axis) {
@@ -210,8 +212,12 @@ void PreviewView::cropScaling(QuadPoint s, QuadPoint e) {
         else
             h = w / rw * rh;
     }
-    const auto originX = [&](double width) { return horizontalEdge ? O.real() : dx < 0.0 ? s.real() - width : s.real(); };
-    const auto originY = [&](double height) { return verticalEdge ? O.imag() : dy < 0.0 ? s.imag() - height : s.imag(); };
+    const auto originX = [&](double width) {
+        return horizontalEdge ? O.real() : dx < 0.0 ? s.real() - width : s.real();
+    };
+    const auto originY = [&](double height) {
+        return verticalEdge ? O.imag() : dy < 0.0 ? s.imag() - height : s.imag();
+    };
     const double x = originX(w);
     const double y = originY(h);
     w = std::abs(w);

@@ -310,9 +310,9 @@ PreviewRect CropFrameInRotateView(const PreviewGeometry& g) {
 
 void PreviewView::setCropCursor(QuadPoint pointInWindow) {
     const QuadPoint q = toRotateView(pointInWindow);
-    const PreviewRect bounds =
-        geometry_.rotateView ? PreviewRect{0.0, 0.0, geometry_.rotateView->frame.width, geometry_.rotateView->frame.height}
-                             : PreviewRect{};
+    const PreviewRect bounds = geometry_.rotateView ? PreviewRect{0.0, 0.0, geometry_.rotateView->frame.width,
+                                                                  geometry_.rotateView->frame.height}
+                                                    : PreviewRect{};
     if (!Holds(bounds, q)) {
         setRotateCursor(q);
         if (delegate_ != nullptr)
@@ -331,7 +331,8 @@ void PreviewView::setCursorForRotateView(QuadPoint p) {
     const PreviewRect& c = g.contentBounds;
     const double w = PreviewViewContentView::kLegacyScrollerWidth;
     const auto within = [](const PreviewRect& r, QuadPoint pt) {
-        return pt.real() >= r.minX() && pt.real() <= r.maxX() && pt.imag() >= r.minY() && pt.imag() <= r.maxY();
+        return pt.real() >= r.minX() && pt.real() <= r.maxX() && pt.imag() >= r.minY() &&
+               pt.imag() <= r.maxY();
     };
     if ((g.hasVerticalScroller && within({c.maxX() - w, c.minY(), w, c.height}, p)) ||
         (g.hasHorizontalScroller && within({c.minX(), c.minY(), c.width, w}, p))) {
