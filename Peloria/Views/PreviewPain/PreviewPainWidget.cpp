@@ -1,10 +1,13 @@
 #include "PreviewPainWidget.h"
 
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +37,99 @@ void DrawShadowedText(QPainter& p, const QRect& rect, const QString& text) {
     p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 
+QColor ColorOf(const PreviewColor& c) {
+    return QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green),
+                            static_cast<float>(c.blue), static_cast<float>(c.alpha));
+}
+
+// A path of the document view (y up) in the document widget's coordinates.
+QPainterPath PainterPath(const PreviewPath& path, double height) {
+    QPainterPath out;
+    const auto at = [height](QuadPoint p) { return QPointF(p.real(), height - p.imag()); };
+    for (const PreviewPath::Element& e : path.elements()) {
+        switch (e.kind) {
+        case PreviewPath::ElementKind::Move:
+            out.moveTo(at(e.points[0]));
+            break;
+        case PreviewPath::ElementKind::Line:
+            out.lineTo(at(e.points[0]));
+            break;
+        case PreviewPath::ElementKind::Curve:
+            out.cubicTo(at(e.points[0]), at(e.points[1]), at(e.points[2]));
+            break;
+        case PreviewPath::ElementKind::Close:
+            out.closeSubpath();
+            break;
+        }
+    }
+    return out;
+}
+
+QPen LayerPen(const CropShapeLayer& layer) {
+    QPen pen(ColorOf(layer.stroke), layer.lineWidth);
+    if (!layer.dashPattern.empty() && layer.lineWidth > 0.0) {
+        // Qt counts dashes in pen widths.
+        QList<qreal> dashes;
+        for (double d : layer.dashPattern)
+            dashes.push_back(d / layer.lineWidth);
+        pen.setDashPattern(dashes);
+        pen.setDashOffset(layer.dashPhase / layer.lineWidth);
+    }
+    return pen;
+}
+
 } // namespace
+
+// Paints the turned image while crop or rotation is active, the crop mask, frame and grid, and the
+// rotation or level line, all in the document view's coordinates.
+class PreviewPaneWidget::CropView : public QWidget {
+public:
+    CropView(PreviewView& pane, QWidget* parent) : QWidget(parent), pane_(pane) {
+        setAttribute(Qt::WA_NoSystemBackground);
+        setMouseTracking(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const PreviewGeometry& g = pane_.geometry();
+        const double height = g.documentFrame.height;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (g.rotateView && !pane_.shownImage().isNull()) {
+            const TurnedLayer& layer = g.rotateView->layer;
+            const double w = layer.bounds.width;
+            const double h = layer.bounds.height;
+            p.save();
+            p.translate(layer.position.real(), height - layer.position.imag());
+            p.rotate(-layer.rotation * 180.0 / 3.14159265358979323846);
+            const QRectF target(-layer.anchorPoint.real() * w, -(1.0 - layer.anchorPoint.imag()) * h, w, h);
+            p.drawImage(target, pane_.shownImage());
+            p.restore();
+        }
+        const CropLayerState& layers = g.cropLayers;
+        if (layers.maskViewPresent && layers.maskLayer.present && layers.maskLayer.attached) {
+            QPainterPath mask = PainterPath(layers.maskLayer.path, height);
+            mask.setFillRule(Qt::OddEvenFill);
+            p.fillPath(mask, ColorOf(layers.maskLayer.fill));
+        }
+        for (const CropShapeLayer* layer : {&layers.lineLayer, &layers.gridLayer1, &layers.gridLayer2}) {
+            if (!layers.maskViewPresent || !layer->present || !layer->attached || layer->path.isEmpty())
+                continue;
+            p.setOpacity(layer->opacity);
+            p.strokePath(PainterPath(layer->path, height), LayerPen(*layer));
+        }
+        if (const std::optional<PreviewGuideLine>& line = pane_.rotateLine()) {
+            p.setOpacity(line->opacity);
+            p.setPen(QPen(Qt::white, line->lineWidth));
+            p.drawLine(QPointF(line->from.real(), height - line->from.imag()),
+                       QPointF(line->to.real(), height - line->to.imag()));
+        }
+    }
+
+private:
+    PreviewView& pane_;
+};
 
 // Paints the pane's overlays over the image; never takes the pointer.
 class PreviewPaneWidget::Overlay : public QWidget {
@@ -100,9 +195,18 @@ PreviewPaneWidget::PreviewPaneWidget(PreviewView& pane, QWidget* parent) : QWidg
     document_->setAutoFillBackground(true);
     document_->setPalette(palette);
     imageView_ = new CImageView(document_);
+    cropView_ = new CropView(pane_, document_);
     scrollView_->setWidget(document_);
     overlay_ = new Overlay(pane_, this);
     pane_.contentView = this;
+    setMouseTracking(true);
+    // Clicks reported late and automatic scrolling change the pane on a timer.
+    pane_.setRedisplay([this] { pointerChanged(); });
+    for (QWidget* target : {scrollView_->viewport(), document_, static_cast<QWidget*>(imageView_),
+                            static_cast<QWidget*>(cropView_)}) {
+        target->setMouseTracking(true);
+        target->installEventFilter(this);
+    }
     connect(scrollView_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         const PreviewGeometry& g = pane_.geometry();
         pane_.scrollClipTo({static_cast<double>(value), g.clipBounds.y});
@@ -127,8 +231,110 @@ void PreviewPaneWidget::refresh() {
                       static_cast<int>(std::lround(g.documentFrame.height)));
     imageView_->setImage(pane_.shownImage());
     imageView_->setGeometry(FlippedRect(g.imageViewFrame, g.documentFrame.height));
-    imageView_->setVisible(!pane_.shownImage().isNull());
+    // While crop or rotation is active the turned image is painted instead.
+    imageView_->setVisible(!pane_.shownImage().isNull() && !g.rotateView);
+    scrollView_->setIsCropMode(pane_.scrollViewCropMode);
+    cropView_->setGeometry(0, 0, document_->width(), document_->height());
+    cropView_->raise();
+    cropView_->update();
+    {
+        // The scroll bars count from the top, the clip origin from the bottom.
+        const QSignalBlocker blockH(scrollView_->horizontalScrollBar());
+        const QSignalBlocker blockV(scrollView_->verticalScrollBar());
+        scrollView_->horizontalScrollBar()->setValue(static_cast<int>(std::lround(g.clipBounds.x)));
+        scrollView_->verticalScrollBar()->setValue(
+            static_cast<int>(std::lround(g.documentFrame.height - g.clipBounds.height - g.clipBounds.y)));
+    }
     overlay_->update();
+    setCursor(shownCursor());
+}
+
+QuadPoint PreviewPaneWidget::toContent(const QWidget* from, const QPointF& position) const {
+    const QPointF local = from == this ? position : QPointF(from->mapTo(this, position.toPoint()));
+    return {local.x(), height() - local.y()};
+}
+
+QCursor PreviewPaneWidget::shownCursor() const {
+    const PreviewCursorState& state = pane_.content().cursor();
+    const PreviewRect& r = state.rect;
+    const QuadPoint at = pane_.content().pointer();
+    const bool inside =
+        !state.hasRect || (r.width > 0.0 && r.height > 0.0 && at.real() >= r.minX() && at.real() < r.maxX() &&
+                           at.imag() >= r.minY() && at.imag() < r.maxY());
+    if (!inside)
+        return QCursor(Qt::ArrowCursor);
+    switch (state.shape.kind) {
+    case PreviewCursorShape::Kind::OpenHand:
+        return QCursor(Qt::OpenHandCursor);
+    case PreviewCursorShape::Kind::ClosedHand:
+        return QCursor(Qt::ClosedHandCursor);
+    case PreviewCursorShape::Kind::Picture: {
+        QImage picture = UIUtility::image(state.shape.imageName);
+        if (picture.isNull())
+            return QCursor(Qt::CrossCursor);
+        if (state.shape.size.width > 0.0)
+            picture = picture.scaled(static_cast<int>(state.shape.size.width),
+                                     static_cast<int>(state.shape.size.height), Qt::IgnoreAspectRatio,
+                                     Qt::SmoothTransformation);
+        return QCursor(QPixmap::fromImage(picture), static_cast<int>(state.shape.hotSpot.real()),
+                       static_cast<int>(state.shape.hotSpot.imag()));
+    }
+    case PreviewCursorShape::Kind::Arrow:
+        break;
+    }
+    return QCursor(Qt::ArrowCursor);
+}
+
+void PreviewPaneWidget::pointerChanged() {
+    refresh();
+    if (auto* container = qobject_cast<PreviewPainWidget*>(parentWidget()))
+        container->refreshPanes();
+}
+
+bool PreviewPaneWidget::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseButtonDblClick)
+        return QWidget::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    auto* from = qobject_cast<QWidget*>(watched);
+    if (from == nullptr)
+        return false;
+    PreviewEvent e;
+    e.locationInWindow = toContent(from, mouse->position());
+    const QPointF global = mouse->globalPosition();
+    e.deltaX = global.x() - lastGlobal_.x();
+    e.deltaY = global.y() - lastGlobal_.y();
+    lastGlobal_ = global;
+    PreviewViewContentView& content = pane_.content();
+    switch (type) {
+    case QEvent::MouseMove:
+        if ((mouse->buttons() & Qt::LeftButton) != 0)
+            content.mouseDragged(e);
+        else
+            content.mouseMoved(e);
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        e.clickCount = type == QEvent::MouseButtonDblClick ? 2 : 1;
+        content.mouseDown(e);
+        break;
+    default:
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        content.mouseUp(e);
+        break;
+    }
+    pointerChanged();
+    return true;
+}
+
+void PreviewPaneWidget::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    pane_.content().pointerLeft();
+    setCursor(shownCursor());
 }
 
 PreviewPainWidget::PreviewPainWidget(const PreviewCoreServices& services, QWidget* parent)
@@ -145,6 +351,7 @@ PreviewPainWidget::~PreviewPainWidget() {
     // The pane widgets refer to the container's panes, which go before the base widget's children.
     for (PreviewPaneWidget* widget : paneWidgets_) {
         widget->pane().contentView = nullptr;
+        widget->pane().setRedisplay({});
         delete widget;
     }
     paneWidgets_.clear();
@@ -177,6 +384,7 @@ void PreviewPainWidget::paneRemoved(PreviewView& pane) {
     if (it == paneWidgets_.end())
         return;
     pane.contentView = nullptr;
+    pane.setRedisplay({});
     delete *it;
     paneWidgets_.erase(it);
 }

@@ -3,6 +3,7 @@
 // a pane widget shows the pane's image in its scroll view and paints the overlays over it.
 #pragma once
 
+#include <QCursor>
 #include <QPointer>
 #include <QWidget>
 
@@ -25,14 +26,27 @@ public:
     PreviewView& pane() { return pane_; }
     // Shows the pane's current image, sizes and scroll position and repaints the overlays.
     void refresh();
+    // The cursor the pane chose for the pointer's place.
+    QCursor shownCursor() const;
+    // Pointer events of the widget's area as the content view takes them (y up).
+    QuadPoint toContent(const QWidget* from, const QPointF& position) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     class Overlay;
+    class CropView;
+    void pointerChanged();
+
     PreviewView& pane_;
     CustomScrollView* scrollView_;
     QWidget* document_;
     CImageView* imageView_;
+    CropView* cropView_;
     Overlay* overlay_;
+    QPointF lastGlobal_;
 };
 
 class PreviewPainWidget : public QWidget, public PreviewPainHost {

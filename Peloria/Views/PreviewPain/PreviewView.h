@@ -181,6 +181,9 @@ public:
     const PreviewGeometry& geometry() const { return geometry_; }
     PreviewRect getCropArea() const { return geometry_.cropPath; }
 
+    // Called after a pointer step that a timer ran (a late click, automatic scrolling).
+    void setRedisplay(std::function<void()> redisplay) { redisplay_ = std::move(redisplay); }
+
     // The widget that shows the pane (the content view), set by the container's host.
     QWidget* contentView = nullptr;
 
@@ -228,5 +231,6 @@ private:
     std::optional<PreviewGuideLine> rotateLine_;
     bool eventMonitorsInstalled_ = false;
     std::function<void(PreviewView&)> clipObserver_;
+    std::function<void()> redisplay_;
     PreviewViewContentView content_;
 };

@@ -191,6 +191,15 @@ void PreviewViewContentView::crossAreas(QuadPoint from, QuadPoint to) {
         mouseEntered(kTrackingAreaImage);
 }
 
+void PreviewViewContentView::pointerLeft() {
+    if (Holds(imageArea_, pointer_))
+        mouseExited(kTrackingAreaImage);
+    if (inBounds(pointer_))
+        mouseExited(kTrackingAreaPain);
+    // Far outside, so that a later move enters again.
+    pointer_ = {-1e9, -1e9};
+}
+
 // --- Pointer events -----------------------------------------------------------------------------------
 
 void PreviewViewContentView::mouseMoved(const PreviewEvent& event) {

@@ -99,6 +99,8 @@ public:
     void mouseEntered(int32_t area);
     void mouseExited(int32_t area);
     void mouseExited() { mouseExited(kNoEventArea); }
+    // The pointer left the view: the exits of the areas it was in.
+    void pointerLeft();
 
     // --- Pointer events (window = content-view coordinates) --------------------------------------
     // A move or drag first delivers the enter and exit of the areas it crosses.

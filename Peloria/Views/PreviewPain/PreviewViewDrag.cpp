@@ -179,6 +179,8 @@ void PreviewView::fireScrollEvent() {
         cropScaling(startPoint, toDocument(m));
     scrollClipTo({target[0], target[1]});
     autoScrollTickRunning = false;
+    if (redisplay_)
+        redisplay_();
 }
 
 // --- The crop frame --------------------------------------------------------------------------------------

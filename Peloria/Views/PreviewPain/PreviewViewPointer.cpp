@@ -143,6 +143,8 @@ void PreviewView::delegatePreviewViewContentViewMouseDown(const PreviewEvent& ev
     default:
         break;
     }
+    if (redisplay_)
+        redisplay_();
 }
 
 void PreviewView::cropEnter(const PreviewEvent& event) {
