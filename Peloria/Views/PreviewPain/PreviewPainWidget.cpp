@@ -1,6 +1,12 @@
 #include "PreviewPainWidget.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
 #include <QPainter>
 #include <QPainterPath>
 #include <QParallelAnimationGroup>
@@ -13,6 +19,7 @@
 #include <cmath>
 
 #include "CImageView.h"
+#include "Common/Localizer.h"
 #include "Common/UIUtility.h"
 #include "CustomScrollView.h"
 #include "PreviewView.h"
@@ -170,17 +177,170 @@ protected:
             QImage error = UIUtility::image("ERROR_PIC");
             p.drawImage(QPointF((width() - error.width()) / 2.0, (height() - error.height()) / 2.0), error);
         }
-        if (!o.ratingHidden && o.rating >= 0) {
-            QImage on = UIUtility::image("STAR_ON_P");
-            QImage off = UIUtility::image("STAR_OFF_P");
-            double starX = (width() - 5 * 18.0) / 2.0;
-            for (int i = 1; i <= 5; ++i)
-                p.drawImage(QPointF(starX + (i - 1) * 18.0, height() - 28.0), i <= o.rating ? on : off);
-        }
     }
 
 private:
     PreviewView& pane_;
+};
+
+// The pane's key and left-mouse-up monitors: an application-wide filter while the pane is in the
+// crop family. A swallowed key goes no further.
+class PreviewPaneWidget::EventMonitor : public QObject {
+public:
+    explicit EventMonitor(PreviewPaneWidget& owner) : owner_(owner) { qApp->installEventFilter(this); }
+    ~EventMonitor() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::MouseButtonRelease)
+            return false;
+        // An event passed on to a parent widget comes by again.
+        const auto* input = static_cast<QInputEvent*>(event);
+        if (input == lastEvent_ && input->timestamp() == lastTimestamp_)
+            return swallowed_;
+        lastEvent_ = input;
+        lastTimestamp_ = input->timestamp();
+        swallowed_ = false;
+        PreviewView& pane = owner_.pane_;
+        PreviewEvent e;
+        if (type == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            switch (key->key()) {
+            case Qt::Key_Return:
+                e.keyCode = kKeyReturn;
+                break;
+            case Qt::Key_Enter:
+                e.keyCode = kKeyEnter;
+                break;
+            case Qt::Key_Escape:
+                e.keyCode = kKeyEscape;
+                break;
+            default:
+                return false;
+            }
+            e.isARepeat = key->isAutoRepeat();
+            swallowed_ = !pane.monitorKeyDown(e);
+        } else {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton)
+                return false;
+            const QPointF local = owner_.mapFromGlobal(mouse->globalPosition());
+            e.locationInWindow = owner_.toContent(&owner_, local);
+            pane.monitorMouseUp(e, e.locationInWindow);
+        }
+        owner_.pointerChanged();
+        return swallowed_;
+    }
+
+private:
+    // Key codes of the monitors' table.
+    static constexpr int kKeyReturn = 36;
+    static constexpr int kKeyEnter = 76;
+    static constexpr int kKeyEscape = 53;
+    PreviewPaneWidget& owner_;
+    const QInputEvent* lastEvent_ = nullptr;
+    quint64 lastTimestamp_ = 0;
+    bool swallowed_ = false;
+};
+
+// The rating strip: the zero-star button and five stars; over it the content view leaves the
+// cursor alone.
+class PreviewPaneWidget::RatingBackgroundView : public QWidget {
+public:
+    static constexpr int kStar = 18;
+    RatingBackgroundView(PreviewPaneWidget& owner) : QWidget(&owner), owner_(owner) {
+        resize(6 * kStar, kStar + 4);
+        for (int tag = 0; tag <= 5; ++tag) {
+            auto* star = new QToolButton(this);
+            star->setAutoRaise(true);
+            star->setGeometry(tag * kStar, 2, kStar, kStar);
+            star->setIconSize(QSize(14, 14));
+            QObject::connect(star, &QToolButton::clicked, this, [this, tag] {
+                owner_.pane_.onClickStar(tag);
+                owner_.pointerChanged();
+            });
+            stars_[tag] = star;
+        }
+    }
+    void show(const PreviewOverlays& o) {
+        stars_[0]->setIcon(QIcon(QPixmap::fromImage(UIUtility::image("STAR_DOT_P"))));
+        const QIcon on(QPixmap::fromImage(UIUtility::image("STAR_ON_P")));
+        const QIcon off(QPixmap::fromImage(UIUtility::image("STAR_OFF_P")));
+        for (int k = 1; k <= 5; ++k)
+            stars_[k]->setIcon(o.rating >= k ? on : off);
+    }
+
+protected:
+    void enterEvent(QEnterEvent*) override {
+        owner_.pane_.content().delegateRatingbackgroundViewMouseEnter();
+    }
+    void leaveEvent(QEvent*) override { owner_.pane_.content().delegateRatingbackgourndViewMouseExit(); }
+
+private:
+    PreviewPaneWidget& owner_;
+    QToolButton* stars_[6] = {};
+};
+
+QImage createUpdatePreviewButtonBackgroundImage(const QSize& size, int state) {
+    const char* const normal[] = {"APPLY_N_L", "APPLY_N_M", "APPLY_N_R"};
+    const char* const pressed[] = {"APPLY_D_L", "APPLY_D_M", "APPLY_D_R"};
+    const char* const* names = state == 1 ? pressed : normal;
+    const QImage left = UIUtility::image(names[0]);
+    const QImage middle = UIUtility::image(names[1]);
+    const QImage right = UIUtility::image(names[2]);
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    if (left.isNull() || middle.isNull() || right.isNull() || size.isEmpty())
+        return out;
+    const double w = size.width();
+    const double h = size.height();
+    const double leftWidth = left.width() * (h / left.height());
+    const double rightWidth = right.width() * (h / right.height());
+    QPainter p(&out);
+    p.drawImage(QRectF(0, 0, leftWidth, h), left);
+    const double n = w - (leftWidth + rightWidth) - 1.0;
+    for (int i = 0; i < n; ++i)
+        p.drawImage(QRectF(leftWidth + i * middle.width(), 0, middle.width(), h), middle);
+    p.drawImage(QRectF(w - rightWidth - 1.0, 0, rightWidth, h), right);
+    return out;
+}
+
+// The update-preview button: a caption over a three-slice picture, built once at its first size.
+class PreviewPaneWidget::UpdatePreviewButton : public QPushButton {
+public:
+    static constexpr int kHeight = 28;
+    UpdatePreviewButton(PreviewPaneWidget& owner) : QPushButton(&owner), owner_(owner) {
+        setFlat(true);
+        QFont font = this->font();
+        font.setPointSizeF(16.0);
+        setFont(font);
+        setText(Localizer::text("UPDATE_PREVIEW_IMAGE_BUTTON_CAPTION"));
+        QObject::connect(this, &QPushButton::clicked, this, [this] {
+            owner_.pane_.onPushUpdatePreview();
+            owner_.pointerChanged();
+        });
+    }
+    double captionWidth() const { return QFontMetricsF(font()).horizontalAdvance(text()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (normal_.isNull()) {
+            normal_ = createUpdatePreviewButtonBackgroundImage(size(), 0);
+            pressed_ = createUpdatePreviewButtonBackgroundImage(size(), 1);
+        }
+        QPainter p(this);
+        p.drawImage(0, 0, isDown() ? pressed_ : normal_);
+        p.setPen(Qt::white);
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+    void enterEvent(QEnterEvent*) override { owner_.pane_.content().delegateUpdatePreviewButtonMouseEnter(); }
+    void leaveEvent(QEvent*) override { owner_.pane_.content().delegateUpdatePreviewButtonMouseExit(); }
+
+private:
+    PreviewPaneWidget& owner_;
+    QImage normal_;
+    QImage pressed_;
 };
 
 PreviewPaneWidget::PreviewPaneWidget(PreviewView& pane, QWidget* parent) : QWidget(parent), pane_(pane) {
@@ -198,7 +358,12 @@ PreviewPaneWidget::PreviewPaneWidget(PreviewView& pane, QWidget* parent) : QWidg
     cropView_ = new CropView(pane_, document_);
     scrollView_->setWidget(document_);
     overlay_ = new Overlay(pane_, this);
+    ratingStrip_ = new RatingBackgroundView(*this);
+    updatePreviewButton_ = new UpdatePreviewButton(*this);
+    updatePreviewButton_->resize(100, UpdatePreviewButton::kHeight);
     pane_.contentView = this;
+    pane_.setEventMonitorHook([this](bool installed) { setEventMonitorInstalled(installed); });
+    setEventMonitorInstalled(pane_.hasEventMonitors());
     setMouseTracking(true);
     // Clicks reported late and automatic scrolling change the pane on a timer.
     pane_.setRedisplay([this] { pointerChanged(); });
@@ -246,7 +411,83 @@ void PreviewPaneWidget::refresh() {
             static_cast<int>(std::lround(g.documentFrame.height - g.clipBounds.height - g.clipBounds.y)));
     }
     overlay_->update();
+    const PreviewOverlays& o = pane_.overlays();
+    ratingStrip_->move((width() - ratingStrip_->width()) / 2, height() - ratingStrip_->height() - 6);
+    ratingStrip_->show(o);
+    ratingStrip_->setVisible(!o.ratingHidden && o.rating >= 0);
+    ratingStrip_->raise();
+    updatePreviewButton_->setGeometry(FlippedRect(o.updatePreviewButtonFrame, height()));
+    updatePreviewButton_->setVisible(!o.updatePreviewButtonHidden);
+    updatePreviewButton_->raise();
     setCursor(shownCursor());
+}
+
+PreviewPaneWidget::~PreviewPaneWidget() {
+    setEventMonitorInstalled(false);
+}
+
+void PreviewPaneWidget::setEventMonitorInstalled(bool installed) {
+    delete monitor_;
+    monitor_ = installed ? new EventMonitor(*this) : nullptr;
+}
+
+void PreviewPaneWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updatePreviewButton_->resize(updatePreviewButton_->width(), UpdatePreviewButton::kHeight);
+    pane_.setUpdatePreviewButtonTextAttributes(updatePreviewButton_->captionWidth(), width());
+    pane_.content().layout();
+}
+
+void PreviewPaneWidget::contextMenuEvent(QContextMenuEvent* event) {
+    const std::optional<PreviewMenuModel> model = pane_.menuWillOpen();
+    if (!model)
+        return;
+    QMenu menu(this);
+    for (const PreviewMenuItem& item : model->items) {
+        if (item.title.empty()) {
+            menu.addSeparator()->setData(item.tag);
+            continue;
+        }
+        QAction* action = menu.addAction(QString::fromStdString(item.title));
+        action->setData(item.tag);
+        if (item.tag == kPreviewMenuShowFilename) {
+            action->setCheckable(true);
+            action->setChecked(item.checked);
+        }
+        if (item.tag == kPreviewMenuSetRating) {
+            auto* ratings = new QMenu(&menu);
+            for (size_t position = 0; position < model->ratingItems.size(); ++position) {
+                const PreviewMenuItem& rating = model->ratingItems[position];
+                if (rating.title.empty()) {
+                    ratings->addSeparator();
+                    continue;
+                }
+                QAction* choice = ratings->addAction(QString::fromStdString(rating.title));
+                const int64_t tag = rating.tag;
+                if (position < 6) {
+                    choice->setCheckable(true);
+                    choice->setChecked(rating.checked);
+                    connect(choice, &QAction::triggered, this, [this, tag] { pane_.doSetRating(tag); });
+                } else {
+                    connect(choice, &QAction::triggered, this, [this, tag] { pane_.doChangeRating(tag); });
+                }
+            }
+            action->setMenu(ratings);
+        } else if (item.tag == kPreviewMenuOpenFiles) {
+            auto* applications = new QMenu(&menu);
+            for (QAction* application : pane_.applications()) {
+                application->setParent(applications);
+                applications->addAction(application);
+            }
+            action->setMenu(applications);
+        } else {
+            const int32_t tag = item.tag;
+            connect(action, &QAction::triggered, this, [this, tag] { pane_.doMenuAction(tag); });
+        }
+    }
+    pane_.setMenuState(&menu);
+    menu.exec(event->globalPos());
+    pointerChanged();
 }
 
 QuadPoint PreviewPaneWidget::toContent(const QWidget* from, const QPointF& position) const {
@@ -352,6 +593,7 @@ PreviewPainWidget::~PreviewPainWidget() {
     for (PreviewPaneWidget* widget : paneWidgets_) {
         widget->pane().contentView = nullptr;
         widget->pane().setRedisplay({});
+        widget->pane().setEventMonitorHook({});
         delete widget;
     }
     paneWidgets_.clear();
@@ -385,6 +627,7 @@ void PreviewPainWidget::paneRemoved(PreviewView& pane) {
         return;
     pane.contentView = nullptr;
     pane.setRedisplay({});
+    pane.setEventMonitorHook({});
     delete *it;
     paneWidgets_.erase(it);
 }

@@ -23,6 +23,8 @@ class PreviewPaneWidget : public QWidget {
 public:
     PreviewPaneWidget(PreviewView& pane, QWidget* parent);
 
+    ~PreviewPaneWidget() override;
+
     PreviewView& pane() { return pane_; }
     // Shows the pane's current image, sizes and scroll position and repaints the overlays.
     void refresh();
@@ -34,11 +36,17 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     class Overlay;
     class CropView;
+    class EventMonitor;
+    class RatingBackgroundView;
+    class UpdatePreviewButton;
     void pointerChanged();
+    void setEventMonitorInstalled(bool installed);
 
     PreviewView& pane_;
     CustomScrollView* scrollView_;
@@ -46,8 +54,15 @@ private:
     CImageView* imageView_;
     CropView* cropView_;
     Overlay* overlay_;
+    RatingBackgroundView* ratingStrip_;
+    UpdatePreviewButton* updatePreviewButton_;
+    EventMonitor* monitor_ = nullptr;
     QPointF lastGlobal_;
 };
+
+// The update-preview button's picture for a size: the left cap, the middle repeated, the right cap
+// ("APPLY_D_*" for state 1, "APPLY_N_*" otherwise), each scaled to the height.
+QImage createUpdatePreviewButtonBackgroundImage(const QSize& size, int state);
 
 class PreviewPainWidget : public QWidget, public PreviewPainHost {
     Q_OBJECT

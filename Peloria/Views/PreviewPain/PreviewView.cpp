@@ -365,6 +365,7 @@ void PreviewView::setPixelShiftFrameCount(int64_t frame, int64_t total) {
 void PreviewView::setRatingState(int64_t rating, int64_t ovRating) {
     overlays_.rating = EffectiveRating(rating, ovRating);
     overlays_.ovRating = ovRating;
+    overlays_.ratingStar1On = overlays_.rating == 1;
 }
 
 void PreviewView::setDisplayInformationHidden(bool hidden) {
@@ -463,10 +464,15 @@ void PreviewView::cropSetUp() {
 void PreviewView::addEventMonitor() {
     removeEventMonitor();
     eventMonitorsInstalled_ = true;
+    if (monitorHook_)
+        monitorHook_(true);
 }
 
 void PreviewView::removeEventMonitor() {
+    const bool installed = eventMonitorsInstalled_;
     eventMonitorsInstalled_ = false;
+    if (installed && monitorHook_)
+        monitorHook_(false);
 }
 
 bool PreviewView::monitorKeyDown(const PreviewEvent& event) {

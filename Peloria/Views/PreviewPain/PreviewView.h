@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "PreviewCoreServices.h"
 #include "PreviewGeometry.h"
@@ -20,6 +21,8 @@
 
 class PLRFileInfo;
 class PLRImageInfo;
+class QAction;
+class QMenu;
 class QWidget;
 
 // What the pane's overlay controls show; hidden flags as the controls' own.
@@ -42,6 +45,41 @@ struct PreviewOverlays {
     QImage areaNumberImage;
     bool activeBarHidden = true;
     bool activeBorderHidden = true;
+    bool updatePreviewButtonHidden = true;
+    // The button's frame in the content view (y up); its x follows the content view's width.
+    PreviewRect updatePreviewButtonFrame{0.0, 27.0, 0.0, 28.0};
+    bool ratingStar1On = false; // the single-star button flips on every click
+};
+
+// The update-preview button's frame for a caption width: the caption plus 60 points, rounded up,
+// centred in the superview at y 27.
+PreviewRect UpdatePreviewButtonFrame(double captionWidth, const PreviewRect& current, double superviewWidth);
+
+// The pane's context menu as it opens: the titles and check marks by tag, and the rating submenu.
+enum PreviewMenuTag : int32_t {
+    kPreviewMenuCopyProfile = 1,
+    kPreviewMenuPasteProfile = 2,
+    kPreviewMenuConvert = 3,
+    kPreviewMenuSaveCopy = 4,
+    kPreviewMenuDelete = 5,
+    kPreviewMenuOpenFolder = 6,
+    kPreviewMenuOpenFiles = 7,
+    kPreviewMenuSetRating = 8,
+    kPreviewMenuShowFilename = 9,
+    kPreviewMenuCopyToCustomSettings = 10,
+    kPreviewMenuCustomSeparator = 11,
+    kPreviewMenuUpdatePreview = 12,
+    kPreviewMenuUpdateSeparator = 13,
+};
+struct PreviewMenuItem {
+    int32_t tag = 0;
+    std::string title; // empty for a separator
+    bool checked = false;
+};
+struct PreviewMenuModel {
+    std::vector<PreviewMenuItem> items;
+    // Positions 0 to 8: rate 5 down to 0, a separator, decrease, increase.
+    std::vector<PreviewMenuItem> ratingItems;
 };
 
 // The stars' rating of a file's rating and maker rating: the rating unless it is -1, then -1 for a
@@ -94,6 +132,24 @@ public:
     void setRatingState(int64_t rating, int64_t ovRating);
     void setDisplayInformationHidden(bool hidden);
     const PreviewOverlays& overlays() const { return overlays_; }
+    void setUpdatePreviewButtonHidden(bool hidden) { overlays_.updatePreviewButtonHidden = hidden; }
+    // The caption's width as drawn; sets the button's frame in a superview of that width.
+    void setUpdatePreviewButtonTextAttributes(double captionWidth, double superviewWidth);
+    void onPushUpdatePreview();
+    // A star button of the rating strip (its tag is its star count).
+    void onClickStar(int64_t tag);
+
+    // --- Context menu -------------------------------------------------------------------------
+    // Titles and check marks, or nothing when the menu closes at once.
+    std::optional<PreviewMenuModel> menuWillOpen() const;
+    // Lets the main window enable and hide the items of the built menu by tag.
+    void setMenuState(QMenu* menu);
+    // The open-with items for the pane's file.
+    QList<QAction*> applications();
+    // The chosen item's message.
+    void doMenuAction(int32_t tag);
+    void doSetRating(int64_t rating);
+    void doChangeRating(int64_t tag);
 
     // --- Action modes -------------------------------------------------------------------------
     void setActionMode(PreviewActionMode mode);
@@ -108,6 +164,8 @@ public:
     void addEventMonitor();
     void removeEventMonitor();
     bool hasEventMonitors() const { return eventMonitorsInstalled_; }
+    // Installs (true) or removes (false) the application-wide filter that feeds the monitors.
+    void setEventMonitorHook(std::function<void(bool)> hook) { monitorHook_ = std::move(hook); }
     // What the monitors do with an application event; false swallows it. The mouse-up point is in
     // the content view's coordinates.
     bool monitorKeyDown(const PreviewEvent& event);
@@ -140,7 +198,7 @@ public:
     void delegatePreviewViewContentViewMouseUp(const PreviewEvent& event) override;
     void delegatePreviewViewContentViewMouseMoved(const PreviewEvent& event) override;
     void delegatePreviewViewContentViewMouseDragged(const PreviewEvent& event) override;
-    void delegatePreviewViewContentViewLayout() override {}
+    void delegatePreviewViewContentViewLayout() override;
     void delegatePreviewViewContentSetMouseCursor(QuadPoint pointInWindow) override {
         setCropCursor(pointInWindow);
     }
@@ -232,5 +290,6 @@ private:
     bool eventMonitorsInstalled_ = false;
     std::function<void(PreviewView&)> clipObserver_;
     std::function<void()> redisplay_;
+    std::function<void(bool)> monitorHook_;
     PreviewViewContentView content_;
 };
