@@ -13,6 +13,7 @@
 #include "FileController.h"
 #include "ImageController.h"
 #include "PLRFileInfo.h"
+#include "PLRImageInfo.h"
 #include "PreferenceConfig.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
@@ -178,6 +179,41 @@ TEST(PreviewOverlays, LayoutCarriesTheCropFrameOnlyInCropModes) {
     g.cropScreenRect = {1, 2, 3, 4};
     pane.delegatePreviewViewContentViewLayout();
     EXPECT_EQ(g.cropScreenRect, (PreviewRect{1, 2, 3, 4}));
+}
+
+TEST(PreviewOverlays, SlideOnlyForTheMarkedFileAndNotForACameraPreview) {
+    struct Case {
+        const char* name;
+        const char* target;
+        int64_t direction;
+        int32_t fileType;
+        bool camera;
+        bool embedded;
+        std::optional<int> slide;
+    };
+    const Case cases[] = {
+        {"left", "F0", 0, PLR_FILE_JPEG, false, false, 0},
+        {"right", "F0", 1, PLR_FILE_JPEG, false, false, 1},
+        {"none", "F0", 2, PLR_FILE_JPEG, false, false, std::nullopt},
+        {"otherFile", "F9", 0, PLR_FILE_JPEG, false, false, std::nullopt},
+        {"developedOrw", "F0", 1, PLR_FILE_ORW, true, false, std::nullopt},
+        {"embeddedOrw", "F0", 1, PLR_FILE_ORW, true, true, 1},
+        {"orwWithoutCamera", "F0", 0, PLR_FILE_ORW, false, false, 0},
+    };
+    for (const Case& k : cases) {
+        OverlayRig rig;
+        rig.services.isCameraConnected = [&k] { return k.camera; };
+        rig.pane->setCurrentfileID("F0");
+        rig.pane->setImageViewSlideDirection(k.direction, k.target);
+        PLRFileInfo info;
+        info.m_fileType = k.fileType;
+        PLRImageInfo image;
+        image.m_embeddedPreview = k.embedded ? 1 : 0;
+        rig.pane->setSlideImage(&image, &info, QImage(4, 3, QImage::Format_RGB32));
+        EXPECT_EQ(rig.pane->takePendingSlide(), k.slide) << k.name;
+        EXPECT_EQ(rig.pane->slideTargetFileID.empty(), std::string(k.target) == "F0") << k.name;
+        EXPECT_FALSE(rig.pane->takePendingSlide().has_value());
+    }
 }
 
 TEST(PreviewOverlays, MonitorsTakeKeysFromAnyWidgetOnlyWhileInstalled) {

@@ -5,6 +5,7 @@
 #include "ImageController.h"
 #include "MainController.h"
 #include "PreferenceController.h"
+#include "ThreadObserveCamera.h"
 #include "Views/RawSettingPain/MainThreadTimers.h"
 
 int64_t PreviewCoreServices::InformationDisplayMode() const {
@@ -24,6 +25,10 @@ PreviewCoreServices PreviewCoreServicesOf(MainController& controller, Dispatcher
     };
     services.image = [](const std::string& name) { return UIUtility::image(name); };
     services.timers = std::make_shared<QtMainThreadTimers>();
+    services.isCameraConnected = [&controller] {
+        ThreadObserveCamera* camera = controller.GetThreadObserveCamera();
+        return camera != nullptr && camera->isConnected();
+    };
     return services;
 }
 

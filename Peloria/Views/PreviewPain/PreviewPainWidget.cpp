@@ -27,6 +27,7 @@
 namespace {
 
 constexpr int kArrangeMilliseconds = 200;
+constexpr int kSlideMilliseconds = 150;
 constexpr double kMultiRawLabelOffset = 8.0;
 const QColor kGrey128(128, 128, 128);
 const QColor kActiveColor(0x1f, 0xeb, 0xcc);
@@ -395,7 +396,17 @@ void PreviewPaneWidget::refresh() {
     document_->resize(static_cast<int>(std::lround(g.documentFrame.width)),
                       static_cast<int>(std::lround(g.documentFrame.height)));
     imageView_->setImage(pane_.shownImage());
-    imageView_->setGeometry(FlippedRect(g.imageViewFrame, g.documentFrame.height));
+    const QRect imageRect = FlippedRect(g.imageViewFrame, g.documentFrame.height);
+    imageView_->setGeometry(imageRect);
+    if (const std::optional<int> side = pane_.takePendingSlide()) {
+        // A push of 0.15 s from the left or the right.
+        auto* slide = new QPropertyAnimation(imageView_, "pos", imageView_);
+        slide->setDuration(kSlideMilliseconds);
+        const int offset = *side == 0 ? -imageRect.width() : imageRect.width();
+        slide->setStartValue(imageRect.topLeft() + QPoint(offset, 0));
+        slide->setEndValue(imageRect.topLeft());
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
+    }
     // While crop or rotation is active the turned image is painted instead.
     imageView_->setVisible(!pane_.shownImage().isNull() && !g.rotateView);
     scrollView_->setIsCropMode(pane_.scrollViewCropMode);

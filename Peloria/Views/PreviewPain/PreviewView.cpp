@@ -195,8 +195,8 @@ void PreviewView::setImageData(PLRImageInfo* image, const std::string& fileID) {
                        factor);
 }
 
-void PreviewView::setEnableImage(PLRImageInfo* /*image*/, PLRFileInfo* /*fileInfo*/, const QImage& decoded) {
-    setShownImage(decoded);
+void PreviewView::setEnableImage(PLRImageInfo* image, PLRFileInfo* fileInfo, const QImage& decoded) {
+    setSlideImage(image, fileInfo, decoded);
     overlays_.unsupportWarningHidden = true;
     isShowEnableImage_ = !decoded.isNull();
 }
@@ -260,10 +260,30 @@ void PreviewView::setUnsupportWarning(PLRImageInfo* /*image*/, const std::string
     if (PLRFileInfo* info = services_.files != nullptr ? services_.files->GetFileInfo(fileID) : nullptr) {
         showFileDetails(info);
         showRatingStrip(info);
+        setSlideImage(nullptr, info, {});
         info->Release();
     }
     overlays_.unsupportWarningHidden = false;
     isShowEnableImage_ = false;
+}
+
+void PreviewView::setImageViewSlideDirection(int64_t direction, const std::string& fileID) {
+    slideDirection = direction;
+    slideTargetFileID = fileID;
+}
+
+void PreviewView::setSlideImage(PLRImageInfo* image, PLRFileInfo* fileInfo, const QImage& shown) {
+    pendingSlide_.reset();
+    if (currentfileID() == slideTargetFileID) {
+        // A preview the camera developed replaces the file's own image in place.
+        const bool developed = fileInfo != nullptr && fileInfo->m_fileType == PLR_FILE_ORW &&
+                               services_.isCameraConnected && services_.isCameraConnected() &&
+                               (image == nullptr || image->m_embeddedPreview == 0);
+        if (!developed && slideDirection != 2)
+            pendingSlide_ = slideDirection == 0 ? 0 : 1;
+        slideTargetFileID.clear();
+    }
+    setShownImage(shown);
 }
 
 void PreviewView::clearImageData() {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,12 @@ public:
     void setThumbnailImageData(PLRImageInfo* image, const std::string& fileID);
     void setEnableImage(PLRImageInfo* image, PLRFileInfo* fileInfo, const QImage& decoded);
     void setUnsupportWarning(PLRImageInfo* image, const std::string& fileID);
+    // The next display of that file slides in: 0 from the left, 1 from the right, 2 not at all.
+    void setImageViewSlideDirection(int64_t direction, const std::string& fileID);
+    // Shows the image in place of the current one, sliding when asked.
+    void setSlideImage(PLRImageInfo* image, PLRFileInfo* fileInfo, const QImage& shown);
+    // The side the last new image slides in from (0 left, 1 right), taken once by the widget.
+    std::optional<int> takePendingSlide() { return std::exchange(pendingSlide_, std::nullopt); }
     void clearImageData();
     std::string currentfileID() const;
     void setCurrentfileID(const std::string& fileID);
@@ -291,5 +298,6 @@ private:
     std::function<void(PreviewView&)> clipObserver_;
     std::function<void()> redisplay_;
     std::function<void(bool)> monitorHook_;
+    std::optional<int> pendingSlide_;
     PreviewViewContentView content_;
 };
