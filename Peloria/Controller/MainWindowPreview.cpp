@@ -54,6 +54,11 @@ bool MainWindowPreviewPane::isShowEnableImage() const {
     return pane != nullptr && pane->isShowEnableImage();
 }
 
+bool MainWindowPreviewPane::isUpdatePreviewButtonHidden() const {
+    PreviewView* pane = m_widget.container().getActivePreview();
+    return pane == nullptr || pane->overlays().updatePreviewButtonHidden;
+}
+
 // --- The toolbar ----------------------------------------------------------------------------------
 
 void MainWindowPreviewPane::setPreviewActionMode(int32_t mode) {

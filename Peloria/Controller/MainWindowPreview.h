@@ -37,7 +37,7 @@ public:
     std::string activePreviewFileID() const override;
     int32_t activePreviewActionMode() const override { return m_actionMode; }
     bool isShowEnableImage() const override;
-    bool isUpdatePreviewButtonHidden() const override { return true; }
+    bool isUpdatePreviewButtonHidden() const override;
     void setPreviewIndicatorHidden(int32_t, bool) override {}
     // The toolbar, once the window has made it.
     void setToolbar(ToolbarView* toolbar) { m_toolbar = toolbar; }

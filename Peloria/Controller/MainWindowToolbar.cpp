@@ -63,11 +63,9 @@ void MainWindowToolbar::didSelectPreviewActionMode(const std::string& identifier
 }
 
 void MainWindowToolbar::didChangePreviewPainCropMode() {
-    // The button turns itself over on a click.
-    const bool on = !m_toolbar->controls().cropBtn.on;
-    m_toolbar->setCropMode(on);
+    // The click asks for the other state; the crop commands show it through the action mode.
     if (m_services.cropModeChanged)
-        m_services.cropModeChanged(on);
+        m_services.cropModeChanged(!m_toolbar->controls().cropBtn.on);
 }
 
 void MainWindowToolbar::onCropStyle(int32_t index) {

@@ -32,11 +32,6 @@ constexpr double kMultiRawLabelOffset = 8.0;
 const QColor kGrey128(128, 128, 128);
 const QColor kActiveColor(0x1f, 0xeb, 0xcc);
 
-QRect FlippedRect(const PreviewRect& r, double height) {
-    return QRect(static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(height - r.y - r.height)),
-                 static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height)));
-}
-
 void DrawShadowedText(QPainter& p, const QRect& rect, const QString& text) {
     QString shown = p.fontMetrics().elidedText(text, Qt::ElideMiddle, rect.width());
     p.setPen(QColor(0, 0, 0, 128));
@@ -343,6 +338,11 @@ private:
     QImage normal_;
     QImage pressed_;
 };
+
+QRect FlippedRect(const PreviewRect& r, double height) {
+    return QRect(static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(height - r.y - r.height)),
+                 static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height)));
+}
 
 PreviewPaneWidget::PreviewPaneWidget(PreviewView& pane, QWidget* parent) : QWidget(parent), pane_(pane) {
     scrollView_ = new CustomScrollView(this);

@@ -13,6 +13,10 @@
 #include "PreviewPainView.h"
 
 class CImageView;
+
+// A frame given y up in a parent of that height, as Qt places it (y down, whole points).
+QRect FlippedRect(const PreviewRect& r, double height);
+
 class CustomScrollView;
 class PreviewView;
 class QParallelAnimationGroup;

@@ -13,16 +13,12 @@
 #include <cmath>
 
 #include "Common/UIUtility.h"
+#include "PreviewPainWidget.h"
 
 namespace {
 
 // The slider moves in tenths of a degree.
 constexpr double kSliderSteps = 10.0;
-
-QRect FlippedRect(const PreviewRect& r, double height) {
-    return QRect(static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(height - r.y - r.height)),
-                 static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height)));
-}
 
 QToolButton* MakeButton(QToolButton* button, const QString& caption, const char* picture = nullptr) {
     button->setCheckable(true);
