@@ -3,6 +3,8 @@
 // a picture of the toolbar over the preview in crop mode.
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -130,6 +132,47 @@ TEST(PreviewCropFlow, RatioFrameCornerDragTurnAndReturn) {
     pane.monitorKeyDown(enter);
     EXPECT_EQ(messages.sent, (std::vector<std::string>{"enter", "confirm"}));
     EXPECT_EQ(messages.confirmed, area);
+}
+
+TEST(PreviewCropFlowWidget, MouseEventsOfTheWidgetResizeTheFrame) {
+    uitest::WidgetApp();
+    CropRig rig;
+    PreviewPainWidget widget(rig.services);
+    widget.resize(400, 300);
+    widget.show();
+    PreviewPainView& container = widget.container();
+    container.setSplitMode(0);
+    container.setActivePreviewIndex(0);
+    PreviewView& pane = *container.getPreviewAtIndex(0);
+    pane.geometry().setImage({4000, 3000}, 1.0);
+    pane.setCurrentfileID("F0");
+    container.setActionMode(kPreviewActionCropInitial);
+    widget.refreshPanes();
+    PreviewPaneWidget* paneWidget = widget.paneWidget(0);
+    ASSERT_NE(paneWidget, nullptr);
+    QWidget* viewport = paneWidget->findChild<QScrollArea*>()->viewport();
+    PreviewGeometry& g = pane.geometry();
+    const PreviewRect frame = g.convertScreenScaleFrame();
+    // The frame's bottom-right corner, y turned down for Qt.
+    const QPointF corner(frame.maxX() - 2 - g.clipBounds.x, paneWidget->height() - (frame.minY() + 2 - g.clipBounds.y));
+    const auto send = [viewport](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &event);
+    };
+    send(QEvent::MouseMove, corner, Qt::NoButton);
+    EXPECT_EQ(pane.content().cropCursorType, kCropCursorBottomRight);
+    EXPECT_EQ(viewport->parentWidget()->parentWidget()->cursor().shape(), Qt::BitmapCursor);
+    send(QEvent::MouseButtonPress, corner, Qt::LeftButton);
+    for (int step = 10; step <= 60; step += 10)
+        send(QEvent::MouseMove, corner + QPointF(-step, -step), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, corner + QPointF(-60, -60), Qt::NoButton);
+    EXPECT_EQ(pane.actionMode(), kPreviewActionCropAdjusted);
+    const PreviewRect area = pane.getCropArea();
+    EXPECT_LT(area.width, 4000 - 100);
+    EXPECT_NEAR(area.width / area.height, 16.0 / 9.0, 0.01);
+    // Dragged up on screen: the frame's bottom edge rose, its top stayed.
+    EXPECT_NEAR(area.y, 375, 1.0);
 }
 
 TEST(PreviewCropFlowPicture, ToolbarOverThePreviewInCropMode) {
