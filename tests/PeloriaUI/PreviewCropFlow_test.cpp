@@ -154,10 +154,11 @@ TEST(PreviewCropFlowWidget, MouseEventsOfTheWidgetResizeTheFrame) {
     PreviewGeometry& g = pane.geometry();
     const PreviewRect frame = g.convertScreenScaleFrame();
     // The frame's bottom-right corner, y turned down for Qt.
-    const QPointF corner(frame.maxX() - 2 - g.clipBounds.x, paneWidget->height() - (frame.minY() + 2 - g.clipBounds.y));
+    const QPointF corner(frame.maxX() - 2 - g.clipBounds.x,
+                         paneWidget->height() - (frame.minY() + 2 - g.clipBounds.y));
     const auto send = [viewport](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, viewport->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                          buttons, Qt::NoModifier);
+        QMouseEvent event(type, at, viewport->mapToGlobal(at),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
         QCoreApplication::sendEvent(viewport, &event);
     };
     send(QEvent::MouseMove, corner, Qt::NoButton);

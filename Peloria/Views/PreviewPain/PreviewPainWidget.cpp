@@ -258,13 +258,11 @@ public:
             });
             stars_[tag] = star;
         }
+        stars_[0]->setIcon(QIcon(QPixmap::fromImage(UIUtility::image("STAR_DOT_P"))));
     }
     void show(const PreviewOverlays& o) {
-        stars_[0]->setIcon(QIcon(QPixmap::fromImage(UIUtility::image("STAR_DOT_P"))));
-        const QIcon on(QPixmap::fromImage(UIUtility::image("STAR_ON_P")));
-        const QIcon off(QPixmap::fromImage(UIUtility::image("STAR_OFF_P")));
         for (int k = 1; k <= 5; ++k)
-            stars_[k]->setIcon(o.rating >= k ? on : off);
+            stars_[k]->setIcon(o.rating >= k ? on_ : off_);
     }
 
 protected:
@@ -276,6 +274,8 @@ protected:
 private:
     PreviewPaneWidget& owner_;
     QToolButton* stars_[6] = {};
+    const QIcon on_{QPixmap::fromImage(UIUtility::image("STAR_ON_P"))};
+    const QIcon off_{QPixmap::fromImage(UIUtility::image("STAR_OFF_P"))};
 };
 
 QImage createUpdatePreviewButtonBackgroundImage(const QSize& size, int state) {
@@ -515,21 +515,28 @@ QCursor PreviewPaneWidget::shownCursor() const {
                            at.imag() >= r.minY() && at.imag() < r.maxY());
     if (!inside)
         return QCursor(Qt::ArrowCursor);
-    switch (state.shape.kind) {
+    if (state.shape == cursorShape_)
+        return cursor_;
+    cursorShape_ = state.shape;
+    cursor_ = cursorFor(state.shape);
+    return cursor_;
+}
+
+QCursor PreviewPaneWidget::cursorFor(const PreviewCursorShape& shape) {
+    switch (shape.kind) {
     case PreviewCursorShape::Kind::OpenHand:
         return QCursor(Qt::OpenHandCursor);
     case PreviewCursorShape::Kind::ClosedHand:
         return QCursor(Qt::ClosedHandCursor);
     case PreviewCursorShape::Kind::Picture: {
-        QImage picture = UIUtility::image(state.shape.imageName);
+        QImage picture = UIUtility::image(shape.imageName);
         if (picture.isNull())
             return QCursor(Qt::CrossCursor);
-        if (state.shape.size.width > 0.0)
-            picture = picture.scaled(static_cast<int>(state.shape.size.width),
-                                     static_cast<int>(state.shape.size.height), Qt::IgnoreAspectRatio,
-                                     Qt::SmoothTransformation);
-        return QCursor(QPixmap::fromImage(picture), static_cast<int>(state.shape.hotSpot.real()),
-                       static_cast<int>(state.shape.hotSpot.imag()));
+        if (shape.size.width > 0.0)
+            picture = picture.scaled(static_cast<int>(shape.size.width), static_cast<int>(shape.size.height),
+                                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return QCursor(QPixmap::fromImage(picture), static_cast<int>(shape.hotSpot.real()),
+                       static_cast<int>(shape.hotSpot.imag()));
     }
     case PreviewCursorShape::Kind::Arrow:
         break;

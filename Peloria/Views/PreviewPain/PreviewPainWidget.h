@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PreviewPainView.h"
+#include "PreviewViewContentView.h"
 
 class CImageView;
 
@@ -51,6 +52,7 @@ private:
     class UpdatePreviewButton;
     void pointerChanged();
     void setEventMonitorInstalled(bool installed);
+    static QCursor cursorFor(const PreviewCursorShape& shape);
 
     PreviewView& pane_;
     CustomScrollView* scrollView_;
@@ -62,6 +64,9 @@ private:
     UpdatePreviewButton* updatePreviewButton_;
     EventMonitor* monitor_ = nullptr;
     QPointF lastGlobal_;
+    // The last cursor made, kept while the pane's choice stays the same.
+    mutable PreviewCursorShape cursorShape_;
+    mutable QCursor cursor_;
 };
 
 // The update-preview button's picture for a size: the left cap, the middle repeated, the right cap
