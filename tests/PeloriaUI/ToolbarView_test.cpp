@@ -6,10 +6,17 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSlider>
+
 #include "DialogTestSupport.h"
 #include "PreferenceConfig.h"
 #include "RawSettingFakes.h"
 #include "Views/PreviewPain/ToolbarView.h"
+#include "Views/PreviewPain/ToolbarViewWidget.h"
+#include "WidgetTestSupport.h"
 
 namespace {
 
@@ -317,6 +324,72 @@ TEST_F(ToolbarViewTest, DynamicToolTipsHideUnderTheRotationGroup) {
               "Actual Pixels");
     toolbar.setPreviewActionMode(kPreviewActionMove);
     EXPECT_EQ(toolbar.stringForToolTip(inZoomIn), "Zoom In");
+}
+
+} // namespace
+
+namespace {
+
+struct RecordingTarget : ToolbarViewTarget {
+    std::vector<std::string> calls;
+    void didSelectPreviewPainSplitMode(int32_t mode) override {
+        calls.push_back("split " + std::to_string(mode));
+    }
+    void didSelectPreviewActionMode(const std::string& identifier) override {
+        calls.push_back("tool " + identifier);
+    }
+    void didChangePreviewPainCropMode() override { calls.push_back("crop"); }
+    void onCropStyle(int32_t index) override { calls.push_back("style " + std::to_string(index)); }
+    void onRotate90() override { calls.push_back("rotate90"); }
+    void didChangePreviewPainRotateArbitaryMode() override { calls.push_back("arbitrary"); }
+    void onViewScale(int32_t stepId) override { calls.push_back("scale " + std::to_string(stepId)); }
+};
+
+void Type(QWidget* field, const QString& text) {
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(field, &press);
+    }
+}
+
+TEST_F(ToolbarViewTest, WidgetRoutesClicksFieldsAndSlider) {
+    uitest::WidgetApp();
+    ToolbarViewWidget widget(toolbar);
+    RecordingTarget target;
+    widget.setTarget(&target);
+    widget.resize(960, 36);
+    toolbar.setPreviewActionMode(kPreviewActionCropInitial);
+    toolbar.setCropStyle(1);
+
+    // The tools are disabled in crop mode.
+    static_cast<QAbstractButton*>(widget.control(c().zoomOutBtn))->click();
+    static_cast<QAbstractButton*>(widget.control(c().singlePageBtn))->click();
+    static_cast<QAbstractButton*>(widget.control(c().Rotate90Btn))->click();
+    static_cast<QAbstractButton*>(widget.control(c().dotByDotBtn))->click();
+    EXPECT_EQ(target.calls, (std::vector<std::string>{"split 0", "rotate90", "scale 4"}));
+
+    auto* angle = static_cast<QLineEdit*>(widget.control(c().AngleValueTxt));
+    angle->selectAll();
+    Type(angle, "7.5");
+    EXPECT_EQ(c().AngleValueTxt.text, "7.5");
+    EXPECT_TRUE(toolbar.isChangedRoteteValue());
+    Type(angle, "x");
+    EXPECT_EQ(angle->text(), "0.0");
+
+    auto* slider = static_cast<QSlider*>(widget.control(c().AngleSlider));
+    // The typed angle still waits: the slider drops it and marks no burst start.
+    slider->setValue(125);
+    EXPECT_EQ(delegate.messages.back(), "Slider 12.5");
+    EXPECT_EQ(angle->text(), "12.5");
+
+    auto* ratio = static_cast<QLineEdit*>(widget.control(c().cropRatioWValue));
+    ratio->selectAll();
+    Type(ratio, "5");
+    EXPECT_EQ(static_cast<int64_t>(config.CropRatioWidth), 5);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(ratio, &enter);
+    EXPECT_EQ(delegate.messages.back(), "Ratio");
+    EXPECT_FALSE(toolbar.isChangedRatioValue());
 }
 
 } // namespace
