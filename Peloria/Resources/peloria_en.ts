@@ -1345,6 +1345,14 @@ Read the folder again?</translation>
         <source>PREFERENCE_TITLE</source>
         <translation>Preferences</translation>
     </message>
+    <message id="PREVIEW_MARK_AFTER">
+        <source>PREVIEW_MARK_AFTER</source>
+        <translation>After</translation>
+    </message>
+    <message id="PREVIEW_MARK_BEFORE">
+        <source>PREVIEW_MARK_BEFORE</source>
+        <translation>Before</translation>
+    </message>
     <message id="RAW_DELETE_MSG">
         <source>RAW_DELETE_MSG</source>
         <translation>“%1” is a RAW file. Move it to the Trash as well?</translation>

@@ -167,6 +167,16 @@ protected:
         if (!o.pixelShiftHidden && !o.pixelShiftText.empty())
             DrawShadowedText(p, QRect(static_cast<int>(x), 28, width() / 2, 20),
                              QString::fromStdString(o.pixelShiftText));
+        if (!o.beforeMarkHidden || !o.afterMarkHidden) {
+            const QString mark =
+                Localizer::text(o.beforeMarkHidden ? "PREVIEW_MARK_AFTER" : "PREVIEW_MARK_BEFORE");
+            const QRect tag(width() - 90, 8, 80, 20);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 128));
+            p.drawRoundedRect(tag, 4, 4);
+            p.setPen(Qt::white);
+            p.drawText(tag, Qt::AlignCenter, mark);
+        }
         if (!o.areaNumberHidden && !o.areaNumberImage.isNull())
             p.drawImage(QPointF(width() - o.areaNumberImage.width() - 10.0, 10.0), o.areaNumberImage);
         if (!o.imgErrorHidden) {
