@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Common/Localizer.h"
+#include "Platform/Platform.h"
 #include "Dispatcher.h"
 #include "ImageController.h"
 #include "PLRImageInfo.h"
@@ -41,18 +42,21 @@ class PreviewSplitScreenshot : public ControllerTest {
 protected:
     void SetUp() override {
         ScreenApp();
-        // The texts come from the build's resources, not from the core's test folder.
-        static const bool texts = [] {
-            const char* resources = std::getenv("PELORIA_RESOURCES");
-            const std::string kept = resources != nullptr ? resources : "";
-            unsetenv("PELORIA_RESOURCES");
-            const bool installed = Localizer::Install();
-            if (resources != nullptr)
-                setenv("PELORIA_RESOURCES", kept.c_str(), 1);
-            return installed;
-        }();
+        // The texts and pictures come from the build's resources, not from the core's test folder.
+        const char* resources = std::getenv("PELORIA_RESOURCES");
+        const std::string kept = resources != nullptr ? resources : "";
+        unsetenv("PELORIA_RESOURCES");
+        built = Platform::ResourcesFolder();
+        static const bool texts = Localizer::Install();
+        if (resources != nullptr)
+            setenv("PELORIA_RESOURCES", kept.c_str(), 1);
         EXPECT_TRUE(texts);
         ControllerTest::SetUp();
+        std::error_code ec;
+        std::filesystem::copy(
+            std::filesystem::path(built) / "images",
+            std::filesystem::path(Platform::ResourcesFolder()) / "images",
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing, ec);
     }
     // The camera's development of the file in the slot; its decode for the comparison.
     QImage Develop(const std::string& fileID, int32_t slot) {
@@ -74,6 +78,7 @@ protected:
     }
 
     QtDispatcher dispatcher{2};
+    std::string built;
 };
 
 // A point inside a patch of the image (not the exact centre, which lies on a patch edge) shows the
@@ -127,6 +132,7 @@ TEST_F(PreviewSplitScreenshot, TwoDevelopedFilesThenBeforeAndAfter) {
         ExpectShows(split, *widget.paneWidget(i), *developed[i]);
         EXPECT_FALSE(pane->overlays().areaNumberHidden);
         EXPECT_EQ(pane->overlays().areaNumberImageName, "PREVIEW_AREA" + std::to_string(i + 1));
+        EXPECT_FALSE(pane->overlays().areaNumberImage.isNull());
         EXPECT_EQ(pane->overlays().fileName, files[i]);
         EXPECT_EQ(pane->overlays().activeBarHidden, i != 0);
     }
