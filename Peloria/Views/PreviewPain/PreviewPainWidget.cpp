@@ -256,6 +256,8 @@ class PreviewPaneWidget::RatingBackgroundView : public QWidget {
 public:
     static constexpr int kStar = 18;
     RatingBackgroundView(PreviewPaneWidget& owner) : QWidget(&owner), owner_(owner) {
+        // Over the strip the arrow shows, whatever the pane chose.
+        setCursor(Qt::ArrowCursor);
         resize(6 * kStar, kStar + 4);
         for (int tag = 0; tag <= 5; ++tag) {
             auto* star = new QToolButton(this);
@@ -317,6 +319,7 @@ class PreviewPaneWidget::UpdatePreviewButton : public QPushButton {
 public:
     static constexpr int kHeight = 28;
     UpdatePreviewButton(PreviewPaneWidget& owner) : QPushButton(&owner), owner_(owner) {
+        setCursor(Qt::ArrowCursor);
         setFlat(true);
         QFont font = this->font();
         font.setPointSizeF(16.0);
