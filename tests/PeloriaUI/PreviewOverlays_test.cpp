@@ -35,7 +35,13 @@ struct OverlayMessages : PreviewViewDelegate {
         sent.push_back(increase ? "increase" : "decrease");
     }
     void delegatePreviewViewLayout(PreviewView*) override { sent.push_back("layout"); }
-    void delegatePreviewViewAbortCropMode(PreviewView*) override { sent.push_back("abortCrop"); }
+    void delegatePreviewViewAbortCropMode(PreviewView* pane) override {
+        sent.push_back("abortCrop");
+        // The main window leaves crop mode, which removes the monitors that brought the key.
+        if (leaveCropOnAbort)
+            pane->removeEventMonitor();
+    }
+    bool leaveCropOnAbort = false;
 };
 
 struct OverlayRig {
@@ -245,6 +251,17 @@ TEST(PreviewOverlays, MonitorsTakeKeysFromAnyWidgetOnlyWhileInstalled) {
     QKeyEvent escape3(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(field, &escape3);
     EXPECT_EQ(rig.messages.sent.size(), 1u);
+
+    // Handling the key may remove the monitors that are handling it.
+    rig.messages.leaveCropOnAbort = true;
+    rig.pane->addEventMonitor();
+    QKeyEvent escape4(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(field, &escape4);
+    EXPECT_EQ(rig.messages.sent.size(), 2u);
+    EXPECT_FALSE(rig.pane->hasEventMonitors());
+    QKeyEvent escape5(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(field, &escape5);
+    EXPECT_EQ(rig.messages.sent.size(), 2u);
 }
 
 } // namespace

@@ -196,8 +196,37 @@ public:
     explicit EventMonitor(PreviewPaneWidget& owner) : owner_(owner) { qApp->installEventFilter(this); }
     ~EventMonitor() override { qApp->removeEventFilter(this); }
 
+    // Removes the monitor; one that is handling an event (whose handling may end crop mode and so
+    // remove it) goes when that handling is done.
+    static void Drop(EventMonitor* monitor) {
+        if (monitor == nullptr)
+            return;
+        qApp->removeEventFilter(monitor);
+        if (monitor->depth_ > 0)
+            monitor->dropped_ = true;
+        else
+            delete monitor;
+    }
+
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
+        // A modal loop run by the handling may bring events here again.
+        ++depth_;
+        const bool swallow = handle(event);
+        --depth_;
+        if (dropped_) {
+            if (depth_ == 0)
+                delete this;
+            return swallow;
+        }
+        if (changed_)
+            owner_.pointerChanged();
+        return swallow;
+    }
+
+private:
+    bool handle(QEvent* event) {
+        changed_ = false;
         const QEvent::Type type = event->type();
         if (type != QEvent::KeyPress && type != QEvent::MouseButtonRelease)
             return false;
@@ -235,11 +264,10 @@ protected:
             e.locationInWindow = owner_.toContent(&owner_, local);
             pane.monitorMouseUp(e, e.locationInWindow);
         }
-        owner_.pointerChanged();
+        changed_ = true;
         return swallowed_;
     }
 
-private:
     // Key codes of the monitors' table.
     static constexpr int kKeyReturn = 36;
     static constexpr int kKeyEnter = 76;
@@ -248,6 +276,9 @@ private:
     const QInputEvent* lastEvent_ = nullptr;
     quint64 lastTimestamp_ = 0;
     bool swallowed_ = false;
+    bool changed_ = false;
+    int depth_ = 0;
+    bool dropped_ = false;
 };
 
 // The rating strip: the zero-star button and five stars; over it the content view leaves the
@@ -451,7 +482,7 @@ PreviewPaneWidget::~PreviewPaneWidget() {
 }
 
 void PreviewPaneWidget::setEventMonitorInstalled(bool installed) {
-    delete monitor_;
+    EventMonitor::Drop(monitor_);
     monitor_ = installed ? new EventMonitor(*this) : nullptr;
 }
 
