@@ -21,7 +21,9 @@
 #include "MainWindowSplitLayout.h"
 #include "MainWindowThumbnailList.h"
 #include "PlaceholderPanes.h"
+#include "MainWindowToolbar.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
+#include "Views/PreviewPain/ToolbarViewWidget.h"
 #include "ProcessingView.h"
 #include "TitlePainView.h"
 #include "FileController.h"
@@ -155,7 +157,17 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
         return m_controller != nullptr ? m_controller->getProcessingStatus() : 1;
     };
     m_previewPain->container().setSplitMode(0);
-    m_thumbnailSplitView->addWidget(m_previewPain);
+    MainWindowToolbar::Services toolbarServices;
+    toolbarServices.preferences = preferences;
+    m_toolbar = std::make_unique<MainWindowToolbar>(*m_previewPain, *m_previewPane, std::move(toolbarServices));
+    // The toolbar sits above the preview panes.
+    auto* previewArea = new QWidget;
+    auto* previewLayout = new QVBoxLayout(previewArea);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    previewLayout->setSpacing(0);
+    previewLayout->addWidget(m_toolbar->widget());
+    previewLayout->addWidget(m_previewPain, 1);
+    m_thumbnailSplitView->addWidget(previewArea);
     m_thumbnailSplitView->addWidget(m_thumbnailPain);
     m_thumbnailSplitView->setStretchFactor(0, 3);
     m_thumbnailSplitView->setStretchFactor(1, 1);
@@ -213,6 +225,7 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     };
     m_thumbnailPain->setToolDocServices(std::move(toolDoc));
     m_controller = std::make_unique<MainWindowController>(delegate, *this, panes, dispatcher, dialogs);
+    m_toolbar->setCrop(&m_controller->crop());
     auto layout = std::make_unique<MainWindowSplitLayout>(*m_mainSplitView, *m_thumbnailSplitView,
                                                           *m_folderSelectSplitView);
     m_splitLayout = layout.get();
@@ -280,6 +293,8 @@ MainWindow::~MainWindow() {
     m_photoInfoOutLineView->list().setDelegate(nullptr);
     // The preview commands and the panes reach the preview widget and its services: both go first.
     m_thumbnailPain->setDelegate(nullptr);
+    if (m_toolbar != nullptr)
+        m_toolbar->setCrop(nullptr);
     m_controller.reset();
     delete m_previewPain;
     ThumbnailItemContentView::SetServices({});

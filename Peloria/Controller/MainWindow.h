@@ -21,6 +21,7 @@ class ProcessingView;
 class FolderSelectOutLineWidget;
 class PhotoInfoOutLineWidget;
 class MainThreadTimers;
+class MainWindowToolbar;
 class PreviewPainWidget;
 class RawProfileCore;
 class RawSettingCore;
@@ -43,6 +44,7 @@ public:
     TitlePainView* titlePainView() const { return m_titlePainView; }
     RawSettingPainView* rawSettingPainView() const { return m_rawSettingPain; }
     PreviewPainWidget* previewPainWidget() const { return m_previewPain; }
+    MainWindowToolbar& toolbar() const { return *m_toolbar; }
 
     // IMainWindowView.
     void setWindowTitle(const std::string& title) override;
@@ -129,6 +131,7 @@ private:
     PreviewCoreServices m_previewServices;
     PreviewPainWidget* m_previewPain;
     std::unique_ptr<MainWindowPreviewPane> m_previewPane;
+    std::unique_ptr<MainWindowToolbar> m_toolbar;
     ThumbnailPainView* m_thumbnailPain;
     // The panel's cores and queues; the job queue is drained before the panel goes.
     std::unique_ptr<RawSettingCore> m_rawSettingCore;

@@ -130,19 +130,21 @@ public:
     virtual void setPreviewSplitMode(int32_t mode) = 0;
     virtual void setScaleValue(int32_t step) = 0;
     virtual void setHiddenCropControl(bool hidden) = 0;
-
-    // Crop mode: the tool buttons' states, the crop style, the ratio timer and the angle field
-    // with its commit timer.
+    // The tool buttons' states in crop mode.
     virtual bool isMoveButtonOn() const { return false; }
     virtual bool isZoomInButtonOn() const { return false; }
     virtual bool isZoomOutButtonOn() const { return false; }
-    virtual void setCropStyle(int64_t style) { (void)style; }
+    // The remembered split mode, the split buttons, the crop style and the angle and ratio timers.
+    virtual int32_t getSaveBeforeSplitMode() const { return 0; }
+    virtual void setSplitButtonEnable(bool enable) { (void)enable; }
+    virtual bool isCropButtonOn() const { return false; }
+    virtual void setCropStyle(int32_t index) { (void)index; }
+    virtual void setRotateValue(double degrees) { (void)degrees; }
+    virtual void setTimerRotateCompleted() {}
+    virtual bool isChangedRoteteValue() const { return false; }
+    virtual void invalidateRoteteTimer() {}
     virtual bool isChangedRatioValue() const { return false; }
     virtual void invalidateRatioTimer() {}
-    virtual void setRotateValue(double angle) { (void)angle; }
-    virtual void setTimerRotateCompleted() {}
-    virtual void invalidateRoteteTimer() {}
-    virtual bool isChangedRoteteValue() const { return false; }
     virtual void doCompletedChangeText() {}
 };
 

@@ -9,6 +9,7 @@
 #include "FileController.h"
 #include "MainWindowCrop.h"
 #include "Views/PreviewPain/PreviewView.h"
+#include "Views/PreviewPain/ToolbarView.h"
 
 #include <QWidget>
 
@@ -43,9 +44,12 @@ int32_t MainWindowPreviewPane::activePreviewIndex() const {
     return m_widget.container().activePreviewIndex();
 }
 
+// The container's and the toolbar's zoom share this one call.
 void MainWindowPreviewPane::setScaleValue(int32_t step) {
     m_scale = step;
     m_widget.container().setScaleValue(step);
+    if (m_toolbar != nullptr)
+        m_toolbar->setScaleValue(step);
 }
 
 std::string MainWindowPreviewPane::activePreviewFileID() const {
@@ -145,6 +149,91 @@ double MainWindowPreviewPane::activePreviewImageWidth() const {
 double MainWindowPreviewPane::activePreviewImageHeight() const {
     PreviewView* pane = m_widget.container().getActivePreview();
     return pane != nullptr ? pane->geometry().imageSize.height : 0.0;
+}
+
+bool MainWindowPreviewPane::isUpdatePreviewButtonHidden() const {
+    PreviewView* pane = m_widget.container().getActivePreview();
+    return pane == nullptr || pane->overlays().updatePreviewButtonHidden;
+}
+
+// --- The toolbar ----------------------------------------------------------------------------------
+
+void MainWindowPreviewPane::setPreviewActionMode(int32_t mode) {
+    if (m_toolbar != nullptr)
+        m_toolbar->setPreviewActionMode(mode);
+}
+
+void MainWindowPreviewPane::setPreviewSplitMode(int32_t mode) {
+    if (m_toolbar != nullptr)
+        m_toolbar->setPreviewSplitMode(mode);
+}
+
+void MainWindowPreviewPane::setHiddenCropControl(bool hidden) {
+    if (m_toolbar != nullptr)
+        m_toolbar->setHiddenCropControl(hidden);
+}
+
+int32_t MainWindowPreviewPane::getSaveBeforeSplitMode() const {
+    return m_toolbar != nullptr ? m_toolbar->getSaveBeforeSplitMode() : 0;
+}
+
+void MainWindowPreviewPane::setSplitButtonEnable(bool enable) {
+    if (m_toolbar != nullptr)
+        m_toolbar->setSplitButtonEnable(enable);
+}
+
+bool MainWindowPreviewPane::isCropButtonOn() const {
+    return m_toolbar != nullptr && m_toolbar->controls().cropBtn.on;
+}
+
+bool MainWindowPreviewPane::isMoveButtonOn() const {
+    return m_toolbar != nullptr && m_toolbar->controls().moveBtn.on;
+}
+
+bool MainWindowPreviewPane::isZoomInButtonOn() const {
+    return m_toolbar != nullptr && m_toolbar->controls().zoomInBtn.on;
+}
+
+bool MainWindowPreviewPane::isZoomOutButtonOn() const {
+    return m_toolbar != nullptr && m_toolbar->controls().zoomOutBtn.on;
+}
+
+void MainWindowPreviewPane::setCropStyle(int32_t index) {
+    if (m_toolbar != nullptr)
+        m_toolbar->setCropStyle(index);
+}
+
+void MainWindowPreviewPane::setRotateValue(double degrees) {
+    if (m_toolbar != nullptr)
+        m_toolbar->setRotateValue(degrees);
+}
+
+void MainWindowPreviewPane::setTimerRotateCompleted() {
+    if (m_toolbar != nullptr)
+        m_toolbar->setTimerRotateCompleted();
+}
+
+bool MainWindowPreviewPane::isChangedRoteteValue() const {
+    return m_toolbar != nullptr && m_toolbar->isChangedRoteteValue();
+}
+
+void MainWindowPreviewPane::invalidateRoteteTimer() {
+    if (m_toolbar != nullptr)
+        m_toolbar->invalidateRoteteTimer();
+}
+
+bool MainWindowPreviewPane::isChangedRatioValue() const {
+    return m_toolbar != nullptr && m_toolbar->isChangedRatioValue();
+}
+
+void MainWindowPreviewPane::invalidateRatioTimer() {
+    if (m_toolbar != nullptr)
+        m_toolbar->invalidateRatioTimer();
+}
+
+void MainWindowPreviewPane::doCompletedChangeText() {
+    if (m_toolbar != nullptr)
+        m_toolbar->doCompletedChangeText();
 }
 
 // --- The active thumbnail's image ---------------------------------------------------------------

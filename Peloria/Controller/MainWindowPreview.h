@@ -21,6 +21,7 @@ class Dispatcher;
 class MainController;
 class MainWindowCrop;
 class PLRImageInfo;
+class ToolbarView;
 
 // The pane container and its toolbar state as the controller reaches them.
 class MainWindowPreviewPane : public IPreviewPainView, public IToolbarView {
@@ -38,7 +39,7 @@ public:
     std::string activePreviewFileID() const override;
     int32_t activePreviewActionMode() const override;
     bool isShowEnableImage() const override;
-    bool isUpdatePreviewButtonHidden() const override { return true; }
+    bool isUpdatePreviewButtonHidden() const override;
     void setPreviewIndicatorHidden(int32_t, bool) override {}
     void setRotate(double angle) override;
     void didChangedRotateValue() override;
@@ -61,16 +62,32 @@ public:
     void setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) override {
         m_widget.container().setImageDataAtIndex(image, index, fileID);
     }
-    // The toolbar.
-    void setPreviewActionMode(int32_t) override {}
-    void setPreviewSplitMode(int32_t) override {}
-    void setHiddenCropControl(bool) override {}
+    // The toolbar, once the window has made it.
+    void setToolbar(ToolbarView* toolbar) { m_toolbar = toolbar; }
+    void setPreviewActionMode(int32_t mode) override;
+    void setPreviewSplitMode(int32_t mode) override;
+    void setHiddenCropControl(bool hidden) override;
+    int32_t getSaveBeforeSplitMode() const override;
+    void setSplitButtonEnable(bool enable) override;
+    bool isCropButtonOn() const override;
+    bool isMoveButtonOn() const override;
+    bool isZoomInButtonOn() const override;
+    bool isZoomOutButtonOn() const override;
+    void setCropStyle(int32_t index) override;
+    void setRotateValue(double degrees) override;
+    void setTimerRotateCompleted() override;
+    bool isChangedRoteteValue() const override;
+    void invalidateRoteteTimer() override;
+    bool isChangedRatioValue() const override;
+    void invalidateRatioTimer() override;
+    void doCompletedChangeText() override;
 
 private:
     // The active pane, redrawn after the change.
     void changeActive(const std::function<void(PreviewView&)>& change);
 
     PreviewPainWidget& m_widget;
+    ToolbarView* m_toolbar = nullptr;
     int32_t m_actionMode = 4;
     int32_t m_scale = 0;
 };

@@ -1345,6 +1345,14 @@ Read the folder again?</translation>
         <source>PREFERENCE_TITLE</source>
         <translation>Preferences</translation>
     </message>
+    <message id="PREVIEW_MARK_AFTER">
+        <source>PREVIEW_MARK_AFTER</source>
+        <translation>After</translation>
+    </message>
+    <message id="PREVIEW_MARK_BEFORE">
+        <source>PREVIEW_MARK_BEFORE</source>
+        <translation>Before</translation>
+    </message>
     <message id="RAW_DELETE_MSG">
         <source>RAW_DELETE_MSG</source>
         <translation>“%1” is a RAW file. Move it to the Trash as well?</translation>
@@ -1948,6 +1956,14 @@ Read the folder again?</translation>
     <message id="TOOLBAR_IMAGE_CROP_STYLE">
         <source>TOOLBAR_IMAGE_CROP_STYLE</source>
         <translation>Aspect ratio</translation>
+    </message>
+    <message id="TOOLBAR_IMAGE_CROP_STYLE_FREE">
+        <source>TOOLBAR_IMAGE_CROP_STYLE_FREE</source>
+        <translation>Free</translation>
+    </message>
+    <message id="TOOLBAR_IMAGE_CROP_STYLE_RATIO">
+        <source>TOOLBAR_IMAGE_CROP_STYLE_RATIO</source>
+        <translation>Fixed ratio</translation>
     </message>
     <message id="TOOLBAR_IMAGE_CROP_W">
         <source>TOOLBAR_IMAGE_CROP_W</source>

@@ -92,7 +92,7 @@ public:
     bool isMoveButtonOn() const override { return moveOn; }
     bool isZoomInButtonOn() const override { return zoomInOn; }
     bool isZoomOutButtonOn() const override { return zoomOutOn; }
-    void setCropStyle(int64_t style) override { cropStyle = style; }
+    void setCropStyle(int32_t style) override { cropStyle = style; }
     bool isChangedRatioValue() const override { return ratioPending; }
     void invalidateRatioTimer() override { ratioPending = false; }
     void setRotateValue(double angle) override { rotateValue = angle; }

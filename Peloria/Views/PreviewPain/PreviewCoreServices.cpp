@@ -5,6 +5,8 @@
 #include "ImageController.h"
 #include "MainController.h"
 #include "PreferenceController.h"
+#include "ThreadObserveCamera.h"
+#include "Views/RawSettingPain/MainThreadTimers.h"
 
 int64_t PreviewCoreServices::InformationDisplayMode() const {
     return config != nullptr ? static_cast<int64_t>(config->InformationDisplayMode) : 0;
@@ -22,6 +24,11 @@ PreviewCoreServices PreviewCoreServicesOf(MainController& controller, Dispatcher
         controller.LoadImage(fileID, slot, &sizeChanged, 1);
     };
     services.image = [](const std::string& name) { return UIUtility::image(name); };
+    services.timers = std::make_shared<QtMainThreadTimers>();
+    services.isCameraConnected = [&controller] {
+        ThreadObserveCamera* camera = controller.GetThreadObserveCamera();
+        return camera != nullptr && camera->isConnected();
+    };
     return services;
 }
 

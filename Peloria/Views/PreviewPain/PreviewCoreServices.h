@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "PreviewGeometrySources.h"
 
 class Dispatcher;
+class MainThreadTimers;
 class FileController;
 class ImageController;
 class MainController;
@@ -28,6 +30,10 @@ struct PreviewCoreServices {
     // Loads a HEIF file's inner image into a slot (the core's image load with the inner-image flag).
     std::function<void(const std::string& fileID, int32_t slot)> loadInnerImage;
     std::function<void()> updateMenuState;
+    // A camera is connected: its developed preview replaces an image without sliding.
+    std::function<bool()> isCameraConnected;
+    // The click and automatic-scrolling timers of the panes; null: clicks are reported at once.
+    std::shared_ptr<MainThreadTimers> timers;
     // A named picture of the application's resources.
     std::function<QImage(const std::string& name)> image;
 

@@ -1,15 +1,25 @@
 #include "PreviewPainWidget.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
 #include <QPainter>
+#include <QPainterPath>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
 
 #include "CImageView.h"
+#include "Common/Localizer.h"
 #include "Common/UIUtility.h"
 #include "CustomScrollView.h"
 #include "PreviewView.h"
@@ -17,14 +27,10 @@
 namespace {
 
 constexpr int kArrangeMilliseconds = 200;
+constexpr int kSlideMilliseconds = 150;
 constexpr double kMultiRawLabelOffset = 8.0;
 const QColor kGrey128(128, 128, 128);
 const QColor kActiveColor(0x1f, 0xeb, 0xcc);
-
-QRect FlippedRect(const PreviewRect& r, double height) {
-    return QRect(static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(height - r.y - r.height)),
-                 static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height)));
-}
 
 void DrawShadowedText(QPainter& p, const QRect& rect, const QString& text) {
     QString shown = p.fontMetrics().elidedText(text, Qt::ElideMiddle, rect.width());
@@ -34,7 +40,99 @@ void DrawShadowedText(QPainter& p, const QRect& rect, const QString& text) {
     p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 
+QColor ColorOf(const PreviewColor& c) {
+    return QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green),
+                            static_cast<float>(c.blue), static_cast<float>(c.alpha));
+}
+
+// A path of the document view (y up) in the document widget's coordinates.
+QPainterPath PainterPath(const PreviewPath& path, double height) {
+    QPainterPath out;
+    const auto at = [height](QuadPoint p) { return QPointF(p.real(), height - p.imag()); };
+    for (const PreviewPath::Element& e : path.elements()) {
+        switch (e.kind) {
+        case PreviewPath::ElementKind::Move:
+            out.moveTo(at(e.points[0]));
+            break;
+        case PreviewPath::ElementKind::Line:
+            out.lineTo(at(e.points[0]));
+            break;
+        case PreviewPath::ElementKind::Curve:
+            out.cubicTo(at(e.points[0]), at(e.points[1]), at(e.points[2]));
+            break;
+        case PreviewPath::ElementKind::Close:
+            out.closeSubpath();
+            break;
+        }
+    }
+    return out;
+}
+
+QPen LayerPen(const CropShapeLayer& layer) {
+    QPen pen(ColorOf(layer.stroke), layer.lineWidth);
+    if (!layer.dashPattern.empty() && layer.lineWidth > 0.0) {
+        // Qt counts dashes in pen widths.
+        QList<qreal> dashes;
+        for (double d : layer.dashPattern)
+            dashes.push_back(d / layer.lineWidth);
+        pen.setDashPattern(dashes);
+        pen.setDashOffset(layer.dashPhase / layer.lineWidth);
+    }
+    return pen;
+}
+
 } // namespace
+
+// Paints the turned image while crop or rotation is active, the crop mask, frame and grid, and the
+// rotation or level line, all in the document view's coordinates.
+class PreviewPaneWidget::CropView : public QWidget {
+public:
+    CropView(PreviewView& pane, QWidget* parent) : QWidget(parent), pane_(pane) {
+        setAttribute(Qt::WA_NoSystemBackground);
+        setMouseTracking(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const PreviewGeometry& g = pane_.geometry();
+        const double height = g.documentFrame.height;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (g.rotateView && !pane_.shownImage().isNull()) {
+            const TurnedLayer& layer = g.rotateView->layer;
+            const double w = layer.bounds.width;
+            const double h = layer.bounds.height;
+            p.save();
+            p.translate(layer.position.real(), height - layer.position.imag());
+            p.rotate(-layer.rotation * 180.0 / 3.14159265358979323846);
+            const QRectF target(-layer.anchorPoint.real() * w, -(1.0 - layer.anchorPoint.imag()) * h, w, h);
+            p.drawImage(target, pane_.shownImage());
+            p.restore();
+        }
+        const CropLayerState& layers = g.cropLayers;
+        if (layers.maskViewPresent && layers.maskLayer.present && layers.maskLayer.attached) {
+            QPainterPath mask = PainterPath(layers.maskLayer.path, height);
+            mask.setFillRule(Qt::OddEvenFill);
+            p.fillPath(mask, ColorOf(layers.maskLayer.fill));
+        }
+        for (const CropShapeLayer* layer : {&layers.lineLayer, &layers.gridLayer1, &layers.gridLayer2}) {
+            if (!layers.maskViewPresent || !layer->present || !layer->attached || layer->path.isEmpty())
+                continue;
+            p.setOpacity(layer->opacity);
+            p.strokePath(PainterPath(layer->path, height), LayerPen(*layer));
+        }
+        if (const std::optional<PreviewGuideLine>& line = pane_.rotateLine()) {
+            p.setOpacity(line->opacity);
+            p.setPen(QPen(Qt::white, line->lineWidth));
+            p.drawLine(QPointF(line->from.real(), height - line->from.imag()),
+                       QPointF(line->to.real(), height - line->to.imag()));
+        }
+    }
+
+private:
+    PreviewView& pane_;
+};
 
 // Paints the pane's overlays over the image; never takes the pointer.
 class PreviewPaneWidget::Overlay : public QWidget {
@@ -69,24 +167,226 @@ protected:
         if (!o.pixelShiftHidden && !o.pixelShiftText.empty())
             DrawShadowedText(p, QRect(static_cast<int>(x), 28, width() / 2, 20),
                              QString::fromStdString(o.pixelShiftText));
+        if (!o.beforeMarkHidden || !o.afterMarkHidden) {
+            const QString mark =
+                Localizer::text(o.beforeMarkHidden ? "PREVIEW_MARK_AFTER" : "PREVIEW_MARK_BEFORE");
+            const QRect tag(width() - 90, 8, 80, 20);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 128));
+            p.drawRoundedRect(tag, 4, 4);
+            p.setPen(Qt::white);
+            p.drawText(tag, Qt::AlignCenter, mark);
+        }
         if (!o.areaNumberHidden && !o.areaNumberImage.isNull())
             p.drawImage(QPointF(width() - o.areaNumberImage.width() - 10.0, 10.0), o.areaNumberImage);
         if (!o.imgErrorHidden) {
             QImage error = UIUtility::image("ERROR_PIC");
             p.drawImage(QPointF((width() - error.width()) / 2.0, (height() - error.height()) / 2.0), error);
         }
-        if (!o.ratingHidden && o.rating >= 0) {
-            QImage on = UIUtility::image("STAR_ON_P");
-            QImage off = UIUtility::image("STAR_OFF_P");
-            double starX = (width() - 5 * 18.0) / 2.0;
-            for (int i = 1; i <= 5; ++i)
-                p.drawImage(QPointF(starX + (i - 1) * 18.0, height() - 28.0), i <= o.rating ? on : off);
-        }
     }
 
 private:
     PreviewView& pane_;
 };
+
+// The pane's key and left-mouse-up monitors: an application-wide filter while the pane is in the
+// crop family. A swallowed key goes no further.
+class PreviewPaneWidget::EventMonitor : public QObject {
+public:
+    explicit EventMonitor(PreviewPaneWidget& owner) : owner_(owner) { qApp->installEventFilter(this); }
+    ~EventMonitor() override { qApp->removeEventFilter(this); }
+
+    // Removes the monitor; one that is handling an event (whose handling may end crop mode and so
+    // remove it) goes when that handling is done.
+    static void Drop(EventMonitor* monitor) {
+        if (monitor == nullptr)
+            return;
+        qApp->removeEventFilter(monitor);
+        if (monitor->depth_ > 0)
+            monitor->dropped_ = true;
+        else
+            delete monitor;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        // A modal loop run by the handling may bring events here again.
+        ++depth_;
+        const bool swallow = handle(event);
+        --depth_;
+        if (dropped_) {
+            if (depth_ == 0)
+                delete this;
+            return swallow;
+        }
+        if (changed_)
+            owner_.pointerChanged();
+        return swallow;
+    }
+
+private:
+    bool handle(QEvent* event) {
+        changed_ = false;
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::MouseButtonRelease)
+            return false;
+        // An event passed on to a parent widget comes by again.
+        const auto* input = static_cast<QInputEvent*>(event);
+        if (input == lastEvent_ && input->timestamp() == lastTimestamp_)
+            return swallowed_;
+        lastEvent_ = input;
+        lastTimestamp_ = input->timestamp();
+        swallowed_ = false;
+        PreviewView& pane = owner_.pane_;
+        PreviewEvent e;
+        if (type == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            switch (key->key()) {
+            case Qt::Key_Return:
+                e.keyCode = kKeyReturn;
+                break;
+            case Qt::Key_Enter:
+                e.keyCode = kKeyEnter;
+                break;
+            case Qt::Key_Escape:
+                e.keyCode = kKeyEscape;
+                break;
+            default:
+                return false;
+            }
+            e.isARepeat = key->isAutoRepeat();
+            swallowed_ = !pane.monitorKeyDown(e);
+        } else {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton)
+                return false;
+            const QPointF local = owner_.mapFromGlobal(mouse->globalPosition());
+            e.locationInWindow = owner_.toContent(&owner_, local);
+            pane.monitorMouseUp(e, e.locationInWindow);
+        }
+        changed_ = true;
+        return swallowed_;
+    }
+
+    // Key codes of the monitors' table.
+    static constexpr int kKeyReturn = 36;
+    static constexpr int kKeyEnter = 76;
+    static constexpr int kKeyEscape = 53;
+    PreviewPaneWidget& owner_;
+    const QInputEvent* lastEvent_ = nullptr;
+    quint64 lastTimestamp_ = 0;
+    bool swallowed_ = false;
+    bool changed_ = false;
+    int depth_ = 0;
+    bool dropped_ = false;
+};
+
+// The rating strip: the zero-star button and five stars; over it the content view leaves the
+// cursor alone.
+class PreviewPaneWidget::RatingBackgroundView : public QWidget {
+public:
+    static constexpr int kStar = 18;
+    RatingBackgroundView(PreviewPaneWidget& owner) : QWidget(&owner), owner_(owner) {
+        // Over the strip the arrow shows, whatever the pane chose.
+        setCursor(Qt::ArrowCursor);
+        resize(6 * kStar, kStar + 4);
+        for (int tag = 0; tag <= 5; ++tag) {
+            auto* star = new QToolButton(this);
+            star->setAutoRaise(true);
+            star->setGeometry(tag * kStar, 2, kStar, kStar);
+            star->setIconSize(QSize(14, 14));
+            QObject::connect(star, &QToolButton::clicked, this, [this, tag] {
+                owner_.pane_.onClickStar(tag);
+                owner_.pointerChanged();
+            });
+            stars_[tag] = star;
+        }
+        stars_[0]->setIcon(QIcon(QPixmap::fromImage(UIUtility::image("STAR_DOT_P"))));
+    }
+    void show(const PreviewOverlays& o) {
+        for (int k = 1; k <= 5; ++k)
+            stars_[k]->setIcon(o.rating >= k ? on_ : off_);
+    }
+
+protected:
+    void enterEvent(QEnterEvent*) override {
+        owner_.pane_.content().delegateRatingbackgroundViewMouseEnter();
+    }
+    void leaveEvent(QEvent*) override { owner_.pane_.content().delegateRatingbackgourndViewMouseExit(); }
+
+private:
+    PreviewPaneWidget& owner_;
+    QToolButton* stars_[6] = {};
+    const QIcon on_{QPixmap::fromImage(UIUtility::image("STAR_ON_P"))};
+    const QIcon off_{QPixmap::fromImage(UIUtility::image("STAR_OFF_P"))};
+};
+
+QImage createUpdatePreviewButtonBackgroundImage(const QSize& size, int state) {
+    const char* const normal[] = {"APPLY_N_L", "APPLY_N_M", "APPLY_N_R"};
+    const char* const pressed[] = {"APPLY_D_L", "APPLY_D_M", "APPLY_D_R"};
+    const char* const* names = state == 1 ? pressed : normal;
+    const QImage left = UIUtility::image(names[0]);
+    const QImage middle = UIUtility::image(names[1]);
+    const QImage right = UIUtility::image(names[2]);
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    if (left.isNull() || middle.isNull() || right.isNull() || size.isEmpty())
+        return out;
+    const double w = size.width();
+    const double h = size.height();
+    const double leftWidth = left.width() * (h / left.height());
+    const double rightWidth = right.width() * (h / right.height());
+    QPainter p(&out);
+    p.drawImage(QRectF(0, 0, leftWidth, h), left);
+    const double n = w - (leftWidth + rightWidth) - 1.0;
+    for (int i = 0; i < n; ++i)
+        p.drawImage(QRectF(leftWidth + i * middle.width(), 0, middle.width(), h), middle);
+    p.drawImage(QRectF(w - rightWidth - 1.0, 0, rightWidth, h), right);
+    return out;
+}
+
+// The update-preview button: a caption over a three-slice picture, built once at its first size.
+class PreviewPaneWidget::UpdatePreviewButton : public QPushButton {
+public:
+    static constexpr int kHeight = 28;
+    UpdatePreviewButton(PreviewPaneWidget& owner) : QPushButton(&owner), owner_(owner) {
+        setCursor(Qt::ArrowCursor);
+        setFlat(true);
+        QFont font = this->font();
+        font.setPointSizeF(16.0);
+        setFont(font);
+        setText(Localizer::text("UPDATE_PREVIEW_IMAGE_BUTTON_CAPTION"));
+        QObject::connect(this, &QPushButton::clicked, this, [this] {
+            owner_.pane_.onPushUpdatePreview();
+            owner_.pointerChanged();
+        });
+    }
+    double captionWidth() const { return QFontMetricsF(font()).horizontalAdvance(text()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (normal_.isNull()) {
+            normal_ = createUpdatePreviewButtonBackgroundImage(size(), 0);
+            pressed_ = createUpdatePreviewButtonBackgroundImage(size(), 1);
+        }
+        QPainter p(this);
+        p.drawImage(0, 0, isDown() ? pressed_ : normal_);
+        p.setPen(Qt::white);
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+    void enterEvent(QEnterEvent*) override { owner_.pane_.content().delegateUpdatePreviewButtonMouseEnter(); }
+    void leaveEvent(QEvent*) override { owner_.pane_.content().delegateUpdatePreviewButtonMouseExit(); }
+
+private:
+    PreviewPaneWidget& owner_;
+    QImage normal_;
+    QImage pressed_;
+};
+
+QRect FlippedRect(const PreviewRect& r, double height) {
+    return QRect(static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(height - r.y - r.height)),
+                 static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height)));
+}
 
 PreviewPaneWidget::PreviewPaneWidget(PreviewView& pane, QWidget* parent) : QWidget(parent), pane_(pane) {
     scrollView_ = new CustomScrollView(this);
@@ -100,9 +400,23 @@ PreviewPaneWidget::PreviewPaneWidget(PreviewView& pane, QWidget* parent) : QWidg
     document_->setAutoFillBackground(true);
     document_->setPalette(palette);
     imageView_ = new CImageView(document_);
+    cropView_ = new CropView(pane_, document_);
     scrollView_->setWidget(document_);
     overlay_ = new Overlay(pane_, this);
+    ratingStrip_ = new RatingBackgroundView(*this);
+    updatePreviewButton_ = new UpdatePreviewButton(*this);
+    updatePreviewButton_->resize(100, UpdatePreviewButton::kHeight);
     pane_.contentView = this;
+    pane_.setEventMonitorHook([this](bool installed) { setEventMonitorInstalled(installed); });
+    setEventMonitorInstalled(pane_.hasEventMonitors());
+    setMouseTracking(true);
+    // Clicks reported late and automatic scrolling change the pane on a timer.
+    pane_.setRedisplay([this] { pointerChanged(); });
+    for (QWidget* target : {scrollView_->viewport(), document_, static_cast<QWidget*>(imageView_),
+                            static_cast<QWidget*>(cropView_)}) {
+        target->setMouseTracking(true);
+        target->installEventFilter(this);
+    }
     connect(scrollView_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         const PreviewGeometry& g = pane_.geometry();
         pane_.scrollClipTo({static_cast<double>(value), g.clipBounds.y});
@@ -126,9 +440,204 @@ void PreviewPaneWidget::refresh() {
     document_->resize(static_cast<int>(std::lround(g.documentFrame.width)),
                       static_cast<int>(std::lround(g.documentFrame.height)));
     imageView_->setImage(pane_.shownImage());
-    imageView_->setGeometry(FlippedRect(g.imageViewFrame, g.documentFrame.height));
-    imageView_->setVisible(!pane_.shownImage().isNull());
+    const QRect imageRect = FlippedRect(g.imageViewFrame, g.documentFrame.height);
+    imageView_->setGeometry(imageRect);
+    if (const std::optional<int> side = pane_.takePendingSlide()) {
+        // A push of 0.15 s from the left or the right.
+        auto* slide = new QPropertyAnimation(imageView_, "pos", imageView_);
+        slide->setDuration(kSlideMilliseconds);
+        const int offset = *side == 0 ? -imageRect.width() : imageRect.width();
+        slide->setStartValue(imageRect.topLeft() + QPoint(offset, 0));
+        slide->setEndValue(imageRect.topLeft());
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    // While crop or rotation is active the turned image is painted instead.
+    imageView_->setVisible(!pane_.shownImage().isNull() && !g.rotateView);
+    scrollView_->setIsCropMode(pane_.scrollViewCropMode);
+    cropView_->setGeometry(0, 0, document_->width(), document_->height());
+    cropView_->raise();
+    cropView_->update();
+    {
+        // The scroll bars count from the top, the clip origin from the bottom.
+        const QSignalBlocker blockH(scrollView_->horizontalScrollBar());
+        const QSignalBlocker blockV(scrollView_->verticalScrollBar());
+        scrollView_->horizontalScrollBar()->setValue(static_cast<int>(std::lround(g.clipBounds.x)));
+        scrollView_->verticalScrollBar()->setValue(
+            static_cast<int>(std::lround(g.documentFrame.height - g.clipBounds.height - g.clipBounds.y)));
+    }
     overlay_->update();
+    const PreviewOverlays& o = pane_.overlays();
+    ratingStrip_->move((width() - ratingStrip_->width()) / 2, height() - ratingStrip_->height() - 6);
+    ratingStrip_->show(o);
+    ratingStrip_->setVisible(!o.ratingHidden && o.rating >= 0);
+    ratingStrip_->raise();
+    updatePreviewButton_->setGeometry(FlippedRect(o.updatePreviewButtonFrame, height()));
+    updatePreviewButton_->setVisible(!o.updatePreviewButtonHidden);
+    updatePreviewButton_->raise();
+    setCursor(shownCursor());
+}
+
+PreviewPaneWidget::~PreviewPaneWidget() {
+    setEventMonitorInstalled(false);
+}
+
+void PreviewPaneWidget::setEventMonitorInstalled(bool installed) {
+    EventMonitor::Drop(monitor_);
+    monitor_ = installed ? new EventMonitor(*this) : nullptr;
+}
+
+void PreviewPaneWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updatePreviewButton_->resize(updatePreviewButton_->width(), UpdatePreviewButton::kHeight);
+    pane_.setUpdatePreviewButtonTextAttributes(updatePreviewButton_->captionWidth(), width());
+    pane_.content().layout();
+}
+
+void PreviewPaneWidget::contextMenuEvent(QContextMenuEvent* event) {
+    const std::optional<PreviewMenuModel> model = pane_.menuWillOpen();
+    if (!model)
+        return;
+    QMenu menu(this);
+    for (const PreviewMenuItem& item : model->items) {
+        if (item.title.empty()) {
+            menu.addSeparator()->setData(item.tag);
+            continue;
+        }
+        QAction* action = menu.addAction(QString::fromStdString(item.title));
+        action->setData(item.tag);
+        if (item.tag == kPreviewMenuShowFilename) {
+            action->setCheckable(true);
+            action->setChecked(item.checked);
+        }
+        if (item.tag == kPreviewMenuSetRating) {
+            auto* ratings = new QMenu(&menu);
+            for (size_t position = 0; position < model->ratingItems.size(); ++position) {
+                const PreviewMenuItem& rating = model->ratingItems[position];
+                if (rating.title.empty()) {
+                    ratings->addSeparator();
+                    continue;
+                }
+                QAction* choice = ratings->addAction(QString::fromStdString(rating.title));
+                const int64_t tag = rating.tag;
+                if (position < 6) {
+                    choice->setCheckable(true);
+                    choice->setChecked(rating.checked);
+                    connect(choice, &QAction::triggered, this, [this, tag] { pane_.doSetRating(tag); });
+                } else {
+                    connect(choice, &QAction::triggered, this, [this, tag] { pane_.doChangeRating(tag); });
+                }
+            }
+            action->setMenu(ratings);
+        } else if (item.tag == kPreviewMenuOpenFiles) {
+            auto* applications = new QMenu(&menu);
+            for (QAction* application : pane_.applications()) {
+                application->setParent(applications);
+                applications->addAction(application);
+            }
+            action->setMenu(applications);
+        } else {
+            const int32_t tag = item.tag;
+            connect(action, &QAction::triggered, this, [this, tag] { pane_.doMenuAction(tag); });
+        }
+    }
+    pane_.setMenuState(&menu);
+    menu.exec(event->globalPos());
+    pointerChanged();
+}
+
+QuadPoint PreviewPaneWidget::toContent(const QWidget* from, const QPointF& position) const {
+    const QPointF local = from == this ? position : QPointF(from->mapTo(this, position.toPoint()));
+    return {local.x(), height() - local.y()};
+}
+
+QCursor PreviewPaneWidget::shownCursor() const {
+    const PreviewCursorState& state = pane_.content().cursor();
+    const PreviewRect& r = state.rect;
+    const QuadPoint at = pane_.content().pointer();
+    const bool inside =
+        !state.hasRect || (r.width > 0.0 && r.height > 0.0 && at.real() >= r.minX() && at.real() < r.maxX() &&
+                           at.imag() >= r.minY() && at.imag() < r.maxY());
+    if (!inside)
+        return QCursor(Qt::ArrowCursor);
+    if (state.shape == cursorShape_)
+        return cursor_;
+    cursorShape_ = state.shape;
+    cursor_ = cursorFor(state.shape);
+    return cursor_;
+}
+
+QCursor PreviewPaneWidget::cursorFor(const PreviewCursorShape& shape) {
+    switch (shape.kind) {
+    case PreviewCursorShape::Kind::OpenHand:
+        return QCursor(Qt::OpenHandCursor);
+    case PreviewCursorShape::Kind::ClosedHand:
+        return QCursor(Qt::ClosedHandCursor);
+    case PreviewCursorShape::Kind::Picture: {
+        QImage picture = UIUtility::image(shape.imageName);
+        if (picture.isNull())
+            return QCursor(Qt::CrossCursor);
+        if (shape.size.width > 0.0)
+            picture = picture.scaled(static_cast<int>(shape.size.width), static_cast<int>(shape.size.height),
+                                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return QCursor(QPixmap::fromImage(picture), static_cast<int>(shape.hotSpot.real()),
+                       static_cast<int>(shape.hotSpot.imag()));
+    }
+    case PreviewCursorShape::Kind::Arrow:
+        break;
+    }
+    return QCursor(Qt::ArrowCursor);
+}
+
+void PreviewPaneWidget::pointerChanged() {
+    refresh();
+    if (auto* container = qobject_cast<PreviewPainWidget*>(parentWidget()))
+        container->refreshPanes();
+}
+
+bool PreviewPaneWidget::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseButtonDblClick)
+        return QWidget::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    auto* from = qobject_cast<QWidget*>(watched);
+    if (from == nullptr)
+        return false;
+    PreviewEvent e;
+    e.locationInWindow = toContent(from, mouse->position());
+    const QPointF global = mouse->globalPosition();
+    e.deltaX = global.x() - lastGlobal_.x();
+    e.deltaY = global.y() - lastGlobal_.y();
+    lastGlobal_ = global;
+    PreviewViewContentView& content = pane_.content();
+    switch (type) {
+    case QEvent::MouseMove:
+        if ((mouse->buttons() & Qt::LeftButton) != 0)
+            content.mouseDragged(e);
+        else
+            content.mouseMoved(e);
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        e.clickCount = type == QEvent::MouseButtonDblClick ? 2 : 1;
+        content.mouseDown(e);
+        break;
+    default:
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        content.mouseUp(e);
+        break;
+    }
+    pointerChanged();
+    return true;
+}
+
+void PreviewPaneWidget::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    pane_.content().pointerLeft();
+    setCursor(shownCursor());
 }
 
 PreviewPainWidget::PreviewPainWidget(const PreviewCoreServices& services, QWidget* parent)
@@ -145,6 +654,8 @@ PreviewPainWidget::~PreviewPainWidget() {
     // The pane widgets refer to the container's panes, which go before the base widget's children.
     for (PreviewPaneWidget* widget : paneWidgets_) {
         widget->pane().contentView = nullptr;
+        widget->pane().setRedisplay({});
+        widget->pane().setEventMonitorHook({});
         delete widget;
     }
     paneWidgets_.clear();
@@ -177,6 +688,8 @@ void PreviewPainWidget::paneRemoved(PreviewView& pane) {
     if (it == paneWidgets_.end())
         return;
     pane.contentView = nullptr;
+    pane.setRedisplay({});
+    pane.setEventMonitorHook({});
     delete *it;
     paneWidgets_.erase(it);
 }

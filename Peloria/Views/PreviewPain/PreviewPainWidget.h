@@ -3,6 +3,7 @@
 // a pane widget shows the pane's image in its scroll view and paints the overlays over it.
 #pragma once
 
+#include <QCursor>
 #include <QPointer>
 #include <QWidget>
 
@@ -10,8 +11,13 @@
 #include <vector>
 
 #include "PreviewPainView.h"
+#include "PreviewViewContentView.h"
 
 class CImageView;
+
+// A frame given y up in a parent of that height, as Qt places it (y down, whole points).
+QRect FlippedRect(const PreviewRect& r, double height);
+
 class CustomScrollView;
 class PreviewView;
 class QParallelAnimationGroup;
@@ -22,18 +28,50 @@ class PreviewPaneWidget : public QWidget {
 public:
     PreviewPaneWidget(PreviewView& pane, QWidget* parent);
 
+    ~PreviewPaneWidget() override;
+
     PreviewView& pane() { return pane_; }
     // Shows the pane's current image, sizes and scroll position and repaints the overlays.
     void refresh();
+    // The cursor the pane chose for the pointer's place.
+    QCursor shownCursor() const;
+    // Pointer events of the widget's area as the content view takes them (y up).
+    QuadPoint toContent(const QWidget* from, const QPointF& position) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     class Overlay;
+    class CropView;
+    class EventMonitor;
+    class RatingBackgroundView;
+    class UpdatePreviewButton;
+    void pointerChanged();
+    void setEventMonitorInstalled(bool installed);
+    static QCursor cursorFor(const PreviewCursorShape& shape);
+
     PreviewView& pane_;
     CustomScrollView* scrollView_;
     QWidget* document_;
     CImageView* imageView_;
+    CropView* cropView_;
     Overlay* overlay_;
+    RatingBackgroundView* ratingStrip_;
+    UpdatePreviewButton* updatePreviewButton_;
+    EventMonitor* monitor_ = nullptr;
+    QPointF lastGlobal_;
+    // The last cursor made, kept while the pane's choice stays the same.
+    mutable PreviewCursorShape cursorShape_;
+    mutable QCursor cursor_;
 };
+
+// The update-preview button's picture for a size: the left cap, the middle repeated, the right cap
+// ("APPLY_D_*" for state 1, "APPLY_N_*" otherwise), each scaled to the height.
+QImage createUpdatePreviewButtonBackgroundImage(const QSize& size, int state);
 
 class PreviewPainWidget : public QWidget, public PreviewPainHost {
     Q_OBJECT

@@ -43,12 +43,16 @@ int64_t EffectiveRating(int64_t rating, int64_t ovRating) {
 
 PreviewView::PreviewView(const PreviewCoreServices& services, PreviewViewDelegate* delegate)
     : services_(services), delegate_(delegate), sources_(services),
-      geometry_(&sources_, &sources_, &sources_) {
+      geometry_(&sources_, &sources_, &sources_), content_(geometry_, services.timers.get()) {
+    content_.setDelegate(this);
     initializeProperty();
+    content_.initializeProperty();
 }
 
 PreviewView::~PreviewView() {
     removeEventMonitor();
+    stopAutoScroll();
+    content_.setDelegate(nullptr);
 }
 
 void PreviewView::initializeProperty() {
@@ -68,6 +72,9 @@ void PreviewView::initializeProperty() {
     overlays_.pixelShiftText.clear();
     overlays_.ratingHidden = true;
     isDragEnable = false;
+    isCropFrameMoving = false;
+    stopAutoScroll();
+    isStartAdjust = false;
     isCropConfirming = false;
     m_orwScale = 1.0;
     geometry_.bgView.reset();
@@ -188,8 +195,8 @@ void PreviewView::setImageData(PLRImageInfo* image, const std::string& fileID) {
                        factor);
 }
 
-void PreviewView::setEnableImage(PLRImageInfo* /*image*/, PLRFileInfo* /*fileInfo*/, const QImage& decoded) {
-    setShownImage(decoded);
+void PreviewView::setEnableImage(PLRImageInfo* image, PLRFileInfo* fileInfo, const QImage& decoded) {
+    setSlideImage(image, fileInfo, decoded);
     overlays_.unsupportWarningHidden = true;
     isShowEnableImage_ = !decoded.isNull();
 }
@@ -253,10 +260,30 @@ void PreviewView::setUnsupportWarning(PLRImageInfo* /*image*/, const std::string
     if (PLRFileInfo* info = services_.files != nullptr ? services_.files->GetFileInfo(fileID) : nullptr) {
         showFileDetails(info);
         showRatingStrip(info);
+        setSlideImage(nullptr, info, {});
         info->Release();
     }
     overlays_.unsupportWarningHidden = false;
     isShowEnableImage_ = false;
+}
+
+void PreviewView::setImageViewSlideDirection(int64_t direction, const std::string& fileID) {
+    slideDirection = direction;
+    slideTargetFileID = fileID;
+}
+
+void PreviewView::setSlideImage(PLRImageInfo* image, PLRFileInfo* fileInfo, const QImage& shown) {
+    pendingSlide_.reset();
+    if (currentfileID() == slideTargetFileID) {
+        // A preview the camera developed replaces the file's own image in place.
+        const bool developed = fileInfo != nullptr && fileInfo->m_fileType == PLR_FILE_ORW &&
+                               services_.isCameraConnected && services_.isCameraConnected() &&
+                               (image == nullptr || image->m_embeddedPreview == 0);
+        if (!developed && slideDirection != 2)
+            pendingSlide_ = slideDirection == 0 ? 0 : 1;
+        slideTargetFileID.clear();
+    }
+    setShownImage(shown);
 }
 
 void PreviewView::clearImageData() {
@@ -336,6 +363,7 @@ void PreviewView::setFocus(bool focus) {
     if (runOnMain([this, focus] { setFocus(focus); }, true))
         return;
     isFocus_ = focus;
+    content_.isFocus = focus;
     if (!focus)
         overlays_.activeBorderHidden = true;
     else if (splitMode != kPreviewSplitSingle)
@@ -357,6 +385,7 @@ void PreviewView::setPixelShiftFrameCount(int64_t frame, int64_t total) {
 void PreviewView::setRatingState(int64_t rating, int64_t ovRating) {
     overlays_.rating = EffectiveRating(rating, ovRating);
     overlays_.ovRating = ovRating;
+    overlays_.ratingStar1On = overlays_.rating == 1;
 }
 
 void PreviewView::setDisplayInformationHidden(bool hidden) {
@@ -376,6 +405,7 @@ void PreviewView::setActionMode(PreviewActionMode mode) {
     if (mode != kPreviewActionRotateDrag && mode != kPreviewActionLevelDrawing)
         removeRotateLineSegment();
     geometry_.actionMode = mode;
+    content_.actionMode = mode;
     if (previewIndex != 1)
         overlays_.ratingHidden = mode >= kPreviewActionCropInitial;
     if (mode == kPreviewActionLevelDrawing) {
@@ -454,10 +484,15 @@ void PreviewView::cropSetUp() {
 void PreviewView::addEventMonitor() {
     removeEventMonitor();
     eventMonitorsInstalled_ = true;
+    if (monitorHook_)
+        monitorHook_(true);
 }
 
 void PreviewView::removeEventMonitor() {
+    const bool installed = eventMonitorsInstalled_;
     eventMonitorsInstalled_ = false;
+    if (installed && monitorHook_)
+        monitorHook_(false);
 }
 
 bool PreviewView::monitorKeyDown(const PreviewEvent& event) {
@@ -561,6 +596,7 @@ bool PreviewView::monitorKeyDown(const PreviewEvent& event) {
 }
 
 bool PreviewView::monitorMouseUp(const PreviewEvent& event, QuadPoint point) {
+    stopAutoScroll();
     const PreviewRect& b = geometry_.contentBounds;
     bool inside = point.real() >= b.minX() && point.real() <= b.maxX() && point.imag() >= b.minY() &&
                   point.imag() <= b.maxY();

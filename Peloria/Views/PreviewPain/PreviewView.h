@@ -9,15 +9,21 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <string>
+#include <vector>
 
 #include "PreviewCoreServices.h"
 #include "PreviewGeometry.h"
 #include "PreviewModes.h"
+#include "PreviewViewContentView.h"
 #include "PreviewViewDelegate.h"
 
 class PLRFileInfo;
 class PLRImageInfo;
+class QAction;
+class QMenu;
 class QWidget;
 
 // What the pane's overlay controls show; hidden flags as the controls' own.
@@ -40,17 +46,64 @@ struct PreviewOverlays {
     QImage areaNumberImage;
     bool activeBarHidden = true;
     bool activeBorderHidden = true;
+    bool updatePreviewButtonHidden = true;
+    // The button's frame in the content view (y up); its x follows the content view's width.
+    PreviewRect updatePreviewButtonFrame{0.0, 27.0, 0.0, 28.0};
+    bool ratingStar1On = false; // the single-star button flips on every click
+};
+
+// The update-preview button's frame for a caption width: the caption plus 60 points, rounded up,
+// centred in the superview at y 27.
+PreviewRect UpdatePreviewButtonFrame(double captionWidth, const PreviewRect& current, double superviewWidth);
+
+// The pane's context menu as it opens: the titles and check marks by tag, and the rating submenu.
+enum PreviewMenuTag : int32_t {
+    kPreviewMenuCopyProfile = 1,
+    kPreviewMenuPasteProfile = 2,
+    kPreviewMenuConvert = 3,
+    kPreviewMenuSaveCopy = 4,
+    kPreviewMenuDelete = 5,
+    kPreviewMenuOpenFolder = 6,
+    kPreviewMenuOpenFiles = 7,
+    kPreviewMenuSetRating = 8,
+    kPreviewMenuShowFilename = 9,
+    kPreviewMenuCopyToCustomSettings = 10,
+    kPreviewMenuCustomSeparator = 11,
+    kPreviewMenuUpdatePreview = 12,
+    kPreviewMenuUpdateSeparator = 13,
+};
+struct PreviewMenuItem {
+    int32_t tag = 0;
+    std::string title; // empty for a separator
+    bool checked = false;
+};
+struct PreviewMenuModel {
+    std::vector<PreviewMenuItem> items;
+    // Positions 0 to 8: rate 5 down to 0, a separator, decrease, increase.
+    std::vector<PreviewMenuItem> ratingItems;
 };
 
 // The stars' rating of a file's rating and maker rating: the rating unless it is -1, then -1 for a
 // negative maker rating and 0 otherwise.
 int64_t EffectiveRating(int64_t rating, int64_t ovRating);
 
-class PreviewView {
+// The rotation or level line drawn while dragging, in document coordinates.
+struct PreviewGuideLine {
+    QuadPoint from{0.0, 0.0};
+    QuadPoint to{0.0, 0.0};
+    double opacity = 1.0;
+    double lineWidth = 1.0;
+};
+
+// The deviation in degrees, in [-45, 45], of the line from s to p from the nearest horizontal or
+// vertical.
+double LevelLineDeviation(QuadPoint s, QuadPoint p);
+
+class PreviewView : public PreviewViewContentViewDelegate {
 public:
     // Creates the pane (initView): views, then initializeProperty, then move mode.
     PreviewView(const PreviewCoreServices& services, PreviewViewDelegate* delegate);
-    ~PreviewView();
+    ~PreviewView() override;
     PreviewView(const PreviewView&) = delete;
     PreviewView& operator=(const PreviewView&) = delete;
 
@@ -61,6 +114,12 @@ public:
     void setThumbnailImageData(PLRImageInfo* image, const std::string& fileID);
     void setEnableImage(PLRImageInfo* image, PLRFileInfo* fileInfo, const QImage& decoded);
     void setUnsupportWarning(PLRImageInfo* image, const std::string& fileID);
+    // The next display of that file slides in: 0 from the left, 1 from the right, 2 not at all.
+    void setImageViewSlideDirection(int64_t direction, const std::string& fileID);
+    // Shows the image in place of the current one, sliding when asked.
+    void setSlideImage(PLRImageInfo* image, PLRFileInfo* fileInfo, const QImage& shown);
+    // The side the last new image slides in from (0 left, 1 right), taken once by the widget.
+    std::optional<int> takePendingSlide() { return std::exchange(pendingSlide_, std::nullopt); }
     void clearImageData();
     std::string currentfileID() const;
     void setCurrentfileID(const std::string& fileID);
@@ -80,25 +139,46 @@ public:
     void setRatingState(int64_t rating, int64_t ovRating);
     void setDisplayInformationHidden(bool hidden);
     const PreviewOverlays& overlays() const { return overlays_; }
+    void setUpdatePreviewButtonHidden(bool hidden) { overlays_.updatePreviewButtonHidden = hidden; }
+    // The caption's width as drawn; sets the button's frame in a superview of that width.
+    void setUpdatePreviewButtonTextAttributes(double captionWidth, double superviewWidth);
+    void onPushUpdatePreview();
+    // A star button of the rating strip (its tag is its star count).
+    void onClickStar(int64_t tag);
+
+    // --- Context menu -------------------------------------------------------------------------
+    // Titles and check marks, or nothing when the menu closes at once.
+    std::optional<PreviewMenuModel> menuWillOpen() const;
+    // Lets the main window enable and hide the items of the built menu by tag.
+    void setMenuState(QMenu* menu);
+    // The open-with items for the pane's file.
+    QList<QAction*> applications();
+    // The chosen item's message.
+    void doMenuAction(int32_t tag);
+    void doSetRating(int64_t rating);
+    void doChangeRating(int64_t tag);
 
     // --- Action modes -------------------------------------------------------------------------
     void setActionMode(PreviewActionMode mode);
     PreviewActionMode actionMode() const { return geometry_.actionMode; }
     bool isAngleAdjustMode() const;
     void updateRotAngle() { m_fRotAngle = geometry_.dAngle; }
-    bool isRotateLineShown() const { return rotateLineShown_; }
-    void removeRotateLineSegment() { rotateLineShown_ = false; }
+    bool isRotateLineShown() const { return rotateLine_.has_value(); }
+    const std::optional<PreviewGuideLine>& rotateLine() const { return rotateLine_; }
+    void removeRotateLineSegment() { rotateLine_.reset(); }
 
     // The local key and mouse-up monitors of the crop family.
     void addEventMonitor();
     void removeEventMonitor();
     bool hasEventMonitors() const { return eventMonitorsInstalled_; }
+    // Installs (true) or removes (false) the application-wide filter that feeds the monitors.
+    void setEventMonitorHook(std::function<void(bool)> hook) { monitorHook_ = std::move(hook); }
     // What the monitors do with an application event; false swallows it. The mouse-up point is in
     // the content view's coordinates.
     bool monitorKeyDown(const PreviewEvent& event);
     bool monitorMouseUp(const PreviewEvent& event, QuadPoint pointInContentView);
-    // The pane's own handling of a mouse-up of its content view; the pointer tracking fills it in.
-    void contentViewMouseUp(const PreviewEvent&) {}
+    // The pane's own handling of a mouse-up of its content view.
+    void contentViewMouseUp(const PreviewEvent& event) { delegatePreviewViewContentViewMouseUp(event); }
 
     // --- Zoom and scrolling -------------------------------------------------------------------
     void setScaleValue(int32_t stepId);
@@ -114,14 +194,60 @@ public:
     void setRotate(double angle, bool mask, bool grid);
     void didChangedRotateValue();
 
-    // Pointer feedback after a zoom or scroll; the pointer tracking fills these in.
-    void fireMouseMoveEvent() {}
-    void fireScrollEvent() {}
-    bool isDragging() const { return false; }
+    void scaleZoomInWithCenter(const PreviewEvent& event);
+    void scaleZoomOutWithCenter(const PreviewEvent& event);
+    void scaleDoubleClickScaleValueWithCenter(int32_t stepId, const PreviewEvent& event);
+
+    // --- Pointer: presses, releases, moves and cursors -------------------------------------------
+    PreviewViewContentView& content() { return content_; }
+    const PreviewViewContentView& content() const { return content_; }
+    void delegatePreviewViewContentViewMouseDown(const PreviewEvent& event) override;
+    void delegatePreviewViewContentViewMouseUp(const PreviewEvent& event) override;
+    void delegatePreviewViewContentViewMouseMoved(const PreviewEvent& event) override;
+    void delegatePreviewViewContentViewMouseDragged(const PreviewEvent& event) override;
+    void delegatePreviewViewContentViewLayout() override;
+    void delegatePreviewViewContentSetMouseCursor(QuadPoint pointInWindow) override {
+        setCropCursor(pointInWindow);
+    }
+    bool delegatePreviewViewContentContainsImageArea(QuadPoint pointInDocument) override;
+    bool isCropMoveCursor() const { return content_.cropCursorType == kCropCursorMove; }
+    bool isCropFrameCursor() const;
+    bool isRotateCursor() const;
+    QuadPoint getStartPoint(int64_t type) const;
+    void cropEnter(const PreviewEvent& event);
+    void doAngleAdjust(const PreviewEvent& event);
+    // Reports the pointer over the image, in image pixels, or (-1, -1).
+    void fireMouseMoveEvent();
+    void setCropCursor(QuadPoint pointInWindow);
+    void setCursorForRotateView(QuadPoint pointInWindow);
+    void setRotateCursor(QuadPoint pointInRotateView);
+    bool isDragging() const;
+    void displayRotateLineSegment(QuadPoint pointInRotateView);
+    void displayAngleAdjustLineSegment(QuadPoint pointInRotateView);
+
+    // --- Dragging ---------------------------------------------------------------------------------
+    void mouseDraggedForCropScaling(const PreviewEvent& event);
+    void cropScaling(QuadPoint start, QuadPoint end);
+    void cropMoving(QuadPoint pointInRotateView, QuadPoint grabbedPoint);
+    void mouseDraggedForRotation(const PreviewEvent& event);
+    void mouseDraggedForAngleAdjust(const PreviewEvent& event);
+    void fireScrollEvent();
+    bool isAutoScrolling() const { return timerAutoScroll != 0; }
+    void stopAutoScroll();
+    static constexpr double kAutoScrollBand = 30.0;
+    static constexpr std::chrono::milliseconds kAutoScrollInterval{30};
+
+    // --- Coordinates: the content view's points (the pane's "window") into its views ---------------
+    QuadPoint toDocument(QuadPoint pointInWindow) const;
+    QuadPoint toRotateView(QuadPoint pointInWindow) const;
+    QuadPoint toImageView(QuadPoint pointInWindow) const;
 
     PreviewGeometry& geometry() { return geometry_; }
     const PreviewGeometry& geometry() const { return geometry_; }
     PreviewRect getCropArea() const { return geometry_.cropPath; }
+
+    // Called after a pointer step that a timer ran (a late click, automatic scrolling).
+    void setRedisplay(std::function<void()> redisplay) { redisplay_ = std::move(redisplay); }
 
     // The widget that shows the pane (the content view), set by the container's host.
     QWidget* contentView = nullptr;
@@ -136,6 +262,15 @@ public:
     bool isCropFrameMoving = false;
     double m_orwScale = 1.0;
     double m_fRotAngle = 0.0;
+    bool m_bPrevRotSnapped = false;
+    double m_fPrevRotSnapAngle = 0.0;
+    bool m_bSnapDirPosi = true;
+    QuadPoint startPoint{0.0, 0.0};
+    QuadPoint reservedPoint{0.0, 0.0};
+    bool isStartAdjust = false;
+    MainThreadTimers::TimerId timerAutoScroll = 0;
+    // The scroll view drops the scroll wheel while a crop press is held.
+    bool scrollViewCropMode = false;
     std::string slideTargetFileID;
     int64_t slideDirection = 2;
 
@@ -158,7 +293,11 @@ private:
     bool isActive_ = false;
     bool isFocus_ = false;
     bool isShowEnableImage_ = false;
-    bool rotateLineShown_ = false;
+    std::optional<PreviewGuideLine> rotateLine_;
     bool eventMonitorsInstalled_ = false;
     std::function<void(PreviewView&)> clipObserver_;
+    std::function<void()> redisplay_;
+    std::function<void(bool)> monitorHook_;
+    std::optional<int> pendingSlide_;
+    PreviewViewContentView content_;
 };

@@ -17,6 +17,10 @@ struct PreviewEvent {
     QuadPoint locationInWindow{0.0, 0.0};
     int keyCode = 0;
     bool isARepeat = false;
+    int clickCount = 1;
+    // The pointer's move since the last event, x to the right and y downwards.
+    double deltaX = 0.0;
+    double deltaY = 0.0;
 };
 
 class PreviewViewDelegate {

@@ -1,0 +1,65 @@
+// The preview toolbar in the main window: it sits above the preview panes, shows the controller's
+// start-up state, and its buttons and angle field reach the preview container.
+#include <gtest/gtest.h>
+
+// Before any Qt header: Qt defines "slots" as a keyword.
+#include "MainControllerTestSupport.h"
+#include "WindowTestSupport.h"
+
+#include "Controller/MainWindow.h"
+#include "Controller/MainWindowToolbar.h"
+#include "Dispatcher.h"
+#include "FakeDialogService.h"
+#include "PreferenceConfig.h"
+#include "PreferenceController.h"
+#include "Views/PreviewPain/PreviewPainWidget.h"
+#include "Views/PreviewPain/PreviewView.h"
+#include "Views/PreviewPain/ToolbarViewWidget.h"
+
+namespace {
+
+using maincontrollertest::ControllerTest;
+
+class MainWindowToolbarTest : public ControllerTest {
+protected:
+    void SetUp() override {
+        apptest::OffscreenApp();
+        ControllerTest::SetUp();
+    }
+
+    QtDispatcher dispatcher{2};
+    uitest::FakeDialogService dialogs;
+    apptest::RecordingMainWindowDelegate delegate;
+};
+
+TEST_F(MainWindowToolbarTest, SitsAboveThePreviewAndShowsTheStartState) {
+    MainWindow window(delegate, dispatcher, dialogs);
+    window.showWindow();
+    MainWindowToolbar& toolbar = window.toolbar();
+    ToolbarViewWidget* bar = toolbar.widget();
+    PreviewPainWidget* preview = window.previewPainWidget();
+    ASSERT_EQ(bar->parentWidget(), preview->parentWidget());
+    EXPECT_LE(bar->geometry().bottom(), preview->geometry().top());
+
+    const ToolbarControls& c = toolbar.toolbar().controls();
+    EXPECT_TRUE(c.moveBtn.on);
+    EXPECT_TRUE(c.singlePageBtn.on);
+    EXPECT_TRUE(c.cropBtn.hidden);
+    EXPECT_TRUE(c.rotateBackgroundView.hidden);
+    EXPECT_EQ(toolbar.toolbar().scaleMenu().selectedIndex, 0);
+
+    // The zoom-in tool and a zoom step reach the pane; the ratio fields store and save.
+    toolbar.didSelectPreviewActionMode("zoomin");
+    EXPECT_EQ(preview->container().getPreviewAtIndex(0)->actionMode(), kPreviewActionZoomIn);
+    EXPECT_TRUE(c.zoomInBtn.on);
+    toolbar.onViewScale(4);
+    EXPECT_EQ(preview->container().scaleMode(), 4);
+    EXPECT_EQ(toolbar.toolbar().scaleMenu().selectedIndex, 4);
+    toolbar.toolbar().controlTextDidChange(ToolbarField::CropRatioWidth, "21");
+    EXPECT_EQ(static_cast<int64_t>(controller.GetPreferenceController()->m_preferenceConfig->CropRatioWidth),
+              21);
+    // The thumbnail pane pumps events while the window goes: nothing may be left for half-gone widgets.
+    QCoreApplication::processEvents();
+}
+
+} // namespace
