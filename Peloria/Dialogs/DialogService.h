@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "ProgressGenericWindowController.h"
+
 // The answer of a modal dialog: the tag of the pressed button.
 enum DialogResultCode : int32_t {
     DialogResultNone = 0, // also the small-crop warning's Cancel
@@ -78,4 +80,11 @@ public:
     // The chosen file path, or nothing when cancelled.
     virtual std::optional<std::string> chooseSavePath(const PathRequest& request) = 0;
     virtual std::unique_ptr<IProgressWindow> openProgress(const ProgressRequest& request) = 0;
+    // The background jobs' progress window, shown for the controller that fills it; its Cancel button
+    // and a window-manager close reach the controller's didPushCancel. Null: no window is shown.
+    virtual std::unique_ptr<IProgressGenericWindowView>
+    openProgressGeneric(ProgressGenericWindowController& controller) {
+        (void)controller;
+        return nullptr;
+    }
 };

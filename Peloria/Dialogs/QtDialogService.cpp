@@ -12,6 +12,7 @@
 #include "FolderLodingAlertWindowController.h"
 #include "PLRAlertWindowController.h"
 #include "ProfileNameInputWindowController.h"
+#include "ProgressGenericWindowWidget.h"
 
 namespace {
 
@@ -166,4 +167,9 @@ std::optional<std::string> QtDialogService::chooseSavePath(const PathRequest& re
 std::unique_ptr<IProgressWindow> QtDialogService::openProgress(const ProgressRequest& request) {
     (void)request;
     return std::make_unique<NoProgressWindow>();
+}
+
+std::unique_ptr<IProgressGenericWindowView>
+QtDialogService::openProgressGeneric(ProgressGenericWindowController& controller) {
+    return std::make_unique<ProgressGenericWindowWidget>(controller);
 }
