@@ -121,10 +121,9 @@ bool AppDelegateMenu::isCropConfirming() const {
 }
 
 int AppDelegateMenu::getSelectedThumbnailRating() const {
-    // Ratings are not read back yet: a selection counts as mixed.
-    if (m_controller == nullptr || m_controller->copySelectedList().empty())
+    if (m_window == nullptr)
         return -1000;
-    return -1;
+    return static_cast<int>(m_window->jobs().getSelectedThumbnailRating());
 }
 
 uint32_t AppDelegateMenu::getFilterCondition() const {
@@ -166,6 +165,41 @@ std::vector<OpenWithMenuItem> AppDelegateMenu::getOtherAppMenuItems() const {
 void AppDelegateMenu::doUpdatePreviewImage() {
     if (m_controller != nullptr)
         m_controller->previewCommands().updatePreviewImage();
+}
+
+void AppDelegateMenu::doProfileCopy() {
+    if (m_window != nullptr)
+        m_window->jobs().doProfileCopy(std::nullopt);
+}
+
+void AppDelegateMenu::doProfilePaste() {
+    if (m_window != nullptr)
+        m_window->jobs().doProfilePaste(std::nullopt);
+}
+
+void AppDelegateMenu::doProfileRegistere() {
+    if (m_window != nullptr)
+        m_window->jobs().doProfileRegistere();
+}
+
+void AppDelegateMenu::doUnDoSetting() {
+    if (m_window != nullptr)
+        m_window->jobs().doUnDoSetting();
+}
+
+void AppDelegateMenu::doReDoSetting() {
+    if (m_window != nullptr)
+        m_window->jobs().doReDoSetting();
+}
+
+void AppDelegateMenu::doSetRating(int rating) {
+    if (m_window != nullptr)
+        m_window->jobs().doSetRating(std::nullopt, rating);
+}
+
+void AppDelegateMenu::doChangeRating(bool increase) {
+    if (m_window != nullptr)
+        m_window->jobs().doChangeRating(std::nullopt, increase);
 }
 
 void AppDelegateMenu::changeInformationDisplay() {

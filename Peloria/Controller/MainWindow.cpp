@@ -70,6 +70,47 @@ PreferenceController* Preferences() {
 
 } // namespace
 
+// The jobs' messages to the panes of this window.
+class MainWindow::JobsHost : public MainWindowJobsHost {
+public:
+    JobsHost(MainWindow& window, Dispatcher& dispatcher) : m_window(window), m_dispatcher(dispatcher) {}
+    void updateThumbnailItem(const std::string&) override {
+        m_dispatcher.PostToMain([this] { m_window.m_thumbnailPain->refreshThumbnailItem(); });
+    }
+    void setFolderMonitoring(bool monitoring) override {
+        m_dispatcher.PostToMain([this, monitoring] {
+            if (FolderView* tree = m_window.m_folderSelectOutLineView->folderView())
+                tree->setFolderMonitoring(monitoring);
+        });
+    }
+    void showProgressOnly() override {
+        m_dispatcher.PostToMain([this] {
+            m_window.m_progressThumbnailPainView->setGeometry(m_window.m_thumbnailPain->rect());
+            m_window.m_progressThumbnailPainView->raise();
+            m_window.m_progressThumbnailPainView->show();
+        });
+    }
+    void hideProgressOnly() override {
+        m_dispatcher.PostToMain([this] { m_window.m_progressThumbnailPainView->hide(); });
+    }
+    std::string previewCurrentFileID(int32_t paneIndex) override {
+        return paneIndex == m_window.m_previewPane->activePreviewIndex() ? m_window.m_previewPane->activePreviewFileID()
+                                                                         : std::string();
+    }
+    void developActivePreview(int32_t) override {
+        m_dispatcher.PostToMain([this] { m_window.m_controller->previewCommands().updatePreviewImage(); });
+    }
+    std::string titleCameraName() override { return m_window.m_titlePainView->getCameraName(); }
+    void setConnectedCameraName(const std::string& name) override {
+        m_window.m_connectedCameraName->setText(QString::fromStdString(name));
+        m_window.m_connectedCameraName->adjustSize();
+    }
+
+private:
+    MainWindow& m_window;
+    Dispatcher& m_dispatcher;
+};
+
 MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDialogService& dialogs)
     : m_previewServices(PreviewCoreServicesOf(MainController::GetInstance(), &dispatcher)),
       m_previewPain(new PreviewPainWidget(m_previewServices)),
@@ -201,8 +242,15 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     previewServices.previewImageMode = [this] { return m_controller->getPreviewImageMode(); };
     previewServices.selectedFileIDs = [this] { return m_thumbnailPain->getSelectedFileIDList(); };
     auto preview = std::make_unique<MainWindowPreviewCommands>(*m_previewPain, std::move(previewServices));
+    preview->setRatingHandler([this](const std::vector<std::string>& fileIDs, int64_t rating, bool clicked) {
+        m_jobs->delegateThumbnailPainSetRating(fileIDs, rating, clicked);
+    });
     m_thumbnailPain->setDelegate(preview.get());
     m_controller->setPreviewCommands(std::move(preview));
+    m_jobsHost = std::make_unique<JobsHost>(*this, dispatcher);
+    auto jobs = std::make_unique<MainWindowJobs>(*m_controller, dialogs, *m_jobsHost);
+    m_jobs = jobs.get();
+    m_controller->setCameraCommands(std::move(jobs));
     m_controller->windowDidLoad();
 }
 

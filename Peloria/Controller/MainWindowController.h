@@ -153,7 +153,7 @@ public:
     void setBatteryRemain(int64_t bodyBatteryInfo, int64_t bodyBattery2Info, int64_t gripBatteryInfo,
                           int64_t gripBattery2Info, int64_t bodyBatteryRatio, int64_t bodyBattery2Ratio,
                           int64_t gripBatteryRatio, int64_t gripBattery2Ratio) override;
-    void updateFileInfo(const std::string&, const std::string&, bool) override {}
+    void updateFileInfo(const std::string& oldFileID, const std::string& newFileID, bool redraw) override;
     void closeCopyProfileWindow() override;
     void createFavoritesFileIDList(const ThumbnailListData& list) override;
     void doConvertFavorites() override;
@@ -271,6 +271,7 @@ public:
     IThumbnailPainView& thumbnailPainView() { return m_panes.thumbnailPainView; }
     Dispatcher& dispatcherRef() { return m_dispatcher; }
     IPreviewPainView& previewPainView() { return m_panes.previewPainView; }
+    IRawSettingPainView& rawSettingPainView() { return m_panes.rawSettingPainView; }
 
     // AvailabilityContext.
     std::vector<std::string> copySelectedList() const override;

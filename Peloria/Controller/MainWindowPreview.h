@@ -66,6 +66,14 @@ public:
     ~MainWindowPreviewCommands() override;
 
     void delegateThumbnailPainActiveThumbnail(ThumbnailPainView*, const std::string& fileID) override;
+    // The stars clicked or typed in the thumbnail pane go to the rating commands.
+    using RatingHandler = std::function<void(const std::vector<std::string>&, int64_t, bool)>;
+    void setRatingHandler(RatingHandler handler) { m_ratingHandler = std::move(handler); }
+    void delegateThumbnailPainSetRating(ThumbnailPainView*, const std::vector<std::string>& fileIDs,
+                                        int64_t rating, bool clicked) override {
+        if (m_ratingHandler)
+            m_ratingHandler(fileIDs, rating, clicked);
+    }
     // Shows the active file of the thumbnail pane's selection, after the list was built again.
     void updatePreviewImage() override;
     // The image of the file shown in the single pane; an empty ID clears the pane.
@@ -83,6 +91,7 @@ private:
     PreviewPainWidget& m_widget;
     Services m_services;
     std::string m_activeFileID;
+    RatingHandler m_ratingHandler;
     // Cleared when the window goes, so that late display steps do nothing.
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     std::atomic<uint64_t> m_latestRequest{0};

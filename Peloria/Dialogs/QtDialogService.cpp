@@ -11,6 +11,7 @@
 #include "ErrorAlertWindowController.h"
 #include "FolderLodingAlertWindowController.h"
 #include "PLRAlertWindowController.h"
+#include "PLRConfirmWindowController.h"
 #include "ProfileNameInputWindowController.h"
 #include "ProgressGenericWindowWidget.h"
 
@@ -97,6 +98,16 @@ DialogAnswer QtDialogService::runDialog(const DialogRequest& request) {
             QWidget* window = dialog.window();
             window->resize(window->width() * 3 / 2, window->height());
         }
+        return {runModal(request.kind, dialog), {}};
+    }
+    if (request.kind == "PLRConfirmWindowController") {
+        PLRConfirmWindowController dialog;
+        dialog.window()->setWindowTitle(Text(request.windowTitleKey));
+        dialog.setMessageTextValue(MessageText(request));
+        if (!request.buttonKeys.empty())
+            dialog.btnOKConfirm()->setText(Text(request.buttonKeys[0]));
+        if (request.buttonKeys.size() >= 2)
+            dialog.btnCancelConfirm()->setText(Text(request.buttonKeys[1]));
         return {runModal(request.kind, dialog), {}};
     }
     if (request.kind == "ProfileNameInputWindowController" && m_profileNameCore != nullptr) {
