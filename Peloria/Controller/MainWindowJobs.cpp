@@ -147,10 +147,12 @@ void MainWindowJobs::startJob(const ProgressGenericParam& param, Body body, cons
     runner->execute();
 }
 
-void MainWindowJobs::endJob() {
+void MainWindowJobs::endJob(const std::shared_ptr<ProgressGenericMgr>& runner) {
     {
+        // A job started after this one's end steps keeps its own runner.
         std::lock_guard lock(m_lock);
-        m_progressMgr.reset();
+        if (m_progressMgr == runner)
+            m_progressMgr.reset();
     }
     --m_jobsRunning;
 }
@@ -267,10 +269,10 @@ void MainWindowJobs::doBackgroundSetRating(const ProgressGenericParam& param) {
         ++position;
     }
     runner->finishProgress();
-    endJob();
     releaseHolds();
     setStatus(ProcessingStatusRatingDone);
     runOnMain([this] { m_owner.setEnabledMainWindow(true); }, false);
+    endJob(runner);
 }
 
 void MainWindowJobs::doBackgroundChangeRating(const ProgressGenericParam& param) {
@@ -301,10 +303,10 @@ void MainWindowJobs::doBackgroundChangeRating(const ProgressGenericParam& param)
         ++position;
     }
     runner->finishProgress();
-    endJob();
     releaseHolds();
     setStatus(ProcessingStatusRatingDone);
     runOnMain([this] { m_owner.setEnabledMainWindow(true); }, false);
+    endJob(runner);
 }
 
 int64_t MainWindowJobs::changeRating(const std::string& fileID, bool increase) {
@@ -501,7 +503,6 @@ void MainWindowJobs::doBackgroundConvertFavorites(const ProgressGenericParam& pa
         ++position;
     }
     runner->finishProgress();
-    endJob();
     {
         std::lock_guard lock(m_favoritesLock);
         m_owner.favoritesfileIDList.clear();
@@ -515,6 +516,7 @@ void MainWindowJobs::doBackgroundConvertFavorites(const ProgressGenericParam& pa
             m_owner.updateMenuState();
         },
         false);
+    endJob(runner);
 }
 
 // ---- Profiles ----
@@ -743,7 +745,6 @@ void MainWindowJobs::doBackgroundReflectShootingCondition(const ProgressGenericP
     runner->finishProgress();
     if (!runner->isCameraConnected())
         runner->showAlertCameraDisconnected();
-    endJob();
     if (m_owner.availability().isActiveImagesSupported())
         m_host.developActivePreview(0);
     releaseHolds();
@@ -754,6 +755,7 @@ void MainWindowJobs::doBackgroundReflectShootingCondition(const ProgressGenericP
             m_owner.updateMenuState();
         },
         false);
+    endJob(runner);
 }
 
 void MainWindowJobs::doBackgroundApplyUserProfile(const ProgressGenericParam& param) {
@@ -783,7 +785,6 @@ void MainWindowJobs::doBackgroundApplyUserProfile(const ProgressGenericParam& pa
     runner->finishProgress();
     if (!runner->isCameraConnected())
         runner->showAlertCameraDisconnected();
-    endJob();
     releaseHolds();
     runOnMain(
         [this] {
@@ -794,6 +795,7 @@ void MainWindowJobs::doBackgroundApplyUserProfile(const ProgressGenericParam& pa
             m_owner.updateMenuState();
         },
         false);
+    endJob(runner);
 }
 
 void MainWindowJobs::doBackgroundApplyCameraProfile(const ProgressGenericParam& param) {
@@ -825,7 +827,6 @@ void MainWindowJobs::doBackgroundApplyCameraProfile(const ProgressGenericParam& 
     runner->finishProgress();
     if (!runner->isCameraConnected())
         runner->showAlertCameraDisconnected();
-    endJob();
     releaseHolds();
     runOnMain(
         [this] {
@@ -836,6 +837,7 @@ void MainWindowJobs::doBackgroundApplyCameraProfile(const ProgressGenericParam& 
             m_owner.updateMenuState();
         },
         false);
+    endJob(runner);
 }
 
 void MainWindowJobs::doBackgroundProfilePaste(const ProgressGenericParam& param) {
@@ -882,7 +884,6 @@ void MainWindowJobs::doBackgroundProfilePaste(const ProgressGenericParam& param)
     runner->finishProgress();
     if (!runner->isCameraConnected())
         runner->showAlertCameraDisconnected();
-    endJob();
     releaseHolds();
     runOnMain(
         [this, &warnings, &errors] {
@@ -911,6 +912,7 @@ void MainWindowJobs::doBackgroundProfilePaste(const ProgressGenericParam& param)
     }
     setStatus(ProcessingStatusProfileJobDone);
     m_owner.updateMenuState();
+    endJob(runner);
 }
 
 // ---- Camera connection and re-inspection ----

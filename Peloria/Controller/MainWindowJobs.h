@@ -171,7 +171,7 @@ private:
     using Body = void (MainWindowJobs::*)(const ProgressGenericParam&);
     // The common frame of the starters (on a background thread).
     void startJob(const ProgressGenericParam& param, Body body, const char* titleKey);
-    void endJob();
+    void endJob(const std::shared_ptr<ProgressGenericMgr>& runner);
     void startApplyJob(ProgressGenericParam param, Body body, const char* countKey, const char* titleKey,
                        bool waitForDisable, bool clearLists);
     std::vector<std::string> getSupportOrwList(const std::vector<std::string>& list);

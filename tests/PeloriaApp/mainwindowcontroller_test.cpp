@@ -25,36 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using maincontrollertest::ProcessHome;
 
-class FakeWindowView : public IMainWindowView {
-public:
-    ScreenRect shown{0, 0, 0, 0};
-    bool zoomed = false;
-    bool fullScreen = false;
-    std::string title;
-    std::string cameraName;
-
-    void setWindowTitle(const std::string& text) override { title = text; }
-    double minimumWidth() const override { return 900; }
-    std::vector<ScreenFrames> screens() const override { return {{{0, 0, 1920, 1080}, {0, 0, 1920, 1055}}}; }
-    size_t mainScreenIndex() const override { return 0; }
-    ScreenRect frame() const override { return shown; }
-    void setFrame(const ScreenRect& frame) override { shown = frame; }
-    bool isZoomed() const override { return zoomed; }
-    bool isFullScreen() const override { return fullScreen; }
-    void performZoom() override { zoomed = true; }
-    void enterFullScreen(const ScreenRect& screenFrame) override {
-        shown = screenFrame;
-        fullScreen = true;
-    }
-    bool isProgressIndicatorViewHidden() const override { return true; }
-    void setProgressIndicatorViewHidden(bool) override {}
-    void createTooltipWindows() override {}
-    void setTitlePainLayout() override {}
-    void setViewColor() override {}
-    void setCameraName(const std::string& name) override { cameraName = name; }
-    void setBatteryRemain(int64_t, int64_t, int64_t, int64_t, int64_t, int64_t, int64_t, int64_t) override {}
-    void resetTitlePainView() override {}
-};
+using apptest::FakeWindowView;
 
 class MainWindowControllerTest : public ::testing::Test {
 protected:
