@@ -13,6 +13,8 @@
 #include "PLRAlertWindowController.h"
 #include "PLRConfirmWindowController.h"
 #include "ProfileNameInputWindowController.h"
+#include "MainController.h"
+#include "PreferenceWindowWidget.h"
 #include "ProgressGenericWindowWidget.h"
 
 namespace {
@@ -99,6 +101,14 @@ DialogAnswer QtDialogService::runDialog(const DialogRequest& request) {
             window->resize(window->width() * 3 / 2, window->height());
         }
         return {runModal(request.kind, dialog), {}};
+    }
+    if (request.kind == "PreferenceWindowController") {
+        PreferenceController* preferences = MainController::GetInstance().GetPreferenceController();
+        if (preferences == nullptr)
+            return {DialogResultCancel, {}};
+        PreferenceWindowController controller(*preferences);
+        PreferenceWindowWidget window(controller);
+        return {window.exec() ? DialogResultOK : DialogResultCancel, {}};
     }
     if (request.kind == "PLRConfirmWindowController") {
         PLRConfirmWindowController dialog;
