@@ -7,6 +7,7 @@
 #include "MainControllerTestSupport.h"
 #include "WindowTestSupport.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -31,6 +32,18 @@ public:
         if (onUpdateThumbnailItem)
             onUpdateThumbnailItem(fileID);
     }
+    void setPreviewRatingState(int32_t paneIndex, int64_t rating, int64_t ovRating) override {
+        std::lock_guard lock(mutex);
+        previewRatings.push_back({paneIndex, rating, ovRating});
+    }
+    void developActivePreview(int32_t undoRedo) override {
+        std::lock_guard lock(mutex);
+        developed.push_back(undoRedo);
+    }
+    void setProfileValue(int64_t value) override {
+        std::lock_guard lock(mutex);
+        profileValues.push_back(value);
+    }
     void setFolderMonitoring(bool monitoring) override {
         std::lock_guard lock(mutex);
         monitoringCalls.push_back(monitoring);
@@ -41,6 +54,9 @@ public:
     }
     std::function<void(const std::string&)> onUpdateThumbnailItem;
     std::mutex mutex;
+    std::vector<std::array<int64_t, 3>> previewRatings;
+    std::vector<int32_t> developed;
+    std::vector<int64_t> profileValues;
     std::vector<bool> monitoringCalls;
 };
 
@@ -283,6 +299,55 @@ TEST_F(MainWindowJobsTest, PasteWithoutCopiedProfileListsTheFailuresOnce) {
     WaitForJob();
     EXPECT_EQ(dialogs.shown.size(), 2u);
     EXPECT_EQ(host.MonitoringCalls().size(), 4u);
+}
+
+TEST_F(MainWindowJobsTest, PasteTargetsFollowTheArgumentAndTheSelection) {
+    Connect();
+    const std::string a = AddRaw("ta.ORW");
+    const std::string b = AddRaw("tb.ORW");
+    const std::string c = AddRaw("tc.ORW");
+    thumbnails->setSelectedFileIDList({a, b});
+    struct Row {
+        std::optional<std::string> argument;
+        std::vector<std::string> failed;
+    };
+    // Without a copied profile every target fails, so the failure list names the targets.
+    for (const Row& row :
+         {Row{a, {"ta.ORW", "tb.ORW"}}, Row{c, {"tc.ORW"}}, Row{std::nullopt, {"ta.ORW", "tb.ORW"}}}) {
+        dialogs.shown.clear();
+        jobs->doProfilePaste(row.argument);
+        WaitForJob();
+        ASSERT_EQ(dialogs.shown.size(), 1u) << row.argument.value_or("none");
+        EXPECT_EQ(dialogs.shown[0].texts, row.failed) << row.argument.value_or("none");
+    }
+}
+
+TEST_F(MainWindowJobsTest, UndoAndRedoSelectCustomSettingsAndDevelopAgain) {
+    jobs->doUnDoSetting();
+    jobs->doReDoSetting();
+    EXPECT_EQ(host.profileValues, (std::vector<int64_t>{-200, -200}));
+    EXPECT_EQ(host.developed, (std::vector<int32_t>{1, 1}));
+}
+
+TEST_F(MainWindowJobsTest, FailedStarsFromThePreviewReturnToTheOldRating) {
+    const std::string id = RatedRaw("gone.ORW", 2);
+    fs::remove(images.path / "gone.ORW");
+    jobs->delegatePreviewPainSetRating(id, 4);
+    {
+        HeldRef<PLRFileInfo> info(core.GetFileController()->GetFileInfo(id));
+        ASSERT_TRUE(info);
+        EXPECT_EQ(static_cast<int64_t>(info->m_objectInfo.Rating), 4);
+    }
+    WaitForJob();
+    ASSERT_TRUE(dispatcher.PumpUntil([&] {
+        std::lock_guard lock(host.mutex);
+        return !host.previewRatings.empty();
+    }));
+    HeldRef<PLRFileInfo> info(core.GetFileController()->GetFileInfo(id));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(static_cast<int64_t>(info->m_objectInfo.Rating), 2);
+    EXPECT_EQ(host.previewRatings.back()[1], 2);
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
 }
 
 TEST_F(MainWindowJobsTest, CameraPulledOutDuringACameraJobStopsItWithOneAlert) {
