@@ -1,6 +1,8 @@
 #include "MainWindowJobs.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "Common/Localizer.h"
 #include "ConversionStatusMonitor.h"
@@ -61,7 +63,16 @@ MainWindowJobs::MonitoringOff::~MonitoringOff() {
 MainWindowJobs::MainWindowJobs(MainWindowController& owner, IDialogService& dialogs, MainWindowJobsHost& host)
     : m_owner(owner), m_dialogs(dialogs), m_host(host), m_core(MainController::GetInstance()) {}
 
-MainWindowJobs::~MainWindowJobs() = default;
+MainWindowJobs::~MainWindowJobs() {
+    // A running job reaches this object until its end steps; on the main thread the run loop keeps
+    // turning meanwhile, so a job that waits for the main thread can end.
+    for (int i = 0; i < 6000 && m_jobsRunning.load() > 0; ++i) {
+        if (Platform::IsMainThread())
+            Platform::RunFor(0.01);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
 
 std::shared_ptr<ProgressGenericMgr> MainWindowJobs::progressMgr() {
     std::lock_guard lock(m_lock);
