@@ -245,6 +245,19 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     preview->setRatingHandler([this](const std::vector<std::string>& fileIDs, int64_t rating, bool clicked) {
         m_jobs->delegateThumbnailPainSetRating(fileIDs, rating, clicked);
     });
+    MainWindowPreviewCommands::JobHandlers previewJobs;
+    previewJobs.profileCopy = [this](const std::string& fileID) { m_jobs->delegatePreviewPainProfileCopy(fileID); };
+    previewJobs.profilePaste = [this](const std::string& fileID) { m_jobs->delegatePreviewPainProfilePaste(fileID); };
+    previewJobs.setRating = [this](const std::string& fileID, int64_t rating) {
+        m_jobs->doSetRating(std::vector<std::string>{fileID}, rating);
+    };
+    previewJobs.changeRating = [this](const std::string& fileID, bool increase) {
+        m_jobs->doChangeRating(std::vector<std::string>{fileID}, increase);
+    };
+    previewJobs.setRatingForFile = [this](const std::string& fileID, int64_t rating) {
+        m_jobs->delegatePreviewPainSetRating(fileID, rating);
+    };
+    preview->setJobHandlers(std::move(previewJobs));
     m_thumbnailPain->setDelegate(preview.get());
     m_controller->setPreviewCommands(std::move(preview));
     m_jobsHost = std::make_unique<JobsHost>(*this, dispatcher);
