@@ -7,7 +7,7 @@
 #include "ProgressGenericWindowController.h"
 
 class CustomProgressIndicator;
-class DialogWindow;
+#include "DialogWindow.h"
 class QLabel;
 class QPushButton;
 

@@ -6,8 +6,13 @@
 #include <chrono>
 #include <thread>
 
+#include <QLabel>
+#include <QPushButton>
+
 #include "DialogTestSupport.h"
 #include "Dialogs/ProgressGenericMgr.h"
+#include "Dialogs/ProgressGenericWindowWidget.h"
+#include "Dialogs/QtDialogService.h"
 #include "FakeDialogService.h"
 #include "PumpedDispatcher.h"
 
@@ -210,6 +215,41 @@ TEST_F(ProgressGenericMgrTest, CancelConfirmedEndsTheJobAtItsNextCheck) {
     EXPECT_TRUE(runner->isProcessCanceled());
     EXPECT_EQ(runner->windowController(), nullptr);
     EXPECT_EQ(dialogs.closes.load(), 1);
+}
+
+TEST_F(ProgressGenericMgrTest, WindowShowsTheLinesAndHidesExclusionsUntilTheFirst) {
+    QtDialogService service;
+    testsupport::PumpedDispatcher main;
+    ProgressGenericWindowController window(service, main);
+    window.setTotalNum(4);
+    window.setLocalizedStringKeys(ProgressGenericUIKeys("MESSAGE_PROGRESS_COUNT_RATING"));
+    window.showWindow();
+    window.setWindowTitle("Rating");
+    window.setCancelButtonTitle("Cancel");
+    window.setProgressStatus(1, "P1.ORW", 0);
+    main.RunPending();
+    QWidget* shown = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "ProgressGenericWindowController" && top->isVisible())
+            shown = top;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->windowTitle(), "Rating");
+    QStringList texts;
+    for (QLabel* label : shown->findChildren<QLabel*>())
+        if (label->isVisibleTo(shown))
+            texts << label->text();
+    EXPECT_TRUE(texts.contains("Rating image 2 of 4"));
+    EXPECT_TRUE(texts.contains("File: P1.ORW"));
+    EXPECT_FALSE(texts.contains("0 files could not be processed"));
+    window.setProgressStatus(2, "P2.ORW", 1);
+    main.RunPending();
+    texts.clear();
+    for (QLabel* label : shown->findChildren<QLabel*>())
+        if (label->isVisibleTo(shown))
+            texts << label->text();
+    EXPECT_TRUE(texts.contains("1 file could not be processed"));
+    window.closeWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
