@@ -4,10 +4,10 @@
 
 #include <QPointer>
 
+#include "DialogWindow.h"
 #include "ProgressGenericWindowController.h"
 
 class CustomProgressIndicator;
-#include "DialogWindow.h"
 class QLabel;
 class QPushButton;
 
