@@ -322,6 +322,30 @@ TEST_F(MainWindowJobsTest, PasteTargetsFollowTheArgumentAndTheSelection) {
     }
 }
 
+TEST_F(MainWindowJobsTest, ApplyCameraSlotJobVisitsTheSupportedSelectionAndRestoresEverything) {
+    Connect();
+    std::vector<std::string> files;
+    for (const char* name : {"c1.ORW", "c2.ORW", "c3.ORW"})
+        files.push_back(AddRaw(name));
+    thumbnails->setSelectedFileIDList(files);
+    std::atomic<int> refreshed{0};
+    host.onUpdateThumbnailItem = [&](const std::string&) { ++refreshed; };
+    // The panel asks from its own queue; the set-up waits for the main thread.
+    std::atomic<bool> asked{false};
+    std::thread panel([&] {
+        jobs->delegateRawSettingPainApplyCameraProfile(1, 0);
+        asked = true;
+    });
+    ASSERT_TRUE(dispatcher.PumpUntil([&] { return asked.load(); }));
+    panel.join();
+    WaitForJob();
+    // Each applied file's thumbnail is redrawn; nothing stays paused or off.
+    EXPECT_EQ(refreshed.load(), 3);
+    EXPECT_EQ(jobs->monitoringOffCount(), 0);
+    EXPECT_EQ(jobs->progressMgr(), nullptr);
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+}
+
 TEST_F(MainWindowJobsTest, UndoAndRedoSelectCustomSettingsAndDevelopAgain) {
     jobs->doUnDoSetting();
     jobs->doReDoSetting();
