@@ -94,8 +94,9 @@ public:
         m_dispatcher.PostToMain([this] { m_window.m_progressThumbnailPainView->hide(); });
     }
     std::string previewCurrentFileID(int32_t paneIndex) override {
-        return paneIndex == m_window.m_previewPane->activePreviewIndex() ? m_window.m_previewPane->activePreviewFileID()
-                                                                         : std::string();
+        return paneIndex == m_window.m_previewPane->activePreviewIndex()
+                   ? m_window.m_previewPane->activePreviewFileID()
+                   : std::string();
     }
     void developActivePreview(int32_t) override {
         m_dispatcher.PostToMain([this] { m_window.m_controller->previewCommands().updatePreviewImage(); });
@@ -246,8 +247,12 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
         m_jobs->delegateThumbnailPainSetRating(fileIDs, rating, clicked);
     });
     MainWindowPreviewCommands::JobHandlers previewJobs;
-    previewJobs.profileCopy = [this](const std::string& fileID) { m_jobs->delegatePreviewPainProfileCopy(fileID); };
-    previewJobs.profilePaste = [this](const std::string& fileID) { m_jobs->delegatePreviewPainProfilePaste(fileID); };
+    previewJobs.profileCopy = [this](const std::string& fileID) {
+        m_jobs->delegatePreviewPainProfileCopy(fileID);
+    };
+    previewJobs.profilePaste = [this](const std::string& fileID) {
+        m_jobs->delegatePreviewPainProfilePaste(fileID);
+    };
     previewJobs.setRating = [this](const std::string& fileID, int64_t rating) {
         m_jobs->doSetRating(std::vector<std::string>{fileID}, rating);
     };
