@@ -74,24 +74,26 @@ PreferenceController* Preferences() {
 class MainWindow::JobsHost : public MainWindowJobsHost {
 public:
     JobsHost(MainWindow& window, Dispatcher& dispatcher) : m_window(window), m_dispatcher(dispatcher) {}
+    // From now on posted messages find no window.
+    void shutDown() { *m_alive = false; }
     void updateThumbnailItem(const std::string&) override {
-        m_dispatcher.PostToMain([this] { m_window.m_thumbnailPain->refreshThumbnailItem(); });
+        post([this] { m_window.m_thumbnailPain->refreshThumbnailItem(); });
     }
     void setFolderMonitoring(bool monitoring) override {
-        m_dispatcher.PostToMain([this, monitoring] {
+        post([this, monitoring] {
             if (FolderView* tree = m_window.m_folderSelectOutLineView->folderView())
                 tree->setFolderMonitoring(monitoring);
         });
     }
     void showProgressOnly() override {
-        m_dispatcher.PostToMain([this] {
+        post([this] {
             m_window.m_progressThumbnailPainView->setGeometry(m_window.m_thumbnailPain->rect());
             m_window.m_progressThumbnailPainView->raise();
             m_window.m_progressThumbnailPainView->show();
         });
     }
     void hideProgressOnly() override {
-        m_dispatcher.PostToMain([this] { m_window.m_progressThumbnailPainView->hide(); });
+        post([this] { m_window.m_progressThumbnailPainView->hide(); });
     }
     std::string previewCurrentFileID(int32_t paneIndex) override {
         return paneIndex == m_window.m_previewPane->activePreviewIndex()
@@ -99,7 +101,7 @@ public:
                    : std::string();
     }
     void developActivePreview(int32_t) override {
-        m_dispatcher.PostToMain([this] { m_window.m_controller->previewCommands().updatePreviewImage(); });
+        post([this] { m_window.m_controller->previewCommands().updatePreviewImage(); });
     }
     std::string titleCameraName() override { return m_window.m_titlePainView->getCameraName(); }
     void setConnectedCameraName(const std::string& name) override {
@@ -108,8 +110,16 @@ public:
     }
 
 private:
+    void post(std::function<void()> job) {
+        m_dispatcher.PostToMain([alive = m_alive, job = std::move(job)] {
+            if (*alive)
+                job();
+        });
+    }
+
     MainWindow& m_window;
     Dispatcher& m_dispatcher;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDialogService& dialogs)
@@ -273,6 +283,10 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
 }
 
 MainWindow::~MainWindow() {
+    // Nothing that runs while the panes go may reach this half-destroyed window.
+    m_jobsHost->shutDown();
+    m_folderSelectOutLineView->list().setDelegate(nullptr);
+    m_photoInfoOutLineView->list().setDelegate(nullptr);
     // The panel's jobs reach the panes and this window: they finish while all of them exist.
     m_rawSettingJobs.reset();
     // Before the timers and cores it uses.
