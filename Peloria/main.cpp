@@ -3,6 +3,7 @@
 // desktop's request to open files). Nothing else on the command line is read.
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -112,8 +113,18 @@ void QuitWhenReady(QtAppHost& host) {
             MainWindow* shown = host.window();
             if (!picture.empty() && shown->windowHandle() != nullptr && shown->screen() != nullptr)
                 shown->screen()->grabWindow(shown->winId()).save(QString::fromStdString(picture), "PNG");
-            if (QAction* quit = host.quitAction())
-                quit->trigger();
+            // A question left open (the favourites of the folder) is closed unanswered first; the
+            // menus come back once its modal run has ended.
+            bool closed = false;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible()) {
+                    dialog->close();
+                    closed = true;
+                }
+            QTimer::singleShot(closed ? 500 : 0, [&host] {
+                if (QAction* quit = host.quitAction())
+                    quit->trigger();
+            });
         });
     });
     poll->start(100);

@@ -139,9 +139,9 @@ void AppDelegateMenu::didChangePreviewPainRotateArbitaryMode() {
 }
 
 int AppDelegateMenu::getSelectedThumbnailRating() const {
-    if (m_controller == nullptr)
+    if (m_window == nullptr)
         return -1000;
-    return static_cast<int>(ThumbnailItem::CommonRating(m_controller->copySelectedList()));
+    return static_cast<int>(m_window->jobs().getSelectedThumbnailRating());
 }
 
 uint32_t AppDelegateMenu::getFilterCondition() const {
@@ -183,6 +183,41 @@ std::vector<OpenWithMenuItem> AppDelegateMenu::getOtherAppMenuItems() const {
 void AppDelegateMenu::doUpdatePreviewImage() {
     if (m_controller != nullptr)
         m_controller->previewCommands().updatePreviewImage();
+}
+
+void AppDelegateMenu::doProfileCopy() {
+    if (m_window != nullptr)
+        m_window->jobs().doProfileCopy(std::nullopt);
+}
+
+void AppDelegateMenu::doProfilePaste() {
+    if (m_window != nullptr)
+        m_window->jobs().doProfilePaste(std::nullopt);
+}
+
+void AppDelegateMenu::doProfileRegistere() {
+    if (m_window != nullptr)
+        m_window->jobs().doProfileRegistere();
+}
+
+void AppDelegateMenu::doUnDoSetting() {
+    if (m_window != nullptr)
+        m_window->jobs().doUnDoSetting();
+}
+
+void AppDelegateMenu::doReDoSetting() {
+    if (m_window != nullptr)
+        m_window->jobs().doReDoSetting();
+}
+
+void AppDelegateMenu::doSetRating(int rating) {
+    if (m_window != nullptr)
+        m_window->jobs().doSetRating(std::nullopt, rating);
+}
+
+void AppDelegateMenu::doChangeRating(bool increase) {
+    if (m_window != nullptr)
+        m_window->jobs().doChangeRating(std::nullopt, increase);
 }
 
 void AppDelegateMenu::changeInformationDisplay() {

@@ -67,11 +67,11 @@ public:
     std::vector<OpenWithMenuItem> getOtherAppMenuItems() const override;
 
     // MenuCommandTarget.
-    void doProfileCopy() override {}
-    void doProfilePaste() override {}
-    void doProfileRegistere() override {}
-    void doUnDoSetting() override {}
-    void doReDoSetting() override {}
+    void doProfileCopy() override;
+    void doProfilePaste() override;
+    void doProfileRegistere() override;
+    void doUnDoSetting() override;
+    void doReDoSetting() override;
     void startConvertImage() override;
     void doUpdatePreviewImage() override;
     void onStepZoom() override {}
@@ -86,8 +86,8 @@ public:
     void doFilteringByRating(int tag) override;
     void doFilteringByRatingUpDown(int tag) override;
     void doSort(int tag) override;
-    void doSetRating(int) override {}
-    void doChangeRating(bool) override {}
+    void doSetRating(int rating) override;
+    void doChangeRating(bool increase) override;
     void startSaveCopyImage() override;
     void startDeleteImage() override;
     void doRefreshThumbnail() override;

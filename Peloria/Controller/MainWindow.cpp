@@ -86,6 +86,58 @@ PreferenceController* Preferences() {
 
 } // namespace
 
+// The jobs' messages to the panes of this window.
+class MainWindow::JobsHost : public MainWindowJobsHost {
+public:
+    JobsHost(MainWindow& window, Dispatcher& dispatcher) : m_window(window), m_dispatcher(dispatcher) {}
+    // From now on posted messages find no window.
+    void shutDown() { *m_alive = false; }
+    void updateThumbnailItem(const std::string&) override {
+        post([this] { m_window.m_thumbnailPain->refreshThumbnailItem(); });
+    }
+    void setFolderMonitoring(bool monitoring) override {
+        post([this, monitoring] {
+            if (FolderView* tree = m_window.m_folderSelectOutLineView->folderView())
+                tree->setFolderMonitoring(monitoring);
+        });
+    }
+    void showProgressOnly() override {
+        post([this] {
+            m_window.m_progressThumbnailPainView->setGeometry(m_window.m_thumbnailPain->rect());
+            m_window.m_progressThumbnailPainView->raise();
+            m_window.m_progressThumbnailPainView->show();
+        });
+    }
+    void hideProgressOnly() override {
+        post([this] { m_window.m_progressThumbnailPainView->hide(); });
+    }
+    std::string previewCurrentFileID(int32_t paneIndex) override {
+        return paneIndex == m_window.m_previewPane->activePreviewIndex()
+                   ? m_window.m_previewPane->activePreviewFileID()
+                   : std::string();
+    }
+    void developActivePreview(int32_t) override {
+        post([this] { m_window.m_controller->previewCommands().updatePreviewImage(); });
+    }
+    std::string titleCameraName() override { return m_window.m_titlePainView->getCameraName(); }
+    void setConnectedCameraName(const std::string& name) override {
+        m_window.m_connectedCameraName->setText(QString::fromStdString(name));
+        m_window.m_connectedCameraName->adjustSize();
+    }
+
+private:
+    void post(std::function<void()> job) {
+        m_dispatcher.PostToMain([alive = m_alive, job = std::move(job)] {
+            if (*alive)
+                job();
+        });
+    }
+
+    MainWindow& m_window;
+    Dispatcher& m_dispatcher;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
 MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDialogService& dialogs)
     : m_previewServices(PreviewCoreServicesOf(MainController::GetInstance(), &dispatcher)),
       m_previewPain(new PreviewPainWidget(m_previewServices)),
@@ -273,15 +325,43 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
             batches.delegatePreviewPainDeleteImage(paneFileID);
     };
     auto preview = std::make_unique<MainWindowPreviewCommands>(*m_previewPain, std::move(previewServices));
+    preview->setRatingHandler([this](const std::vector<std::string>& fileIDs, int64_t rating, bool clicked) {
+        m_jobs->delegateThumbnailPainSetRating(fileIDs, rating, clicked);
+    });
+    MainWindowPreviewCommands::JobHandlers previewJobs;
+    previewJobs.profileCopy = [this](const std::string& fileID) {
+        m_jobs->delegatePreviewPainProfileCopy(fileID);
+    };
+    previewJobs.profilePaste = [this](const std::string& fileID) {
+        m_jobs->delegatePreviewPainProfilePaste(fileID);
+    };
+    previewJobs.setRating = [this](const std::string& fileID, int64_t rating) {
+        m_jobs->doSetRating(std::vector<std::string>{fileID}, rating);
+    };
+    previewJobs.changeRating = [this](const std::string& fileID, bool increase) {
+        m_jobs->doChangeRating(std::vector<std::string>{fileID}, increase);
+    };
+    previewJobs.setRatingForFile = [this](const std::string& fileID, int64_t rating) {
+        m_jobs->delegatePreviewPainSetRating(fileID, rating);
+    };
+    preview->setJobHandlers(std::move(previewJobs));
     auto list = std::make_unique<MainWindowThumbnailList>(*m_controller);
     list->setPreviewDelegate(preview.get());
     m_thumbnailPain->setDelegate(list.get());
     m_controller->setPreviewCommands(std::move(preview));
     m_controller->setThumbnailListCommands(std::move(list));
+    m_jobsHost = std::make_unique<JobsHost>(*this, dispatcher);
+    auto jobs = std::make_unique<MainWindowJobs>(*m_controller, dialogs, *m_jobsHost);
+    m_jobs = jobs.get();
+    m_controller->setCameraCommands(std::move(jobs));
     m_controller->windowDidLoad();
 }
 
 MainWindow::~MainWindow() {
+    // Nothing that runs while the panes go may reach this half-destroyed window.
+    m_jobsHost->shutDown();
+    m_folderSelectOutLineView->list().setDelegate(nullptr);
+    m_photoInfoOutLineView->list().setDelegate(nullptr);
     // The panel's jobs reach the panes and this window: they finish while all of them exist.
     m_rawSettingJobs.reset();
     // Before the timers and cores it uses.

@@ -7,6 +7,7 @@
 
 #include "AppDelegate.h"
 #include "MainWindowController.h"
+#include "MainWindowJobs.h"
 #include "MainWindowPreview.h"
 #include "Views/PreviewPain/PreviewCoreServices.h"
 #include "Views/LeftPain/LeftPainOutlines.h"
@@ -39,6 +40,8 @@ public:
     ~MainWindow() override;
 
     MainWindowController& controller() { return *m_controller; }
+    // The background jobs, ratings, profile commands and camera handling.
+    MainWindowJobs& jobs() { return *m_jobs; }
     // The camera's name in the title-bar accessory; empty while none is connected.
     QString cameraTitle() const;
     TitlePainView* titlePainView() const { return m_titlePainView; }
@@ -104,14 +107,28 @@ public:
     void delegateRawSettingPainHoverChangeRawSetting(RawSettingPainView*) override {}
     void delegateRawSettingPainUpdateThumbnail(RawSettingPainView*) override {}
     bool delegateRawSettingPainIsORW(RawSettingPainView* pane) override;
-    void delegateRawSettingPainPushShootingCondition(RawSettingPainView*) override {}
-    void delegateRawSettingPainPushUserProfile(RawSettingPainView*) override {}
-    void delegateRawSettingPainApplyUserProfile(RawSettingPainView*, const std::string&, const std::string&,
-                                                int64_t) override {}
+    void delegateRawSettingPainPushShootingCondition(RawSettingPainView*) override {
+        m_jobs->delegateRawSettingPainPushShootingCondition();
+    }
+    void delegateRawSettingPainPushUserProfile(RawSettingPainView*) override {
+        m_jobs->delegateRawSettingPainPushUserProfile();
+    }
+    void delegateRawSettingPainApplyUserProfile(RawSettingPainView*, const std::string& folderPath,
+                                                const std::string& profileName,
+                                                int64_t currentResult) override {
+        m_jobs->delegateRawSettingPainApplyUserProfile(folderPath, profileName, currentResult);
+    }
     void delegateRawSettingPainSetFolderMonitoring(RawSettingPainView*, bool) override {}
-    void delegateRawSettingPainPushCameraProfile(RawSettingPainView*, int64_t) override {}
-    void delegateRawSettingPainApplyCameraProfile(RawSettingPainView*, int64_t, int64_t) override {}
-    void delegateRawSettingPainRCNVError(RawSettingPainView*, int64_t) override {}
+    void delegateRawSettingPainPushCameraProfile(RawSettingPainView*, int64_t customNo) override {
+        m_jobs->delegateRawSettingPainPushCameraProfile(customNo);
+    }
+    void delegateRawSettingPainApplyCameraProfile(RawSettingPainView*, int64_t customNo,
+                                                  int64_t currentResult) override {
+        m_jobs->delegateRawSettingPainApplyCameraProfile(customNo, currentResult);
+    }
+    void delegateRawSettingPainRCNVError(RawSettingPainView*, int64_t errcode) override {
+        m_jobs->delegateRawSettingPainRCNVError(errcode, std::string());
+    }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -148,4 +165,8 @@ private:
     ProcessingView* m_progressThumbnailPainView;
     MainWindowSplitLayout* m_splitLayout = nullptr;
     std::unique_ptr<MainWindowController> m_controller;
+    class JobsHost;
+    std::unique_ptr<JobsHost> m_jobsHost;
+    // Owned by the controller as its camera commands.
+    MainWindowJobs* m_jobs = nullptr;
 };

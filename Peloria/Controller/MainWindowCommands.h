@@ -70,4 +70,8 @@ public:
     virtual void closeCopyProfileWindow() {}
     virtual void createFavoritesFileIDList(const std::vector<std::string>& list) { (void)list; }
     virtual void doConvertFavorites() {}
+    // A file got a new file ID: every reference follows it.
+    virtual void updateFileInfo(const std::string& oldFileID, const std::string& newFileID, bool redraw) {
+        (void)oldFileID, (void)newFileID, (void)redraw;
+    }
 };

@@ -813,6 +813,11 @@ void MainWindowNotifyHost::setBatteryRemain(int64_t bodyBatteryInfo, int64_t bod
     });
 }
 
+void MainWindowNotifyHost::updateFileInfo(const std::string& oldFileID, const std::string& newFileID,
+                                          bool redraw) {
+    m_owner.cameraCommands().updateFileInfo(oldFileID, newFileID, redraw);
+}
+
 void MainWindowNotifyHost::closeCopyProfileWindow() {
     m_owner.cameraCommands().closeCopyProfileWindow();
 }

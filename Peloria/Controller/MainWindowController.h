@@ -158,7 +158,7 @@ public:
     void setBatteryRemain(int64_t bodyBatteryInfo, int64_t bodyBattery2Info, int64_t gripBatteryInfo,
                           int64_t gripBattery2Info, int64_t bodyBatteryRatio, int64_t bodyBattery2Ratio,
                           int64_t gripBatteryRatio, int64_t gripBattery2Ratio) override;
-    void updateFileInfo(const std::string&, const std::string&, bool) override {}
+    void updateFileInfo(const std::string& oldFileID, const std::string& newFileID, bool redraw) override;
     void closeCopyProfileWindow() override;
     void createFavoritesFileIDList(const ThumbnailListData& list) override;
     void doConvertFavorites() override;

@@ -140,6 +140,44 @@ public:
     void delegatePreviewPainConvertImage(PreviewPainView* container) override;
     void delegatePreviewPainSaveCopyImage(PreviewPainView* container) override;
     void delegatePreviewPainDeleteImage(PreviewPainView* container) override;
+    // The stars clicked or typed in the thumbnail pane go to the rating commands.
+    using RatingHandler = std::function<void(const std::vector<std::string>&, int64_t, bool)>;
+    void setRatingHandler(RatingHandler handler) { m_ratingHandler = std::move(handler); }
+    // The preview pane's rating and profile requests, for the file of the pane that asked.
+    struct JobHandlers {
+        std::function<void(const std::string& fileID)> profileCopy;
+        std::function<void(const std::string& fileID)> profilePaste;
+        std::function<void(const std::string& fileID, int64_t rating)> setRating;
+        std::function<void(const std::string& fileID, bool increase)> changeRating;
+        std::function<void(const std::string& fileID, int64_t rating)> setRatingForFile;
+    };
+    void setJobHandlers(JobHandlers handlers) { m_jobHandlers = std::move(handlers); }
+    void delegatePreviewPainProfileCopy(PreviewPainView*) override {
+        if (m_jobHandlers.profileCopy)
+            m_jobHandlers.profileCopy(m_activeFileID);
+    }
+    void delegatePreviewPainProfilePaste(PreviewPainView*) override {
+        if (m_jobHandlers.profilePaste)
+            m_jobHandlers.profilePaste(m_activeFileID);
+    }
+    void delegatePreviewPainSetRating(PreviewPainView*, int64_t rating) override {
+        if (m_jobHandlers.setRating)
+            m_jobHandlers.setRating(m_activeFileID, rating);
+    }
+    void delegatePreviewPainChangeRating(PreviewPainView*, bool increase) override {
+        if (m_jobHandlers.changeRating)
+            m_jobHandlers.changeRating(m_activeFileID, increase);
+    }
+    void delegatePreviewPainSetRatingForFile(PreviewView*, const std::string& fileID,
+                                             int64_t rating) override {
+        if (m_jobHandlers.setRatingForFile)
+            m_jobHandlers.setRatingForFile(fileID, rating);
+    }
+    void delegateThumbnailPainSetRating(ThumbnailPainView*, const std::vector<std::string>& fileIDs,
+                                        int64_t rating, bool clicked) override {
+        if (m_ratingHandler)
+            m_ratingHandler(fileIDs, rating, clicked);
+    }
     // Shows the active file of the thumbnail pane's selection, after the list was built again.
     void updatePreviewImage() override;
     // Drops the shown image; the next update loads the file from scratch.
@@ -159,6 +197,8 @@ private:
     PreviewPainWidget& m_widget;
     Services m_services;
     std::string m_activeFileID;
+    RatingHandler m_ratingHandler;
+    JobHandlers m_jobHandlers;
     // Cleared when the window goes, so that late display steps do nothing.
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     std::atomic<uint64_t> m_latestRequest{0};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Common/WindowGeometry.h"
+#include "ProgressGenericWindowController.h"
 
 // The answer of a modal dialog: the tag of the pressed button.
 enum DialogResultCode : int32_t {
@@ -122,4 +123,11 @@ public:
     // The chosen file path, or nothing when cancelled.
     virtual std::optional<std::string> chooseSavePath(const PathRequest& request) = 0;
     virtual std::unique_ptr<IProgressWindow> openProgress(const ProgressRequest& request) = 0;
+    // The background jobs' progress window, shown for the controller that fills it; its Cancel button
+    // and a window-manager close reach the controller's didPushCancel. Null: no window is shown.
+    virtual std::unique_ptr<IProgressGenericWindowView>
+    openProgressGeneric(ProgressGenericWindowController& controller) {
+        (void)controller;
+        return nullptr;
+    }
 };

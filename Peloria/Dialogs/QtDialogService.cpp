@@ -18,9 +18,13 @@
 #include "FolderLodingAlertWindowController.h"
 #include "ImageDeleteORWConfirmWindowController.h"
 #include "PLRAlertWindowController.h"
+#include "PLRConfirmWindowController.h"
 #include "ProfileNameInputWindowController.h"
 #include "ProgressStatusCore.h"
 #include "ProgressStatusWindowConroller.h"
+#include "MainController.h"
+#include "PreferenceWindowWidget.h"
+#include "ProgressGenericWindowWidget.h"
 
 namespace {
 
@@ -211,6 +215,24 @@ DialogAnswer QtDialogService::runDialog(const DialogRequest& request) {
         const uint64_t flags = dialog.runModal(origin);
         return {DialogResultOK, {{"flags", std::to_string(flags)}}};
     }
+    if (request.kind == "PreferenceWindowController") {
+        PreferenceController* preferences = MainController::GetInstance().GetPreferenceController();
+        if (preferences == nullptr)
+            return {DialogResultCancel, {}};
+        PreferenceWindowController controller(*preferences);
+        PreferenceWindowWidget window(controller);
+        return {window.exec() ? DialogResultOK : DialogResultCancel, {}};
+    }
+    if (request.kind == "PLRConfirmWindowController") {
+        PLRConfirmWindowController dialog;
+        dialog.window()->setWindowTitle(Text(request.windowTitleKey));
+        dialog.setMessageTextValue(MessageText(request));
+        if (!request.buttonKeys.empty())
+            dialog.btnOKConfirm()->setText(Text(request.buttonKeys[0]));
+        if (request.buttonKeys.size() >= 2)
+            dialog.btnCancelConfirm()->setText(Text(request.buttonKeys[1]));
+        return {runModal(request.kind, dialog), {}};
+    }
     if (request.kind == "ProfileNameInputWindowController" && m_profileNameCore != nullptr) {
         ProfileNameInputWindowController dialog(*m_profileNameCore);
         dialog.profileName = QString::fromStdString(Value(request, "profileName"));
@@ -367,4 +389,9 @@ std::unique_ptr<IProgressWindow> QtDialogService::openProgress(const ProgressReq
     core->attachView(std::move(view));
     shown->showWindow();
     return core;
+}
+
+std::unique_ptr<IProgressGenericWindowView>
+QtDialogService::openProgressGeneric(ProgressGenericWindowController& controller) {
+    return std::make_unique<ProgressGenericWindowWidget>(controller);
 }

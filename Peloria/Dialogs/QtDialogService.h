@@ -36,6 +36,8 @@ public:
     std::optional<std::string> chooseFolder(const PathRequest& request) override;
     std::optional<std::string> chooseSavePath(const PathRequest& request) override;
     std::unique_ptr<IProgressWindow> openProgress(const ProgressRequest& request) override;
+    std::unique_ptr<IProgressGenericWindowView>
+    openProgressGeneric(ProgressGenericWindowController& controller) override;
 
 private:
     class AttentionDelegate;

@@ -92,6 +92,10 @@ public:
     long ReleaseCall(const char* function) {
         return Control<CAMSIM_ReleaseCallProc>("CAMSIM_ReleaseCall", function);
     }
+    // Plugs the first camera in (1) or pulls it out (0).
+    long PlugCamera(long attached) {
+        return Control<CAMSIM_PlugCameraProc>("CAMSIM_PlugCamera", 0L, attached);
+    }
     // The size of the RAW file the first camera holds.
     long SentRAWSize() {
         return Control<CAMSIM_GetSentRAWProc>("CAMSIM_GetSentRAW", 0L, static_cast<unsigned char*>(nullptr),

@@ -1,0 +1,1099 @@
+#include "MainWindowJobs.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "Common/Localizer.h"
+#include "ConversionStatusMonitor.h"
+#include "DebugLog.h"
+#include "Dialogs/DialogService.h"
+#include "Dispatcher.h"
+#include "FileController.h"
+#include "MainController.h"
+#include "MainControllerRef.h"
+#include "MainWindowController.h"
+#include "PLRFileInfo.h"
+#include "Platform/Platform.h"
+#include "ProcessingStatus.h"
+#include "ThreadObserveCamera.h"
+#include "ThreadObserveFile.h"
+
+namespace {
+
+constexpr int64_t kCustomSettingsProfile = -200;
+constexpr size_t kWindowFromFiles = 3;
+
+std::string Text(const char* key) {
+    return LocaleStringUtil::getResourceStr(key);
+}
+
+// The record's rating fields; the record is packed, so they are copied out.
+int64_t RatingOf(const PLRFileInfo* info) {
+    return static_cast<int64_t>(info->m_objectInfo.Rating);
+}
+
+int64_t OVRatingOf(const PLRFileInfo* info) {
+    return static_cast<int64_t>(info->m_objectInfo.OVRating);
+}
+
+bool SupportsRating(const PLRFileInfo* info) {
+    return RatingOf(info) != -1 || OVRatingOf(info) >= 0;
+}
+
+// The rating a display shows: unrated files show 0 when the maker rated them, else none.
+int64_t ShownRating(int64_t rating, int64_t ovRating) {
+    if (rating != -1)
+        return rating;
+    return ovRating < 0 ? -1 : 0;
+}
+
+} // namespace
+
+MainWindowJobs::MonitoringOff::MonitoringOff(MainWindowJobs& owner) : m_owner(owner) {
+    if (m_owner.m_monitoringOff.fetch_add(1) == 0)
+        m_owner.m_host.setFolderMonitoring(false);
+}
+
+MainWindowJobs::MonitoringOff::~MonitoringOff() {
+    if (m_owner.m_monitoringOff.fetch_sub(1) == 1)
+        m_owner.m_host.setFolderMonitoring(true);
+}
+
+MainWindowJobs::MainWindowJobs(MainWindowController& owner, IDialogService& dialogs, MainWindowJobsHost& host)
+    : m_owner(owner), m_dialogs(dialogs), m_host(host), m_core(MainController::GetInstance()) {}
+
+MainWindowJobs::~MainWindowJobs() {
+    // A running job reaches this object until its end steps; on the main thread the run loop keeps
+    // turning meanwhile, so a job that waits for the main thread can end.
+    for (int i = 0; i < 6000 && m_jobsRunning.load() > 0; ++i) {
+        if (Platform::IsMainThread())
+            Platform::RunFor(0.01);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::shared_ptr<ProgressGenericMgr> MainWindowJobs::progressMgr() {
+    std::lock_guard lock(m_lock);
+    return m_progressMgr;
+}
+
+std::shared_ptr<MainWindowJobs::Holds> MainWindowJobs::takeHolds(bool holdObserver) {
+    auto holds = std::make_shared<Holds>();
+    if (ThreadObserveFile* observer = m_core.GetThreadObserveFile()) {
+        if (holdObserver) {
+            observer->SetObserveHold(true);
+            holds->observerHeld = true;
+        }
+        holds->observer = observer->PauseObserveToken();
+    }
+    holds->monitoring = std::make_unique<MonitoringOff>(*this);
+    std::lock_guard lock(m_lock);
+    m_jobHolds = holds;
+    return holds;
+}
+
+void MainWindowJobs::releaseHolds() {
+    std::shared_ptr<Holds> holds;
+    {
+        std::lock_guard lock(m_lock);
+        holds = std::exchange(m_jobHolds, nullptr);
+    }
+    if (!holds)
+        return;
+    if (holds->observerHeld)
+        if (ThreadObserveFile* observer = m_core.GetThreadObserveFile())
+            observer->SetObserveHold(false);
+    holds->observer.Release();
+    holds->monitoring.reset();
+}
+
+void MainWindowJobs::setStatus(int32_t status) {
+    m_owner.delegate().processingStatus().setProcessingStatus(status);
+}
+
+void MainWindowJobs::runOnMain(std::function<void()> job, bool wait) {
+    if (wait)
+        m_owner.dispatcherRef().SyncOnMain(std::move(job));
+    else
+        m_owner.dispatcherRef().PostToMain(std::move(job));
+}
+
+std::string MainWindowJobs::activePaneFileID() {
+    return m_owner.activePreviewFileID();
+}
+
+std::vector<std::string> MainWindowJobs::getSupportOrwList(const std::vector<std::string>& list) {
+    std::vector<std::string> result;
+    for (const std::string& fileID : list)
+        if (m_owner.isContainsSupportOrw({fileID}))
+            result.push_back(fileID);
+    return result;
+}
+
+std::vector<std::string>
+MainWindowJobs::selectionOrGiven(const std::optional<std::vector<std::string>>& fileIDs) {
+    return fileIDs ? *fileIDs : m_owner.thumbnailPainView().getSelectedFileIDListToCopy();
+}
+
+void MainWindowJobs::startJob(const ProgressGenericParam& param, Body body, const char* titleKey) {
+    ProgressGenericMgr::Services services;
+    services.dialogs = &m_dialogs;
+    services.dispatcher = &m_owner.dispatcherRef();
+    services.isCameraConnected = [this] { return m_owner.isConnected(); };
+    auto runner = std::make_shared<ProgressGenericMgr>(
+        param, [this, body](const ProgressGenericParam& job) { (this->*body)(job); }, std::move(services));
+    runner->setDelegate(this);
+    {
+        std::lock_guard lock(m_lock);
+        m_progressMgr = runner;
+    }
+    ++m_jobsRunning;
+    if (param.fileIDList.size() >= kWindowFromFiles) {
+        runner->showProgress();
+        runner->setProgressWindowTitle(Text(titleKey));
+        runner->setProgressCancelButtonTitle(Text("BUTTON_CANCEL"));
+    }
+    runner->execute();
+}
+
+void MainWindowJobs::endJob(const std::shared_ptr<ProgressGenericMgr>& runner) {
+    {
+        // A job started after this one's end steps keeps its own runner.
+        std::lock_guard lock(m_lock);
+        if (m_progressMgr == runner)
+            m_progressMgr.reset();
+    }
+    --m_jobsRunning;
+}
+
+// ---- Ratings ----
+
+void MainWindowJobs::doSetRating(const std::optional<std::vector<std::string>>& fileIDs, int64_t rating,
+                                 std::function<void(int64_t)> completeblock) {
+    PLR_TRACE();
+    if (m_owner.getProcessingStatus() != ProcessingStatusIdle)
+        return;
+    setStatus(ProcessingStatusRating);
+    m_owner.setEnabledMainWindow(false);
+    ProgressGenericParam param;
+    param.fileIDList = selectionOrGiven(fileIDs);
+    if (!param.fileIDList.empty())
+        takeHolds(false);
+    param.UIKeys = ProgressGenericUIKeys("MESSAGE_PROGRESS_COUNT_RATING");
+    param.rating = rating;
+    param.block = std::move(completeblock);
+    m_owner.dispatcherRef().PostToBackground([this, param] {
+        startJob(param, &MainWindowJobs::doBackgroundSetRating, "MESSAGE_PROGRESS_TITLE_RATING");
+    });
+}
+
+void MainWindowJobs::doChangeRating(const std::optional<std::vector<std::string>>& fileIDs, bool increase) {
+    PLR_TRACE();
+    if (m_owner.getProcessingStatus() != ProcessingStatusIdle)
+        return;
+    setStatus(ProcessingStatusRating);
+    m_owner.setEnabledMainWindow(false);
+    ProgressGenericParam param;
+    param.fileIDList = selectionOrGiven(fileIDs);
+    if (!param.fileIDList.empty())
+        takeHolds(false);
+    param.UIKeys = ProgressGenericUIKeys("MESSAGE_PROGRESS_COUNT_RATING");
+    param.Increase = increase;
+    m_owner.dispatcherRef().PostToBackground([this, param] {
+        startJob(param, &MainWindowJobs::doBackgroundChangeRating, "MESSAGE_PROGRESS_TITLE_RATING");
+    });
+}
+
+bool MainWindowJobs::followWrittenFile(const std::string& oldFileID, std::string* newFileID) {
+    std::string folder, name;
+    {
+        HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(oldFileID));
+        if (!info)
+            return false;
+        folder = info->m_folder;
+        name = info->m_fileName;
+    }
+    *newFileID = MakeFileID(folder, name);
+    if (newFileID->empty() || *newFileID == oldFileID) {
+        // Written within the same second at the same size: the ID stays, the record is read again
+        // so that its rating is the written one.
+        m_core.Inspect(folder, name, 0);
+        return false;
+    }
+    updateFileInfo(oldFileID, *newFileID, false);
+    return true;
+}
+
+void MainWindowJobs::ratingDisplayRefresh(const std::string& newFileID) {
+    runOnMain(
+        [this, newFileID] {
+            HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(newFileID));
+            if (!info) {
+                PLR_TRACE_LOG("Invalid newFileInfo.");
+                return;
+            }
+            const int32_t split = m_owner.previewSplitMode();
+            std::vector<int32_t> panes;
+            if (split == 1 || split == 2)
+                panes = {0, 1};
+            else
+                panes = {m_owner.activePreviewIndex()};
+            for (int32_t pane : panes)
+                if (m_host.previewCurrentFileID(pane) == newFileID)
+                    m_host.setPreviewRatingState(pane, RatingOf(info.get()), OVRatingOf(info.get()));
+        },
+        false);
+}
+
+void MainWindowJobs::doBackgroundSetRating(const ProgressGenericParam& param) {
+    const std::shared_ptr<ProgressGenericMgr> runner = progressMgr();
+    int32_t position = 0;
+    int32_t failures = 0;
+    for (const std::string& fileID : param.fileIDList) {
+        if (runner->checkCancelConfirm())
+            break;
+        std::string path, name;
+        {
+            HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
+            if (!info || !SupportsRating(info.get()))
+                continue;
+            path = info->getFilePath();
+            name = info->m_fileName;
+        }
+        runner->updateProgressStatus(position, name, failures);
+        PLR_TRACE_LOG("------set rating Target File %s", path.c_str());
+        const int64_t result = m_core.SetRating(path, 0, 0, param.rating);
+        PLR_TRACE_LOG("<------Finish SetRating %s, lRet = 0x%08x", path.c_str(),
+                      static_cast<unsigned>(result));
+        if (result == 0) {
+            std::string newFileID;
+            if (followWrittenFile(fileID, &newFileID))
+                ratingDisplayRefresh(newFileID);
+        } else {
+            PLR_TRACE_LOG("SetRating Faild.");
+            if (param.block)
+                param.block(result);
+            ++failures;
+        }
+        ++position;
+    }
+    runner->finishProgress();
+    releaseHolds();
+    setStatus(ProcessingStatusRatingDone);
+    runOnMain([this] { m_owner.setEnabledMainWindow(true); }, false);
+    endJob(runner);
+}
+
+void MainWindowJobs::doBackgroundChangeRating(const ProgressGenericParam& param) {
+    const std::shared_ptr<ProgressGenericMgr> runner = progressMgr();
+    int32_t position = 0;
+    int32_t failures = 0;
+    for (const std::string& fileID : param.fileIDList) {
+        if (runner->checkCancelConfirm())
+            break;
+        std::string name;
+        {
+            HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
+            if (!info || !SupportsRating(info.get()))
+                continue;
+            name = info->m_fileName;
+        }
+        runner->updateProgressStatus(position, name, failures);
+        PLR_TRACE_LOG("------change rating Target File %s", fileID.c_str());
+        const int64_t result = param.Increase ? increaseRating(fileID) : decreaseRating(fileID);
+        PLR_TRACE_LOG("<------Finish Change Rating %s", fileID.c_str());
+        if (result != 0)
+            ++failures;
+        std::string newFileID;
+        if (followWrittenFile(fileID, &newFileID))
+            ratingDisplayRefresh(newFileID);
+        else
+            PLR_TRACE_LOG("Don't update.");
+        ++position;
+    }
+    runner->finishProgress();
+    releaseHolds();
+    setStatus(ProcessingStatusRatingDone);
+    runOnMain([this] { m_owner.setEnabledMainWindow(true); }, false);
+    endJob(runner);
+}
+
+int64_t MainWindowJobs::changeRating(const std::string& fileID, bool increase) {
+    std::string path;
+    int64_t rating = 0;
+    {
+        HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
+        if (!info)
+            return MC_ERR_UNKNOWN_FILEID;
+        const int64_t current = RatingOf(info.get());
+        if (current == -1) {
+            if (!increase || OVRatingOf(info.get()) < 0)
+                return 0;
+            rating = 1;
+        } else {
+            if ((increase && current >= 5) || (!increase && current <= 0))
+                return 0;
+            rating = increase ? current + 1 : current - 1;
+        }
+        path = info->getFilePath();
+    }
+    // A step of its own: inside a job the job's pause keeps the observer paused after it.
+    PauseToken pause;
+    if (ThreadObserveFile* observer = m_core.GetThreadObserveFile())
+        pause = observer->PauseObserveToken();
+    MonitoringOff monitoring(*this);
+    return m_core.SetRating(path, 0, 1, rating);
+}
+
+int64_t MainWindowJobs::getSelectedThumbnailRating() {
+    PLR_TRACE();
+    const std::vector<std::string> selected = m_owner.getSelectedFileIDList();
+    if (selected.empty())
+        return -1000;
+    std::optional<int64_t> common;
+    for (const std::string& fileID : selected) {
+        HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
+        if (!info || RatingOf(info.get()) == -1)
+            return -1;
+        if (common && *common != RatingOf(info.get()))
+            return -1;
+        common = RatingOf(info.get());
+    }
+    return *common;
+}
+
+void MainWindowJobs::delegateThumbnailPainSetRating(const std::vector<std::string>& fileIDs, int64_t rating,
+                                                    bool clicked) {
+    int64_t oldRating = -1, oldOVRating = -1;
+    if (!fileIDs.empty()) {
+        HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileIDs.front()));
+        if (info) {
+            oldRating = ShownRating(RatingOf(info.get()), OVRatingOf(info.get()));
+            oldOVRating = OVRatingOf(info.get());
+        }
+    }
+    const int32_t activePane = m_owner.activePreviewIndex();
+    if (clicked && !m_owner.activePreviewFileID().empty())
+        m_host.setPreviewRatingState(activePane, rating, 0);
+    const std::string first = fileIDs.empty() ? std::string() : fileIDs.front();
+    doSetRating(fileIDs, rating, [this, clicked, first, oldRating, oldOVRating, activePane](int64_t) {
+        if (!clicked)
+            return;
+        runOnMain(
+            [this, first, oldRating, oldOVRating, activePane] {
+                m_host.updateThumbnailItem(first);
+                if (!m_owner.activePreviewFileID().empty())
+                    m_host.setPreviewRatingState(activePane, oldRating, oldOVRating);
+            },
+            false);
+    });
+}
+
+void MainWindowJobs::delegatePreviewPainSetRating(const std::string& fileID, int64_t rating) {
+    int64_t oldRating = -1, oldOVRating = -1;
+    {
+        HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
+        if (info) {
+            oldRating = RatingOf(info.get());
+            oldOVRating = OVRatingOf(info.get());
+            info->m_objectInfo.Rating = static_cast<long>(rating);
+            m_host.updateThumbnailItem(fileID);
+        }
+    }
+    const int32_t activePane = m_owner.activePreviewIndex();
+    doSetRating(std::vector<std::string>{fileID}, rating,
+                [this, fileID, oldRating, oldOVRating, activePane](int64_t) {
+                    if (HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID)); info)
+                        info->m_objectInfo.Rating = static_cast<long>(oldRating);
+                    runOnMain(
+                        [this, fileID, oldRating, oldOVRating, activePane] {
+                            m_host.updateThumbnailItem(fileID);
+                            m_host.setPreviewRatingState(activePane, ShownRating(oldRating, oldOVRating),
+                                                         oldOVRating);
+                        },
+                        false);
+                });
+}
+
+// ---- Favourites ----
+
+void MainWindowJobs::createFavoritesFileIDList(const std::vector<std::string>& list) {
+    std::lock_guard lock(m_favoritesLock);
+    std::vector<std::string>& favorites = m_owner.favoritesfileIDList;
+    for (const std::string& fileID : list) {
+        HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
+        if (!info || RatingOf(info.get()) != -1 || OVRatingOf(info.get()) < 0)
+            continue;
+        if (std::find(favorites.begin(), favorites.end(), fileID) == favorites.end())
+            favorites.push_back(fileID);
+    }
+    PLR_TRACE_LOG("created favorites fileIDList[%ld]", static_cast<long>(favorites.size()));
+}
+
+std::vector<std::string> MainWindowJobs::favoritesFileIDs() {
+    std::lock_guard lock(m_favoritesLock);
+    return m_owner.favoritesfileIDList;
+}
+
+void MainWindowJobs::doConvertFavorites() {
+    if (favoritesFileIDs().empty())
+        return;
+    if (!confirmConvertFavoritesStart()) {
+        std::lock_guard lock(m_favoritesLock);
+        m_owner.favoritesfileIDList.clear();
+        PLR_TRACE_LOG("clear favorites fileIDList");
+        return;
+    }
+    setStatus(ProcessingStatusConvertingFavorites);
+    m_owner.setEnabledMainWindow(false);
+    ProgressGenericParam param;
+    param.fileIDList = favoritesFileIDs();
+    param.UIKeys = ProgressGenericUIKeys("MESSAGE_PROGRESS_COUNT_FAVORITE_CONVERT");
+    m_owner.dispatcherRef().PostToBackground([this, param] {
+        startJob(param, &MainWindowJobs::doBackgroundConvertFavorites,
+                 "MESSAGE_PROGRESS_TITLE_FAVORITE_CONVERT");
+    });
+}
+
+bool MainWindowJobs::confirmConvertFavoritesStart() {
+    if (m_owner.getProcessingStatus() != ProcessingStatusIdle)
+        return false;
+    setStatus(ProcessingStatusConfirmFavoritesConvert);
+    m_owner.updateMenuState();
+    takeHolds(false);
+    DialogRequest request;
+    request.kind = "PLRConfirmWindowController";
+    request.windowTitleKey = "MESSAGE_CAPTION_CONVERT_FAVORITE";
+    request.messageKey = "MESSAGE_CONFIRM_CONVERT_FAVORITE";
+    request.buttonKeys = {"MESSAGE_TITLE_CONVERT_FAVORITE", "BUTTON_CANCEL"};
+    PLR_TRACE_LOG("confirmConvertFavoritesStart. show modal confirm window");
+    // Only OK goes on: Cancel and a window closed by the window manager (0) do not.
+    if (m_dialogs.runDialog(request).result != DialogResultOK) {
+        setStatus(ProcessingStatusIdle);
+        m_owner.updateMenuState();
+        releaseHolds();
+        PLR_TRACE_LOG("confirmConvertFavoritesStart. convert cancel.");
+        return false;
+    }
+    PLR_TRACE_LOG("confirmConvertFavoritesStart. convert start.");
+    return true;
+}
+
+void MainWindowJobs::doBackgroundConvertFavorites(const ProgressGenericParam& param) {
+    PLR_TRACE_LOG("doBackgroundConvertFavorites START");
+    const std::shared_ptr<ProgressGenericMgr> runner = progressMgr();
+    int32_t position = 0;
+    int32_t failures = 0;
+    for (const std::string& fileID : param.fileIDList) {
+        if (runner->checkCancelConfirm()) {
+            PLR_TRACE_LOG("doBackgroundConvertFavorites CANCEL");
+            break;
+        }
+        std::string name;
+        bool usable = false;
+        {
+            HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
+            usable = info && info->m_firstError == 0;
+            if (info)
+                name = info->m_fileName;
+        }
+        if (!usable) {
+            ++failures;
+        } else {
+            runner->updateProgressStatus(position, name, failures);
+            if (m_core.ConvertFavoritesToRating(fileID, 0, 0) != 0) {
+                ++failures;
+            } else {
+                std::string newFileID;
+                if (followWrittenFile(fileID, &newFileID))
+                    ratingDisplayRefresh(newFileID);
+            }
+        }
+        ++position;
+    }
+    runner->finishProgress();
+    {
+        std::lock_guard lock(m_favoritesLock);
+        m_owner.favoritesfileIDList.clear();
+    }
+    PLR_TRACE_LOG("clear favorites fileIDList");
+    releaseHolds();
+    runOnMain(
+        [this] {
+            m_owner.setEnabledMainWindow(true);
+            setStatus(ProcessingStatusProfileJobDone);
+            m_owner.updateMenuState();
+        },
+        false);
+    endJob(runner);
+}
+
+// ---- Profiles ----
+
+void MainWindowJobs::doProfileCopy(const std::optional<std::string>& fileID) {
+    PLR_TRACE();
+    const bool given = fileID && !fileID->empty();
+    std::string target;
+    if (given) {
+        target = *fileID;
+    } else {
+        for (const std::string& selected : m_owner.thumbnailPainView().getSelectedFileIDListToCopy())
+            if (m_owner.availability().isSupportedFile(selected)) {
+                target = selected;
+                break;
+            }
+        if (target.empty())
+            return;
+    }
+    const int64_t result = m_core.CopyAttachedProfile(target);
+    if (result == 0)
+        return;
+    HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(target));
+    if (info)
+        m_owner.indicators().setCameraError(result, info->getFilePath());
+}
+
+void MainWindowJobs::doProfilePaste(const std::optional<std::string>& fileID) {
+    PLR_TRACE();
+    m_owner.indicators().warningList().clear();
+    m_owner.indicators().errorList().clear();
+    setStatus(ProcessingStatusProfileJob);
+    std::vector<std::string> list;
+    const std::vector<std::string> selection = m_owner.thumbnailPainView().getSelectedFileIDListToCopy();
+    if (!m_owner.procFileIDListMember.empty()) {
+        list = std::exchange(m_owner.procFileIDListMember, {});
+    } else if (fileID && std::find(selection.begin(), selection.end(), *fileID) == selection.end()) {
+        if (!fileID->empty())
+            list = {*fileID};
+    } else {
+        list = selection;
+    }
+    if (!list.empty()) {
+        m_owner.setEnabledMainWindow(false);
+        takeHolds(false);
+    }
+    m_owner.dispatcherRef().PostToBackground([this, list] {
+        ProgressGenericParam param;
+        param.fileIDList = getSupportOrwList(list);
+        param.UIKeys = ProgressGenericUIKeys("MESSAGE_PROGRESS_COUNT_PROFILE_PASTE");
+        startJob(param, &MainWindowJobs::doBackgroundProfilePaste, "MESSAGE_PROGRESS_TITLE_PROFILE_PASTE");
+    });
+}
+
+void MainWindowJobs::delegatePreviewPainProfilePaste(const std::string& paneFileID) {
+    m_owner.procFileIDListMember = {paneFileID};
+    doProfilePaste(std::nullopt);
+}
+
+void MainWindowJobs::doProfileRegistere() {
+    m_host.onPushSaveCustomProfile();
+}
+
+void MainWindowJobs::doUnDoSetting() {
+    PLR_TRACE();
+    if (m_core.RestoreHistory(0) == MC_ERR_UNDO_TO_ATTACHED)
+        m_host.updateThumbnailItem(activePaneFileID());
+    m_host.setProfileValue(kCustomSettingsProfile);
+    m_host.developActivePreview(1);
+}
+
+void MainWindowJobs::doReDoSetting() {
+    PLR_TRACE();
+    m_core.RestoreHistory(1);
+    m_host.setProfileValue(kCustomSettingsProfile);
+    m_host.developActivePreview(1);
+}
+
+void MainWindowJobs::delegateRawSettingPainPushUserProfile() {
+    doAttachProfileToSupportORW(activePaneFileID());
+    m_host.developActivePreview(0);
+}
+
+void MainWindowJobs::delegateRawSettingPainPushCameraProfile(int64_t customNo) {
+    (void)customNo;
+    delegateRawSettingPainPushUserProfile();
+}
+
+void MainWindowJobs::startApplyJob(ProgressGenericParam param, Body body, const char* countKey,
+                                   const char* titleKey, bool waitForDisable, bool clearLists) {
+    PLR_TRACE();
+    if (clearLists)
+        runOnMain(
+            [this] {
+                m_owner.indicators().warningList().clear();
+                m_owner.indicators().errorList().clear();
+            },
+            true);
+    takeHolds(true);
+    runOnMain([this] { m_owner.setEnabledMainWindow(false); }, waitForDisable);
+    std::vector<std::string> selection;
+    runOnMain([this, &selection] { selection = m_owner.thumbnailPainView().getSelectedFileIDListToCopy(); },
+              true);
+    param.fileIDList = getSupportOrwList(selection);
+    param.UIKeys = ProgressGenericUIKeys(countKey);
+    startJob(param, body, titleKey);
+}
+
+void MainWindowJobs::delegateRawSettingPainApplyUserProfile(const std::string& folderPath,
+                                                            const std::string& profileName,
+                                                            int64_t currentResult) {
+    ProgressGenericParam param;
+    param.folderPath = folderPath;
+    param.profileName = profileName;
+    param.currentResult = currentResult;
+    startApplyJob(param, &MainWindowJobs::doBackgroundApplyUserProfile, "MESSAGE_PROGRESS_COUNT_USERPROFILE",
+                  "MESSAGE_PROGRESS_TITLE_USERPROFILE", false, true);
+}
+
+void MainWindowJobs::delegateRawSettingPainApplyCameraProfile(int64_t customNo, int64_t currentResult) {
+    ProgressGenericParam param;
+    param.CustomNo = customNo;
+    param.currentResult = currentResult;
+    startApplyJob(param, &MainWindowJobs::doBackgroundApplyCameraProfile,
+                  "MESSAGE_PROGRESS_COUNT_CAMERAPROFILE", "MESSAGE_PROGRESS_TITLE_CAMERAPROFILE", true, true);
+}
+
+void MainWindowJobs::delegateRawSettingPainPushShootingCondition() {
+    m_owner.dispatcherRef().PostToBackground([this] {
+        startApplyJob({}, &MainWindowJobs::doBackgroundReflectShootingCondition,
+                      "MESSAGE_PROGRESS_COUNT_SHOTCONDITION", "MESSAGE_PROGRESS_TITLE_SHOTCONDITION", false,
+                      false);
+    });
+}
+
+void MainWindowJobs::delegateRawSettingPainRCNVError(int64_t errcode, const std::string& target) {
+    m_owner.indicators().setCameraError(errcode, target);
+}
+
+void MainWindowJobs::doAttachProfileToSupportORW(const std::string& fileID) {
+    {
+        HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
+        if (!info || info->m_fileType != PLR_FILE_ORW)
+            return;
+    }
+    if (m_core.AttachProfile(fileID) == 0)
+        m_host.updateThumbnailItem(fileID);
+}
+
+bool MainWindowJobs::doDeleteAttachedProfileFromSupportORW(const std::string& fileID) {
+    bool attached = false;
+    bool multiRaw = false;
+    {
+        HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
+        if (!info)
+            return true;
+        attached = info->m_attachedProfile == 1;
+        multiRaw = info->isMultiRawOrw();
+    }
+    const bool active = fileID == activePaneFileID();
+    if (active && !multiRaw && !m_core.IsPreviewType2()) {
+        // The settings panel has already put the shown file back to its shooting conditions.
+        m_host.updateThumbnailItem(fileID);
+        return true;
+    }
+    if (!attached)
+        return true;
+    if (m_core.DeleteAttachedProfile(fileID) != 0)
+        return false;
+    m_host.updateThumbnailItem(fileID);
+    return true;
+}
+
+int64_t MainWindowJobs::doApplyRegisteredProfile(const std::string& folderPath,
+                                                 const std::string& profileName, const std::string& fileID) {
+    {
+        HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
+        if (!info || info->m_fileType != PLR_FILE_ORW || info->m_supportCode != 1)
+            return -1;
+    }
+    const int64_t result = m_core.ApplyRegisteredProfile(folderPath, profileName, fileID);
+    if (result == 0) {
+        checkForceChangedparameterExist(fileID);
+        m_host.updateThumbnailItem(fileID);
+    }
+    return result;
+}
+
+int64_t MainWindowJobs::doApplyCameraProfile(int64_t customNo, const std::string& fileID) {
+    PLR_TRACE();
+    {
+        HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
+        if (!info || info->m_fileType != PLR_FILE_ORW || info->m_supportCode != 1)
+            return -1;
+    }
+    PLR_TRACE_LOG("------Apply CameraProfile Target FileID %s", fileID.c_str());
+    const int64_t result = m_core.ApplyCustomSettings(customNo, fileID);
+    if (result == 0) {
+        checkForceChangedparameterExist(fileID);
+        m_host.updateThumbnailItem(fileID);
+    }
+    return result;
+}
+
+void MainWindowJobs::checkForceChangedparameterExist(const std::string& fileID) {
+    HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
+    if (info && info->m_rejected != 0)
+        m_owner.indicators().warningList().push_back(info->m_fileName);
+}
+
+void MainWindowJobs::doBackgroundReflectShootingCondition(const ProgressGenericParam& param) {
+    const std::shared_ptr<ProgressGenericMgr> runner = progressMgr();
+    int32_t position = 0;
+    int32_t failures = 0;
+    for (const std::string& fileID : param.fileIDList) {
+        if (runner->checkCancelConfirm() || !runner->checkCameraConnected())
+            break;
+        std::string name;
+        if (HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID)); info)
+            name = info->m_fileName;
+        runner->updateProgressStatus(position, name, failures);
+        if (!doDeleteAttachedProfileFromSupportORW(fileID))
+            ++failures;
+        ++position;
+    }
+    runner->finishProgress();
+    if (!runner->isCameraConnected())
+        runner->showAlertCameraDisconnected();
+    if (m_owner.availability().isActiveImagesSupported())
+        m_host.developActivePreview(0);
+    releaseHolds();
+    runOnMain(
+        [this] {
+            m_owner.setEnabledMainWindow(true);
+            setStatus(ProcessingStatusProfileJobDone);
+            m_owner.updateMenuState();
+        },
+        false);
+    endJob(runner);
+}
+
+void MainWindowJobs::doBackgroundApplyUserProfile(const ProgressGenericParam& param) {
+    const std::shared_ptr<ProgressGenericMgr> runner = progressMgr();
+    const std::string active = activePaneFileID();
+    int32_t position = 0;
+    int32_t failures = 0;
+    for (const std::string& fileID : param.fileIDList) {
+        if (runner->checkCancelConfirm() || !runner->checkCameraConnected())
+            break;
+        std::string name;
+        if (HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID)); info)
+            name = info->m_fileName;
+        runner->updateProgressStatus(position, name, failures);
+        int64_t result;
+        if (fileID == active) {
+            checkForceChangedparameterExist(fileID);
+            m_host.updateThumbnailItem(fileID);
+            result = param.currentResult;
+        } else {
+            result = doApplyRegisteredProfile(param.folderPath, param.profileName, fileID);
+        }
+        if (result != 0)
+            ++failures;
+        ++position;
+    }
+    runner->finishProgress();
+    if (!runner->isCameraConnected())
+        runner->showAlertCameraDisconnected();
+    releaseHolds();
+    runOnMain(
+        [this] {
+            m_owner.setEnabledMainWindow(true);
+            if (!m_owner.indicators().warningList().empty())
+                m_owner.indicators().showAttentionDialog("", "WARN_ALERT_TITLE_PROFILE_PASTE_MSG", true, 2);
+            setStatus(ProcessingStatusProfileJobDone);
+            m_owner.updateMenuState();
+        },
+        false);
+    endJob(runner);
+}
+
+void MainWindowJobs::doBackgroundApplyCameraProfile(const ProgressGenericParam& param) {
+    const std::shared_ptr<ProgressGenericMgr> runner = progressMgr();
+    const std::string active = activePaneFileID();
+    PLR_TRACE_LOG("do apply CameraProfile start");
+    int32_t position = 0;
+    int32_t failures = 0;
+    for (const std::string& fileID : param.fileIDList) {
+        if (runner->checkCancelConfirm() || !runner->checkCameraConnected())
+            break;
+        std::string name;
+        if (HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID)); info)
+            name = info->m_fileName;
+        runner->updateProgressStatus(position, name, failures);
+        int64_t result;
+        if (fileID == active) {
+            checkForceChangedparameterExist(fileID);
+            m_host.updateThumbnailItem(fileID);
+            result = param.currentResult;
+        } else {
+            result = doApplyCameraProfile(param.CustomNo, fileID);
+        }
+        if (result != 0)
+            ++failures;
+        ++position;
+    }
+    PLR_TRACE_LOG("do apply CameraProfile end");
+    runner->finishProgress();
+    if (!runner->isCameraConnected())
+        runner->showAlertCameraDisconnected();
+    releaseHolds();
+    runOnMain(
+        [this] {
+            m_owner.setEnabledMainWindow(true);
+            if (!m_owner.indicators().warningList().empty())
+                m_owner.indicators().showAttentionDialog("", "WARN_ALERT_TITLE_PROFILE_PASTE_MSG", true, 2);
+            setStatus(ProcessingStatusProfileJobDone);
+            m_owner.updateMenuState();
+        },
+        false);
+    endJob(runner);
+}
+
+void MainWindowJobs::doBackgroundProfilePaste(const ProgressGenericParam& param) {
+    PLR_TRACE_LOG("doBackgroundProfilePaste START");
+    const std::shared_ptr<ProgressGenericMgr> runner = progressMgr();
+    int32_t position = 0;
+    int32_t failures = 0;
+    bool activePasted = false;
+    std::vector<std::string> warnings, errors;
+    for (const std::string& fileID : param.fileIDList) {
+        if (runner->checkCancelConfirm() || !runner->checkCameraConnected())
+            break;
+        std::string name;
+        bool usable = false;
+        {
+            HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
+            usable = info && info->m_firstError == 0;
+            if (info)
+                name = info->m_fileName;
+        }
+        if (!usable) {
+            ++failures;
+            ++position;
+            continue;
+        }
+        runner->updateProgressStatus(position, name, failures);
+        if (fileID == activePaneFileID())
+            m_core.PushHistory();
+        const int64_t result = m_core.PasteAttachedProfile(fileID);
+        {
+            HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
+            if (result != 0) {
+                if (info)
+                    errors.push_back(info->m_fileName);
+                ++failures;
+            } else if (info && info->m_rejected != 0) {
+                warnings.push_back(info->m_fileName);
+            }
+        }
+        if (result == 0 && fileID == activePaneFileID())
+            activePasted = true;
+        ++position;
+    }
+    runner->finishProgress();
+    if (!runner->isCameraConnected())
+        runner->showAlertCameraDisconnected();
+    releaseHolds();
+    runOnMain(
+        [this, &warnings, &errors] {
+            m_owner.setEnabledMainWindow(true);
+            std::vector<std::string>& warningList = m_owner.indicators().warningList();
+            std::vector<std::string>& errorList = m_owner.indicators().errorList();
+            warningList.insert(warningList.end(), warnings.begin(), warnings.end());
+            errorList.insert(errorList.end(), errors.begin(), errors.end());
+            // The warnings first; closing them shows the failures.
+            if (!warningList.empty())
+                m_owner.indicators().showAttentionDialog("", "WARN_ALERT_TITLE_PROFILE_PASTE_MSG", true, 1);
+            else if (!errorList.empty())
+                m_owner.indicators().showAttentionDialog(
+                    "", "ERROR_ALERT_MESSAGE_ERROR_FAILED_PASTE_PROFILE_MSG", true, 1);
+        },
+        true);
+    runOnMain(
+        [this, list = param.fileIDList] {
+            for (const std::string& fileID : list)
+                m_host.updateThumbnailItem(fileID);
+        },
+        false);
+    if (activePasted) {
+        runOnMain([this] { m_host.setProfileValue(kCustomSettingsProfile); }, false);
+        m_host.developActivePreview(0);
+    }
+    setStatus(ProcessingStatusProfileJobDone);
+    m_owner.updateMenuState();
+    endJob(runner);
+}
+
+// ---- Camera connection and re-inspection ----
+
+void MainWindowJobs::doCameraConnectedProcess(bool connected) {
+    PLR_TRACE();
+    m_owner.setIsConnectUpdating(true);
+    updateWindowTitle(connected);
+    if (!m_owner.isFolderSearching())
+        m_host.showProgressOnly();
+    ConversionStatusMonitor* monitor = ConversionStatusMonitor::GetInstance();
+    if (!connected && monitor != nullptr)
+        monitor->SetBusy(true);
+    // Interrupts a re-inspection still running from the previous event; never below 0.
+    m_core.CancelUpdate();
+    const auto finish = [this] {
+        m_owner.setIsConnectUpdating(false);
+        if (!m_owner.isFolderSearching())
+            m_host.hideProgressOnly();
+    };
+    if (connected) {
+        updateFileInfo(false, [this, finish](int64_t result) {
+            if (result != MC_ERR_UPDATE_CANCELLED) {
+                m_owner.thumbnailListCommands().updateThumbnailPainOnlySupportButtonEnable(true);
+                PLR_TRACE_LOG("update thumbnail pain.");
+                runOnMain(
+                    [this] {
+                        m_owner.notifyHost()->updateDisplayThumbnailPain();
+                        m_host.clearPreviewImageAndRAWSettings();
+                        m_owner.previewCommands().setRawSettinrPainButtonState();
+                        if (const std::vector<std::string> selected = m_owner.getSelectedFileIDList();
+                            !selected.empty())
+                            m_owner.rawSettingPainView().setCurrentFileID(selected.front());
+                        m_owner.previewCommands().updatePreviewImage();
+                    },
+                    false);
+                m_host.updateRawProfilePain();
+                m_owner.updateMenuState();
+            }
+            finish();
+            if (ConversionStatusMonitor* busy = ConversionStatusMonitor::GetInstance())
+                busy->SetBusy(false);
+        });
+        return;
+    }
+    updateFileInfo(true, [this, finish](int64_t result) {
+        m_host.closeSettingAlertWindow();
+        m_owner.thumbnailListCommands().updateThumbnailPainOnlySupportButtonEnable(false);
+        if (result != MC_ERR_UPDATE_CANCELLED) {
+            if ((m_owner.filterCondition & 0x2) == 0)
+                m_owner.notifyHost()->updateThumbnailPain(false);
+            runOnMain(
+                [this] {
+                    m_owner.notifyHost()->updateDisplayThumbnailPain();
+                    m_host.clearPreviewImageAndRAWSettings();
+                    m_owner.previewCommands().setRawSettinrPainButtonState();
+                    m_owner.previewCommands().updatePreviewImage();
+                },
+                false);
+            m_host.updateBAButtonState(false);
+            m_host.updateRawProfilePain();
+            m_owner.updateMenuState();
+        }
+        finish();
+    });
+}
+
+void MainWindowJobs::updateFileInfo(bool cameraLost, const std::function<void(int64_t)>& completeblock) {
+    m_owner.lockUpdateInfo.LockWhenCondition(0);
+    int64_t result = 0;
+    {
+        PLR_TRACE_TEXT("-[MainWindowController updateFileInfo:completeblock:]");
+        // A pause of its own: a job's pause keeps the observer paused after this run ends.
+        PauseToken pause;
+        if (ThreadObserveFile* observer = m_core.GetThreadObserveFile())
+            pause = observer->PauseObserveToken();
+        if (cameraLost)
+            m_core.ClearAllRejectedFlags();
+        runOnMain(
+            [this] {
+                PLR_TRACE_LOG("Update visible thumbnail item.");
+                const std::vector<std::string> visible = m_host.visibleThumbnailFileIDs();
+                if (visible.empty())
+                    return;
+                m_owner.dispatcherRef().PostToBackground([this, visible] {
+                    for (const std::string& fileID : visible) {
+                        std::string folder, name;
+                        uint8_t rejected = 0;
+                        {
+                            HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
+                            if (!info)
+                                continue;
+                            folder = info->m_folder;
+                            name = info->m_fileName;
+                            rejected = info->m_rejected;
+                        }
+                        if (m_core.Inspect(folder, name, rejected) == 0)
+                            runOnMain([this, fileID] { m_host.updateItemState(fileID); }, false);
+                    }
+                });
+            },
+            false);
+        PLR_TRACE_LOG("Update visible thumbnail item. END");
+        result = m_core.UpdateFileInfo();
+        pause.Release();
+        PLR_TRACE_LOG("updateFileInfo END");
+    }
+    m_owner.lockUpdateInfo.UnlockWithCondition(0);
+    if (completeblock)
+        completeblock(result);
+}
+
+void MainWindowJobs::updateFileInfo(const std::string& oldFileID, const std::string& newFileID, bool redraw) {
+    m_core.ChangeFileID(oldFileID, newFileID);
+    bool wasFirst = false;
+    runOnMain(
+        [&] {
+            std::vector<std::string> selected = m_owner.getSelectedFileIDList();
+            if (selected.empty())
+                return;
+            wasFirst = selected.front() == oldFileID;
+            const auto found = std::find(selected.begin(), selected.end(), oldFileID);
+            if (found == selected.end())
+                return;
+            *found = newFileID;
+            m_owner.thumbnailPainView().setSelectedFileIDList(selected);
+            m_owner.selectedThumbnailList.setList(selected);
+        },
+        true);
+    if (const auto found = m_owner.dicStandAlone.find(oldFileID); found != m_owner.dicStandAlone.end()) {
+        const bool value = found->second;
+        m_owner.dicStandAlone.erase(found);
+        m_owner.dicStandAlone[newFileID] = value;
+    }
+    m_host.thumbnailUpdateFileInfo(oldFileID, newFileID, redraw);
+    if (!wasFirst)
+        return;
+    if (redraw) {
+        runOnMain(
+            [this, newFileID] {
+                {
+                    HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(newFileID));
+                    if (info && info->m_fileType == PLR_FILE_ORW && info->m_supportCode == 1)
+                        m_owner.isThumbnailRefresh.store(true);
+                }
+                m_owner.previewCommands().updatePreviewImage();
+            },
+            true);
+        return;
+    }
+    runOnMain(
+        [this, newFileID] {
+            const int32_t split = m_owner.previewSplitMode();
+            if (split == 1 || split == 2) {
+                m_host.setPreviewCurrentFileID(0, newFileID);
+                m_host.setPreviewCurrentFileID(1, newFileID);
+            } else {
+                m_host.setPreviewCurrentFileID(m_owner.activePreviewIndex(), newFileID);
+            }
+            m_owner.rawSettingPainView().setCurrentFileID(newFileID);
+            m_host.viewExifInfo(newFileID);
+        },
+        false);
+}
+
+void MainWindowJobs::updateWindowTitle(bool connected) {
+    if (!Platform::IsMainThread()) {
+        runOnMain([this, connected] { updateWindowTitle(connected); }, false);
+        return;
+    }
+    const std::string name = m_host.titleCameraName();
+    m_host.setConnectedCameraName(connected && !name.empty() ? name : std::string());
+}
