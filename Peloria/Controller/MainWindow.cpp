@@ -62,13 +62,22 @@ public:
         if (FolderView* tree = m_widget.folderView())
             tree->reloadFolder();
     }
+    // Batches, jobs and crop mode each turn monitoring off for their time; it comes back when the
+    // last of them gives it back (main thread).
     void setFolderMonitoring(bool monitoring) override {
+        if (monitoring) {
+            if (m_monitoringOff == 0 || --m_monitoringOff != 0)
+                return;
+        } else if (m_monitoringOff++ != 0) {
+            return;
+        }
         if (FolderView* tree = m_widget.folderView())
             tree->setFolderMonitoring(monitoring);
     }
 
 private:
     FolderSelectOutLineWidget& m_widget;
+    int m_monitoringOff = 0;
 };
 
 class PhotoInfoOutlinePane : public IPhotoInfoOutLineView {
@@ -96,10 +105,7 @@ public:
         post([this] { m_window.m_thumbnailPain->refreshThumbnailItem(); });
     }
     void setFolderMonitoring(bool monitoring) override {
-        post([this, monitoring] {
-            if (FolderView* tree = m_window.m_folderSelectOutLineView->folderView())
-                tree->setFolderMonitoring(monitoring);
-        });
+        post([this, monitoring] { m_window.m_folderPane->setFolderMonitoring(monitoring); });
     }
     void showProgressOnly() override {
         post([this] {
