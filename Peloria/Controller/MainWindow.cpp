@@ -18,6 +18,7 @@
 #include "CustomSplitView.h"
 #include "MainWindowCrop.h"
 #include "MainWindowBatches.h"
+#include "MainWindowPaneLayout.h"
 #include "MainWindowSplitLayout.h"
 #include "MainWindowThumbnailList.h"
 #include "PlaceholderPanes.h"
@@ -161,7 +162,11 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     ThumbnailItemContentView::SetServices(ThumbnailContentServices{
         registry, [this] { return m_controller != nullptr ? m_controller->getProcessingStatus() : 0; },
         [] { return FilterCondition.load(); }});
-    setMinimumSize(800, 500);
+    // Wide enough for the side panels and the preview at their smallest.
+    setMinimumSize(static_cast<int>(PaneLayout::kLeftMinWidth + PaneLayout::kCentreMinWidth +
+                                    PaneLayout::kRightMinWidth) +
+                       2 * m_mainSplitView->handleWidth(),
+                   500);
 
     auto* left = new QWidget;
     auto* leftLayout = new QVBoxLayout(left);
@@ -364,6 +369,8 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
 }
 
 MainWindow::~MainWindow() {
+    // The strip's last passes are served while every widget of the window still exists.
+    m_thumbnailPain->stopStrip();
     // Nothing that runs while the panes go may reach this half-destroyed window.
     m_jobsHost->shutDown();
     m_folderSelectOutLineView->list().setDelegate(nullptr);

@@ -112,6 +112,8 @@ TitlePainView::TitlePainView(QWidget* parent)
       m_lblBatteryRemain(new QLabel(m_view)), m_batteryTextView(new QLabel(m_view)),
       m_cameraAccessIcon(new QLabel(m_view)), m_lblSystemSettingDesc(new QLabel(m_view)),
       m_currentIconIndex(std::make_shared<std::atomic<int32_t>>(1)) {
+    // The left panel's width decides; the camera and battery texts do not widen it.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_view);
@@ -119,7 +121,6 @@ TitlePainView::TitlePainView(QWidget* parent)
     layout->setContentsMargins(8, 2, 8, 2);
     layout->setSpacing(8);
     m_cameraNameTextField->setObjectName("cameraNameTextField");
-    m_cameraNameTextField->setMinimumWidth(240);
     m_cameraNameTextField->setContentsMargins(6, 0, 6, 0);
     m_cameraAccessIcon->setFixedSize(kIconSize, kIconSize);
     m_batteryTextView->setTextFormat(Qt::RichText);

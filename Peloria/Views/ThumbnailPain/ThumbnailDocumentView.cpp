@@ -383,6 +383,9 @@ ThumbnailDocumentView::Outcome ThumbnailDocumentView::placeCells(Pass pass, uint
             break;
         bool placed = true;
         syncOnMain([&] {
+            // Stopped while this step waited for the main thread: no more cells.
+            if (stopRequested(generation))
+                return;
             ItemCellPtr existing = cellWithTag(i);
             if (pass == Pass::Refresh && existing) {
                 const QRectF before = existing->frame();

@@ -142,6 +142,13 @@ ThumbnailPainView::ThumbnailPainView(Dispatcher& dispatcher, QWidget* parent)
 }
 
 ThumbnailPainView::~ThumbnailPainView() {
+    stopStrip();
+}
+
+void ThumbnailPainView::stopStrip() {
+    if (m_stripStopped)
+        return;
+    m_stripStopped = true;
     m_strip->setScrollView(nullptr);
     m_scrollView->recycleView();
     // Passes still running place cells through the main thread: serve it until none is left.

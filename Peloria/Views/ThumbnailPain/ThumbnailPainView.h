@@ -62,6 +62,9 @@ public:
 
     ThumbnailPainView(Dispatcher& dispatcher, QWidget* parent = nullptr);
     ~ThumbnailPainView() override;
+    // Stops placing cells and waits, serving the main thread, until no pass is left. The window
+    // calls it while it is still whole; the destructor calls it again.
+    void stopStrip();
 
     void setDelegate(ThumbnailPainViewDelegate* delegate) { m_delegate = delegate; }
     // Processing status and tool-dock state that stop the arrow keys.
@@ -232,6 +235,7 @@ private:
     LoadProgressValue m_progress;
     std::string m_selectedPath;
     std::unique_ptr<ThumbnailScrollView> m_scrollView;
+    bool m_stripStopped = false;
     ThumbnailPainViewDelegate* m_delegate = nullptr;
     std::function<int32_t()> m_status;
     std::vector<std::string> m_fileIDList;
