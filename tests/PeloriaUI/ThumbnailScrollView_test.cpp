@@ -122,6 +122,23 @@ TEST_F(ThumbScrollView, TheActiveFileIsCentredAndKeptInPlace) {
     EXPECT_EQ(m_strip.documentView()->firstIndex(), 38);
 }
 
+TEST_F(ThumbScrollView, FilesAddedOrRemovedBehindAnActiveFileThatStaysPutMoveTheirCells) {
+    m_strip.setDataSource(Files(5), nullptr);
+    m_dispatcher.RunAll();
+    m_pane.m_selected = "f0";
+    // A JPEG linked under f0 comes in after it, and f3 goes: f0 keeps its place.
+    const ThumbnailFileList changed = {"f0", "f0.jpg", "f1", "f2", "f4"};
+    m_strip.setDataSource(changed, nullptr);
+    m_dispatcher.RunAll();
+    std::vector<ThumbnailCell*> cells = Cells();
+    ASSERT_EQ(cells.size(), changed.size());
+    for (ThumbnailCell* cell : cells) {
+        ASSERT_GE(cell->ItemTag(), 0) << cell->fileID();
+        EXPECT_EQ(cell->fileID(), changed[static_cast<size_t>(cell->ItemTag())]) << cell->ItemTag();
+        EXPECT_EQ(cell->thumbnailImageView()->fileID(), cell->fileID());
+    }
+}
+
 TEST_F(ThumbScrollView, ScrolledByHandWithoutAnActiveFileKeepsTheVisibleMiddle) {
     const ThumbnailFileList old = Files(100);
     m_strip.setDataSource(old, nullptr);

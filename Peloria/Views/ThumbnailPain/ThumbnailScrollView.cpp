@@ -147,10 +147,12 @@ void ThumbnailScrollView::setDataSource(const ThumbnailFileList& list, Thumbnail
         reloadPath();
         return;
     }
+    // Files may have come or gone around an anchor that stays put, so every cell is re-tagged for
+    // its own file before the refresh; otherwise a cell would keep the file of its old position.
+    m_documentView->updateCellPosition();
     if (moved == anchor) {
         m_documentView->refresh();
     } else {
-        m_documentView->updateCellPosition();
         m_documentView->setBMoveIndex(true);
         m_documentView->moveToIndex(moved - anchor);
         m_documentView->setBMoveIndex(false);
