@@ -222,7 +222,8 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     m_previewPain->container().setSplitMode(0);
     MainWindowToolbar::Services toolbarServices;
     toolbarServices.preferences = preferences;
-    m_toolbar = std::make_unique<MainWindowToolbar>(*m_previewPain, *m_previewPane, std::move(toolbarServices));
+    m_toolbar =
+        std::make_unique<MainWindowToolbar>(*m_previewPain, *m_previewPane, std::move(toolbarServices));
     // The toolbar sits above the preview panes.
     auto* previewArea = new QWidget;
     auto* previewLayout = new QVBoxLayout(previewArea);

@@ -41,13 +41,7 @@ bool OnXServer() {
 }
 
 QApplication& XApp() {
-    // The input-device registry outlives the application, whose destructor unregisters devices.
-    static const bool registry = (QInputDevice::devices(), true);
-    (void)registry;
-    static int argc = 1;
-    static char name[] = "PeloriaApp_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    QApplication& app = apptest::OffscreenApp();
     static const bool localised = Localizer::Install();
     (void)localised;
     return app;
@@ -62,6 +56,11 @@ void Pump(int milliseconds) {
 
 class MainWindowCropScreen : public maincontrollertest::ControllerTest {
 protected:
+    // Before a fixture's test folders take the place of the resources folder.
+    static void SetUpTestSuite() {
+        if (OnXServer())
+            XApp();
+    }
     void SetUp() override {
         if (!OnXServer())
             GTEST_SKIP() << "needs an X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)";

@@ -6,7 +6,13 @@
 #include "MainControllerTestSupport.h"
 #include "WindowTestSupport.h"
 
+#include <QElapsedTimer>
+
 #include "Controller/MainWindow.h"
+#include "Controller/MainWindowCrop.h"
+#include "Controller/MainWindowPreview.h"
+#include "Controller/ProcessingStatus.h"
+#include "JpegFixture.h"
 #include "Controller/MainWindowToolbar.h"
 #include "Dispatcher.h"
 #include "FakeDialogService.h"
@@ -59,6 +65,42 @@ TEST_F(MainWindowToolbarTest, SitsAboveThePreviewAndShowsTheStartState) {
     EXPECT_EQ(static_cast<int64_t>(controller.GetPreferenceController()->m_preferenceConfig->CropRatioWidth),
               21);
     // The thumbnail pane pumps events while the window goes: nothing may be left for half-gone widgets.
+    QCoreApplication::processEvents();
+}
+
+// The crop button enters crop mode and shows the crop and rotation controls; pressed again it
+// leaves crop mode and hides them.
+TEST_F(MainWindowToolbarTest, CropControlsFollowCropMode) {
+    const testsupport::Bytes bytes = testsupport::EncodeJpeg({.width = 400, .height = 300});
+    rcnvtest::WriteText(images.path / "P1.JPG", std::string(bytes.begin(), bytes.end()));
+    const std::string fileID = Register("P1.JPG");
+    MainWindow window(delegate, dispatcher, dialogs);
+    window.showWindow();
+    auto* commands = dynamic_cast<MainWindowPreviewCommands*>(&window.controller().previewCommands());
+    ASSERT_NE(commands, nullptr);
+    commands->delegateThumbnailPainActiveThumbnail(nullptr, fileID);
+    PreviewView* pane = window.previewPainWidget()->container().getPreviewAtIndex(0);
+    QElapsedTimer timer;
+    timer.start();
+    while (!(pane->currentfileID() == fileID && pane->isShowEnableImage()) && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(pane->isShowEnableImage());
+
+    MainWindowToolbar& toolbar = window.toolbar();
+    const ToolbarControls& c = toolbar.toolbar().controls();
+    delegate.status.storeProcessingStatus(ProcessingStatusIdle);
+    toolbar.didChangePreviewPainCropMode();
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusCropMode);
+    EXPECT_TRUE(c.cropBtn.on);
+    EXPECT_FALSE(c.rotateBackgroundView.hidden);
+    EXPECT_FALSE(c.cropStyleBackView.hidden);
+
+    toolbar.didChangePreviewPainCropMode();
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+    EXPECT_FALSE(c.cropBtn.on);
+    EXPECT_TRUE(c.rotateBackgroundView.hidden);
+    EXPECT_TRUE(c.cropStyleBackView.hidden);
+    window.controller().crop().closeTooltip();
     QCoreApplication::processEvents();
 }
 
