@@ -21,6 +21,8 @@ public:
     virtual void restoreActiveThumbnail(const std::string& path);
     virtual void changeFolderRefresh(const std::string& folder) { (void)folder; }
     virtual void updateThumbnailPainOnlySupportButtonEnable(bool enable) { (void)enable; }
+    // The filter, sort, rating and dock buttons: enabled for 1, disabled for any other value.
+    virtual void setEnabledThumbnailPain(int enable) { (void)enable; }
     // Rebuilds and shows the list; with reselect the selection is limited to the new list.
     virtual void updateThumbnailPain(bool reselect) { (void)reselect; }
     virtual void updateDisplayThumbnailPain() {}

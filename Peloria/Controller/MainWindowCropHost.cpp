@@ -49,7 +49,7 @@ public:
         m_controller.rawSettingPainView().setControlsEnabled(status == ProcessingStatusIdle);
     }
     void setEnabledThumbnailPain(int32_t status) override {
-        m_controller.thumbnailPainView().setControlsEnabled(status == ProcessingStatusIdle);
+        m_controller.thumbnailListCommands().setEnabledThumbnailPain(status);
     }
     bool isActiveImageSupportedCrop() const override {
         return m_controller.availability().isActiveImageSupportedCrop();

@@ -58,10 +58,9 @@ public:
     virtual void setIsFolderLoading(bool) {}
     virtual void closeDocMenu() {}
     virtual void pushToolDocButton() {}
-    // The load-progress panel (hidden by true) and the filter, sort and menu buttons.
+    // The load-progress panel (hidden by true).
     virtual bool isLoadProgressVisible() const { return false; }
     virtual void showProgressIndicator(bool hide) { (void)hide; }
-    virtual void setControlsEnabled(bool enabled) { (void)enabled; }
     // The shown list's file IDs in display order.
     virtual std::vector<std::string> displayFileIDList() const { return {}; }
     // The strip's cells are made anew for a new list.

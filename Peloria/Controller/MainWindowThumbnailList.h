@@ -71,7 +71,7 @@ public:
     void updateFilterCondition();
     // Whether the file passes the layout's saved filter.
     bool isMathcFiltering(const PLRFileInfo* info) const;
-    void setEnabledThumbnailPain(int enable);
+    void setEnabledThumbnailPain(int enable) override;
     std::vector<std::string> getSupportOrwList(const std::vector<std::string>& fileIDs) const;
     bool isValidFolder(const std::string& path) const;
     void deSelectThumbnailPostProcessing();

@@ -111,6 +111,10 @@ public:
     void setToolButtonsEnabled(const ThumbnailToolButtonsEnabled& enabled) override;
     void popUpMenu(ThumbnailMenuButton button, const std::vector<ThumbnailPopupEntry>& entries) override;
     void setProgressHidden(bool hidden) override;
+    bool isLoadProgressVisible() const override {
+        return m_progressPanel != nullptr && !m_progressPanel->isHidden();
+    }
+    void showProgressIndicator(bool hide) override { setProgressHidden(hide); }
     void showProgress() override { setProgressHidden(false); }
     void closeDocMenu() override;
     void pushToolDocButton() override;
