@@ -155,6 +155,11 @@ public:
     void closeWindow();
     // The settings table closes the window; nothing reaches the table after this.
     void windowWillClose();
+    // The window goes away (main thread); later updates reach no window.
+    void windowWillUnload(PickerWindowView* window) {
+        if (m_window == window)
+            m_window = nullptr;
+    }
 
     const PickerStyle& style() const { return m_style; }
     PickerView& view() { return m_view; }

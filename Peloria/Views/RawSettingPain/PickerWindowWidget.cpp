@@ -114,7 +114,9 @@ PickerWindowWidget::PickerWindowWidget(PickerWindowController& controller, QWidg
                                static_cast<float>(style.pickerSize));
 }
 
-PickerWindowWidget::~PickerWindowWidget() = default;
+PickerWindowWidget::~PickerWindowWidget() {
+    m_controller.windowWillUnload(this);
+}
 
 void PickerWindowWidget::setButtonsEnabled(bool enabled) {
     m_btnOK->setEnabled(enabled);

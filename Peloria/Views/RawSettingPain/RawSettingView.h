@@ -69,7 +69,10 @@ public:
                                    int64_t currentValue) = 0;
     virtual void scrollColorTempListToCurrent() = 0;
     // The row's rectangle in screen coordinates (y up), from the table's rectangle of the row.
-    virtual ScreenRect rowRectOnScreen(const QRectF& rowRect) { (void)rowRect; return {}; }
+    virtual ScreenRect rowRectOnScreen(const QRectF& rowRect) {
+        (void)rowRect;
+        return {};
+    }
     // The frame of the window that shows the table, and the visible frame of the main screen (y up).
     virtual ScreenRect mainWindowFrame() { return {}; }
     virtual ScreenRect mainScreenVisibleFrame() { return {}; }
@@ -202,7 +205,9 @@ public:
     void createWBShiftWindow();
     void createColorMonochromeWindow();
     std::shared_ptr<WhiteBalanceShiftWindowController> wbShiftWindow() const { return m_wbShiftWindow; }
-    std::shared_ptr<ColorMonochromeWindowController> colorMonochromeWindow() const { return m_colorMonochromeWindow; }
+    std::shared_ptr<ColorMonochromeWindowController> colorMonochromeWindow() const {
+        return m_colorMonochromeWindow;
+    }
     // Where a picker opened from that row goes; nothing keeps its default position.
     std::optional<ScreenPoint> pickerOrigin(const QRectF& cellRect, const PickerStyle& style);
     // Any thread: store the pair in the row and apply it; the library's answer, -1 without the rows.
