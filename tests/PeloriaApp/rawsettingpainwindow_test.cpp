@@ -68,6 +68,7 @@ TEST(MainWindowRawSettingPain, SitsInTheRightPaneAndGoesWithItsJobsQueued) {
 
 TEST(MainWindowRawSettingPain, ShiftPickerRunsModallyAndCancels) {
     apptest::OffscreenApp();
+    Localizer::Install();
     ProcessHome::Get();
     rcnvtest::LibraryFolder library;
     library.AddCamera();
