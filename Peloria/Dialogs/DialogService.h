@@ -14,6 +14,8 @@
 #include "Common/WindowGeometry.h"
 #include "ProgressGenericWindowController.h"
 
+class PickerWindowController;
+
 // The answer of a modal dialog: the tag of the pressed button.
 enum DialogResultCode : int32_t {
     DialogResultNone = 0, // also the small-crop warning's Cancel
@@ -123,6 +125,11 @@ public:
     // The chosen file path, or nothing when cancelled.
     virtual std::optional<std::string> chooseSavePath(const PathRequest& request) = 0;
     virtual std::unique_ptr<IProgressWindow> openProgress(const ProgressRequest& request) = 0;
+    // Runs a settings picker modally, at that origin (y up) or where it opens by default; returns when its
+    // window has closed. Without a window the picker stays open until its controller is closed.
+    virtual void runPicker(PickerWindowController& picker, std::optional<ScreenPoint> origin) {
+        (void)picker, (void)origin;
+    }
     // The background jobs' progress window, shown for the controller that fills it; its Cancel button
     // and a window-manager close reach the controller's didPushCancel. Null: no window is shown.
     virtual std::unique_ptr<IProgressGenericWindowView>

@@ -25,6 +25,7 @@
 #include "MainController.h"
 #include "PreferenceWindowWidget.h"
 #include "ProgressGenericWindowWidget.h"
+#include "Views/RawSettingPain/PickerWindowWidget.h"
 
 namespace {
 
@@ -268,6 +269,13 @@ DialogAnswer QtDialogService::runActionDialog(const DialogRequest& request, Dial
     dialog.runModal();
     m_cropConfirm = outer;
     return {DialogResultNone, {}};
+}
+
+void QtDialogService::runPicker(PickerWindowController& picker, std::optional<ScreenPoint> origin) {
+    PickerWindowWidget window(picker);
+    if (origin)
+        MoveWindowToOrigin(&window, *origin);
+    window.exec();
 }
 
 void QtDialogService::setDialogEnabled(const std::string& kind, bool enabled) {

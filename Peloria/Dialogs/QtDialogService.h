@@ -38,6 +38,7 @@ public:
     std::unique_ptr<IProgressWindow> openProgress(const ProgressRequest& request) override;
     std::unique_ptr<IProgressGenericWindowView>
     openProgressGeneric(ProgressGenericWindowController& controller) override;
+    void runPicker(PickerWindowController& picker, std::optional<ScreenPoint> origin) override;
 
 private:
     class AttentionDelegate;

@@ -13,6 +13,14 @@
 #include "FakeDialogService.h"
 #include "Views/RawSettingPain/RawProfileViewWidget.h"
 #include "Views/RawSettingPain/RawSettingViewWidget.h"
+#include "Common/Localizer.h"
+#include "Controller/ProcessingStatus.h"
+#include "Dialogs/QtDialogService.h"
+#include "Views/RawSettingPain/PickerWindowWidget.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -52,6 +60,57 @@ TEST(MainWindowRawSettingPain, SitsInTheRightPaneAndGoesWithItsJobsQueued) {
         }
         window.reset();
         // What the jobs left for the main thread finds the panes gone.
+        dispatcher.WaitForBackground();
+        QCoreApplication::processEvents();
+    }
+    core.End();
+}
+
+TEST(MainWindowRawSettingPain, ShiftPickerRunsModallyAndCancels) {
+    apptest::OffscreenApp();
+    Localizer::Install();
+    ProcessHome::Get();
+    rcnvtest::LibraryFolder library;
+    library.AddCamera();
+    library.AddCapabilities();
+    MainController& core = MainController::GetInstance();
+    ASSERT_EQ(core.Init(), 0);
+
+    QtDispatcher dispatcher;
+    QtDialogService dialogs;
+    apptest::RecordingMainWindowDelegate delegate;
+    {
+        auto window = std::make_unique<MainWindow>(delegate, dispatcher, dialogs);
+        window->showWindow();
+        QCoreApplication::processEvents();
+        RawSettingPainView* pane = window->rawSettingPainView();
+        ASSERT_NE(pane, nullptr);
+        bool pictured = false;
+        // While the picker runs: picture it, then press Cancel.
+        QTimer::singleShot(200, [&pictured] {
+            auto* picker = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (picker == nullptr)
+                return;
+            const QImage image = picker->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const char* buildDir = std::getenv("PELORIA_BUILD_DIR");
+            const QString folder = QString::fromUtf8(buildDir != nullptr ? buildDir : ".") + "/screenshots";
+            QDir().mkpath(folder);
+            pictured = image.save(folder + "/wbshift-picker.png") &&
+                       image.pixel(image.width() / 2, 40) != image.pixel(2, image.height() - 2);
+            EXPECT_EQ(picker->objectName(), "WhiteBalanceShiftWindowController");
+            for (QPushButton* button : picker->findChildren<QPushButton*>())
+                if (button->text() == Localizer::text("WBShift_Cancel"))
+                    button->click();
+        });
+        pane->settingView().onChangeWhiteBalanceShift();
+        EXPECT_TRUE(pictured) << "the picker was shown and not blank";
+        // The close steps run on the settings queue and report back on the main thread.
+        for (int i = 0; i < 50 && pane->settingView().wbShiftWindow() != nullptr; ++i)
+            QCoreApplication::processEvents();
+        dispatcher.WaitForBackground();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pane->settingView().wbShiftWindow(), nullptr);
+        window.reset();
         dispatcher.WaitForBackground();
         QCoreApplication::processEvents();
     }

@@ -120,7 +120,7 @@ public:
     }
     int64_t PushHistory() override {
         Record("PushHistory");
-        return 0;
+        return pushResult;
     }
     int64_t SaveRawSettings() override {
         Record("Save");
@@ -164,6 +164,7 @@ public:
     std::vector<int64_t> modes, temps;
     std::array<int64_t, 4> wb{0, 0, 0, 0};
     int64_t setResult = 0;
+    int64_t pushResult = 0;
     int64_t saveResult = 0;
     int64_t loadResult = 0;
     int64_t fileTypeKind = 0;
@@ -262,8 +263,8 @@ public:
     void delegateRawSettingViewUpdateCustomProfile(RawSettingView*) override {
         messages.push_back("UpdateCustomProfile");
     }
-    void delegateRawSettingViewRedisplay(RawSettingView*, bool, bool) override {
-        messages.push_back("Redisplay3");
+    void delegateRawSettingViewRedisplay(RawSettingView*, bool attach, bool preview) override {
+        messages.push_back(std::string("Redisplay3(") + (attach ? "Y" : "N") + (preview ? "Y" : "N") + ")");
     }
     void delegateRawSettingViewHoverChangeRawSetting(RawSettingView*) override {
         messages.push_back("Hover");
@@ -293,17 +294,22 @@ public:
         ++listsMade;
     }
     void scrollColorTempListToCurrent() override { ++scrolls; }
-    void openPicker(RawSettingKind kind) override { pickers.push_back(kind); }
-    void closePickers() override { ++pickersClosed; }
+    // The table's rows shifted onto a screen whose y grows upwards from 1000.
+    ScreenRect rowRectOnScreen(const QRectF& r) override {
+        return {r.x() + 100, 1000 - r.y() - r.height(), r.width(), r.height()};
+    }
+    ScreenRect mainWindowFrame() override { return mainFrame; }
+    ScreenRect mainScreenVisibleFrame() override { return visibleFrame; }
 
     RawSettingView* view = nullptr;
     RawSettingMenuInfo menuInfo;
-    int reloads = 0, cancelled = 0, scrolls = 0, listsMade = 0, pickersClosed = 0;
+    int reloads = 0, cancelled = 0, scrolls = 0, listsMade = 0;
+    ScreenRect mainFrame{0, 0, 1200, 1000};
+    ScreenRect visibleFrame{0, 0, 1600, 1000};
     double screenHeight = 900;
     std::vector<WBColorTempValueInfo> listItems;
     double listHeight = 0;
     int64_t listCurrent = 0;
-    std::vector<RawSettingKind> pickers;
 };
 
 } // namespace rawsettingtest

@@ -342,3 +342,81 @@ TEST_F(RawSettingCameraTest, ColourTemperaturesFromTheList) {
 }
 
 } // namespace
+
+namespace {
+
+class RawSettingCameraPickerTest : public RawSettingCameraTest {
+protected:
+    void SetUp() override {
+        RawSettingCameraTest::SetUp();
+        view.setDialogs(nullptr, [this] { ++menuUpdates; });
+    }
+    std::pair<int64_t, int64_t> Shift() {
+        int64_t mode = 0, temp = 0, r = -99, b = -99;
+        EXPECT_EQ(core.GetWhiteBalance(mode, temp, r, b), 0);
+        return {r, b};
+    }
+    int menuUpdates = 0;
+};
+
+TEST_F(RawSettingCameraPickerTest, WhiteBalanceShiftOkKeepsThePairWithOneUndoStep) {
+    Ready(rcnvtest::Px10Camera(), Convertible());
+    const auto before = Shift();
+    const int64_t history = HistoryNum();
+    view.onChangeWhiteBalanceShift();
+    EXPECT_EQ(status.getProcessingStatus(), ProcessingStatusSettingDialogOpen);
+    auto picker = view.wbShiftWindow();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ((std::pair{picker->previusShiftR(), picker->previusShiftB()}), before);
+    picker->notifyMouseClicked(2, -3);
+    EXPECT_EQ(Shift(), (std::pair<int64_t, int64_t>{2, -3}));
+    EXPECT_EQ(delegate.Take(), (Strings{"Redisplay3(NN)", "Redisplay3(NY)"}));
+    EXPECT_EQ(HistoryNum(), history) << "a live preview pushes no undo step";
+    picker->didPushOK();
+    EXPECT_EQ(Shift(), (std::pair<int64_t, int64_t>{2, -3}));
+    EXPECT_EQ(HistoryNum(), history + 1);
+    EXPECT_EQ(delegate.Take(), (Strings{"Redisplay3(NN)", "UpdateCustomProfile", "Redisplay3(YN)"}));
+    EXPECT_EQ(status.getProcessingStatus(), ProcessingStatusIdle);
+    EXPECT_EQ(menuUpdates, 2);
+    EXPECT_EQ(view.wbShiftWindow(), nullptr);
+}
+
+TEST_F(RawSettingCameraPickerTest, CancelAndHoverOffLeaveTheSettings) {
+    Ready(rcnvtest::Px10Camera(), Convertible());
+    const auto before = Shift();
+    const int64_t history = HistoryNum();
+    view.onChangeWhiteBalanceShift();
+    auto picker = view.wbShiftWindow();
+    ASSERT_NE(picker, nullptr);
+    picker->notifyMouseClicked(-4, 6);
+    EXPECT_EQ(Shift(), (std::pair<int64_t, int64_t>{-4, 6}));
+    picker->didPushCancel();
+    EXPECT_EQ(Shift(), before);
+    EXPECT_EQ(HistoryNum(), history);
+    EXPECT_EQ(status.getProcessingStatus(), ProcessingStatusIdle);
+
+    view.setIsHoverEnabled(false);
+    const auto shift = Shift();
+    view.onChangeWhiteBalanceShift();
+    view.wbShiftWindow()->notifyMouseClicked(5, 5);
+    EXPECT_EQ(Shift(), shift) << "hover off: nothing applied";
+    delegate.Take();
+    view.wbShiftWindow()->didPushOK();
+    EXPECT_EQ(Shift(), (std::pair<int64_t, int64_t>{5, 5}));
+    EXPECT_EQ(delegate.Take(), (Strings{"Redisplay3(NN)", "UpdateCustomProfile", "Redisplay3(YY)"}));
+}
+
+TEST_F(RawSettingCameraPickerTest, UnpluggingClosesAnOpenPicker) {
+    Ready(rcnvtest::Px10Camera(), Convertible());
+    view.onChangeWhiteBalanceShift();
+    auto picker = view.wbShiftWindow();
+    ASSERT_EQ(Plug(0), 0);
+    ASSERT_TRUE(notifications.WaitFor(NOTIFY_CAMERA_DISCONNECTED));
+    view.reloadData();
+    EXPECT_EQ(view.wbShiftWindow(), nullptr);
+    EXPECT_TRUE(picker->isClosed());
+    EXPECT_EQ(status.getProcessingStatus(), ProcessingStatusIdle) << "menus come back";
+    timers.Advance(100ms);
+}
+
+} // namespace

@@ -312,7 +312,6 @@ TEST_F(RawSettingViewTest, ReloadWithoutCameraClosesTheMenuAndPickers) {
     core.connected = false;
     view.reloadData();
     EXPECT_EQ(ui.cancelled, 1);
-    EXPECT_EQ(ui.pickersClosed, 1);
     EXPECT_FALSE(view.isMenuOpen());
     EXPECT_EQ(view.openedMenu(), nullptr);
     EXPECT_EQ(core.Calls(), (Strings{"Save"})) << "no restore without a camera";
@@ -490,8 +489,9 @@ TEST_F(RawSettingViewTest, OneItemMenusOpenPickers) {
     view.tableViewSelectionIsChanging(RowOf(RawSettingKindColorMonochrome));
     EXPECT_EQ(view.menuWillOpen({&menuToken, 1, false, RawSettingAction::ColorMonochrome, false}),
               RawSettingMenuOpening::CancelTracking);
-    EXPECT_EQ(ui.pickers,
-              (std::vector<RawSettingKind>{RawSettingKindWhiteBalanceShift, RawSettingKindColorMonochrome}));
+    EXPECT_NE(view.wbShiftWindow(), nullptr);
+    EXPECT_NE(view.colorMonochromeWindow(), nullptr);
+    EXPECT_EQ(status.getProcessingStatus(), ProcessingStatusSettingDialogOpen);
     EXPECT_EQ(view.menuWillOpen({&menuToken, 1, true, RawSettingAction::None, true}),
               RawSettingMenuOpening::Show);
     EXPECT_EQ(ui.scrolls, 1);

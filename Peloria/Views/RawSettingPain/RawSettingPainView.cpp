@@ -22,6 +22,7 @@ RawSettingPainView::RawSettingPainView(Services services, QWidget* parent)
     setObjectName("RawSettingPainView");
     m_profileView.setExecutor(m_services.jobs);
     m_profileView.setDialogs(m_services.dialogs, m_services.updateMenuState);
+    m_settingView.setDialogs(m_services.dialogs, m_services.updateMenuState);
     m_profileView.setLayoutRecord(m_services.layout);
     m_profileWidget = new RawProfileViewWidget(m_profileView);
     m_settingWidget = new RawSettingViewWidget(m_settingView);

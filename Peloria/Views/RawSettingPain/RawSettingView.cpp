@@ -79,7 +79,7 @@ QString KelvinCaption(int64_t kelvin) {
 
 RawSettingView::RawSettingView(RawSettingCore& core, RawSettingExecutor& settingsQueue,
                                Dispatcher& dispatcher, MainThreadTimers& timers,
-                               const ProcessingStatus& status)
+                               ProcessingStatus& status)
     : m_core(core), m_settingsQueue(settingsQueue), m_dispatcher(dispatcher), m_timers(timers),
       m_status(status), m_shared(std::make_shared<Shared>(core, dispatcher)) {
     m_shared->self = m_shared;
@@ -87,6 +87,10 @@ RawSettingView::RawSettingView(RawSettingCore& core, RawSettingExecutor& setting
 }
 
 RawSettingView::~RawSettingView() {
+    if (m_wbShiftWindow)
+        m_wbShiftWindow->setDelegate(nullptr);
+    if (m_colorMonochromeWindow)
+        m_colorMonochromeWindow->setDelegate(nullptr);
     m_shared->view = nullptr;
     m_shared->openMenuSerial.store(0);
     for (MainThreadTimers::TimerId id :
@@ -96,6 +100,10 @@ RawSettingView::~RawSettingView() {
 
 void RawSettingView::postToMain(std::function<void(RawSettingView&)> job) {
     m_shared->postToMain(std::move(job));
+}
+
+std::function<void(std::function<void(RawSettingView&)>)> RawSettingView::mainPoster() {
+    return [shared = m_shared](std::function<void(RawSettingView&)> job) { shared->postToMain(std::move(job)); };
 }
 
 // ---- Rows -------------------------------------------------------------------------------------
@@ -355,8 +363,9 @@ void RawSettingView::reloadData() {
     if (!m_core.isConnected() && m_ui != nullptr) {
         if (m_openedMenu != nullptr)
             m_ui->cancelMenuTracking(m_openedMenu);
-        m_ui->closePickers();
     }
+    if (!m_core.isConnected())
+        closePickersWithoutApply();
     m_wbShiftCellRect = QRectF();
     m_colorMonochromeCellRect = QRectF();
     const bool hide = m_isHideSetting;
@@ -733,16 +742,6 @@ void RawSettingView::onChangeWhiteBalanceColorTemp(int64_t tag) {
             }
         });
     });
-}
-
-void RawSettingView::onChangeWhiteBalanceShift() {
-    if (m_ui != nullptr)
-        m_ui->openPicker(RawSettingKindWhiteBalanceShift);
-}
-
-void RawSettingView::onChangeColorMonochrome() {
-    if (m_ui != nullptr)
-        m_ui->openPicker(RawSettingKindColorMonochrome);
 }
 
 void RawSettingView::SetWBColorTempValue(const WBColorTempValueInfo& info, bool isHover) {

@@ -20,11 +20,14 @@
 #include <vector>
 
 #include "ConditionGate.h"
+#include "Common/WindowGeometry.h"
 #include "MainThreadTimers.h"
+#include "PickerWindowController.h"
 #include "RawSettingValueInfo.h"
 #include "WBColorTempValueInfo.h"
 
 class Dispatcher;
+class IDialogService;
 class ProcessingStatus;
 class RawSettingCore;
 class RawSettingExecutor;
@@ -65,9 +68,14 @@ public:
     virtual void makeColorTempList(const std::vector<WBColorTempValueInfo>& items, double height,
                                    int64_t currentValue) = 0;
     virtual void scrollColorTempListToCurrent() = 0;
-    // The pickers of the shift and monochrome rows; filled by the pickers' own code.
-    virtual void openPicker(RawSettingKind) {}
-    virtual void closePickers() {}
+    // The row's rectangle in screen coordinates (y up), from the table's rectangle of the row.
+    virtual ScreenRect rowRectOnScreen(const QRectF& rowRect) {
+        (void)rowRect;
+        return {};
+    }
+    // The frame of the window that shows the table, and the visible frame of the main screen (y up).
+    virtual ScreenRect mainWindowFrame() { return {}; }
+    virtual ScreenRect mainScreenVisibleFrame() { return {}; }
 };
 
 // A menu as the menu delegate sees it.
@@ -106,7 +114,9 @@ struct RawSettingRowSet {
     bool connected = false;
 };
 
-class RawSettingView : public WBColorTempListViewDelegate {
+class RawSettingView : public WBColorTempListViewDelegate,
+                       public WBShiftWindowDelegate,
+                       public ColorMonochromeWindowDelegate {
 public:
     static constexpr std::chrono::milliseconds kLoopInterval{500};
     static constexpr std::chrono::milliseconds kMenuClosedDelay{500};
@@ -115,7 +125,7 @@ public:
     static constexpr size_t kColorTempListMaxShort = 32;
 
     RawSettingView(RawSettingCore& core, RawSettingExecutor& settingsQueue, Dispatcher& dispatcher,
-                   MainThreadTimers& timers, const ProcessingStatus& status);
+                   MainThreadTimers& timers, ProcessingStatus& status);
     ~RawSettingView() override;
     RawSettingView(const RawSettingView&) = delete;
     RawSettingView& operator=(const RawSettingView&) = delete;
@@ -187,6 +197,28 @@ public:
     void onChangeColorMonochrome();
     void SetWBColorTempValue(const WBColorTempValueInfo& info, bool isHover) override;
 
+    // Pickers. They run modally through the dialog service; without one they stay open until closed.
+    void setDialogs(IDialogService* dialogs, std::function<void()> updateMenuState) {
+        m_dialogs = dialogs;
+        m_updateMenuState = std::move(updateMenuState);
+    }
+    void createWBShiftWindow();
+    void createColorMonochromeWindow();
+    std::shared_ptr<WhiteBalanceShiftWindowController> wbShiftWindow() const { return m_wbShiftWindow; }
+    std::shared_ptr<ColorMonochromeWindowController> colorMonochromeWindow() const {
+        return m_colorMonochromeWindow;
+    }
+    // Where a picker opened from that row goes; nothing keeps its default position.
+    std::optional<ScreenPoint> pickerOrigin(const QRectF& cellRect, const PickerStyle& style);
+    // Any thread: store the pair in the row and apply it; the library's answer, -1 without the rows.
+    int64_t setWBShiftPreviusShiftR(int64_t r, int64_t b);
+    int64_t setColorMonochromePrevius(int64_t wc, int64_t mg);
+    bool delegateWBShiftWindowSetWBTune(WhiteBalanceShiftWindowController* c, int64_t r, int64_t b) override;
+    void closeWBShiftWindow(WhiteBalanceShiftWindowController* c, bool isButtonOK) override;
+    bool delegateColorMonochromeWindowSetColorMonochrome(ColorMonochromeWindowController* c, int64_t wc,
+                                                         int64_t mg) override;
+    void closeColorMonochromeWindow(ColorMonochromeWindowController* c, bool isButtonOK) override;
+
 private:
     struct Shared;
     struct HoverRequest {
@@ -205,12 +237,20 @@ private:
     void stopPreviewLoop();
     // Runs the job on the main thread while the view lives.
     void postToMain(std::function<void(RawSettingView&)> job);
+    // The same from any thread, usable after the call that made it returned.
+    std::function<void(std::function<void(RawSettingView&)>)> mainPoster();
+    void openPicker(PickerWindowController& picker, const QRectF& cellRect);
+    // Restores the snapshot; with a pair, pushes an undo step and applies it. Then status 15.
+    void closePicker(bool isButtonOK, int64_t first, int64_t second, bool isWBShift);
+    void closePickersWithoutApply();
+    // Runs the core call on the settings executor and waits for its answer (not on the main thread).
+    int64_t runOnSettingsQueue(std::function<int64_t()> call);
 
     RawSettingCore& m_core;
     RawSettingExecutor& m_settingsQueue;
     Dispatcher& m_dispatcher;
     MainThreadTimers& m_timers;
-    const ProcessingStatus& m_status;
+    ProcessingStatus& m_status;
     std::shared_ptr<Shared> m_shared;
     RawSettingViewUi* m_ui = nullptr;
     RawSettingViewDelegate* m_delegate = nullptr;
@@ -235,4 +275,8 @@ private:
     bool m_isMenuOpen = false;
     bool m_isMenuHighlightColorTemp = false;
     RawSettingMenuHandle m_openedMenu = nullptr;
+    IDialogService* m_dialogs = nullptr;
+    std::function<void()> m_updateMenuState;
+    std::shared_ptr<WhiteBalanceShiftWindowController> m_wbShiftWindow;
+    std::shared_ptr<ColorMonochromeWindowController> m_colorMonochromeWindow;
 };

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include "Dialogs/CropDialogs.h"
 #include "WBColorTempListViewWidget.h"
 
 namespace {
@@ -255,6 +256,31 @@ QRectF RawSettingViewWidget::rectOfRow(int row) {
     const QRect first = m_tableView->visualRect(m_model->index(row, RawSettingTableModel::Title));
     const QRect last = m_tableView->visualRect(m_model->index(row, RawSettingTableModel::Values));
     return QRectF(first.united(last));
+}
+
+namespace {
+double PrimaryScreenBottom() {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary != nullptr ? primary->geometry().y() + primary->geometry().height() : 0.0;
+}
+} // namespace
+
+ScreenRect RawSettingViewWidget::rowRectOnScreen(const QRectF& rowRect) {
+    // The row rectangle is in the table's viewport, scrolled already.
+    const QPoint topLeft = m_tableView->viewport()->mapToGlobal(rowRect.topLeft().toPoint());
+    return ToYUp(topLeft.x(), topLeft.y(), rowRect.width(), rowRect.height(), PrimaryScreenBottom());
+}
+
+ScreenRect RawSettingViewWidget::mainWindowFrame() {
+    return WindowFrameYUp(window());
+}
+
+ScreenRect RawSettingViewWidget::mainScreenVisibleFrame() {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary == nullptr)
+        return {};
+    const QRect v = primary->availableGeometry();
+    return ToYUp(v.x(), v.y(), v.width(), v.height(), PrimaryScreenBottom());
 }
 
 double RawSettingViewWidget::availableScreenHeight() {

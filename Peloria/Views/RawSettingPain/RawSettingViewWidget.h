@@ -85,6 +85,9 @@ public:
     void makeColorTempList(const std::vector<WBColorTempValueInfo>& items, double height,
                            int64_t currentValue) override;
     void scrollColorTempListToCurrent() override;
+    ScreenRect rowRectOnScreen(const QRectF& rowRect) override;
+    ScreenRect mainWindowFrame() override;
+    ScreenRect mainScreenVisibleFrame() override;
 
 private:
     RawSettingMenuInfo infoOf(QMenu* menu) const;
