@@ -97,7 +97,9 @@ public:
     void delegateAlertWindowControllerConfirmStopCopyImage(BaseAlertWindowController*) override {}
     void delegateAlertWindowControllerConfirmStopDeleteImage(BaseAlertWindowController*) override {}
     bool delegateAlertWindowControllerConfirmConvertCancel() override { return false; }
-    void delegateAlertWindowControllerStopConvert(BaseAlertWindowController* sender) override { Answer(sender, true); }
+    void delegateAlertWindowControllerStopConvert(BaseAlertWindowController* sender) override {
+        Answer(sender, true);
+    }
     void delegateAlertWindowControllerStopCopyImage(BaseAlertWindowController* sender) override {
         Answer(sender, true);
     }
@@ -204,7 +206,7 @@ DialogAnswer QtDialogService::runDialog(const DialogRequest& request) {
     }
     if (request.kind == kDeleteQuestionKind) {
         ImageDeleteORWConfirmWindowController dialog(*this, request.texts.empty() ? std::string()
-                                                                                   : request.texts.front());
+                                                                                  : request.texts.front());
         std::optional<QPoint> origin;
         if (request.values.count("originX") != 0 && request.values.count("originY") != 0) {
             // Given y up, from the primary screen's bottom edge.
