@@ -3,12 +3,21 @@
 // remembered choices and the camera lost while the nested dialogs run.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Common/Localizer.h"
+#include "DialogTestSupport.h"
+#include "Dialogs/DialogWindow.h"
+#include "Dialogs/ProfileNameCore.h"
+#include "Dialogs/QtDialogService.h"
+#include "Dispatcher.h"
 #include "FakeDialogService.h"
 #include "UiTestApp.h"
 #include "Views/CameraProfile/CopyProfileCore.h"
@@ -347,6 +356,89 @@ TEST(PeloriaCopyProfilePlacement, SlotNameDialogBesideTheCancelButtonInsideTheSc
     };
     for (const auto& c : cases)
         EXPECT_EQ(SlotNameDialogOrigin(c.dialog, cancel, slotName, visible), c.origin) << c.label;
+}
+
+// The window through the application's dialog service.
+class NoNames : public ProfileNameCore {
+public:
+    bool IsRegisteredProfileNameUsed(const std::string&, const std::string&) override { return false; }
+    std::string CustomSettingName(int64_t) override { return {}; }
+    int64_t SetCustomName(int64_t, const std::string&) override { return 0; }
+};
+
+QPushButton* ButtonOf(QWidget* window, int tag) {
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (DialogWindow::buttonTag(button) == tag)
+            return button;
+    return nullptr;
+}
+
+class PeloriaCopyProfileServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dialogtest::App();
+        core.files["file-1"] = "/pictures/P1.ORW";
+        core.slotCount = 4;
+        service.setProfileNameCore(&names);
+        service.setDispatcher(&dispatcher);
+        service.setCopyProfileCore(&core);
+        request.kind = "CopyProfileWindowController";
+        request.values["currentFileID"] = "file-1";
+    }
+
+    FakeCopyCore core;
+    NoNames names;
+    InlineDispatcher dispatcher;
+    QtDialogService service;
+    DialogRequest request;
+};
+
+TEST_F(PeloriaCopyProfileServiceTest, WindowShowsTheSlotsAndCancels) {
+    int visibleRadios = -1;
+    bool copyEnabledWithoutBoxes = true, radiosEnabledWithoutCustom = true;
+    dialogtest::OnDialog("CopyProfileWindowController", [&](QWidget* window) {
+        visibleRadios = 0;
+        for (QRadioButton* radio : window->findChildren<QRadioButton*>())
+            visibleRadios += radio->isVisible() ? 1 : 0;
+        for (QCheckBox* box : window->findChildren<QCheckBox*>())
+            if (box->isChecked())
+                box->click();
+        copyEnabledWithoutBoxes = ButtonOf(window, DialogResultOK)->isEnabled();
+        radiosEnabledWithoutCustom = window->findChildren<QRadioButton*>().front()->isEnabled();
+        ButtonOf(window, DialogResultCancel)->click();
+    });
+    EXPECT_EQ(service.runDialog(request).result, DialogResultCancel);
+    EXPECT_EQ(visibleRadios, 4);
+    EXPECT_FALSE(copyEnabledWithoutBoxes);
+    EXPECT_FALSE(radiosEnabledWithoutCustom);
+    EXPECT_TRUE(core.saved.empty());
+}
+
+TEST_F(PeloriaCopyProfileServiceTest, ReturnCopiesToTheCurrentSettings) {
+    core.stored.copyToCustom = false;
+    dialogtest::OnDialog("CopyProfileWindowController", [](QWidget* window) {
+        window->findChildren<QCheckBox*>().front()->setFocus();
+        dialogtest::TypeKey(window, Qt::Key_Return);
+    });
+    EXPECT_EQ(service.runDialog(request).result, DialogResultOK);
+    ASSERT_EQ(core.calls.size(), 1u);
+    EXPECT_EQ(core.calls[0].word, CopyProfileWindowController::kCopyToCurrent);
+    EXPECT_EQ(core.saved.size(), 1u);
+}
+
+TEST_F(PeloriaCopyProfileServiceTest, CameraLostDuringTheSlotNameDialogClosesBoth) {
+    bool slotNameShown = false;
+    dialogtest::OnDialog("CopyProfileWindowController", [&](QWidget* window) {
+        dialogtest::OnDialog("CustomNameChangeWindowController", [&](QWidget*) {
+            slotNameShown = true;
+            service.closeDialog("CopyProfileWindowController");
+        });
+        ButtonOf(window, DialogResultOK)->click();
+    });
+    EXPECT_EQ(service.runDialog(request).result, DialogResultNone);
+    EXPECT_TRUE(slotNameShown);
+    EXPECT_TRUE(core.calls.empty());
+    EXPECT_TRUE(core.saved.empty());
 }
 
 } // namespace
