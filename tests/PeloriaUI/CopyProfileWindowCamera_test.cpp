@@ -25,8 +25,9 @@ protected:
         ControllerTest::SetUp();
     }
     // A camera with four readable slots, listed, and an edited RAW file with its attached profile.
-    void Ready() {
-        Connect(rcnvtest::Px10Camera({{"LastReadableSlot", "4"}}));
+    void Ready(std::map<std::string, std::string> keys = {}) {
+        keys.emplace("LastReadableSlot", "4");
+        Connect(rcnvtest::Px10Camera(std::move(keys)));
         ASSERT_EQ(controller.EnumCustomSettings(), 0);
         fileID = AddRaw("P4000001.ORW");
         ASSERT_EQ(controller.UpdateFileInfo(), 0);
@@ -64,6 +65,42 @@ TEST_F(PeloriaCopyProfileCameraTest, CopyIntoSlotThreeNamesIt) {
     ASSERT_EQ(controller.EnumCustomSettings(), 0);
     EXPECT_EQ(MainControllerProfileNameCore(controller).CustomSettingName(3), "Studio");
     EXPECT_EQ(config.SelectedCustomSetting.load(), 3);
+}
+
+// A slot write that the camera answers with a changed value warns but counts; a failing write
+// shows the error and leaves the choices as they were.
+TEST_F(PeloriaCopyProfileCameraTest, OutcomeAlertsOfTheSlotWrite) {
+    std::string statuses;
+    for (int field = 0; field < 23; ++field)
+        statuses += std::string(field == 0 ? "" : ", ") + (field == 4 ? "62" : "0");
+    Ready({{"Slot2WriteStatus", statuses}});
+    PreferenceConfig& config = *controller.GetPreferenceController()->m_preferenceConfig;
+    config.SelectedCustomSetting = 1;
+
+    CopyProfileWindowController warned(core, dialogs);
+    warned.currentFileID = fileID;
+    warned.initializeController();
+    warned.didSelectCopyTo(false, true);
+    warned.didSelectCustomSetting(2);
+    dialogs.answers.push_back({DialogResultOK, {{"customName", "Warm"}}});
+    warned.didPushCopy(1);
+    ASSERT_EQ(dialogs.ran.size(), 2u);
+    EXPECT_EQ(dialogs.ran[1].windowTitleKey, "WARN_TITLE_MSG");
+    EXPECT_EQ(warned.iSettingResult(), 1);
+    EXPECT_EQ(config.SelectedCustomSetting.load(), 2);
+
+    ASSERT_EQ(camera->SetFailure("CAMKIT_SetCustomSettingParameter", 0x1006), 0);
+    dialogs.ran.clear();
+    CopyProfileWindowController failed(core, dialogs);
+    failed.currentFileID = fileID;
+    failed.initializeController();
+    failed.didSelectCopyTo(true, false);
+    failed.didSelectCustomSetting(4);
+    failed.didPushCopy(1);
+    ASSERT_EQ(dialogs.ran.size(), 1u);
+    EXPECT_EQ(dialogs.ran[0].windowTitleKey, "ERROR_TITLE_MSG");
+    EXPECT_EQ(failed.iSettingResult(), -1);
+    EXPECT_EQ(config.SelectedCustomSetting.load(), 2);
 }
 
 } // namespace
