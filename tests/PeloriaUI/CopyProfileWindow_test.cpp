@@ -339,6 +339,26 @@ TEST_F(PeloriaCopyProfileTest, CameraLostDuringTheOutcomeAlertClosesWhenItEnds) 
     EXPECT_EQ(other.closes, 1);
 }
 
+TEST_F(PeloriaCopyProfileTest, CameraLostDuringTheAlertOfASlotCopyEndsBothAfterIt) {
+    AttachedProfile();
+    core.result = 0x1003;
+    dialog.initializeController();
+    dialogs.duringRun = [this](const DialogRequest& request) {
+        if (request.kind == kAlert) {
+            dialog.setDisconnected(true);
+            dialog.closeWindow();
+            EXPECT_TRUE(dialogs.closed.empty());
+        }
+    };
+    SlotNameOK("x");
+    dialog.didPushCopy(1);
+    EXPECT_EQ(Kinds(), (std::vector<std::string>{kSlotName, kAlert}));
+    EXPECT_EQ(dialogs.closed, (std::vector<std::string>{kSlotName}));
+    EXPECT_EQ(dialog.resultBtnTag(), 0);
+    EXPECT_EQ(view.closes, 1);
+    EXPECT_TRUE(core.saved.empty());
+}
+
 TEST(PeloriaCopyProfilePlacement, SlotNameDialogBesideTheCancelButtonInsideTheScreen) {
     const ScreenRect visible{0, 0, 1000, 800};
     const ScreenRect cancel{300, 20, 80, 30};

@@ -222,7 +222,13 @@ void CopyProfileWindowController::showOutcomeAlert() {
     m_alertOpen = true;
     m_dialogs.runDialog(request);
     m_alertOpen = false;
-    if (m_disconnected && !m_slotNameOpen)
+    if (!m_disconnected)
+        return;
+    // The camera went while the alert was open: the slot-name dialog, told only now, ends as lost
+    // and this dialog follows it.
+    if (m_slotNameOpen)
+        m_dialogs.closeDialog(kSlotNameDialog);
+    else
         close();
 }
 
