@@ -17,7 +17,9 @@
 #include "Controller/AppDelegateMenu.h"
 #include "Controller/MainWindow.h"
 #include "Controller/TetherLock.h"
+#include "Dialogs/ProfileNameCore.h"
 #include "Dialogs/QtDialogService.h"
+#include "Views/CameraProfile/CopyProfileCore.h"
 #include "Dispatcher.h"
 #include "MainController.h"
 #include "PathUtility.h"
@@ -142,6 +144,10 @@ int main(int argc, char* argv[]) {
     QtDispatcher dispatcher;
     QtDialogService dialogs;
     dialogs.setDispatcher(&dispatcher);
+    MainControllerProfileNameCore profileNameCore(MainController::GetInstance());
+    MainControllerCopyProfileCore copyProfileCore(MainController::GetInstance());
+    dialogs.setProfileNameCore(&profileNameCore);
+    dialogs.setCopyProfileCore(&copyProfileCore);
     QtAppHost host(dispatcher, dialogs);
     AppDelegate delegate(host, dispatcher, dialogs);
     host.setDelegate(delegate);

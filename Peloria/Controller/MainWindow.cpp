@@ -347,6 +347,9 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     previewJobs.profilePaste = [this](const std::string& fileID) {
         m_jobs->delegatePreviewPainProfilePaste(fileID);
     };
+    previewJobs.copyToCustomSettings = [this](const std::string& fileID) {
+        m_jobs->doCopyToCustomSettings(fileID, std::nullopt, std::nullopt);
+    };
     previewJobs.setRating = [this](const std::string& fileID, int64_t rating) {
         m_jobs->doSetRating(std::vector<std::string>{fileID}, rating);
     };

@@ -587,6 +587,55 @@ void MainWindowJobs::delegatePreviewPainProfilePaste(const std::string& paneFile
     doProfilePaste(std::nullopt);
 }
 
+void MainWindowJobs::doCopyToCustomSettings(const std::string& fileID,
+                                            const std::optional<std::string>& profileName,
+                                            const std::optional<std::string>& profileSavePath) {
+    PLR_TRACE();
+    if (!m_owner.isConnected()) {
+        PLR_TRACE_LOG("Camera disconnected.");
+        return;
+    }
+    setStatus(ProcessingStatusCopyToCustomSettings);
+    m_owner.updateMenuState();
+    DialogAnswer answer;
+    {
+        PauseToken paused;
+        if (ThreadObserveFile* observer = m_core.GetThreadObserveFile())
+            paused = observer->PauseObserveToken();
+        MonitoringOff monitoringOff(*this);
+        IThumbnailPainView& thumbnails = m_owner.thumbnailPainView();
+        const bool loadProgress = thumbnails.isLoadProgressVisible();
+        if (loadProgress)
+            thumbnails.showProgressIndicator(true);
+        DialogRequest request;
+        request.kind = "CopyProfileWindowController";
+        request.values["currentFileID"] = fileID;
+        if (profileName)
+            request.values["profileName"] = *profileName;
+        if (profileSavePath)
+            request.values["profileSavePath"] = *profileSavePath;
+        m_copyProfileWindowOpen = true;
+        answer = m_dialogs.runDialog(request);
+        m_copyProfileWindowOpen = false;
+        if (answer.result == DialogResultOK) {
+            // The slots' names and tone styles changed in the camera.
+            m_owner.dispatcherRef().PostToBackground([this] {
+                m_core.EnumCustomSettings();
+                m_owner.dispatcherRef().PostToMain([this] { m_host.updateRawProfilePain(); });
+            });
+        }
+        if (loadProgress)
+            thumbnails.showProgressIndicator(false);
+    }
+    setStatus(ProcessingStatusIdle);
+    m_owner.updateMenuState();
+}
+
+void MainWindowJobs::closeCopyProfileWindow() {
+    if (m_copyProfileWindowOpen)
+        m_dialogs.closeDialog("CopyProfileWindowController");
+}
+
 void MainWindowJobs::doProfileRegistere() {
     m_host.onPushSaveCustomProfile();
 }

@@ -117,6 +117,13 @@ public:
     void delegateRawSettingPainApplyCameraProfile(int64_t customNo, int64_t currentResult);
     void delegateRawSettingPainPushShootingCondition();
     void delegateRawSettingPainRCNVError(int64_t errcode, const std::string& target);
+    // Runs the copy-to-camera dialog for a file's attached profile (no name) or a registered profile
+    // (an empty file ID with its name and folder); only with a camera (main thread).
+    void doCopyToCustomSettings(const std::string& fileID, const std::optional<std::string>& profileName,
+                                const std::optional<std::string>& profileSavePath);
+    // Camera lost: the open copy dialog ends as disconnected.
+    void closeCopyProfileWindow() override;
+    bool isCopyProfileWindowOpen() const { return m_copyProfileWindowOpen; }
     // Per-file steps.
     void doAttachProfileToSupportORW(const std::string& fileID);
     bool doDeleteAttachedProfileFromSupportORW(const std::string& fileID);
@@ -193,4 +200,5 @@ private:
     std::atomic<int> m_jobsRunning{0};
     std::atomic<int> m_monitoringOff{0};
     std::mutex m_favoritesLock;
+    bool m_copyProfileWindowOpen = false;
 };

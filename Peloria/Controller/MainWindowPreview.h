@@ -147,6 +147,7 @@ public:
     struct JobHandlers {
         std::function<void(const std::string& fileID)> profileCopy;
         std::function<void(const std::string& fileID)> profilePaste;
+        std::function<void(const std::string& fileID)> copyToCustomSettings;
         std::function<void(const std::string& fileID, int64_t rating)> setRating;
         std::function<void(const std::string& fileID, bool increase)> changeRating;
         std::function<void(const std::string& fileID, int64_t rating)> setRatingForFile;
@@ -159,6 +160,10 @@ public:
     void delegatePreviewPainProfilePaste(PreviewPainView*) override {
         if (m_jobHandlers.profilePaste)
             m_jobHandlers.profilePaste(m_activeFileID);
+    }
+    void delegatePreviewPainCopyToCustomSettings(PreviewPainView*) override {
+        if (m_jobHandlers.copyToCustomSettings)
+            m_jobHandlers.copyToCustomSettings(m_activeFileID);
     }
     void delegatePreviewPainSetRating(PreviewPainView*, int64_t rating) override {
         if (m_jobHandlers.setRating)

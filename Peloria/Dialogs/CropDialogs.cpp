@@ -74,6 +74,14 @@ ScreenRect WindowFrameYUp(const QWidget* window) {
     return ToYUp(frame.x(), frame.y(), frame.width(), frame.height(), PrimaryBottom());
 }
 
+ScreenRect VisibleFrameYUp(const QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (screen == nullptr)
+        return {};
+    const QRect visible = screen->availableGeometry();
+    return ToYUp(visible.x(), visible.y(), visible.width(), visible.height(), PrimaryBottom());
+}
+
 std::unique_ptr<DialogWindow> CropAlertBase::loadAlertWindow(const char* name, bool withSize) {
     auto window = std::make_unique<DialogWindow>();
     window->setObjectName(name);

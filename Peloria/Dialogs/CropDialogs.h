@@ -27,6 +27,8 @@ void FitWindowToContents(QWidget* window);
 void MoveWindowToOrigin(QWidget* window, const ScreenPoint& origin);
 // The y-up frame of a window.
 ScreenRect WindowFrameYUp(const QWidget* window);
+// The y-up visible frame of the window's screen; all zeros without one.
+ScreenRect VisibleFrameYUp(const QWidget* window);
 
 // What both crop alerts share: text fields above Cancel and OK, their captions and colours.
 class CropAlertBase : public ModalDialogController {

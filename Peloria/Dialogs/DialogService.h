@@ -114,6 +114,13 @@ public:
         (void)onAction;
         return runDialog(request);
     }
+    // Runs a dialog whose OK asks the caller to act on its values and closes only when the caller
+    // answers 0 (the slot-name dialog of the copy to the camera).
+    using DialogQuery = std::function<int64_t(const std::map<std::string, std::string>& values)>;
+    virtual DialogAnswer runQueryDialog(const DialogRequest& request, DialogQuery onQuery) {
+        (void)onQuery;
+        return runDialog(request);
+    }
     // Shows the dialog without waiting for it (attention dialogs).
     virtual void showDialog(const DialogRequest& request) = 0;
     // Closes the shown dialog of that kind, when one is open.

@@ -13,6 +13,8 @@
 #include "CropAreaInfo.h"
 #include "CropDialogs.h"
 #include "ConfirmAlertWindowController.h"
+#include "CustomNameChangeWindowController.h"
+#include "Views/CameraProfile/CopyProfileWindowWidget.h"
 #include "DialogWindow.h"
 #include "ErrorAlertWindowController.h"
 #include "FolderLodingAlertWindowController.h"
@@ -96,7 +98,9 @@ public:
     void delegateAlertWindowControllerConfirmStopCopyImage(BaseAlertWindowController*) override {}
     void delegateAlertWindowControllerConfirmStopDeleteImage(BaseAlertWindowController*) override {}
     bool delegateAlertWindowControllerConfirmConvertCancel() override { return false; }
-    void delegateAlertWindowControllerStopConvert(BaseAlertWindowController* sender) override { Answer(sender, true); }
+    void delegateAlertWindowControllerStopConvert(BaseAlertWindowController* sender) override {
+        Answer(sender, true);
+    }
     void delegateAlertWindowControllerStopCopyImage(BaseAlertWindowController* sender) override {
         Answer(sender, true);
     }
@@ -203,7 +207,7 @@ DialogAnswer QtDialogService::runDialog(const DialogRequest& request) {
     }
     if (request.kind == kDeleteQuestionKind) {
         ImageDeleteORWConfirmWindowController dialog(*this, request.texts.empty() ? std::string()
-                                                                                   : request.texts.front());
+                                                                                  : request.texts.front());
         std::optional<QPoint> origin;
         if (request.values.count("originX") != 0 && request.values.count("originY") != 0) {
             // Given y up, from the primary screen's bottom edge.
@@ -234,6 +238,10 @@ DialogAnswer QtDialogService::runDialog(const DialogRequest& request) {
             dialog.btnCancelConfirm()->setText(Text(request.buttonKeys[1]));
         return {runModal(request.kind, dialog), {}};
     }
+    if (request.kind == "CustomNameChangeWindowController")
+        return runQueryDialog(request, {});
+    if (request.kind == "CopyProfileWindowController")
+        return runCopyProfile(request);
     if (request.kind == "ProfileNameInputWindowController" && m_profileNameCore != nullptr) {
         ProfileNameInputWindowController dialog(*m_profileNameCore);
         dialog.profileName = QString::fromStdString(Value(request, "profileName"));
@@ -245,6 +253,74 @@ DialogAnswer QtDialogService::runDialog(const DialogRequest& request) {
         return {result, {{"profileName", dialog.profileName.toStdString()}}};
     }
     return {DialogResultCancel, {}};
+}
+
+namespace {
+// The slot-name dialog's OK handed to the caller's query, and its placement beside the dialog that
+// opened it when the request gives that dialog's frames.
+class SlotNameQuery : public CustomNameChangeWindowControllerDelegate {
+public:
+    SlotNameQuery(const DialogRequest& request, IDialogService::DialogQuery query)
+        : m_request(request), m_query(std::move(query)) {}
+    bool hasQuery() const { return static_cast<bool>(m_query); }
+    int64_t delegateCustomNameChangeCopyToCustomSettings(CustomNameChangeWindowController*,
+                                                         const QString& customName) override {
+        return m_query({{"customName", customName.toStdString()}});
+    }
+    void delegateCustomNameChangeSetWindowPos(CustomNameChangeWindowController* sender) override {
+        const ScreenRect owner = Rect(m_request, "owner");
+        if (owner.width <= 0)
+            return;
+        QWidget* window = sender->window();
+        FitWindowToContents(window);
+        MoveWindowToOrigin(window, SlotNameDialogOrigin(owner, Rect(m_request, "anchor"),
+                                                        WindowFrameYUp(window), VisibleFrameYUp(window)));
+    }
+
+private:
+    const DialogRequest& m_request;
+    IDialogService::DialogQuery m_query;
+};
+} // namespace
+
+DialogAnswer QtDialogService::runQueryDialog(const DialogRequest& request, DialogQuery onQuery) {
+    if (request.kind != "CustomNameChangeWindowController")
+        return runDialog(request);
+    if (m_profileNameCore == nullptr || m_dispatcher == nullptr)
+        return {DialogResultCancel, {}};
+    CustomNameChangeWindowController dialog(*m_profileNameCore, *m_dispatcher);
+    SlotNameQuery query(request, std::move(onQuery));
+    if (query.hasQuery())
+        dialog.setDelegate(&query);
+    try {
+        dialog.lCustomNo = std::stoll(Value(request, "lCustomNo"));
+    } catch (const std::exception&) {
+        return {DialogResultCancel, {}};
+    }
+    if (request.values.count("profileName") != 0)
+        dialog.profileName = QString::fromStdString(Value(request, "profileName"));
+    dialog.window();
+    dialog.initializeController();
+    CustomNameChangeWindowController* outer = std::exchange(m_slotName, &dialog);
+    const int32_t result = runModal(request.kind, dialog);
+    m_slotName = outer;
+    return {result, {}};
+}
+
+DialogAnswer QtDialogService::runCopyProfile(const DialogRequest& request) {
+    if (m_copyProfileCore == nullptr)
+        return {DialogResultCancel, {}};
+    CopyProfileWindowController logic(*m_copyProfileCore, *this);
+    logic.currentFileID = Value(request, "currentFileID");
+    if (request.values.count("profileName") != 0)
+        logic.profileName = Value(request, "profileName");
+    if (request.values.count("profileSavePath") != 0)
+        logic.profileSavePath = Value(request, "profileSavePath");
+    CopyProfileWindowWidget widget(logic);
+    CopyProfileWindowController* outer = std::exchange(m_copyProfile, &logic);
+    const int64_t result = widget.runDialog();
+    m_copyProfile = outer;
+    return {static_cast<int32_t>(result), {}};
 }
 
 DialogAnswer QtDialogService::runActionDialog(const DialogRequest& request, DialogAction onAction) {
@@ -350,6 +426,20 @@ void QtDialogService::closeDialog(const std::string& kind) {
     }
     if (kind == "PLRAngleTooltipWnd" && m_angleTooltip) {
         m_angleTooltip->close();
+        return;
+    }
+    if (kind == "CopyProfileWindowController") {
+        if (m_copyProfile != nullptr) {
+            m_copyProfile->setDisconnected(true);
+            m_copyProfile->closeWindow();
+        }
+        return;
+    }
+    if (kind == "CustomNameChangeWindowController") {
+        if (m_slotName != nullptr) {
+            m_slotName->setDisconnected(true);
+            m_slotName->closeAlertWindow();
+        }
         return;
     }
     if (m_modal != nullptr && kind == m_modalKind) {

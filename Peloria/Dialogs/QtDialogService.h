@@ -7,7 +7,10 @@
 
 #include "DialogService.h"
 
+class CopyProfileCore;
+class CopyProfileWindowController;
 class CropAreaInfo;
+class CustomNameChangeWindowController;
 class CropConfirmWindowController;
 class Dispatcher;
 class ErrorAlertWindowController;
@@ -25,11 +28,14 @@ public:
     void setAttentionClosedHandler(AttentionClosed handler) { m_attentionClosed = std::move(handler); }
     // What the profile-name dialog checks its names against; without it that dialog is cancelled.
     void setProfileNameCore(ProfileNameCore* core) { m_profileNameCore = core; }
+    // What the copy-to-camera dialog copies through; without it that dialog is cancelled.
+    void setCopyProfileCore(CopyProfileCore* core) { m_copyProfileCore = core; }
     // Where the batch progress windows post their updates; without it they are not shown.
     void setDispatcher(Dispatcher* dispatcher) { m_dispatcher = dispatcher; }
 
     DialogAnswer runDialog(const DialogRequest& request) override;
     DialogAnswer runActionDialog(const DialogRequest& request, DialogAction onAction) override;
+    DialogAnswer runQueryDialog(const DialogRequest& request, DialogQuery onQuery) override;
     void showDialog(const DialogRequest& request) override;
     void closeDialog(const std::string& kind) override;
     void setDialogEnabled(const std::string& kind, bool enabled) override;
@@ -46,6 +52,11 @@ private:
     std::unique_ptr<AttentionDelegate> m_attentionDelegate;
     std::unique_ptr<ErrorAlertWindowController> m_attention;
     ProfileNameCore* m_profileNameCore = nullptr;
+    CopyProfileCore* m_copyProfileCore = nullptr;
+    // The slot-name and copy-to-camera dialogs while they run; a lost camera closes them their way.
+    CustomNameChangeWindowController* m_slotName = nullptr;
+    CopyProfileWindowController* m_copyProfile = nullptr;
+    DialogAnswer runCopyProfile(const DialogRequest& request);
     // The crop tooltips, made on first use, and the crop confirmation while it runs.
     std::unique_ptr<CropAreaInfo> m_cropArea;
     std::unique_ptr<PLRAngleTooltipWnd> m_angleTooltip;

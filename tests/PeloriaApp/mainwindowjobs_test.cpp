@@ -52,6 +52,8 @@ public:
         std::lock_guard lock(mutex);
         return monitoringCalls;
     }
+    void updateRawProfilePain() override { ++rawProfileUpdates; }
+    std::atomic<int> rawProfileUpdates{0};
     std::function<void(const std::string&)> onUpdateThumbnailItem;
     std::mutex mutex;
     std::vector<std::array<int64_t, 3>> previewRatings;
@@ -344,6 +346,50 @@ TEST_F(MainWindowJobsTest, ApplyCameraSlotJobVisitsTheSupportedSelectionAndResto
     EXPECT_EQ(jobs->monitoringOffCount(), 0);
     EXPECT_EQ(jobs->progressMgr(), nullptr);
     EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+}
+
+TEST_F(MainWindowJobsTest, CopyToCameraRunsTheDialogOnlyWithACameraAndRestoresEverything) {
+    jobs->doCopyToCustomSettings("file-1", std::nullopt, std::nullopt);
+    EXPECT_TRUE(dialogs.ran.empty());
+    jobs->closeCopyProfileWindow();
+    EXPECT_TRUE(dialogs.closed.empty());
+
+    Connect();
+    struct During {
+        int32_t status = 0;
+        int monitoringOff = 0;
+    } during;
+    dialogs.duringRun = [&](const DialogRequest&) {
+        during = {delegate.status.getProcessingStatus(), jobs->monitoringOffCount()};
+        // The camera goes away while the dialog is open.
+        jobs->closeCopyProfileWindow();
+    };
+    dialogs.answers.push_back({DialogResultOK, {}});
+    jobs->doCopyToCustomSettings("", std::string("Mine"), std::string("/profiles"));
+    ASSERT_EQ(dialogs.ran.size(), 1u);
+    EXPECT_EQ(dialogs.ran[0].kind, "CopyProfileWindowController");
+    EXPECT_EQ(dialogs.ran[0].values.at("currentFileID"), "");
+    EXPECT_EQ(dialogs.ran[0].values.at("profileName"), "Mine");
+    EXPECT_EQ(dialogs.ran[0].values.at("profileSavePath"), "/profiles");
+    EXPECT_EQ(dialogs.closed, (std::vector<std::string>{"CopyProfileWindowController"}));
+    EXPECT_EQ(during.status, ProcessingStatusCopyToCustomSettings);
+    EXPECT_EQ(during.monitoringOff, 1);
+    EXPECT_EQ(jobs->monitoringOffCount(), 0);
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+    // A completed copy lists the slots again and reloads the profile pane.
+    ASSERT_TRUE(dispatcher.JoinBackground());
+    ASSERT_TRUE(dispatcher.PumpUntil([&] { return host.rawProfileUpdates.load() == 1; }));
+
+    // The attached profile of a file: no name, no folder.
+    dialogs.duringRun = {};
+    dialogs.answers.push_back({DialogResultCancel, {}});
+    jobs->doCopyToCustomSettings("file-1", std::nullopt, std::nullopt);
+    ASSERT_EQ(dialogs.ran.size(), 2u);
+    EXPECT_EQ(dialogs.ran[1].values.at("currentFileID"), "file-1");
+    EXPECT_EQ(dialogs.ran[1].values.count("profileName"), 0u);
+    ASSERT_TRUE(dispatcher.JoinBackground());
+    dispatcher.RunPending();
+    EXPECT_EQ(host.rawProfileUpdates.load(), 1);
 }
 
 TEST_F(MainWindowJobsTest, UndoAndRedoSelectCustomSettingsAndDevelopAgain) {

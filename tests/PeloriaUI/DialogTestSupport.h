@@ -2,10 +2,14 @@
 // the way typed ones are.
 #pragma once
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QInputDevice>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWidget>
+
+#include <functional>
 
 #include "Common/Localizer.h"
 #include "UiTestApp.h"
@@ -39,6 +43,19 @@ inline void TypeKey(QWidget* window, Qt::Key key) {
     QWidget* target = focused != nullptr ? focused : window;
     SendKey(target, QEvent::KeyPress, key);
     SendKey(target, QEvent::KeyRelease, key);
+}
+
+// The first visible top-level window of the dialog class, on a later turn of the modal run.
+inline void OnDialog(const char* name, std::function<void(QWidget*)> act) {
+    QTimer::singleShot(0, [name, act = std::move(act)]() mutable {
+        QTimer::singleShot(0, [name, act = std::move(act)] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == name && top->isVisible()) {
+                    act(top);
+                    return;
+                }
+        });
+    });
 }
 
 } // namespace dialogtest

@@ -46,6 +46,17 @@ public:
             onAction(answer.values);
         return answer;
     }
+    // A scripted answer with values is the dialog's OK: the query's answer is logged, and a non-zero
+    // one keeps the dialog open, answered as closed without a button.
+    DialogAnswer runQueryDialog(const DialogRequest& request, DialogQuery onQuery) override {
+        DialogAnswer answer = FakeDialogService::runDialog(request);
+        if (!answer.values.empty() && onQuery) {
+            queryResults.push_back(onQuery(answer.values));
+            if (queryResults.back() != 0)
+                answer.result = DialogResultNone;
+        }
+        return answer;
+    }
     void showDialog(const DialogRequest& request) override { shown.push_back(request); }
     void closeDialog(const std::string& kind) override { closed.push_back(kind); }
     void setDialogEnabled(const std::string& kind, bool enabled) override {
@@ -71,6 +82,7 @@ public:
     std::vector<std::string> progressLog;
     std::vector<std::string> closed;
     std::vector<std::string> enabledLog;
+    std::vector<int64_t> queryResults;
 
 private:
     std::optional<std::string> Choose(const PathRequest& request) {

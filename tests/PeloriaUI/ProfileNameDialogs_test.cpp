@@ -430,18 +430,7 @@ TEST_F(PeloriaCustomNameChangeTest, ReturnAndEscapeKeys) {
 
 namespace {
 
-// The first visible top-level window of the dialog class, on a later turn of the modal run.
-void OnDialog(const char* name, std::function<void(QWidget*)> act) {
-    QTimer::singleShot(0, [name, act = std::move(act)]() mutable {
-        QTimer::singleShot(0, [name, act = std::move(act)] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->objectName() == name && top->isVisible()) {
-                    act(top);
-                    return;
-                }
-        });
-    });
-}
+using dialogtest::OnDialog;
 
 DialogRequest NameRequest(const std::string& proposal) {
     DialogRequest request;
