@@ -254,6 +254,8 @@ std::optional<MainWindowSplitZoom::SentFileShape> SentFileShapeOf(MainController
     MainWindowSplitZoom::SentFileShape shape;
     shape.width = file->m_rawWidth;
     shape.height = file->m_rawHeight;
-    shape.rotation = image ? static_cast<int32_t>(image->m_orientation) : 1;
+    // The loader hands back an empty image for a file it could not read.
+    const bool readable = image && image->GetImageBufferSize() > 0;
+    shape.rotation = readable ? static_cast<int32_t>(image->m_orientation) : 1;
     return shape;
 }
