@@ -56,6 +56,9 @@ AppDelegateMenu::AppDelegateMenu(AppDelegate& delegate, Dispatcher& dispatcher, 
 }
 
 AppDelegateMenu::~AppDelegateMenu() {
+    // The window may outlive the menus: it must not call back into them.
+    if (m_window != nullptr)
+        m_window->splitZoom().setMenuScaleHandler({});
     m_bar.reset();
 }
 
