@@ -16,6 +16,8 @@
 #include "MainWindow.h"
 #include "Views/ThumbnailPain/ThumbnailItem.h"
 #include "MainWindowCrop.h"
+#include "MainWindowSplitZoom.h"
+#include "Views/PreviewPain/PreviewPainWidget.h"
 #include "OpenWithApplications.h"
 #include "PLRFileInfo.h"
 #include "PathHistory.h"
@@ -54,6 +56,9 @@ AppDelegateMenu::AppDelegateMenu(AppDelegate& delegate, Dispatcher& dispatcher, 
 }
 
 AppDelegateMenu::~AppDelegateMenu() {
+    // The window may outlive the menus: it must not call back into them.
+    if (m_window != nullptr)
+        m_window->splitZoom().setMenuScaleHandler({});
     m_bar.reset();
 }
 
@@ -61,9 +66,12 @@ void AppDelegateMenu::attachWindow(MainWindow& window) {
     m_window = &window;
     m_controller = &window.controller();
     m_bar = std::make_unique<MainMenuBar>(*m_model, *window.menuBar(), &window);
+    window.splitZoom().setMenuScaleHandler([this](int32_t stepId) { m_model->updateMenuScaleVal(stepId); });
 }
 
 void AppDelegateMenu::detachWindow() {
+    if (m_window != nullptr)
+        m_window->splitZoom().setMenuScaleHandler({});
     m_bar.reset();
     m_controller = nullptr;
     m_window = nullptr;
@@ -121,6 +129,34 @@ bool AppDelegateMenu::isEnableItem(int index) const {
 
 bool AppDelegateMenu::isCropConfirming() const {
     return m_controller != nullptr && m_controller->crop().isCropConfirming();
+}
+
+// The View menu's split, zoom and tool items; the panes are redrawn after each.
+void AppDelegateMenu::withSplitZoom(const std::function<void(MainWindowSplitZoom&)>& command) {
+    if (m_window == nullptr)
+        return;
+    command(m_window->splitZoom());
+    m_window->previewPainWidget()->refreshPanes();
+}
+
+void AppDelegateMenu::onStepZoom() {
+    withSplitZoom([](MainWindowSplitZoom& commands) { commands.onStepZoom(); });
+}
+
+void AppDelegateMenu::onStepOut() {
+    withSplitZoom([](MainWindowSplitZoom& commands) { commands.onStepOut(); });
+}
+
+void AppDelegateMenu::setPreviewActionMode(const std::string& identifier) {
+    withSplitZoom([&](MainWindowSplitZoom& commands) { commands.setPreviewActionMode(identifier); });
+}
+
+void AppDelegateMenu::setScaleValue(int stepId) {
+    withSplitZoom([&](MainWindowSplitZoom& commands) { commands.setScaleValue(stepId); });
+}
+
+void AppDelegateMenu::didSelectPreviewPainSplitMode(int mode) {
+    withSplitZoom([&](MainWindowSplitZoom& commands) { commands.didSelectPreviewPainSplitMode(mode); });
 }
 
 void AppDelegateMenu::didChangePreviewPainCropMode() {

@@ -4,6 +4,7 @@
 // once the main window exists. Commands whose features are not built yet do nothing.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ class IDialogService;
 class MainMenuBar;
 class MainWindow;
 class MainWindowController;
+class MainWindowSplitZoom;
 class OpenWithApplications;
 class QAction;
 
@@ -74,11 +76,11 @@ public:
     void doReDoSetting() override;
     void startConvertImage() override;
     void doUpdatePreviewImage() override;
-    void onStepZoom() override {}
-    void onStepOut() override {}
-    void setPreviewActionMode(const std::string&) override {}
-    void setScaleValue(int) override {}
-    void didSelectPreviewPainSplitMode(int) override {}
+    void onStepZoom() override;
+    void onStepOut() override;
+    void setPreviewActionMode(const std::string& identifier) override;
+    void setScaleValue(int stepId) override;
+    void didSelectPreviewPainSplitMode(int mode) override;
     void folderRefresh() override;
     void openFolder() override;
     void changeInformationDisplay() override;
@@ -106,6 +108,8 @@ public:
     void updateCameraAccessindicator(int) override {}
 
 private:
+    void withSplitZoom(const std::function<void(MainWindowSplitZoom&)>& command);
+
     AppDelegate& m_delegate;
     MainWindow* m_window = nullptr;
     MainWindowController* m_controller = nullptr;

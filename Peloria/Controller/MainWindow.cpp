@@ -22,6 +22,7 @@
 #include "MainWindowSplitLayout.h"
 #include "MainWindowThumbnailList.h"
 #include "PlaceholderPanes.h"
+#include "MainWindowSplitZoom.h"
 #include "MainWindowToolbar.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/ToolbarViewWidget.h"
@@ -30,6 +31,8 @@
 #include "FileController.h"
 #include "MainController.h"
 #include "MainControllerRef.h"
+#include "ImageController.h"
+#include "PLRImageInfo.h"
 #include "PLRFileInfo.h"
 #include "PreferenceController.h"
 #include "ProcessingStatus.h"
@@ -122,6 +125,10 @@ public:
         return paneIndex == m_window.m_previewPane->activePreviewIndex()
                    ? m_window.m_previewPane->activePreviewFileID()
                    : std::string();
+    }
+    void updateBAButtonState(bool enabled) override {
+        if (m_window.m_splitZoom != nullptr)
+            m_window.m_splitZoom->updateBAButtonState(enabled);
     }
     void developActivePreview(int32_t) override {
         post([this] { m_window.m_controller->previewCommands().updatePreviewImage(); });
@@ -299,6 +306,8 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     connect(openLeft, &QPushButton::clicked, this, [this] { m_splitLayout->pushOpenPanelLeft(); });
     connect(openRight, &QPushButton::clicked, this, [this] { m_splitLayout->pushOpenPanelRight(); });
     m_controller->setPaneLayoutCommands(std::move(layout));
+    createSplitZoom(delegate, dispatcher);
+    m_toolbar->setSplitZoom(m_splitZoom.get());
     MainWindowPreviewCommands::Services previewServices;
     previewServices.core = &MainController::GetInstance();
     previewServices.dispatcher = &dispatcher;
@@ -318,6 +327,7 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
         }
     };
     previewServices.crop = &m_controller->crop();
+    previewServices.splitZoom = m_splitZoom.get();
     previewServices.selectionBatchCommand = [this](ProgressBatch batch) {
         MainWindowBatches& batches = m_controller->batches();
         if (batch == ProgressBatch::Convert)
@@ -390,12 +400,64 @@ MainWindow::~MainWindow() {
     m_photoInfoOutLineView->list().setDelegate(nullptr);
     // The preview commands and the panes reach the preview widget and its services: both go first.
     m_thumbnailPain->setDelegate(nullptr);
-    if (m_toolbar != nullptr)
+    if (m_toolbar != nullptr) {
         m_toolbar->setCrop(nullptr);
+        m_toolbar->setSplitZoom(nullptr);
+    }
     m_controller.reset();
     delete m_previewPain;
     ThumbnailItemContentView::SetServices({});
     TitlePainView::setCameraAccessHandler({});
+}
+
+void MainWindow::createSplitZoom(mainWindowDelegate& delegate, Dispatcher& dispatcher) {
+    MainWindowSplitZoom::Services services;
+    MainWindowController& controller = *m_controller;
+    services.preview = m_previewPane.get();
+    services.toolbar = m_previewPane.get();
+    services.status = &delegate.processingStatus();
+    services.dispatcher = &dispatcher;
+    services.timers = m_rawSettingTimers.get();
+    services.isMainThread = [&controller] { return controller.isMainThread(); };
+    services.isNeedSetBeforeImage = &controller.isNeedSetBeforeImage;
+    services.prevOrwWidth = &controller.m_prevOrwWidth;
+    services.prevOrwHeight = &controller.m_prevOrwHeight;
+    services.prevImageRotate = &controller.m_prevImageRotate;
+    services.showHistogramOfSlot = [this](int32_t slot) {
+        ImageController* images = MainController::GetInstance().GetImageController();
+        const std::shared_ptr<HIstogramPainView>& histogram =
+            m_photoInfoOutLineView->list().histogramPainView();
+        if (images == nullptr || !histogram)
+            return;
+        HeldRef<PLRImageInfo> image(images->GetSlotImage(slot));
+        if (image)
+            histogram->setHistogramImageInfo(image.get());
+    };
+    services.slotNeedsDevelopment = [](int32_t slot) {
+        ImageController* images = MainController::GetInstance().GetImageController();
+        HeldRef<PLRImageInfo> image(images != nullptr ? images->GetSlotImage(slot) : nullptr);
+        return !image || image->m_previewMode == 1;
+    };
+    services.doForcedPreviewImage = [&controller] { controller.previewCommands().doForcedPreviewImage(); };
+    services.doPreviewImageIfNessary = [&controller] {
+        controller.previewCommands().doPreviewImageIfNessary();
+    };
+    services.sentFileShape = [] { return SentFileShapeOf(MainController::GetInstance()); };
+    services.leaveCropMode = [&controller] { controller.crop().didChangePreviewPainCropMode(); };
+    services.closeTooltip = [&controller] { controller.crop().closeTooltip(); };
+    services.updateMenuStatus = [&controller] { controller.updateMenuState(); };
+    services.changeInformationDisplay = [&controller] { controller.changeInformationDisplay(); };
+    services.setProgressIndicatorViewHidden = [this](bool hidden) { setProgressIndicatorViewHidden(hidden); };
+    services.setPreviewIndicatorHidden = [&controller](bool hidden, bool multiple) {
+        controller.indicators().setPreviewIndicatorHidden(hidden, multiple);
+    };
+    services.histogramCursor = [this]() -> MainWindowSplitZoom::CursorSink {
+        std::shared_ptr<HIstogramPainView> histogram = m_photoInfoOutLineView->list().histogramPainView();
+        if (!histogram)
+            return {};
+        return [histogram](double x, double y) { histogram->setCursorPosition(x, y); };
+    };
+    m_splitZoom = std::make_unique<MainWindowSplitZoom>(std::move(services));
 }
 
 void MainWindow::setCameraName(const std::string& name) {

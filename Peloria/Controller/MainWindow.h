@@ -23,6 +23,7 @@ class FolderSelectOutLineWidget;
 class PhotoInfoOutLineWidget;
 class MainThreadTimers;
 class MainWindowToolbar;
+class MainWindowSplitZoom;
 class PreviewPainWidget;
 class RawProfileCore;
 class RawSettingCore;
@@ -48,6 +49,8 @@ public:
     RawSettingPainView* rawSettingPainView() const { return m_rawSettingPain; }
     PreviewPainWidget* previewPainWidget() const { return m_previewPain; }
     MainWindowToolbar& toolbar() const { return *m_toolbar; }
+    // The split mode, zoom and mouse-tool commands.
+    MainWindowSplitZoom& splitZoom() const { return *m_splitZoom; }
 
     // IMainWindowView.
     void setWindowTitle(const std::string& title) override;
@@ -138,6 +141,7 @@ protected:
 
 private:
     double primaryBottom() const;
+    void createSplitZoom(mainWindowDelegate& delegate, Dispatcher& dispatcher);
 
     FolderSelectOutLineWidget* m_folderSelectOutLineView;
     PhotoInfoOutLineWidget* m_photoInfoOutLineView;
@@ -165,6 +169,8 @@ private:
     ProcessingView* m_progressThumbnailPainView;
     MainWindowSplitLayout* m_splitLayout = nullptr;
     std::unique_ptr<MainWindowController> m_controller;
+    // After the timers it uses; the controller's preview commands reach it until they go.
+    std::unique_ptr<MainWindowSplitZoom> m_splitZoom;
     class JobsHost;
     std::unique_ptr<JobsHost> m_jobsHost;
     // Owned by the controller as its camera commands.

@@ -54,6 +54,9 @@ public:
     // Remembers the active file (a folder followed by "/" when none).
     virtual void saveActiveThumbnail(const std::string& path) { (void)path; }
     virtual void updateBAButtonState(bool animate) { (void)animate; }
+    // The camera's development of the active pane: always, or only when it is needed.
+    virtual void doForcedPreviewImage() {}
+    virtual void doPreviewImageIfNessary() {}
 };
 
 // Divider positions and panel states.

@@ -120,6 +120,16 @@ public:
     }
     virtual void doLoadThumbnailImage(const std::string& fileID, int32_t index) { (void)fileID, (void)index; }
     virtual int32_t getSaveBeforeSplitMode() const { return 0; }
+    // Split mode and zoom: the focus pane's index (-1 without one), whether the pane at an index
+    // hides its update-preview button, and one zoom step of the active pane (+1 in, -1 out).
+    virtual int32_t focusPreviewIndex() const { return -1; }
+    virtual bool isUpdatePreviewButtonHiddenAt(int32_t index) const {
+        (void)index;
+        return true;
+    }
+    virtual void setStepScale(int32_t direction) { (void)direction; }
+    // An animated arrangement of the panes is running; its end is reported.
+    virtual bool isLayoutAnimating() const { return false; }
 };
 
 class IToolbarView {
@@ -136,6 +146,7 @@ public:
     // The remembered split mode, the split buttons, the crop style and the angle and ratio timers.
     virtual int32_t getSaveBeforeSplitMode() const { return 0; }
     virtual void setSplitButtonEnable(bool enable) { (void)enable; }
+    virtual void setBeforeAfterButtonEnable(bool enable) { (void)enable; }
     virtual bool isCropButtonOn() const { return false; }
     virtual void setCropStyle(int32_t index) { (void)index; }
     virtual void setRotateValue(double degrees) { (void)degrees; }

@@ -8,6 +8,7 @@
 #include "PLRImageInfo.h"
 #include "FileController.h"
 #include "MainWindowCrop.h"
+#include "MainWindowSplitZoom.h"
 #include "Views/PreviewPain/PreviewView.h"
 #include "Views/PreviewPain/ToolbarView.h"
 
@@ -65,6 +66,20 @@ void MainWindowPreviewPane::backupScrollPosition() {
 void MainWindowPreviewPane::restoreScrollPosition() {
     if (PreviewView* pane = m_widget.container().getActivePreview())
         pane->geometry().restoreScrollPosition();
+}
+
+int32_t MainWindowPreviewPane::focusPreviewIndex() const {
+    PreviewView* pane = m_widget.container().getFocusPreview();
+    return pane != nullptr ? pane->previewIndex : -1;
+}
+
+bool MainWindowPreviewPane::isUpdatePreviewButtonHiddenAt(int32_t index) const {
+    PreviewView* pane = m_widget.container().getPreviewAtIndex(index);
+    return pane == nullptr || pane->overlays().updatePreviewButtonHidden;
+}
+
+void MainWindowPreviewPane::setStepScale(int32_t direction) {
+    changeActive([&](PreviewView&) { m_widget.container().setStepScale(direction); });
 }
 
 bool MainWindowPreviewPane::isShowEnableImage() const {
@@ -180,6 +195,11 @@ int32_t MainWindowPreviewPane::getSaveBeforeSplitMode() const {
 void MainWindowPreviewPane::setSplitButtonEnable(bool enable) {
     if (m_toolbar != nullptr)
         m_toolbar->setSplitButtonEnable(enable);
+}
+
+void MainWindowPreviewPane::setBeforeAfterButtonEnable(bool enable) {
+    if (m_toolbar != nullptr)
+        m_toolbar->setBeforeAfterButtonEnable(enable);
 }
 
 bool MainWindowPreviewPane::isCropButtonOn() const {
@@ -353,6 +373,36 @@ bool MainWindowPreviewCommands::delegatePreviewPainIsUpdatingCropRatio(PreviewPa
 void MainWindowPreviewCommands::delegatePreviewPainNoImage(PreviewPainView*) {
     if (m_services.crop != nullptr)
         m_services.crop->delegatePreviewPainNoImage();
+}
+
+void MainWindowPreviewCommands::delegatePreviewPainFinishScreenAnimation(PreviewPainView*) {
+    if (m_services.splitZoom != nullptr)
+        m_services.splitZoom->delegatePreviewPainFinishScreenAnimation();
+}
+
+void MainWindowPreviewCommands::delegatePreviewPainMouseExited(PreviewPainView*) {
+    if (m_services.splitZoom != nullptr)
+        m_services.splitZoom->delegatePreviewPainMouseExited();
+}
+
+void MainWindowPreviewCommands::delegatePreviewPainMouseMove(PreviewPainView*, QuadPoint point) {
+    if (m_services.splitZoom != nullptr)
+        m_services.splitZoom->delegatePreviewPainMouseMove(point.real(), point.imag());
+}
+
+void MainWindowPreviewCommands::delegatePreviewPainChangeShowFilename(PreviewPainView*) {
+    if (m_services.splitZoom != nullptr)
+        m_services.splitZoom->delegatePreviewPainChangeShowFilename();
+}
+
+void MainWindowPreviewCommands::delegatePreviewPainSetHiddenProgress(PreviewPainView*, bool hidden) {
+    if (m_services.splitZoom != nullptr)
+        m_services.splitZoom->delegatePreviewPainSetHiddenProgress(hidden);
+}
+
+void MainWindowPreviewCommands::updateBAButtonState(bool enabled) {
+    if (m_services.splitZoom != nullptr)
+        m_services.splitZoom->updateBAButtonState(enabled);
 }
 
 void MainWindowPreviewCommands::updatePreviewImage() {

@@ -20,6 +20,7 @@
 class Dispatcher;
 class MainController;
 class MainWindowCrop;
+class MainWindowSplitZoom;
 class PLRImageInfo;
 class ToolbarView;
 
@@ -59,6 +60,10 @@ public:
     void backupScrollPosition() override;
     void restoreScrollPosition() override;
     void clearAllPreviewImage() override { m_widget.container().clearAllPreviewImage(); }
+    int32_t focusPreviewIndex() const override;
+    bool isUpdatePreviewButtonHiddenAt(int32_t index) const override;
+    void setStepScale(int32_t direction) override;
+    bool isLayoutAnimating() const override { return m_widget.container().isLayoutAnimating(); }
     void setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) override {
         m_widget.container().setImageDataAtIndex(image, index, fileID);
     }
@@ -69,6 +74,7 @@ public:
     void setHiddenCropControl(bool hidden) override;
     int32_t getSaveBeforeSplitMode() const override;
     void setSplitButtonEnable(bool enable) override;
+    void setBeforeAfterButtonEnable(bool enable) override;
     bool isCropButtonOn() const override;
     bool isMoveButtonOn() const override;
     bool isZoomInButtonOn() const override;
@@ -109,6 +115,8 @@ public:
         std::function<void(const std::string& fileID, PLRImageInfo* image)> imageShown;
         // Receives the crop and rotation messages of the panes.
         MainWindowCrop* crop = nullptr;
+        // Receives the layout, zoom, progress and cursor messages of the panes.
+        MainWindowSplitZoom* splitZoom = nullptr;
         // The convert, copy and delete commands of a pane's context menu, with that pane's file.
         std::function<void(ProgressBatch batch, const std::string& paneFileID)> batchCommand;
         // The same commands from the thumbnail pane's menu, over the selection.
@@ -134,6 +142,13 @@ public:
     void delegatePreviewPainUpdateAngle(PreviewPainView*, double angle) override;
     bool delegatePreviewPainIsUpdatingCropRatio(PreviewPainView*) override;
     void delegatePreviewPainNoImage(PreviewPainView*) override;
+    // Layout, zoom, progress and cursor.
+    void delegatePreviewPainFinishScreenAnimation(PreviewPainView*) override;
+    void delegatePreviewPainMouseExited(PreviewPainView*) override;
+    void delegatePreviewPainMouseMove(PreviewPainView*, QuadPoint point) override;
+    void delegatePreviewPainChangeShowFilename(PreviewPainView*) override;
+    void delegatePreviewPainSetHiddenProgress(PreviewPainView*, bool hidden) override;
+    void updateBAButtonState(bool enabled) override;
     void delegateThumbnailPainConvertImage(ThumbnailPainView*) override;
     void delegateThumbnailPainSaveImageCopy(ThumbnailPainView*) override;
     void delegateThumbnailPainDeleteImage(ThumbnailPainView*) override;

@@ -2,6 +2,7 @@
 
 #include "MainWindowCrop.h"
 #include "MainWindowPreview.h"
+#include "MainWindowSplitZoom.h"
 #include "PreferenceController.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
@@ -50,6 +51,11 @@ void MainWindowToolbar::updateCropFrame() {
 // --- Buttons and pop-ups ------------------------------------------------------------------------
 
 void MainWindowToolbar::didSelectPreviewPainSplitMode(int32_t mode) {
+    if (m_services.splitZoom != nullptr) {
+        m_services.splitZoom->didSelectPreviewPainSplitMode(mode);
+        m_preview.refreshPanes();
+        return;
+    }
     if (mode != m_pane.splitMode())
         m_pane.setSplitMode(mode);
     m_toolbar->setPreviewSplitMode(mode);
@@ -57,6 +63,11 @@ void MainWindowToolbar::didSelectPreviewPainSplitMode(int32_t mode) {
 }
 
 void MainWindowToolbar::didSelectPreviewActionMode(const std::string& identifier) {
+    if (m_services.splitZoom != nullptr) {
+        m_services.splitZoom->didSelectPreviewActionMode(identifier);
+        m_preview.refreshPanes();
+        return;
+    }
     const PreviewActionMode mode = ActionModeFromIdentifier(identifier);
     m_pane.setActionMode(mode);
     m_toolbar->setPreviewActionMode(mode);
@@ -95,6 +106,11 @@ void MainWindowToolbar::didChangePreviewPainRotateArbitaryMode() {
 }
 
 void MainWindowToolbar::onViewScale(int32_t stepId) {
+    if (m_services.splitZoom != nullptr) {
+        m_services.splitZoom->onViewScale(stepId);
+        m_preview.refreshPanes();
+        return;
+    }
     m_pane.setScaleValue(stepId);
     m_preview.refreshPanes();
 }

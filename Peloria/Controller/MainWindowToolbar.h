@@ -10,6 +10,7 @@
 
 class MainWindowCrop;
 class MainWindowPreviewPane;
+class MainWindowSplitZoom;
 class PreviewPainWidget;
 class PreviewView;
 class PreferenceController;
@@ -22,6 +23,7 @@ public:
         PreferenceController* preferences = nullptr;
         // Crop mode, the crop style and ratio and the rotation commands.
         MainWindowCrop* crop = nullptr;
+        MainWindowSplitZoom* splitZoom = nullptr;
     };
     MainWindowToolbar(PreviewPainWidget& preview, MainWindowPreviewPane& pane, Services services);
     ~MainWindowToolbar() override;
@@ -29,6 +31,8 @@ public:
     ToolbarView& toolbar() { return *m_toolbar; }
     // The controller's crop commands, once the controller exists.
     void setCrop(MainWindowCrop* crop) { m_services.crop = crop; }
+    // The main window's split, tool and zoom commands, once the controller exists.
+    void setSplitZoom(MainWindowSplitZoom* splitZoom) { m_services.splitZoom = splitZoom; }
     // Placed by the window; deleted with this object.
     ToolbarViewWidget* widget() const { return m_widget; }
 

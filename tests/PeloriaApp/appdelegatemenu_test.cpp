@@ -18,6 +18,8 @@
 #include "Dispatcher.h"
 #include "FakeDialogService.h"
 #include "PathHistory.h"
+#include "Views/PreviewPain/PreviewPainWidget.h"
+#include "Views/PreviewPain/PreviewView.h"
 
 namespace {
 
@@ -103,6 +105,19 @@ TEST(AppDelegateMenuWiring, ShowsTheMainMenuAndForwardsItsCommands) {
         EXPECT_FALSE(menu.isCropConfirming());
         menu.didChangePreviewPainCropMode();
         EXPECT_EQ(delegate.processingStatus().getProcessingStatus(), ProcessingStatusIdle);
+
+        // The View menu's zoom, tool and split items go through the window's split and zoom commands.
+        PreviewPainView& container = window.previewPainWidget()->container();
+        menu.setScaleValue(4);
+        EXPECT_EQ(container.scaleMode(), 4);
+        ASSERT_NE(menu.model().zoomMenu(), nullptr);
+        MenuModelItem* zoomItem = MenuModel::itemWithTag(*menu.model().zoomMenu(), 4);
+        ASSERT_NE(zoomItem, nullptr);
+        EXPECT_TRUE(zoomItem->marked);
+        menu.setPreviewActionMode("zoomout");
+        EXPECT_EQ(container.getPreviewAtIndex(0)->actionMode(), kPreviewActionZoomOut);
+        menu.didSelectPreviewPainSplitMode(3);
+        EXPECT_EQ(container.splitMode(), 3);
 
         menu.detachWindow();
     }

@@ -14,6 +14,7 @@
 #include "Controller/ProcessingStatus.h"
 #include "JpegFixture.h"
 #include "Controller/MainWindowToolbar.h"
+#include "Controller/ProcessingStatus.h"
 #include "Dispatcher.h"
 #include "FakeDialogService.h"
 #include "PreferenceConfig.h"
@@ -21,6 +22,8 @@
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
 #include "Views/PreviewPain/ToolbarViewWidget.h"
+
+#include <QElapsedTimer>
 
 namespace {
 
@@ -101,6 +104,47 @@ TEST_F(MainWindowToolbarTest, CropControlsFollowCropMode) {
     EXPECT_TRUE(c.rotateBackgroundView.hidden);
     EXPECT_TRUE(c.cropStyleBackView.hidden);
     window.controller().crop().closeTooltip();
+    QCoreApplication::processEvents();
+}
+
+// Pumps the event loop until the condition holds or five seconds pass.
+bool PumpUntil(const std::function<bool()>& condition) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
+TEST_F(MainWindowToolbarTest, SplitChoiceAnimatesAtStatus8AndEnablesTheButtonsAfterwards) {
+    MainWindow window(delegate, dispatcher, dialogs);
+    window.showWindow();
+    delegate.status.storeProcessingStatus(ProcessingStatusIdle);
+    MainWindowToolbar& toolbar = window.toolbar();
+    const ToolbarControls& c = toolbar.toolbar().controls();
+    PreviewPainView& container = window.previewPainWidget()->container();
+
+    toolbar.didSelectPreviewPainSplitMode(3);
+    EXPECT_EQ(container.splitMode(), 3);
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusSplitModeAnimating);
+    EXPECT_FALSE(c.singlePageBtn.enabled);
+    // Another choice while the layout animates is dropped.
+    toolbar.didSelectPreviewPainSplitMode(5);
+    EXPECT_EQ(container.splitMode(), 3);
+
+    ASSERT_TRUE(PumpUntil([&] { return delegate.status.getProcessingStatus() == ProcessingStatusIdle; }));
+    EXPECT_FALSE(c.singlePageBtn.enabled);
+    ASSERT_TRUE(PumpUntil([&] { return c.singlePageBtn.enabled; }));
+    EXPECT_TRUE(c.splitRightAndLeftBtn.enabled);
+
+    // Back to single view; choosing it again changes nothing but the buttons.
+    toolbar.didSelectPreviewPainSplitMode(0);
+    ASSERT_TRUE(PumpUntil([&] { return delegate.status.getProcessingStatus() == ProcessingStatusIdle; }));
+    EXPECT_EQ(container.splitMode(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return c.singlePageBtn.enabled; }));
+    toolbar.didSelectPreviewPainSplitMode(0);
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+    EXPECT_TRUE(c.singlePageBtn.on);
     QCoreApplication::processEvents();
 }
 

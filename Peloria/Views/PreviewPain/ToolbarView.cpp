@@ -178,6 +178,11 @@ void ToolbarView::setSplitButtonEnable(bool enable) {
     notify();
 }
 
+void ToolbarView::setBeforeAfterButtonEnable(bool enable) {
+    controls_.beforeAfterDiffRightAndLeftBtn.enabled = enable;
+    notify();
+}
+
 void ToolbarView::setPreviewActionMode(PreviewActionMode mode) {
     ToolbarControls& c = controls_;
     if (!IsCropActionMode(mode)) {

@@ -115,6 +115,8 @@ public:
     void setPreviewSplitMode(PreviewSplitMode mode);
     PreviewSplitMode getSaveBeforeSplitMode() const { return saveSplitMode; }
     void setSplitButtonEnable(bool enable);
+    // The before/after button alone: a comparison needs a developable file.
+    void setBeforeAfterButtonEnable(bool enable);
     void setPreviewActionMode(PreviewActionMode mode);
     void setScaleValue(int32_t stepId);
     void setCropMode(bool on);
