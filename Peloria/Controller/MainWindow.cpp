@@ -460,6 +460,16 @@ void MainWindow::createSplitZoom(mainWindowDelegate& delegate, Dispatcher& dispa
     m_splitZoom = std::make_unique<MainWindowSplitZoom>(std::move(services));
 }
 
+void MainWindow::developPreviewAgain() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_controller != nullptr)
+                m_controller->previewCommands().doForcedPreviewImage();
+        },
+        Qt::QueuedConnection);
+}
+
 void MainWindow::setCameraName(const std::string& name) {
     m_titlePainView->setCameraName(name);
     m_connectedCameraName->setText(QString::fromStdString(name));

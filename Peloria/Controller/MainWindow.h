@@ -105,9 +105,10 @@ public:
     // The development settings panel.
     void delegateRawSettingPainKeyDown(RawSettingPainView* pane, int key) override;
     void delegateRawSettingPainKeyUp(RawSettingPainView* pane, int key) override;
-    void delegateRawSettingPainRedisplay(RawSettingPainView*) override {}
-    void delegateRawSettingPainRedisplay(RawSettingPainView*, bool, bool) override {}
-    void delegateRawSettingPainHoverChangeRawSetting(RawSettingPainView*) override {}
+    // A changed setting: the active image is developed again (from any thread).
+    void delegateRawSettingPainRedisplay(RawSettingPainView*) override { developPreviewAgain(); }
+    void delegateRawSettingPainRedisplay(RawSettingPainView*, bool, bool) override { developPreviewAgain(); }
+    void delegateRawSettingPainHoverChangeRawSetting(RawSettingPainView*) override { developPreviewAgain(); }
     void delegateRawSettingPainUpdateThumbnail(RawSettingPainView*) override {}
     bool delegateRawSettingPainIsORW(RawSettingPainView* pane) override;
     void delegateRawSettingPainPushShootingCondition(RawSettingPainView*) override {
@@ -121,7 +122,13 @@ public:
                                                 int64_t currentResult) override {
         m_jobs->delegateRawSettingPainApplyUserProfile(folderPath, profileName, currentResult);
     }
-    void delegateRawSettingPainSetFolderMonitoring(RawSettingPainView*, bool) override {}
+    void delegateRawSettingPainSetFolderMonitoring(RawSettingPainView*, bool monitoring) override {
+        m_folderPane->setFolderMonitoring(monitoring);
+    }
+    void delegateRawSettingPainCopyToCustomSettings(RawSettingPainView*, const std::string& folder,
+                                                    const std::string& name) override {
+        m_jobs->doCopyToCustomSettings(std::string(), name, folder);
+    }
     void delegateRawSettingPainPushCameraProfile(RawSettingPainView*, int64_t customNo) override {
         m_jobs->delegateRawSettingPainPushCameraProfile(customNo);
     }
@@ -135,6 +142,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void developPreviewAgain();
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

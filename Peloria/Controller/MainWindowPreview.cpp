@@ -411,6 +411,11 @@ void MainWindowPreviewCommands::updatePreviewImage() {
     showImage(selected.empty() ? std::string() : selected.front());
 }
 
+void MainWindowPreviewCommands::doForcedPreviewImage() {
+    if (!m_activeFileID.empty())
+        showImage(m_activeFileID);
+}
+
 void MainWindowPreviewCommands::clearPreviewImageAndRAWSettings() {
     showImage(std::string());
 }

@@ -202,6 +202,9 @@ public:
     void updatePreviewImage() override;
     // Drops the shown image; the next update loads the file from scratch.
     void clearPreviewImageAndRAWSettings() override;
+    // The active file is loaded and developed again with the current settings.
+    void doForcedPreviewImage() override;
+    void doPreviewImageIfNessary() override { doForcedPreviewImage(); }
     // The image of the file shown in the single pane; an empty ID clears the pane.
     void showImage(const std::string& fileID);
     // The file whose image the pane shows or will show next.

@@ -166,6 +166,20 @@ TEST_F(MainWindowPreviewTest, ConnectedCameraDevelopsTheOrw) {
     EXPECT_EQ(pane->currentfileID(), raw);
     EXPECT_EQ(camera->CallCount("CAMKIT_SendRAWFromPC"), sendsBefore + 1);
     EXPECT_EQ(pane->shownImage().size(), developedSize);
+
+    // A changed setting has the camera develop the shown file again, without sending it again.
+    dispatcher.WaitForBackground(5000);
+    QCoreApplication::processEvents();
+    const long developments = camera->CallCount("CAMKIT_ConvertRAWImage");
+    ASSERT_GT(developments, 0);
+    window.delegateRawSettingPainRedisplay(nullptr);
+    timer.restart();
+    while (camera->CallCount("CAMKIT_ConvertRAWImage") == developments && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_GT(camera->CallCount("CAMKIT_ConvertRAWImage"), developments);
+    EXPECT_EQ(camera->CallCount("CAMKIT_SendRAWFromPC"), sendsBefore + 1);
+    dispatcher.WaitForBackground(5000);
+    QCoreApplication::processEvents();
 }
 
 // The camera's development of an ORW feeds the histogram and the information pane: curves on the

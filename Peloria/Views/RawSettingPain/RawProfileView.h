@@ -52,6 +52,11 @@ public:
     }
     // Main thread: after every accepted press of the reflect button.
     virtual void delegateRawProfilePushShootingCondition(RawProfileView* view) { (void)view; }
+    // Main thread: the user profile of the context menu is to be copied into a camera slot.
+    virtual void delegateRawProfileCopyToCustomSettings(RawProfileView* view, const std::string& folder,
+                                                        const std::string& name) {
+        (void)view, (void)folder, (void)name;
+    }
 };
 struct PreferenceLayout;
 
@@ -148,6 +153,8 @@ public:
     // The context menu for the rows under the click in the camera and the user table (-1 for
     // none); empty for no menu. Stores the rows the commands act on.
     std::vector<ProfileMenuItem> menuForEvent(int64_t cameraRow, int64_t userRow);
+    // Runs the command of the item chosen from the menu menuForEvent gave (after the menu closed).
+    void performMenuAction(ProfileMenuItem::Action action);
     int64_t currentRowIndex() const { return m_currentRowIndex; }
     int64_t currentCameraProfileRowIndex() const { return m_currentCameraProfileRowIndex; }
 

@@ -269,3 +269,27 @@ void RawProfileView::onSelectChangeCustomName() {
         m_delegate->delegateRawProfileSetFolderMonitoring(this, true);
     setStatus(kIdleStatus);
 }
+
+void RawProfileView::performMenuAction(ProfileMenuItem::Action action) {
+    using Action = ProfileMenuItem::Action;
+    switch (action) {
+    case Action::DeleteUserProfile:
+        onSelectDeleteUserProfile();
+        break;
+    case Action::RenameUserProfile:
+        onSelectRenameUserProfile();
+        break;
+    case Action::SaveUserProfile:
+        onSelectSaveUerProfile();
+        break;
+    case Action::ChangeCustomName:
+        onSelectChangeCustomName();
+        break;
+    case Action::CopyToCustomSettings: {
+        const QString name = userProfileName(m_currentRowIndex);
+        if (!name.isEmpty() && m_delegate != nullptr)
+            m_delegate->delegateRawProfileCopyToCustomSettings(this, m_saveProfilePath, name.toStdString());
+        break;
+    }
+    }
+}

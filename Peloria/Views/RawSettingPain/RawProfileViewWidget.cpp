@@ -88,6 +88,11 @@ void RawProfileTableModel::reload() {
 RawProfileViewWidget::RawProfileViewWidget(RawProfileView& view, QWidget* parent)
     : QWidget(parent), m_view(view) {
     setObjectName("RawProfileView");
+    // The chosen command runs once the menu has closed.
+    connect(this, &RawProfileViewWidget::menuItemChosen, this, [this](ProfileMenuItem::Action action) {
+        QMetaObject::invokeMethod(
+            this, [this, action] { m_view.performMenuAction(action); }, Qt::QueuedConnection);
+    });
     m_userModel = new RawProfileTableModel(view, ProfileTable::User, this);
     m_cameraModel = new RawProfileTableModel(view, ProfileTable::Camera, this);
     m_rawProfileLabel = new QLabel(QStringLiteral(" ") + Localizer::text("RawProfile_RAW_PROFILE"), this);

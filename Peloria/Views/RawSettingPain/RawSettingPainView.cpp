@@ -187,6 +187,12 @@ void RawSettingPainView::delegateRawProfileSetFolderMonitoring(RawProfileView*, 
         m_delegate->delegateRawSettingPainSetFolderMonitoring(this, monitoring);
 }
 
+void RawSettingPainView::delegateRawProfileCopyToCustomSettings(RawProfileView*, const std::string& folder,
+                                                                const std::string& name) {
+    if (m_delegate != nullptr)
+        m_delegate->delegateRawSettingPainCopyToCustomSettings(this, folder, name);
+}
+
 void RawSettingPainView::delegateRawProfilePushShootingCondition(RawProfileView*) {
     if (m_delegate != nullptr)
         m_delegate->delegateRawSettingPainPushShootingCondition(this);

@@ -37,6 +37,12 @@ public:
     virtual void delegateRawSettingPainApplyUserProfile(RawSettingPainView* pane, const std::string& folder,
                                                         const std::string& name, int64_t result) = 0;
     virtual void delegateRawSettingPainSetFolderMonitoring(RawSettingPainView* pane, bool monitoring) = 0;
+    // A user profile to copy into a camera slot (main thread).
+    virtual void delegateRawSettingPainCopyToCustomSettings(RawSettingPainView* pane,
+                                                            const std::string& folder,
+                                                            const std::string& name) {
+        (void)pane, (void)folder, (void)name;
+    }
     virtual void delegateRawSettingPainPushCameraProfile(RawSettingPainView* pane, int64_t slot) = 0;
     virtual void delegateRawSettingPainApplyCameraProfile(RawSettingPainView* pane, int64_t slot,
                                                           int64_t result) = 0;
@@ -113,6 +119,8 @@ public:
     void delegateRawProfileApplyCameraProfile(RawProfileView* view, int64_t slot, int64_t result) override;
     void delegateRawProfileSetFolderMonitoring(RawProfileView* view, bool monitoring) override;
     void delegateRawProfilePushShootingCondition(RawProfileView* view) override;
+    void delegateRawProfileCopyToCustomSettings(RawProfileView* view, const std::string& folder,
+                                                const std::string& name) override;
 
     // CustomSplitViewDelegate: the divider stays 205 below the top and 105 above the bottom.
     double constrainMinCoordinate(CustomSplitView& splitView, double proposed, int divider) override;
