@@ -395,6 +395,10 @@ public:
     void delegateRawProfilePushShootingCondition(RawProfileView*) override {
         messages.emplace_back("reflect");
     }
+    void delegateRawProfileCopyToCustomSettings(RawProfileView*, const std::string& folder,
+                                                const std::string& name) override {
+        messages.push_back("copy " + folder + "/" + name);
+    }
     std::function<void()> onMonitoring;
     void delegateRawProfileSetFolderMonitoring(RawProfileView*, bool monitoring) override {
         messages.push_back(monitoring ? "monitoring on" : "monitoring off");
@@ -538,6 +542,28 @@ TEST_F(PeloriaRawProfileCommandsTest, RenameActsOnTheProfileTakenWhenItStarted) 
     // The check mark followed the renamed profile.
     EXPECT_EQ(view.rawProfileValueInfo(), (std::vector<std::string>{"a", "c", "z"}));
     EXPECT_EQ(view.selectProfileValue(), 2);
+}
+
+// The item chosen from a context menu runs its command on the row the menu was opened on.
+TEST_F(PeloriaRawProfileCommandsTest, MenuItemsRunTheirCommands) {
+    using Action = ProfileMenuItem::Action;
+    view.menuForEvent(-1, 1); // "b"
+    dialogs.answers.push_back(Named("y"));
+    view.performMenuAction(Action::RenameUserProfile);
+    EXPECT_EQ(core.calls, std::vector<std::string>{"rename b -> y"});
+    dispatcher.RunAll();
+
+    view.menuForEvent(-1, 0); // "a"
+    view.performMenuAction(Action::CopyToCustomSettings);
+    ASSERT_FALSE(errors.messages.empty());
+    EXPECT_EQ(errors.messages.back().rfind("copy ", 0), 0u);
+    EXPECT_EQ(errors.messages.back().substr(errors.messages.back().size() - 2), "/a");
+
+    // A click between rows leaves nothing to copy.
+    errors.messages.clear();
+    view.menuForEvent(-1, -1);
+    view.performMenuAction(Action::CopyToCustomSettings);
+    EXPECT_TRUE(errors.messages.empty());
 }
 
 TEST_F(PeloriaRawProfileCommandsTest, RenameFailureAndMissingRow) {
