@@ -176,6 +176,10 @@ public:
         if (m_jobHandlers.profilePaste)
             m_jobHandlers.profilePaste(m_activeFileID);
     }
+    void delegateThumbnailPainCopyToCustomSettings(ThumbnailPainView*, const std::string& fileID) override {
+        if (m_jobHandlers.copyToCustomSettings)
+            m_jobHandlers.copyToCustomSettings(fileID);
+    }
     void delegatePreviewPainCopyToCustomSettings(PreviewPainView*) override {
         if (m_jobHandlers.copyToCustomSettings)
             m_jobHandlers.copyToCustomSettings(m_activeFileID);

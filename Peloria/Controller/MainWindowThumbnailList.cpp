@@ -741,6 +741,27 @@ void MainWindowThumbnailList::delegateThumbnailPainSetRating(ThumbnailPainView* 
         m_previewDelegate->delegateThumbnailPainSetRating(pane, fileIDs, rating, clicked);
 }
 
+void MainWindowThumbnailList::delegateThumbnailPainConvertImage(ThumbnailPainView* pane) {
+    if (m_previewDelegate != nullptr)
+        m_previewDelegate->delegateThumbnailPainConvertImage(pane);
+}
+
+void MainWindowThumbnailList::delegateThumbnailPainSaveImageCopy(ThumbnailPainView* pane) {
+    if (m_previewDelegate != nullptr)
+        m_previewDelegate->delegateThumbnailPainSaveImageCopy(pane);
+}
+
+void MainWindowThumbnailList::delegateThumbnailPainDeleteImage(ThumbnailPainView* pane) {
+    if (m_previewDelegate != nullptr)
+        m_previewDelegate->delegateThumbnailPainDeleteImage(pane);
+}
+
+void MainWindowThumbnailList::delegateThumbnailPainCopyToCustomSettings(ThumbnailPainView* pane,
+                                                                        const std::string& fileID) {
+    if (m_previewDelegate != nullptr)
+        m_previewDelegate->delegateThumbnailPainCopyToCustomSettings(pane, fileID);
+}
+
 void MainWindowThumbnailList::delegateThumbnailPainSetDirection(ThumbnailPainView*, uint16_t keyCode,
                                                                 const std::optional<std::string>& fileID) {
     const int direction = SlideDirection(keyCode);

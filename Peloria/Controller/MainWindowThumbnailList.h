@@ -87,6 +87,12 @@ public:
                                         int64_t rating, bool clicked) override;
     bool delegateThumbnailPainIsExistParent(ThumbnailPainView*, const std::string& fileID) override;
     void delegateThumbnailPainOpenFolder(ThumbnailPainView*) override { openFolder({}); }
+    // The context menu's batches and copy to the camera go to the preview commands, which hold them.
+    void delegateThumbnailPainConvertImage(ThumbnailPainView* pane) override;
+    void delegateThumbnailPainSaveImageCopy(ThumbnailPainView* pane) override;
+    void delegateThumbnailPainDeleteImage(ThumbnailPainView* pane) override;
+    void delegateThumbnailPainCopyToCustomSettings(ThumbnailPainView* pane,
+                                                   const std::string& fileID) override;
     void didSelectFilterButton(ThumbnailPainView*, FilterSender button) override;
     void didSelectThumbnailSortButton(ThumbnailPainView*) override;
     void didSelectThumbnailRatingButton(ThumbnailPainView*) override;

@@ -445,4 +445,25 @@ TEST_F(ThumbnailListTest, RevealingFilesFallsBackToTheWatchedFolder) {
     EXPECT_EQ(folder, Folder());
 }
 
+// The strip's context-menu batches and copy to the camera reach the preview commands that hold them.
+TEST_F(ThumbnailListTest, ContextMenuBatchesReachThePreviewCommands) {
+    struct Recorder : ThumbnailPainViewDelegate {
+        std::vector<std::string> calls;
+        void delegateThumbnailPainConvertImage(ThumbnailPainView*) override { calls.emplace_back("convert"); }
+        void delegateThumbnailPainSaveImageCopy(ThumbnailPainView*) override { calls.emplace_back("copy"); }
+        void delegateThumbnailPainDeleteImage(ThumbnailPainView*) override { calls.emplace_back("delete"); }
+        void delegateThumbnailPainCopyToCustomSettings(ThumbnailPainView*,
+                                                       const std::string& fileID) override {
+            calls.push_back("to camera " + fileID);
+        }
+    } recorder;
+    list->setPreviewDelegate(&recorder);
+    list->delegateThumbnailPainConvertImage(nullptr);
+    list->delegateThumbnailPainSaveImageCopy(nullptr);
+    list->delegateThumbnailPainDeleteImage(nullptr);
+    list->delegateThumbnailPainCopyToCustomSettings(nullptr, "id-1");
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"convert", "copy", "delete", "to camera id-1"}));
+    list->setPreviewDelegate(nullptr);
+}
+
 } // namespace

@@ -49,6 +49,8 @@ public:
     virtual void delegateThumbnailPainConvertImage(ThumbnailPainView*) {}
     virtual void delegateThumbnailPainSaveImageCopy(ThumbnailPainView*) {}
     virtual void delegateThumbnailPainDeleteImage(ThumbnailPainView*) {}
+    // The file's profile into a camera slot.
+    virtual void delegateThumbnailPainCopyToCustomSettings(ThumbnailPainView*, const std::string&) {}
 };
 
 class ThumbnailPainView : public QWidget,
@@ -176,7 +178,10 @@ public:
             m_delegate->delegateThumbnailPainDeleteImage(this);
     }
     void delegateThumbnailItemOpenFolder(ThumbnailItem*) override;
-    void delegateThumbnailItemCopyToCustomSettings(ThumbnailItem*, const std::string&) override {}
+    void delegateThumbnailItemCopyToCustomSettings(ThumbnailItem*, const std::string& fileID) override {
+        if (m_delegate != nullptr)
+            m_delegate->delegateThumbnailPainCopyToCustomSettings(this, fileID);
+    }
     void delegateThumbnailItemSelect(ThumbnailItem* item, const std::string& fileID, bool isSelect) override;
     void delegateThumbnailItemMouseDown(ThumbnailItem* item, const std::string& fileID) override;
     void delegateThumbnailItemBecomeChangeFocus(ThumbnailItem*) override { setFocus(); }
