@@ -325,6 +325,11 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
             information->clearExifInfo();
             information->viewExifInfo(fileID, nullptr);
         }
+        // The settings panel shows the edited file's settings.
+        if (m_rawSettingPain != nullptr) {
+            m_rawSettingPain->setCurrentFileID(fileID);
+            m_rawSettingPain->reloadData();
+        }
     };
     previewServices.crop = &m_controller->crop();
     previewServices.splitZoom = m_splitZoom.get();
