@@ -81,7 +81,8 @@ TEST_F(DebugLog, WritesTheHeaderThenTimeStampedLinesWithTheCallingThread) {
     ASSERT_TRUE(ParseStamped(lines[11], line)) << lines[11];
     EXPECT_EQ(line.thread, ThreadIdText(syscall(SYS_gettid)));
     EXPECT_EQ(line.message, "Probe-->,value=1234567890123");
-    EXPECT_TRUE(line.seconds.size() == 6 || (line.seconds.size() == 5 && line.seconds[0] != '0'))
+    // "s.mmm" below 10 seconds (0 included), "ss.mmm" from 10 on.
+    EXPECT_TRUE(line.seconds.size() == 5 || (line.seconds.size() == 6 && line.seconds[0] != '0'))
         << "seconds below 10 have no leading zero: " << line.seconds;
 
     ASSERT_TRUE(ParseStamped(lines[12], line)) << lines[12];
