@@ -819,49 +819,24 @@ void MainWindowJobs::doBackgroundReflectShootingCondition(const ProgressGenericP
 }
 
 void MainWindowJobs::doBackgroundApplyUserProfile(const ProgressGenericParam& param) {
-    const std::shared_ptr<ProgressGenericMgr> runner = progressMgr();
-    const std::string active = activePaneFileID();
-    int32_t position = 0;
-    int32_t failures = 0;
-    for (const std::string& fileID : param.fileIDList) {
-        if (runner->checkCancelConfirm() || !runner->checkCameraConnected())
-            break;
-        std::string name;
-        if (HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID)); info)
-            name = info->m_fileName;
-        runner->updateProgressStatus(position, name, failures);
-        int64_t result;
-        if (fileID == active) {
-            checkForceChangedparameterExist(fileID);
-            m_host.updateThumbnailItem(fileID);
-            result = param.currentResult;
-        } else {
-            result = doApplyRegisteredProfile(param.folderPath, param.profileName, fileID);
-        }
-        if (result != 0)
-            ++failures;
-        ++position;
-    }
-    runner->finishProgress();
-    if (!runner->isCameraConnected())
-        runner->showAlertCameraDisconnected();
-    releaseHolds();
-    runOnMain(
-        [this] {
-            m_owner.setEnabledMainWindow(true);
-            if (!m_owner.indicators().warningList().empty())
-                m_owner.indicators().showAttentionDialog("", "WARN_ALERT_TITLE_PROFILE_PASTE_MSG", true, 2);
-            setStatus(ProcessingStatusProfileJobDone);
-            m_owner.updateMenuState();
-        },
-        false);
-    endJob(runner);
+    runApplyJob(param, [this, &param](const std::string& fileID) {
+        return doApplyRegisteredProfile(param.folderPath, param.profileName, fileID);
+    });
 }
 
 void MainWindowJobs::doBackgroundApplyCameraProfile(const ProgressGenericParam& param) {
+    PLR_TRACE_LOG("do apply CameraProfile start");
+    runApplyJob(
+        param,
+        [this, &param](const std::string& fileID) { return doApplyCameraProfile(param.CustomNo, fileID); },
+        "do apply CameraProfile end");
+}
+
+void MainWindowJobs::runApplyJob(const ProgressGenericParam& param,
+                                 const std::function<int64_t(const std::string& fileID)>& apply,
+                                 const char* endTrace) {
     const std::shared_ptr<ProgressGenericMgr> runner = progressMgr();
     const std::string active = activePaneFileID();
-    PLR_TRACE_LOG("do apply CameraProfile start");
     int32_t position = 0;
     int32_t failures = 0;
     for (const std::string& fileID : param.fileIDList) {
@@ -872,18 +847,20 @@ void MainWindowJobs::doBackgroundApplyCameraProfile(const ProgressGenericParam& 
             name = info->m_fileName;
         runner->updateProgressStatus(position, name, failures);
         int64_t result;
+        // The shown file was applied before the job started; its result came with the request.
         if (fileID == active) {
             checkForceChangedparameterExist(fileID);
             m_host.updateThumbnailItem(fileID);
             result = param.currentResult;
         } else {
-            result = doApplyCameraProfile(param.CustomNo, fileID);
+            result = apply(fileID);
         }
         if (result != 0)
             ++failures;
         ++position;
     }
-    PLR_TRACE_LOG("do apply CameraProfile end");
+    if (endTrace != nullptr)
+        PLR_TRACE_LOG("%s", endTrace);
     runner->finishProgress();
     if (!runner->isCameraConnected())
         runner->showAlertCameraDisconnected();

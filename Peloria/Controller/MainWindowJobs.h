@@ -140,6 +140,10 @@ public:
     void doBackgroundApplyUserProfile(const ProgressGenericParam& param);
     void doBackgroundApplyCameraProfile(const ProgressGenericParam& param);
     void doBackgroundProfilePaste(const ProgressGenericParam& param);
+    // The apply jobs' loop and end; apply runs for each file but the shown one.
+    void runApplyJob(const ProgressGenericParam& param,
+                     const std::function<int64_t(const std::string& fileID)>& apply,
+                     const char* endTrace = nullptr);
 
     // Camera connection (background queue).
     void doCameraConnectedProcess(bool connected) override;
