@@ -492,13 +492,7 @@ void MainWindowJobs::doBackgroundConvertFavorites(const ProgressGenericParam& pa
             break;
         }
         std::string name;
-        bool usable = false;
-        {
-            HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
-            usable = info && info->m_firstError == 0;
-            if (info)
-                name = info->m_fileName;
-        }
+        const bool usable = readableFile(fileID, name);
         if (!usable) {
             ++failures;
         } else {
@@ -832,6 +826,13 @@ void MainWindowJobs::doBackgroundApplyCameraProfile(const ProgressGenericParam& 
         "do apply CameraProfile end");
 }
 
+bool MainWindowJobs::readableFile(const std::string& fileID, std::string& name) {
+    HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
+    if (info)
+        name = info->m_fileName;
+    return info && info->m_firstError == 0;
+}
+
 void MainWindowJobs::runApplyJob(const ProgressGenericParam& param,
                                  const std::function<int64_t(const std::string& fileID)>& apply,
                                  const char* endTrace) {
@@ -888,13 +889,7 @@ void MainWindowJobs::doBackgroundProfilePaste(const ProgressGenericParam& param)
         if (runner->checkCancelConfirm() || !runner->checkCameraConnected())
             break;
         std::string name;
-        bool usable = false;
-        {
-            HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
-            usable = info && info->m_firstError == 0;
-            if (info)
-                name = info->m_fileName;
-        }
+        const bool usable = readableFile(fileID, name);
         if (!usable) {
             ++failures;
             ++position;

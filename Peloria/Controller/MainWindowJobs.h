@@ -140,6 +140,8 @@ public:
     void doBackgroundApplyUserProfile(const ProgressGenericParam& param);
     void doBackgroundApplyCameraProfile(const ProgressGenericParam& param);
     void doBackgroundProfilePaste(const ProgressGenericParam& param);
+    // Whether the registry knows the file and read it without error; its name when known.
+    bool readableFile(const std::string& fileID, std::string& name);
     // The apply jobs' loop and end; apply runs for each file but the shown one.
     void runApplyJob(const ProgressGenericParam& param,
                      const std::function<int64_t(const std::string& fileID)>& apply,

@@ -8,32 +8,9 @@
 #include "CopyProfileCore.h"
 #include "DebugLog.h"
 #include "Dialogs/DialogService.h"
+#include "Views/RawSettingPain/RawSettingCaptionTable.h"
 
 namespace {
-// Built while the program starts and read-only afterwards.
-const std::map<int64_t, std::string> kToneStyleCaptions = {
-    {-1, ""},
-    {1, "RawSetting_TONESTYLE_TERRANE"},
-    {2, "RawSetting_TONESTYLE_BRILLA"},
-    {3, "RawSetting_TONESTYLE_MOLLINA"},
-    {4, "RawSetting_TONESTYLE_SALONHI"},
-    {5, "RawSetting_TONESTYLE_SALONSTD"},
-    {6, "RawSetting_TONESTYLE_MONOCHRO"},
-    {7, "RawSetting_TONESTYLE_MONOCHRO_Y"},
-    {8, "RawSetting_TONESTYLE_MONOCHRO_R"},
-    {9, "RawSetting_TONESTYLE_MONOCHRO_G"},
-    {10, "RawSetting_TONESTYLE_SEPIA"},
-    {11, "RawSetting_TONESTYLE_PATINA"},
-    {12, "RawSetting_TONESTYLE_GRANITO"},
-    {13, "RawSetting_TONESTYLE_GRANITO_Y"},
-    {14, "RawSetting_TONESTYLE_GRANITO_R"},
-    {15, "RawSetting_TONESTYLE_GRANITO_G"},
-    {16, "RawSetting_TONESTYLE_CINEVA"},
-    {17, "RawSetting_TONESTYLE_ARCHIVA"},
-    {18, "RawSetting_TONESTYLE_SILVER_LEAF"},
-    {19, "RawSetting_TONESTYLE_MEMORIA"},
-    {20, "RawSetting_TONESTYLE_VERIDA"},
-};
 
 // The yen sign the camera shows for a backslash.
 std::string YenToBackslash(const std::string& text) {
@@ -58,10 +35,12 @@ void PutRect(DialogRequest& request, const std::string& prefix, const ScreenRect
 }
 } // namespace
 
-const std::string& ToneStyleCaptionKey(int64_t toneStyle) {
-    static const std::string none;
-    const auto found = kToneStyleCaptions.find(toneStyle);
-    return found != kToneStyleCaptions.end() ? found->second : none;
+std::string ToneStyleCaptionKey(int64_t toneStyle) {
+    // The settings table's tone-style rows hold the keys.
+    for (const RawSettingCaption& row : RawSettingCaptionTableFor(RawSettingCaptionTableId::ToneStyle).rows)
+        if (row.code == toneStyle)
+            return row.key;
+    return {};
 }
 
 ScreenPoint SlotNameDialogOrigin(const ScreenRect& dialog, const ScreenRect& cancelButton,

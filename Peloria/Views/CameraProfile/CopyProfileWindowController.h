@@ -17,7 +17,7 @@ class CopyProfileCore;
 class IDialogService;
 
 // The localisation key of a slot's tone-style caption; empty for -1 and unknown codes.
-const std::string& ToneStyleCaptionKey(int64_t toneStyle);
+std::string ToneStyleCaptionKey(int64_t toneStyle);
 
 // The slot-name dialog's origin (y up): its left edge at the Cancel button's, its top level with the
 // button's top, kept inside the visible frame tested with the copy dialog's own size.
