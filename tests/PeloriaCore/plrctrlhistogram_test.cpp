@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "PLRCtrlHistogram.h"
@@ -296,6 +297,104 @@ TEST(HistogramAnalyser, RowPaddingIsSkipped) {
     EXPECT_EQ(h.m_bins[HISTOGRAM_RED][7], 0U);
     h.GetPixelValue(bytes.data(), 1, 2, 8, 0, 1, 1);
     EXPECT_EQ(h.m_indexValue[HISTOGRAM_BLUE], 255U);
+}
+
+// A plain per-pixel reading of each layout, written apart from the analyser's unrolled loop.
+void ReferenceColour(const uint8_t* p, uint32_t layout, uint32_t& r, uint32_t& g, uint32_t& b) {
+    auto unpremultiply = [](uint8_t colour, uint8_t alpha) -> uint32_t {
+        if (alpha == 0)
+            return 0;
+        return static_cast<uint32_t>(static_cast<float>(colour) / (static_cast<float>(alpha) / 255.0F)) &
+               0xFFU;
+    };
+    switch (layout) {
+    case 1:
+    case 3:
+        r = p[0], g = p[1], b = p[2];
+        break;
+    case 2:
+        r = p[1], g = p[2], b = p[3];
+        break;
+    case 4:
+    case 5:
+        r = p[2], g = p[1], b = p[0];
+        break;
+    case 6:
+        r = p[3], g = p[2], b = p[1];
+        break;
+    case 7:
+        r = unpremultiply(p[1], p[0]), g = unpremultiply(p[2], p[0]), b = unpremultiply(p[3], p[0]);
+        break;
+    case 8:
+        r = unpremultiply(p[2], p[3]), g = unpremultiply(p[1], p[3]), b = unpremultiply(p[0], p[3]);
+        break;
+    default: {
+        uint16_t samples[3];
+        std::memcpy(samples, p, sizeof(samples));
+        r = samples[0] >> 8u, g = samples[1] >> 8u, b = samples[2] >> 8u;
+    }
+    }
+}
+
+TEST(HistogramAnalyser, MatchesAPlainLoopOverOddWidthsAndPaddedRows) {
+    std::mt19937 random(7);
+    const uint8_t high[3] = {1, 2, 3};
+    const uint8_t low[3] = {4, 5, 6};
+    for (uint32_t layout = 1; layout <= 9; ++layout)
+        for (uint64_t width : {1U, 2U, 3U, 5U, 7U, 9U, 13U, 257U})
+            for (uint64_t height : {1U, 3U})
+                for (uint64_t padding : {0U, 5U}) {
+                    SCOPED_TRACE(::testing::Message() << "layout " << layout << " width " << width
+                                                      << " height " << height << " padding " << padding);
+                    const uint32_t size = HistogramBytesPerPixel(layout);
+                    const uint64_t bytesPerRow = width * size + padding;
+                    std::vector<uint8_t> src(bytesPerRow * height);
+                    for (uint8_t& byte : src)
+                        byte = static_cast<uint8_t>(random());
+                    std::vector<uint8_t> expectedPaint = src;
+                    uint64_t expected[HISTOGRAM_CHANNEL_COUNT][kHistogramBins] = {};
+                    for (uint64_t y = 0; y < height; ++y)
+                        for (uint64_t x = 0; x < width; ++x) {
+                            const uint64_t at = y * bytesPerRow + x * size;
+                            uint32_t r = 0, g = 0, b = 0;
+                            ReferenceColour(&src[at], layout, r, g, b);
+                            const uint32_t l = HistogramLuminance(r, g, b);
+                            ++expected[HISTOGRAM_LUMINANCE][l];
+                            ++expected[HISTOGRAM_RED][r];
+                            ++expected[HISTOGRAM_GREEN][g];
+                            ++expected[HISTOGRAM_BLUE][b];
+                            ++expected[HISTOGRAM_RGB_LEVEL][r];
+                            ++expected[HISTOGRAM_RGB_LEVEL][g];
+                            ++expected[HISTOGRAM_RGB_LEVEL][b];
+                            const uint8_t* colour = l >= 200 ? high : l <= 40 ? low : nullptr;
+                            if (colour == nullptr || layout == HISTOGRAM_LAYOUT_RGB48)
+                                continue;
+                            // Where the reading above takes R, G and B from, and the alpha byte.
+                            uint8_t rgbAt[3] = {0, 1, 2};
+                            int alphaAt = -1;
+                            if (layout == 2 || layout == 7)
+                                rgbAt[0] = 1, rgbAt[1] = 2, rgbAt[2] = 3, alphaAt = 0;
+                            else if (layout == 3)
+                                alphaAt = 3;
+                            else if (layout == 4 || layout == 5 || layout == 8)
+                                rgbAt[0] = 2, rgbAt[1] = 1, rgbAt[2] = 0, alphaAt = layout == 4 ? -1 : 3;
+                            else if (layout == 6)
+                                rgbAt[0] = 3, rgbAt[1] = 2, rgbAt[2] = 1, alphaAt = 0;
+                            for (int c = 0; c < 3; ++c)
+                                expectedPaint[at + rgbAt[c]] = colour[c];
+                            if (alphaAt >= 0)
+                                expectedPaint[at + static_cast<uint64_t>(alphaAt)] = 255;
+                        }
+                    PLRCtrlHistogram h;
+                    h.AnalyzeHistogram(src.data(), nullptr, width, height, bytesPerRow, layout);
+                    EXPECT_EQ(std::memcmp(h.m_bins, expected, sizeof(expected)), 0);
+                    h.SetHighlightWarning(200, high);
+                    h.SetShadowWarning(40, low);
+                    std::vector<uint8_t> painted = src;
+                    h.AnalyzeHistogram(src.data(), painted.data(), width, height, bytesPerRow, layout);
+                    EXPECT_EQ(std::memcmp(h.m_bins, expected, sizeof(expected)), 0);
+                    EXPECT_EQ(painted, expectedPaint);
+                }
 }
 
 } // namespace
