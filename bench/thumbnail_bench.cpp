@@ -188,6 +188,12 @@ void PumpFor(std::chrono::milliseconds time) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
+// Heap bytes in use, mapped blocks included; unlike the resident size, free heap pages do not count.
+double HeapInUseMiB() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
 double ResidentMiB() {
     malloc_trim(0);
     std::ifstream status("/proc/self/status");
@@ -294,13 +300,19 @@ void BM_FirstScreen(benchmark::State& state) {
 struct ScrollResult {
     double longestTaskMs = 0;
     double residentMiB = 0;
+    double heapMiB = 0;
+    // What the folder's registry records and file list hold: they grow with the folder by design.
+    double registryMiB = 0;
     double thumbnailsPerSecond = 0;
 };
 
 ScrollResult ScrollFolder(FileController& registry, const fs::path& folder, ThumbnailReader* reader) {
+    ScrollResult result;
+    registry.ClearFileRegistry();
+    const double heapBefore = HeapInUseMiB();
     ThreadObserveFileForMac::imageFileFind(registry, folder.c_str());
     const ThumbnailFileList list = ListOf(folder);
-    ScrollResult result;
+    result.registryMiB = HeapInUseMiB() - heapBefore;
     {
         Strip strip(registry, reader);
         PumpFor(50ms);
@@ -316,6 +328,7 @@ ScrollResult ScrollFolder(FileController& registry, const fs::path& folder, Thum
         result.thumbnailsPerSecond = g_thumbnailsShown / (static_cast<double>(timer.nsecsElapsed()) / 1e9);
         PumpFor(200ms);
         result.residentMiB = ResidentMiB();
+        result.heapMiB = HeapInUseMiB();
     }
     return result;
 }
@@ -339,6 +352,10 @@ void BM_ScrollEndToEnd(benchmark::State& state) {
     state.counters["rss_mib_2200"] = small.residentMiB;
     state.counters["rss_mib_10000"] = large.residentMiB;
     state.counters["rss_ratio"] = large.residentMiB / small.residentMiB;
+    state.counters["heap_mib_2200"] = small.heapMiB;
+    state.counters["heap_mib_10000"] = large.heapMiB;
+    state.counters["registry_mib_2200"] = small.registryMiB;
+    state.counters["registry_mib_10000"] = large.registryMiB;
     state.counters["thumbs_per_s_2200"] = small.thumbnailsPerSecond;
     state.counters["thumbs_per_s_10000"] = large.thumbnailsPerSecond;
     state.counters["met"] =
