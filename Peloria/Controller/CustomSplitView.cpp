@@ -30,9 +30,17 @@ CustomSplitView::CustomSplitView(Qt::Orientation orientation, QWidget* parent, i
 
 std::vector<SplitPaneFrame> CustomSplitView::paneFrames() const {
     std::vector<SplitPaneFrame> frames;
+    const QList<int> lengths = sizes();
+    double end = 0;
     for (int i = 0; i < count(); ++i) {
         const QWidget* pane = widget(i);
-        frames.push_back({QRectF(pane->geometry()), pane->isHidden()});
+        QRectF frame(pane->geometry());
+        // A pane the splitter squeezed to nothing is moved out of sight: it sits where it would begin.
+        if (!pane->isHidden() && i < lengths.size() && lengths[i] == 0)
+            frame = isVertical() ? QRectF(end, 0, 0, height()) : QRectF(0, end, width(), 0);
+        if (!pane->isHidden())
+            end = (isVertical() ? frame.x() + frame.width() : frame.y() + frame.height()) + handleWidth();
+        frames.push_back({frame, pane->isHidden()});
     }
     return frames;
 }

@@ -21,6 +21,7 @@
 #include "MainController.h"
 #include "MainControllerRef.h"
 #include "MainWindowController.h"
+#include "OpenWithApplications.h"
 #include "PLRFileInfo.h"
 #include "PathFunctions.h"
 #include "PathHistory.h"
@@ -648,6 +649,30 @@ void MainWindowThumbnailList::didSelectPopupEntry(ThumbnailPainView*, const Thum
 
 void MainWindowThumbnailList::didPushThumbnailToolDocButton(ThumbnailPainView*) {
     m_owner.thumbnailPainView().pushToolDocButton();
+}
+
+// ---- open with
+
+void MainWindowThumbnailList::setApplicationRegistry(std::unique_ptr<IAppRegistry> registry) {
+    m_openWith.reset();
+    m_appRegistry = std::move(registry);
+    if (m_appRegistry == nullptr)
+        return;
+    m_openWith = std::make_unique<OpenWithApplications>(
+        *m_appRegistry, OpenWithApplications::RegisteredFile,
+        [this] { return m_owner.thumbnailPainView().getSelectedFileIDList(); },
+        OpenWithApplications::kSelfDesktopId, QCoreApplication::applicationFilePath().toStdString());
+}
+
+std::vector<OpenWithMenuItem> MainWindowThumbnailList::delegateThumbnailPainApplications(ThumbnailPainView*) {
+    return m_openWith != nullptr ? m_openWith->delegateThumbnailPainApplications()
+                                 : std::vector<OpenWithMenuItem>();
+}
+
+void MainWindowThumbnailList::delegateThumbnailPainOpenWithApplication(
+    ThumbnailPainView*, const std::string& appId, const std::vector<std::string>& fileIDList) {
+    if (m_openWith != nullptr)
+        m_openWith->selectApplication(appId, fileIDList);
 }
 
 // ---- the pane's reports

@@ -16,7 +16,9 @@
 #include "MainWindowCommands.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
 
+class IAppRegistry;
 class MainWindowController;
+class OpenWithApplications;
 class PLRFileInfo;
 
 class MainWindowThumbnailList : public ThumbnailListCommands, public ThumbnailPainViewDelegate {
@@ -33,6 +35,9 @@ public:
     void setPreviewDelegate(ThumbnailPainViewDelegate* delegate) { m_previewDelegate = delegate; }
     void setRevealer(Revealer reveal) { m_reveal = std::move(reveal); }
     void setDelayed(Delayed delayed) { m_delayed = std::move(delayed); }
+    // The registry the context menu's open-with entries come from and the chosen application
+    // starts through; without one the submenu stays empty.
+    void setApplicationRegistry(std::unique_ptr<IAppRegistry> registry);
 
     // The filter word after a command, by the command tables.
     static uint32_t FilterAfter(uint32_t filter, FilterSender sender, int tag);
@@ -98,6 +103,9 @@ public:
     void didSelectThumbnailRatingButton(ThumbnailPainView*) override;
     void didSelectPopupEntry(ThumbnailPainView*, const ThumbnailPopupEntry& entry) override;
     void didPushThumbnailToolDocButton(ThumbnailPainView*) override;
+    std::vector<OpenWithMenuItem> delegateThumbnailPainApplications(ThumbnailPainView*) override;
+    void delegateThumbnailPainOpenWithApplication(ThumbnailPainView*, const std::string& appId,
+                                                  const std::vector<std::string>& fileIDList) override;
 
 private:
     // Posted steps that find the commands gone do nothing.
@@ -118,5 +126,7 @@ private:
     ThumbnailToolButtonsEnabled m_toolButtons;
     // Guards the controller's dicStandAlone, rebuilt with every list.
     mutable std::mutex m_standAloneLock;
+    std::unique_ptr<IAppRegistry> m_appRegistry;
+    std::unique_ptr<OpenWithApplications> m_openWith;
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 };

@@ -8,6 +8,8 @@
 #include "MainControllerTestSupport.h"
 #include "WindowTestSupport.h"
 
+#include <QUrl>
+
 #include <fstream>
 
 #include "ActiveImageRecollection.h"
@@ -15,6 +17,7 @@
 #include "Common/LocalizedFormats.h"
 #include "Controller/MainWindowController.h"
 #include "Controller/MainWindowThumbnailList.h"
+#include "Controller/OpenWithApplications.h"
 #include "Controller/PlaceholderPanes.h"
 #include "Dispatcher.h"
 #include "FakeDialogService.h"
@@ -464,6 +467,61 @@ TEST_F(ThumbnailListTest, ContextMenuBatchesReachThePreviewCommands) {
     list->delegateThumbnailPainCopyToCustomSettings(nullptr, "id-1");
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"convert", "copy", "delete", "to camera id-1"}));
     list->setPreviewDelegate(nullptr);
+}
+
+// Two viewers for JPEG files, one of them the default; launches are recorded.
+class JpegViewers : public IAppRegistry {
+public:
+    std::vector<std::pair<std::string, std::vector<std::string>>>* launched = nullptr;
+    std::string contentTypeOf(const std::string& path) override {
+        return path.ends_with(".JPG") ? "image/jpeg" : "";
+    }
+    std::vector<AppRegistryEntry> applicationsForType(const std::string& type) override {
+        if (type != "image/jpeg")
+            return {};
+        return {{"view.desktop", "Viewer", "/usr/bin/view", ""},
+                {"paint.desktop", "Paint", "/usr/bin/paint", ""}};
+    }
+    std::optional<AppRegistryEntry> defaultForType(const std::string& type) override {
+        if (type != "image/jpeg")
+            return std::nullopt;
+        return AppRegistryEntry{"view.desktop", "Viewer", "/usr/bin/view", ""};
+    }
+    bool launch(const std::string& appId, const std::vector<std::string>& uris) override {
+        launched->emplace_back(appId, uris);
+        return true;
+    }
+};
+
+TEST_F(ThumbnailListTest, OpenWithListsTheSelectionsApplicationsAndStartsTheChosenOne) {
+    EXPECT_TRUE(list->delegateThumbnailPainApplications(nullptr).empty());
+    std::vector<std::pair<std::string, std::vector<std::string>>> launched;
+    auto registry = std::make_unique<JpegViewers>();
+    registry->launched = &launched;
+    list->setApplicationRegistry(std::move(registry));
+    const std::string a = AddJpegOf("A B.JPG", {}), b = AddJpegOf("C.JPG", {});
+    thumbnails.setSelectedFileIDList({});
+    EXPECT_TRUE(list->delegateThumbnailPainApplications(nullptr).empty());
+    thumbnails.setSelectedFileIDList({a, b});
+    const std::vector<OpenWithMenuItem> entries = list->delegateThumbnailPainApplications(nullptr);
+    // The common default, a separator, then the others by name.
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].appId, "view.desktop");
+    EXPECT_TRUE(entries[1].appId.empty());
+    EXPECT_EQ(entries[2].appId, "paint.desktop");
+    // An entry without files opens the selection of the moment, each file as its own URL.
+    thumbnails.setSelectedFileIDList({b});
+    list->delegateThumbnailPainOpenWithApplication(nullptr, entries[2].appId, entries[2].fileIDList);
+    list->delegateThumbnailPainOpenWithApplication(nullptr, "view.desktop", {a, "gone"});
+    thumbnails.setSelectedFileIDList({"gone"});
+    list->delegateThumbnailPainOpenWithApplication(nullptr, "view.desktop", {});
+    const std::string folder =
+        QUrl::fromLocalFile(QString::fromStdString(Folder())).toEncoded().toStdString();
+    ASSERT_EQ(launched.size(), 2u);
+    EXPECT_EQ(launched[0].first, "paint.desktop");
+    EXPECT_EQ(launched[0].second, std::vector<std::string>{folder + "/C.JPG"});
+    EXPECT_EQ(launched[1].first, "view.desktop");
+    EXPECT_EQ(launched[1].second, std::vector<std::string>{folder + "/A%20B.JPG"});
 }
 
 } // namespace

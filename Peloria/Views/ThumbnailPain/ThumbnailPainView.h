@@ -21,6 +21,7 @@
 
 class Dispatcher;
 class QLabel;
+class QTimer;
 class QProgressBar;
 class QToolButton;
 class ThumbnailPainView;
@@ -51,6 +52,10 @@ public:
     virtual void delegateThumbnailPainDeleteImage(ThumbnailPainView*) {}
     // The file's profile into a camera slot.
     virtual void delegateThumbnailPainCopyToCustomSettings(ThumbnailPainView*, const std::string&) {}
+    // The open-with entries for the selection (asked off the main thread) and the chosen one.
+    virtual std::vector<OpenWithMenuItem> delegateThumbnailPainApplications(ThumbnailPainView*) { return {}; }
+    virtual void delegateThumbnailPainOpenWithApplication(ThumbnailPainView*, const std::string& /*appId*/,
+                                                          const std::vector<std::string>& /*fileIDList*/) {}
 };
 
 class ThumbnailPainView : public QWidget,
@@ -81,6 +86,18 @@ public:
     static std::optional<double> ItemSide(double paneHeight, bool overlayScroller, double scrollerHeight,
                                           double contentHeight);
     void adjustItemSizeForScrollerStyle();
+    // A size change that follows another within this time belongs to the same live resize.
+    static constexpr int kLiveResizeQuietMs = 200;
+    // The index to keep in place while the strip is resized: the active file when it is on screen,
+    // else the middle of the generated cells.
+    static int64_t ReferenceIndex(bool selectionEmpty, int64_t activeVisibleIndex, int64_t firstVisible,
+                                  int64_t generated);
+    void viewWillStartLiveResize();
+    void viewDidEndLiveResize();
+    bool inLiveResize() const;
+    int64_t referenceIndex() const { return m_referenceIndex; }
+    // A scroll started by the user in any scroll area of the application.
+    void willStartLiveScroll();
 
     // IThumbnailPainView.
     std::vector<std::string> getSelectedFileIDList() const override;
@@ -96,6 +113,10 @@ public:
     void setSplitMode(int32_t mode) override { m_splitMode = mode; }
     void setSortButtonState(int32_t sortOrder) override;
     void setSelectedPath(const std::string& path) override;
+    // Told each time the pane is given the folder it shows (the split view's path bar follows it).
+    void setSelectedPathHandler(std::function<void(const std::string&)> handler) {
+        m_selectedPathHandler = std::move(handler);
+    }
     void setSelectedPathViewHidden(bool hidden) override;
     void keyDown(int key, bool fromOtherController) override;
     void keyUp(int key) override;
@@ -194,6 +215,9 @@ public:
                                         int64_t rating, bool clicked) override;
     void delegateThumbnailItemChangeRating(ThumbnailItem*, const std::vector<std::string>&, bool) override {}
     bool delegateThumbnailItemIsExistParent(ThumbnailItem*, const std::string& fileID) override;
+    std::vector<OpenWithMenuItem> delegateThumbnailItemApplications(ThumbnailItem*) override;
+    void delegateThumbnailItemOpenWithApplication(ThumbnailItem*, const std::string& appId,
+                                                  const std::vector<std::string>& fileIDList) override;
     void delegateThumbnailItemPassMouseUp(ThumbnailItem*) override;
     int32_t delegateThumbnailItemProcessingStatus(ThumbnailItem*) override {
         return m_status ? m_status() : 1;
@@ -243,7 +267,10 @@ private:
     ToolDocServices m_toolDoc;
     LoadProgressValue m_progress;
     std::string m_selectedPath;
+    std::function<void(const std::string&)> m_selectedPathHandler;
     std::unique_ptr<ThumbnailScrollView> m_scrollView;
+    QTimer* m_liveResizeQuiet = nullptr;
+    int64_t m_referenceIndex = 0;
     bool m_stripStopped = false;
     ThumbnailPainViewDelegate* m_delegate = nullptr;
     std::function<int32_t()> m_status;
