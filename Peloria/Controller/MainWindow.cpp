@@ -392,6 +392,11 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     auto list = std::make_unique<MainWindowThumbnailList>(*m_controller);
     list->setPreviewDelegate(preview.get());
     list->setApplicationRegistry(std::make_unique<GioAppRegistry>());
+    list->setOpenPanelButtonHandler([this](bool hidden) {
+        m_thumbnailSplitView->btnOpenPanelThumbnail()->setVisible(!hidden);
+        if (!hidden && !m_thumbnailSplitView->isExpandThumbnailPanel())
+            m_splitLayout->pushOpenPanelThumbnail();
+    });
     m_thumbnailPain->setDelegate(list.get());
     m_controller->setPreviewCommands(std::move(preview));
     m_controller->setThumbnailListCommands(std::move(list));

@@ -794,6 +794,14 @@ void MainWindowThumbnailList::delegateThumbnailPainSetDirection(ThumbnailPainVie
     onMain([this, direction, id] { m_owner.previewPainView().setImageViewSlideDirection(direction, id); });
 }
 
+void MainWindowThumbnailList::delegateThumbnailPainSetOpenPanelButtonState(ThumbnailPainView*, bool hidden) {
+    // Without a file in the preview, or while a folder loads, there is nothing to open the strip for.
+    const bool hide = hidden || m_owner.previewPainView().activePreviewFileID().empty() ||
+                      m_owner.thumbnailPainView().isLoadProgressVisible();
+    if (m_openPanelButton)
+        m_openPanelButton(hide);
+}
+
 void MainWindowThumbnailList::delegateThumbnailPainSetDataSourceFinish() {
     if (m_owner.isFolderSearching())
         return;

@@ -38,6 +38,10 @@ public:
     // The registry the context menu's open-with entries come from and the chosen application
     // starts through; without one the submenu stays empty.
     void setApplicationRegistry(std::unique_ptr<IAppRegistry> registry);
+    // Hides or shows the thumbnail split view's open button; shown over a closed strip, it opens it.
+    void setOpenPanelButtonHandler(std::function<void(bool hidden)> handler) {
+        m_openPanelButton = std::move(handler);
+    }
 
     // The filter word after a command, by the command tables.
     static uint32_t FilterAfter(uint32_t filter, FilterSender sender, int tag);
@@ -88,6 +92,7 @@ public:
     void delegateThumbnailPainSetDirection(ThumbnailPainView*, uint16_t keyCode,
                                            const std::optional<std::string>& fileID) override;
     void delegateThumbnailPainSetDataSourceFinish() override;
+    void delegateThumbnailPainSetOpenPanelButtonState(ThumbnailPainView*, bool hidden) override;
     void delegateThumbnailPainSetRating(ThumbnailPainView* pane, const std::vector<std::string>& fileIDs,
                                         int64_t rating, bool clicked) override;
     bool delegateThumbnailPainIsExistParent(ThumbnailPainView*, const std::string& fileID) override;
@@ -126,6 +131,7 @@ private:
     ThumbnailToolButtonsEnabled m_toolButtons;
     // Guards the controller's dicStandAlone, rebuilt with every list.
     mutable std::mutex m_standAloneLock;
+    std::function<void(bool hidden)> m_openPanelButton;
     std::unique_ptr<IAppRegistry> m_appRegistry;
     std::unique_ptr<OpenWithApplications> m_openWith;
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);

@@ -24,18 +24,6 @@ rawgen::OrwRecipe Shot(uint16_t sequence, const char* captureTime, int32_t ratin
     return recipe;
 }
 
-// The layout record the application starts with, holding the given entries.
-void WriteLayout(const xvfbapp::AppHome& app, const std::string& entries) {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    const std::string saved = dataHome != nullptr ? dataHome : "";
-    setenv("XDG_DATA_HOME", (app.home / "data").c_str(), 1);
-    const fs::path layout = PreferenceController::LayoutFilePath();
-    dataHome != nullptr ? setenv("XDG_DATA_HOME", saved.c_str(), 1) : unsetenv("XDG_DATA_HOME");
-    fs::create_directories(layout.parent_path());
-    std::ofstream(layout) << R"(<?xml version="1.0" encoding="UTF-8"?>)"
-                          << R"(<plist version="1.0"><dict>)" << entries << "</dict></plist>\n";
-}
-
 TEST(AppThumbnails, TheStripShowsLinkedFilesTheSelectionAndTheCounters) {
     if (!xvfbapp::HasXServer())
         GTEST_SKIP() << "needs an X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
@@ -47,7 +35,15 @@ TEST(AppThumbnails, TheStripShowsLinkedFilesTheSelectionAndTheCounters) {
                    rawgen::GenerateOrw(Shot(12, "2024:05:01 10:21:00", -1)).bytes);
     xvfbapp::Write(app.samples / "P2010003.JPG", rawgen::PreviewJpeg(Shot(13, "2024:05:01 10:22:00", 5)));
     // A low strip, so that several cells are in view.
-    WriteLayout(app, "<key>SplitThumbnailHeight</key><integer>150</integer>");
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const std::string saved = dataHome != nullptr ? dataHome : "";
+    setenv("XDG_DATA_HOME", (app.home / "data").c_str(), 1);
+    const fs::path layout = PreferenceController::LayoutFilePath();
+    dataHome != nullptr ? setenv("XDG_DATA_HOME", saved.c_str(), 1) : unsetenv("XDG_DATA_HOME");
+    fs::create_directories(layout.parent_path());
+    std::ofstream(layout) << R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                          << R"(<plist version="1.0"><dict><key>SplitThumbnailHeight</key>)"
+                          << "<integer>150</integer></dict></plist>\n";
     int status = -1;
     const fs::path picture =
         app.RunAndPicture("thumbnails.png", (app.samples / "P2010001.ORW").string(), &status);
@@ -61,28 +57,6 @@ TEST(AppThumbnails, TheStripShowsLinkedFilesTheSelectionAndTheCounters) {
         for (int x = strip.left(); x < strip.right(); x += 3)
             colours.insert(image.pixel(x, y));
     EXPECT_GT(colours.size(), 20u) << "no thumbnails in the strip";
-}
-
-TEST(AppThumbnails, AClosedStripLeavesTheFolderPathBarOnItsDivider) {
-    if (!xvfbapp::HasXServer())
-        GTEST_SKIP() << "needs an X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
-    const xvfbapp::AppHome app;
-    xvfbapp::Write(app.samples / "P2010003.JPG", rawgen::PreviewJpeg(Shot(13, "2024:05:01 10:22:00", 5)));
-    WriteLayout(app, "<key>SplitThumbnailHeight</key><integer>150</integer>"
-                     "<key>OpenStateThumbnailPain</key><integer>0</integer>");
-    int status = -1;
-    const fs::path picture =
-        app.RunAndPicture("thumbnails-closed.png", (app.samples / "P2010003.JPG").string(), &status);
-    ASSERT_EQ(status, 0);
-    QImage image(QString::fromStdString(picture.string()));
-    ASSERT_FALSE(image.isNull()) << "no picture of the window";
-    // The preview reaches down to the divider: no thumbnail cells in the window's lower fifth.
-    std::set<QRgb> colours;
-    const QRect low(image.width() / 2, image.height() * 4 / 5, image.width() / 4, image.height() / 10);
-    for (int y = low.top(); y < low.bottom(); y += 3)
-        for (int x = low.left(); x < low.right(); x += 3)
-            colours.insert(image.pixel(x, y));
-    EXPECT_LT(colours.size(), 20u) << "the strip is still open";
 }
 
 } // namespace

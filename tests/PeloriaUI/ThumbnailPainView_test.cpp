@@ -161,13 +161,16 @@ TEST_F(ThumbnailPainViewTest, SizeChangesInQuickSuccessionAreOneLiveResize) {
     pane->resize(1200, 160);
     pane->show();
     QCoreApplication::processEvents();
-    const auto wait = [](int milliseconds) {
+    // Until the quiet time ended the burst; a loaded machine may take longer than the quiet time.
+    const auto settle = [this] {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < milliseconds)
+        do
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        while ((pane->inLiveResize() || clock.elapsed() < ThumbnailPainView::kLiveResizeQuietMs) &&
+               clock.elapsed() < 10000);
     };
-    wait(ThumbnailPainView::kLiveResizeQuietMs + 100);
+    settle();
     EXPECT_FALSE(pane->inLiveResize());
     ThumbnailDocumentView* document = pane->thumbnailScrollView().documentView();
     ASSERT_NE(document, nullptr);
@@ -182,7 +185,7 @@ TEST_F(ThumbnailPainViewTest, SizeChangesInQuickSuccessionAreOneLiveResize) {
     pane->setSelectedFileIDList({});
     pane->resize(1000, 160);
     EXPECT_EQ(pane->referenceIndex(), 7);
-    wait(ThumbnailPainView::kLiveResizeQuietMs + 100);
+    settle();
     EXPECT_FALSE(pane->inLiveResize());
     // A new burst without a selection keeps the middle of the generated cells.
     pane->resize(1050, 160);

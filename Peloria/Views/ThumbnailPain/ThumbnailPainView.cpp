@@ -25,6 +25,7 @@
 #include "MainControllerRef.h"
 #include "PLRFileInfo.h"
 #include "Platform/Platform.h"
+#include "ThumbnailSelectedPathView.h"
 #include "ThumbnailStripWidget.h"
 
 namespace {
@@ -129,10 +130,8 @@ ThumbnailPainView::ThumbnailPainView(Dispatcher& dispatcher, QWidget* parent)
     m_counters->setStyleSheet("color: rgb(160, 160, 160);");
     m_counters->installEventFilter(this);
     barLayout->addWidget(m_counters);
-    m_pathLabel = new QLabel;
-    m_pathLabel->setObjectName("txtSelectedPath");
-    m_pathLabel->setStyleSheet("color: rgb(160, 160, 160);");
-    barLayout->addWidget(m_pathLabel, 1);
+    m_pathView = new ThumbnailSelectedPathView;
+    barLayout->addWidget(m_pathView, 1);
     m_progressPanel = new QWidget;
     m_progressPanel->setObjectName("thumbnailProgressBaseView");
     auto* progressLayout = new QHBoxLayout(m_progressPanel);
@@ -780,15 +779,17 @@ void ThumbnailPainView::setProgressNum(int32_t percent) {
 
 void ThumbnailPainView::setSelectedPath(const std::string& path) {
     m_selectedPath = path;
-    m_pathLabel->setText(QString::fromStdString(UIUtility::createDisplayPathString(path)));
-    m_pathLabel->setToolTip(QString::fromStdString(path));
+    m_pathView->showFolder(path);
+    m_pathView->txtSelectedPath()->setToolTip(QString::fromStdString(path));
     resetProgressNum();
     if (m_selectedPathHandler)
         m_selectedPathHandler(path);
 }
 
 void ThumbnailPainView::setSelectedPathViewHidden(bool hidden) {
-    m_pathLabel->setVisible(!hidden);
+    m_pathView->setVisible(!hidden);
+    if (m_delegate != nullptr)
+        m_delegate->delegateThumbnailPainSetOpenPanelButtonState(this, hidden);
 }
 
 // ---- selection relays

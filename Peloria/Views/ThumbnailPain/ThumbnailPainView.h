@@ -25,6 +25,7 @@ class QTimer;
 class QProgressBar;
 class QToolButton;
 class ThumbnailPainView;
+class ThumbnailSelectedPathView;
 class ThumbnailStripWidget;
 
 class ThumbnailPainViewDelegate {
@@ -36,6 +37,8 @@ public:
     virtual void delegateThumbnailPainSetDirection(ThumbnailPainView*, uint16_t,
                                                    const std::optional<std::string>&) {}
     virtual void delegateThumbnailPainSetDataSourceFinish() {}
+    // The path bar was hidden or shown; the split view's open button follows.
+    virtual void delegateThumbnailPainSetOpenPanelButtonState(ThumbnailPainView*, bool /*hidden*/) {}
     virtual void delegateThumbnailPainSetRating(ThumbnailPainView*, const std::vector<std::string>&, int64_t,
                                                 bool) {}
     virtual bool delegateThumbnailPainIsExistParent(ThumbnailPainView*, const std::string&) { return true; }
@@ -164,7 +167,7 @@ public:
     QToolButton* dockButton(int index) const { return m_dockButtons[static_cast<size_t>(index)]; }
     QToolButton* docMenuButton() const { return m_docMenuButton; }
     QLabel* countersLabel() const { return m_counters; }
-    QLabel* pathLabel() const { return m_pathLabel; }
+    ThumbnailSelectedPathView* viewSelectedPath() const { return m_pathView; }
     // Tools for a pane at least this high, else the dock button.
     static constexpr double kToolsHeight = 236.0;
 
@@ -253,7 +256,7 @@ private:
     Dispatcher& m_dispatcher;
     ThumbnailStripWidget* m_strip;
     QLabel* m_counters;
-    QLabel* m_pathLabel = nullptr;
+    ThumbnailSelectedPathView* m_pathView = nullptr;
     QLabel* m_progressLabel = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QWidget* m_progressPanel = nullptr;
