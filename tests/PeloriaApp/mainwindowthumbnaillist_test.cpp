@@ -39,6 +39,7 @@ public:
     int closedDocs = 0;
     ThumbnailToolButtonsEnabled buttons;
     std::vector<ThumbnailPopupEntry> menu;
+    bool loading = false;
 
     void setDataSource(const ThumbnailDataSource& list) override {
         data = list;
@@ -51,12 +52,15 @@ public:
     void popUpMenu(ThumbnailMenuButton, const std::vector<ThumbnailPopupEntry>& entries) override {
         menu = entries;
     }
+    bool isLoadProgressVisible() const override { return loading; }
 };
 
 class RecordingToolbar : public PlaceholderPreviewPain {
 public:
     std::vector<bool> cropHidden;
+    std::string activeFile;
     void setHiddenCropControl(bool hidden) override { cropHidden.push_back(hidden); }
+    std::string activePreviewFileID() const override { return activeFile; }
 };
 
 class RecordingPreviewCommands : public PreviewCommands {
@@ -522,6 +526,31 @@ TEST_F(ThumbnailListTest, OpenWithListsTheSelectionsApplicationsAndStartsTheChos
     EXPECT_EQ(launched[0].second, std::vector<std::string>{folder + "/C.JPG"});
     EXPECT_EQ(launched[1].first, "view.desktop");
     EXPECT_EQ(launched[1].second, std::vector<std::string>{folder + "/A%20B.JPG"});
+}
+
+TEST_F(ThumbnailListTest, TheStripsOpenButtonHidesWithoutAPreviewedFileOrWhileLoading) {
+    struct Row {
+        bool hidden;
+        const char* activeFile;
+        bool loading;
+        bool buttonHidden;
+    } rows[] = {
+        {false, "id-1", false, false},
+        {true, "id-1", false, true},
+        {false, "", false, true},
+        {false, "id-1", true, true},
+    };
+    std::vector<bool> reported;
+    list->setOpenPanelButtonHandler([&reported](bool hidden) { reported.push_back(hidden); });
+    for (const Row& row : rows) {
+        toolbar.activeFile = row.activeFile;
+        thumbnails.loading = row.loading;
+        list->delegateThumbnailPainSetOpenPanelButtonState(nullptr, row.hidden);
+        ASSERT_FALSE(reported.empty());
+        EXPECT_EQ(reported.back(), row.buttonHidden)
+            << row.hidden << " " << row.activeFile << " " << row.loading;
+    }
+    EXPECT_EQ(reported.size(), 4u);
 }
 
 } // namespace

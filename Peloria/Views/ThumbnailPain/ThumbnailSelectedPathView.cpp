@@ -28,16 +28,6 @@ ThumbnailSelectedPathImageView::ThumbnailSelectedPathImageView(QWidget* parent) 
     setScaledContents(true);
 }
 
-std::string ThumbnailSelectedPathImageView::folderPath() const {
-    std::lock_guard lock(m_lock);
-    return m_folderPath;
-}
-
-void ThumbnailSelectedPathImageView::setFolderPath(const std::string& path) {
-    std::lock_guard lock(m_lock);
-    m_folderPath = path;
-}
-
 QMimeData* ThumbnailSelectedPathImageView::dragMimeData(const std::string& path) {
     auto* data = new QMimeData;
     data->setText(QString::fromStdString(path));
@@ -79,16 +69,6 @@ ThumbnailSelectedPathView::ThumbnailSelectedPathView(QWidget* parent)
 std::string ThumbnailSelectedPathView::ConfiguredFolder() {
     PreferenceController* preferences = MainController::GetInstance().GetPreferenceController();
     return preferences != nullptr ? preferences->m_preferenceConfig->FolderPath.Get() : std::string();
-}
-
-std::string ThumbnailSelectedPathView::folderPath() const {
-    std::lock_guard lock(m_lock);
-    return m_folderPath;
-}
-
-void ThumbnailSelectedPathView::setFolderPath(const std::string& path) {
-    std::lock_guard lock(m_lock);
-    m_folderPath = path;
 }
 
 void ThumbnailSelectedPathView::showFolder(const std::string& path) {

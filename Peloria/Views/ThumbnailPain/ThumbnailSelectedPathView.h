@@ -6,8 +6,9 @@
 #include <QPoint>
 #include <QWidget>
 
-#include <mutex>
 #include <string>
+
+#include "SharedValue.h"
 
 class QMimeData;
 
@@ -15,8 +16,8 @@ class ThumbnailSelectedPathImageView : public QLabel {
 public:
     explicit ThumbnailSelectedPathImageView(QWidget* parent = nullptr);
 
-    std::string folderPath() const;
-    void setFolderPath(const std::string& path);
+    std::string folderPath() const { return m_folderPath.Get(); }
+    void setFolderPath(const std::string& path) { m_folderPath.Set(path); }
     // The drag's content: the path as text, marked as the application's own drag so that no target
     // inside the application accepts it.
     static QMimeData* dragMimeData(const std::string& path);
@@ -29,8 +30,7 @@ protected:
 private:
     void dragOperation(const QPoint& point);
 
-    mutable std::mutex m_lock;
-    std::string m_folderPath;
+    SharedString m_folderPath;
 };
 
 class ThumbnailSelectedPathView : public QWidget {
@@ -40,16 +40,15 @@ public:
     // The configured current folder ("FolderPath"); empty before the preferences exist.
     static std::string ConfiguredFolder();
 
-    std::string folderPath() const;
-    void setFolderPath(const std::string& path);
+    std::string folderPath() const { return m_folderPath.Get(); }
+    void setFolderPath(const std::string& path) { m_folderPath.Set(path); }
     // Shows the folder: its display path, its icon, and the folder for both views.
     void showFolder(const std::string& path);
     ThumbnailSelectedPathImageView* imgFolderIcon() const { return m_icon; }
     QLabel* txtSelectedPath() const { return m_text; }
 
 private:
-    mutable std::mutex m_lock;
-    std::string m_folderPath;
+    SharedString m_folderPath;
     ThumbnailSelectedPathImageView* m_icon;
     QLabel* m_text;
 };

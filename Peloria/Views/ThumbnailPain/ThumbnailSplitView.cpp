@@ -1,7 +1,5 @@
 #include "ThumbnailSplitView.h"
 
-#include <QEvent>
-
 #include <cmath>
 
 #include "Common/Localizer.h"
@@ -14,14 +12,7 @@ ThumbnailSplitView::ThumbnailSplitView(QWidget* parent)
 void ThumbnailSplitView::setFloatingViews(OpenPanelButton* button, ThumbnailSelectedPathView* pathBar) {
     m_button = button;
     m_pathBar = pathBar;
-    for (QWidget* view : {static_cast<QWidget*>(button), static_cast<QWidget*>(pathBar)})
-        if (view != nullptr && parentWidget() != nullptr) {
-            view->setParent(parentWidget());
-            view->show();
-            view->raise();
-        }
-    for (int i = 0; i < count(); ++i)
-        widget(i)->installEventFilter(this);
+    floatInParent({button, pathBar});
     setIsExpandThumbnailPanel(m_isExpandThumbnailPanel);
 }
 
@@ -67,21 +58,4 @@ void ThumbnailSplitView::updateSelectedPathView() {
     m_pathBar->show();
     m_pathBar->raise();
     m_pathBar->showFolder(m_folderSource ? m_folderSource() : ThumbnailSelectedPathView::ConfiguredFolder());
-}
-
-void ThumbnailSplitView::resizeEvent(QResizeEvent* event) {
-    CustomSplitView::resizeEvent(event);
-    updateDividerButtonPosition();
-}
-
-void ThumbnailSplitView::moveEvent(QMoveEvent* event) {
-    CustomSplitView::moveEvent(event);
-    updateDividerButtonPosition();
-}
-
-bool ThumbnailSplitView::eventFilter(QObject* watched, QEvent* event) {
-    // The split view may lay its panes out later than it is told to; the floating views follow.
-    if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
-        updateDividerButtonPosition();
-    return CustomSplitView::eventFilter(watched, event);
 }

@@ -32,10 +32,7 @@ public:
     void updateSelectedPathView();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void dividersMoved() override { updateDividerButtonPosition(); }
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool m_isExpandThumbnailPanel = true;
