@@ -392,6 +392,13 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     auto list = std::make_unique<MainWindowThumbnailList>(*m_controller);
     list->setPreviewDelegate(preview.get());
     list->setApplicationRegistry(std::make_unique<GioAppRegistry>());
+    MainWindowThumbnailList::JobRelays relays;
+    relays.profileCopy = [this](const std::string& fileID) { m_jobs->doProfileCopy(fileID); };
+    relays.profilePaste = [this](const std::string& fileID) { m_jobs->doProfilePaste(fileID); };
+    relays.changeRating = [this](const std::vector<std::string>& fileIDs, bool increase) {
+        m_jobs->doChangeRating(fileIDs, increase);
+    };
+    list->setJobRelays(std::move(relays));
     list->setOpenPanelButtonHandler([this](bool hidden) {
         m_thumbnailSplitView->btnOpenPanelThumbnail()->setVisible(!hidden);
         if (!hidden && !m_thumbnailSplitView->isExpandThumbnailPanel())

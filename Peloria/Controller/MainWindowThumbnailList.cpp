@@ -787,6 +787,25 @@ void MainWindowThumbnailList::delegateThumbnailPainCopyToCustomSettings(Thumbnai
         m_previewDelegate->delegateThumbnailPainCopyToCustomSettings(pane, fileID);
 }
 
+void MainWindowThumbnailList::delegateThumbnailPainProfileCopy(ThumbnailPainView*,
+                                                               const std::string& fileID) {
+    if (m_jobRelays.profileCopy)
+        m_jobRelays.profileCopy(fileID);
+}
+
+void MainWindowThumbnailList::delegateThumbnailPainProfilePaste(ThumbnailPainView*,
+                                                                const std::string& fileID) {
+    if (m_jobRelays.profilePaste)
+        m_jobRelays.profilePaste(fileID);
+}
+
+void MainWindowThumbnailList::delegateThumbnailPainChangeRating(ThumbnailPainView*,
+                                                                const std::vector<std::string>& fileIDs,
+                                                                bool increase) {
+    if (m_jobRelays.changeRating)
+        m_jobRelays.changeRating(fileIDs, increase);
+}
+
 void MainWindowThumbnailList::delegateThumbnailPainSetDirection(ThumbnailPainView*, uint16_t keyCode,
                                                                 const std::optional<std::string>& fileID) {
     const int direction = SlideDirection(keyCode);

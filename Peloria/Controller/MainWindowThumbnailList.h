@@ -38,6 +38,13 @@ public:
     // The registry the context menu's open-with entries come from and the chosen application
     // starts through; without one the submenu stays empty.
     void setApplicationRegistry(std::unique_ptr<IAppRegistry> registry);
+    // The main window's jobs behind the context menu's profile and rating commands.
+    struct JobRelays {
+        std::function<void(const std::string& fileID)> profileCopy;
+        std::function<void(const std::string& fileID)> profilePaste;
+        std::function<void(const std::vector<std::string>& fileIDs, bool increase)> changeRating;
+    };
+    void setJobRelays(JobRelays relays) { m_jobRelays = std::move(relays); }
     // Hides or shows the thumbnail split view's open button; shown over a closed strip, it opens it.
     void setOpenPanelButtonHandler(std::function<void(bool hidden)> handler) {
         m_openPanelButton = std::move(handler);
@@ -103,6 +110,10 @@ public:
     void delegateThumbnailPainDeleteImage(ThumbnailPainView* pane) override;
     void delegateThumbnailPainCopyToCustomSettings(ThumbnailPainView* pane,
                                                    const std::string& fileID) override;
+    void delegateThumbnailPainProfileCopy(ThumbnailPainView*, const std::string& fileID) override;
+    void delegateThumbnailPainProfilePaste(ThumbnailPainView*, const std::string& fileID) override;
+    void delegateThumbnailPainChangeRating(ThumbnailPainView*, const std::vector<std::string>& fileIDs,
+                                           bool increase) override;
     void didSelectFilterButton(ThumbnailPainView*, FilterSender button) override;
     void didSelectThumbnailSortButton(ThumbnailPainView*) override;
     void didSelectThumbnailRatingButton(ThumbnailPainView*) override;
@@ -132,6 +143,7 @@ private:
     // Guards the controller's dicStandAlone, rebuilt with every list.
     mutable std::mutex m_standAloneLock;
     std::function<void(bool hidden)> m_openPanelButton;
+    JobRelays m_jobRelays;
     std::unique_ptr<IAppRegistry> m_appRegistry;
     std::unique_ptr<OpenWithApplications> m_openWith;
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);

@@ -553,4 +553,20 @@ TEST_F(ThumbnailListTest, TheStripsOpenButtonHidesWithoutAPreviewedFileOrWhileLo
     EXPECT_EQ(reported.size(), 4u);
 }
 
+TEST_F(ThumbnailListTest, ProfileAndRatingCommandsReachTheJobs) {
+    std::vector<std::string> calls;
+    MainWindowThumbnailList::JobRelays relays;
+    relays.profileCopy = [&calls](const std::string& fileID) { calls.push_back("copy " + fileID); };
+    relays.profilePaste = [&calls](const std::string& fileID) { calls.push_back("paste " + fileID); };
+    relays.changeRating = [&calls](const std::vector<std::string>& fileIDs, bool increase) {
+        calls.push_back((increase ? "up " : "down ") + fileIDs.front());
+    };
+    list->delegateThumbnailPainProfileCopy(nullptr, "id-0");
+    list->setJobRelays(std::move(relays));
+    list->delegateThumbnailPainProfileCopy(nullptr, "id-1");
+    list->delegateThumbnailPainProfilePaste(nullptr, "id-2");
+    list->delegateThumbnailPainChangeRating(nullptr, {"id-3"}, false);
+    EXPECT_EQ(calls, (std::vector<std::string>{"copy id-1", "paste id-2", "down id-3"}));
+}
+
 } // namespace

@@ -27,6 +27,17 @@ public:
     void delegateThumbnailPainActiveThumbnail(ThumbnailPainView*, const std::string& fileID) override {
         active.push_back(fileID);
     }
+    std::vector<std::string> jobs;
+    void delegateThumbnailPainProfileCopy(ThumbnailPainView*, const std::string& fileID) override {
+        jobs.push_back("copy " + fileID);
+    }
+    void delegateThumbnailPainProfilePaste(ThumbnailPainView*, const std::string& fileID) override {
+        jobs.push_back("paste " + fileID);
+    }
+    void delegateThumbnailPainChangeRating(ThumbnailPainView*, const std::vector<std::string>& fileIDs,
+                                           bool increase) override {
+        jobs.push_back((increase ? "up " : "down ") + std::to_string(fileIDs.size()));
+    }
     void delegateThumbnailPainDidDeSelect(ThumbnailPainView*, const std::string&) override {
         ++deselected;
         selectionAtDeselect.push_back(pane->getSelectedFileIDList().size());
@@ -216,6 +227,20 @@ TEST_F(ThumbnailPainViewTest, AUserScrollAnywhereMarksTheStripAsScrolledByHand) 
                       Qt::NoModifier);
     QCoreApplication::sendEvent(area.verticalScrollBar(), &press);
     EXPECT_TRUE(pane->thumbnailScrollView().isManualScrolled());
+}
+
+TEST_F(ThumbnailPainViewTest, ProfileAndRatingCommandsOfACellReachTheWindow) {
+    // A cell of the selection copies the active file's profile; any other cell its own.
+    pane->setSelectedFileIDList(Ids({4, 2}));
+    pane->delegateThumbnailItemProfileCopy(nullptr, ids[2]);
+    pane->delegateThumbnailItemProfileCopy(nullptr, ids[7]);
+    pane->setSelectedFileIDList({});
+    pane->delegateThumbnailItemProfileCopy(nullptr, ids[2]);
+    pane->delegateThumbnailItemProfilePaste(nullptr, ids[3]);
+    pane->delegateThumbnailItemChangeRating(nullptr, Ids({1, 2, 3}), true);
+    pane->delegateThumbnailItemChangeRating(nullptr, Ids({1}), false);
+    EXPECT_EQ(recorder.jobs,
+              (std::vector<std::string>{"copy id4", "copy id7", "copy id2", "paste id3", "up 3", "down 1"}));
 }
 
 } // namespace

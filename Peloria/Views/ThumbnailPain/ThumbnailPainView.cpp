@@ -449,6 +449,15 @@ void ThumbnailPainView::delegateThumbnailItemSetRating(ThumbnailItem*,
         m_delegate->delegateThumbnailPainSetRating(this, fileIDList, rating, clicked);
 }
 
+void ThumbnailPainView::delegateThumbnailItemProfileCopy(ThumbnailItem*, const std::string& fileID) {
+    if (m_delegate == nullptr)
+        return;
+    // A file of the selection copies the active file's profile.
+    const std::vector<std::string> selection = getSelectedFileIDList();
+    const bool inSelection = std::find(selection.begin(), selection.end(), fileID) != selection.end();
+    m_delegate->delegateThumbnailPainProfileCopy(this, inSelection ? selection.front() : fileID);
+}
+
 std::vector<OpenWithMenuItem> ThumbnailPainView::delegateThumbnailItemApplications(ThumbnailItem*) {
     // Off the main thread; the window waits for background jobs before it drops the delegate.
     return m_delegate != nullptr ? m_delegate->delegateThumbnailPainApplications(this)

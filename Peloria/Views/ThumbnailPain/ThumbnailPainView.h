@@ -55,6 +55,11 @@ public:
     virtual void delegateThumbnailPainDeleteImage(ThumbnailPainView*) {}
     // The file's profile into a camera slot.
     virtual void delegateThumbnailPainCopyToCustomSettings(ThumbnailPainView*, const std::string&) {}
+    // The context menu's profile copy and paste, and the rating steps over a list of files.
+    virtual void delegateThumbnailPainProfileCopy(ThumbnailPainView*, const std::string&) {}
+    virtual void delegateThumbnailPainProfilePaste(ThumbnailPainView*, const std::string&) {}
+    virtual void delegateThumbnailPainChangeRating(ThumbnailPainView*, const std::vector<std::string>&,
+                                                   bool) {}
     // The open-with entries for the selection (asked off the main thread) and the chosen one.
     virtual std::vector<OpenWithMenuItem> delegateThumbnailPainApplications(ThumbnailPainView*) { return {}; }
     virtual void delegateThumbnailPainOpenWithApplication(ThumbnailPainView*, const std::string& /*appId*/,
@@ -187,8 +192,11 @@ public:
     std::optional<std::string> delegateThumbnailScrollViewSelected(ThumbnailScrollView*) override;
 
     // ThumbnailItemDelegate.
-    void delegateThumbnailItemProfileCopy(ThumbnailItem*, const std::string&) override {}
-    void delegateThumbnailItemProfilePaste(ThumbnailItem*, const std::string&) override {}
+    void delegateThumbnailItemProfileCopy(ThumbnailItem*, const std::string& fileID) override;
+    void delegateThumbnailItemProfilePaste(ThumbnailItem*, const std::string& fileID) override {
+        if (m_delegate != nullptr)
+            m_delegate->delegateThumbnailPainProfilePaste(this, fileID);
+    }
     void delegateThumbnailItemConvertImage(ThumbnailItem*) override {
         if (m_delegate != nullptr)
             m_delegate->delegateThumbnailPainConvertImage(this);
@@ -216,7 +224,11 @@ public:
     }
     void delegateThumbnailItemSetRating(ThumbnailItem*, const std::vector<std::string>& fileIDList,
                                         int64_t rating, bool clicked) override;
-    void delegateThumbnailItemChangeRating(ThumbnailItem*, const std::vector<std::string>&, bool) override {}
+    void delegateThumbnailItemChangeRating(ThumbnailItem*, const std::vector<std::string>& fileIDList,
+                                           bool increase) override {
+        if (m_delegate != nullptr)
+            m_delegate->delegateThumbnailPainChangeRating(this, fileIDList, increase);
+    }
     bool delegateThumbnailItemIsExistParent(ThumbnailItem*, const std::string& fileID) override;
     std::vector<OpenWithMenuItem> delegateThumbnailItemApplications(ThumbnailItem*) override;
     void delegateThumbnailItemOpenWithApplication(ThumbnailItem*, const std::string& appId,
