@@ -318,7 +318,6 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     m_thumbnailSplitView->setFloatingViews(openThumbnail, new ThumbnailSelectedPathView);
     m_thumbnailPain->setSelectedPathHandler(
         [this](const std::string&) { m_thumbnailSplitView->updateSelectedPathView(); });
-    connect(openThumbnail, &QPushButton::clicked, this, [this] { m_splitLayout->pushOpenPanelThumbnail(); });
     m_controller->setPaneLayoutCommands(std::move(layout));
     createSplitZoom(delegate, dispatcher);
     m_toolbar->setSplitZoom(m_splitZoom.get());
@@ -399,10 +398,16 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
         m_jobs->doChangeRating(fileIDs, increase);
     };
     list->setJobRelays(std::move(relays));
-    list->setOpenPanelButtonHandler([this](bool hidden) {
+    MainWindowThumbnailList* thumbnailList = list.get();
+    const auto pushStripButton = [this, thumbnailList] {
+        m_splitLayout->pushOpenPanelThumbnail();
+        thumbnailList->thumbnailPanelToggled(m_thumbnailSplitView->isExpandThumbnailPanel());
+    };
+    connect(m_thumbnailSplitView->btnOpenPanelThumbnail(), &QPushButton::clicked, this, pushStripButton);
+    list->setOpenPanelButtonHandler([this, pushStripButton](bool hidden) {
         m_thumbnailSplitView->btnOpenPanelThumbnail()->setVisible(!hidden);
         if (!hidden && !m_thumbnailSplitView->isExpandThumbnailPanel())
-            m_splitLayout->pushOpenPanelThumbnail();
+            pushStripButton();
     });
     m_thumbnailPain->setDelegate(list.get());
     m_controller->setPreviewCommands(std::move(preview));

@@ -813,6 +813,18 @@ void MainWindowThumbnailList::delegateThumbnailPainSetDirection(ThumbnailPainVie
     onMain([this, direction, id] { m_owner.previewPainView().setImageViewSlideDirection(direction, id); });
 }
 
+void MainWindowThumbnailList::thumbnailPanelToggled(bool open) {
+    IThumbnailPainView& pane = m_owner.thumbnailPainView();
+    if (!open) {
+        const std::vector<std::string> selection = pane.getSelectedFileIDList();
+        if (!selection.empty())
+            pane.setSelectedFileIDList({selection.front()});
+        double x = 0, y = 0, width = 0;
+        m_owner.thumbnailScrollRatio = pane.stripScrollPosition(x, y, width) && width > 0 ? x / width : 0.0;
+    }
+    updateThumbnailPain(false);
+}
+
 void MainWindowThumbnailList::delegateThumbnailPainSetOpenPanelButtonState(ThumbnailPainView*, bool hidden) {
     // Without a file in the preview, or while a folder loads, there is nothing to open the strip for.
     const bool hide = hidden || m_owner.previewPainView().activePreviewFileID().empty() ||

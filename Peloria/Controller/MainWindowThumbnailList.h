@@ -38,6 +38,9 @@ public:
     // The registry the context menu's open-with entries come from and the chosen application
     // starts through; without one the submenu stays empty.
     void setApplicationRegistry(std::unique_ptr<IAppRegistry> registry);
+    // After the strip's button opened or closed the strip: a closed strip keeps only the active
+    // file selected and remembers its scroll position; both rebuild the list.
+    void thumbnailPanelToggled(bool open);
     // The main window's jobs behind the context menu's profile and rating commands.
     struct JobRelays {
         std::function<void(const std::string& fileID)> profileCopy;

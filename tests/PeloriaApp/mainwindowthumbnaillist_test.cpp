@@ -569,4 +569,17 @@ TEST_F(ThumbnailListTest, ProfileAndRatingCommandsReachTheJobs) {
     EXPECT_EQ(calls, (std::vector<std::string>{"copy id-1", "paste id-2", "down id-3"}));
 }
 
+TEST_F(ThumbnailListTest, ClosingTheStripKeepsOnlyTheActiveFileSelected) {
+    const std::string a = AddJpegOf("A.JPG", {}), b = AddJpegOf("B.JPG", {});
+    thumbnails.setSelectedFileIDList({b, a});
+    list->thumbnailPanelToggled(true);
+    EXPECT_EQ(thumbnails.getSelectedFileIDList(), (std::vector<std::string>{b, a}));
+    EXPECT_EQ(thumbnails.data.size(), 2u);
+    thumbnails.data.clear();
+    list->thumbnailPanelToggled(false);
+    EXPECT_EQ(thumbnails.getSelectedFileIDList(), std::vector<std::string>{b});
+    EXPECT_EQ(thumbnails.data.size(), 2u);
+    EXPECT_EQ(window->thumbnailScrollRatio, 0.0);
+}
+
 } // namespace
