@@ -9,7 +9,6 @@
 #include "MainWindowBatches.h"
 #include "Common/HelpPage.h"
 #include "Common/UIUtility.h"
-#include "FileController.h"
 #include "MainController.h"
 #include "MainControllerRef.h"
 #include "MainMenuBar.h"
@@ -19,27 +18,13 @@
 #include "MainWindowSplitZoom.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "OpenWithApplications.h"
-#include "PLRFileInfo.h"
 #include "PathHistory.h"
 #include "PreferenceController.h"
 
 namespace {
 
-// Our own entry among the registered applications.
-constexpr const char* kDesktopId = "peloria.desktop";
-
 PreferenceController* Preferences() {
     return MainController::GetInstance().GetPreferenceController();
-}
-
-std::optional<OpenWithFile> LookUpFile(const std::string& fileID) {
-    FileController* registry = MainController::GetInstance().GetFileController();
-    if (registry == nullptr)
-        return std::nullopt;
-    HeldRef<PLRFileInfo> info(registry->GetFileInfo(fileID));
-    if (!info)
-        return std::nullopt;
-    return OpenWithFile{info->getFilePath(), info->m_fileType};
 }
 
 } // namespace
@@ -47,11 +32,11 @@ std::optional<OpenWithFile> LookUpFile(const std::string& fileID) {
 AppDelegateMenu::AppDelegateMenu(AppDelegate& delegate, Dispatcher& dispatcher, IDialogService& dialogs)
     : m_delegate(delegate), m_registry(std::make_unique<GioAppRegistry>()) {
     m_openWith = std::make_unique<OpenWithApplications>(
-        *m_registry, LookUpFile,
+        *m_registry, OpenWithApplications::RegisteredFile,
         [this] {
             return m_controller != nullptr ? m_controller->copySelectedList() : std::vector<std::string>();
         },
-        kDesktopId, QCoreApplication::applicationFilePath().toStdString());
+        OpenWithApplications::kSelfDesktopId, QCoreApplication::applicationFilePath().toStdString());
     m_model = std::make_unique<MenuModel>(*this, *this, delegate.processingStatus(), dialogs, dispatcher);
 }
 

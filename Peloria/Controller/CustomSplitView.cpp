@@ -1,5 +1,6 @@
 #include "CustomSplitView.h"
 
+#include <QEvent>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -30,9 +31,17 @@ CustomSplitView::CustomSplitView(Qt::Orientation orientation, QWidget* parent, i
 
 std::vector<SplitPaneFrame> CustomSplitView::paneFrames() const {
     std::vector<SplitPaneFrame> frames;
+    const QList<int> lengths = sizes();
+    double end = 0;
     for (int i = 0; i < count(); ++i) {
         const QWidget* pane = widget(i);
-        frames.push_back({QRectF(pane->geometry()), pane->isHidden()});
+        QRectF frame(pane->geometry());
+        // A pane the splitter squeezed to nothing is moved out of sight: it sits where it would begin.
+        if (!pane->isHidden() && i < lengths.size() && lengths[i] == 0)
+            frame = isVertical() ? QRectF(end, 0, 0, height()) : QRectF(0, end, width(), 0);
+        if (!pane->isHidden())
+            end = (isVertical() ? frame.x() + frame.width() : frame.y() + frame.height()) + handleWidth();
+        frames.push_back({frame, pane->isHidden()});
     }
     return frames;
 }
@@ -99,6 +108,28 @@ void CustomSplitView::resizeEvent(QResizeEvent* event) {
     dividersMoved();
 }
 
+void CustomSplitView::moveEvent(QMoveEvent* event) {
+    QSplitter::moveEvent(event);
+    dividersMoved();
+}
+
+void CustomSplitView::floatInParent(std::initializer_list<QWidget*> views) {
+    for (QWidget* view : views)
+        if (view != nullptr && parentWidget() != nullptr) {
+            view->setParent(parentWidget());
+            view->show();
+            view->raise();
+        }
+    for (int i = 0; i < count(); ++i)
+        widget(i)->installEventFilter(this);
+}
+
+bool CustomSplitView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+        dividersMoved();
+    return QSplitter::eventFilter(watched, event);
+}
+
 OpenPanelButton::OpenPanelButton(QWidget* parent) : QPushButton(parent) {
     setCursor(Qt::ArrowCursor);
     setFlat(true);
@@ -111,23 +142,10 @@ MainSplitView::MainSplitView(QWidget* parent) : CustomSplitView(Qt::Horizontal, 
 void MainSplitView::setOpenPanelButtons(OpenPanelButton* left, OpenPanelButton* right) {
     m_btnOpenPanelLeft = left;
     m_btnOpenPanelRight = right;
-    for (OpenPanelButton* button : {left, right})
-        if (button != nullptr && parentWidget() != nullptr) {
-            button->setParent(parentWidget());
-            button->show();
-            button->raise();
-        }
-    for (int i = 0; i < count(); ++i)
-        widget(i)->installEventFilter(this);
+    floatInParent({left, right});
     setIsExpandLeftPanel(m_isExpandLeftPanel);
     setIsExpandRightPanel(m_isExpandRightPanel);
     updateDividerButtonPosition();
-}
-
-bool MainSplitView::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
-        updateDividerButtonPosition();
-    return CustomSplitView::eventFilter(watched, event);
 }
 
 double MainSplitView::positionOfDividerAtIndex(int index) const {
@@ -164,14 +182,4 @@ void MainSplitView::setIsExpandRightPanel(bool expanded) {
         QIcon(QPixmap::fromImage(UIUtility::image(expanded ? "panelopen_right" : "panelopen_left"))));
     m_btnOpenPanelRight->setToolTip(
         Localizer::text(expanded ? "ToolTip_Caption_Close" : "ToolTip_Caption_Open"));
-}
-
-void MainSplitView::resizeEvent(QResizeEvent* event) {
-    CustomSplitView::resizeEvent(event);
-    updateDividerButtonPosition();
-}
-
-void MainSplitView::moveEvent(QMoveEvent* event) {
-    CustomSplitView::moveEvent(event);
-    updateDividerButtonPosition();
 }

@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QSplitter>
 
+#include <initializer_list>
 #include <vector>
 
 class CustomSplitView;
@@ -48,7 +49,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    // After the dividers or the split view moved: the views floating above the dividers follow.
     virtual void dividersMoved() {}
+    // Moves the views into the split view's parent, above the dividers, and follows the panes:
+    // the split view may lay them out later than it is told to.
+    void floatInParent(std::initializer_list<QWidget*> views);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     double clampPosition(double position, int divider);
@@ -80,11 +87,7 @@ public:
     bool isExpandRightPanel() const { return m_isExpandRightPanel; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void dividersMoved() override { updateDividerButtonPosition(); }
-    // The split view may lay its panes out later than it is told to; the buttons follow the panes.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool m_isExpandLeftPanel = true;

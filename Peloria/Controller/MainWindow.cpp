@@ -16,6 +16,9 @@
 #include "DebugLog.h"
 #include "Dispatcher.h"
 #include "CustomSplitView.h"
+#include "Views/ThumbnailPain/ThumbnailSelectedPathView.h"
+#include "Views/ThumbnailPain/ThumbnailSplitView.h"
+#include "OpenWithApplications.h"
 #include "MainWindowCrop.h"
 #include "MainWindowBatches.h"
 #include "MainWindowPaneLayout.h"
@@ -162,7 +165,7 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
       m_rawSettingTimers(std::make_unique<QtMainThreadTimers>()),
       m_rawSettingJobs(std::make_unique<SerialRawSettingExecutor>()), m_titlePainView(new TitlePainView),
       m_mainSplitView(new MainSplitView), m_folderSelectSplitView(new CustomSplitView(Qt::Vertical)),
-      m_thumbnailSplitView(new CustomSplitView(Qt::Vertical)), m_connectedCameraName(new QLabel) {
+      m_thumbnailSplitView(new ThumbnailSplitView), m_connectedCameraName(new QLabel) {
     setObjectName("MainWindowController");
     FileController* registry = MainController::GetInstance().GetFileController();
     ThumbnailImageView::SetServices(ThumbnailLoadServices{registry, &dispatcher, {}, {}});
@@ -261,7 +264,12 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
 
     m_mainSplitView->setObjectName("MainSplitView");
     m_mainSplitView->addWidget(left);
-    m_mainSplitView->addWidget(m_thumbnailSplitView);
+    // The thumbnail split view's button and path bar float in this column, above its dividers.
+    auto* centre = new QWidget;
+    auto* centreLayout = new QVBoxLayout(centre);
+    centreLayout->setContentsMargins(0, 0, 0, 0);
+    centreLayout->addWidget(m_thumbnailSplitView);
+    m_mainSplitView->addWidget(centre);
     m_mainSplitView->addWidget(m_rawSettingPain);
     m_mainSplitView->setStretchFactor(1, 1);
     m_mainSplitView->setSizes({240, 600, 260});
@@ -305,6 +313,11 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     m_mainSplitView->setOpenPanelButtons(openLeft, openRight);
     connect(openLeft, &QPushButton::clicked, this, [this] { m_splitLayout->pushOpenPanelLeft(); });
     connect(openRight, &QPushButton::clicked, this, [this] { m_splitLayout->pushOpenPanelRight(); });
+    auto* openThumbnail = new OpenPanelButton;
+    openThumbnail->setObjectName("btnOpenPanelThumbnail");
+    m_thumbnailSplitView->setFloatingViews(openThumbnail, new ThumbnailSelectedPathView);
+    m_thumbnailPain->setSelectedPathHandler(
+        [this](const std::string&) { m_thumbnailSplitView->updateSelectedPathView(); });
     m_controller->setPaneLayoutCommands(std::move(layout));
     createSplitZoom(delegate, dispatcher);
     m_toolbar->setSplitZoom(m_splitZoom.get());
@@ -377,6 +390,25 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     preview->setJobHandlers(std::move(previewJobs));
     auto list = std::make_unique<MainWindowThumbnailList>(*m_controller);
     list->setPreviewDelegate(preview.get());
+    list->setApplicationRegistry(std::make_unique<GioAppRegistry>());
+    MainWindowThumbnailList::JobRelays relays;
+    relays.profileCopy = [this](const std::string& fileID) { m_jobs->doProfileCopy(fileID); };
+    relays.profilePaste = [this](const std::string& fileID) { m_jobs->doProfilePaste(fileID); };
+    relays.changeRating = [this](const std::vector<std::string>& fileIDs, bool increase) {
+        m_jobs->doChangeRating(fileIDs, increase);
+    };
+    list->setJobRelays(std::move(relays));
+    MainWindowThumbnailList* thumbnailList = list.get();
+    const auto pushStripButton = [this, thumbnailList] {
+        m_splitLayout->pushOpenPanelThumbnail();
+        thumbnailList->thumbnailPanelToggled(m_thumbnailSplitView->isExpandThumbnailPanel());
+    };
+    connect(m_thumbnailSplitView->btnOpenPanelThumbnail(), &QPushButton::clicked, this, pushStripButton);
+    list->setOpenPanelButtonHandler([this, pushStripButton](bool hidden) {
+        m_thumbnailSplitView->btnOpenPanelThumbnail()->setVisible(!hidden);
+        if (!hidden && !m_thumbnailSplitView->isExpandThumbnailPanel())
+            pushStripButton();
+    });
     m_thumbnailPain->setDelegate(list.get());
     m_controller->setPreviewCommands(std::move(preview));
     m_controller->setThumbnailListCommands(std::move(list));

@@ -15,6 +15,7 @@
 
 class QLabel;
 class CustomSplitView;
+class ThumbnailSplitView;
 class MainSplitView;
 class MainWindowSplitLayout;
 class TitlePainView;
@@ -171,7 +172,7 @@ private:
     TitlePainView* m_titlePainView;
     MainSplitView* m_mainSplitView;
     CustomSplitView* m_folderSelectSplitView;
-    CustomSplitView* m_thumbnailSplitView;
+    ThumbnailSplitView* m_thumbnailSplitView;
     QLabel* m_connectedCameraName;
     ProcessingView* m_progressIndicatorView;
     ProcessingView* m_progressThumbnailPainView;

@@ -82,7 +82,7 @@ void MoveMainDivider(MainSplitView& main, const PaneLayout::ButtonResult& result
 } // namespace
 
 MainWindowSplitLayout::MainWindowSplitLayout(MainSplitView& mainSplitView,
-                                             CustomSplitView& thumbnailSplitView,
+                                             ThumbnailSplitView& thumbnailSplitView,
                                              CustomSplitView& folderSelectSplitView)
     : m_main(mainSplitView), m_thumbnail(thumbnailSplitView), m_folder(folderSelectSplitView) {
     m_main.setDelegate(this);
@@ -180,6 +180,8 @@ void MainWindowSplitLayout::applyPendingRestore() {
         PaneLayout::restoreLayout(fields, m_main.width(), m_thumbnail.height(), m_main.dividerThickness());
     m_main.setIsExpandLeftPanel(plan.leftOpen);
     m_main.setIsExpandRightPanel(plan.rightOpen);
+    // A closed strip's limits then keep its divider at the bottom.
+    m_thumbnail.setIsExpandThumbnailPanel(fields.OpenStateThumbnailPain == 1);
     for (const PaneLayout::DividerMove& move : plan.moves) {
         switch (move.divider) {
         case PaneLayout::Divider::Main0:
@@ -246,4 +248,17 @@ void MainWindowSplitLayout::pushOpenPanelRight() {
     Store(*layout, result.layout);
     m_main.setIsExpandRightPanel(result.open);
     MoveMainDivider(m_main, result, panes);
+}
+
+void MainWindowSplitLayout::pushOpenPanelThumbnail() {
+    PreferenceLayout* layout = Layout();
+    const std::vector<SplitPaneFrame> panes = m_thumbnail.paneFrames();
+    if (layout == nullptr || panes.size() != 2)
+        return;
+    const PaneLayout::ButtonResult result = PaneLayout::pushOpenPanelThumbnail(
+        m_thumbnail.isExpandThumbnailPanel(), Fields(*layout), panes[1].frame.height(), m_thumbnail.height());
+    Store(*layout, result.layout);
+    m_thumbnail.setIsExpandThumbnailPanel(result.open);
+    // Closing asks for 0; the closed strip's limits move the divider to the bottom.
+    m_thumbnail.setPosition(result.move.position, 0);
 }

@@ -6,12 +6,13 @@
 #include "CustomSplitView.h"
 #include "MainWindowCommands.h"
 #include "MainWindowPaneLayout.h"
+#include "Views/ThumbnailPain/ThumbnailSplitView.h"
 
 struct PreferenceLayout;
 
 class MainWindowSplitLayout : public PaneLayoutCommands, public CustomSplitViewDelegate {
 public:
-    MainWindowSplitLayout(MainSplitView& mainSplitView, CustomSplitView& thumbnailSplitView,
+    MainWindowSplitLayout(MainSplitView& mainSplitView, ThumbnailSplitView& thumbnailSplitView,
                           CustomSplitView& folderSelectSplitView);
 
     // Set-up asks for the restore before the window is laid out; it is applied once it is.
@@ -22,6 +23,9 @@ public:
     // or open it again at that size.
     void pushOpenPanelLeft();
     void pushOpenPanelRight();
+    // The button on the thumbnail divider: close the strip down to the divider, remembering its
+    // height, or open it again at that height.
+    void pushOpenPanelThumbnail();
 
     double constrainMinCoordinate(CustomSplitView& splitView, double proposed, int divider) override;
     double constrainMaxCoordinate(CustomSplitView& splitView, double proposed, int divider) override;
@@ -34,7 +38,7 @@ private:
     static PreferenceLayout* Layout();
 
     MainSplitView& m_main;
-    CustomSplitView& m_thumbnail;
+    ThumbnailSplitView& m_thumbnail;
     CustomSplitView& m_folder;
     bool m_restorePending = false;
 };

@@ -21,6 +21,7 @@
 #include "MainController.h"
 #include "MainControllerRef.h"
 #include "MainWindowController.h"
+#include "OpenWithApplications.h"
 #include "PLRFileInfo.h"
 #include "PathFunctions.h"
 #include "PathHistory.h"
@@ -650,6 +651,30 @@ void MainWindowThumbnailList::didPushThumbnailToolDocButton(ThumbnailPainView*) 
     m_owner.thumbnailPainView().pushToolDocButton();
 }
 
+// ---- open with
+
+void MainWindowThumbnailList::setApplicationRegistry(std::unique_ptr<IAppRegistry> registry) {
+    m_openWith.reset();
+    m_appRegistry = std::move(registry);
+    if (m_appRegistry == nullptr)
+        return;
+    m_openWith = std::make_unique<OpenWithApplications>(
+        *m_appRegistry, OpenWithApplications::RegisteredFile,
+        [this] { return m_owner.thumbnailPainView().getSelectedFileIDList(); },
+        OpenWithApplications::kSelfDesktopId, QCoreApplication::applicationFilePath().toStdString());
+}
+
+std::vector<OpenWithMenuItem> MainWindowThumbnailList::delegateThumbnailPainApplications(ThumbnailPainView*) {
+    return m_openWith != nullptr ? m_openWith->delegateThumbnailPainApplications()
+                                 : std::vector<OpenWithMenuItem>();
+}
+
+void MainWindowThumbnailList::delegateThumbnailPainOpenWithApplication(
+    ThumbnailPainView*, const std::string& appId, const std::vector<std::string>& fileIDList) {
+    if (m_openWith != nullptr)
+        m_openWith->selectApplication(appId, fileIDList);
+}
+
 // ---- the pane's reports
 
 void MainWindowThumbnailList::delegateThumbnailPainDidSelect(ThumbnailPainView*, const std::string& fileID) {
@@ -762,11 +787,50 @@ void MainWindowThumbnailList::delegateThumbnailPainCopyToCustomSettings(Thumbnai
         m_previewDelegate->delegateThumbnailPainCopyToCustomSettings(pane, fileID);
 }
 
+void MainWindowThumbnailList::delegateThumbnailPainProfileCopy(ThumbnailPainView*,
+                                                               const std::string& fileID) {
+    if (m_jobRelays.profileCopy)
+        m_jobRelays.profileCopy(fileID);
+}
+
+void MainWindowThumbnailList::delegateThumbnailPainProfilePaste(ThumbnailPainView*,
+                                                                const std::string& fileID) {
+    if (m_jobRelays.profilePaste)
+        m_jobRelays.profilePaste(fileID);
+}
+
+void MainWindowThumbnailList::delegateThumbnailPainChangeRating(ThumbnailPainView*,
+                                                                const std::vector<std::string>& fileIDs,
+                                                                bool increase) {
+    if (m_jobRelays.changeRating)
+        m_jobRelays.changeRating(fileIDs, increase);
+}
+
 void MainWindowThumbnailList::delegateThumbnailPainSetDirection(ThumbnailPainView*, uint16_t keyCode,
                                                                 const std::optional<std::string>& fileID) {
     const int direction = SlideDirection(keyCode);
     const std::string id = fileID.value_or(std::string());
     onMain([this, direction, id] { m_owner.previewPainView().setImageViewSlideDirection(direction, id); });
+}
+
+void MainWindowThumbnailList::thumbnailPanelToggled(bool open) {
+    IThumbnailPainView& pane = m_owner.thumbnailPainView();
+    if (!open) {
+        const std::vector<std::string> selection = pane.getSelectedFileIDList();
+        if (!selection.empty())
+            pane.setSelectedFileIDList({selection.front()});
+        double x = 0, y = 0, width = 0;
+        m_owner.thumbnailScrollRatio = pane.stripScrollPosition(x, y, width) && width > 0 ? x / width : 0.0;
+    }
+    updateThumbnailPain(false);
+}
+
+void MainWindowThumbnailList::delegateThumbnailPainSetOpenPanelButtonState(ThumbnailPainView*, bool hidden) {
+    // Without a file in the preview, or while a folder loads, there is nothing to open the strip for.
+    const bool hide = hidden || m_owner.previewPainView().activePreviewFileID().empty() ||
+                      m_owner.thumbnailPainView().isLoadProgressVisible();
+    if (m_openPanelButton)
+        m_openPanelButton(hide);
 }
 
 void MainWindowThumbnailList::delegateThumbnailPainSetDataSourceFinish() {

@@ -16,7 +16,9 @@
 #include "MainWindowCommands.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
 
+class IAppRegistry;
 class MainWindowController;
+class OpenWithApplications;
 class PLRFileInfo;
 
 class MainWindowThumbnailList : public ThumbnailListCommands, public ThumbnailPainViewDelegate {
@@ -33,6 +35,23 @@ public:
     void setPreviewDelegate(ThumbnailPainViewDelegate* delegate) { m_previewDelegate = delegate; }
     void setRevealer(Revealer reveal) { m_reveal = std::move(reveal); }
     void setDelayed(Delayed delayed) { m_delayed = std::move(delayed); }
+    // The registry the context menu's open-with entries come from and the chosen application
+    // starts through; without one the submenu stays empty.
+    void setApplicationRegistry(std::unique_ptr<IAppRegistry> registry);
+    // After the strip's button opened or closed the strip: a closed strip keeps only the active
+    // file selected and remembers its scroll position; both rebuild the list.
+    void thumbnailPanelToggled(bool open);
+    // The main window's jobs behind the context menu's profile and rating commands.
+    struct JobRelays {
+        std::function<void(const std::string& fileID)> profileCopy;
+        std::function<void(const std::string& fileID)> profilePaste;
+        std::function<void(const std::vector<std::string>& fileIDs, bool increase)> changeRating;
+    };
+    void setJobRelays(JobRelays relays) { m_jobRelays = std::move(relays); }
+    // Hides or shows the thumbnail split view's open button; shown over a closed strip, it opens it.
+    void setOpenPanelButtonHandler(std::function<void(bool hidden)> handler) {
+        m_openPanelButton = std::move(handler);
+    }
 
     // The filter word after a command, by the command tables.
     static uint32_t FilterAfter(uint32_t filter, FilterSender sender, int tag);
@@ -83,6 +102,7 @@ public:
     void delegateThumbnailPainSetDirection(ThumbnailPainView*, uint16_t keyCode,
                                            const std::optional<std::string>& fileID) override;
     void delegateThumbnailPainSetDataSourceFinish() override;
+    void delegateThumbnailPainSetOpenPanelButtonState(ThumbnailPainView*, bool hidden) override;
     void delegateThumbnailPainSetRating(ThumbnailPainView* pane, const std::vector<std::string>& fileIDs,
                                         int64_t rating, bool clicked) override;
     bool delegateThumbnailPainIsExistParent(ThumbnailPainView*, const std::string& fileID) override;
@@ -93,11 +113,18 @@ public:
     void delegateThumbnailPainDeleteImage(ThumbnailPainView* pane) override;
     void delegateThumbnailPainCopyToCustomSettings(ThumbnailPainView* pane,
                                                    const std::string& fileID) override;
+    void delegateThumbnailPainProfileCopy(ThumbnailPainView*, const std::string& fileID) override;
+    void delegateThumbnailPainProfilePaste(ThumbnailPainView*, const std::string& fileID) override;
+    void delegateThumbnailPainChangeRating(ThumbnailPainView*, const std::vector<std::string>& fileIDs,
+                                           bool increase) override;
     void didSelectFilterButton(ThumbnailPainView*, FilterSender button) override;
     void didSelectThumbnailSortButton(ThumbnailPainView*) override;
     void didSelectThumbnailRatingButton(ThumbnailPainView*) override;
     void didSelectPopupEntry(ThumbnailPainView*, const ThumbnailPopupEntry& entry) override;
     void didPushThumbnailToolDocButton(ThumbnailPainView*) override;
+    std::vector<OpenWithMenuItem> delegateThumbnailPainApplications(ThumbnailPainView*) override;
+    void delegateThumbnailPainOpenWithApplication(ThumbnailPainView*, const std::string& appId,
+                                                  const std::vector<std::string>& fileIDList) override;
 
 private:
     // Posted steps that find the commands gone do nothing.
@@ -118,5 +145,9 @@ private:
     ThumbnailToolButtonsEnabled m_toolButtons;
     // Guards the controller's dicStandAlone, rebuilt with every list.
     mutable std::mutex m_standAloneLock;
+    std::function<void(bool hidden)> m_openPanelButton;
+    JobRelays m_jobRelays;
+    std::unique_ptr<IAppRegistry> m_appRegistry;
+    std::unique_ptr<OpenWithApplications> m_openWith;
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 };

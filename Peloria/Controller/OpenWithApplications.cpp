@@ -14,6 +14,10 @@
 
 #include "Common/Localizer.h"
 #include "DebugLog.h"
+#include "FileController.h"
+#include "MainController.h"
+#include "MainControllerRef.h"
+#include "PLRFileInfo.h"
 
 namespace {
 
@@ -130,6 +134,16 @@ bool GioAppRegistry::launch(const std::string& appId, const std::vector<std::str
 }
 
 // ---- lists
+
+std::optional<OpenWithFile> OpenWithApplications::RegisteredFile(const std::string& fileID) {
+    FileController* registry = MainController::GetInstance().GetFileController();
+    if (registry == nullptr)
+        return std::nullopt;
+    HeldRef<PLRFileInfo> info(registry->GetFileInfo(fileID));
+    if (!info)
+        return std::nullopt;
+    return OpenWithFile{info->getFilePath(), info->m_fileType};
+}
 
 OpenWithApplications::OpenWithApplications(IAppRegistry& registry, FileLookup lookup,
                                            SelectionQuery selection, std::string selfDesktopId,

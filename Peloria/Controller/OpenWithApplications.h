@@ -49,6 +49,10 @@ class OpenWithApplications {
 public:
     using FileLookup = std::function<std::optional<OpenWithFile>(const std::string& fileID)>;
     using SelectionQuery = std::function<std::vector<std::string>()>;
+    // This application's desktop-file id.
+    static constexpr const char* kSelfDesktopId = "peloria.desktop";
+    // The file as the application core's registry knows it; nothing for an unknown ID.
+    static std::optional<OpenWithFile> RegisteredFile(const std::string& fileID);
 
     // selfDesktopId and selfExecutable identify this application among the registered ones.
     OpenWithApplications(IAppRegistry& registry, FileLookup lookup, SelectionQuery selection,

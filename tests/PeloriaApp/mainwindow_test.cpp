@@ -11,6 +11,9 @@
 #include "Controller/TitlePainView.h"
 #include "Dispatcher.h"
 #include "FakeDialogService.h"
+#include "Views/ThumbnailPain/ThumbnailSelectedPathView.h"
+#include "Views/ThumbnailPain/ThumbnailSplitView.h"
+#include "WidgetTestSupport.h"
 
 namespace {
 
@@ -76,6 +79,33 @@ TEST(MainWindowWidget, BuildsRestoresAndSavesItsLayout) {
             EXPECT_NEAR(mainSplit->sizes().value(pane), open, 1) << pane;
             EXPECT_EQ(pane == 0 ? layout.OpenStateLeftPain.load() : layout.OpenStateRightPain.load(), 1);
         }
+
+        // The strip's button closes it down to a wide divider with the folder path beside the button,
+        // remembering its height, and opens it again at that height.
+        auto* strip = window.findChild<ThumbnailSplitView*>("ThumbnailSplitView");
+        ASSERT_NE(strip, nullptr);
+        OpenPanelButton* stripButton = strip->btnOpenPanelThumbnail();
+        ASSERT_NE(stripButton, nullptr);
+        const int stripOpen = strip->sizes().value(1);
+        stripButton->click();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(strip->isExpandThumbnailPanel());
+        EXPECT_EQ(strip->sizes().value(1), 0);
+        EXPECT_DOUBLE_EQ(strip->dividerThickness(), 22);
+        EXPECT_EQ(layout.OpenStateThumbnailPain.load(), 0);
+        EXPECT_EQ(layout.SplitThumbnailHeight.load(), stripOpen);
+        EXPECT_EQ(stripButton->y(), strip->height() - 22);
+        EXPECT_FALSE(strip->viewSelectedPath()->isHidden());
+        EXPECT_EQ(strip->viewSelectedPath()->folderPath(),
+                  core.GetPreferenceController()->m_preferenceConfig->FolderPath.Get());
+        uitest::SaveWidgetPicture(window, "mainwindow-strip-closed");
+        stripButton->click();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(strip->isExpandThumbnailPanel());
+        EXPECT_NEAR(strip->sizes().value(1), stripOpen, 6);
+        EXPECT_DOUBLE_EQ(strip->dividerThickness(), 5);
+        EXPECT_EQ(layout.OpenStateThumbnailPain.load(), 1);
+        EXPECT_TRUE(strip->viewSelectedPath()->isHidden());
 
         // The user moves the left divider; the close stores it with the frame.
         mainSplit->setPosition(560, 0);

@@ -8,6 +8,8 @@
 #include "MainControllerTestSupport.h"
 #include "WindowTestSupport.h"
 
+#include <QUrl>
+
 #include <fstream>
 
 #include "ActiveImageRecollection.h"
@@ -15,6 +17,7 @@
 #include "Common/LocalizedFormats.h"
 #include "Controller/MainWindowController.h"
 #include "Controller/MainWindowThumbnailList.h"
+#include "Controller/OpenWithApplications.h"
 #include "Controller/PlaceholderPanes.h"
 #include "Dispatcher.h"
 #include "FakeDialogService.h"
@@ -36,6 +39,7 @@ public:
     int closedDocs = 0;
     ThumbnailToolButtonsEnabled buttons;
     std::vector<ThumbnailPopupEntry> menu;
+    bool loading = false;
 
     void setDataSource(const ThumbnailDataSource& list) override {
         data = list;
@@ -48,12 +52,15 @@ public:
     void popUpMenu(ThumbnailMenuButton, const std::vector<ThumbnailPopupEntry>& entries) override {
         menu = entries;
     }
+    bool isLoadProgressVisible() const override { return loading; }
 };
 
 class RecordingToolbar : public PlaceholderPreviewPain {
 public:
     std::vector<bool> cropHidden;
+    std::string activeFile;
     void setHiddenCropControl(bool hidden) override { cropHidden.push_back(hidden); }
+    std::string activePreviewFileID() const override { return activeFile; }
 };
 
 class RecordingPreviewCommands : public PreviewCommands {
@@ -464,6 +471,115 @@ TEST_F(ThumbnailListTest, ContextMenuBatchesReachThePreviewCommands) {
     list->delegateThumbnailPainCopyToCustomSettings(nullptr, "id-1");
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"convert", "copy", "delete", "to camera id-1"}));
     list->setPreviewDelegate(nullptr);
+}
+
+// Two viewers for JPEG files, one of them the default; launches are recorded.
+class JpegViewers : public IAppRegistry {
+public:
+    std::vector<std::pair<std::string, std::vector<std::string>>>* launched = nullptr;
+    std::string contentTypeOf(const std::string& path) override {
+        return path.ends_with(".JPG") ? "image/jpeg" : "";
+    }
+    std::vector<AppRegistryEntry> applicationsForType(const std::string& type) override {
+        if (type != "image/jpeg")
+            return {};
+        return {{"view.desktop", "Viewer", "/usr/bin/view", ""},
+                {"paint.desktop", "Paint", "/usr/bin/paint", ""}};
+    }
+    std::optional<AppRegistryEntry> defaultForType(const std::string& type) override {
+        if (type != "image/jpeg")
+            return std::nullopt;
+        return AppRegistryEntry{"view.desktop", "Viewer", "/usr/bin/view", ""};
+    }
+    bool launch(const std::string& appId, const std::vector<std::string>& uris) override {
+        launched->emplace_back(appId, uris);
+        return true;
+    }
+};
+
+TEST_F(ThumbnailListTest, OpenWithListsTheSelectionsApplicationsAndStartsTheChosenOne) {
+    EXPECT_TRUE(list->delegateThumbnailPainApplications(nullptr).empty());
+    std::vector<std::pair<std::string, std::vector<std::string>>> launched;
+    auto registry = std::make_unique<JpegViewers>();
+    registry->launched = &launched;
+    list->setApplicationRegistry(std::move(registry));
+    const std::string a = AddJpegOf("A B.JPG", {}), b = AddJpegOf("C.JPG", {});
+    thumbnails.setSelectedFileIDList({});
+    EXPECT_TRUE(list->delegateThumbnailPainApplications(nullptr).empty());
+    thumbnails.setSelectedFileIDList({a, b});
+    const std::vector<OpenWithMenuItem> entries = list->delegateThumbnailPainApplications(nullptr);
+    // The common default, a separator, then the others by name.
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].appId, "view.desktop");
+    EXPECT_TRUE(entries[1].appId.empty());
+    EXPECT_EQ(entries[2].appId, "paint.desktop");
+    // An entry without files opens the selection of the moment, each file as its own URL.
+    thumbnails.setSelectedFileIDList({b});
+    list->delegateThumbnailPainOpenWithApplication(nullptr, entries[2].appId, entries[2].fileIDList);
+    list->delegateThumbnailPainOpenWithApplication(nullptr, "view.desktop", {a, "gone"});
+    thumbnails.setSelectedFileIDList({"gone"});
+    list->delegateThumbnailPainOpenWithApplication(nullptr, "view.desktop", {});
+    const std::string folder =
+        QUrl::fromLocalFile(QString::fromStdString(Folder())).toEncoded().toStdString();
+    ASSERT_EQ(launched.size(), 2u);
+    EXPECT_EQ(launched[0].first, "paint.desktop");
+    EXPECT_EQ(launched[0].second, std::vector<std::string>{folder + "/C.JPG"});
+    EXPECT_EQ(launched[1].first, "view.desktop");
+    EXPECT_EQ(launched[1].second, std::vector<std::string>{folder + "/A%20B.JPG"});
+}
+
+TEST_F(ThumbnailListTest, TheStripsOpenButtonHidesWithoutAPreviewedFileOrWhileLoading) {
+    struct Row {
+        bool hidden;
+        const char* activeFile;
+        bool loading;
+        bool buttonHidden;
+    } rows[] = {
+        {false, "id-1", false, false},
+        {true, "id-1", false, true},
+        {false, "", false, true},
+        {false, "id-1", true, true},
+    };
+    std::vector<bool> reported;
+    list->setOpenPanelButtonHandler([&reported](bool hidden) { reported.push_back(hidden); });
+    for (const Row& row : rows) {
+        toolbar.activeFile = row.activeFile;
+        thumbnails.loading = row.loading;
+        list->delegateThumbnailPainSetOpenPanelButtonState(nullptr, row.hidden);
+        ASSERT_FALSE(reported.empty());
+        EXPECT_EQ(reported.back(), row.buttonHidden)
+            << row.hidden << " " << row.activeFile << " " << row.loading;
+    }
+    EXPECT_EQ(reported.size(), 4u);
+}
+
+TEST_F(ThumbnailListTest, ProfileAndRatingCommandsReachTheJobs) {
+    std::vector<std::string> calls;
+    MainWindowThumbnailList::JobRelays relays;
+    relays.profileCopy = [&calls](const std::string& fileID) { calls.push_back("copy " + fileID); };
+    relays.profilePaste = [&calls](const std::string& fileID) { calls.push_back("paste " + fileID); };
+    relays.changeRating = [&calls](const std::vector<std::string>& fileIDs, bool increase) {
+        calls.push_back((increase ? "up " : "down ") + fileIDs.front());
+    };
+    list->delegateThumbnailPainProfileCopy(nullptr, "id-0");
+    list->setJobRelays(std::move(relays));
+    list->delegateThumbnailPainProfileCopy(nullptr, "id-1");
+    list->delegateThumbnailPainProfilePaste(nullptr, "id-2");
+    list->delegateThumbnailPainChangeRating(nullptr, {"id-3"}, false);
+    EXPECT_EQ(calls, (std::vector<std::string>{"copy id-1", "paste id-2", "down id-3"}));
+}
+
+TEST_F(ThumbnailListTest, ClosingTheStripKeepsOnlyTheActiveFileSelected) {
+    const std::string a = AddJpegOf("A.JPG", {}), b = AddJpegOf("B.JPG", {});
+    thumbnails.setSelectedFileIDList({b, a});
+    list->thumbnailPanelToggled(true);
+    EXPECT_EQ(thumbnails.getSelectedFileIDList(), (std::vector<std::string>{b, a}));
+    EXPECT_EQ(thumbnails.data.size(), 2u);
+    thumbnails.data.clear();
+    list->thumbnailPanelToggled(false);
+    EXPECT_EQ(thumbnails.getSelectedFileIDList(), std::vector<std::string>{b});
+    EXPECT_EQ(thumbnails.data.size(), 2u);
+    EXPECT_EQ(window->thumbnailScrollRatio, 0.0);
 }
 
 } // namespace

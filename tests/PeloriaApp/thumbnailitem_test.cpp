@@ -12,6 +12,7 @@
 
 #include "Dispatcher.h"
 #include "JpegFixture.h"
+#include "ManualDispatcher.h"
 #include "MainControllerRef.h"
 #include "PLRFileInfo.h"
 #include "Views/ThumbnailPain/ThumbnailItem.h"
@@ -133,6 +134,68 @@ TEST_F(ThumbnailItemMenuTest, DragTakesTheSelectionWithSixSteppedImages) {
     // A JPEG that cannot be loaded any more cancels the drag.
     rcnvtest::WriteText(images.path / "F2.JPG", "not a picture");
     EXPECT_TRUE(item.dragItems(QPointF(0, 0)).empty());
+}
+
+// The main window's side of the open-with submenu: fixed entries, and the choices it receives.
+class OpenWithRecorder : public ThumbnailPainViewDelegate {
+public:
+    std::vector<OpenWithMenuItem> entries;
+    int asked = 0;
+    std::vector<std::pair<std::string, std::vector<std::string>>> chosen;
+    std::vector<OpenWithMenuItem> delegateThumbnailPainApplications(ThumbnailPainView*) override {
+        ++asked;
+        return entries;
+    }
+    void delegateThumbnailPainOpenWithApplication(ThumbnailPainView*, const std::string& appId,
+                                                  const std::vector<std::string>& fileIDList) override {
+        chosen.emplace_back(appId, fileIDList);
+    }
+};
+
+TEST_F(ThumbnailItemMenuTest, OpenWithSubmenuIsFilledLaterOnTheMainThread) {
+    testsupport::ManualDispatcher manual;
+    ThumbnailPainView later{manual};
+    manual.RunAll();
+    OpenWithRecorder recorder;
+    recorder.entries = {{"view.desktop", "Viewer (default)", "", {}},
+                        {},
+                        {"paint.desktop", "Paint", "/nowhere/paint.png", {"id-1", "id-2"}}};
+    later.setDelegate(&recorder);
+    later.setProcessingStatusQuery([] { return 1; });
+    ThumbnailItem().setDelegate(&later);
+    const std::string a = AddJpeg("A.JPG", 1);
+    ThumbnailItem item;
+    item.setFileID(a);
+    later.setSelectedFileIDList({a});
+    std::unique_ptr<QMenu> menu(item.createContextMenu(nullptr));
+    ASSERT_NE(menu, nullptr);
+    QAction* openWith = Tagged(*menu, 7);
+    ASSERT_NE(openWith, nullptr);
+    ASSERT_NE(openWith->menu(), nullptr);
+    // The menu is ready before the list is asked for.
+    EXPECT_TRUE(openWith->menu()->actions().isEmpty());
+    EXPECT_EQ(recorder.asked, 0);
+    manual.RunAll();
+    EXPECT_EQ(recorder.asked, 1);
+    const QList<QAction*> entries = openWith->menu()->actions();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0]->text(), "Viewer (default)");
+    EXPECT_TRUE(entries[1]->isSeparator());
+    EXPECT_EQ(entries[2]->text(), "Paint");
+    entries[2]->trigger();
+    entries[0]->trigger();
+    ASSERT_EQ(recorder.chosen.size(), 2u);
+    EXPECT_EQ(recorder.chosen[0].first, "paint.desktop");
+    EXPECT_EQ(recorder.chosen[0].second, (std::vector<std::string>{"id-1", "id-2"}));
+    EXPECT_EQ(recorder.chosen[1].first, "view.desktop");
+    EXPECT_TRUE(recorder.chosen[1].second.empty());
+    // A menu closed before its list arrived drops the list.
+    menu.reset(item.createContextMenu(nullptr));
+    menu.reset();
+    manual.RunAll();
+    EXPECT_EQ(recorder.asked, 2);
+    ThumbnailItem().setDelegate(&pane);
+    later.setDelegate(nullptr);
 }
 
 } // namespace

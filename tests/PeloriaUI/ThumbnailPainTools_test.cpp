@@ -10,10 +10,12 @@
 
 #include "Common/Localizer.h"
 #include "Common/LocalizedFormats.h"
+#include "Common/UIUtility.h"
 #include "Dispatcher.h"
 #include "UiTestApp.h"
 #include "Views/ThumbnailPain/ThumbnailPainTools.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
+#include "Views/ThumbnailPain/ThumbnailSelectedPathView.h"
 
 namespace {
 
@@ -157,6 +159,13 @@ TEST(ThumbnailPainToolDock, ToolsOrDockButtonByHeight) {
     uitest::App();
     InlineDispatcher dispatcher;
     ThumbnailPainView pane(dispatcher);
+    struct ButtonStates : ThumbnailPainViewDelegate {
+        std::vector<bool> hidden;
+        void delegateThumbnailPainSetOpenPanelButtonState(ThumbnailPainView*, bool h) override {
+            hidden.push_back(h);
+        }
+    } buttonStates;
+    pane.setDelegate(&buttonStates);
     pane.resize(600, 300);
     pane.show();
     EXPECT_TRUE(pane.docMenuButton()->isHidden());
@@ -166,15 +175,22 @@ TEST(ThumbnailPainToolDock, ToolsOrDockButtonByHeight) {
     EXPECT_FALSE(pane.barButton(0)->isVisible());
     pane.setProgressHidden(false);
     EXPECT_TRUE(pane.isProgressShown());
-    EXPECT_TRUE(pane.pathLabel()->isHidden());
+    EXPECT_TRUE(pane.viewSelectedPath()->isHidden());
     pane.setIsFolderLoading(true);
     pane.setProgressNum(60);
     pane.setProgressNum(40);
     EXPECT_EQ(pane.progressNum(), 60);
     pane.setSelectedPath("/photos/2024");
     EXPECT_EQ(pane.progressNum(), 0);
+    EXPECT_EQ(pane.viewSelectedPath()->folderPath(), "/photos/2024");
+    EXPECT_EQ(pane.viewSelectedPath()->imgFolderIcon()->folderPath(), "/photos/2024");
+    EXPECT_EQ(pane.viewSelectedPath()->txtSelectedPath()->text().toStdString(),
+              UIUtility::createDisplayPathString("/photos/2024"));
     pane.setProgressHidden(true);
-    EXPECT_FALSE(pane.pathLabel()->isHidden());
+    EXPECT_FALSE(pane.viewSelectedPath()->isHidden());
+    // The split view's open button follows the path bar.
+    EXPECT_EQ(buttonStates.hidden, (std::vector<bool>{true, false}));
+    pane.setDelegate(nullptr);
 }
 
 } // namespace

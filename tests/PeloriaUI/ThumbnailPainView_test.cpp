@@ -5,7 +5,15 @@
 
 #include "Dispatcher.h"
 #include "UiTestApp.h"
+#include "Views/ThumbnailPain/ThumbnailDocumentView.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 namespace {
 
@@ -18,6 +26,17 @@ public:
     std::vector<size_t> selectionAtDeselect;
     void delegateThumbnailPainActiveThumbnail(ThumbnailPainView*, const std::string& fileID) override {
         active.push_back(fileID);
+    }
+    std::vector<std::string> jobs;
+    void delegateThumbnailPainProfileCopy(ThumbnailPainView*, const std::string& fileID) override {
+        jobs.push_back("copy " + fileID);
+    }
+    void delegateThumbnailPainProfilePaste(ThumbnailPainView*, const std::string& fileID) override {
+        jobs.push_back("paste " + fileID);
+    }
+    void delegateThumbnailPainChangeRating(ThumbnailPainView*, const std::vector<std::string>& fileIDs,
+                                           bool increase) override {
+        jobs.push_back((increase ? "up " : "down ") + std::to_string(fileIDs.size()));
     }
     void delegateThumbnailPainDidDeSelect(ThumbnailPainView*, const std::string&) override {
         ++deselected;
@@ -131,6 +150,97 @@ TEST_F(ThumbnailPainViewTest, AHeldArrowKeyReportsTheActiveFileOnceOnRelease) {
     pane->keyUp(Qt::Key_Right);
     EXPECT_FALSE(pane->isKeyPress());
     EXPECT_EQ(recorder.active, Ids({2}));
+}
+
+TEST(ThumbnailPainViewLiveResize, ReferenceIndexKeepsTheActiveFileOrTheMiddle) {
+    struct Row {
+        bool selectionEmpty;
+        int64_t activeVisible, first, generated, reference;
+    } rows[] = {
+        {false, 7, 3, 8, 7},  // the active file is on screen
+        {false, -1, 3, 8, 7}, // it is not: the middle of the generated cells
+        {true, -1, 3, 9, 7},  // nothing selected
+        {true, 5, 0, 0, 0},   // an empty strip
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(ThumbnailPainView::ReferenceIndex(row.selectionEmpty, row.activeVisible, row.first,
+                                                    row.generated),
+                  row.reference);
+}
+
+TEST_F(ThumbnailPainViewTest, SizeChangesInQuickSuccessionAreOneLiveResize) {
+    pane->resize(1200, 160);
+    pane->show();
+    QCoreApplication::processEvents();
+    // Until the quiet time ended the burst; a loaded machine may take longer than the quiet time.
+    const auto settle = [this] {
+        QElapsedTimer clock;
+        clock.start();
+        do
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        while ((pane->inLiveResize() || clock.elapsed() < ThumbnailPainView::kLiveResizeQuietMs) &&
+               clock.elapsed() < 10000);
+    };
+    settle();
+    EXPECT_FALSE(pane->inLiveResize());
+    ThumbnailDocumentView* document = pane->thumbnailScrollView().documentView();
+    ASSERT_NE(document, nullptr);
+    const auto [first, generated] = document->getVisibleItemIndex();
+    ASSERT_GT(generated, 7);
+    // The active file on screen is kept in place.
+    pane->setSelectedFileIDList(Ids({7, 2}));
+    pane->resize(1100, 160);
+    EXPECT_TRUE(pane->inLiveResize());
+    EXPECT_EQ(pane->referenceIndex(), 7);
+    // Later changes of the same burst keep the reference the burst began with.
+    pane->setSelectedFileIDList({});
+    pane->resize(1000, 160);
+    EXPECT_EQ(pane->referenceIndex(), 7);
+    settle();
+    EXPECT_FALSE(pane->inLiveResize());
+    // A new burst without a selection keeps the middle of the generated cells.
+    pane->resize(1050, 160);
+    const auto [nowFirst, nowGenerated] = document->getVisibleItemIndex();
+    EXPECT_EQ(pane->referenceIndex(), nowFirst + nowGenerated / 2);
+    pane->hide();
+}
+
+TEST_F(ThumbnailPainViewTest, AUserScrollAnywhereMarksTheStripAsScrolledByHand) {
+    QWidget plain;
+    QScrollArea area;
+    auto* content = new QWidget;
+    content->resize(2000, 2000);
+    area.setWidget(content);
+    area.resize(200, 200);
+    const auto wheel = [](QWidget* target) {
+        QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(target, &event);
+    };
+    wheel(&plain);
+    EXPECT_FALSE(pane->thumbnailScrollView().isManualScrolled());
+    wheel(area.viewport());
+    EXPECT_TRUE(pane->thumbnailScrollView().isManualScrolled());
+    pane->setIsManualScrolled(false);
+    // Pressing a scroller starts a scroll too.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(area.verticalScrollBar(), &press);
+    EXPECT_TRUE(pane->thumbnailScrollView().isManualScrolled());
+}
+
+TEST_F(ThumbnailPainViewTest, ProfileAndRatingCommandsOfACellReachTheWindow) {
+    // A cell of the selection copies the active file's profile; any other cell its own.
+    pane->setSelectedFileIDList(Ids({4, 2}));
+    pane->delegateThumbnailItemProfileCopy(nullptr, ids[2]);
+    pane->delegateThumbnailItemProfileCopy(nullptr, ids[7]);
+    pane->setSelectedFileIDList({});
+    pane->delegateThumbnailItemProfileCopy(nullptr, ids[2]);
+    pane->delegateThumbnailItemProfilePaste(nullptr, ids[3]);
+    pane->delegateThumbnailItemChangeRating(nullptr, Ids({1, 2, 3}), true);
+    pane->delegateThumbnailItemChangeRating(nullptr, Ids({1}), false);
+    EXPECT_EQ(recorder.jobs,
+              (std::vector<std::string>{"copy id4", "copy id7", "copy id2", "paste id3", "up 3", "down 1"}));
 }
 
 } // namespace

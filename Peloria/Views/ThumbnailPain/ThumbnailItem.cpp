@@ -1,9 +1,11 @@
 #include "ThumbnailItem.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDrag>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -11,12 +13,14 @@
 #include <QPointer>
 #include <QThread>
 
+#include <atomic>
 #include <cmath>
 
 #include "Common/ImageDecoder.h"
 #include "Common/Localizer.h"
 #include "Common/UIUtility.h"
 #include "DebugLog.h"
+#include "Dispatcher.h"
 #include "FileController.h"
 #include "ImageUtility.h"
 #include "MainController.h"
@@ -29,6 +33,7 @@ namespace {
 // One delegate for all cells: the pane.
 std::mutex g_delegateLock;
 ThumbnailItemDelegate* g_delegate = nullptr;
+std::atomic<Dispatcher*> g_dispatcher{nullptr};
 std::function<uint32_t()> g_modifierSource;
 
 bool OnMainThread() {
@@ -322,6 +327,7 @@ QMenu* ThumbnailItem::createContextMenu(QWidget* parent) {
     QAction* openWith = menu->addAction(Localizer::text("MENU_OPEN_FILES"));
     openWith->setData(7);
     openWith->setMenu(new QMenu(menu));
+    fillApplicationsMenu(openWith);
     QAction* ratingItem = menu->addAction(Localizer::text("MENU_SET_RATING"));
     ratingItem->setData(8);
     auto* ratings = new QMenu(menu);
@@ -357,6 +363,60 @@ QMenu* ThumbnailItem::createContextMenu(QWidget* parent) {
         [this, id](ThumbnailItemDelegate& d) { d.delegateThumbnailItemCopyToCustomSettings(this, id); });
     if (owner != nullptr)
         owner->delegateThumbnailItemSetMenuState(this, menu);
+    return menu;
+}
+
+void ThumbnailItem::SetDispatcher(Dispatcher* dispatcher) {
+    g_dispatcher = dispatcher;
+}
+
+void ThumbnailItem::fillApplicationsMenu(QAction* openWith) {
+    Dispatcher* dispatcher = g_dispatcher;
+    // The menu opens at once; the entries replace its empty submenu when they are known, unless
+    // the menu was closed and deleted by then.
+    QPointer<QAction> target(openWith);
+    auto gather = [this, dispatcher, target] {
+        ThumbnailItemDelegate* owner = delegate();
+        std::vector<OpenWithMenuItem> entries = owner != nullptr
+                                                    ? owner->delegateThumbnailItemApplications(this)
+                                                    : std::vector<OpenWithMenuItem>();
+        auto fill = [this, target, entries = std::move(entries)] {
+            if (target == nullptr)
+                return;
+            QMenu* previous = target->menu();
+            target->setMenu(applicationsMenu(entries, qobject_cast<QWidget*>(target->parent())));
+            delete previous;
+        };
+        if (dispatcher != nullptr)
+            dispatcher->PostToMain(std::move(fill));
+        else
+            fill();
+    };
+    if (dispatcher != nullptr)
+        dispatcher->PostToBackground(std::move(gather));
+    else
+        gather();
+}
+
+QMenu* ThumbnailItem::applicationsMenu(const std::vector<OpenWithMenuItem>& entries, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    for (const OpenWithMenuItem& entry : entries) {
+        if (entry.appId.empty()) {
+            menu->addSeparator();
+            continue;
+        }
+        QIcon icon;
+        if (!entry.iconName.empty()) {
+            const QString name = QString::fromStdString(entry.iconName);
+            icon = name.startsWith('/') ? QIcon(name) : QIcon::fromTheme(name);
+        }
+        QAction* action = menu->addAction(icon, entry.title);
+        QObject::connect(action, &QAction::triggered, menu,
+                         [this, appId = entry.appId, files = entry.fileIDList] {
+                             if (ThumbnailItemDelegate* current = delegate())
+                                 current->delegateThumbnailItemOpenWithApplication(this, appId, files);
+                         });
+    }
     return menu;
 }
 

@@ -14,9 +14,12 @@ class QMenu;
 #include <string>
 #include <vector>
 
+#include "Controller/MenuModel.h"
 #include "ThumbnailCell.h"
 #include "ThumbnailItemContentView.h"
 
+class Dispatcher;
+class QAction;
 class ThumbnailItem;
 
 class ThumbnailItemDelegate {
@@ -44,6 +47,11 @@ public:
                                                    const std::vector<std::string>& fileIDList,
                                                    bool increase) = 0;
     virtual bool delegateThumbnailItemIsExistParent(ThumbnailItem* item, const std::string& fileID) = 0;
+    // The open-with submenu's entries; asked off the main thread.
+    virtual std::vector<OpenWithMenuItem> delegateThumbnailItemApplications(ThumbnailItem*) { return {}; }
+    // An entry of the open-with submenu was chosen.
+    virtual void delegateThumbnailItemOpenWithApplication(ThumbnailItem*, const std::string& /*appId*/,
+                                                          const std::vector<std::string>& /*fileIDList*/) {}
     // Mouse-up handling of the pane, reached by a cell's click before it toggles itself.
     virtual void delegateThumbnailItemPassMouseUp(ThumbnailItem* item) = 0;
     // The processing status that decides whether the context menu opens (1: idle).
@@ -92,8 +100,13 @@ public:
 
     // The rating every listed file shares: -1000 for no files, -1 for mixed, unrated or unknown files.
     static int64_t CommonRating(const std::vector<std::string>& fileIDs);
-    // The context menu, filled; null while the application is busy. The caller owns it.
+    // Where the open-with entries are gathered and brought back; without one, on the calling thread.
+    static void SetDispatcher(Dispatcher* dispatcher);
+    // The context menu, filled; null while the application is busy. The caller owns it. The
+    // open-with submenu is filled later, on the main thread, when its entries are known.
     QMenu* createContextMenu(QWidget* parent);
+    // A submenu of the entries, in order; an entry without application is a separator.
+    QMenu* applicationsMenu(const std::vector<OpenWithMenuItem>& entries, QWidget* parent);
     // One dragged file: its path, and for the first six its image and frame in cell coordinates.
     struct DragItem {
         std::string path;
@@ -109,6 +122,7 @@ public:
 
 private:
     void openContextMenu(const QPoint& globalPosition);
+    void fillApplicationsMenu(QAction* openWith);
     void dragOperation(const QPoint& point);
     bool canReadData() override;
     void setThumbnailImage(const ThumbnailImage& image) override;

@@ -7,8 +7,10 @@
 #include <QMenu>
 #include <QAction>
 #include <QProgressBar>
+#include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -23,6 +25,7 @@
 #include "MainControllerRef.h"
 #include "PLRFileInfo.h"
 #include "Platform/Platform.h"
+#include "ThumbnailSelectedPathView.h"
 #include "ThumbnailStripWidget.h"
 
 namespace {
@@ -78,6 +81,33 @@ QToolButton* MakeToolButton(QWidget* parent, const char* name, const char* toolT
     return button;
 }
 
+// Reports the start of a scroll the user makes in any scroll area of the application: a wheel
+// turn over one, or a press on a scroller.
+class LiveScrollFilter : public QObject {
+public:
+    LiveScrollFilter(QObject* parent, std::function<void()> started)
+        : QObject(parent), m_started(std::move(started)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Wheel || type == QEvent::MouseButtonPress) && watched->isWidgetType()) {
+            for (auto* widget = static_cast<QWidget*>(watched); widget != nullptr;
+                 widget = widget->parentWidget()) {
+                const bool scroller = qobject_cast<QScrollBar*>(widget) != nullptr;
+                if (scroller || (type == QEvent::Wheel && qobject_cast<QAbstractScrollArea*>(widget))) {
+                    m_started();
+                    break;
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_started;
+};
+
 } // namespace
 
 ThumbnailPainView::ThumbnailPainView(Dispatcher& dispatcher, QWidget* parent)
@@ -100,10 +130,8 @@ ThumbnailPainView::ThumbnailPainView(Dispatcher& dispatcher, QWidget* parent)
     m_counters->setStyleSheet("color: rgb(160, 160, 160);");
     m_counters->installEventFilter(this);
     barLayout->addWidget(m_counters);
-    m_pathLabel = new QLabel;
-    m_pathLabel->setObjectName("txtSelectedPath");
-    m_pathLabel->setStyleSheet("color: rgb(160, 160, 160);");
-    barLayout->addWidget(m_pathLabel, 1);
+    m_pathView = new ThumbnailSelectedPathView;
+    barLayout->addWidget(m_pathView, 1);
     m_progressPanel = new QWidget;
     m_progressPanel->setObjectName("thumbnailProgressBaseView");
     auto* progressLayout = new QHBoxLayout(m_progressPanel);
@@ -139,10 +167,19 @@ ThumbnailPainView::ThumbnailPainView(Dispatcher& dispatcher, QWidget* parent)
     adjustItemSizeForScrollerStyle();
     setSelectedNum(0);
     ThumbnailItem::InstallDropRefusal();
+    ThumbnailItem::SetDispatcher(&dispatcher);
+    m_liveResizeQuiet = new QTimer(this);
+    m_liveResizeQuiet->setSingleShot(true);
+    m_liveResizeQuiet->setInterval(kLiveResizeQuietMs);
+    connect(m_liveResizeQuiet, &QTimer::timeout, this, [this] { viewDidEndLiveResize(); });
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::instance()->installEventFilter(
+            new LiveScrollFilter(this, [this] { willStartLiveScroll(); }));
 }
 
 ThumbnailPainView::~ThumbnailPainView() {
     stopStrip();
+    ThumbnailItem::SetDispatcher(nullptr);
 }
 
 void ThumbnailPainView::stopStrip() {
@@ -180,13 +217,56 @@ void ThumbnailPainView::adjustItemSizeForScrollerStyle() {
         return;
     m_scrollView->setItemSize(QSizeF(*side, *side));
     if (ThumbnailDocumentView* document = m_scrollView->documentView())
-        document->resizeData(0);
+        document->resizeData(m_referenceIndex);
 }
 
 void ThumbnailPainView::resizeEvent(QResizeEvent* event) {
+    // Size changes in quick succession are one live resize, ended by a short quiet time.
+    if (!inLiveResize())
+        viewWillStartLiveResize();
+    m_liveResizeQuiet->start();
     QWidget::resizeEvent(event);
     adjustItemSizeForScrollerStyle();
     layoutTools();
+}
+
+int64_t ThumbnailPainView::ReferenceIndex(bool selectionEmpty, int64_t activeVisibleIndex,
+                                          int64_t firstVisible, int64_t generated) {
+    if (!selectionEmpty && activeVisibleIndex >= 0)
+        return activeVisibleIndex;
+    return firstVisible + generated / 2;
+}
+
+bool ThumbnailPainView::inLiveResize() const {
+    return m_liveResizeQuiet->isActive();
+}
+
+void ThumbnailPainView::viewWillStartLiveResize() {
+    ThumbnailDocumentView* document = m_scrollView->documentView();
+    if (document == nullptr)
+        return;
+    const std::vector<std::string> selection = getSelectedFileIDList();
+    int64_t activeVisible = -1;
+    if (!selection.empty()) {
+        const int64_t active = findThumbnailItemIndexWithFileIDStr(selection.front());
+        for (ItemCell* cell : document->visibleItems())
+            if (cell->ItemTag() == active && active >= 0)
+                activeVisible = active;
+    }
+    const auto [first, generated] = document->getVisibleItemIndex();
+    m_referenceIndex = ReferenceIndex(selection.empty(), activeVisible, first, generated);
+}
+
+void ThumbnailPainView::viewDidEndLiveResize() {
+    if (ThumbnailDocumentView* document = m_scrollView->documentView())
+        document->reloadData();
+}
+
+void ThumbnailPainView::willStartLiveScroll() {
+    if (m_stripStopped || m_scrollView->isManualScrolled())
+        return;
+    ThumbnailScrollView* strip = m_scrollView.get();
+    m_dispatcher.PostToBackground([strip] { strip->setIsManualScrolled(true); });
 }
 
 int64_t ThumbnailPainView::findThumbnailItemIndexWithFileIDStr(const std::string& fileID) const {
@@ -367,6 +447,27 @@ void ThumbnailPainView::delegateThumbnailItemSetRating(ThumbnailItem*,
                                                        int64_t rating, bool clicked) {
     if (m_delegate != nullptr)
         m_delegate->delegateThumbnailPainSetRating(this, fileIDList, rating, clicked);
+}
+
+void ThumbnailPainView::delegateThumbnailItemProfileCopy(ThumbnailItem*, const std::string& fileID) {
+    if (m_delegate == nullptr)
+        return;
+    // A file of the selection copies the active file's profile.
+    const std::vector<std::string> selection = getSelectedFileIDList();
+    const bool inSelection = std::find(selection.begin(), selection.end(), fileID) != selection.end();
+    m_delegate->delegateThumbnailPainProfileCopy(this, inSelection ? selection.front() : fileID);
+}
+
+std::vector<OpenWithMenuItem> ThumbnailPainView::delegateThumbnailItemApplications(ThumbnailItem*) {
+    // Off the main thread; the window waits for background jobs before it drops the delegate.
+    return m_delegate != nullptr ? m_delegate->delegateThumbnailPainApplications(this)
+                                 : std::vector<OpenWithMenuItem>();
+}
+
+void ThumbnailPainView::delegateThumbnailItemOpenWithApplication(ThumbnailItem*, const std::string& appId,
+                                                                 const std::vector<std::string>& fileIDList) {
+    if (m_delegate != nullptr)
+        m_delegate->delegateThumbnailPainOpenWithApplication(this, appId, fileIDList);
 }
 
 bool ThumbnailPainView::delegateThumbnailItemIsExistParent(ThumbnailItem*, const std::string& fileID) {
@@ -687,13 +788,17 @@ void ThumbnailPainView::setProgressNum(int32_t percent) {
 
 void ThumbnailPainView::setSelectedPath(const std::string& path) {
     m_selectedPath = path;
-    m_pathLabel->setText(QString::fromStdString(UIUtility::createDisplayPathString(path)));
-    m_pathLabel->setToolTip(QString::fromStdString(path));
+    m_pathView->showFolder(path);
+    m_pathView->txtSelectedPath()->setToolTip(QString::fromStdString(path));
     resetProgressNum();
+    if (m_selectedPathHandler)
+        m_selectedPathHandler(path);
 }
 
 void ThumbnailPainView::setSelectedPathViewHidden(bool hidden) {
-    m_pathLabel->setVisible(!hidden);
+    m_pathView->setVisible(!hidden);
+    if (m_delegate != nullptr)
+        m_delegate->delegateThumbnailPainSetOpenPanelButtonState(this, hidden);
 }
 
 // ---- selection relays

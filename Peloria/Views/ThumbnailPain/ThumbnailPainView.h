@@ -21,9 +21,11 @@
 
 class Dispatcher;
 class QLabel;
+class QTimer;
 class QProgressBar;
 class QToolButton;
 class ThumbnailPainView;
+class ThumbnailSelectedPathView;
 class ThumbnailStripWidget;
 
 class ThumbnailPainViewDelegate {
@@ -35,6 +37,8 @@ public:
     virtual void delegateThumbnailPainSetDirection(ThumbnailPainView*, uint16_t,
                                                    const std::optional<std::string>&) {}
     virtual void delegateThumbnailPainSetDataSourceFinish() {}
+    // The path bar was hidden or shown; the split view's open button follows.
+    virtual void delegateThumbnailPainSetOpenPanelButtonState(ThumbnailPainView*, bool /*hidden*/) {}
     virtual void delegateThumbnailPainSetRating(ThumbnailPainView*, const std::vector<std::string>&, int64_t,
                                                 bool) {}
     virtual bool delegateThumbnailPainIsExistParent(ThumbnailPainView*, const std::string&) { return true; }
@@ -51,6 +55,15 @@ public:
     virtual void delegateThumbnailPainDeleteImage(ThumbnailPainView*) {}
     // The file's profile into a camera slot.
     virtual void delegateThumbnailPainCopyToCustomSettings(ThumbnailPainView*, const std::string&) {}
+    // The context menu's profile copy and paste, and the rating steps over a list of files.
+    virtual void delegateThumbnailPainProfileCopy(ThumbnailPainView*, const std::string&) {}
+    virtual void delegateThumbnailPainProfilePaste(ThumbnailPainView*, const std::string&) {}
+    virtual void delegateThumbnailPainChangeRating(ThumbnailPainView*, const std::vector<std::string>&,
+                                                   bool) {}
+    // The open-with entries for the selection (asked off the main thread) and the chosen one.
+    virtual std::vector<OpenWithMenuItem> delegateThumbnailPainApplications(ThumbnailPainView*) { return {}; }
+    virtual void delegateThumbnailPainOpenWithApplication(ThumbnailPainView*, const std::string& /*appId*/,
+                                                          const std::vector<std::string>& /*fileIDList*/) {}
 };
 
 class ThumbnailPainView : public QWidget,
@@ -81,6 +94,18 @@ public:
     static std::optional<double> ItemSide(double paneHeight, bool overlayScroller, double scrollerHeight,
                                           double contentHeight);
     void adjustItemSizeForScrollerStyle();
+    // A size change that follows another within this time belongs to the same live resize.
+    static constexpr int kLiveResizeQuietMs = 200;
+    // The index to keep in place while the strip is resized: the active file when it is on screen,
+    // else the middle of the generated cells.
+    static int64_t ReferenceIndex(bool selectionEmpty, int64_t activeVisibleIndex, int64_t firstVisible,
+                                  int64_t generated);
+    void viewWillStartLiveResize();
+    void viewDidEndLiveResize();
+    bool inLiveResize() const;
+    int64_t referenceIndex() const { return m_referenceIndex; }
+    // A scroll started by the user in any scroll area of the application.
+    void willStartLiveScroll();
 
     // IThumbnailPainView.
     std::vector<std::string> getSelectedFileIDList() const override;
@@ -96,6 +121,10 @@ public:
     void setSplitMode(int32_t mode) override { m_splitMode = mode; }
     void setSortButtonState(int32_t sortOrder) override;
     void setSelectedPath(const std::string& path) override;
+    // Told each time the pane is given the folder it shows (the split view's path bar follows it).
+    void setSelectedPathHandler(std::function<void(const std::string&)> handler) {
+        m_selectedPathHandler = std::move(handler);
+    }
     void setSelectedPathViewHidden(bool hidden) override;
     void keyDown(int key, bool fromOtherController) override;
     void keyUp(int key) override;
@@ -143,7 +172,7 @@ public:
     QToolButton* dockButton(int index) const { return m_dockButtons[static_cast<size_t>(index)]; }
     QToolButton* docMenuButton() const { return m_docMenuButton; }
     QLabel* countersLabel() const { return m_counters; }
-    QLabel* pathLabel() const { return m_pathLabel; }
+    ThumbnailSelectedPathView* viewSelectedPath() const { return m_pathView; }
     // Tools for a pane at least this high, else the dock button.
     static constexpr double kToolsHeight = 236.0;
 
@@ -163,8 +192,11 @@ public:
     std::optional<std::string> delegateThumbnailScrollViewSelected(ThumbnailScrollView*) override;
 
     // ThumbnailItemDelegate.
-    void delegateThumbnailItemProfileCopy(ThumbnailItem*, const std::string&) override {}
-    void delegateThumbnailItemProfilePaste(ThumbnailItem*, const std::string&) override {}
+    void delegateThumbnailItemProfileCopy(ThumbnailItem*, const std::string& fileID) override;
+    void delegateThumbnailItemProfilePaste(ThumbnailItem*, const std::string& fileID) override {
+        if (m_delegate != nullptr)
+            m_delegate->delegateThumbnailPainProfilePaste(this, fileID);
+    }
     void delegateThumbnailItemConvertImage(ThumbnailItem*) override {
         if (m_delegate != nullptr)
             m_delegate->delegateThumbnailPainConvertImage(this);
@@ -192,8 +224,15 @@ public:
     }
     void delegateThumbnailItemSetRating(ThumbnailItem*, const std::vector<std::string>& fileIDList,
                                         int64_t rating, bool clicked) override;
-    void delegateThumbnailItemChangeRating(ThumbnailItem*, const std::vector<std::string>&, bool) override {}
+    void delegateThumbnailItemChangeRating(ThumbnailItem*, const std::vector<std::string>& fileIDList,
+                                           bool increase) override {
+        if (m_delegate != nullptr)
+            m_delegate->delegateThumbnailPainChangeRating(this, fileIDList, increase);
+    }
     bool delegateThumbnailItemIsExistParent(ThumbnailItem*, const std::string& fileID) override;
+    std::vector<OpenWithMenuItem> delegateThumbnailItemApplications(ThumbnailItem*) override;
+    void delegateThumbnailItemOpenWithApplication(ThumbnailItem*, const std::string& appId,
+                                                  const std::vector<std::string>& fileIDList) override;
     void delegateThumbnailItemPassMouseUp(ThumbnailItem*) override;
     int32_t delegateThumbnailItemProcessingStatus(ThumbnailItem*) override {
         return m_status ? m_status() : 1;
@@ -229,7 +268,7 @@ private:
     Dispatcher& m_dispatcher;
     ThumbnailStripWidget* m_strip;
     QLabel* m_counters;
-    QLabel* m_pathLabel = nullptr;
+    ThumbnailSelectedPathView* m_pathView = nullptr;
     QLabel* m_progressLabel = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QWidget* m_progressPanel = nullptr;
@@ -243,7 +282,10 @@ private:
     ToolDocServices m_toolDoc;
     LoadProgressValue m_progress;
     std::string m_selectedPath;
+    std::function<void(const std::string&)> m_selectedPathHandler;
     std::unique_ptr<ThumbnailScrollView> m_scrollView;
+    QTimer* m_liveResizeQuiet = nullptr;
+    int64_t m_referenceIndex = 0;
     bool m_stripStopped = false;
     ThumbnailPainViewDelegate* m_delegate = nullptr;
     std::function<int32_t()> m_status;
