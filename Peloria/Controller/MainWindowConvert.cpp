@@ -12,6 +12,7 @@
 #include "FileController.h"
 #include "ImageController.h"
 #include "MainController.h"
+#include "MainControllerRef.h"
 #include "MainWindowController.h"
 #include "PLRFileInfo.h"
 #include "PLRImageInfo.h"
@@ -398,8 +399,10 @@ void MainWindowBatches::convertImage() {
     beginBatch(ProcessingStatusConverting);
     IPreviewPainView& preview = m_owner.previewPainView();
     const int32_t splitMode = preview.splitMode();
-    if (splitMode == 1 || splitMode == 2)
+    if (splitMode == 1 || splitMode == 2) {
         m_owner.beforeSplitMode = splitMode;
+        m_owner.previewCommands().savePreviewInfo();
+    }
     preview.hideUpdatePreviewButton();
     preview.backupScrollPosition();
     const int32_t savedScale = preview.scaleMode();
@@ -427,18 +430,33 @@ std::string MainWindowBatches::doConvertImage(const std::string& fileID) {
 
 int64_t MainWindowBatches::doLoadImageForConvert(const std::string& fileID, int32_t previewIndex) {
     PLR_TRACE();
+    return loadConvertedImage(fileID, previewIndex, false);
+}
+
+int64_t MainWindowBatches::doLoadThumbnailImage(const std::string& fileID, int32_t previewIndex) {
+    PLR_TRACE();
+    return loadConvertedImage(fileID, previewIndex, true);
+}
+
+int64_t MainWindowBatches::loadConvertedImage(const std::string& fileID, int32_t previewIndex,
+                                              bool thumbnail) {
+    postToMain([this] { m_owner.previewCommands().clearExifInfo(); });
     MainController& core = MainController::GetInstance();
     bool sizeChanged = false;
     const int64_t result = core.LoadImage(fileID, previewIndex, &sizeChanged, kLoadHeifJpeg);
     if (result != 0)
         return result;
     PLRImageInfo* image = core.GetImageController()->GetSlotImage(previewIndex);
-    postToMain([this, image, sizeChanged, fileID] {
+    postToMain([this, image, sizeChanged, fileID, thumbnail] {
         IPreviewPainView& preview = m_owner.previewPainView();
         if (sizeChanged)
             preview.setScaleValue(0);
         if (image != nullptr) {
-            preview.setImageDataAtIndex(image, preview.activePreviewIndex(), fileID);
+            if (thumbnail)
+                preview.setThumbnailImageDataAtIndex(image, preview.activePreviewIndex(), fileID);
+            else
+                preview.setImageDataAtIndex(image, preview.activePreviewIndex(), fileID);
+            m_owner.previewCommands().showHistogramImage(image);
             image->Release();
         }
     });
@@ -447,6 +465,10 @@ int64_t MainWindowBatches::doLoadImageForConvert(const std::string& fileID, int3
 
 void MainWindowBatches::convertWorker(int32_t savedScale, int32_t sortOrder, uint32_t filterCondition) {
     notSleepEnable();
+    postToMain([this] {
+        if (status() == ProcessingStatusConverting)
+            m_owner.previewCommands().clearExifInfo();
+    });
     PLR_TRACE_LOG("--->convertWorker");
     postToWindow(ProgressBatch::Convert, [](IProgressWindow& window) { window.hideRemainingTime(); });
     RemainingTimeWindow durations;
@@ -542,9 +564,7 @@ void MainWindowBatches::convertWorker(int32_t savedScale, int32_t sortOrder, uin
                 if (displayMode == 0) {
                     doLoadImageForConvert(newFileID, paneIndex);
                 } else if (displayMode == 1) {
-                    postToMain([this, newFileID, paneIndex] {
-                        m_owner.previewPainView().doLoadThumbnailImage(newFileID, paneIndex);
-                    });
+                    doLoadThumbnailImage(newFileID, paneIndex);
                 } else {
                     postToMain([this] { m_owner.previewPainView().clearAllPreviewImage(); });
                 }
@@ -585,7 +605,19 @@ void MainWindowBatches::convertWorker(int32_t savedScale, int32_t sortOrder, uin
             m_owner.thumbnailPainView().setDataSource(data);
             m_owner.previewCommands().setRawSettinrPainButtonState();
             m_owner.previewCommands().updatePreviewImage();
+            IPreviewPainView& preview = m_owner.previewPainView();
+            const int32_t split = preview.splitMode();
+            if (split == 1 || split == 2) {
+                ImageController* images = MainController::GetInstance().GetImageController();
+                HeldRef<PLRImageInfo> image(
+                    images != nullptr ? images->GetSlotImage(preview.focusPreviewIndex()) : nullptr);
+                if (image)
+                    m_owner.previewCommands().showHistogramImage(image.get());
+            }
         });
+        // A restore of the before/after panes develops the after pane; its display and its
+        // failure steps come before the status and the scale below.
+        m_owner.previewCommands().waitForRestoreDevelopment();
     } else {
         updateMenuStatus();
     }
