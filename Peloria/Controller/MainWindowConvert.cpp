@@ -6,7 +6,6 @@
 #include <QDBusInterface>
 #include <QDBusReply>
 
-#include "Common/Localizer.h"
 #include "DebugLog.h"
 #include "Dispatcher.h"
 #include "FileController.h"
@@ -226,7 +225,8 @@ void MainWindowBatches::showErrors(const char* singleKey, const char* multipleKe
     std::vector<std::string>& list = m_owner.indicators().errorList();
     list.insert(list.end(), errors.begin(), errors.end());
     const char* key = errors.size() == 1 && singleKey != nullptr ? singleKey : multipleKey;
-    m_owner.indicators().showAttentionDialog(std::string(), Localizer::text(key).toStdString(), true, 3);
+    // The dialog localises the key itself.
+    m_owner.indicators().showAttentionDialog(std::string(), key, true, 3);
 }
 
 std::vector<std::string> MainWindowBatches::takeSourceList() {
@@ -260,9 +260,8 @@ void MainWindowBatches::delegateAlertWindowControllerClose(int32_t errorStatus) 
     if (list.empty())
         return;
     if (errorStatus == 1)
-        m_owner.indicators().showAttentionDialog(
-            std::string(),
-            Localizer::text("ERROR_ALERT_MESSAGE_ERROR_FAILED_PASTE_PROFILE_MSG").toStdString(), true, 1);
+        m_owner.indicators().showAttentionDialog(std::string(), "ERROR_ALERT_MESSAGE_ERROR_FAILED_PASTE_PROFILE_MSG",
+                                                 true, 1);
     else if (errorStatus != 2)
         list.clear();
 }
