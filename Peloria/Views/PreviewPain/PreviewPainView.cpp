@@ -560,7 +560,8 @@ std::string PreviewPainView::menuPaneFileID() const {
     const PreviewView* pane = m_menuPane != nullptr ? m_menuPane : getActivePreview();
     return pane != nullptr ? pane->currentfileID() : std::string();
 }
-void PreviewPainView::delegatePreviewViewOpenFolder(PreviewView*) {
+void PreviewPainView::delegatePreviewViewOpenFolder(PreviewView* pane) {
+    const MenuPaneScope scope(m_menuPane, pane);
     PREVIEW_RELAY(delegatePreviewPainOpenFolder(this));
 }
 void PreviewPainView::delegatePreviewViewChangeShowFilename(PreviewView*) {
@@ -584,10 +585,12 @@ void PreviewPainView::delegatePreviewViewChangeRating(PreviewView* pane, bool in
     const MenuPaneScope scope(m_menuPane, pane);
     PREVIEW_RELAY(delegatePreviewPainChangeRating(this, increase));
 }
-void PreviewPainView::delegatePreviewViewSetMenuState(PreviewView*, QMenu* menu) {
+void PreviewPainView::delegatePreviewViewSetMenuState(PreviewView* pane, QMenu* menu) {
+    const MenuPaneScope scope(m_menuPane, pane);
     PREVIEW_RELAY(delegatePreviewPainSetMenuState(this, menu));
 }
-QList<QAction*> PreviewPainView::delegatePreviewViewApplications(PreviewView*) {
+QList<QAction*> PreviewPainView::delegatePreviewViewApplications(PreviewView* pane) {
+    const MenuPaneScope scope(m_menuPane, pane);
     return delegate_ != nullptr ? delegate_->delegatePreviewPainApplications(this) : QList<QAction*>();
 }
 void PreviewPainView::delegatePreviewViewSetRatingForFile(PreviewView* pane, const std::string& fileID,
