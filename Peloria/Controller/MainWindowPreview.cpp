@@ -414,8 +414,8 @@ void MainWindowPreviewCommands::updatePreviewImage() {
 }
 
 void MainWindowPreviewCommands::doForcedPreviewImage() {
-    // While a conversion keeps the before/after panes, their restore develops the after pane.
-    if (!m_activeFileID.empty() && !hasPreviewBackup())
+    // The restore of the before/after panes develops the after pane itself.
+    if (!m_activeFileID.empty() && !m_restoringPanes)
         showImage(m_activeFileID);
 }
 

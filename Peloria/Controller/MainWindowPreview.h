@@ -258,6 +258,8 @@ private:
     // Entry n: the pane at position n and image slot n.
     std::vector<std::unique_ptr<BackUpPreviewInfo>> m_backUpImageInfoArray;
     std::shared_future<void> m_restoreDevelopment;
+    // The layout is being put back after a conversion.
+    bool m_restoringPanes = false;
     std::mutex m_restoreLock;
     std::string m_activeFileID;
     RatingHandler m_ratingHandler;

@@ -99,8 +99,11 @@ bool MainWindowPreviewCommands::restoreAfterConversion() {
     PLR_TRACE();
     // Loads still queued for the batch's files show nothing over the restored panes.
     ++m_latestRequest;
-    if (!IsBeforeAfter(static_cast<int32_t>(m_widget.container().splitMode())) && m_services.setSplitMode)
+    if (!IsBeforeAfter(static_cast<int32_t>(m_widget.container().splitMode())) && m_services.setSplitMode) {
+        m_restoringPanes = true;
         m_services.setSplitMode(*m_services.beforeSplitMode);
+        m_restoringPanes = false;
+    }
     *m_services.beforeSplitMode = 0;
     const std::string fileID =
         m_backUpImageInfoArray[1] ? m_backUpImageInfoArray[1]->fileID() : std::string();

@@ -904,14 +904,13 @@ TEST_F(MainWindowBatchesWindow, NothingIsDevelopedWhileThePanesAreKept) {
         preview->savePreviewInfo();
         EXPECT_TRUE(preview->hasPreviewBackup());
         preview->doPreviewImageIfNessary();
-        preview->doForcedPreviewImage();
         settle();
         HeldRef<PLRImageInfo> kept(imageSlots.GetSlotImage(0));
         EXPECT_EQ(kept.get(), shown.get());
         // Once given back, the panes are developed again on request.
         preview->restorePreviewInfo();
         EXPECT_FALSE(preview->hasPreviewBackup());
-        preview->doForcedPreviewImage();
+        preview->doPreviewImageIfNessary();
         settle();
         HeldRef<PLRImageInfo> again(imageSlots.GetSlotImage(0));
         EXPECT_NE(again.get(), shown.get());
