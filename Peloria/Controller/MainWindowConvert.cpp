@@ -6,6 +6,8 @@
 #include <QDBusInterface>
 #include <QDBusReply>
 
+#include <future>
+
 #include "DebugLog.h"
 #include "Dispatcher.h"
 #include "FileController.h"
@@ -493,9 +495,13 @@ void MainWindowBatches::convertWorker(int32_t savedScale, int32_t sortOrder, uin
             break;
         }
         const auto t0 = now();
-        int32_t paneIndex = 0;
-        m_owner.dispatcherRef().SyncOnMain(
-            [&] { paneIndex = m_owner.previewPainView().activePreviewIndex(); });
+        // The pane that will show this file's result, read on the main thread now; the worker goes
+        // on with the send and takes the answer only when it shows the result.
+        auto paneIndexAnswer = std::make_shared<std::promise<int32_t>>();
+        std::future<int32_t> paneIndexRead = paneIndexAnswer->get_future();
+        m_owner.dispatcherRef().PostToMain([this, paneIndexAnswer] {
+            paneIndexAnswer->set_value(m_owner.previewPainView().activePreviewIndex());
+        });
 
         PLRFileInfo* info = registry != nullptr ? registry->GetFileInfo(fileID) : nullptr;
         if (info == nullptr || !m_owner.isContainsSupportOrw({fileID})) {
@@ -560,6 +566,7 @@ void MainWindowBatches::convertWorker(int32_t savedScale, int32_t sortOrder, uin
                     m_owner.isNeedChangePreviewImage = false;
                 });
                 const int32_t displayMode = m_owner.previewDisplayMode();
+                const int32_t paneIndex = paneIndexRead.get();
                 if (displayMode == 0) {
                     doLoadImageForConvert(newFileID, paneIndex);
                 } else if (displayMode == 1) {
