@@ -2,7 +2,9 @@
 
 #include "MainWindowCrop.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
+#include <QImage>
 #include <QCursor>
 #include <algorithm>
 #include <QKeyEvent>
@@ -13,6 +15,8 @@
 #include <QVBoxLayout>
 
 #include "Common/Localizer.h"
+#include "Common/UIUtility.h"
+#include "ImageUtility.h"
 #include "DebugLog.h"
 #include "Dispatcher.h"
 #include "CustomSplitView.h"
@@ -364,6 +368,26 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
         else
             batches.delegatePreviewPainDeleteImage(paneFileID);
     };
+    previewServices.beforeSplitMode = &m_controller->beforeSplitMode;
+    previewServices.isResorePreview = &m_controller->isResorePreview;
+    previewServices.setSplitMode = [this](int32_t mode) { m_splitZoom->setSplitMode(mode); };
+    previewServices.reloadSettings = [this] {
+        if (m_rawSettingPain != nullptr)
+            m_rawSettingPain->reloadData();
+    };
+    previewServices.showHistogram = [this](PLRImageInfo* image) {
+        if (const std::shared_ptr<HIstogramPainView>& histogram =
+                m_photoInfoOutLineView->list().histogramPainView())
+            histogram->setHistogramImageInfo(image);
+    };
+    previewServices.showExifInfo = [this](const std::string& fileID) {
+        if (const std::shared_ptr<ImageInformationpain>& information =
+                m_photoInfoOutLineView->list().imageInformationPain()) {
+            information->clearExifInfo();
+            information->viewExifInfo(fileID, nullptr);
+        }
+    };
+    previewServices.developmentFailed = [this] { m_controller->indicators().setIndicatorVisibility(true); };
     auto preview = std::make_unique<MainWindowPreviewCommands>(*m_previewPain, std::move(previewServices));
     preview->setRatingHandler([this](const std::vector<std::string>& fileIDs, int64_t rating, bool clicked) {
         m_jobs->delegateThumbnailPainSetRating(fileIDs, rating, clicked);
@@ -688,7 +712,36 @@ void MainWindow::delegateHistogramPainViewSetHistogramImageInfo(PhotoInfoOutLine
 }
 
 PLRImageInfo* MainWindow::delegatePhotoInfoOutLineViewGetInnerJpeg(PhotoInfoOutLineView*) {
-    return nullptr;
+    MainController& core = MainController::GetInstance();
+    ImageController* images = core.GetImageController();
+    FileController* registry = core.GetFileController();
+    if (images == nullptr || registry == nullptr)
+        return nullptr;
+    IPreviewPainView& preview = m_controller->previewPainView();
+    HeldRef<PLRImageInfo> slot(images->GetSlotImage(preview.activePreviewIndex()));
+    HeldRef<PLRFileInfo> info(registry->GetFileInfo(preview.activePreviewFileID()));
+    if (!slot || !info || info->m_fileType != PLR_FILE_HEIF)
+        return nullptr;
+    HeldRef<PLRImageInfo> inner(new PLRImageInfo());
+    if (!LoadImage(info->getFilePath().c_str(), inner.get(), 0, nullptr, true))
+        return nullptr;
+    QImage picture;
+    if (!picture.loadFromData(inner->GetImageBuffer(), static_cast<int>(inner->GetImageBufferSize()), "JPEG"))
+        return nullptr;
+    picture = UIUtility::rotateImage(picture, static_cast<int>(slot->m_orientation));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "JPEG"))
+        return nullptr;
+    auto* upright = new PLRImageInfo();
+    upright->SetImageBuffer(reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint64_t>(bytes.size()),
+                            true);
+    upright->m_width = static_cast<uint32_t>(picture.width());
+    upright->m_height = static_cast<uint32_t>(picture.height());
+    upright->m_orientation = 1;
+    upright->m_imageKind = PLR_FILE_JPEG;
+    return upright;
 }
 
 void MainWindow::delegateRawSettingPainKeyDown(RawSettingPainView*, int key) {

@@ -86,6 +86,8 @@ public:
     void convertImage();
     std::string doConvertImage(const std::string& fileID);
     int64_t doLoadImageForConvert(const std::string& fileID, int32_t previewIndex);
+    // The same at thumbnail quality, for the middle preview speed.
+    int64_t doLoadThumbnailImage(const std::string& fileID, int32_t previewIndex);
     void delegateAlertWindowControllerSetPreviewMode(int32_t previewMode) override;
 
     // Copy.
@@ -139,6 +141,8 @@ private:
     void holdObservers(bool hold, bool monitoringOff);
     void restoreObservers();
     void convertWorker(int32_t savedScale, int32_t sortOrder, uint32_t filterCondition);
+    // Loads a developed file into the pane's slot and shows it in the active pane, with the histogram.
+    int64_t loadConvertedImage(const std::string& fileID, int32_t previewIndex, bool thumbnail);
     void copyWorker();
     void deleteWorker();
     IProgressWindow* progressWindow(ProgressBatch batch);

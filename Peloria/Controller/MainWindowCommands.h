@@ -57,6 +57,13 @@ public:
     // The camera's development of the active pane: always, or only when it is needed.
     virtual void doForcedPreviewImage() {}
     virtual void doPreviewImageIfNessary() {}
+    // A conversion batch keeps what a before/after layout shows and gets it back at its end; a
+    // worker waits there until the after pane's development has been shown.
+    virtual void savePreviewInfo() {}
+    virtual void waitForRestoreDevelopment() {}
+    // The information panes during a batch.
+    virtual void clearExifInfo() {}
+    virtual void showHistogramImage(PLRImageInfo* image) { (void)image; }
 };
 
 // Divider positions and panel states.

@@ -6,12 +6,14 @@
 #include <QDBusInterface>
 #include <QDBusReply>
 
-#include "Common/Localizer.h"
+#include <future>
+
 #include "DebugLog.h"
 #include "Dispatcher.h"
 #include "FileController.h"
 #include "ImageController.h"
 #include "MainController.h"
+#include "MainControllerRef.h"
 #include "MainWindowController.h"
 #include "PLRFileInfo.h"
 #include "PLRImageInfo.h"
@@ -225,7 +227,8 @@ void MainWindowBatches::showErrors(const char* singleKey, const char* multipleKe
     std::vector<std::string>& list = m_owner.indicators().errorList();
     list.insert(list.end(), errors.begin(), errors.end());
     const char* key = errors.size() == 1 && singleKey != nullptr ? singleKey : multipleKey;
-    m_owner.indicators().showAttentionDialog(std::string(), Localizer::text(key).toStdString(), true, 3);
+    // The dialog localises the key itself.
+    m_owner.indicators().showAttentionDialog(std::string(), key, true, 3);
 }
 
 std::vector<std::string> MainWindowBatches::takeSourceList() {
@@ -259,9 +262,8 @@ void MainWindowBatches::delegateAlertWindowControllerClose(int32_t errorStatus) 
     if (list.empty())
         return;
     if (errorStatus == 1)
-        m_owner.indicators().showAttentionDialog(
-            std::string(),
-            Localizer::text("ERROR_ALERT_MESSAGE_ERROR_FAILED_PASTE_PROFILE_MSG").toStdString(), true, 1);
+        m_owner.indicators().showAttentionDialog(std::string(), "ERROR_ALERT_MESSAGE_ERROR_FAILED_PASTE_PROFILE_MSG",
+                                                 true, 1);
     else if (errorStatus != 2)
         list.clear();
 }
@@ -398,8 +400,10 @@ void MainWindowBatches::convertImage() {
     beginBatch(ProcessingStatusConverting);
     IPreviewPainView& preview = m_owner.previewPainView();
     const int32_t splitMode = preview.splitMode();
-    if (splitMode == 1 || splitMode == 2)
+    if (splitMode == 1 || splitMode == 2) {
         m_owner.beforeSplitMode = splitMode;
+        m_owner.previewCommands().savePreviewInfo();
+    }
     preview.hideUpdatePreviewButton();
     preview.backupScrollPosition();
     const int32_t savedScale = preview.scaleMode();
@@ -427,18 +431,33 @@ std::string MainWindowBatches::doConvertImage(const std::string& fileID) {
 
 int64_t MainWindowBatches::doLoadImageForConvert(const std::string& fileID, int32_t previewIndex) {
     PLR_TRACE();
+    return loadConvertedImage(fileID, previewIndex, false);
+}
+
+int64_t MainWindowBatches::doLoadThumbnailImage(const std::string& fileID, int32_t previewIndex) {
+    PLR_TRACE();
+    return loadConvertedImage(fileID, previewIndex, true);
+}
+
+int64_t MainWindowBatches::loadConvertedImage(const std::string& fileID, int32_t previewIndex,
+                                              bool thumbnail) {
+    postToMain([this] { m_owner.previewCommands().clearExifInfo(); });
     MainController& core = MainController::GetInstance();
     bool sizeChanged = false;
     const int64_t result = core.LoadImage(fileID, previewIndex, &sizeChanged, kLoadHeifJpeg);
     if (result != 0)
         return result;
     PLRImageInfo* image = core.GetImageController()->GetSlotImage(previewIndex);
-    postToMain([this, image, sizeChanged, fileID] {
+    postToMain([this, image, sizeChanged, fileID, thumbnail] {
         IPreviewPainView& preview = m_owner.previewPainView();
         if (sizeChanged)
             preview.setScaleValue(0);
         if (image != nullptr) {
-            preview.setImageDataAtIndex(image, preview.activePreviewIndex(), fileID);
+            if (thumbnail)
+                preview.setThumbnailImageDataAtIndex(image, preview.activePreviewIndex(), fileID);
+            else
+                preview.setImageDataAtIndex(image, preview.activePreviewIndex(), fileID);
+            m_owner.previewCommands().showHistogramImage(image);
             image->Release();
         }
     });
@@ -447,6 +466,10 @@ int64_t MainWindowBatches::doLoadImageForConvert(const std::string& fileID, int3
 
 void MainWindowBatches::convertWorker(int32_t savedScale, int32_t sortOrder, uint32_t filterCondition) {
     notSleepEnable();
+    postToMain([this] {
+        if (status() == ProcessingStatusConverting)
+            m_owner.previewCommands().clearExifInfo();
+    });
     PLR_TRACE_LOG("--->convertWorker");
     postToWindow(ProgressBatch::Convert, [](IProgressWindow& window) { window.hideRemainingTime(); });
     RemainingTimeWindow durations;
@@ -472,9 +495,13 @@ void MainWindowBatches::convertWorker(int32_t savedScale, int32_t sortOrder, uin
             break;
         }
         const auto t0 = now();
-        int32_t paneIndex = 0;
-        m_owner.dispatcherRef().SyncOnMain(
-            [&] { paneIndex = m_owner.previewPainView().activePreviewIndex(); });
+        // The pane that will show this file's result, read on the main thread now; the worker goes
+        // on with the send and takes the answer only when it shows the result.
+        auto paneIndexAnswer = std::make_shared<std::promise<int32_t>>();
+        std::future<int32_t> paneIndexRead = paneIndexAnswer->get_future();
+        m_owner.dispatcherRef().PostToMain([this, paneIndexAnswer] {
+            paneIndexAnswer->set_value(m_owner.previewPainView().activePreviewIndex());
+        });
 
         PLRFileInfo* info = registry != nullptr ? registry->GetFileInfo(fileID) : nullptr;
         if (info == nullptr || !m_owner.isContainsSupportOrw({fileID})) {
@@ -539,12 +566,11 @@ void MainWindowBatches::convertWorker(int32_t savedScale, int32_t sortOrder, uin
                     m_owner.isNeedChangePreviewImage = false;
                 });
                 const int32_t displayMode = m_owner.previewDisplayMode();
+                const int32_t paneIndex = paneIndexRead.get();
                 if (displayMode == 0) {
                     doLoadImageForConvert(newFileID, paneIndex);
                 } else if (displayMode == 1) {
-                    postToMain([this, newFileID, paneIndex] {
-                        m_owner.previewPainView().doLoadThumbnailImage(newFileID, paneIndex);
-                    });
+                    doLoadThumbnailImage(newFileID, paneIndex);
                 } else {
                     postToMain([this] { m_owner.previewPainView().clearAllPreviewImage(); });
                 }
@@ -585,7 +611,19 @@ void MainWindowBatches::convertWorker(int32_t savedScale, int32_t sortOrder, uin
             m_owner.thumbnailPainView().setDataSource(data);
             m_owner.previewCommands().setRawSettinrPainButtonState();
             m_owner.previewCommands().updatePreviewImage();
+            IPreviewPainView& preview = m_owner.previewPainView();
+            const int32_t split = preview.splitMode();
+            if (split == 1 || split == 2) {
+                ImageController* images = MainController::GetInstance().GetImageController();
+                HeldRef<PLRImageInfo> image(
+                    images != nullptr ? images->GetSlotImage(preview.focusPreviewIndex()) : nullptr);
+                if (image)
+                    m_owner.previewCommands().showHistogramImage(image.get());
+            }
         });
+        // A restore of the before/after panes develops the after pane; its display and its
+        // failure steps come before the status and the scale below.
+        m_owner.previewCommands().waitForRestoreDevelopment();
     } else {
         updateMenuStatus();
     }

@@ -110,7 +110,7 @@ public:
     virtual double activePreviewImageHeight() const { return 0.0; }
     // What a conversion batch does with the panes: the active pane's update-preview button and
     // scroll position, every pane emptied, a developed image shown in a pane (the image stays the
-    // caller's), a file's thumbnail shown in a pane, and the layout before a before/after split.
+    // caller's), and the layout before a before/after split.
     virtual void hideUpdatePreviewButton() {}
     virtual void backupScrollPosition() {}
     virtual void restoreScrollPosition() {}
@@ -118,7 +118,10 @@ public:
     virtual void setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) {
         (void)image, (void)index, (void)fileID;
     }
-    virtual void doLoadThumbnailImage(const std::string& fileID, int32_t index) { (void)fileID, (void)index; }
+    // The image at thumbnail quality, for the middle preview speed of a conversion.
+    virtual void setThumbnailImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) {
+        setImageDataAtIndex(image, index, fileID);
+    }
     virtual int32_t getSaveBeforeSplitMode() const { return 0; }
     // Split mode and zoom: the focus pane's index (-1 without one), whether the pane at an index
     // hides its update-preview button, and one zoom step of the active pane (+1 in, -1 out).

@@ -406,13 +406,16 @@ void MainWindowPreviewCommands::updateBAButtonState(bool enabled) {
 }
 
 void MainWindowPreviewCommands::updatePreviewImage() {
+    if (restoreAfterConversion())
+        return;
     const std::vector<std::string> selected =
         m_services.selectedFileIDs ? m_services.selectedFileIDs() : std::vector<std::string>();
     showImage(selected.empty() ? std::string() : selected.front());
 }
 
 void MainWindowPreviewCommands::doForcedPreviewImage() {
-    if (!m_activeFileID.empty())
+    // The restore of the before/after panes develops the after pane itself.
+    if (!m_activeFileID.empty() && !m_restoringPanes)
         showImage(m_activeFileID);
 }
 

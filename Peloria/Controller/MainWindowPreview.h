@@ -6,10 +6,13 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "BackUpPreviewInfo.h"
 #include "Dialogs/DialogService.h"
 #include "MainWindowCommands.h"
 #include "MainWindowPanes.h"
@@ -67,6 +70,8 @@ public:
     void setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) override {
         m_widget.container().setImageDataAtIndex(image, index, fileID);
     }
+    void setThumbnailImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) override;
+    void hideUpdatePreviewButton() override;
     // The toolbar, once the window has made it.
     void setToolbar(ToolbarView* toolbar) { m_toolbar = toolbar; }
     void setPreviewActionMode(int32_t mode) override;
@@ -121,6 +126,16 @@ public:
         std::function<void(ProgressBatch batch, const std::string& paneFileID)> batchCommand;
         // The same commands from the thumbnail pane's menu, over the selection.
         std::function<void(ProgressBatch batch)> selectionBatchCommand;
+        // The main window's before/after members of a conversion batch.
+        int32_t* beforeSplitMode = nullptr;
+        bool* isResorePreview = nullptr;
+        std::function<void(int32_t mode)> setSplitMode;
+        std::function<void()> reloadSettings;
+        // The histogram pane shows the image; the information pane shows the file (empty: cleared).
+        std::function<void(PLRImageInfo* image)> showHistogram;
+        std::function<void(const std::string& fileID)> showExifInfo;
+        // A development after the restore failed: the busy indicator goes.
+        std::function<void()> developmentFailed;
     };
     MainWindowPreviewCommands(PreviewPainWidget& widget, Services services);
     ~MainWindowPreviewCommands() override;
@@ -158,7 +173,7 @@ public:
     // The stars clicked or typed in the thumbnail pane go to the rating commands.
     using RatingHandler = std::function<void(const std::vector<std::string>&, int64_t, bool)>;
     void setRatingHandler(RatingHandler handler) { m_ratingHandler = std::move(handler); }
-    // The preview pane's rating and profile requests, for the file of the pane that asked.
+    // The preview pane's rating and profile requests, for the file of the pane whose menu asked.
     struct JobHandlers {
         std::function<void(const std::string& fileID)> profileCopy;
         std::function<void(const std::string& fileID)> profilePaste;
@@ -168,29 +183,29 @@ public:
         std::function<void(const std::string& fileID, int64_t rating)> setRatingForFile;
     };
     void setJobHandlers(JobHandlers handlers) { m_jobHandlers = std::move(handlers); }
-    void delegatePreviewPainProfileCopy(PreviewPainView*) override {
+    void delegatePreviewPainProfileCopy(PreviewPainView* container) override {
         if (m_jobHandlers.profileCopy)
-            m_jobHandlers.profileCopy(m_activeFileID);
+            m_jobHandlers.profileCopy(container->menuPaneFileID());
     }
-    void delegatePreviewPainProfilePaste(PreviewPainView*) override {
+    void delegatePreviewPainProfilePaste(PreviewPainView* container) override {
         if (m_jobHandlers.profilePaste)
-            m_jobHandlers.profilePaste(m_activeFileID);
+            m_jobHandlers.profilePaste(container->menuPaneFileID());
     }
     void delegateThumbnailPainCopyToCustomSettings(ThumbnailPainView*, const std::string& fileID) override {
         if (m_jobHandlers.copyToCustomSettings)
             m_jobHandlers.copyToCustomSettings(fileID);
     }
-    void delegatePreviewPainCopyToCustomSettings(PreviewPainView*) override {
+    void delegatePreviewPainCopyToCustomSettings(PreviewPainView* container) override {
         if (m_jobHandlers.copyToCustomSettings)
-            m_jobHandlers.copyToCustomSettings(m_activeFileID);
+            m_jobHandlers.copyToCustomSettings(container->menuPaneFileID());
     }
-    void delegatePreviewPainSetRating(PreviewPainView*, int64_t rating) override {
+    void delegatePreviewPainSetRating(PreviewPainView* container, int64_t rating) override {
         if (m_jobHandlers.setRating)
-            m_jobHandlers.setRating(m_activeFileID, rating);
+            m_jobHandlers.setRating(container->menuPaneFileID(), rating);
     }
-    void delegatePreviewPainChangeRating(PreviewPainView*, bool increase) override {
+    void delegatePreviewPainChangeRating(PreviewPainView* container, bool increase) override {
         if (m_jobHandlers.changeRating)
-            m_jobHandlers.changeRating(m_activeFileID, increase);
+            m_jobHandlers.changeRating(container->menuPaneFileID(), increase);
     }
     void delegatePreviewPainSetRatingForFile(PreviewView*, const std::string& fileID,
                                              int64_t rating) override {
@@ -208,7 +223,21 @@ public:
     void clearPreviewImageAndRAWSettings() override;
     // The active file is loaded and developed again with the current settings.
     void doForcedPreviewImage() override;
-    void doPreviewImageIfNessary() override { doForcedPreviewImage(); }
+    // Nothing while a conversion batch keeps the before/after panes.
+    void doPreviewImageIfNessary() override {
+        if (!hasPreviewBackup())
+            doForcedPreviewImage();
+    }
+    void savePreviewInfo() override;
+    void restorePreviewInfo();
+    // Gives the before/after panes back after a conversion; false when no backup was due.
+    bool restoreAfterConversion();
+    void waitForRestoreDevelopment() override;
+    bool hasPreviewBackup() const { return !m_backUpImageInfoArray.empty(); }
+    void clearExifInfo() override;
+    void showHistogramImage(PLRImageInfo* image) override;
+    // A click on a pane feeds the information panes.
+    void delegatePreviewPainSelected(PreviewPainView*, int32_t index) override;
     // The image of the file shown in the single pane; an empty ID clears the pane.
     void showImage(const std::string& fileID);
     // The file whose image the pane shows or will show next.
@@ -221,8 +250,17 @@ private:
     void post(uint64_t request, const std::string& fileID, PLRImageInfo* image, Shown shown);
     void display(uint64_t request, const std::string& fileID, PLRImageInfo* image, Shown shown);
 
+    // The pane's development after the restore, on the preview executor.
+    void developRestoredPane(const std::string& fileID, int32_t paneIndex, int32_t previewMode);
+
     PreviewPainWidget& m_widget;
     Services m_services;
+    // Entry n: the pane at position n and image slot n.
+    std::vector<std::unique_ptr<BackUpPreviewInfo>> m_backUpImageInfoArray;
+    std::shared_future<void> m_restoreDevelopment;
+    // The layout is being put back after a conversion.
+    bool m_restoringPanes = false;
+    std::mutex m_restoreLock;
     std::string m_activeFileID;
     RatingHandler m_ratingHandler;
     JobHandlers m_jobHandlers;

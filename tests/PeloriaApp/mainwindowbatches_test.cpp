@@ -24,6 +24,7 @@
 #include "Controller/MainWindow.h"
 #include "Controller/MainWindowBatches.h"
 #include "Controller/MainWindowController.h"
+#include "Controller/MainWindowPreview.h"
 #include "Controller/PlaceholderPanes.h"
 #include "DebugLog.h"
 #include "Dialogs/ImageDeleteORWConfirmWindowController.h"
@@ -32,6 +33,10 @@
 #include "Dialogs/ProgressStatusWindowConroller.h"
 #include "Dialogs/QtDialogService.h"
 #include "Dispatcher.h"
+#include "ImageController.h"
+#include "ImageUtility.h"
+#include "MainControllerRef.h"
+#include "PLRImageInfo.h"
 #include "FakeDialogService.h"
 #include "Platform/Platform.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
@@ -797,6 +802,118 @@ TEST_F(MainWindowBatchesWindow, ConvertsThroughTheRealWindow) {
         EXPECT_EQ(window.controller().indicators().progressWindow(ProgressBatch::Convert), nullptr);
         dispatcher.WaitForBackground(5000);
         Platform::RunFor(0.05);
+    }
+}
+
+// A batch started while comparing before/after gives both panes, their buttons and the layout
+// back at its end, and the after pane is developed again; while the panes are kept no other
+// development replaces them.
+// One file leaves the layout alone; with two the batch shows them in a single pane meanwhile.
+TEST_F(MainWindowBatchesWindow, BeforeAfterPanesComeBackAfterAConversion) {
+    Connect();
+    const std::string first = AddRaw("P1000001.ORW");
+    const std::string second = AddRaw("P1000002.ORW");
+    controller.GetPreferenceController()->m_preferenceConfig->PreviewDisplayMode.store(0);
+    QtDialogService dialogs;
+    dialogs.setDispatcher(&dispatcher);
+    for (const std::vector<std::string>& batch :
+         {std::vector<std::string>{first}, std::vector<std::string>{first, second}}) {
+        SCOPED_TRACE(batch.size());
+        delegate.status.storeProcessingStatus(ProcessingStatusIdle);
+        MainWindow window(delegate, dispatcher, dialogs);
+        window.showWindow();
+        // The selection's own display has ended before the panes are set up.
+        window.controller().thumbnailPainView().setSelectedFileIDList(batch);
+        Platform::RunFor(0.2);
+        dispatcher.WaitForBackground(5000);
+        Platform::RunFor(0.3);
+        PreviewPainView& container = window.previewPainWidget()->container();
+        ImageController& imageSlots = *controller.GetImageController();
+        container.setSplitMode(1);
+        ASSERT_NE(container.getPreviewAtIndex(1), nullptr);
+        // Both panes show the file's own image.
+        {
+            HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(first));
+            ASSERT_TRUE(info);
+            HeldRef<PLRImageInfo> own(LoadImageInfo(info.get(), false));
+            ASSERT_TRUE(own);
+            imageSlots.SetImageInfo(0, own.get());
+        }
+        ASSERT_TRUE(imageSlots.CopySlotImage(0, 1));
+        for (int32_t slot = 0; slot < 2; ++slot) {
+            HeldRef<PLRImageInfo> image(imageSlots.GetSlotImage(slot));
+            ASSERT_TRUE(image);
+            container.setImageDataAtIndex(image.get(), slot, first);
+        }
+        container.getPreviewAtIndex(1)->setUpdatePreviewButtonHidden(false);
+        HeldRef<PLRImageInfo> before(imageSlots.GetSlotImage(0));
+        HeldRef<PLRImageInfo> after(imageSlots.GetSlotImage(1));
+
+        window.controller().batches().startConvertImage();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        Platform::RunFor(0.05);
+        while ((window.controller().batches().isWorkerRunning() ||
+                delegate.status.getProcessingStatus() != ProcessingStatusIdle) &&
+               std::chrono::steady_clock::now() < end)
+            Platform::RunFor(0.01);
+        Platform::RunFor(0.1);
+        dispatcher.WaitForBackground(5000);
+        Platform::RunFor(0.1);
+        EXPECT_TRUE(fs::exists(images.path / "P1000001.jpg"));
+        fs::remove(images.path / "P1000001.jpg");
+        fs::remove(images.path / "P1000002.jpg");
+        EXPECT_EQ(window.controller().beforeSplitMode, 0);
+        EXPECT_EQ(container.splitMode(), 1);
+        HeldRef<PLRImageInfo> beforeNow(imageSlots.GetSlotImage(0));
+        HeldRef<PLRImageInfo> afterNow(imageSlots.GetSlotImage(1));
+        // The before pane has its own picture back; the after pane was developed once more.
+        EXPECT_EQ(beforeNow.get(), before.get());
+        ASSERT_TRUE(afterNow);
+        EXPECT_NE(afterNow.get(), after.get());
+        EXPECT_EQ(container.getPreviewAtIndex(0)->currentfileID(), first);
+        EXPECT_EQ(container.getPreviewAtIndex(1)->currentfileID(), first);
+        EXPECT_TRUE(container.getPreviewAtIndex(0)->overlays().updatePreviewButtonHidden);
+        EXPECT_FALSE(container.getPreviewAtIndex(1)->overlays().updatePreviewButtonHidden);
+        EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+    }
+}
+
+TEST_F(MainWindowBatchesWindow, NothingIsDevelopedWhileThePanesAreKept) {
+    Connect();
+    const std::string first = AddRaw("P1000001.ORW");
+    QtDialogService dialogs;
+    dialogs.setDispatcher(&dispatcher);
+    {
+        MainWindow window(delegate, dispatcher, dialogs);
+        window.showWindow();
+        auto* preview = dynamic_cast<MainWindowPreviewCommands*>(&window.controller().previewCommands());
+        ASSERT_NE(preview, nullptr);
+        ImageController& imageSlots = *controller.GetImageController();
+        const auto settle = [this] {
+            Platform::RunFor(0.2);
+            dispatcher.WaitForBackground(5000);
+            Platform::RunFor(0.3);
+        };
+        preview->showImage(first);
+        settle();
+        HeldRef<PLRImageInfo> shown(imageSlots.GetSlotImage(0));
+        ASSERT_TRUE(shown);
+        // Only a HEIF file has an inner JPEG for the histogram.
+        EXPECT_EQ(window.delegatePhotoInfoOutLineViewGetInnerJpeg(nullptr), nullptr);
+        window.previewPainWidget()->container().setSplitMode(1);
+        preview->savePreviewInfo();
+        EXPECT_TRUE(preview->hasPreviewBackup());
+        preview->doPreviewImageIfNessary();
+        settle();
+        HeldRef<PLRImageInfo> kept(imageSlots.GetSlotImage(0));
+        EXPECT_EQ(kept.get(), shown.get());
+        // Once given back, the panes are developed again on request.
+        preview->restorePreviewInfo();
+        EXPECT_FALSE(preview->hasPreviewBackup());
+        preview->doPreviewImageIfNessary();
+        settle();
+        HeldRef<PLRImageInfo> again(imageSlots.GetSlotImage(0));
+        EXPECT_NE(again.get(), shown.get());
     }
 }
 

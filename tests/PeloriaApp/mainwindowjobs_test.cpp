@@ -12,6 +12,9 @@
 #include <chrono>
 #include <thread>
 
+#include "Controller/MainWindowBatches.h"
+#include "Controller/MainWindowController.h"
+#include "Controller/MainWindowIndicators.h"
 #include "Controller/MainWindowJobs.h"
 #include "Controller/PlaceholderPanes.h"
 #include "FakeDialogService.h"
@@ -301,6 +304,25 @@ TEST_F(MainWindowJobsTest, PasteWithoutCopiedProfileListsTheFailuresOnce) {
     WaitForJob();
     EXPECT_EQ(dialogs.shown.size(), 2u);
     EXPECT_EQ(host.MonitoringCalls().size(), 4u);
+}
+
+// A paste with warnings and failures shows the warnings first; closing them shows the failures.
+TEST_F(MainWindowJobsTest, PasteWarningsComeFirstAndTheirCloseShowsTheFailures) {
+    MainWindowIndicators& indicators = controller->indicators();
+    indicators.warningList() = {"w.ORW"};
+    indicators.errorList() = {"e.ORW"};
+    indicators.showAttentionDialog("", "WARN_ALERT_TITLE_PROFILE_PASTE_MSG", true, 1);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].titleKey, "WARN_ALERT_TITLE_PROFILE_PASTE_MSG");
+    EXPECT_EQ(dialogs.shown[0].texts, std::vector<std::string>{"w.ORW"});
+    controller->batches().delegateAlertWindowControllerClose(1);
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[1].titleKey, "ERROR_ALERT_MESSAGE_ERROR_FAILED_PASTE_PROFILE_MSG");
+    EXPECT_EQ(dialogs.shown[1].texts, std::vector<std::string>{"e.ORW"});
+    EXPECT_EQ(dialogs.shown[1].values.at("errorStatus"), "1");
+    // Nothing is left to show.
+    controller->batches().delegateAlertWindowControllerClose(1);
+    EXPECT_EQ(dialogs.shown.size(), 2u);
 }
 
 TEST_F(MainWindowJobsTest, PasteTargetsFollowTheArgumentAndTheSelection) {

@@ -272,8 +272,8 @@ TEST(PreviewContainer, TwoFilePanesScrollAlone) {
     EXPECT_EQ(container.getPreviewAtIndex(1)->currentScaleValue(), 1);
 }
 
-// The convert, copy and delete commands of a pane's context menu act on that pane's file, not on the
-// active pane's, and leave the active pane as it was.
+// The commands of a pane's context menu (convert, copy, delete, profile and rating) act on that
+// pane's file, not on the active pane's, and leave the active pane as it was.
 TEST(PreviewContainer, MenuCommandsNameThePaneTheMenuWasOpenedOn) {
     struct MenuDelegate : PreviewPainViewDelegate {
         std::vector<std::string> files;
@@ -284,6 +284,19 @@ TEST(PreviewContainer, MenuCommandsNameThePaneTheMenuWasOpenedOn) {
             files.push_back(c->menuPaneFileID());
         }
         void delegatePreviewPainDeleteImage(PreviewPainView* c) override {
+            files.push_back(c->menuPaneFileID());
+        }
+        void delegatePreviewPainProfileCopy(PreviewPainView* c) override { files.push_back(c->menuPaneFileID()); }
+        void delegatePreviewPainProfilePaste(PreviewPainView* c) override {
+            files.push_back(c->menuPaneFileID());
+        }
+        void delegatePreviewPainCopyToCustomSettings(PreviewPainView* c) override {
+            files.push_back(c->menuPaneFileID());
+        }
+        void delegatePreviewPainSetRating(PreviewPainView* c, int64_t) override {
+            files.push_back(c->menuPaneFileID());
+        }
+        void delegatePreviewPainChangeRating(PreviewPainView* c, bool) override {
             files.push_back(c->menuPaneFileID());
         }
     };
@@ -300,9 +313,16 @@ TEST(PreviewContainer, MenuCommandsNameThePaneTheMenuWasOpenedOn) {
     container.delegatePreviewViewConvertImage(pane);
     container.delegatePreviewViewSaveCopyImage(pane);
     container.delegatePreviewViewDeleteImage(pane);
+    container.delegatePreviewViewProfileCopy(pane);
+    container.delegatePreviewViewProfilePaste(pane);
+    container.delegatePreviewViewCopyToCustomSettings(pane);
+    container.delegatePreviewViewSetRating(pane, 3);
+    container.delegatePreviewViewChangeRating(pane, true);
     const std::string file = "F" + std::to_string(other);
-    EXPECT_EQ(delegate.files, (std::vector<std::string>{file, file, file}));
+    EXPECT_EQ(delegate.files, std::vector<std::string>(8, file));
     EXPECT_EQ(container.activePreviewIndex(), active);
+    // Outside a relay the active pane answers.
+    EXPECT_EQ(container.menuPaneFileID(), "F" + std::to_string(active));
 }
 
 TEST(PreviewContainer, ClickInBeforeAfterMovesOnlyTheFocus) {

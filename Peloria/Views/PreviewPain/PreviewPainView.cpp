@@ -13,6 +13,18 @@
 namespace {
 
 constexpr double kPaneGap = 2.0;
+
+// The pane whose context menu sent a command, for the length of its relay.
+class MenuPaneScope {
+public:
+    MenuPaneScope(PreviewView*& slot, PreviewView* pane) : m_slot(slot) { m_slot = pane; }
+    ~MenuPaneScope() { m_slot = nullptr; }
+    MenuPaneScope(const MenuPaneScope&) = delete;
+    MenuPaneScope& operator=(const MenuPaneScope&) = delete;
+
+private:
+    PreviewView*& m_slot;
+};
 constexpr double kLegacyScrollerWidth = 15.0;
 
 bool IsBeforeAfter(PreviewSplitMode mode) {
@@ -522,22 +534,24 @@ void PreviewPainView::delegatePreviewViewUpdateAngle(PreviewView*, double angle)
 bool PreviewPainView::delegatePreviewViewIsUpdatingCropRatio(PreviewView*) {
     return delegate_ != nullptr && delegate_->delegatePreviewPainIsUpdatingCropRatio(this);
 }
-void PreviewPainView::delegatePreviewViewProfileCopy(PreviewView*) {
+void PreviewPainView::delegatePreviewViewProfileCopy(PreviewView* pane) {
+    const MenuPaneScope scope(m_menuPane, pane);
     PREVIEW_RELAY(delegatePreviewPainProfileCopy(this));
 }
-void PreviewPainView::delegatePreviewViewProfilePaste(PreviewView*) {
+void PreviewPainView::delegatePreviewViewProfilePaste(PreviewView* pane) {
+    const MenuPaneScope scope(m_menuPane, pane);
     PREVIEW_RELAY(delegatePreviewPainProfilePaste(this));
 }
 void PreviewPainView::delegatePreviewViewConvertImage(PreviewView* pane) {
-    m_menuPane = pane;
+    const MenuPaneScope scope(m_menuPane, pane);
     PREVIEW_RELAY(delegatePreviewPainConvertImage(this));
 }
 void PreviewPainView::delegatePreviewViewSaveCopyImage(PreviewView* pane) {
-    m_menuPane = pane;
+    const MenuPaneScope scope(m_menuPane, pane);
     PREVIEW_RELAY(delegatePreviewPainSaveCopyImage(this));
 }
 void PreviewPainView::delegatePreviewViewDeleteImage(PreviewView* pane) {
-    m_menuPane = pane;
+    const MenuPaneScope scope(m_menuPane, pane);
     PREVIEW_RELAY(delegatePreviewPainDeleteImage(this));
 }
 
@@ -546,13 +560,15 @@ std::string PreviewPainView::menuPaneFileID() const {
     const PreviewView* pane = m_menuPane != nullptr ? m_menuPane : getActivePreview();
     return pane != nullptr ? pane->currentfileID() : std::string();
 }
-void PreviewPainView::delegatePreviewViewOpenFolder(PreviewView*) {
+void PreviewPainView::delegatePreviewViewOpenFolder(PreviewView* pane) {
+    const MenuPaneScope scope(m_menuPane, pane);
     PREVIEW_RELAY(delegatePreviewPainOpenFolder(this));
 }
 void PreviewPainView::delegatePreviewViewChangeShowFilename(PreviewView*) {
     PREVIEW_RELAY(delegatePreviewPainChangeShowFilename(this));
 }
-void PreviewPainView::delegatePreviewViewCopyToCustomSettings(PreviewView*) {
+void PreviewPainView::delegatePreviewViewCopyToCustomSettings(PreviewView* pane) {
+    const MenuPaneScope scope(m_menuPane, pane);
     PREVIEW_RELAY(delegatePreviewPainCopyToCustomSettings(this));
 }
 void PreviewPainView::delegatePreviewViewUpdatePreview(PreviewView*) {
@@ -561,16 +577,20 @@ void PreviewPainView::delegatePreviewViewUpdatePreview(PreviewView*) {
 void PreviewPainView::delegatePreviewViewNoImage(PreviewView*) {
     PREVIEW_RELAY(delegatePreviewPainNoImage(this));
 }
-void PreviewPainView::delegatePreviewViewSetRating(PreviewView*, int64_t rating) {
+void PreviewPainView::delegatePreviewViewSetRating(PreviewView* pane, int64_t rating) {
+    const MenuPaneScope scope(m_menuPane, pane);
     PREVIEW_RELAY(delegatePreviewPainSetRating(this, rating));
 }
-void PreviewPainView::delegatePreviewViewChangeRating(PreviewView*, bool increase) {
+void PreviewPainView::delegatePreviewViewChangeRating(PreviewView* pane, bool increase) {
+    const MenuPaneScope scope(m_menuPane, pane);
     PREVIEW_RELAY(delegatePreviewPainChangeRating(this, increase));
 }
-void PreviewPainView::delegatePreviewViewSetMenuState(PreviewView*, QMenu* menu) {
+void PreviewPainView::delegatePreviewViewSetMenuState(PreviewView* pane, QMenu* menu) {
+    const MenuPaneScope scope(m_menuPane, pane);
     PREVIEW_RELAY(delegatePreviewPainSetMenuState(this, menu));
 }
-QList<QAction*> PreviewPainView::delegatePreviewViewApplications(PreviewView*) {
+QList<QAction*> PreviewPainView::delegatePreviewViewApplications(PreviewView* pane) {
+    const MenuPaneScope scope(m_menuPane, pane);
     return delegate_ != nullptr ? delegate_->delegatePreviewPainApplications(this) : QList<QAction*>();
 }
 void PreviewPainView::delegatePreviewViewSetRatingForFile(PreviewView* pane, const std::string& fileID,

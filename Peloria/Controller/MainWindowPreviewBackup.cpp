@@ -1,0 +1,191 @@
+// The before/after panes kept across a conversion batch, and what the information panes ask of
+// the preview.
+#include "MainWindowPreview.h"
+
+#include "DebugLog.h"
+#include "Dispatcher.h"
+#include "FileController.h"
+#include "ImageController.h"
+#include "MainController.h"
+#include "MainControllerRef.h"
+#include "PLRFileInfo.h"
+#include "PLRImageInfo.h"
+#include "Views/PreviewPain/PreviewView.h"
+
+namespace {
+
+bool IsBeforeAfter(int32_t splitMode) {
+    return splitMode == 1 || splitMode == 2;
+}
+
+// The panes a split mode shows.
+int32_t PanesKeptFor(int32_t splitMode) {
+    if (splitMode >= 1 && splitMode <= 4)
+        return 2;
+    return splitMode == 5 ? 4 : 1;
+}
+
+} // namespace
+
+void MainWindowPreviewPane::setThumbnailImageDataAtIndex(PLRImageInfo* image, int32_t index,
+                                                         const std::string& fileID) {
+    m_widget.container().setThumbnailImageDataAtIndex(image, index, fileID);
+    m_widget.refreshPanes();
+}
+
+void MainWindowPreviewPane::hideUpdatePreviewButton() {
+    changeActive([](PreviewView& pane) { pane.setUpdatePreviewButtonHidden(true); });
+}
+
+void MainWindowPreviewCommands::savePreviewInfo() {
+    PLR_TRACE();
+    ImageController* images = m_services.core != nullptr ? m_services.core->GetImageController() : nullptr;
+    PreviewPainView& container = m_widget.container();
+    const int32_t count = PanesKeptFor(static_cast<int32_t>(container.splitMode()));
+    for (int32_t i = 0; i < count; ++i) {
+        PreviewView* pane = container.getPreviewAtIndex(i);
+        if (pane == nullptr)
+            continue;
+        auto entry = std::make_unique<BackUpPreviewInfo>();
+        HeldRef<PLRImageInfo> image(images != nullptr ? images->GetSlotImage(i) : nullptr);
+        entry->setImageInfo(image.get());
+        entry->setFileID(pane->currentfileID());
+        entry->setIsUpdatePreviewHidden(pane->overlays().updatePreviewButtonHidden);
+        if (m_backUpImageInfoArray.size() <= static_cast<size_t>(i))
+            m_backUpImageInfoArray.resize(static_cast<size_t>(i) + 1);
+        m_backUpImageInfoArray[static_cast<size_t>(i)] = std::move(entry);
+    }
+}
+
+void MainWindowPreviewCommands::restorePreviewInfo() {
+    if (m_backUpImageInfoArray.empty())
+        return;
+    ImageController* images = m_services.core != nullptr ? m_services.core->GetImageController() : nullptr;
+    PreviewPainView& container = m_widget.container();
+    for (size_t i = 0; i < m_backUpImageInfoArray.size(); ++i) {
+        BackUpPreviewInfo* entry = m_backUpImageInfoArray[i].get();
+        if (entry == nullptr)
+            continue;
+        const int32_t index = static_cast<int32_t>(i);
+        if (images != nullptr)
+            images->SetImageInfo(index, entry->imageInfo());
+        if (PreviewView* pane = container.getPreviewAtIndex(index)) {
+            if (entry->imageInfo() != nullptr)
+                container.setImageDataAtIndex(entry->imageInfo(), index, entry->fileID());
+            else
+                pane->clearImageData();
+            pane->setUpdatePreviewButtonHidden(entry->isUpdatePreviewHidden());
+        }
+        entry->clear();
+    }
+    m_backUpImageInfoArray.clear();
+    m_widget.refreshPanes();
+
+    // The next on-demand send leaves the restored buttons alone.
+    const std::vector<std::string> selected =
+        m_services.selectedFileIDs ? m_services.selectedFileIDs() : std::vector<std::string>();
+    if (selected.empty() || m_services.core == nullptr || m_services.isResorePreview == nullptr)
+        return;
+    FileController* registry = m_services.core->GetFileController();
+    HeldRef<PLRFileInfo> info(registry != nullptr ? registry->GetFileInfo(selected.front()) : nullptr);
+    if (info && (info->isMultiRawOrw() || m_services.core->IsPreviewType2()))
+        *m_services.isResorePreview = true;
+}
+
+bool MainWindowPreviewCommands::restoreAfterConversion() {
+    if (m_services.beforeSplitMode == nullptr || m_backUpImageInfoArray.size() != 2 ||
+        !IsBeforeAfter(*m_services.beforeSplitMode))
+        return false;
+    PLR_TRACE();
+    // Loads still queued for the batch's files show nothing over the restored panes.
+    ++m_latestRequest;
+    if (!IsBeforeAfter(static_cast<int32_t>(m_widget.container().splitMode())) && m_services.setSplitMode) {
+        m_restoringPanes = true;
+        m_services.setSplitMode(*m_services.beforeSplitMode);
+        m_restoringPanes = false;
+    }
+    *m_services.beforeSplitMode = 0;
+    const std::string fileID =
+        m_backUpImageInfoArray[1] ? m_backUpImageInfoArray[1]->fileID() : std::string();
+    restorePreviewInfo();
+    if (m_services.reloadSettings)
+        m_services.reloadSettings();
+    const int32_t mode = m_services.previewImageMode ? m_services.previewImageMode() : 0;
+    developRestoredPane(fileID, 1, mode);
+    return true;
+}
+
+void MainWindowPreviewCommands::developRestoredPane(const std::string& fileID, int32_t paneIndex,
+                                                    int32_t previewMode) {
+    auto done = std::make_shared<std::promise<void>>();
+    {
+        std::lock_guard lock(m_restoreLock);
+        m_restoreDevelopment = done->get_future().share();
+    }
+    std::shared_ptr<std::atomic<bool>> alive = m_alive;
+    m_loader.Submit([this, alive, done, fileID, paneIndex, previewMode] {
+        int64_t result = -1;
+        PLRImageInfo* image = nullptr;
+        if (m_services.core != nullptr && !fileID.empty()) {
+            bool sizeChanged = false;
+            result = m_services.core->PreviewImage(fileID, paneIndex, previewMode, &sizeChanged, false);
+            if (result == 0)
+                image = m_services.core->GetImageController()->GetSlotImage(paneIndex);
+        }
+        std::shared_ptr<PLRImageInfo> held(image, [](PLRImageInfo* p) {
+            if (p != nullptr)
+                p->Release();
+        });
+        auto step = [this, alive, held, result, fileID, paneIndex] {
+            if (!alive->load())
+                return;
+            if (result == 0 && held) {
+                m_widget.container().setImageDataAtIndex(held.get(), paneIndex, fileID);
+                m_widget.refreshPanes();
+            } else {
+                PLR_TRACE_LOG("restored pane development failed %lld", static_cast<long long>(result));
+                if (m_services.developmentFailed)
+                    m_services.developmentFailed();
+            }
+        };
+        // The display is queued before the waiting batch goes on, so it comes first on the main thread.
+        if (m_services.dispatcher != nullptr)
+            m_services.dispatcher->PostToMain(std::move(step));
+        else
+            step();
+        done->set_value();
+    });
+}
+
+void MainWindowPreviewCommands::waitForRestoreDevelopment() {
+    std::shared_future<void> pending;
+    {
+        std::lock_guard lock(m_restoreLock);
+        pending = std::exchange(m_restoreDevelopment, {});
+    }
+    if (pending.valid())
+        pending.wait();
+}
+
+void MainWindowPreviewCommands::clearExifInfo() {
+    if (m_services.showExifInfo)
+        m_services.showExifInfo(std::string());
+}
+
+void MainWindowPreviewCommands::showHistogramImage(PLRImageInfo* image) {
+    if (m_services.showHistogram)
+        m_services.showHistogram(image);
+}
+
+void MainWindowPreviewCommands::delegatePreviewPainSelected(PreviewPainView*, int32_t index) {
+    ImageController* images = m_services.core != nullptr ? m_services.core->GetImageController() : nullptr;
+    HeldRef<PLRImageInfo> image(images != nullptr ? images->GetSlotImage(index) : nullptr);
+    if (!image)
+        return;
+    showHistogramImage(image.get());
+    PreviewPainView& container = m_widget.container();
+    if (IsBeforeAfter(static_cast<int32_t>(container.splitMode())) || !m_services.showExifInfo)
+        return;
+    PreviewView* active = container.getActivePreview();
+    m_services.showExifInfo(active != nullptr ? active->currentfileID() : std::string());
+}
