@@ -333,6 +333,34 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     };
     previewServices.crop = &m_controller->crop();
     previewServices.splitZoom = m_splitZoom.get();
+    previewServices.owner = m_controller.get();
+    previewServices.reloadSettings = [this] {
+        if (m_rawSettingPain != nullptr)
+            m_rawSettingPain->reloadData();
+    };
+    previewServices.setCurrentFileID = [this](const std::string& fileID) {
+        if (m_rawSettingPain != nullptr)
+            m_rawSettingPain->setCurrentFileID(fileID);
+    };
+    previewServices.setProfileValue = [this](int64_t value) {
+        if (m_rawSettingPain != nullptr)
+            m_rawSettingPain->setProfileValue(static_cast<int32_t>(value));
+    };
+    previewServices.setHoverEnabled = [this](bool enabled) {
+        if (m_rawSettingPain != nullptr)
+            m_rawSettingPain->settingView().setIsHoverEnabled(enabled);
+    };
+    previewServices.isKeyPress = [this] { return m_thumbnailPain->isKeyPress(); };
+    previewServices.updateThumbnailPain = [this] {
+        m_controller->thumbnailListCommands().updateThumbnailPain(false);
+    };
+    previewServices.viewExifInfo = [this](const std::string& fileID) {
+        if (m_controller->getProcessingStatus() == ProcessingStatusConverting)
+            return;
+        if (const std::shared_ptr<ImageInformationpain>& information =
+                m_photoInfoOutLineView->list().imageInformationPain())
+            information->viewExifInfo(fileID, nullptr);
+    };
     previewServices.selectionBatchCommand = [this](ProgressBatch batch) {
         MainWindowBatches& batches = m_controller->batches();
         if (batch == ProgressBatch::Convert)
@@ -469,8 +497,11 @@ void MainWindow::developPreviewAgain() {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_controller != nullptr)
-                m_controller->previewCommands().doForcedPreviewImage();
+            if (m_controller == nullptr)
+                return;
+            // The settings changed: the active pane's file is developed again, as by its button.
+            if (auto* preview = dynamic_cast<MainWindowPreviewCommands*>(&m_controller->previewCommands()))
+                preview->delegatePreviewPainUpdatePreview(nullptr);
         },
         Qt::QueuedConnection);
 }

@@ -19,7 +19,9 @@
 
 class Dispatcher;
 class MainController;
+class MainWindowController;
 class MainWindowCrop;
+class PLRFileInfo;
 class MainWindowSplitZoom;
 class PLRImageInfo;
 class ToolbarView;
@@ -121,6 +123,19 @@ public:
         std::function<void(ProgressBatch batch, const std::string& paneFileID)> batchCommand;
         // The same commands from the thumbnail pane's menu, over the selection.
         std::function<void(ProgressBatch batch)> selectionBatchCommand;
+        // The sequence members, the status, indicators, menus and alerts of the main window.
+        MainWindowController* owner = nullptr;
+        // The settings panel: reloaded, told the current file, its profile selection (-200 custom
+        // settings, -100 shooting conditions), its table's hover preview on or off.
+        std::function<void()> reloadSettings;
+        std::function<void(const std::string& fileID)> setCurrentFileID;
+        std::function<void(int64_t value)> setProfileValue;
+        std::function<void(bool enabled)> setHoverEnabled;
+        // The thumbnail pane: an arrow key held down; its list built again.
+        std::function<bool()> isKeyPress;
+        std::function<void()> updateThumbnailPain;
+        // The information pane shows the file (empty: nothing); main thread.
+        std::function<void(const std::string& fileID)> viewExifInfo;
     };
     MainWindowPreviewCommands(PreviewPainWidget& widget, Services services);
     ~MainWindowPreviewCommands() override;
@@ -202,24 +217,62 @@ public:
         if (m_ratingHandler)
             m_ratingHandler(fileIDs, rating, clicked);
     }
-    // Shows the active file of the thumbnail pane's selection, after the list was built again.
+    // --- The load-and-develop sequence (main thread) -------------------------------------------
+    // Makes the file current: the settings panel, the selection list, the menus, the preview.
+    void execPreview(const std::string& fileID);
+    // Shows the first file of the thumbnail pane's selection; one sequence runs at a time, the
+    // newest file chosen meanwhile waits.
     void updatePreviewImage() override;
-    // Drops the shown image; the next update loads the file from scratch.
+    void startLoadPreviewImage(const std::string& fileID);
+    // Ends a sequence; starts the reserved file unless an arrow key is held.
+    void clearCurrentProcessFileIDWithRestartCheck();
+    // Any thread: empties the panes and the settings store; the next file loads from scratch.
     void clearPreviewImageAndRAWSettings() override;
-    // The active file is loaded and developed again with the current settings.
+    void saveActiveThumbnail(const std::string& path) override;
+
+    // --- Loading and developing (the preview executor) -----------------------------------------
+    int64_t doLoadImage(const std::string& fileID, int32_t previewIndex);
+    int64_t doPreviewImage(const std::string& fileID, int32_t previewIndex, int32_t mode,
+                           int32_t undoRedoMode);
+    int64_t doUpdatePreview(const std::string& fileID, int32_t previewIndex, int32_t mode,
+                            int32_t undoRedoMode);
+    // The Exif orientation of the file: 1 without a record or for an unreadable file, 0 when the
+    // image carries none.
+    static int32_t getImageRotation(PLRFileInfo* file);
+    // In before/after: the source slot's image also into the destination slot and its pane.
+    void copyImageWithFileID(const std::string& fileID, int32_t srcIndex, int32_t dstIndex);
+    void setImageInfoWithFileID(const std::string& fileID, int32_t index, PLRImageInfo* image);
+
+    // Re-developments for image quality: on entering before/after, and when a zoom needs it.
     void doForcedPreviewImage() override;
-    void doPreviewImageIfNessary() override { doForcedPreviewImage(); }
-    // The image of the file shown in the single pane; an empty ID clears the pane.
-    void showImage(const std::string& fileID);
-    // The file whose image the pane shows or will show next.
+    void doPreviewImageIfNessary() override;
+    // The active pane's update-preview button: develops its file.
+    void delegatePreviewPainUpdatePreview(PreviewPainView*) override;
+    void delegatePreviewPainViewChangeScaleValue(PreviewPainView*) override;
+    // The file of the active pane, or the file its sequence is loading.
     const std::string& activeFileID() const { return m_activeFileID; }
+    // Runs the job on the preview executor, after every request made before.
+    void submitPreviewJob(std::function<void()> job);
 
 private:
-    void loadImage(uint64_t request, const std::string& fileID, bool cameraConnected, int32_t previewMode);
-    enum class Shown { OwnImage, Developed, Unsupported, Nothing };
-    // Hands the slot image (one reference, released here) to the main thread for the display.
-    void post(uint64_t request, const std::string& fileID, PLRImageInfo* image, Shown shown);
-    void display(uint64_t request, const std::string& fileID, PLRImageInfo* image, Shown shown);
+    bool isSupported(const std::string& fileID) const;
+    bool isOnDemand(PLRFileInfo* file) const;
+    // Main-thread steps posted by the executor; they do nothing once the window has gone.
+    void postMain(std::function<void()> step);
+    void endSequence(bool clearPreview, bool updateMenu);
+    void displayLoaded(const std::string& fileID, int32_t previewIndex, PLRImageInfo* image,
+                       bool sizeChanged);
+    void displayUnsupported(const std::string& fileID);
+    void displayDeveloped(const std::string& fileID, int32_t previewIndex, PLRImageInfo* image,
+                          bool sizeChanged);
+    void developFailureCleanup(const std::string& fileID, bool markInvalid);
+    void setStatus(int32_t status);
+    int32_t status() const;
+    void setIndicatorVisibility(bool hide, bool multiple);
+    void updateMenuStatus();
+    void reloadSettings();
+    void reportError(int64_t code, const std::string& fileID);
+    void setActiveUpdateButtonHidden(bool hidden);
 
     PreviewPainWidget& m_widget;
     Services m_services;
@@ -228,7 +281,11 @@ private:
     JobHandlers m_jobHandlers;
     // Cleared when the window goes, so that late display steps do nothing.
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
-    std::atomic<uint64_t> m_latestRequest{0};
+    // A clear running on the main thread; nested clears return at once.
+    bool m_clearing = false;
+    // The split mode and the on-demand wish of the newest request, read by the executor.
+    std::atomic<int32_t> m_requestSplit{0};
+    std::atomic<bool> m_requestNeedUpdate{false};
     // Last member: its thread is joined before the rest goes.
     SerialExecutor m_loader;
 };
