@@ -354,6 +354,11 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     previewServices.updateThumbnailPain = [this] {
         m_controller->thumbnailListCommands().updateThumbnailPain(false);
     };
+    previewServices.setHistogramImageInfo = [this](PLRImageInfo* image) {
+        if (const std::shared_ptr<HIstogramPainView>& histogram =
+                m_photoInfoOutLineView->list().histogramPainView())
+            histogram->setHistogramImageInfo(image);
+    };
     previewServices.viewExifInfo = [this](const std::string& fileID) {
         if (m_controller->getProcessingStatus() == ProcessingStatusConverting)
             return;
@@ -491,6 +496,11 @@ void MainWindow::createSplitZoom(mainWindowDelegate& delegate, Dispatcher& dispa
         return [histogram](double x, double y) { histogram->setCursorPosition(x, y); };
     };
     m_splitZoom = std::make_unique<MainWindowSplitZoom>(std::move(services));
+}
+
+void MainWindow::delegateRawSettingPainHoverChangeRawSetting(RawSettingPainView*) {
+    if (auto* preview = dynamic_cast<MainWindowPreviewCommands*>(&m_controller->previewCommands()))
+        preview->hoverPreview();
 }
 
 void MainWindow::developPreviewAgain() {

@@ -134,6 +134,8 @@ public:
         // The thumbnail pane: an arrow key held down; its list built again.
         std::function<bool()> isKeyPress;
         std::function<void()> updateThumbnailPain;
+        // The histogram pane alone takes the image (a hover preview); main thread.
+        std::function<void(PLRImageInfo* image)> setHistogramImageInfo;
         // The information pane shows the file (empty: nothing); main thread.
         std::function<void(const std::string& fileID)> viewExifInfo;
     };
@@ -249,6 +251,8 @@ public:
     // The active pane's update-preview button: develops its file.
     void delegatePreviewPainUpdatePreview(PreviewPainView*) override;
     void delegatePreviewPainViewChangeScaleValue(PreviewPainView*) override;
+    // Any thread: a hovered setting value is developed for the active pane and shown.
+    void hoverPreview();
     // The file of the active pane, or the file its sequence is loading.
     const std::string& activeFileID() const { return m_activeFileID; }
     // Runs the job on the preview executor, after every request made before.
@@ -265,6 +269,9 @@ private:
     void displayUnsupported(const std::string& fileID);
     void displayDeveloped(const std::string& fileID, int32_t previewIndex, PLRImageInfo* image,
                           bool sizeChanged);
+    void displayHover(const std::string& fileID, PLRImageInfo* image, bool sizeChanged);
+    // Fits a picture of another shape and, in before/after, returns to the saved split mode.
+    void refitForShape(bool shapeChanged, bool sizeChanged);
     void developFailureCleanup(const std::string& fileID, bool markInvalid);
     void setStatus(int32_t status);
     int32_t status() const;

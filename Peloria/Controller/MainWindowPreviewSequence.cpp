@@ -630,19 +630,8 @@ void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int3
             active != nullptr && AspectDiffers(active->shownImage(), image->m_width, image->m_height);
         const bool rawSizeChanged = IsBeforeAfter(split) && (file->m_rawWidth != owner->m_prevOrwWidth ||
                                                              file->m_rawHeight != owner->m_prevOrwHeight);
-        if (!owner->isNeedChangePreviewImage && m_services.splitZoom != nullptr) {
-            auto leaveBeforeAfter = [&] {
-                owner->isNeedSetBeforeImage = false;
-                m_services.splitZoom->setSplitMode(owner->toolbarView().getSaveBeforeSplitMode());
-            };
-            if (aspectChanged || rotationChanged || rawSizeChanged) {
-                m_services.splitZoom->setScaleValue(0);
-                if (IsBeforeAfter(container.splitMode()))
-                    leaveBeforeAfter();
-            }
-            if (sizeChanged && IsBeforeAfter(container.splitMode()))
-                leaveBeforeAfter();
-        }
+        if (!owner->isNeedChangePreviewImage)
+            refitForShape(aspectChanged || rotationChanged || rawSizeChanged, sizeChanged);
     }
     active = container.getActivePreview();
     if (active != nullptr)
@@ -741,4 +730,84 @@ void MainWindowPreviewCommands::delegatePreviewPainViewChangeScaleValue(PreviewP
     if (active != nullptr && m_services.splitZoom != nullptr)
         m_services.splitZoom->setScaleValue(active->currentScaleValue());
     doPreviewImageIfNessary();
+}
+
+void MainWindowPreviewCommands::refitForShape(bool shapeChanged, bool sizeChanged) {
+    MainWindowController* owner = m_services.owner;
+    if (m_services.splitZoom == nullptr)
+        return;
+    auto leaveBeforeAfter = [&] {
+        if (!IsBeforeAfter(m_widget.container().splitMode()))
+            return;
+        owner->isNeedSetBeforeImage = false;
+        m_services.splitZoom->setSplitMode(owner->toolbarView().getSaveBeforeSplitMode());
+    };
+    if (shapeChanged) {
+        m_services.splitZoom->setScaleValue(0);
+        leaveBeforeAfter();
+    }
+    if (sizeChanged)
+        leaveBeforeAfter();
+}
+
+// --- Hover preview --------------------------------------------------------------------------------
+
+void MainWindowPreviewCommands::hoverPreview() {
+    // The active pane is read on the main thread; the development joins the preview executor.
+    postMain([this] {
+        PreviewView* active = m_widget.container().getActivePreview();
+        if (active == nullptr || m_services.owner == nullptr)
+            return;
+        const std::string fileID = active->currentfileID();
+        const int32_t index = active->previewIndex;
+        const int32_t mode = m_services.owner->getPreviewImageMode();
+        submitPreviewJob([this, fileID, index, mode] {
+            PLR_TRACE();
+            MainController& core = *m_services.core;
+            setIndicatorVisibility(false, false);
+            setStatus(ProcessingStatusUpdatingPreview);
+            bool sizeChanged = false;
+            const int64_t code = core.PreviewImage(fileID, index, mode, &sizeChanged, false);
+            if (code == 0) {
+                std::shared_ptr<PLRImageInfo> held =
+                    SharedImage(core.GetImageController()->GetSlotImage(index));
+                if (held && held->GetImageBufferSize() >= 16 &&
+                    GetImageTypeByMagic(held->GetImageBuffer()) == 0)
+                    MakeUprightJpeg(held.get());
+                postMain(
+                    [this, fileID, held, sizeChanged] { displayHover(fileID, held.get(), sizeChanged); });
+            } else {
+                // The overlay would swallow every click: it goes with the failed preview.
+                setIndicatorVisibility(true, false);
+            }
+            setStatus(ProcessingStatusIdle);
+            postMain([this] { updateMenuStatus(); });
+        });
+    });
+}
+
+void MainWindowPreviewCommands::displayHover(const std::string& fileID, PLRImageInfo* image,
+                                             bool sizeChanged) {
+    MainWindowController* owner = m_services.owner;
+    std::lock_guard lock(owner->objectLock());
+    PreviewPainView& container = m_widget.container();
+    PreviewView* active = container.getActivePreview();
+    if (active != nullptr && image != nullptr) {
+        refitForShape(AspectDiffers(active->shownImage(), image->m_width, image->m_height), sizeChanged);
+        active = container.getActivePreview();
+        active->geometry().backupScrollPosition();
+        owner->isNeedChangePreviewImage = false;
+        const int32_t index = container.activePreviewIndex();
+        container.setImageDataAtIndex(image, index, fileID);
+        active->geometry().restoreScrollPosition();
+        if (IsBeforeAfter(container.splitMode()) && owner->isNeedSetBeforeImage) {
+            copyImageWithFileID(fileID, index, index - 1);
+            owner->isNeedSetBeforeImage = false;
+        }
+        m_activeFileID = fileID;
+        if (m_services.setHistogramImageInfo)
+            m_services.setHistogramImageInfo(image);
+        m_widget.refreshPanes();
+    }
+    setIndicatorVisibility(true, false);
 }
