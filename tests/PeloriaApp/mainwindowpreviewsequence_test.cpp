@@ -390,4 +390,72 @@ TEST_F(PreviewSequenceTest, HoverPreviewKeepsTheZoomAndAFailedOneLeavesNoOverlay
     ASSERT_EQ(camera->SetFailure(kDevelop, 0), 0);
 }
 
+// Zoomed in on a supported ORW the camera holds, the sequence develops it without its own image; the
+// held file's pending edit is stored before the settings store is cleared.
+TEST_F(PreviewSequenceTest, ZoomedFastPathKeepsThePendingEdit) {
+    Connect();
+    const std::string raw = AddRaw("P1000090.ORW");
+    Open();
+    Select(raw);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(raw); }));
+    ASSERT_TRUE(Settled());
+    window->toolbar().onViewScale(4);
+    ASSERT_TRUE(Settled());
+    std::vector<int64_t> sharpnessValues;
+    ASSERT_EQ(controller.CapSharpness(sharpnessValues), 0);
+    ASSERT_FALSE(sharpnessValues.empty());
+    const int64_t edited = sharpnessValues.back();
+    ASSERT_EQ(controller.SetSharpness(edited), 0);
+    ASSERT_TRUE(controller.IsSettingsChanged());
+    const long sends = camera->CallCount(kSend);
+
+    // The pane lets go of the picture while the camera still holds the file and its edit.
+    window->previewPainWidget()->container().clearAllPreviewImage();
+    ASSERT_NE(window->previewPainWidget()->container().scaleMode(), 0);
+    Select(raw);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(raw); }));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(camera->CallCount(kSend), sends) << "the camera holds the file";
+    ASSERT_EQ(RecordOf(raw).attachedProfile, 1);
+    ASSERT_EQ(controller.LoadAttachedProfile(raw, true), 0);
+    int64_t sharpness = 0;
+    ASSERT_EQ(controller.GetSharpness(sharpness), 0);
+    EXPECT_EQ(sharpness, edited) << "the attached profile holds the edit";
+}
+
+// A failed development is silent while a conversion or a profile job holds the status; otherwise
+// it empties the preview, marks the file and alerts.
+TEST_F(PreviewSequenceTest, FailedDevelopmentByProcessingStatus) {
+    Connect();
+    const std::string raw = AddRaw("P1000100.ORW");
+    Open();
+    struct Case {
+        int32_t status;
+        bool reported;
+    };
+    for (const Case c : {Case{ProcessingStatusConverting, false}, Case{ProcessingStatusProfileJob, false},
+                         Case{ProcessingStatusIdle, true}}) {
+        SCOPED_TRACE(c.status);
+        Owner().selectedInvalidID.clear();
+        ASSERT_EQ(camera->SetFailure(kDevelop, 0), 0);
+        commands->clearPreviewImageAndRAWSettings();
+        Select(raw);
+        ASSERT_TRUE(WaitUntil([&] { return Shows(raw); }));
+        ASSERT_TRUE(Settled());
+        const size_t alerts = Alerts();
+        ASSERT_EQ(camera->SetFailure(kDevelop, 0x2004), 0);
+        delegate.status.storeProcessingStatus(c.status);
+        const long developments = camera->CallCount(kDevelop);
+        commands->delegatePreviewPainUpdatePreview(nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return camera->CallCount(kDevelop) > developments; }));
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(Alerts() > alerts, c.reported);
+        EXPECT_EQ(Owner().selectedInvalidID == raw, c.reported);
+        EXPECT_EQ(Shows(raw), !c.reported);
+        EXPECT_EQ(delegate.status.getProcessingStatus(), c.reported ? ProcessingStatusIdle : c.status);
+        delegate.status.storeProcessingStatus(ProcessingStatusIdle);
+    }
+    ASSERT_EQ(camera->SetFailure(kDevelop, 0), 0);
+}
+
 } // namespace
