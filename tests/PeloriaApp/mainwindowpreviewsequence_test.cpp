@@ -14,6 +14,7 @@
 #include "Controller/MainWindow.h"
 #include "Controller/MainWindowController.h"
 #include "Controller/MainWindowPreview.h"
+#include "Controller/MainWindowSplitZoom.h"
 #include "Controller/MainWindowToolbar.h"
 #include "Controller/ProcessingStatus.h"
 #include "Dispatcher.h"
@@ -456,6 +457,56 @@ TEST_F(PreviewSequenceTest, FailedDevelopmentByProcessingStatus) {
         delegate.status.storeProcessingStatus(ProcessingStatusIdle);
     }
     ASSERT_EQ(camera->SetFailure(kDevelop, 0), 0);
+}
+
+// Before/after: the development it starts is copied into the before pane, a hover preview of the
+// same shape fills an emptied before pane and keeps the layout, one of another shape fits the zoom
+// and returns to the split mode saved before.
+TEST_F(PreviewSequenceTest, BeforePaneAndHoverPreviewsInBeforeAfter) {
+    Connect();
+    const std::string raw = AddRaw("P1000110.ORW");
+    Open();
+    PreviewPainView& container = window->previewPainWidget()->container();
+    Select(raw);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(raw); }));
+    ASSERT_TRUE(Settled());
+    window->splitZoom().setSplitMode(1);
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(container.splitMode(), 1);
+    ASSERT_EQ(container.activePreviewIndex(), 1);
+    // Panes are looked up afresh: a change of layout replaces them.
+    auto paneAt = [&](int32_t index) { return container.getPreviewAtIndex(index); };
+    ASSERT_TRUE(paneAt(0) != nullptr && paneAt(1) != nullptr);
+    EXPECT_EQ(paneAt(0)->currentfileID(), raw);
+    EXPECT_TRUE(paneAt(0)->isShowEnableImage()) << "the before pane starts with the development";
+
+    // An emptied before pane is filled by the next hover preview; the layout stays.
+    paneAt(0)->clearImageData();
+    Owner().isNeedSetBeforeImage = true;
+    long developments = camera->CallCount(kDevelop);
+    window->delegateRawSettingPainHoverChangeRawSetting(nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return camera->CallCount(kDevelop) > developments; }));
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(container.splitMode(), 1);
+    EXPECT_TRUE(paneAt(0)->isShowEnableImage());
+    EXPECT_FALSE(Owner().isNeedSetBeforeImage);
+
+    // The camera turns the picture: the hover preview has another aspect.
+    std::vector<int64_t> angles;
+    ASSERT_EQ(controller.CapRotation(angles), 0);
+    ASSERT_GE(angles.size(), 2u);
+    const QSize shown = paneAt(1)->shownImage().size();
+    ASSERT_EQ(controller.SetRotation(angles[1]), 0);
+    developments = camera->CallCount(kDevelop);
+    window->delegateRawSettingPainHoverChangeRawSetting(nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return camera->CallCount(kDevelop) > developments; }));
+    ASSERT_TRUE(Settled());
+    PreviewView* active = container.getActivePreview();
+    ASSERT_NE(active, nullptr);
+    ASSERT_NE(active->shownImage().size(), shown) << "the development turned";
+    EXPECT_EQ(container.splitMode(), window->toolbar().toolbar().getSaveBeforeSplitMode());
+    EXPECT_NE(container.splitMode(), 1);
+    EXPECT_EQ(container.scaleMode(), 0);
 }
 
 } // namespace
