@@ -442,6 +442,8 @@ MainWindow::~MainWindow() {
         m_toolbar->setCrop(nullptr);
         m_toolbar->setSplitZoom(nullptr);
     }
+    if (auto* preview = dynamic_cast<MainWindowPreviewCommands*>(&m_controller->previewCommands()))
+        preview->shutDown();
     m_controller.reset();
     delete m_previewPain;
     ThumbnailItemContentView::SetServices({});

@@ -255,6 +255,9 @@ public:
     void hoverPreview();
     // The file of the active pane, or the file its sequence is loading.
     const std::string& activeFileID() const { return m_activeFileID; }
+    // Main thread, as the window goes: later steps do nothing and the job running on the executor
+    // ends before the controller's parts that it reaches go.
+    void shutDown();
     // Runs the job on the preview executor, after every request made before.
     void submitPreviewJob(std::function<void()> job);
 

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 
 #include "ActiveImageRecollection.h"
@@ -98,6 +99,15 @@ MainWindowPreviewCommands::~MainWindowPreviewCommands() {
     // Jobs still queued on the executor and posted display steps see this and do nothing.
     m_alive->store(false);
     m_widget.container().setDelegate(nullptr);
+}
+
+void MainWindowPreviewCommands::shutDown() {
+    m_alive->store(false);
+    auto drained = std::make_shared<std::atomic<bool>>(false);
+    m_loader.Submit([drained] { drained->store(true); });
+    // The running job may wait for a main-thread step of the library's notifications: pump meanwhile.
+    while (!drained->load())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 void MainWindowPreviewCommands::submitPreviewJob(std::function<void()> job) {
@@ -340,19 +350,22 @@ void MainWindowPreviewCommands::clearCurrentProcessFileIDWithRestartCheck() {
         owner->currentProcessingFileID.clear();
         return;
     }
-    // Two hops, so that the main thread first runs what the ending sequence has queued.
+    // Two hops, so that the main thread first runs what the ending sequence has queued. The
+    // background hop reaches only the dispatcher, which outlives the window.
     std::shared_ptr<std::atomic<bool>> alive = m_alive;
-    auto restart = [this, alive] {
-        postMain([this] {
-            MainWindowController* current = m_services.owner;
-            current->currentProcessingFileID.clear();
-            execPreview(current->reservedFileID());
-        });
+    auto start = [this, alive] {
+        if (!alive->load())
+            return;
+        MainWindowController* current = m_services.owner;
+        current->currentProcessingFileID.clear();
+        execPreview(current->reservedFileID());
     };
-    if (m_services.dispatcher != nullptr)
-        m_services.dispatcher->PostToBackground(std::move(restart));
-    else
-        restart();
+    Dispatcher* dispatcher = m_services.dispatcher;
+    if (dispatcher == nullptr) {
+        start();
+        return;
+    }
+    dispatcher->PostToBackground([dispatcher, start] { dispatcher->PostToMain(start); });
 }
 
 void MainWindowPreviewCommands::clearPreviewImageAndRAWSettings() {
