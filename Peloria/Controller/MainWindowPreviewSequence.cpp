@@ -633,8 +633,10 @@ void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int3
     const int32_t split = container.splitMode();
     HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
     if (file && image != nullptr) {
-        const int32_t rotation = getImageRotation(file.get());
         const int32_t previous = owner->m_prevImageRotate;
+        // Without an orientation recorded on entering before/after the test cannot fire: the file
+        // is not read again then.
+        const int32_t rotation = previous != 0 ? getImageRotation(file.get()) : 0;
         const bool upright = rotation >= 1 && rotation <= 4, previousUpright = previous >= 1 && previous <= 4;
         const bool turned = rotation >= 5 && rotation <= 8, previousTurned = previous >= 5 && previous <= 8;
         const bool rotationChanged =
