@@ -294,6 +294,7 @@ void MainWindowPreviewCommands::startLoadPreviewImage(const std::string& fileID)
         HeldRef<PLRFileInfo> record(core.GetFileController()->GetFileInfo(fileID));
         // A record gone since the selection ends like a failed load.
         if (vanished || !record) {
+            setStatus(ProcessingStatusIdle);
             postMain([this] { endSequence(true, true); });
             return;
         }

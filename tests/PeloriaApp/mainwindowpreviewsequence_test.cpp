@@ -10,6 +10,9 @@
 
 #include <QElapsedTimer>
 
+#include <chrono>
+#include <thread>
+
 #include "Common/Localizer.h"
 #include "Controller/MainWindow.h"
 #include "Controller/MainWindowController.h"
@@ -507,6 +510,32 @@ TEST_F(PreviewSequenceTest, BeforePaneAndHoverPreviewsInBeforeAfter) {
     EXPECT_EQ(container.splitMode(), window->toolbar().toolbar().getSaveBeforeSplitMode());
     EXPECT_NE(container.splitMode(), 1);
     EXPECT_EQ(container.scaleMode(), 0);
+}
+
+// A file that leaves the registry before its sequence starts ends it like a failed load.
+TEST_F(PreviewSequenceTest, AVanishedRecordEndsTheSequence) {
+    const std::string shown = AddJpeg("P1000120.JPG", 64, 48);
+    const std::string gone = AddJpeg("P1000121.JPG", 64, 48);
+    Open();
+    Select(shown);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(shown); }));
+    ASSERT_TRUE(Settled());
+
+    // The executor is busy while the record goes.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    commands->submitPreviewJob([release] {
+        while (!release->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    Select(gone);
+    ASSERT_EQ(Owner().currentProcessingFileID, gone);
+    controller.GetFileController()->RemoveFileInfo(gone);
+    release->store(true);
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(Owner().currentProcessingFileID.empty());
+    EXPECT_FALSE(pane->isShowEnableImage());
+    EXPECT_TRUE(controller.GetSentFileID().empty());
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
 }
 
 } // namespace
