@@ -350,6 +350,39 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     };
     previewServices.crop = &m_controller->crop();
     previewServices.splitZoom = m_splitZoom.get();
+    previewServices.owner = m_controller.get();
+    previewServices.reloadSettings = [this] {
+        if (m_rawSettingPain != nullptr)
+            m_rawSettingPain->reloadData();
+    };
+    previewServices.setCurrentFileID = [this](const std::string& fileID) {
+        if (m_rawSettingPain != nullptr)
+            m_rawSettingPain->setCurrentFileID(fileID);
+    };
+    previewServices.setProfileValue = [this](int64_t value) {
+        if (m_rawSettingPain != nullptr)
+            m_rawSettingPain->setProfileValue(static_cast<int32_t>(value));
+    };
+    previewServices.setHoverEnabled = [this](bool enabled) {
+        if (m_rawSettingPain != nullptr)
+            m_rawSettingPain->settingView().setIsHoverEnabled(enabled);
+    };
+    previewServices.isKeyPress = [this] { return m_thumbnailPain->isKeyPress(); };
+    previewServices.updateThumbnailPain = [this] {
+        m_controller->thumbnailListCommands().updateThumbnailPain(false);
+    };
+    previewServices.setHistogramImageInfo = [this](PLRImageInfo* image) {
+        if (const std::shared_ptr<HIstogramPainView>& histogram =
+                m_photoInfoOutLineView->list().histogramPainView())
+            histogram->setHistogramImageInfo(image);
+    };
+    previewServices.viewExifInfo = [this](const std::string& fileID) {
+        if (m_controller->getProcessingStatus() == ProcessingStatusConverting)
+            return;
+        if (const std::shared_ptr<ImageInformationpain>& information =
+                m_photoInfoOutLineView->list().imageInformationPain())
+            information->viewExifInfo(fileID, nullptr);
+    };
     previewServices.selectionBatchCommand = [this](ProgressBatch batch) {
         MainWindowBatches& batches = m_controller->batches();
         if (batch == ProgressBatch::Convert)
@@ -371,15 +404,6 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     previewServices.beforeSplitMode = &m_controller->beforeSplitMode;
     previewServices.isResorePreview = &m_controller->isResorePreview;
     previewServices.setSplitMode = [this](int32_t mode) { m_splitZoom->setSplitMode(mode); };
-    previewServices.reloadSettings = [this] {
-        if (m_rawSettingPain != nullptr)
-            m_rawSettingPain->reloadData();
-    };
-    previewServices.showHistogram = [this](PLRImageInfo* image) {
-        if (const std::shared_ptr<HIstogramPainView>& histogram =
-                m_photoInfoOutLineView->list().histogramPainView())
-            histogram->setHistogramImageInfo(image);
-    };
     previewServices.showExifInfo = [this](const std::string& fileID) {
         if (const std::shared_ptr<ImageInformationpain>& information =
                 m_photoInfoOutLineView->list().imageInformationPain()) {
@@ -465,6 +489,8 @@ MainWindow::~MainWindow() {
         m_toolbar->setCrop(nullptr);
         m_toolbar->setSplitZoom(nullptr);
     }
+    if (auto* preview = dynamic_cast<MainWindowPreviewCommands*>(&m_controller->previewCommands()))
+        preview->shutDown();
     m_controller.reset();
     delete m_previewPain;
     ThumbnailItemContentView::SetServices({});
@@ -521,12 +547,20 @@ void MainWindow::createSplitZoom(mainWindowDelegate& delegate, Dispatcher& dispa
     m_splitZoom = std::make_unique<MainWindowSplitZoom>(std::move(services));
 }
 
+void MainWindow::delegateRawSettingPainHoverChangeRawSetting(RawSettingPainView*) {
+    if (auto* preview = dynamic_cast<MainWindowPreviewCommands*>(&m_controller->previewCommands()))
+        preview->hoverPreview();
+}
+
 void MainWindow::developPreviewAgain() {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_controller != nullptr)
-                m_controller->previewCommands().doForcedPreviewImage();
+            if (m_controller == nullptr)
+                return;
+            // The settings changed: the active pane's file is developed again, as by its button.
+            if (auto* preview = dynamic_cast<MainWindowPreviewCommands*>(&m_controller->previewCommands()))
+                preview->delegatePreviewPainUpdatePreview(nullptr);
         },
         Qt::QueuedConnection);
 }

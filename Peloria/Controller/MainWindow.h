@@ -109,7 +109,7 @@ public:
     // A changed setting: the active image is developed again (from any thread).
     void delegateRawSettingPainRedisplay(RawSettingPainView*) override { developPreviewAgain(); }
     void delegateRawSettingPainRedisplay(RawSettingPainView*, bool, bool) override { developPreviewAgain(); }
-    void delegateRawSettingPainHoverChangeRawSetting(RawSettingPainView*) override { developPreviewAgain(); }
+    void delegateRawSettingPainHoverChangeRawSetting(RawSettingPainView*) override;
     void delegateRawSettingPainUpdateThumbnail(RawSettingPainView*) override {}
     bool delegateRawSettingPainIsORW(RawSettingPainView* pane) override;
     void delegateRawSettingPainPushShootingCondition(RawSettingPainView*) override {

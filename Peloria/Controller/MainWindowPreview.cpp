@@ -16,9 +16,6 @@
 
 namespace {
 
-// The single-pane preview shows every image in slot 0.
-constexpr int32_t kPreviewSlot = 0;
-
 // Only key events carry a key code.
 CropEvent ToCropEvent(const PreviewEvent& event) {
     return {event.keyCode != 0, event.keyCode};
@@ -288,25 +285,6 @@ void MainWindowPreviewCommands::delegatePreviewPainDeleteImage(PreviewPainView* 
         m_services.batchCommand(ProgressBatch::Delete, container->menuPaneFileID());
 }
 
-MainWindowPreviewCommands::MainWindowPreviewCommands(PreviewPainWidget& widget, Services services)
-    : m_widget(widget), m_services(std::move(services)) {
-    m_widget.container().setDelegate(this);
-}
-
-MainWindowPreviewCommands::~MainWindowPreviewCommands() {
-    m_alive->store(false);
-    // Queued loads see a newer request and skip.
-    ++m_latestRequest;
-    m_widget.container().setDelegate(nullptr);
-}
-
-void MainWindowPreviewCommands::delegateThumbnailPainActiveThumbnail(ThumbnailPainView*,
-                                                                     const std::string& fileID) {
-    if (fileID == m_activeFileID)
-        return;
-    showImage(fileID);
-}
-
 void MainWindowPreviewCommands::delegatePreviewPainMouseDragged(PreviewPainView*, const PreviewEvent& event,
                                                                 PreviewSize size) {
     if (m_services.crop != nullptr)
@@ -403,111 +381,4 @@ void MainWindowPreviewCommands::delegatePreviewPainSetHiddenProgress(PreviewPain
 void MainWindowPreviewCommands::updateBAButtonState(bool enabled) {
     if (m_services.splitZoom != nullptr)
         m_services.splitZoom->updateBAButtonState(enabled);
-}
-
-void MainWindowPreviewCommands::updatePreviewImage() {
-    if (restoreAfterConversion())
-        return;
-    const std::vector<std::string> selected =
-        m_services.selectedFileIDs ? m_services.selectedFileIDs() : std::vector<std::string>();
-    showImage(selected.empty() ? std::string() : selected.front());
-}
-
-void MainWindowPreviewCommands::doForcedPreviewImage() {
-    // The restore of the before/after panes develops the after pane itself.
-    if (!m_activeFileID.empty() && !m_restoringPanes)
-        showImage(m_activeFileID);
-}
-
-void MainWindowPreviewCommands::clearPreviewImageAndRAWSettings() {
-    showImage(std::string());
-}
-
-void MainWindowPreviewCommands::showImage(const std::string& fileID) {
-    m_activeFileID = fileID;
-    const uint64_t request = ++m_latestRequest;
-    if (fileID.empty()) {
-        m_widget.container().clearAllPreviewImage();
-        m_widget.refreshPanes();
-        if (m_services.imageShown)
-            m_services.imageShown(std::string(), nullptr);
-        return;
-    }
-    // What the worker needs of the window is read here, on the main thread.
-    const bool connected = m_services.isCameraConnected && m_services.isCameraConnected();
-    const int32_t mode = m_services.previewImageMode ? m_services.previewImageMode() : 0;
-    m_loader.Submit(
-        [this, request, fileID, connected, mode] { loadImage(request, fileID, connected, mode); });
-}
-
-void MainWindowPreviewCommands::loadImage(uint64_t request, const std::string& fileID, bool cameraConnected,
-                                          int32_t previewMode) {
-    // A newer selection makes this one moot: skip the load, the newer one follows.
-    if (request != m_latestRequest.load() || m_services.core == nullptr)
-        return;
-    MainController& core = *m_services.core;
-    int32_t fileType = PLR_FILE_OTHER;
-    bool supported = false;
-    if (PLRFileInfo* info = core.GetFileController()->GetFileInfo(fileID)) {
-        fileType = info->m_fileType;
-        supported = cameraConnected && fileType == PLR_FILE_ORW && info->m_supportCode == 1;
-        info->Release();
-    }
-
-    // First the file's own image: for an ORW the JPEG inside it, for a HEIF its inner JPEG.
-    bool sizeChanged = false;
-    const int64_t loaded = core.LoadImage(fileID, kPreviewSlot, &sizeChanged, 1);
-    if (loaded != 0) {
-        post(request, fileID, nullptr, fileType == PLR_FILE_HEIF ? Shown::Unsupported : Shown::Nothing);
-        return;
-    }
-    post(request, fileID, core.GetImageController()->GetSlotImage(kPreviewSlot), Shown::OwnImage);
-
-    // Then, for a file the camera can develop, its development replaces it.
-    if (!supported || request != m_latestRequest.load())
-        return;
-    const int64_t developed = core.PreviewImage(fileID, kPreviewSlot, previewMode, &sizeChanged, false);
-    if (developed != 0) {
-        PLR_TRACE_LOG("camera preview failed %lld", static_cast<long long>(developed));
-        return;
-    }
-    post(request, fileID, core.GetImageController()->GetSlotImage(kPreviewSlot), Shown::Developed);
-}
-
-void MainWindowPreviewCommands::post(uint64_t request, const std::string& fileID, PLRImageInfo* image,
-                                     Shown shown) {
-    // The reference taken from the slot is released whether or not the display still runs.
-    std::shared_ptr<PLRImageInfo> held(image, [](PLRImageInfo* p) {
-        if (p != nullptr)
-            p->Release();
-    });
-    std::shared_ptr<std::atomic<bool>> alive = m_alive;
-    auto step = [this, alive, request, fileID, held, shown] {
-        if (alive->load())
-            display(request, fileID, held.get(), shown);
-    };
-    if (m_services.dispatcher != nullptr)
-        m_services.dispatcher->PostToMain(std::move(step));
-    else
-        step();
-}
-
-void MainWindowPreviewCommands::display(uint64_t request, const std::string& fileID, PLRImageInfo* image,
-                                        Shown shown) {
-    if (request != m_latestRequest.load())
-        return;
-    PreviewPainView& container = m_widget.container();
-    const bool hasImage = (shown == Shown::OwnImage || shown == Shown::Developed) && image != nullptr;
-    if (hasImage) {
-        // An ORW's own image is the JPEG inside it; the pane sizes it to the RAW dimensions.
-        if (shown == Shown::OwnImage && image->m_imageKind == PLR_FILE_ORW)
-            image->m_embeddedPreview = 1;
-        container.setImageDataAtIndex(image, kPreviewSlot, fileID);
-    } else if (shown == Shown::Unsupported && container.getActivePreview() != nullptr)
-        container.getActivePreview()->setUnsupportWarning(nullptr, fileID);
-    else
-        container.clearAllPreviewImage();
-    m_widget.refreshPanes();
-    if (m_services.imageShown)
-        m_services.imageShown(hasImage ? fileID : std::string(), hasImage ? image : nullptr);
 }

@@ -22,7 +22,9 @@
 
 class Dispatcher;
 class MainController;
+class MainWindowController;
 class MainWindowCrop;
+class PLRFileInfo;
 class MainWindowSplitZoom;
 class PLRImageInfo;
 class ToolbarView;
@@ -126,13 +128,26 @@ public:
         std::function<void(ProgressBatch batch, const std::string& paneFileID)> batchCommand;
         // The same commands from the thumbnail pane's menu, over the selection.
         std::function<void(ProgressBatch batch)> selectionBatchCommand;
+        // The sequence members, the status, indicators, menus and alerts of the main window.
+        MainWindowController* owner = nullptr;
+        // The settings panel: reloaded, told the current file, its profile selection (-200 custom
+        // settings, -100 shooting conditions), its table's hover preview on or off.
+        std::function<void()> reloadSettings;
+        std::function<void(const std::string& fileID)> setCurrentFileID;
+        std::function<void(int64_t value)> setProfileValue;
+        std::function<void(bool enabled)> setHoverEnabled;
+        // The thumbnail pane: an arrow key held down; its list built again.
+        std::function<bool()> isKeyPress;
+        std::function<void()> updateThumbnailPain;
+        // The histogram pane alone takes the image (a hover preview); main thread.
+        std::function<void(PLRImageInfo* image)> setHistogramImageInfo;
+        // The information pane shows the file (empty: nothing); main thread.
+        std::function<void(const std::string& fileID)> viewExifInfo;
         // The main window's before/after members of a conversion batch.
         int32_t* beforeSplitMode = nullptr;
         bool* isResorePreview = nullptr;
         std::function<void(int32_t mode)> setSplitMode;
-        std::function<void()> reloadSettings;
-        // The histogram pane shows the image; the information pane shows the file (empty: cleared).
-        std::function<void(PLRImageInfo* image)> showHistogram;
+        // The information pane cleared and showing the file, also while converting (empty: cleared).
         std::function<void(const std::string& fileID)> showExifInfo;
         // A development after the restore failed: the busy indicator goes.
         std::function<void()> developmentFailed;
@@ -217,17 +232,42 @@ public:
         if (m_ratingHandler)
             m_ratingHandler(fileIDs, rating, clicked);
     }
-    // Shows the active file of the thumbnail pane's selection, after the list was built again.
+    // --- The load-and-develop sequence (main thread) -------------------------------------------
+    // Makes the file current: the settings panel, the selection list, the menus, the preview.
+    void execPreview(const std::string& fileID);
+    // Shows the first file of the thumbnail pane's selection; one sequence runs at a time, the
+    // newest file chosen meanwhile waits.
     void updatePreviewImage() override;
-    // Drops the shown image; the next update loads the file from scratch.
+    void startLoadPreviewImage(const std::string& fileID);
+    // Ends a sequence; starts the reserved file unless an arrow key is held.
+    void clearCurrentProcessFileIDWithRestartCheck();
+    // Any thread: empties the panes and the settings store; the next file loads from scratch.
     void clearPreviewImageAndRAWSettings() override;
-    // The active file is loaded and developed again with the current settings.
+    void saveActiveThumbnail(const std::string& path) override;
+
+    // --- Loading and developing (the preview executor) -----------------------------------------
+    int64_t doLoadImage(const std::string& fileID, int32_t previewIndex);
+    int64_t doPreviewImage(const std::string& fileID, int32_t previewIndex, int32_t mode,
+                           int32_t undoRedoMode);
+    int64_t doUpdatePreview(const std::string& fileID, int32_t previewIndex, int32_t mode,
+                            int32_t undoRedoMode);
+    // The Exif orientation of the file: 1 without a record or for an unreadable file, 0 when the
+    // image carries none.
+    static int32_t getImageRotation(PLRFileInfo* file);
+    // In before/after: the source slot's image also into the destination slot and its pane.
+    void copyImageWithFileID(const std::string& fileID, int32_t srcIndex, int32_t dstIndex);
+    void setImageInfoWithFileID(const std::string& fileID, int32_t index, PLRImageInfo* image);
+
+    // Re-developments for image quality: on entering before/after, and when a zoom needs it.
     void doForcedPreviewImage() override;
     // Nothing while a conversion batch keeps the before/after panes.
-    void doPreviewImageIfNessary() override {
-        if (!hasPreviewBackup())
-            doForcedPreviewImage();
-    }
+    void doPreviewImageIfNessary() override;
+    // The active pane's update-preview button: develops its file.
+    void delegatePreviewPainUpdatePreview(PreviewPainView*) override;
+    void delegatePreviewPainViewChangeScaleValue(PreviewPainView*) override;
+    // Any thread: a hovered setting value is developed for the active pane and shown.
+    void hoverPreview();
+    // The file of the active pane, or the file its sequence is loading.
     void savePreviewInfo() override;
     void restorePreviewInfo();
     // Gives the before/after panes back after a conversion; false when no backup was due.
@@ -238,17 +278,35 @@ public:
     void showHistogramImage(PLRImageInfo* image) override;
     // A click on a pane feeds the information panes.
     void delegatePreviewPainSelected(PreviewPainView*, int32_t index) override;
-    // The image of the file shown in the single pane; an empty ID clears the pane.
-    void showImage(const std::string& fileID);
-    // The file whose image the pane shows or will show next.
     const std::string& activeFileID() const { return m_activeFileID; }
+    // Main thread, as the window goes: later steps do nothing and the job running on the executor
+    // ends before the controller's parts that it reaches go.
+    void shutDown();
+    // Runs the job on the preview executor, after every request made before.
+    void submitPreviewJob(std::function<void()> job);
 
 private:
-    void loadImage(uint64_t request, const std::string& fileID, bool cameraConnected, int32_t previewMode);
-    enum class Shown { OwnImage, Developed, Unsupported, Nothing };
-    // Hands the slot image (one reference, released here) to the main thread for the display.
-    void post(uint64_t request, const std::string& fileID, PLRImageInfo* image, Shown shown);
-    void display(uint64_t request, const std::string& fileID, PLRImageInfo* image, Shown shown);
+    bool isSupported(const std::string& fileID) const;
+    bool isOnDemand(PLRFileInfo* file) const;
+    // Main-thread steps posted by the executor; they do nothing once the window has gone.
+    void postMain(std::function<void()> step);
+    void endSequence(bool clearPreview, bool updateMenu);
+    void displayLoaded(const std::string& fileID, int32_t previewIndex, PLRImageInfo* image,
+                       bool sizeChanged);
+    void displayUnsupported(const std::string& fileID);
+    void displayDeveloped(const std::string& fileID, int32_t previewIndex, PLRImageInfo* image,
+                          bool sizeChanged);
+    void displayHover(const std::string& fileID, PLRImageInfo* image, bool sizeChanged);
+    // Fits a picture of another shape and, in before/after, returns to the saved split mode.
+    void refitForShape(bool shapeChanged, bool sizeChanged);
+    void developFailureCleanup(const std::string& fileID, bool markInvalid);
+    void setStatus(int32_t status);
+    int32_t status() const;
+    void setIndicatorVisibility(bool hide, bool multiple);
+    void updateMenuStatus();
+    void reloadSettings();
+    void reportError(int64_t code, const std::string& fileID);
+    void setActiveUpdateButtonHidden(bool hidden);
 
     // The pane's development after the restore, on the preview executor.
     void developRestoredPane(const std::string& fileID, int32_t paneIndex, int32_t previewMode);
@@ -266,7 +324,11 @@ private:
     JobHandlers m_jobHandlers;
     // Cleared when the window goes, so that late display steps do nothing.
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
-    std::atomic<uint64_t> m_latestRequest{0};
+    // A clear running on the main thread; nested clears return at once.
+    bool m_clearing = false;
+    // The split mode and the on-demand wish of the newest request, read by the executor.
+    std::atomic<int32_t> m_requestSplit{0};
+    std::atomic<bool> m_requestNeedUpdate{false};
     // Last member: its thread is joined before the rest goes.
     SerialExecutor m_loader;
 };

@@ -97,8 +97,6 @@ bool MainWindowPreviewCommands::restoreAfterConversion() {
         !IsBeforeAfter(*m_services.beforeSplitMode))
         return false;
     PLR_TRACE();
-    // Loads still queued for the batch's files show nothing over the restored panes.
-    ++m_latestRequest;
     if (!IsBeforeAfter(static_cast<int32_t>(m_widget.container().splitMode())) && m_services.setSplitMode) {
         m_restoringPanes = true;
         m_services.setSplitMode(*m_services.beforeSplitMode);
@@ -173,8 +171,8 @@ void MainWindowPreviewCommands::clearExifInfo() {
 }
 
 void MainWindowPreviewCommands::showHistogramImage(PLRImageInfo* image) {
-    if (m_services.showHistogram)
-        m_services.showHistogram(image);
+    if (m_services.setHistogramImageInfo)
+        m_services.setHistogramImageInfo(image);
 }
 
 void MainWindowPreviewCommands::delegatePreviewPainSelected(PreviewPainView*, int32_t index) {

@@ -894,7 +894,8 @@ TEST_F(MainWindowBatchesWindow, NothingIsDevelopedWhileThePanesAreKept) {
             dispatcher.WaitForBackground(5000);
             Platform::RunFor(0.3);
         };
-        preview->showImage(first);
+        window.controller().thumbnailPainView().setSelectedFileIDList({first});
+        preview->delegateThumbnailPainActiveThumbnail(nullptr, first);
         settle();
         HeldRef<PLRImageInfo> shown(imageSlots.GetSlotImage(0));
         ASSERT_TRUE(shown);

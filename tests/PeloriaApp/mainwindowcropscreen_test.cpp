@@ -83,7 +83,8 @@ TEST_F(MainWindowCropScreen, CropModeWithAFrameAndTheSizeTooltip) {
     ASSERT_NE(pane, nullptr);
     auto* commands = dynamic_cast<MainWindowPreviewCommands*>(&window.controller().previewCommands());
     ASSERT_NE(commands, nullptr);
-    commands->showImage(fileID);
+    window.controller().thumbnailPainView().setSelectedFileIDList({fileID});
+    commands->delegateThumbnailPainActiveThumbnail(nullptr, fileID);
     QElapsedTimer timer;
     timer.start();
     while (!(pane->currentfileID() == fileID && pane->isShowEnableImage()) && timer.elapsed() < 20000)

@@ -59,6 +59,12 @@ protected:
         return false;
     }
 
+    // The thumbnail pane selects the file and reports it as its active thumbnail.
+    static void Select(MainWindow& window, MainWindowPreviewCommands& commands, const std::string& fileID) {
+        window.controller().thumbnailPainView().setSelectedFileIDList({fileID});
+        commands.delegateThumbnailPainActiveThumbnail(nullptr, fileID);
+    }
+
     QtDispatcher dispatcher{2};
     uitest::FakeDialogService dialogs;
     apptest::RecordingMainWindowDelegate delegate;
@@ -77,7 +83,7 @@ TEST_F(MainWindowPreviewTest, ActiveThumbnailsImageReachesThePane) {
     auto* commands = dynamic_cast<MainWindowPreviewCommands*>(&window.controller().previewCommands());
     ASSERT_NE(commands, nullptr);
 
-    commands->delegateThumbnailPainActiveThumbnail(nullptr, first);
+    Select(window, *commands, first);
     ASSERT_TRUE(WaitForShown(*pane, first));
     EXPECT_EQ(pane->shownImage().size(), QSize(320, 240));
     EXPECT_EQ(controller.GetSentFileID(), first);
@@ -95,9 +101,9 @@ TEST_F(MainWindowPreviewTest, ActiveThumbnailsImageReachesThePane) {
     EXPECT_FALSE(info.imageInformationPain()->tableValueList().empty());
 
     // Quick selections: the last one is what stays.
-    commands->delegateThumbnailPainActiveThumbnail(nullptr, second);
-    commands->delegateThumbnailPainActiveThumbnail(nullptr, first);
-    commands->delegateThumbnailPainActiveThumbnail(nullptr, second);
+    Select(window, *commands, second);
+    Select(window, *commands, first);
+    Select(window, *commands, second);
     ASSERT_TRUE(WaitForShown(*pane, second));
     EXPECT_EQ(pane->shownImage().size(), QSize(240, 320));
     dispatcher.WaitForBackground(5000);
@@ -107,7 +113,7 @@ TEST_F(MainWindowPreviewTest, ActiveThumbnailsImageReachesThePane) {
     // An unreadable HEIF is shown as unsupported, not as an error.
     rcnvtest::WriteText(images.path / "broken.HEIC", std::string(200, '\0'));
     const std::string heif = Register("broken.HEIC");
-    commands->delegateThumbnailPainActiveThumbnail(nullptr, heif);
+    Select(window, *commands, heif);
     QElapsedTimer timer;
     timer.start();
     while (pane->overlays().unsupportWarningHidden && timer.elapsed() < 20000)
@@ -117,7 +123,8 @@ TEST_F(MainWindowPreviewTest, ActiveThumbnailsImageReachesThePane) {
     EXPECT_TRUE(pane->shownImage().isNull());
 
     // No selection clears the pane.
-    commands->delegateThumbnailPainActiveThumbnail(nullptr, "");
+    window.controller().thumbnailPainView().setSelectedFileIDList({});
+    commands->clearPreviewImageAndRAWSettings();
     EXPECT_FALSE(pane->isShowEnableImage());
     EXPECT_TRUE(pane->shownImage().isNull());
 
@@ -141,7 +148,7 @@ TEST_F(MainWindowPreviewTest, ConnectedCameraDevelopsTheOrw) {
     auto* commands = dynamic_cast<MainWindowPreviewCommands*>(&window.controller().previewCommands());
     ASSERT_NE(commands, nullptr);
 
-    commands->delegateThumbnailPainActiveThumbnail(nullptr, raw);
+    Select(window, *commands, raw);
     // The embedded JPEG comes first, then the camera's development takes the slot and the pane.
     const rawgen::Bytes embedded = rawgen::PreviewJpeg(Convertible());
     const QSize embeddedSize = QImage::fromData(embedded.data(), static_cast<int>(embedded.size())).size();
@@ -195,7 +202,7 @@ TEST_F(MainWindowPreviewTest, CameraPreviewFeedsThePhotoInformationPanes) {
     auto* commands = dynamic_cast<MainWindowPreviewCommands*>(&window.controller().previewCommands());
     ASSERT_NE(commands, nullptr);
     const long sendsBefore = camera->CallCount("CAMKIT_SendRAWFromPC");
-    commands->delegateThumbnailPainActiveThumbnail(nullptr, raw);
+    Select(window, *commands, raw);
 
     PhotoInfoOutLineView& info = window.photoInfoOutLineView()->list();
     ASSERT_TRUE(info.histogramPainView() && info.imageInformationPain());

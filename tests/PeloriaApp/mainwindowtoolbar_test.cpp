@@ -81,6 +81,7 @@ TEST_F(MainWindowToolbarTest, CropControlsFollowCropMode) {
     window.showWindow();
     auto* commands = dynamic_cast<MainWindowPreviewCommands*>(&window.controller().previewCommands());
     ASSERT_NE(commands, nullptr);
+    window.controller().thumbnailPainView().setSelectedFileIDList({fileID});
     commands->delegateThumbnailPainActiveThumbnail(nullptr, fileID);
     PreviewView* pane = window.previewPainWidget()->container().getPreviewAtIndex(0);
     QElapsedTimer timer;

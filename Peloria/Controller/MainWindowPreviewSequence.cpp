@@ -1,0 +1,832 @@
+// The load-and-develop sequence of the preview: which file is shown, one sequence at a time with the
+// newest file chosen meanwhile waiting, the file's own image first and the camera's development
+// after it. Every library step runs on the one preview executor in request order; what it needs of
+// the panes is read on the main thread when the request is made, and every display step is posted
+// back to the main thread.
+// Before any Qt header: Qt defines "slots" as a keyword.
+#include "TestLogger.h"
+
+#include "MainWindowPreview.h"
+
+#include <cmath>
+#include <cstring>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+
+#include "ActiveImageRecollection.h"
+#include "Common/ImageDecoder.h"
+#include "DebugLog.h"
+#include "Dispatcher.h"
+#include "FileController.h"
+#include "ImageController.h"
+#include "ImageUtility.h"
+#include "MainController.h"
+#include "MainControllerRef.h"
+#include "MainWindowController.h"
+#include "MainWindowCrop.h"
+#include "MainWindowSplitZoom.h"
+#include "PLRFileInfo.h"
+#include "PLRImageInfo.h"
+#include "PreferenceController.h"
+#include "ProcessingStatus.h"
+#include "RCNV.h"
+#include "Views/PreviewPain/PreviewView.h"
+
+namespace {
+
+// The library writes the held file's path with up to 2048 bytes and its terminator.
+constexpr size_t kSentPathSize = 2048;
+// Aspect ratios closer than this count as the same picture shape.
+constexpr float kAspectTolerance = 0.01f;
+constexpr int64_t kProfileCustomSettings = -200;
+constexpr int64_t kProfileShootingConditions = -100;
+
+bool IsBeforeAfter(int32_t split) {
+    return split == 1 || split == 2;
+}
+
+// Both aspect ratios of a shown picture and an image, or false when either has no area.
+bool AspectDiffers(const QImage& shown, double width, double height) {
+    if (shown.isNull() || shown.height() == 0 || height <= 0.0 || width <= 0.0)
+        return false;
+    const float shownRatio = static_cast<float>(shown.width()) / static_cast<float>(shown.height());
+    const float imageRatio = static_cast<float>(width / height);
+    return std::fabs(shownRatio - imageRatio) > kAspectTolerance;
+}
+
+std::string FolderJoin(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+// Replaces a HEIF slot image's bytes with its inner JPEG turned upright; nothing when it has none.
+void MakeUprightJpeg(PLRImageInfo* image) {
+    HeldRef<PLRImageInfo> inner(new PLRImageInfo);
+    if (!inner->SetImageBuffer(const_cast<uint8_t*>(image->GetImageBuffer()), image->GetImageBufferSize(),
+                               true) ||
+        !GetHeifInnerJpg(inner.get()))
+        return;
+    const QImage upright = ImageDecoder::Decode(inner->GetImageBuffer(), inner->GetImageBufferSize());
+    if (upright.isNull())
+        return;
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!upright.save(&buffer, "JPEG"))
+        return;
+    image->SetImageBuffer(reinterpret_cast<uint8_t*>(jpeg.data()), static_cast<uint64_t>(jpeg.size()), true);
+}
+
+// A slot image handed to a display step: its reference is given back whether or not the step runs.
+std::shared_ptr<PLRImageInfo> SharedImage(PLRImageInfo* image) {
+    return std::shared_ptr<PLRImageInfo>(image, [](PLRImageInfo* p) {
+        if (p != nullptr)
+            p->Release();
+    });
+}
+
+} // namespace
+
+MainWindowPreviewCommands::MainWindowPreviewCommands(PreviewPainWidget& widget, Services services)
+    : m_widget(widget), m_services(std::move(services)) {
+    m_widget.container().setDelegate(this);
+}
+
+MainWindowPreviewCommands::~MainWindowPreviewCommands() {
+    // Jobs still queued on the executor and posted display steps see this and do nothing.
+    m_alive->store(false);
+    m_widget.container().setDelegate(nullptr);
+}
+
+void MainWindowPreviewCommands::shutDown() {
+    m_alive->store(false);
+    auto drained = std::make_shared<std::atomic<bool>>(false);
+    m_loader.Submit([drained] { drained->store(true); });
+    // The running job may wait for a main-thread step of the library's notifications: pump meanwhile.
+    while (!drained->load())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void MainWindowPreviewCommands::submitPreviewJob(std::function<void()> job) {
+    std::shared_ptr<std::atomic<bool>> alive = m_alive;
+    m_loader.Submit([alive, job = std::move(job)] {
+        if (alive->load())
+            job();
+    });
+}
+
+void MainWindowPreviewCommands::postMain(std::function<void()> step) {
+    std::shared_ptr<std::atomic<bool>> alive = m_alive;
+    auto guarded = [alive, step = std::move(step)] {
+        if (alive->load())
+            step();
+    };
+    if (m_services.dispatcher != nullptr)
+        m_services.dispatcher->PostToMain(std::move(guarded));
+    else
+        guarded();
+}
+
+// --- Small services -------------------------------------------------------------------------------
+
+void MainWindowPreviewCommands::setStatus(int32_t status) {
+    if (m_services.owner != nullptr)
+        m_services.owner->delegate().processingStatus().setProcessingStatus(status);
+}
+
+int32_t MainWindowPreviewCommands::status() const {
+    return m_services.owner != nullptr ? m_services.owner->getProcessingStatus() : ProcessingStatusIdle;
+}
+
+void MainWindowPreviewCommands::setIndicatorVisibility(bool hide, bool multiple) {
+    if (m_services.owner != nullptr)
+        m_services.owner->indicators().setIndicatorVisibility(hide, multiple);
+}
+
+void MainWindowPreviewCommands::updateMenuStatus() {
+    if (m_services.owner != nullptr)
+        m_services.owner->updateMenuState();
+}
+
+void MainWindowPreviewCommands::reloadSettings() {
+    if (m_services.reloadSettings)
+        m_services.reloadSettings();
+}
+
+void MainWindowPreviewCommands::reportError(int64_t code, const std::string& fileID) {
+    if (m_services.owner == nullptr || m_services.core == nullptr)
+        return;
+    HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
+    if (file)
+        m_services.owner->indicators().setCameraError(code, file->getFilePath());
+}
+
+void MainWindowPreviewCommands::setActiveUpdateButtonHidden(bool hidden) {
+    if (PreviewView* pane = m_widget.container().getActivePreview()) {
+        pane->setUpdatePreviewButtonHidden(hidden);
+        m_widget.refreshPanes();
+    }
+}
+
+bool MainWindowPreviewCommands::isSupported(const std::string& fileID) const {
+    return m_services.owner != nullptr && m_services.owner->isContainsSupportOrw({fileID});
+}
+
+bool MainWindowPreviewCommands::isOnDemand(PLRFileInfo* file) const {
+    if (m_services.core != nullptr && m_services.core->IsPreviewType2())
+        return true;
+    return file != nullptr && file->isMultiRawOrw();
+}
+
+// --- Coordination (main thread) -------------------------------------------------------------------
+
+void MainWindowPreviewCommands::delegateThumbnailPainActiveThumbnail(ThumbnailPainView*,
+                                                                     const std::string& fileID) {
+    MainWindowController* owner = m_services.owner;
+    if (owner == nullptr)
+        return;
+    if (!owner->currentProcessingFileID.empty()) {
+        owner->setReservedFileID(fileID);
+        return;
+    }
+    owner->setReservedFileID(std::string());
+    if (fileID.empty())
+        return;
+    PreviewView* active = m_widget.container().getActivePreview();
+    if (active == nullptr || active->currentfileID() != fileID)
+        owner->isNeedPreviewUpdate = true;
+    execPreview(fileID);
+    const int32_t current = status();
+    if (current == ProcessingStatusCropMode || current == ProcessingStatusCropModeReserved)
+        owner->crop().didChangePreviewPainCropMode();
+    if (m_services.core == nullptr)
+        return;
+    HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
+    if (file) {
+        saveActiveThumbnail(file->getFilePath());
+        if (!owner->availability().isActiveImageSupportedCrop())
+            owner->toolbarView().setHiddenCropControl(true);
+    }
+}
+
+void MainWindowPreviewCommands::execPreview(const std::string& fileID) {
+    if (m_services.setCurrentFileID)
+        m_services.setCurrentFileID(fileID);
+    if (MainWindowController* owner = m_services.owner) {
+        owner->selectedThumbnailList.setList(owner->thumbnailPainView().getReSelectThumbnailList());
+        setRawSettinrPainButtonState();
+    }
+    updateMenuStatus();
+    updatePreviewImage();
+}
+
+void MainWindowPreviewCommands::updatePreviewImage() {
+    PLR_TRACE();
+    MainWindowController* owner = m_services.owner;
+    if (owner == nullptr || m_services.core == nullptr)
+        return;
+    if (restoreAfterConversion())
+        return;
+    PreviewView* active = m_widget.container().getActivePreview();
+    const std::string shownID = active != nullptr ? active->currentfileID() : std::string();
+    const std::vector<std::string> selected =
+        m_services.selectedFileIDs ? m_services.selectedFileIDs() : std::vector<std::string>();
+    if (selected.empty() || selected.front() == shownID) {
+        reloadSettings();
+        return;
+    }
+    const std::string& fileID = selected.front();
+    owner->isNeedSetBeforeImage = IsBeforeAfter(m_widget.container().splitMode());
+    HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
+    if (!file) {
+        clearPreviewImageAndRAWSettings();
+        reloadSettings();
+        if (m_services.updateThumbnailPain)
+            m_services.updateThumbnailPain();
+        return;
+    }
+    if (file->m_firstError != 0 && !owner->selectedInvalidID.empty() && owner->selectedInvalidID == fileID) {
+        clearPreviewImageAndRAWSettings();
+        reloadSettings();
+        return;
+    }
+    if (TestLogger* logger = TestLogger::GetInstance())
+        logger->LogSelectImage(true, file->getFilePath());
+    if (file->m_firstError != 0) {
+        owner->selectedInvalidID = fileID;
+        clearPreviewImageAndRAWSettings();
+        reloadSettings();
+        return;
+    }
+    if (!owner->currentProcessingFileID.empty()) {
+        owner->setReservedFileID(fileID);
+        return;
+    }
+    owner->currentProcessingFileID = fileID;
+    startLoadPreviewImage(fileID);
+}
+
+void MainWindowPreviewCommands::startLoadPreviewImage(const std::string& fileID) {
+    setStatus(ProcessingStatusLoadingPreview);
+    setIndicatorVisibility(false, true);
+    if (m_services.setProfileValue)
+        m_services.setProfileValue(kProfileCustomSettings);
+    HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
+    const bool supported = isSupported(fileID);
+    if (supported && file && file->m_attachedProfile != 1 && m_services.setProfileValue)
+        m_services.setProfileValue(kProfileShootingConditions);
+    const bool onDemand = isOnDemand(file.get());
+    setActiveUpdateButtonHidden(true);
+    m_activeFileID = fileID;
+
+    // What the executor needs of the panes, read now.
+    PreviewPainView& container = m_widget.container();
+    const int32_t index = container.activePreviewIndex();
+    PreviewView* active = container.getActivePreview();
+    const bool zoomed = active != nullptr && active->currentScaleValue() != 0;
+    const int32_t mode = m_services.owner->getPreviewImageMode();
+    const bool vanished = !file;
+    m_requestSplit.store(container.splitMode());
+    m_requestNeedUpdate.store(m_services.owner->isNeedPreviewUpdate);
+    submitPreviewJob([this, fileID, index, zoomed, mode, onDemand, vanished] {
+        MainController& core = *m_services.core;
+        HeldRef<PLRFileInfo> record(core.GetFileController()->GetFileInfo(fileID));
+        // A record gone since the selection ends like a failed load.
+        if (vanished || !record) {
+            setStatus(ProcessingStatusIdle);
+            postMain([this] { endSequence(true, true); });
+            return;
+        }
+        const bool supportedNow = isSupported(fileID);
+        if (supportedNow && !onDemand && zoomed) {
+            // The held file's pending change is applied before its settings are cleared.
+            if (const int64_t changed = core.changeImage(); changed != 0) {
+                const std::string edited = core.GetSentFileID();
+                postMain([this, changed, edited] { reportError(changed, edited); });
+            }
+            char held[kSentPathSize] = {};
+            const RCNVResultCode result = RCNV_GetSentImage(held);
+            held[kSentPathSize - 1] = '\0';
+            if (result == RCNV_OK && FolderJoin(record->m_folder, record->m_fileName) == held)
+                core.ClearRAWSettings();
+            postMain([this, fileID] {
+                if (m_services.viewExifInfo)
+                    m_services.viewExifInfo(fileID);
+            });
+        } else {
+            if (doLoadImage(fileID, index) != 0) {
+                postMain([this] { endSequence(true, true); });
+                return;
+            }
+            if (!supportedNow) {
+                postMain([this] {
+                    updateBAButtonState(false);
+                    endSequence(false, true);
+                });
+                return;
+            }
+        }
+        const bool developed = doPreviewImage(fileID, index, mode, 0) == 0;
+        postMain([this, developed] { endSequence(false, developed); });
+    });
+}
+
+void MainWindowPreviewCommands::endSequence(bool clearPreview, bool updateMenu) {
+    setIndicatorVisibility(true, true);
+    if (clearPreview)
+        clearPreviewImageAndRAWSettings();
+    clearCurrentProcessFileIDWithRestartCheck();
+    if (updateMenu)
+        updateMenuStatus();
+}
+
+void MainWindowPreviewCommands::clearCurrentProcessFileIDWithRestartCheck() {
+    MainWindowController* owner = m_services.owner;
+    if (owner == nullptr)
+        return;
+    const std::string reserved = owner->reservedFileID();
+    const bool keyHeld = m_services.isKeyPress && m_services.isKeyPress();
+    if (reserved.empty() || reserved == owner->currentProcessingFileID || keyHeld) {
+        owner->currentProcessingFileID.clear();
+        return;
+    }
+    // Two hops, so that the main thread first runs what the ending sequence has queued. The
+    // background hop reaches only the dispatcher, which outlives the window.
+    std::shared_ptr<std::atomic<bool>> alive = m_alive;
+    auto start = [this, alive] {
+        if (!alive->load())
+            return;
+        MainWindowController* current = m_services.owner;
+        current->currentProcessingFileID.clear();
+        execPreview(current->reservedFileID());
+    };
+    Dispatcher* dispatcher = m_services.dispatcher;
+    if (dispatcher == nullptr) {
+        start();
+        return;
+    }
+    dispatcher->PostToBackground([dispatcher, start] { dispatcher->PostToMain(start); });
+}
+
+void MainWindowPreviewCommands::clearPreviewImageAndRAWSettings() {
+    if (m_services.owner != nullptr && !m_services.owner->isMainThread()) {
+        postMain([this] { clearPreviewImageAndRAWSettings(); });
+        return;
+    }
+    if (m_clearing)
+        return;
+    m_clearing = true;
+    PLR_TRACE();
+    if (m_services.splitZoom != nullptr)
+        m_services.splitZoom->moveMousePreviewPain(-1.0, -1.0);
+    m_activeFileID.clear();
+    m_widget.container().clearAllPreviewImage();
+    setActiveUpdateButtonHidden(true);
+    m_widget.refreshPanes();
+    if (m_services.core != nullptr) {
+        MainController& core = *m_services.core;
+        if (const int64_t changed = core.changeImage(); changed != 0)
+            reportError(changed, core.GetSentFileID());
+        // On the executor, ahead of every later request: a later send keeps its own settings.
+        submitPreviewJob([this] { m_services.core->ClearRAWSettings(); });
+        core.SetSentFileID(std::string());
+    }
+    // The histogram, the information pane and the settings panel follow the empty preview.
+    if (m_services.imageShown)
+        m_services.imageShown(std::string(), nullptr);
+    updateMenuStatus();
+    m_clearing = false;
+}
+
+void MainWindowPreviewCommands::saveActiveThumbnail(const std::string& path) {
+    ActiveImageRecollection* recollection = ActiveImageRecollection::GetInstance();
+    if (recollection == nullptr)
+        return;
+    if (path.empty()) {
+        PreferenceController* preferences =
+            m_services.core != nullptr ? m_services.core->GetPreferenceController() : nullptr;
+        if (preferences != nullptr)
+            recollection->SetActiveImage(preferences->m_preferenceConfig->FolderPath.Get(), std::string());
+        return;
+    }
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        recollection->SetActiveImage(std::string(), path);
+    else
+        recollection->SetActiveImage(path.substr(0, slash), path.substr(slash + 1));
+}
+
+// --- The file's own image (executor) --------------------------------------------------------------
+
+int64_t MainWindowPreviewCommands::doLoadImage(const std::string& fileID, int32_t previewIndex) {
+    PLR_TRACE();
+    MainController& core = *m_services.core;
+    if (core.LoadAttachedProfile(fileID, false) == 0)
+        postMain([this] { reloadSettings(); });
+    bool sizeChanged = false;
+    const int64_t code = core.LoadImage(fileID, previewIndex, &sizeChanged, 1);
+    if (code != 0) {
+        setStatus(ProcessingStatusIdle);
+        HeldRef<PLRFileInfo> file(core.GetFileController()->GetFileInfo(fileID));
+        if (!file)
+            return code;
+        if (file->m_fileType != PLR_FILE_HEIF) {
+            // 80 and -1 never get here with a record; an unreadable image is alerted.
+            reportError(code, fileID);
+            return code;
+        }
+        postMain([this, fileID] { displayUnsupported(fileID); });
+        return 0;
+    }
+    std::shared_ptr<PLRImageInfo> held = SharedImage(core.GetImageController()->GetSlotImage(previewIndex));
+    setStatus(ProcessingStatusIdle);
+    postMain([this, fileID, previewIndex, held, sizeChanged] {
+        displayLoaded(fileID, previewIndex, held.get(), sizeChanged);
+    });
+    return 0;
+}
+
+void MainWindowPreviewCommands::displayLoaded(const std::string& fileID, int32_t previewIndex,
+                                              PLRImageInfo* image, bool sizeChanged) {
+    MainWindowController* owner = m_services.owner;
+    PreviewPainView& container = m_widget.container();
+    PreviewView* active = container.getActivePreview();
+    if (active != nullptr && image != nullptr && image->m_width != 0 && image->m_height != 0 &&
+        !AspectDiffers(active->shownImage(), image->m_width, image->m_height) &&
+        !active->shownImage().isNull())
+        sizeChanged = false;
+    if (sizeChanged && !owner->isKeepScaleValue && m_services.splitZoom != nullptr)
+        m_services.splitZoom->setScaleValue(0);
+    if (image != nullptr) {
+        if (image->m_imageKind == PLR_FILE_ORW)
+            image->m_embeddedPreview = 1;
+        container.setImageDataAtIndex(image, container.activePreviewIndex(), fileID);
+        if (owner->isKeepScaleValue && active != nullptr)
+            active->geometry().restoreScrollPosition();
+        m_activeFileID = fileID;
+        HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
+        const bool ownHistogram = !isSupported(fileID) || isOnDemand(file.get());
+        if (m_services.imageShown)
+            m_services.imageShown(fileID, ownHistogram ? image : nullptr);
+    }
+    owner->isKeepScaleValue = false;
+    m_widget.refreshPanes();
+    if (IsBeforeAfter(container.splitMode()))
+        copyImageWithFileID(fileID, previewIndex, previewIndex - 1);
+}
+
+void MainWindowPreviewCommands::displayUnsupported(const std::string& fileID) {
+    if (m_services.splitZoom != nullptr)
+        m_services.splitZoom->setScaleValue(0);
+    if (PreviewView* active = m_widget.container().getActivePreview())
+        active->setUnsupportWarning(nullptr, fileID);
+    m_activeFileID = fileID;
+    m_widget.refreshPanes();
+    if (m_services.imageShown)
+        m_services.imageShown(fileID, nullptr);
+}
+
+int32_t MainWindowPreviewCommands::getImageRotation(PLRFileInfo* file) {
+    PLR_TRACE();
+    if (file == nullptr)
+        return 1;
+    HeldRef<PLRImageInfo> image(new PLRImageInfo);
+    if (!::LoadImage(file->getFilePath().c_str(), image.get(), file->m_readLimit, nullptr, true) ||
+        image->GetImageBufferSize() == 0)
+        return 1;
+    return static_cast<int32_t>(image->m_orientation);
+}
+
+void MainWindowPreviewCommands::copyImageWithFileID(const std::string& fileID, int32_t srcIndex,
+                                                    int32_t dstIndex) {
+    if (!IsBeforeAfter(m_widget.container().splitMode()))
+        return;
+    m_services.owner->isNeedSetBeforeImage = true;
+    if (srcIndex < 0 || srcIndex > 3 || dstIndex < 0 || dstIndex > 3)
+        return;
+    ImageController* store = m_services.core->GetImageController();
+    store->CopySlotImage(srcIndex, dstIndex);
+    HeldRef<PLRImageInfo> copied(store->GetSlotImage(dstIndex));
+    if (copied) {
+        m_widget.container().setImageDataAtIndex(copied.get(), dstIndex, fileID);
+        m_widget.refreshPanes();
+    }
+}
+
+void MainWindowPreviewCommands::setImageInfoWithFileID(const std::string& fileID, int32_t index,
+                                                       PLRImageInfo* image) {
+    m_services.core->GetImageController()->SetImageInfo(index, image);
+    m_widget.container().setImageDataAtIndex(image, index, fileID);
+    m_widget.refreshPanes();
+}
+
+// --- The camera's development (executor) ----------------------------------------------------------
+
+int64_t MainWindowPreviewCommands::doPreviewImage(const std::string& fileID, int32_t previewIndex,
+                                                  int32_t mode, int32_t undoRedoMode) {
+    MainController& core = *m_services.core;
+    MainWindowController* owner = m_services.owner;
+    bool onDemand = false;
+    {
+        HeldRef<PLRFileInfo> file(core.GetFileController()->GetFileInfo(fileID));
+        onDemand = isOnDemand(file.get());
+    }
+    const bool needUpdate = m_requestNeedUpdate.load();
+    if (!onDemand) {
+        if (m_services.setHoverEnabled)
+            postMain([this] { m_services.setHoverEnabled(true); });
+        const int64_t code = doUpdatePreview(fileID, previewIndex, mode, undoRedoMode);
+        postMain([owner] { owner->isNeedPreviewUpdate = false; });
+        return code;
+    }
+    if (m_services.setHoverEnabled)
+        postMain([this] { m_services.setHoverEnabled(false); });
+    if (needUpdate && IsBeforeAfter(m_requestSplit.load())) {
+        const int64_t code = doUpdatePreview(fileID, previewIndex, mode, undoRedoMode);
+        postMain([owner] { owner->isNeedPreviewUpdate = false; });
+        return code;
+    }
+    PLR_TRACE();
+    setStatus(ProcessingStatusUpdatingPreview);
+    setIndicatorVisibility(false, false);
+    const int64_t code = core.PreSendImage(fileID);
+    if (code == 0) {
+        postMain([this, owner] {
+            if (!owner->isResorePreview)
+                setActiveUpdateButtonHidden(false);
+            owner->isResorePreview = false;
+            reloadSettings();
+            setStatus(ProcessingStatusIdle);
+            setIndicatorVisibility(true, false);
+            updateMenuStatus();
+            updateBAButtonState(true);
+        });
+    } else {
+        postMain([this, fileID] { developFailureCleanup(fileID, false); });
+        reportError(code, fileID);
+        postMain([this] {
+            reloadSettings();
+            setIndicatorVisibility(true, false);
+            setStatus(ProcessingStatusIdle);
+            updateMenuStatus();
+        });
+    }
+    postMain([owner] { owner->isNeedPreviewUpdate = false; });
+    return code;
+}
+
+int64_t MainWindowPreviewCommands::doUpdatePreview(const std::string& fileID, int32_t previewIndex,
+                                                   int32_t mode, int32_t) {
+    PLR_TRACE();
+    MainController& core = *m_services.core;
+    MainWindowController* owner = m_services.owner;
+    postMain([this] { setIndicatorVisibility(false, IsBeforeAfter(m_widget.container().splitMode())); });
+    setStatus(ProcessingStatusUpdatingPreview);
+    postMain([this] { updateMenuStatus(); });
+    const bool force = owner->isThumbnailRefresh.exchange(false);
+    bool sizeChanged = false;
+    const int64_t code = core.PreviewImage(fileID, previewIndex, mode, &sizeChanged, force);
+    if (code == 0) {
+        std::shared_ptr<PLRImageInfo> held =
+            SharedImage(core.GetImageController()->GetSlotImage(previewIndex));
+        // The camera may answer with a HEIF: its inner JPEG, upright, takes the bytes' place.
+        if (held && held->GetImageBufferSize() >= 16 && GetImageTypeByMagic(held->GetImageBuffer()) == 0)
+            MakeUprightJpeg(held.get());
+        postMain([this, fileID, previewIndex, held, sizeChanged] {
+            displayDeveloped(fileID, previewIndex, held.get(), sizeChanged);
+        });
+        return 0;
+    }
+    const int32_t now = status();
+    if (now == ProcessingStatusConverting || now == ProcessingStatusProfileJob)
+        return code;
+    if (now == ProcessingStatusUpdatingPreview)
+        postMain([this, fileID] { developFailureCleanup(fileID, true); });
+    reportError(code, fileID);
+    postMain([this] {
+        reloadSettings();
+        setIndicatorVisibility(true, true);
+        setActiveUpdateButtonHidden(true);
+        setStatus(ProcessingStatusIdle);
+        updateMenuStatus();
+    });
+    return code;
+}
+
+void MainWindowPreviewCommands::developFailureCleanup(const std::string& fileID, bool markInvalid) {
+    MainWindowController* owner = m_services.owner;
+    if (markInvalid)
+        owner->selectedInvalidID = fileID;
+    owner->thumbnailPainView().updateThumbnailItem(fileID);
+    clearPreviewImageAndRAWSettings();
+    clearCurrentProcessFileIDWithRestartCheck();
+    owner->rawSettingPainView().setControlsEnabled(false);
+}
+
+void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int32_t, PLRImageInfo* image,
+                                                 bool sizeChanged) {
+    PLR_TRACE();
+    MainWindowController* owner = m_services.owner;
+    std::lock_guard lock(owner->objectLock());
+    PreviewPainView& container = m_widget.container();
+    PreviewView* active = container.getActivePreview();
+    const int32_t split = container.splitMode();
+    HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
+    if (file && image != nullptr) {
+        const int32_t previous = owner->m_prevImageRotate;
+        // Without an orientation recorded on entering before/after the test cannot fire: the file
+        // is not read again then.
+        const int32_t rotation = previous != 0 ? getImageRotation(file.get()) : 0;
+        const bool upright = rotation >= 1 && rotation <= 4, previousUpright = previous >= 1 && previous <= 4;
+        const bool turned = rotation >= 5 && rotation <= 8, previousTurned = previous >= 5 && previous <= 8;
+        const bool rotationChanged =
+            previous != 0 && !(upright && previousUpright) && !(turned && previousTurned);
+        const bool aspectChanged =
+            active != nullptr && AspectDiffers(active->shownImage(), image->m_width, image->m_height);
+        const bool rawSizeChanged = IsBeforeAfter(split) && (file->m_rawWidth != owner->m_prevOrwWidth ||
+                                                             file->m_rawHeight != owner->m_prevOrwHeight);
+        if (!owner->isNeedChangePreviewImage)
+            refitForShape(aspectChanged || rotationChanged || rawSizeChanged, sizeChanged);
+    }
+    active = container.getActivePreview();
+    if (active != nullptr)
+        active->geometry().backupScrollPosition();
+    owner->isNeedChangePreviewImage = false;
+    if (image != nullptr) {
+        const int32_t index = container.activePreviewIndex();
+        container.setImageDataAtIndex(image, index, fileID);
+        if (active != nullptr)
+            active->geometry().restoreScrollPosition();
+        m_activeFileID = fileID;
+        updateBAButtonState(true);
+        if (IsBeforeAfter(container.splitMode()) && owner->isNeedSetBeforeImage) {
+            copyImageWithFileID(fileID, index, index - 1);
+            owner->isNeedSetBeforeImage = false;
+        }
+        // The histogram, the information pane and the settings panel follow the shown image.
+        if (m_services.imageShown)
+            m_services.imageShown(fileID, image);
+    }
+    m_widget.refreshPanes();
+    setIndicatorVisibility(true, true);
+    setActiveUpdateButtonHidden(true);
+    setStatus(ProcessingStatusIdle);
+    updateMenuStatus();
+    const std::vector<std::string> selected =
+        m_services.selectedFileIDs ? m_services.selectedFileIDs() : std::vector<std::string>();
+    if (selected.empty())
+        clearPreviewImageAndRAWSettings();
+}
+
+// --- Re-developments ------------------------------------------------------------------------------
+
+void MainWindowPreviewCommands::doForcedPreviewImage() {
+    MainWindowController* owner = m_services.owner;
+    PreviewPainView& container = m_widget.container();
+    PreviewView* active = container.getActivePreview();
+    // The restore of the before/after panes develops the after pane itself.
+    if (active == nullptr || owner == nullptr || m_restoringPanes)
+        return;
+    const int32_t index = container.activePreviewIndex();
+    HeldRef<PLRImageInfo> image(m_services.core->GetImageController()->GetSlotImage(index));
+    if (!image)
+        return;
+    const std::string fileID = active->currentfileID();
+    const int32_t split = container.splitMode();
+    PreviewView* before = container.getPreviewAtIndex(0);
+    const bool beforeButtonShown = before != nullptr && !before->overlays().updatePreviewButtonHidden;
+    if (!isSupported(fileID) || !(active->currentScaleValue() != 0 || IsBeforeAfter(split)) ||
+        !(image->m_previewMode == 0 || beforeButtonShown))
+        return;
+    owner->isNeedChangePreviewImage = true;
+    owner->isNeedSetBeforeImage = IsBeforeAfter(split);
+    const int32_t mode = owner->getPreviewImageMode();
+    submitPreviewJob([this, fileID, index, mode] { doUpdatePreview(fileID, index, mode, 1); });
+}
+
+void MainWindowPreviewCommands::doPreviewImageIfNessary() {
+    MainWindowController* owner = m_services.owner;
+    if (owner == nullptr || hasPreviewBackup())
+        return;
+    PreviewPainView& container = m_widget.container();
+    PreviewView* active = container.getActivePreview();
+    if (active == nullptr)
+        return;
+    const int32_t index = container.activePreviewIndex();
+    HeldRef<PLRImageInfo> image(m_services.core->GetImageController()->GetSlotImage(index));
+    if (!image)
+        return;
+    const std::string fileID = active->currentfileID();
+    const int32_t split = container.splitMode();
+    if (!isSupported(fileID) || !(active->currentScaleValue() != 0 || IsBeforeAfter(split)) ||
+        image->m_previewMode != 0)
+        return;
+    owner->isNeedChangePreviewImage = true;
+    owner->isNeedSetBeforeImage = IsBeforeAfter(split);
+    m_requestSplit.store(split);
+    m_requestNeedUpdate.store(owner->isNeedPreviewUpdate);
+    const int32_t mode = owner->getPreviewImageMode();
+    submitPreviewJob([this, fileID, index, mode] { doPreviewImage(fileID, index, mode, 1); });
+}
+
+void MainWindowPreviewCommands::delegatePreviewPainUpdatePreview(PreviewPainView*) {
+    PreviewView* active = m_widget.container().getActivePreview();
+    MainWindowController* owner = m_services.owner;
+    if (active == nullptr || owner == nullptr)
+        return;
+    owner->isNeedChangePreviewImage = false;
+    const std::string fileID = active->currentfileID();
+    const int32_t index = active->previewIndex;
+    const int32_t mode = owner->getPreviewImageMode();
+    submitPreviewJob([this, fileID, index, mode] { doUpdatePreview(fileID, index, mode, 0); });
+}
+
+void MainWindowPreviewCommands::delegatePreviewPainViewChangeScaleValue(PreviewPainView*) {
+    PreviewView* active = m_widget.container().getActivePreview();
+    if (active != nullptr && m_services.splitZoom != nullptr)
+        m_services.splitZoom->setScaleValue(active->currentScaleValue());
+    doPreviewImageIfNessary();
+}
+
+void MainWindowPreviewCommands::refitForShape(bool shapeChanged, bool sizeChanged) {
+    MainWindowController* owner = m_services.owner;
+    if (m_services.splitZoom == nullptr)
+        return;
+    auto leaveBeforeAfter = [&] {
+        if (!IsBeforeAfter(m_widget.container().splitMode()))
+            return;
+        owner->isNeedSetBeforeImage = false;
+        m_services.splitZoom->setSplitMode(owner->toolbarView().getSaveBeforeSplitMode());
+    };
+    if (shapeChanged) {
+        m_services.splitZoom->setScaleValue(0);
+        leaveBeforeAfter();
+    }
+    if (sizeChanged)
+        leaveBeforeAfter();
+}
+
+// --- Hover preview --------------------------------------------------------------------------------
+
+void MainWindowPreviewCommands::hoverPreview() {
+    // The active pane is read on the main thread; the development joins the preview executor.
+    postMain([this] {
+        PreviewView* active = m_widget.container().getActivePreview();
+        if (active == nullptr || m_services.owner == nullptr)
+            return;
+        const std::string fileID = active->currentfileID();
+        const int32_t index = active->previewIndex;
+        const int32_t mode = m_services.owner->getPreviewImageMode();
+        submitPreviewJob([this, fileID, index, mode] {
+            PLR_TRACE();
+            MainController& core = *m_services.core;
+            setIndicatorVisibility(false, false);
+            setStatus(ProcessingStatusUpdatingPreview);
+            bool sizeChanged = false;
+            const int64_t code = core.PreviewImage(fileID, index, mode, &sizeChanged, false);
+            if (code == 0) {
+                std::shared_ptr<PLRImageInfo> held =
+                    SharedImage(core.GetImageController()->GetSlotImage(index));
+                if (held && held->GetImageBufferSize() >= 16 &&
+                    GetImageTypeByMagic(held->GetImageBuffer()) == 0)
+                    MakeUprightJpeg(held.get());
+                postMain(
+                    [this, fileID, held, sizeChanged] { displayHover(fileID, held.get(), sizeChanged); });
+            } else {
+                // The overlay would swallow every click: it goes with the failed preview.
+                setIndicatorVisibility(true, false);
+            }
+            setStatus(ProcessingStatusIdle);
+            postMain([this] { updateMenuStatus(); });
+        });
+    });
+}
+
+void MainWindowPreviewCommands::displayHover(const std::string& fileID, PLRImageInfo* image,
+                                             bool sizeChanged) {
+    MainWindowController* owner = m_services.owner;
+    std::lock_guard lock(owner->objectLock());
+    PreviewPainView& container = m_widget.container();
+    PreviewView* active = container.getActivePreview();
+    if (active != nullptr && image != nullptr) {
+        refitForShape(AspectDiffers(active->shownImage(), image->m_width, image->m_height), sizeChanged);
+        active = container.getActivePreview();
+        active->geometry().backupScrollPosition();
+        owner->isNeedChangePreviewImage = false;
+        const int32_t index = container.activePreviewIndex();
+        container.setImageDataAtIndex(image, index, fileID);
+        active->geometry().restoreScrollPosition();
+        if (IsBeforeAfter(container.splitMode()) && owner->isNeedSetBeforeImage) {
+            copyImageWithFileID(fileID, index, index - 1);
+            owner->isNeedSetBeforeImage = false;
+        }
+        m_activeFileID = fileID;
+        if (m_services.setHistogramImageInfo)
+            m_services.setHistogramImageInfo(image);
+        m_widget.refreshPanes();
+    }
+    setIndicatorVisibility(true, false);
+}

@@ -1,0 +1,541 @@
+// The preview's load-and-develop sequence in the real window over the real core and the simulated
+// camera: one sequence at a time with only the newest waiting file started after it, files whose
+// sending failed refused, the empty selection and the clear ordered with the sequences, the zoom
+// kept or fitted by the shape of the next picture, and the hover preview.
+#include <gtest/gtest.h>
+
+// Before any Qt header: Qt defines "slots" as a keyword.
+#include "MainControllerTestSupport.h"
+#include "WindowTestSupport.h"
+
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <thread>
+
+#include "Common/Localizer.h"
+#include "Controller/MainWindow.h"
+#include "Controller/MainWindowController.h"
+#include "Controller/MainWindowPreview.h"
+#include "Controller/MainWindowSplitZoom.h"
+#include "Controller/MainWindowToolbar.h"
+#include "Controller/ProcessingStatus.h"
+#include "Dispatcher.h"
+#include "FakeDialogService.h"
+#include "ImageController.h"
+#include "JpegFixture.h"
+#include "PLRFileInfo.h"
+#include "PLRImageInfo.h"
+#include "RawGen.h"
+#include "Views/PreviewPain/PreviewPainWidget.h"
+#include "Views/PreviewPain/PreviewView.h"
+#include "Views/PreviewPain/ToolbarView.h"
+#include "Views/ThumbnailPain/ThumbnailPainView.h"
+
+namespace {
+
+using maincontrollertest::ControllerTest;
+
+constexpr char kSend[] = "CAMKIT_SendRAWFromPC";
+constexpr char kDevelop[] = "CAMKIT_ConvertRAWImage";
+
+class PreviewSequenceTest : public ControllerTest {
+protected:
+    static void SetUpTestSuite() {
+        apptest::OffscreenApp();
+        Localizer::Install();
+    }
+    void SetUp() override {
+        apptest::OffscreenApp();
+        ControllerTest::SetUp();
+    }
+    void TearDown() override {
+        window.reset();
+        ControllerTest::TearDown();
+    }
+
+    void Open() {
+        window = std::make_unique<MainWindow>(delegate, dispatcher, dialogs);
+        delegate.status.setProcessingStatus(ProcessingStatusIdle);
+        window->showWindow();
+        commands = dynamic_cast<MainWindowPreviewCommands*>(&window->controller().previewCommands());
+        ASSERT_NE(commands, nullptr);
+        pane = window->previewPainWidget()->container().getPreviewAtIndex(0);
+        ASSERT_NE(pane, nullptr);
+    }
+    MainWindowController& Owner() { return window->controller(); }
+
+    std::string AddJpeg(const std::string& name, int width, int height) {
+        const testsupport::Bytes bytes = testsupport::EncodeJpeg({.width = width, .height = height});
+        rcnvtest::WriteText(images.path / name, std::string(bytes.begin(), bytes.end()));
+        return Register(name);
+    }
+    // A camera-made JPEG: its Exif gives the size and the orientation.
+    std::string AddExifJpeg(const std::string& name, uint32_t width, uint32_t height,
+                            uint16_t orientation = 1) {
+        rawgen::OrwRecipe recipe = rcnvtest::Px10File();
+        recipe.width = width;
+        recipe.height = height;
+        recipe.orientation = orientation;
+        const rawgen::Bytes bytes = rawgen::PreviewJpeg(recipe);
+        rcnvtest::WriteText(images.path / name, std::string(bytes.begin(), bytes.end()));
+        return Register(name);
+    }
+    // The thumbnail pane selects the file and reports it as its active thumbnail.
+    void Select(const std::string& fileID) {
+        Owner().thumbnailPainView().setSelectedFileIDList({fileID});
+        commands->delegateThumbnailPainActiveThumbnail(nullptr, fileID);
+    }
+    static bool WaitUntil(const std::function<bool()>& done, int msecs = 20000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < msecs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    }
+    // No sequence runs, the executor is idle and the main thread has shown what it posted.
+    bool Settled() {
+        const bool idle = WaitUntil([&] { return Owner().currentProcessingFileID.empty(); });
+        auto drained = std::make_shared<std::atomic<bool>>(false);
+        commands->submitPreviewJob([drained] { drained->store(true); });
+        WaitUntil([&] { return drained->load(); });
+        dispatcher.WaitForBackground(5000);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return idle && drained->load() && Owner().currentProcessingFileID.empty();
+    }
+    size_t Alerts() const { return dialogs.shown.size() + dialogs.ran.size(); }
+    bool Shows(const std::string& fileID) {
+        return pane->currentfileID() == fileID && pane->isShowEnableImage();
+    }
+    size_t SelectLogLines(const std::string& fileID) {
+        size_t count = 0;
+        PLRFileInfo* file = controller.GetFileController()->GetFileInfo(fileID);
+        if (file == nullptr)
+            return 0;
+        const std::string path = file->getFilePath();
+        file->Release();
+        for (const std::string& line : OperationLog())
+            count += line.find("SELECT_IMAGE") != std::string::npos && line.find(path) != std::string::npos;
+        return count;
+    }
+
+    QtDispatcher dispatcher{2};
+    uitest::FakeDialogService dialogs;
+    apptest::RecordingMainWindowDelegate delegate;
+    std::unique_ptr<MainWindow> window;
+    MainWindowPreviewCommands* commands = nullptr;
+    PreviewView* pane = nullptr;
+};
+
+TEST_F(PreviewSequenceTest, OneSequenceAtATimeAndOnlyTheNewestWaits) {
+    Connect();
+    std::vector<std::string> raws;
+    for (int i = 0; i < 7; ++i)
+        raws.push_back(AddRaw("P10000" + std::to_string(10 + i) + ".ORW"));
+    Open();
+    Select(raws[0]);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(raws[0]); }));
+    ASSERT_TRUE(Settled());
+    const long sends = camera->CallCount(kSend);
+
+    // The shown file again: only the settings panel reloads.
+    Select(raws[0]);
+    EXPECT_TRUE(Owner().currentProcessingFileID.empty());
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(camera->CallCount(kSend), sends);
+
+    // Five clicks while a sequence runs: the fifth file alone follows.
+    ASSERT_EQ(camera->HoldNextCall(kSend), 0);
+    Select(raws[1]);
+    ASSERT_EQ(camera->WaitUntilHeld(kSend, 10000), 0);
+    EXPECT_EQ(Owner().currentProcessingFileID, raws[1]);
+    for (int i = 2; i <= 6; ++i)
+        Select(raws[i]);
+    EXPECT_EQ(Owner().reservedFileID(), raws[6]);
+    EXPECT_EQ(Owner().currentProcessingFileID, raws[1]);
+    ASSERT_EQ(camera->ReleaseCall(kSend), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(raws[6]); }));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(camera->CallCount(kSend), sends + 2);
+    EXPECT_EQ(controller.GetSentFileID(), raws[6]);
+
+    // A held arrow key keeps the reserved file waiting until the key is released.
+    auto* strip = dynamic_cast<ThumbnailPainView*>(&Owner().thumbnailPainView());
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(camera->HoldNextCall(kSend), 0);
+    Select(raws[0]);
+    ASSERT_EQ(camera->WaitUntilHeld(kSend, 10000), 0);
+    strip->keyDown(Qt::Key_Right, false);
+    ASSERT_TRUE(strip->isKeyPress());
+    Select(raws[5]);
+    ASSERT_EQ(camera->ReleaseCall(kSend), 0);
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(Shows(raws[0]));
+    EXPECT_EQ(camera->CallCount(kSend), sends + 3);
+    EXPECT_EQ(Owner().reservedFileID(), raws[5]) << "kept for the release";
+    // The release reports the active thumbnail again, which starts the file.
+    strip->keyUp(Qt::Key_Right);
+    Select(raws[5]);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(raws[5]); }));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(camera->CallCount(kSend), sends + 4);
+}
+
+TEST_F(PreviewSequenceTest, AFileWhoseSendFailedIsRefusedAfterOneLogLine) {
+    Connect();
+    const std::string good = AddRaw("P1000020.ORW");
+    const std::string bad = AddRaw("P1000021.ORW");
+    Open();
+    Select(good);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(good); }));
+    ASSERT_TRUE(Settled());
+
+    ASSERT_EQ(camera->SetFailure(kSend, 0x2004), 0);
+    const long sends = camera->CallCount(kSend);
+    const size_t shownDialogs = Alerts();
+    Select(bad);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(camera->CallCount(kSend), sends + 1);
+    EXPECT_EQ(Owner().selectedInvalidID, bad);
+    EXPECT_FALSE(pane->isShowEnableImage()) << "the panes are emptied";
+    EXPECT_TRUE(controller.GetSentFileID().empty());
+    EXPECT_EQ(SelectLogLines(bad), 1u);
+    EXPECT_GT(Alerts(), shownDialogs) << "the failure is alerted";
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+
+    // Selected again: nothing is logged or sent.
+    ASSERT_EQ(camera->SetFailure(kSend, 0), 0);
+    Select(bad);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(camera->CallCount(kSend), sends + 1);
+    EXPECT_EQ(SelectLogLines(bad), 1u);
+    EXPECT_FALSE(pane->isShowEnableImage());
+}
+
+TEST_F(PreviewSequenceTest, TheClearRunsBeforeTheNextSendAndAnEmptySelectionClearsAfterTheDisplay) {
+    Connect();
+    const std::string first = AddRaw("P1000030.ORW");
+    const std::string second = AddRaw("P1000031.ORW");
+    Open();
+    Select(first);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(first); }));
+    ASSERT_TRUE(Settled());
+
+    // The clear is queued ahead of the next file's sequence: nothing clears the store after its send.
+    commands->clearPreviewImageAndRAWSettings();
+    Select(second);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(second); }));
+    ASSERT_TRUE(Settled());
+    const std::vector<std::string> log = LibraryLog();
+    size_t lastSend = log.size();
+    for (size_t i = 0; i < log.size(); ++i)
+        if (log[i].find("--> SendImage") != std::string::npos)
+            lastSend = i;
+    ASSERT_LT(lastSend, log.size());
+    for (size_t i = lastSend; i < log.size(); ++i)
+        EXPECT_EQ(log[i].find("--> ClearRAWSettings"), std::string::npos) << log[i];
+
+    // The selection empties while the camera develops: the preview is shown, then cleared.
+    ASSERT_EQ(camera->HoldNextCall(kDevelop), 0);
+    Select(first);
+    ASSERT_EQ(camera->WaitUntilHeld(kDevelop, 10000), 0);
+    Owner().thumbnailPainView().setSelectedFileIDList({});
+    ASSERT_EQ(camera->ReleaseCall(kDevelop), 0);
+    ASSERT_TRUE(Settled());
+    EXPECT_FALSE(pane->isShowEnableImage());
+    EXPECT_TRUE(controller.GetSentFileID().empty());
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+}
+
+TEST_F(PreviewSequenceTest, OwnImagesOfOtherFilesLeaveBeforeAfterDisabled) {
+    Connect();
+    const std::string raw = AddRaw("P1000040.ORW");
+    const std::string jpeg = AddJpeg("P1000041.JPG", 320, 240);
+    rcnvtest::WriteText(images.path / "P1000042.HEIC", std::string(300, '\0'));
+    const std::string heif = Register("P1000042.HEIC");
+    Open();
+    const ToolbarControls& controls = window->toolbar().toolbar().controls();
+    Select(raw);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(raw); }));
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(controls.beforeAfterDiffRightAndLeftBtn.enabled) << "a developed ORW";
+
+    Select(jpeg);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(jpeg); }));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(pane->shownImage().size(), QSize(320, 240));
+    EXPECT_FALSE(controls.beforeAfterDiffRightAndLeftBtn.enabled);
+
+    // An unreadable HEIF is shown as unsupported, without an alert.
+    const size_t shownDialogs = Alerts();
+    Select(heif);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(pane->currentfileID(), heif);
+    EXPECT_FALSE(pane->overlays().unsupportWarningHidden);
+    EXPECT_FALSE(controls.beforeAfterDiffRightAndLeftBtn.enabled);
+    EXPECT_EQ(Alerts(), shownDialogs);
+}
+
+TEST_F(PreviewSequenceTest, TheNextPicturesShapeDecidesWhetherTheZoomStays) {
+    const std::string landscape = AddExifJpeg("P1000050.JPG", 64, 48);
+    const std::string wider = AddExifJpeg("P1000051.JPG", 128, 96);
+    const std::string portrait = AddExifJpeg("P1000052.JPG", 48, 64);
+    const std::string again = AddExifJpeg("P1000053.JPG", 64, 48);
+    Open();
+    PreviewPainView& container = window->previewPainWidget()->container();
+    Owner().isKeepScaleValue = false;
+    Select(landscape);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(landscape); }));
+    ASSERT_TRUE(Settled());
+    window->toolbar().onViewScale(4);
+    ASSERT_EQ(container.scaleMode(), 4);
+
+    struct Step {
+        const std::string* fileID;
+        bool keepScale;
+        int32_t scaleAfter;
+        const char* why;
+    };
+    const Step steps[] = {
+        {&wider, false, 4, "same ratio, other size: the zoom stays"},
+        {&portrait, true, 4, "kept scale survives the load"},
+        {&again, false, 0, "kept scale was for one load only: landscape after portrait fits"},
+    };
+    for (const Step& step : steps) {
+        Owner().isKeepScaleValue = step.keepScale;
+        Select(*step.fileID);
+        ASSERT_TRUE(WaitUntil([&] { return Shows(*step.fileID); })) << step.why;
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(container.scaleMode(), step.scaleAfter) << step.why;
+        EXPECT_FALSE(Owner().isKeepScaleValue) << step.why;
+    }
+}
+
+TEST_F(PreviewSequenceTest, ImageRotationOfAFile) {
+    const std::string withOrientation = AddExifJpeg("P1000060.JPG", 64, 48, 6);
+    const std::string plain = AddJpeg("P1000061.JPG", 64, 48);
+    const std::string unreadable = AddJpeg("P1000062.JPG", 64, 48);
+    std::filesystem::remove(images.path / "P1000062.JPG");
+
+    struct Case {
+        const std::string* fileID;
+        int32_t rotation;
+        const char* why;
+    };
+    const Case cases[] = {
+        {nullptr, 1, "no record"},
+        {&unreadable, 1, "a file that cannot be read"},
+        {&plain, 0, "no orientation"},
+        {&withOrientation, 6, "the file's own value"},
+    };
+    for (const Case& c : cases) {
+        PLRFileInfo* file =
+            c.fileID != nullptr ? controller.GetFileController()->GetFileInfo(*c.fileID) : nullptr;
+        if (c.fileID != nullptr) {
+            ASSERT_NE(file, nullptr) << c.why;
+        }
+        EXPECT_EQ(MainWindowPreviewCommands::getImageRotation(file), c.rotation) << c.why;
+        if (file != nullptr)
+            file->Release();
+    }
+}
+
+TEST_F(PreviewSequenceTest, ZoomingInRedevelopsOnceForQuality) {
+    Connect();
+    const std::string raw = AddRaw("P1000070.ORW");
+    Open();
+    Select(raw);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(raw); }));
+    ASSERT_TRUE(Settled());
+    const long developments = camera->CallCount(kDevelop);
+    PLRImageInfo* shown = controller.GetImageController()->GetSlotImage(0);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->m_previewMode, 0) << "fitted: developed without quality priority";
+    shown->Release();
+
+    window->toolbar().onViewScale(4);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(camera->CallCount(kDevelop), developments + 1);
+    window->toolbar().onViewScale(5);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(camera->CallCount(kDevelop), developments + 1) << "the image has quality priority now";
+    EXPECT_EQ(window->previewPainWidget()->container().scaleMode(), 5);
+}
+
+TEST_F(PreviewSequenceTest, HoverPreviewKeepsTheZoomAndAFailedOneLeavesNoOverlay) {
+    Connect();
+    const std::string raw = AddRaw("P1000080.ORW");
+    Open();
+    Select(raw);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(raw); }));
+    ASSERT_TRUE(Settled());
+    window->toolbar().onViewScale(4);
+    ASSERT_TRUE(Settled());
+    PreviewPainView& container = window->previewPainWidget()->container();
+    const long developments = camera->CallCount(kDevelop);
+
+    // Same size: zoom and split mode stay.
+    window->delegateRawSettingPainHoverChangeRawSetting(nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return camera->CallCount(kDevelop) > developments; }));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(container.scaleMode(), 4);
+    EXPECT_EQ(container.splitMode(), 0);
+    EXPECT_TRUE(Shows(raw));
+    EXPECT_TRUE(Owner().isProgressIndicatorViewHidden());
+
+    // A failed hover hides the overlay and returns to status 1.
+    ASSERT_EQ(camera->SetFailure(kDevelop, 0x2003), 0);
+    window->delegateRawSettingPainHoverChangeRawSetting(nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return camera->CallCount(kDevelop) > developments + 1; }));
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(Owner().isProgressIndicatorViewHidden());
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+    ASSERT_EQ(camera->SetFailure(kDevelop, 0), 0);
+}
+
+// Zoomed in on a supported ORW the camera holds, the sequence develops it without its own image; the
+// held file's pending edit is stored before the settings store is cleared.
+TEST_F(PreviewSequenceTest, ZoomedFastPathKeepsThePendingEdit) {
+    Connect();
+    const std::string raw = AddRaw("P1000090.ORW");
+    Open();
+    Select(raw);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(raw); }));
+    ASSERT_TRUE(Settled());
+    window->toolbar().onViewScale(4);
+    ASSERT_TRUE(Settled());
+    std::vector<int64_t> sharpnessValues;
+    ASSERT_EQ(controller.CapSharpness(sharpnessValues), 0);
+    ASSERT_FALSE(sharpnessValues.empty());
+    const int64_t edited = sharpnessValues.back();
+    ASSERT_EQ(controller.SetSharpness(edited), 0);
+    ASSERT_TRUE(controller.IsSettingsChanged());
+    const long sends = camera->CallCount(kSend);
+
+    // The pane lets go of the picture while the camera still holds the file and its edit.
+    window->previewPainWidget()->container().clearAllPreviewImage();
+    ASSERT_NE(window->previewPainWidget()->container().scaleMode(), 0);
+    Select(raw);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(raw); }));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(camera->CallCount(kSend), sends) << "the camera holds the file";
+    ASSERT_EQ(RecordOf(raw).attachedProfile, 1);
+    ASSERT_EQ(controller.LoadAttachedProfile(raw, true), 0);
+    int64_t sharpness = 0;
+    ASSERT_EQ(controller.GetSharpness(sharpness), 0);
+    EXPECT_EQ(sharpness, edited) << "the attached profile holds the edit";
+}
+
+// A failed development is silent while a conversion or a profile job holds the status; otherwise
+// it empties the preview, marks the file and alerts.
+TEST_F(PreviewSequenceTest, FailedDevelopmentByProcessingStatus) {
+    Connect();
+    const std::string raw = AddRaw("P1000100.ORW");
+    Open();
+    struct Case {
+        int32_t status;
+        bool reported;
+    };
+    for (const Case c : {Case{ProcessingStatusConverting, false}, Case{ProcessingStatusProfileJob, false},
+                         Case{ProcessingStatusIdle, true}}) {
+        SCOPED_TRACE(c.status);
+        Owner().selectedInvalidID.clear();
+        ASSERT_EQ(camera->SetFailure(kDevelop, 0), 0);
+        commands->clearPreviewImageAndRAWSettings();
+        Select(raw);
+        ASSERT_TRUE(WaitUntil([&] { return Shows(raw); }));
+        ASSERT_TRUE(Settled());
+        const size_t alerts = Alerts();
+        ASSERT_EQ(camera->SetFailure(kDevelop, 0x2004), 0);
+        delegate.status.storeProcessingStatus(c.status);
+        const long developments = camera->CallCount(kDevelop);
+        commands->delegatePreviewPainUpdatePreview(nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return camera->CallCount(kDevelop) > developments; }));
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(Alerts() > alerts, c.reported);
+        EXPECT_EQ(Owner().selectedInvalidID == raw, c.reported);
+        EXPECT_EQ(Shows(raw), !c.reported);
+        EXPECT_EQ(delegate.status.getProcessingStatus(), c.reported ? ProcessingStatusIdle : c.status);
+        delegate.status.storeProcessingStatus(ProcessingStatusIdle);
+    }
+    ASSERT_EQ(camera->SetFailure(kDevelop, 0), 0);
+}
+
+// Before/after: the development it starts is copied into the before pane, a hover preview of the
+// same shape fills an emptied before pane and keeps the layout, one of another shape fits the zoom
+// and returns to the split mode saved before.
+TEST_F(PreviewSequenceTest, BeforePaneAndHoverPreviewsInBeforeAfter) {
+    Connect();
+    const std::string raw = AddRaw("P1000110.ORW");
+    Open();
+    PreviewPainView& container = window->previewPainWidget()->container();
+    Select(raw);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(raw); }));
+    ASSERT_TRUE(Settled());
+    window->splitZoom().setSplitMode(1);
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(container.splitMode(), 1);
+    ASSERT_EQ(container.activePreviewIndex(), 1);
+    // Panes are looked up afresh: a change of layout replaces them.
+    auto paneAt = [&](int32_t index) { return container.getPreviewAtIndex(index); };
+    ASSERT_TRUE(paneAt(0) != nullptr && paneAt(1) != nullptr);
+    EXPECT_EQ(paneAt(0)->currentfileID(), raw);
+    EXPECT_TRUE(paneAt(0)->isShowEnableImage()) << "the before pane starts with the development";
+
+    // An emptied before pane is filled by the next hover preview; the layout stays.
+    paneAt(0)->clearImageData();
+    Owner().isNeedSetBeforeImage = true;
+    long developments = camera->CallCount(kDevelop);
+    window->delegateRawSettingPainHoverChangeRawSetting(nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return camera->CallCount(kDevelop) > developments; }));
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(container.splitMode(), 1);
+    EXPECT_TRUE(paneAt(0)->isShowEnableImage());
+    EXPECT_FALSE(Owner().isNeedSetBeforeImage);
+
+    // The camera turns the picture: the hover preview has another aspect.
+    std::vector<int64_t> angles;
+    ASSERT_EQ(controller.CapRotation(angles), 0);
+    ASSERT_GE(angles.size(), 2u);
+    const QSize shown = paneAt(1)->shownImage().size();
+    ASSERT_EQ(controller.SetRotation(angles[1]), 0);
+    developments = camera->CallCount(kDevelop);
+    window->delegateRawSettingPainHoverChangeRawSetting(nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return camera->CallCount(kDevelop) > developments; }));
+    ASSERT_TRUE(Settled());
+    PreviewView* active = container.getActivePreview();
+    ASSERT_NE(active, nullptr);
+    ASSERT_NE(active->shownImage().size(), shown) << "the development turned";
+    EXPECT_EQ(container.splitMode(), window->toolbar().toolbar().getSaveBeforeSplitMode());
+    EXPECT_NE(container.splitMode(), 1);
+    EXPECT_EQ(container.scaleMode(), 0);
+}
+
+// A file that leaves the registry before its sequence starts ends it like a failed load.
+TEST_F(PreviewSequenceTest, AVanishedRecordEndsTheSequence) {
+    const std::string shown = AddJpeg("P1000120.JPG", 64, 48);
+    const std::string gone = AddJpeg("P1000121.JPG", 64, 48);
+    Open();
+    Select(shown);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(shown); }));
+    ASSERT_TRUE(Settled());
+
+    // The executor is busy while the record goes.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    commands->submitPreviewJob([release] {
+        while (!release->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    Select(gone);
+    ASSERT_EQ(Owner().currentProcessingFileID, gone);
+    controller.GetFileController()->RemoveFileInfo(gone);
+    release->store(true);
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(Owner().currentProcessingFileID.empty());
+    EXPECT_FALSE(pane->isShowEnableImage());
+    EXPECT_TRUE(controller.GetSentFileID().empty());
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+}
+
+} // namespace
