@@ -6,6 +6,9 @@
 #include <atomic>
 #include <thread>
 
+#include <QLabel>
+#include <QPushButton>
+
 // Before any Qt header: the core's headers use names that Qt defines as macros.
 #include "MainControllerTestSupport.h"
 
@@ -20,6 +23,7 @@
 #include "Views/RawSettingPain/RawProfileViewWidget.h"
 #include "Views/RawSettingPain/RawSettingPainView.h"
 #include "Views/RawSettingPain/RawSettingViewWidget.h"
+#include "PreferenceController.h"
 
 using namespace maincontrollertest;
 using namespace rawsettingtest;
@@ -159,6 +163,119 @@ TEST_F(PeloriaRawSettingPainTest, UpdatesTheThumbnailAfterTheCustomProfileIsStor
     EXPECT_EQ(recorder.thumbnail.load(), 1);
     EXPECT_EQ(pane->profileView().selectProfileValue(), RawProfileView::kSelectCustom);
     EXPECT_GT(pane->settingView().numberOfRowsInTableView(), 5);
+}
+
+QColor LabelColor(const RawSettingPainView& pane) {
+    return pane.lblCameraName()->palette().color(QPalette::WindowText);
+}
+
+TEST(PeloriaRawSettingPainLayoutTest, SplitKeepsTheUpperHeightWithinItsLimits) {
+    struct Case {
+        double height, divider, upper;
+        double expectUpper, expectLower;
+    };
+    const Case cases[] = {
+        {700, 1, 300, 300, 399}, // the lower pane takes the change
+        {700, 1, 100, 205, 494}, // the upper pane never below 205
+        {250, 1, 205, 144, 105}, // too small: the upper pane gives way, the lower keeps 105
+        {400, 9, 350, 286, 105}, // a thick divider counts
+        {311, 1, 205, 205, 105}, // exactly 205 + 105 + divider
+    };
+    for (const Case& c : cases) {
+        const RawSettingPainLayout::SplitHeights got =
+            RawSettingPainLayout::resizeSplit(c.height, c.divider, c.upper);
+        EXPECT_DOUBLE_EQ(got.upper, c.expectUpper) << c.height << " " << c.upper;
+        EXPECT_DOUBLE_EQ(got.lower, c.expectLower) << c.height << " " << c.upper;
+    }
+    EXPECT_DOUBLE_EQ(RawSettingPainLayout::centeredX(300, 180), 60);
+    EXPECT_DOUBLE_EQ(RawSettingPainLayout::centeredX(301, 180), 60.5);
+    using std::chrono::milliseconds;
+    EXPECT_EQ(RawSettingPainLayout::blinkInterval(1999), milliseconds(1000));
+    EXPECT_EQ(RawSettingPainLayout::blinkInterval(2000), milliseconds(2000));
+    EXPECT_EQ(RawSettingPainLayout::blinkInterval(999), milliseconds(1)) << "the timers' smallest interval";
+    const QColor grey = RawSettingPainLayout::cameraNameColor();
+    EXPECT_EQ(grey, QColor::fromRgbF(45 / 255.0F, 45 / 255.0F, 45 / 255.0F));
+    EXPECT_EQ(RawSettingPainLayout::blinkColorAfter(grey), QColor(Qt::white));
+    EXPECT_EQ(RawSettingPainLayout::blinkColorAfter(QColor(Qt::white)), grey);
+    EXPECT_EQ(RawSettingPainLayout::blinkColorAfter(QColor(Qt::red)), grey);
+}
+
+TEST_F(PeloriaRawSettingPainTest, ButtonsLabelAndBlinking) {
+    controller.GetPreferenceController()->m_preferenceConfig->blinkInterval = 1999;
+    std::unique_ptr<RawSettingPainView> pane = MakePane();
+    // The main window sends it again after it became the delegate: nothing doubles.
+    pane->initializePrpperty();
+    pane->setViewColor();
+    EXPECT_EQ(pane->convertImageButton()->text(), Localizer::text("RawSetting_ConvertImageTitle"));
+    EXPECT_EQ(pane->saveCustomProfileBtn()->text(), Localizer::text("RawProfile_SAVE_PROFILE"));
+    EXPECT_EQ(pane->minSplitPosition(), 310.0);
+    EXPECT_EQ(LabelColor(*pane), RawSettingPainLayout::cameraNameColor());
+    pane->setCameraName("PX 10");
+    EXPECT_EQ(pane->lblCameraName()->text(), "PX 10");
+
+    // Stopping without a timer only sets the colour.
+    pane->stopBlinkCameraName();
+    EXPECT_EQ(timers.Pending(), 0U);
+    EXPECT_EQ(LabelColor(*pane), RawSettingPainLayout::cameraNameColor());
+
+    pane->stopBlinkCameraName();
+    pane->startBlinkCameraName();
+    EXPECT_TRUE(pane->isBlinking());
+    timers.Advance(std::chrono::milliseconds(999));
+    EXPECT_EQ(LabelColor(*pane), RawSettingPainLayout::cameraNameColor()) << "1999 ms blink once a second";
+    timers.Advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(LabelColor(*pane), QColor(Qt::white));
+    timers.Advance(std::chrono::milliseconds(1000));
+    EXPECT_EQ(LabelColor(*pane), RawSettingPainLayout::cameraNameColor());
+    timers.Advance(std::chrono::milliseconds(1000));
+    EXPECT_EQ(LabelColor(*pane), QColor(Qt::white));
+    pane->stopBlinkCameraName();
+    EXPECT_FALSE(pane->isBlinking());
+    EXPECT_EQ(timers.Pending(), 0U);
+    EXPECT_EQ(LabelColor(*pane), RawSettingPainLayout::cameraNameColor());
+
+    // The save button asks for a profile name through the profile pane.
+    pane->setCurrentFileID(fileID);
+    dispatcher.RunAll();
+    pane->setControlsEnabled(true);
+    const size_t ran = dialogs.ran.size();
+    pane->saveCustomProfileBtn()->click();
+    ASSERT_EQ(dialogs.ran.size(), ran + 1);
+    EXPECT_EQ(dialogs.ran.back().kind, "ProfileNameInputWindowController");
+    pane->setControlsEnabled(false);
+    EXPECT_FALSE(pane->convertImageButton()->isEnabled());
+    EXPECT_FALSE(pane->saveCustomProfileBtn()->isEnabled());
+
+    // Centred in the pane's width.
+    pane->resize(320, 700);
+    pane->centerConvertImageButton();
+    const QRect button = pane->convertImageButton()->geometry();
+    EXPECT_EQ(button.x(), static_cast<int>(RawSettingPainLayout::centeredX(320, button.width())));
+    const QRect label = pane->lblCameraName()->geometry();
+    EXPECT_EQ(label.x(), static_cast<int>(RawSettingPainLayout::centeredX(320, label.width())));
+    controller.GetPreferenceController()->m_preferenceConfig->blinkInterval = 1000;
+}
+
+TEST_F(PeloriaRawSettingPainTest, SplitResizeKeepsTheUpperPaneForItsOwnSplitOnly) {
+    std::unique_ptr<RawSettingPainView> pane = MakePane();
+    pane->resize(300, 800);
+    pane->show();
+    CustomSplitView* split = pane->splitView();
+    split->setPaneLengths({300, split->height() - 300 - split->handleWidth()});
+    ASSERT_EQ(split->widget(0)->height(), 300);
+    pane->resize(300, 900);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(split->widget(0)->height(), 300) << "the lower pane takes the change";
+    pane->resize(300, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(split->widget(1)->height(), 105);
+    EXPECT_EQ(split->widget(0)->height(), split->height() - 105 - split->handleWidth());
+
+    // Another split view naming the pane its delegate keeps its own layout.
+    CustomSplitView other(Qt::Vertical);
+    other.setObjectName("OtherSplitView");
+    EXPECT_FALSE(pane->resizeSubviews(other));
+    pane->hide();
 }
 
 } // namespace
