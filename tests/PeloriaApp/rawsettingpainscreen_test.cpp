@@ -95,6 +95,8 @@ TEST_F(RawSettingPainScreen, DevelopedOrwAndTheShiftPicker) {
     EXPECT_EQ(pane->profileView().numberOfRows(ProfileTable::Camera), controller.GetCustomSettingsNum());
     pane->setControlsEnabled(true);
     pane->setCameraName("PX 10");
+    pane->setProfileSectionsOpen(true, true);
+    PumpUntil([] { return false; }, 300);
 
     const std::string picture = uitest::SaveWidgetPicture(*pane, "rawsetting-panel");
     const QImage shot(QString::fromStdString(picture));

@@ -6,9 +6,6 @@
 #include <atomic>
 #include <thread>
 
-#include <QLabel>
-#include <QPushButton>
-
 // Before any Qt header: the core's headers use names that Qt defines as macros.
 #include "MainControllerTestSupport.h"
 
@@ -24,6 +21,10 @@
 #include "Views/RawSettingPain/RawSettingPainView.h"
 #include "Views/RawSettingPain/RawSettingViewWidget.h"
 #include "PreferenceController.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
 
 using namespace maincontrollertest;
 using namespace rawsettingtest;
@@ -59,6 +60,59 @@ public:
     void delegateRawSettingPainPushCameraProfile(RawSettingPainView*, int64_t) override {}
     void delegateRawSettingPainApplyCameraProfile(RawSettingPainView*, int64_t, int64_t) override {}
     void delegateRawSettingPainRCNVError(RawSettingPainView*, int64_t) override {}
+};
+
+// Writes down every message with the pane it names and its arguments.
+class MessageLog : public RawSettingPainViewDelegate {
+public:
+    std::vector<std::string> messages;
+    RawSettingPainView* expectedPane = nullptr;
+    bool isORW = true;
+
+    void Add(RawSettingPainView* pane, std::string message) {
+        messages.push_back((pane == expectedPane ? "" : "OTHER PANE ") + std::move(message));
+    }
+    void delegateRawSettingPainKeyDown(RawSettingPainView* p, int key) override {
+        Add(p, "KeyDown " + std::to_string(key));
+    }
+    void delegateRawSettingPainKeyUp(RawSettingPainView* p, int key) override {
+        Add(p, "KeyUp " + std::to_string(key));
+    }
+    void delegateRawSettingPainRedisplay(RawSettingPainView* p) override { Add(p, "Redisplay"); }
+    void delegateRawSettingPainRedisplay(RawSettingPainView* p, bool attach, bool preview) override {
+        Add(p, std::string("Redisplay ") + (attach ? "Y" : "N") + (preview ? "Y" : "N"));
+    }
+    void delegateRawSettingPainHoverChangeRawSetting(RawSettingPainView* p) override { Add(p, "Hover"); }
+    void delegateRawSettingPainUpdateThumbnail(RawSettingPainView* p) override { Add(p, "UpdateThumbnail"); }
+    bool delegateRawSettingPainIsORW(RawSettingPainView* p) override {
+        Add(p, "IsORW");
+        return isORW;
+    }
+    void delegateRawSettingPainPushShootingCondition(RawSettingPainView* p) override {
+        Add(p, "PushShootingCondition");
+    }
+    void delegateRawSettingPainPushUserProfile(RawSettingPainView* p) override { Add(p, "PushUserProfile"); }
+    void delegateRawSettingPainApplyUserProfile(RawSettingPainView* p, const std::string& folder,
+                                                const std::string& name, int64_t result) override {
+        Add(p, "ApplyUserProfile " + folder + " " + name + " " + std::to_string(result));
+    }
+    void delegateRawSettingPainSetFolderMonitoring(RawSettingPainView* p, bool monitoring) override {
+        Add(p, std::string("SetFolderMonitoring ") + (monitoring ? "Y" : "N"));
+    }
+    void delegateRawSettingPainCopyToCustomSettings(RawSettingPainView* p, const std::string& folder,
+                                                    const std::string& name) override {
+        Add(p, "CopyToCustomSettings " + folder + " " + name);
+    }
+    void delegateRawSettingPainPushCameraProfile(RawSettingPainView* p, int64_t slot) override {
+        Add(p, "PushCameraProfile " + std::to_string(slot));
+    }
+    void delegateRawSettingPainApplyCameraProfile(RawSettingPainView* p, int64_t slot,
+                                                  int64_t result) override {
+        Add(p, "ApplyCameraProfile " + std::to_string(slot) + " " + std::to_string(result));
+    }
+    void delegateRawSettingPainRCNVError(RawSettingPainView* p, int64_t errcode) override {
+        Add(p, "RCNVError " + std::to_string(errcode));
+    }
 };
 
 class PeloriaRawSettingPainTest : public ControllerTest {
@@ -165,6 +219,45 @@ TEST_F(PeloriaRawSettingPainTest, UpdatesTheThumbnailAfterTheCustomProfileIsStor
     EXPECT_GT(pane->settingView().numberOfRowsInTableView(), 5);
 }
 
+TEST_F(PeloriaRawSettingPainTest, PassesEveryMessageOnOnceWithThePaneFirst) {
+    std::unique_ptr<RawSettingPainView> pane = MakePane();
+    MessageLog log;
+    log.expectedPane = pane.get();
+    pane->setDelegate(&log);
+    RawSettingView* table = &pane->settingView();
+    RawProfileView* profiles = &pane->profileView();
+    pane->delegateRawSettingViewKeyDown(table, 65);
+    pane->delegateRawSettingViewKeyUp(table, 66);
+    EXPECT_TRUE(pane->delegateRawSettingViewIsORW(table));
+    log.isORW = false;
+    EXPECT_FALSE(pane->delegateRawSettingViewIsORW(table)) << "the answer comes back unchanged";
+    pane->delegateRawSettingViewRedisplay(table, true, false);
+    pane->delegateRawSettingViewRedisplay(table, false, true);
+    pane->delegateRawSettingViewHoverChangeRawSetting(table);
+    pane->delegateRawSettingViewUpdateThumbnail(table);
+    pane->delegateRawProfileRCNVError(profiles, 0x2003);
+    pane->delegateRawProfilePushUserProfile(profiles);
+    pane->delegateRawProfileApplyUserProfile(profiles, "/profiles", "Soft", 7);
+    pane->delegateRawProfilePushCustomSettings(profiles, 3);
+    pane->delegateRawProfileApplyCameraProfile(profiles, 5, -1);
+    pane->delegateRawProfileSetFolderMonitoring(profiles, false);
+    pane->delegateRawProfileSetFolderMonitoring(profiles, true);
+    pane->delegateRawProfilePushShootingCondition(profiles);
+    pane->delegateRawProfileCopyToCustomSettings(profiles, "/profiles", "Warm");
+    EXPECT_EQ(log.messages,
+              (std::vector<std::string>{
+                  "KeyDown 65", "KeyUp 66", "IsORW", "IsORW", "Redisplay YN", "Redisplay NY", "Hover",
+                  "UpdateThumbnail", "RCNVError 8195", "PushUserProfile", "ApplyUserProfile /profiles Soft 7",
+                  "PushCameraProfile 3", "ApplyCameraProfile 5 -1", "SetFolderMonitoring N",
+                  "SetFolderMonitoring Y", "PushShootingCondition", "CopyToCustomSettings /profiles Warm"}));
+    // The setting redisplay leaves on a worker.
+    log.messages.clear();
+    pane->delegateRawSettingViewRedisplay(table);
+    jobs.reset();
+    EXPECT_EQ(log.messages, std::vector<std::string>{"Redisplay"});
+    pane->setDelegate(nullptr);
+}
+
 QColor LabelColor(const RawSettingPainView& pane) {
     return pane.lblCameraName()->palette().color(QPalette::WindowText);
 }
@@ -212,6 +305,15 @@ TEST_F(PeloriaRawSettingPainTest, ButtonsLabelAndBlinking) {
     EXPECT_EQ(LabelColor(*pane), RawSettingPainLayout::cameraNameColor());
     pane->setCameraName("PX 10");
     EXPECT_EQ(pane->lblCameraName()->text(), "PX 10");
+    // The lists' disclosure as the layout preferences give it.
+    for (const auto& [user, camera] :
+         {std::pair{false, true}, std::pair{true, false}, std::pair{true, true}}) {
+        pane->setProfileSectionsOpen(user, camera);
+        EXPECT_EQ(pane->profileView().disclosureUserProfile(), user);
+        EXPECT_EQ(pane->profileView().disclosureCameraProfile(), camera);
+        EXPECT_EQ(pane->profileWidget()->disclosureUserProfile()->isChecked(), user);
+        EXPECT_EQ(pane->profileWidget()->disclosureCameraProfile()->isChecked(), camera);
+    }
 
     // Stopping without a timer only sets the colour.
     pane->stopBlinkCameraName();
@@ -261,7 +363,7 @@ TEST_F(PeloriaRawSettingPainTest, SplitResizeKeepsTheUpperPaneForItsOwnSplitOnly
     pane->resize(300, 800);
     pane->show();
     CustomSplitView* split = pane->splitView();
-    split->setPaneLengths({300, split->height() - 300 - split->handleWidth()});
+    split->setPaneLengths({300.0, static_cast<double>(split->height() - 300 - split->handleWidth())});
     ASSERT_EQ(split->widget(0)->height(), 300);
     pane->resize(300, 900);
     QCoreApplication::processEvents();

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <mutex>
@@ -140,6 +141,13 @@ void RawSettingPainView::setViewColor() {
     setButtonColor(m_saveCustomProfileBtn);
 }
 
+void RawSettingPainView::setProfileSectionsOpen(bool userProfiles, bool cameraProfiles) {
+    m_profileView.setDisclosureStates(userProfiles, cameraProfiles);
+    // The buttons follow; a change reloads the lists.
+    m_profileWidget->disclosureUserProfile()->setChecked(userProfiles);
+    m_profileWidget->disclosureCameraProfile()->setChecked(cameraProfiles);
+}
+
 void RawSettingPainView::closeAlertWindow() {
     m_profileView.closeAlertWindow();
 }
@@ -173,19 +181,18 @@ void RawSettingPainView::stopBlinkCameraName() {
 }
 
 void RawSettingPainView::centerConvertImageButton() {
-    const double width = m_convertArea->width();
+    // The convert area spans the pane's width from its left edge.
+    const double paneWidth = width();
     m_convertImageButton->setGeometry(
-        static_cast<int>(RawSettingPainLayout::centeredX(width, kConvertButtonWidth)), kLabelHeight + 14,
+        static_cast<int>(RawSettingPainLayout::centeredX(paneWidth, kConvertButtonWidth)), kLabelHeight + 14,
         kConvertButtonWidth, kButtonHeight);
-    const int labelWidth = std::max(0, m_convertArea->width() - 16);
-    m_lblCameraName->setGeometry(static_cast<int>(RawSettingPainLayout::centeredX(width, labelWidth)), 8,
+    const int labelWidth = std::max(0, width() - 16);
+    m_lblCameraName->setGeometry(static_cast<int>(RawSettingPainLayout::centeredX(paneWidth, labelWidth)), 8,
                                  labelWidth, kLabelHeight);
 }
 
 void RawSettingPainView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // Layouts place the convert area late: it settles first.
-    m_convertArea->resize(width(), m_convertArea->height());
     centerConvertImageButton();
 }
 

@@ -122,7 +122,7 @@ public:
 
     // IRawSettingPainView.
     void initializePrpperty() override;
-    void setProfileSectionsOpen(bool, bool) override {}
+    void setProfileSectionsOpen(bool userProfiles, bool cameraProfiles) override;
     void setControlsEnabled(bool enabled) override;
     void setSettingListsEnabled(bool enabled) override;
     void setHideSetting(bool hide) override;
