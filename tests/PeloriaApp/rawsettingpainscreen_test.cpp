@@ -72,6 +72,9 @@ TEST_F(RawSettingPainScreen, DevelopedOrwAndTheShiftPicker) {
     if (!xvfbapp::HasXServer())
         GTEST_SKIP() << "needs an X server";
     Connect();
+    // The camera's slots, as the application reads them when the camera connects.
+    ASSERT_EQ(controller.EnumCustomSettings(), 0);
+    ASSERT_GT(controller.GetCustomSettingsNum(), 0);
     const std::string raw = AddRaw("P1000004.ORW");
     MainWindow window(delegate, dispatcher, dialogs);
     window.resize(1500, 900);
@@ -97,6 +100,9 @@ TEST_F(RawSettingPainScreen, DevelopedOrwAndTheShiftPicker) {
     pane->setCameraName("PX 10");
     pane->setProfileSectionsOpen(true, true);
     PumpUntil([] { return false; }, 300);
+    CustomTableView* cameraSlots = pane->profileWidget()->cameraProfileView();
+    EXPECT_TRUE(cameraSlots->isVisible() && cameraSlots->height() > 40)
+        << "the camera's slots above the rows";
 
     const std::string picture = uitest::SaveWidgetPicture(*pane, "rawsetting-panel");
     const QImage shot(QString::fromStdString(picture));
