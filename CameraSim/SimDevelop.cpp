@@ -25,7 +25,7 @@ DevelopedImage Delivered(long format, LargeBytes data, cv::Size size, long bitDe
 
 } // namespace
 
-CAMKIT_RAWSettings DeriveRAWSettings(const std::string& iopCode, const std::vector<unsigned char>&) {
+CAMKIT_RAWSettings DeriveRAWSettings(const std::string& iopCode, const std::vector<unsigned char>& raw) {
     CAMKIT_RAWSettings settings;
     std::memset(&settings, 0, sizeof settings);
     settings.lStructVer = kStructVer;
@@ -37,7 +37,7 @@ CAMKIT_RAWSettings DeriveRAWSettings(const std::string& iopCode, const std::vect
     settings.lExposureBias = 0;
     settings.lDynamicRange = 100;
     settings.lWideDynamicRange = 0;
-    settings.lToneStyle = 1;
+    settings.lToneStyle = ReadRawFacts(raw.data(), raw.size()).toneStyle;
     settings.lBlackImageTone = 0;
     settings.lMonochromaticColor_RG = 0;
     settings.lGrainEffect = 1;

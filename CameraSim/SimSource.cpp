@@ -52,6 +52,9 @@ std::optional<std::pair<const unsigned char*, std::size_t>> EmbeddedJpeg(const u
 class TiffView {
 public:
     TiffView(const unsigned char* tiff, std::size_t length) : m_tiff(tiff), m_length(length) {}
+    // A structure without a header, such as a maker note: its byte order and first IFD given.
+    TiffView(const unsigned char* tiff, std::size_t length, bool bigEndian, uint32_t ifd0)
+        : m_tiff(tiff), m_length(length), m_bigEndian(bigEndian), m_ifd0(ifd0) {}
 
     bool Open() {
         if (m_length < 8)
@@ -82,7 +85,7 @@ public:
             const uint16_t type = ByteWriter::Get16(e + 2, m_bigEndian);
             const uint32_t n = ByteWriter::Get32(e + 4, m_bigEndian);
             const std::size_t unit = type == 3 ? 2 : type == 4 ? 4 : 1;
-            if (type != 2 && type != 3 && type != 4)
+            if (type != 2 && type != 3 && type != 4 && type != 7)
                 continue;
             const uint64_t bytes = uint64_t(n) * unit;
             const unsigned char* value = e + 8;
@@ -117,6 +120,47 @@ std::string Text(const unsigned char* value, std::size_t bytes) {
     return text;
 }
 
+// The tone styles of the monochrome saturation words; any other word is a colour shot.
+long ToneStyleOfSaturation(uint32_t word) {
+    switch (word) {
+    case 0x300:
+        return 6;
+    case 0x301:
+        return 8;
+    case 0x302:
+        return 7;
+    case 0x303:
+        return 9;
+    case 0x310:
+        return 0xA;
+    case 0x500:
+        return 0xC;
+    case 0x501:
+        return 0xE;
+    case 0x502:
+        return 0xD;
+    case 0x503:
+        return 0xF;
+    default:
+        return 1;
+    }
+}
+
+// The maker note: "ORVANTIS", the offset of its little-endian IFD, offsets from the note's start.
+long ToneStyleOfMakerNote(const unsigned char* note, std::size_t length) {
+    constexpr char kSignature[] = "ORVANTIS";
+    if (length < 12 || std::memcmp(note, kSignature, sizeof kSignature - 1) != 0)
+        return 1;
+    long style = 1;
+    const TiffView maker(note, length, false, ByteWriter::Get32(note + 8, false));
+    maker.Walk(maker.Ifd0(),
+               [&](uint16_t tag, uint16_t type, uint32_t n, const unsigned char* v, std::size_t) {
+                   if (tag == 0x1003 && type == 3 && n >= 1)
+                       style = ToneStyleOfSaturation(maker.Number(type, v));
+               });
+    return style;
+}
+
 ShotFacts FactsOfTiff(const unsigned char* tiff, std::size_t length) {
     ShotFacts facts;
     TiffView view(tiff, length);
@@ -145,6 +189,8 @@ ShotFacts FactsOfTiff(const unsigned char* tiff, std::size_t length) {
                   [&](uint16_t tag, uint16_t type, uint32_t, const unsigned char* v, std::size_t bytes) {
                       if (tag == 0x9003 && type == 2)
                           facts.dateTimeOriginal = Text(v, bytes);
+                      else if (tag == 0x927C && type == 7)
+                          facts.toneStyle = ToneStyleOfMakerNote(v, bytes);
                   });
     return facts;
 }
@@ -209,6 +255,13 @@ ShotFacts ReadShotFacts(const unsigned char* jpeg, std::size_t length) {
         at += 2 + segment;
     }
     return {};
+}
+
+ShotFacts ReadRawFacts(const unsigned char* data, std::size_t length) {
+    if (data == nullptr)
+        return {};
+    const auto preview = EmbeddedJpeg(data, length);
+    return preview ? ReadShotFacts(preview->first, preview->second) : ShotFacts();
 }
 
 SentFile ReadSentFile(const unsigned char* data, std::size_t length) {

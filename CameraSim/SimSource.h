@@ -43,6 +43,9 @@ struct ShotFacts {
     std::string software;
     std::string dateTime;         // "YYYY:MM:DD HH:MM:SS", empty when unknown
     std::string dateTimeOriginal; // likewise
+    // The picture mode the shot was taken in (lToneStyle), from the maker note's saturation word
+    // (tag 0x1003): the monochrome modes name their own style, every other word a colour shot (1).
+    long toneStyle = 1;
 };
 
 struct SentFile {
@@ -56,5 +59,8 @@ SentFile ReadSentFile(const unsigned char* data, std::size_t length);
 
 // The facts in the Exif APP1 of a JPEG (defaults for whatever is absent or malformed).
 ShotFacts ReadShotFacts(const unsigned char* jpeg, std::size_t length);
+
+// The facts of a RAW file's embedded preview, without decoding any picture.
+ShotFacts ReadRawFacts(const unsigned char* data, std::size_t length);
 
 } // namespace camsim

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -308,6 +309,8 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     };
     m_thumbnailPain->setToolDocServices(std::move(toolDoc));
     m_controller = std::make_unique<MainWindowController>(delegate, *this, panes, dispatcher, dialogs);
+    connect(m_rawSettingPain->convertImageButton(), &QPushButton::clicked, this,
+            [this] { m_controller->batches().onPushConvertImage(); });
     m_toolbar->setCrop(&m_controller->crop());
     auto layout = std::make_unique<MainWindowSplitLayout>(*m_mainSplitView, *m_thumbnailSplitView,
                                                           *m_folderSelectSplitView);

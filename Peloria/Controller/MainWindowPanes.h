@@ -174,6 +174,11 @@ public:
     virtual std::string currentFileID() const { return {}; }
     // The profile pane's two lists and the settings table.
     virtual void setSettingListsEnabled(bool enabled) { (void)enabled; }
+    // The camera recorded for the selected file, and its blinking.
+    virtual void setCameraName(const std::string& name) { (void)name; }
+    virtual void startBlinkCameraName() {}
+    virtual void stopBlinkCameraName() {}
+    virtual void centerConvertImageButton() {}
 };
 
 class IFolderSelectOutLineView {

@@ -783,3 +783,33 @@ TEST(SimDevelop, EachColourStyleHasItsCharacter) {
 }
 
 } // namespace
+
+namespace {
+
+// The camera reports the picture mode the shot was taken in: a monochrome saturation word names its
+// monochrome style, any other word, a broken maker note or a file without one a colour shot.
+TEST(SimDevelop, TheSentShotsPictureModeBecomesItsToneStyle) {
+    struct Case {
+        uint16_t saturation;
+        bool badSignature;
+        long toneStyle;
+    };
+    const Case cases[] = {{0x0000, false, 1},  {0x0100, false, 1},  {0x0300, false, 6},
+                          {0x0301, false, 8},  {0x0303, false, 9},  {0x0310, false, 10},
+                          {0x0500, false, 12}, {0x0503, false, 15}, {0x0300, true, 1}};
+    for (const Case& c : cases) {
+        rawgen::OrwRecipe recipe;
+        recipe.width = 32;
+        recipe.height = 24;
+        recipe.shooting.makerShorts[0x1003] = c.saturation;
+        recipe.faults.badMakerSignature = c.badSignature;
+        const rawgen::Bytes bytes = rawgen::GenerateOrw(recipe).bytes;
+        const std::vector<unsigned char> raw(bytes.begin(), bytes.end());
+        EXPECT_EQ(camsim::DeriveRAWSettings("IOP0", raw).lToneStyle, c.toneStyle) << std::hex << c.saturation;
+    }
+    EXPECT_EQ(camsim::DeriveRAWSettings("IOP0", {}).lToneStyle, 1);
+    const std::vector<unsigned char> garbage(300, 0x4D);
+    EXPECT_EQ(camsim::DeriveRAWSettings("IOP0", garbage).lToneStyle, 1);
+}
+
+} // namespace

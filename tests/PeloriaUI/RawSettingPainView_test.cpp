@@ -20,6 +20,11 @@
 #include "Views/RawSettingPain/RawProfileViewWidget.h"
 #include "Views/RawSettingPain/RawSettingPainView.h"
 #include "Views/RawSettingPain/RawSettingViewWidget.h"
+#include "PreferenceController.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
 
 using namespace maincontrollertest;
 using namespace rawsettingtest;
@@ -55,6 +60,59 @@ public:
     void delegateRawSettingPainPushCameraProfile(RawSettingPainView*, int64_t) override {}
     void delegateRawSettingPainApplyCameraProfile(RawSettingPainView*, int64_t, int64_t) override {}
     void delegateRawSettingPainRCNVError(RawSettingPainView*, int64_t) override {}
+};
+
+// Writes down every message with the pane it names and its arguments.
+class MessageLog : public RawSettingPainViewDelegate {
+public:
+    std::vector<std::string> messages;
+    RawSettingPainView* expectedPane = nullptr;
+    bool isORW = true;
+
+    void Add(RawSettingPainView* pane, std::string message) {
+        messages.push_back((pane == expectedPane ? "" : "OTHER PANE ") + std::move(message));
+    }
+    void delegateRawSettingPainKeyDown(RawSettingPainView* p, int key) override {
+        Add(p, "KeyDown " + std::to_string(key));
+    }
+    void delegateRawSettingPainKeyUp(RawSettingPainView* p, int key) override {
+        Add(p, "KeyUp " + std::to_string(key));
+    }
+    void delegateRawSettingPainRedisplay(RawSettingPainView* p) override { Add(p, "Redisplay"); }
+    void delegateRawSettingPainRedisplay(RawSettingPainView* p, bool attach, bool preview) override {
+        Add(p, std::string("Redisplay ") + (attach ? "Y" : "N") + (preview ? "Y" : "N"));
+    }
+    void delegateRawSettingPainHoverChangeRawSetting(RawSettingPainView* p) override { Add(p, "Hover"); }
+    void delegateRawSettingPainUpdateThumbnail(RawSettingPainView* p) override { Add(p, "UpdateThumbnail"); }
+    bool delegateRawSettingPainIsORW(RawSettingPainView* p) override {
+        Add(p, "IsORW");
+        return isORW;
+    }
+    void delegateRawSettingPainPushShootingCondition(RawSettingPainView* p) override {
+        Add(p, "PushShootingCondition");
+    }
+    void delegateRawSettingPainPushUserProfile(RawSettingPainView* p) override { Add(p, "PushUserProfile"); }
+    void delegateRawSettingPainApplyUserProfile(RawSettingPainView* p, const std::string& folder,
+                                                const std::string& name, int64_t result) override {
+        Add(p, "ApplyUserProfile " + folder + " " + name + " " + std::to_string(result));
+    }
+    void delegateRawSettingPainSetFolderMonitoring(RawSettingPainView* p, bool monitoring) override {
+        Add(p, std::string("SetFolderMonitoring ") + (monitoring ? "Y" : "N"));
+    }
+    void delegateRawSettingPainCopyToCustomSettings(RawSettingPainView* p, const std::string& folder,
+                                                    const std::string& name) override {
+        Add(p, "CopyToCustomSettings " + folder + " " + name);
+    }
+    void delegateRawSettingPainPushCameraProfile(RawSettingPainView* p, int64_t slot) override {
+        Add(p, "PushCameraProfile " + std::to_string(slot));
+    }
+    void delegateRawSettingPainApplyCameraProfile(RawSettingPainView* p, int64_t slot,
+                                                  int64_t result) override {
+        Add(p, "ApplyCameraProfile " + std::to_string(slot) + " " + std::to_string(result));
+    }
+    void delegateRawSettingPainRCNVError(RawSettingPainView* p, int64_t errcode) override {
+        Add(p, "RCNVError " + std::to_string(errcode));
+    }
 };
 
 class PeloriaRawSettingPainTest : public ControllerTest {
@@ -159,6 +217,167 @@ TEST_F(PeloriaRawSettingPainTest, UpdatesTheThumbnailAfterTheCustomProfileIsStor
     EXPECT_EQ(recorder.thumbnail.load(), 1);
     EXPECT_EQ(pane->profileView().selectProfileValue(), RawProfileView::kSelectCustom);
     EXPECT_GT(pane->settingView().numberOfRowsInTableView(), 5);
+}
+
+TEST_F(PeloriaRawSettingPainTest, PassesEveryMessageOnOnceWithThePaneFirst) {
+    std::unique_ptr<RawSettingPainView> pane = MakePane();
+    MessageLog log;
+    log.expectedPane = pane.get();
+    pane->setDelegate(&log);
+    RawSettingView* table = &pane->settingView();
+    RawProfileView* profiles = &pane->profileView();
+    pane->delegateRawSettingViewKeyDown(table, 65);
+    pane->delegateRawSettingViewKeyUp(table, 66);
+    EXPECT_TRUE(pane->delegateRawSettingViewIsORW(table));
+    log.isORW = false;
+    EXPECT_FALSE(pane->delegateRawSettingViewIsORW(table)) << "the answer comes back unchanged";
+    pane->delegateRawSettingViewRedisplay(table, true, false);
+    pane->delegateRawSettingViewRedisplay(table, false, true);
+    pane->delegateRawSettingViewHoverChangeRawSetting(table);
+    pane->delegateRawSettingViewUpdateThumbnail(table);
+    pane->delegateRawProfileRCNVError(profiles, 0x2003);
+    pane->delegateRawProfilePushUserProfile(profiles);
+    pane->delegateRawProfileApplyUserProfile(profiles, "/profiles", "Soft", 7);
+    pane->delegateRawProfilePushCustomSettings(profiles, 3);
+    pane->delegateRawProfileApplyCameraProfile(profiles, 5, -1);
+    pane->delegateRawProfileSetFolderMonitoring(profiles, false);
+    pane->delegateRawProfileSetFolderMonitoring(profiles, true);
+    pane->delegateRawProfilePushShootingCondition(profiles);
+    pane->delegateRawProfileCopyToCustomSettings(profiles, "/profiles", "Warm");
+    EXPECT_EQ(log.messages,
+              (std::vector<std::string>{
+                  "KeyDown 65", "KeyUp 66", "IsORW", "IsORW", "Redisplay YN", "Redisplay NY", "Hover",
+                  "UpdateThumbnail", "RCNVError 8195", "PushUserProfile", "ApplyUserProfile /profiles Soft 7",
+                  "PushCameraProfile 3", "ApplyCameraProfile 5 -1", "SetFolderMonitoring N",
+                  "SetFolderMonitoring Y", "PushShootingCondition", "CopyToCustomSettings /profiles Warm"}));
+    // The setting redisplay leaves on a worker.
+    log.messages.clear();
+    pane->delegateRawSettingViewRedisplay(table);
+    jobs.reset();
+    EXPECT_EQ(log.messages, std::vector<std::string>{"Redisplay"});
+    pane->setDelegate(nullptr);
+}
+
+QColor LabelColor(const RawSettingPainView& pane) {
+    return pane.lblCameraName()->palette().color(QPalette::WindowText);
+}
+
+TEST(PeloriaRawSettingPainLayoutTest, SplitKeepsTheUpperHeightWithinItsLimits) {
+    struct Case {
+        double height, divider, upper;
+        double expectUpper, expectLower;
+    };
+    const Case cases[] = {
+        {700, 1, 300, 300, 399}, // the lower pane takes the change
+        {700, 1, 100, 205, 494}, // the upper pane never below 205
+        {250, 1, 205, 144, 105}, // too small: the upper pane gives way, the lower keeps 105
+        {400, 9, 350, 286, 105}, // a thick divider counts
+        {311, 1, 205, 205, 105}, // exactly 205 + 105 + divider
+    };
+    for (const Case& c : cases) {
+        const RawSettingPainLayout::SplitHeights got =
+            RawSettingPainLayout::resizeSplit(c.height, c.divider, c.upper);
+        EXPECT_DOUBLE_EQ(got.upper, c.expectUpper) << c.height << " " << c.upper;
+        EXPECT_DOUBLE_EQ(got.lower, c.expectLower) << c.height << " " << c.upper;
+    }
+    EXPECT_DOUBLE_EQ(RawSettingPainLayout::centeredX(300, 180), 60);
+    EXPECT_DOUBLE_EQ(RawSettingPainLayout::centeredX(301, 180), 60.5);
+    using std::chrono::milliseconds;
+    EXPECT_EQ(RawSettingPainLayout::blinkInterval(1999), milliseconds(1000));
+    EXPECT_EQ(RawSettingPainLayout::blinkInterval(2000), milliseconds(2000));
+    EXPECT_EQ(RawSettingPainLayout::blinkInterval(999), milliseconds(1)) << "the timers' smallest interval";
+    const QColor grey = RawSettingPainLayout::cameraNameColor();
+    EXPECT_EQ(grey, QColor::fromRgbF(45 / 255.0F, 45 / 255.0F, 45 / 255.0F));
+    EXPECT_EQ(RawSettingPainLayout::blinkColorAfter(grey), QColor(Qt::white));
+    EXPECT_EQ(RawSettingPainLayout::blinkColorAfter(QColor(Qt::white)), grey);
+    EXPECT_EQ(RawSettingPainLayout::blinkColorAfter(QColor(Qt::red)), grey);
+}
+
+TEST_F(PeloriaRawSettingPainTest, ButtonsLabelAndBlinking) {
+    controller.GetPreferenceController()->m_preferenceConfig->blinkInterval = 1999;
+    std::unique_ptr<RawSettingPainView> pane = MakePane();
+    // The main window sends it again after it became the delegate: nothing doubles.
+    pane->initializePrpperty();
+    pane->setViewColor();
+    EXPECT_EQ(pane->convertImageButton()->text(), Localizer::text("RawSetting_ConvertImageTitle"));
+    EXPECT_EQ(pane->saveCustomProfileBtn()->text(), Localizer::text("RawProfile_SAVE_PROFILE"));
+    EXPECT_EQ(pane->minSplitPosition(), 310.0);
+    EXPECT_EQ(LabelColor(*pane), RawSettingPainLayout::cameraNameColor());
+    pane->setCameraName("PX 10");
+    EXPECT_EQ(pane->lblCameraName()->text(), "PX 10");
+    // The lists' disclosure as the layout preferences give it.
+    for (const auto& [user, camera] :
+         {std::pair{false, true}, std::pair{true, false}, std::pair{true, true}}) {
+        pane->setProfileSectionsOpen(user, camera);
+        EXPECT_EQ(pane->profileView().disclosureUserProfile(), user);
+        EXPECT_EQ(pane->profileView().disclosureCameraProfile(), camera);
+        EXPECT_EQ(pane->profileWidget()->disclosureUserProfile()->isChecked(), user);
+        EXPECT_EQ(pane->profileWidget()->disclosureCameraProfile()->isChecked(), camera);
+    }
+
+    // Stopping without a timer only sets the colour.
+    pane->stopBlinkCameraName();
+    EXPECT_EQ(timers.Pending(), 0U);
+    EXPECT_EQ(LabelColor(*pane), RawSettingPainLayout::cameraNameColor());
+
+    pane->stopBlinkCameraName();
+    pane->startBlinkCameraName();
+    EXPECT_TRUE(pane->isBlinking());
+    timers.Advance(std::chrono::milliseconds(999));
+    EXPECT_EQ(LabelColor(*pane), RawSettingPainLayout::cameraNameColor()) << "1999 ms blink once a second";
+    timers.Advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(LabelColor(*pane), QColor(Qt::white));
+    timers.Advance(std::chrono::milliseconds(1000));
+    EXPECT_EQ(LabelColor(*pane), RawSettingPainLayout::cameraNameColor());
+    timers.Advance(std::chrono::milliseconds(1000));
+    EXPECT_EQ(LabelColor(*pane), QColor(Qt::white));
+    pane->stopBlinkCameraName();
+    EXPECT_FALSE(pane->isBlinking());
+    EXPECT_EQ(timers.Pending(), 0U);
+    EXPECT_EQ(LabelColor(*pane), RawSettingPainLayout::cameraNameColor());
+
+    // The save button asks for a profile name through the profile pane.
+    pane->setCurrentFileID(fileID);
+    dispatcher.RunAll();
+    pane->setControlsEnabled(true);
+    const size_t ran = dialogs.ran.size();
+    pane->saveCustomProfileBtn()->click();
+    ASSERT_EQ(dialogs.ran.size(), ran + 1);
+    EXPECT_EQ(dialogs.ran.back().kind, "ProfileNameInputWindowController");
+    pane->setControlsEnabled(false);
+    EXPECT_FALSE(pane->convertImageButton()->isEnabled());
+    EXPECT_FALSE(pane->saveCustomProfileBtn()->isEnabled());
+
+    // Centred in the pane's width.
+    pane->resize(320, 700);
+    pane->centerConvertImageButton();
+    const QRect button = pane->convertImageButton()->geometry();
+    EXPECT_EQ(button.x(), static_cast<int>(RawSettingPainLayout::centeredX(320, button.width())));
+    const QRect label = pane->lblCameraName()->geometry();
+    EXPECT_EQ(label.x(), static_cast<int>(RawSettingPainLayout::centeredX(320, label.width())));
+    controller.GetPreferenceController()->m_preferenceConfig->blinkInterval = 1000;
+}
+
+TEST_F(PeloriaRawSettingPainTest, SplitResizeKeepsTheUpperPaneForItsOwnSplitOnly) {
+    std::unique_ptr<RawSettingPainView> pane = MakePane();
+    pane->resize(300, 800);
+    pane->show();
+    CustomSplitView* split = pane->splitView();
+    split->setPaneLengths({300.0, static_cast<double>(split->height() - 300 - split->handleWidth())});
+    ASSERT_EQ(split->widget(0)->height(), 300);
+    pane->resize(300, 900);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(split->widget(0)->height(), 300) << "the lower pane takes the change";
+    pane->resize(300, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(split->widget(1)->height(), 105);
+    EXPECT_EQ(split->widget(0)->height(), split->height() - 105 - split->handleWidth());
+
+    // Another split view naming the pane its delegate keeps its own layout.
+    CustomSplitView other(Qt::Vertical);
+    other.setObjectName("OtherSplitView");
+    EXPECT_FALSE(pane->resizeSubviews(other));
+    pane->hide();
 }
 
 } // namespace

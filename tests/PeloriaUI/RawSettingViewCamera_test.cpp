@@ -356,6 +356,13 @@ protected:
         EXPECT_EQ(core.GetWhiteBalance(mode, temp, r, b), 0);
         return {r, b};
     }
+    // The monochrome colour exists only for a shot in one of the monochrome tone styles: a saturation
+    // word of 0x300 in the maker note names the first of them.
+    static rawgen::OrwRecipe MonochromeShot() {
+        rawgen::OrwRecipe recipe = Convertible();
+        recipe.shooting.makerShorts[0x1003] = 0x300;
+        return recipe;
+    }
     int menuUpdates = 0;
 };
 
@@ -404,6 +411,57 @@ TEST_F(RawSettingCameraPickerTest, CancelAndHoverOffLeaveTheSettings) {
     view.wbShiftWindow()->didPushOK();
     EXPECT_EQ(Shift(), (std::pair<int64_t, int64_t>{5, 5}));
     EXPECT_EQ(delegate.Take(), (Strings{"Redisplay3(NN)", "UpdateCustomProfile", "Redisplay3(YY)"}));
+}
+
+TEST_F(RawSettingCameraPickerTest, MonochromeColourNeedsAMonochromeShot) {
+    Ready(rcnvtest::Px10Camera(), Convertible());
+    int64_t wc = 0, mg = 0;
+    EXPECT_EQ(core.GetMonochromaticColor(wc, mg), 0x1003) << "a colour shot has no monochrome colour";
+    EXPECT_TRUE(view.menuModelForRow(RowOf(RawSettingKindColorMonochrome)).items.empty());
+}
+
+TEST_F(RawSettingCameraPickerTest, MonochromeOkKeepsThePairCancelRestores) {
+    Ready(rcnvtest::Px10Camera(), MonochromeShot());
+    auto mono = [this] {
+        int64_t wc = -999, mg = -999;
+        EXPECT_EQ(core.GetMonochromaticColor(wc, mg), 0);
+        return std::pair{wc, mg};
+    };
+    const auto before = mono();
+    const int64_t history = HistoryNum();
+    ASSERT_TRUE(view.menuModelForRow(RowOf(RawSettingKindColorMonochrome)).enabled);
+
+    view.onChangeColorMonochrome();
+    EXPECT_EQ(status.getProcessingStatus(), ProcessingStatusSettingDialogOpen);
+    auto picker = view.colorMonochromeWindow();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ((std::pair{picker->previusWC(), picker->previusMG()}), before);
+    picker->notifyMouseClicked(-40, 60); // MG, WC
+    EXPECT_EQ(mono(), (std::pair<int64_t, int64_t>{60, -40}));
+    EXPECT_EQ(delegate.Take(), (Strings{"Redisplay3(NN)", "Redisplay3(NY)"}));
+    picker->notifyMouseClicked(20, -30);
+    delegate.Take();
+    picker->didPushCancel();
+    EXPECT_EQ(mono(), before);
+    EXPECT_EQ(HistoryNum(), history) << "Cancel leaves no undo step";
+    EXPECT_EQ(status.getProcessingStatus(), ProcessingStatusIdle);
+    EXPECT_EQ(view.colorMonochromeWindow(), nullptr);
+    delegate.Take();
+
+    view.onChangeColorMonochrome();
+    picker = view.colorMonochromeWindow();
+    ASSERT_NE(picker, nullptr);
+    picker->notifyMouseClicked(-40, 60);
+    delegate.Take();
+    picker->didPushOK();
+    EXPECT_EQ(mono(), (std::pair<int64_t, int64_t>{60, -40}));
+    EXPECT_EQ(HistoryNum(), history + 1);
+    EXPECT_EQ(delegate.Take(), (Strings{"Redisplay3(NN)", "UpdateCustomProfile", "Redisplay3(YN)"}));
+    EXPECT_EQ(status.getProcessingStatus(), ProcessingStatusIdle);
+    EXPECT_EQ(menuUpdates, 4);
+    const RawSettingValueInfo* row = view.findRawSettingValue(RawSettingKindColorMonochrome);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ((std::pair{row->value, row->value2}), (std::pair<int64_t, int64_t>{60, -40}));
 }
 
 TEST_F(RawSettingCameraPickerTest, UnpluggingClosesAnOpenPicker) {

@@ -255,8 +255,8 @@ TEST(RawGen, CommandLineToolWritesTheFileAndItsPreview) {
     const std::string orw = (dir / "IMG_0001.ORW").string();
     const std::string jpg = (dir / "IMG_0001.JPG").string();
     const std::string cmd = tool + " --width 80 --height 60 --bits 16 --scene noise --seed 3 --model 'OV 5'" +
-                            " --orientation 3 --rating 5 --iso 640 --exposure 1/30 --preview " + jpg + " " +
-                            orw;
+                            " --orientation 3 --rating 5 --sequence 17 --iso 640 --exposure 1/30 --preview " +
+                            jpg + " " + orw;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const Bytes file = testsupport::ReadFile(orw);
     Work w;
@@ -264,6 +264,7 @@ TEST(RawGen, CommandLineToolWritesTheFileAndItsPreview) {
     EXPECT_EQ(Text(w.Stil().exif.model), "OV 5");
     EXPECT_EQ(w.Stil().orientation, 3);
     EXPECT_EQ(w.Stil().maker.mk1431, 5);
+    EXPECT_EQ(w.Stil().maker.mk1438, 17) << "the shot's sequence number";
     EXPECT_EQ(w.Stil().exif.isoSpeedRatings, 640);
     EXPECT_EQ(w.Stil().exif.exposureTime.den, 30u);
     const auto s = rawgen::ReadSensorData(file.data(), file.size());
@@ -274,4 +275,5 @@ TEST(RawGen, CommandLineToolWritesTheFileAndItsPreview) {
     EXPECT_EQ(ReadStill(preview, testsupport::ReadFile(jpg)), ELIB_OK);
     EXPECT_NE(std::system((tool + " --bits 13 " + orw + " 2>/dev/null").c_str()), 0);
     EXPECT_NE(std::system((tool + " 2>/dev/null").c_str()), 0);
+    EXPECT_NE(std::system((tool + " --sequence 70000 " + orw + " 2>/dev/null").c_str()), 0);
 }

@@ -22,6 +22,7 @@ const char kUsage[] =
     "  --make S --model S --software S --serial S\n"
     "  --condition-code S --compatibility-code S --header-code S (8 characters)\n"
     "  --orientation 1-8 --rating N (negative: none) --time 'YYYY:MM:DD HH:MM:SS' --subsec S\n"
+    "  --sequence N              the shot's sequence number (default none: the camera refuses it)\n"
     "  --iso N --exposure N/D --fnumber N/D --bias N/D --focal N/D --quality TEXT\n"
     "  --big-endian-exif --no-thumbnail\n"
     "  --preview FILE            also write the preview JPEG\n"
@@ -123,6 +124,10 @@ int main(int argc, char** argv) {
             ok = take() && Number(v, recipe.rating);
         } else if (a == "--time") {
             ok = take(), recipe.captureTime = v;
+        } else if (a == "--sequence") {
+            ok = take() && Number(v, u16);
+            if (ok)
+                recipe.shooting.makerShorts[0x1438] = u16;
         } else if (a == "--subsec") {
             ok = take(), recipe.subSec = v;
         } else if (a == "--iso") {

@@ -1,24 +1,81 @@
 #include "RawSettingPainView.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <mutex>
 
+#include "Common/Localizer.h"
 #include "Common/UIUtility.h"
 #include "Dispatcher.h"
 #include "FileController.h"
 #include "MainController.h"
 #include "MainControllerRef.h"
 #include "PLRFileInfo.h"
+#include "PreferenceController.h"
 #include "RawProfileViewWidget.h"
 #include "RawSettingExecutor.h"
 #include "RawSettingViewWidget.h"
+
+namespace {
+
+constexpr int kConvertAreaHeight = 72;
+constexpr int kConvertButtonWidth = 180;
+constexpr int kButtonHeight = 28;
+constexpr int kLabelHeight = 20;
+
+// A 1-point grey-60 border on grey 70, drawn by the style sheet.
+void setButtonColor(QPushButton* button) {
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: rgb(70, 70, 70); "
+                       "border: 1px solid rgb(60, 60, 60); color: white; padding: 2px 10px; }"
+                       "QPushButton:disabled { color: rgb(130, 130, 130); }"));
+}
+
+} // namespace
+
+namespace RawSettingPainLayout {
+
+SplitHeights resizeSplit(double height, double divider, double upperHeight) {
+    double upper = std::max(upperHeight, RawSettingPainView::kMinUpperHeight);
+    double lower = height - upper - divider;
+    if (lower < RawSettingPainView::kMinLowerHeight) {
+        upper -= RawSettingPainView::kMinLowerHeight - lower;
+        lower = RawSettingPainView::kMinLowerHeight;
+    }
+    return {upper, lower};
+}
+
+double centeredX(double paneWidth, double width) {
+    return paneWidth / 2.0 - width / 2.0;
+}
+
+std::chrono::milliseconds blinkInterval(int64_t milliseconds) {
+    const std::chrono::seconds whole(milliseconds / 1000);
+    return std::max<std::chrono::milliseconds>(whole, std::chrono::milliseconds(1));
+}
+
+QColor cameraNameColor() {
+    return UIUtility::grayColor(45);
+}
+
+QColor blinkColorAfter(const QColor& current) {
+    return current == cameraNameColor() ? QColor(Qt::white) : cameraNameColor();
+}
+
+} // namespace RawSettingPainLayout
 
 RawSettingPainView::RawSettingPainView(Services services, QWidget* parent)
     : QWidget(parent), m_services(std::move(services)),
       m_profileView(*m_services.profileCore, *m_services.dispatcher, *m_services.status),
       m_settingView(*m_services.settingCore, *m_services.settingsQueue, *m_services.dispatcher,
                     *m_services.timers, *m_services.status),
-      m_splitView(new CustomSplitView(Qt::Vertical)) {
+      m_splitView(new CustomSplitView(Qt::Vertical)), m_saveCustomProfileBtn(new QPushButton),
+      m_convertArea(new QWidget), m_lblCameraName(new QLabel(m_convertArea)),
+      m_convertImageButton(new QPushButton(m_convertArea)) {
     setObjectName("RawSettingPainView");
     m_profileView.setExecutor(m_services.jobs);
     m_profileView.setDialogs(m_services.dialogs, m_services.updateMenuState);
@@ -31,14 +88,31 @@ RawSettingPainView::RawSettingPainView(Services services, QWidget* parent)
     m_splitView->addWidget(m_settingWidget);
     m_splitView->setChildrenCollapsible(false);
     m_splitView->setStretchFactor(1, 1);
+    m_saveCustomProfileBtn->setObjectName("saveCustomProfileBtn");
+    m_saveCustomProfileBtn->setFixedHeight(kButtonHeight);
+    connect(m_saveCustomProfileBtn, &QPushButton::clicked, this,
+            [this] { m_profileView.onPushSaveCustomProfile(); });
+    m_lblCameraName->setObjectName("lblCameraName");
+    m_lblCameraName->setAlignment(Qt::AlignCenter);
+    m_convertImageButton->setObjectName("convertImageButton");
+    m_convertArea->setFixedHeight(kConvertAreaHeight);
+    auto* saveRow = new QHBoxLayout;
+    saveRow->setContentsMargins(8, 6, 8, 0);
+    saveRow->addStretch(1);
+    saveRow->addWidget(m_saveCustomProfileBtn);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_splitView);
+    layout->setSpacing(0);
+    layout->addWidget(m_splitView, 1);
+    layout->addLayout(saveRow);
+    layout->addWidget(m_convertArea);
     initializePrpperty();
 }
 
 RawSettingPainView::~RawSettingPainView() {
     *m_alive = false;
+    if (m_blinkTimer != 0)
+        m_services.timers->Cancel(m_blinkTimer);
     // The widgets reach the panes, which are members: they go first.
     delete m_splitView;
     m_profileView.setDelegate(nullptr);
@@ -50,16 +124,82 @@ void RawSettingPainView::initializePrpperty() {
     m_profileView.initializeProperty();
     m_settingView.setDelegate(this);
     m_settingView.initializeProperty();
+    m_convertImageButton->setText(Localizer::text("RawSetting_ConvertImageTitle"));
+    m_saveCustomProfileBtn->setText(Localizer::text("RawProfile_SAVE_PROFILE"));
     m_splitView->setDelegate(this);
+    PreferenceController* preferences = MainController::GetInstance().GetPreferenceController();
+    if (preferences != nullptr && preferences->m_preferenceConfig != nullptr)
+        m_blinkIntervalMs = preferences->m_preferenceConfig->blinkInterval;
+    setCameraNameColor(RawSettingPainLayout::cameraNameColor());
+    centerConvertImageButton();
 }
 
 void RawSettingPainView::setViewColor() {
     UIUtility::setGray110BackgroundColor(this);
     m_settingWidget->setViewColor();
+    setButtonColor(m_convertImageButton);
+    setButtonColor(m_saveCustomProfileBtn);
+}
+
+void RawSettingPainView::setProfileSectionsOpen(bool userProfiles, bool cameraProfiles) {
+    m_profileView.setDisclosureStates(userProfiles, cameraProfiles);
+    // The buttons follow; a change reloads the lists.
+    m_profileWidget->disclosureUserProfile()->setChecked(userProfiles);
+    m_profileWidget->disclosureCameraProfile()->setChecked(cameraProfiles);
+}
+
+void RawSettingPainView::closeAlertWindow() {
+    m_profileView.closeAlertWindow();
+}
+
+void RawSettingPainView::setCameraName(const std::string& name) {
+    m_lblCameraName->setText(QString::fromStdString(name));
+}
+
+void RawSettingPainView::setCameraNameColor(const QColor& color) {
+    QPalette palette = m_lblCameraName->palette();
+    palette.setColor(QPalette::WindowText, color);
+    m_lblCameraName->setPalette(palette);
+}
+
+void RawSettingPainView::startBlinkCameraName() {
+    m_blinkTimer = m_services.timers->ScheduleRepeating(
+        RawSettingPainLayout::blinkInterval(m_blinkIntervalMs), [this] { blinkCameraName(); });
+}
+
+void RawSettingPainView::blinkCameraName() {
+    setCameraNameColor(
+        RawSettingPainLayout::blinkColorAfter(m_lblCameraName->palette().color(QPalette::WindowText)));
+}
+
+void RawSettingPainView::stopBlinkCameraName() {
+    if (m_blinkTimer != 0) {
+        m_services.timers->Cancel(m_blinkTimer);
+        m_blinkTimer = 0;
+    }
+    setCameraNameColor(RawSettingPainLayout::cameraNameColor());
+}
+
+void RawSettingPainView::centerConvertImageButton() {
+    // The convert area spans the pane's width from its left edge.
+    const double paneWidth = width();
+    m_convertImageButton->setGeometry(
+        static_cast<int>(RawSettingPainLayout::centeredX(paneWidth, kConvertButtonWidth)), kLabelHeight + 14,
+        kConvertButtonWidth, kButtonHeight);
+    const int labelWidth = std::max(0, width() - 16);
+    m_lblCameraName->setGeometry(static_cast<int>(RawSettingPainLayout::centeredX(paneWidth, labelWidth)), 8,
+                                 labelWidth, kLabelHeight);
+}
+
+void RawSettingPainView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    centerConvertImageButton();
 }
 
 void RawSettingPainView::setControlsEnabled(bool enabled) {
     m_profileWidget->setEnabled(enabled);
+    m_convertImageButton->setEnabled(enabled);
+    m_saveCustomProfileBtn->setEnabled(enabled);
 }
 
 void RawSettingPainView::setSettingListsEnabled(bool enabled) {
@@ -204,4 +344,13 @@ double RawSettingPainView::constrainMinCoordinate(CustomSplitView&, double, int)
 
 double RawSettingPainView::constrainMaxCoordinate(CustomSplitView&, double, int) {
     return height() - kMinLowerHeight;
+}
+
+bool RawSettingPainView::resizeSubviews(CustomSplitView& splitView) {
+    if (splitView.objectName() != QLatin1String("RawSettingSplitView") || splitView.count() < 2)
+        return false;
+    const RawSettingPainLayout::SplitHeights heights = RawSettingPainLayout::resizeSplit(
+        splitView.height(), splitView.handleWidth(), splitView.widget(0)->height());
+    splitView.setPaneLengths({heights.upper, heights.lower});
+    return true;
 }

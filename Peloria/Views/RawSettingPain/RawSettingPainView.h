@@ -2,7 +2,9 @@
 // one vertical split. It is the delegate of both and passes their reports on to the main window.
 #pragma once
 
+#include <QColor>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -13,6 +15,8 @@
 #include "RawProfileView.h"
 #include "RawSettingView.h"
 
+class QLabel;
+class QPushButton;
 class RawProfileCore;
 class RawProfileViewWidget;
 class RawSettingCore;
@@ -49,6 +53,27 @@ public:
     virtual void delegateRawSettingPainRCNVError(RawSettingPainView* pane, int64_t errcode) = 0;
 };
 
+// The panel's geometry and blinking rules, free of widgets.
+namespace RawSettingPainLayout {
+
+// Heights of the upper and lower pane after the split view became `height` high with a divider
+// `divider` thick: the upper pane keeps `upperHeight` (at least 205) unless the lower one would
+// fall below 105.
+struct SplitHeights {
+    double upper;
+    double lower;
+};
+SplitHeights resizeSplit(double height, double divider, double upperHeight);
+// The x that centres a width in the pane.
+double centeredX(double paneWidth, double width);
+// Whole seconds of the configured milliseconds; below one second the timers' smallest interval.
+std::chrono::milliseconds blinkInterval(int64_t milliseconds);
+// The label's colours: grey 45 at rest, white in the other blink phase.
+QColor cameraNameColor();
+QColor blinkColorAfter(const QColor& current);
+
+} // namespace RawSettingPainLayout
+
 class RawSettingPainView : public QWidget,
                            public IRawSettingPainView,
                            public RawSettingViewDelegate,
@@ -84,20 +109,31 @@ public:
     RawProfileViewWidget* profileWidget() const { return m_profileWidget; }
     RawSettingViewWidget* settingWidget() const { return m_settingWidget; }
     CustomSplitView* splitView() const { return m_splitView; }
+    QPushButton* convertImageButton() const { return m_convertImageButton; }
+    QPushButton* saveCustomProfileBtn() const { return m_saveCustomProfileBtn; }
+    QLabel* lblCameraName() const { return m_lblCameraName; }
+    bool isBlinking() const { return m_blinkTimer != 0; }
     double minSplitPosition() const { return kMinSplitPosition; }
     void setProfileValue(int32_t value) { m_profileView.setSelectProfileValue(value); }
     void setViewColor();
+    void closeAlertWindow();
+    // One blink phase; the timer calls it.
+    void blinkCameraName();
 
     // IRawSettingPainView.
     void initializePrpperty() override;
-    void setProfileSectionsOpen(bool, bool) override {}
+    void setProfileSectionsOpen(bool userProfiles, bool cameraProfiles) override;
     void setControlsEnabled(bool enabled) override;
     void setSettingListsEnabled(bool enabled) override;
     void setHideSetting(bool hide) override;
     void reloadData() override;
     void setCurrentFileID(const std::string& fileID) override;
     // The profile pane's file, readable from the jobs.
-    std::string currentFileID() const;
+    std::string currentFileID() const override;
+    void setCameraName(const std::string& name) override;
+    void startBlinkCameraName() override;
+    void stopBlinkCameraName() override;
+    void centerConvertImageButton() override;
 
     // RawSettingViewDelegate.
     void delegateRawSettingViewKeyDown(RawSettingView* view, int key) override;
@@ -125,10 +161,16 @@ public:
     // CustomSplitViewDelegate: the divider stays 205 below the top and 105 above the bottom.
     double constrainMinCoordinate(CustomSplitView& splitView, double proposed, int divider) override;
     double constrainMaxCoordinate(CustomSplitView& splitView, double proposed, int divider) override;
-    bool resizeSubviews(CustomSplitView&) override { return false; }
+    // Only "RawSettingSplitView": the upper pane keeps its height, the lower takes the change.
+    bool resizeSubviews(CustomSplitView& splitView) override;
     void didResizeSubviews(CustomSplitView&) override {}
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void setCameraNameColor(const QColor& color);
+
     Services m_services;
     RawProfileView m_profileView;
     RawSettingView m_settingView;
@@ -136,6 +178,13 @@ private:
     CustomSplitView* m_splitView;
     RawProfileViewWidget* m_profileWidget;
     RawSettingViewWidget* m_settingWidget;
+    QPushButton* m_saveCustomProfileBtn;
+    // The camera name above the convert button, both centred in their own area.
+    QWidget* m_convertArea;
+    QLabel* m_lblCameraName;
+    QPushButton* m_convertImageButton;
+    int64_t m_blinkIntervalMs = 1000;
+    MainThreadTimers::TimerId m_blinkTimer = 0;
     mutable std::mutex m_fileIDLock;
     std::string m_currentFileID;
     // Posted main-thread steps check it: the panel may be gone when they run.
