@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "ActiveImageRecollection.h"
 #include "Common/Localizer.h"
@@ -492,6 +493,25 @@ void MainWindowController::openFilesInBackground(std::vector<std::string> paths,
         if (observer != nullptr)
             observer->ResumeObserve();
     });
+}
+
+void MainWindowController::setRawSettinrPainButtonState() {
+    PLR_TRACE();
+    IRawSettingPainView& panel = m_panes.rawSettingPainView;
+    const std::vector<std::string> selected = m_panes.thumbnailPainView.getSelectedFileIDList();
+    panel.setButtonStates(m_availability->isActiveImagesSupportedAndHasProfile(),
+                          m_availability->isContainsSupportOrw(selected));
+    panel.stopBlinkCameraName();
+    std::string name;
+    HeldRef<PLRFileInfo> info(selected.empty() ? nullptr : fileRegistry().GetFileInfo(selected.front()));
+    if (info) {
+        const char* text = info->m_objectInfo.CamVer;
+        name.assign(text, strnlen(text, sizeof(info->m_objectInfo.CamVer)));
+        // A RAW file the camera cannot develop, or one that failed, draws the eye to the camera.
+        if (info->m_fileType == PLR_FILE_ORW && (info->m_supportCode == 0 || info->m_firstError != 0))
+            panel.startBlinkCameraName();
+    }
+    panel.setCameraName(name);
 }
 
 bool MainWindowController::isContainsSupportOrw(const std::vector<std::string>& fileIDs) const {

@@ -218,6 +218,8 @@ public:
     void openFiles(const std::vector<std::string>& paths);
 
     bool isContainsSupportOrw(const std::vector<std::string>& fileIDs) const;
+    // The settings panel's buttons and camera name follow the selection; main thread.
+    void setRawSettinrPainButtonState();
     bool isContainsOrw(const std::vector<std::string>& fileIDs) const;
     bool isContainsSupportRating(const std::vector<std::string>& fileIDs) const;
     std::vector<std::string> selectedSupportOrwFileIDList();

@@ -174,6 +174,12 @@ public:
     virtual std::string currentFileID() const { return {}; }
     // The profile pane's two lists and the settings table.
     virtual void setSettingListsEnabled(bool enabled) { (void)enabled; }
+    // The save-profile and copy-to-camera buttons; the convert button, the shooting-conditions
+    // button and the two profile lists.
+    virtual void setButtonStates(bool profileButtons, bool supportOrwControls) {
+        (void)profileButtons;
+        (void)supportOrwControls;
+    }
     // The camera recorded for the selected file, and its blinking.
     virtual void setCameraName(const std::string& name) { (void)name; }
     virtual void startBlinkCameraName() {}

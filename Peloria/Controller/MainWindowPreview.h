@@ -238,6 +238,7 @@ public:
     // Shows the first file of the thumbnail pane's selection; one sequence runs at a time, the
     // newest file chosen meanwhile waits.
     void updatePreviewImage() override;
+    void setRawSettinrPainButtonState() override;
     void startLoadPreviewImage(const std::string& fileID);
     // Ends a sequence; starts the reserved file unless an arrow key is held.
     void clearCurrentProcessFileIDWithRestartCheck();

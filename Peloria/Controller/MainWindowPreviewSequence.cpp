@@ -223,6 +223,11 @@ void MainWindowPreviewCommands::execPreview(const std::string& fileID) {
     updatePreviewImage();
 }
 
+void MainWindowPreviewCommands::setRawSettinrPainButtonState() {
+    if (m_services.owner != nullptr)
+        m_services.owner->setRawSettinrPainButtonState();
+}
+
 void MainWindowPreviewCommands::updatePreviewImage() {
     PLR_TRACE();
     MainWindowController* owner = m_services.owner;

@@ -8,6 +8,8 @@
 #include "WindowTestSupport.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
 
 #include "Common/Localizer.h"
 #include "Controller/MainWindow.h"
@@ -15,7 +17,9 @@
 #include "Dispatcher.h"
 #include "FakeDialogService.h"
 #include "ImageController.h"
+#include "MainControllerRef.h"
 #include "JpegFixture.h"
+#include "PLRFileInfo.h"
 #include "PLRImageInfo.h"
 #include "RawGen.h"
 #include "Views/LeftPain/HIstogramPain/HIstogramPainView.h"
@@ -23,6 +27,7 @@
 #include "Views/LeftPain/LeftPainOutlineWidgets.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
+#include "Views/RawSettingPain/RawSettingPainView.h"
 #include "WidgetTestSupport.h"
 
 namespace {
@@ -185,6 +190,57 @@ TEST_F(MainWindowPreviewTest, ConnectedCameraDevelopsTheOrw) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_GT(camera->CallCount("CAMKIT_ConvertRAWImage"), developments);
     EXPECT_EQ(camera->CallCount("CAMKIT_SendRAWFromPC"), sendsBefore + 1);
+    dispatcher.WaitForBackground(5000);
+    QCoreApplication::processEvents();
+}
+
+// The settings panel's buttons and camera name follow the selection: a RAW file the camera develops
+// enables the convert and profile controls and names its camera; one it cannot develop blinks the
+// name; no selection leaves the name empty.
+TEST_F(MainWindowPreviewTest, SettingsPanelButtonsFollowTheSelection) {
+    Connect();
+    // The camera's text comes from the Software tag of a camera's shot.
+    rawgen::OrwRecipe named = Convertible();
+    named.software = "Digital Camera PX 10 Ver.1.0";
+    const std::string convertible = AddRaw("P1000005.ORW", named);
+    rawgen::OrwRecipe unsequenced = named;
+    unsequenced.shooting.makerShorts.erase(0x1438);
+    const std::string unsupported = AddRaw("P1000006.ORW", unsequenced);
+    const std::string jpeg = AddJpeg("P1000007.JPG", 64, 48);
+    MainWindow window(delegate, dispatcher, dialogs);
+    window.showWindow();
+    RawSettingPainView* panel = window.rawSettingPainView();
+    ASSERT_NE(panel, nullptr);
+    MainWindowController& controller = window.controller();
+    std::string camVer;
+    {
+        HeldRef<PLRFileInfo> info(this->controller.GetFileController()->GetFileInfo(convertible));
+        ASSERT_TRUE(info);
+        camVer = info->m_objectInfo.CamVer;
+    }
+    ASSERT_EQ(camVer, "PX 10 Ver.1.0");
+
+    struct Case {
+        std::vector<std::string> selection;
+        bool convertEnabled;
+        std::string name;
+        bool blinking;
+    };
+    const Case cases[] = {
+        {{convertible}, true, camVer, false},
+        // The library names the camera only for a shot it can develop.
+        {{unsupported}, false, "", true},
+        {{jpeg, convertible}, true, "", false},
+        {{}, false, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selection.empty() ? std::string("none") : c.selection.front());
+        controller.thumbnailPainView().setSelectedFileIDList(c.selection);
+        controller.setRawSettinrPainButtonState();
+        EXPECT_EQ(panel->convertImageButton()->isEnabled(), c.convertEnabled);
+        EXPECT_EQ(panel->lblCameraName()->text().toStdString(), c.name);
+        EXPECT_EQ(panel->isBlinking(), c.blinking);
+    }
     dispatcher.WaitForBackground(5000);
     QCoreApplication::processEvents();
 }

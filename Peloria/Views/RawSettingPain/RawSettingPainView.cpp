@@ -202,6 +202,15 @@ void RawSettingPainView::setControlsEnabled(bool enabled) {
     m_saveCustomProfileBtn->setEnabled(enabled);
 }
 
+void RawSettingPainView::setButtonStates(bool profileButtons, bool supportOrwControls) {
+    m_saveCustomProfileBtn->setEnabled(profileButtons);
+    m_profileWidget->customSettingsCopyBtn()->setEnabled(profileButtons);
+    m_profileWidget->reflectPhotographingConditionsBtn()->setEnabled(supportOrwControls);
+    m_profileWidget->userProfileView()->setEnabled(supportOrwControls);
+    m_profileWidget->cameraProfileView()->setEnabled(supportOrwControls);
+    m_convertImageButton->setEnabled(supportOrwControls);
+}
+
 void RawSettingPainView::setSettingListsEnabled(bool enabled) {
     m_profileWidget->setEnabled(enabled);
     m_settingWidget->setEnabled(enabled);

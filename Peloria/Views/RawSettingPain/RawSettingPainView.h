@@ -125,6 +125,7 @@ public:
     void setProfileSectionsOpen(bool userProfiles, bool cameraProfiles) override;
     void setControlsEnabled(bool enabled) override;
     void setSettingListsEnabled(bool enabled) override;
+    void setButtonStates(bool profileButtons, bool supportOrwControls) override;
     void setHideSetting(bool hide) override;
     void reloadData() override;
     void setCurrentFileID(const std::string& fileID) override;
