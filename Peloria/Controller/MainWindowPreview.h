@@ -166,6 +166,7 @@ public:
         std::function<void(const std::string& fileID, int64_t rating)> setRating;
         std::function<void(const std::string& fileID, bool increase)> changeRating;
         std::function<void(const std::string& fileID, int64_t rating)> setRatingForFile;
+        std::function<QList<QAction*>(const std::string& fileID)> applications;
     };
     void setJobHandlers(JobHandlers handlers) { m_jobHandlers = std::move(handlers); }
     void delegatePreviewPainProfileCopy(PreviewPainView*) override {
@@ -191,6 +192,13 @@ public:
     void delegatePreviewPainChangeRating(PreviewPainView*, bool increase) override {
         if (m_jobHandlers.changeRating)
             m_jobHandlers.changeRating(m_activeFileID, increase);
+    }
+    // The open-with entries for the file of the pane whose menu asks.
+    QList<QAction*> delegatePreviewPainApplications(PreviewPainView* container) override {
+        if (!m_jobHandlers.applications)
+            return {};
+        return m_jobHandlers.applications(container != nullptr ? container->menuPaneFileID()
+                                                               : m_activeFileID);
     }
     void delegatePreviewPainSetRatingForFile(PreviewView*, const std::string& fileID,
                                              int64_t rating) override {

@@ -570,7 +570,8 @@ void PreviewPainView::delegatePreviewViewChangeRating(PreviewView*, bool increas
 void PreviewPainView::delegatePreviewViewSetMenuState(PreviewView*, QMenu* menu) {
     PREVIEW_RELAY(delegatePreviewPainSetMenuState(this, menu));
 }
-QList<QAction*> PreviewPainView::delegatePreviewViewApplications(PreviewView*) {
+QList<QAction*> PreviewPainView::delegatePreviewViewApplications(PreviewView* pane) {
+    m_menuPane = pane;
     return delegate_ != nullptr ? delegate_->delegatePreviewPainApplications(this) : QList<QAction*>();
 }
 void PreviewPainView::delegatePreviewViewSetRatingForFile(PreviewView* pane, const std::string& fileID,
