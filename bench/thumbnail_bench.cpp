@@ -30,7 +30,7 @@
 #include "FileController.h"
 #include "RawGen.h"
 #include "ThreadObserveFileForMac.h"
-#include "Views/ThumbnailPain/ThumbnailCell.h"
+#include "Views/ThumbnailPain/ThumbnailItem.h"
 #include "Views/ThumbnailPain/ThumbnailReader.h"
 #include "Views/ThumbnailPain/ThumbnailScrollView.h"
 #include "Views/ThumbnailPain/ThumbnailStripWidget.h"
@@ -136,11 +136,12 @@ ThumbnailFileList ListOf(const fs::path& folder) {
 
 int g_thumbnailsShown = 0;
 
-class CountingCell : public ImageOnlyThumbnailCell {
+// The strip's production cell, with its label, icons and stars drawn from the registry.
+class CountingCell : public ThumbnailItem {
 protected:
     void setThumbnailImage(const ThumbnailImage& image) override {
         ++g_thumbnailsShown;
-        ImageOnlyThumbnailCell::setThumbnailImage(image);
+        ThumbnailItem::setThumbnailImage(image);
     }
 };
 

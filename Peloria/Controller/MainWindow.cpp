@@ -438,7 +438,6 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     previewJobs.setRatingForFile = [this](const std::string& fileID, int64_t rating) {
         m_jobs->delegatePreviewPainSetRating(fileID, rating);
     };
-    preview->setJobHandlers(std::move(previewJobs));
     auto list = std::make_unique<MainWindowThumbnailList>(*m_controller);
     list->setPreviewDelegate(preview.get());
     list->setApplicationRegistry(std::make_unique<GioAppRegistry>());
@@ -450,9 +449,18 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     };
     list->setJobRelays(std::move(relays));
     MainWindowThumbnailList* thumbnailList = list.get();
+    // The preview's open-with entries come from the strip's registry and launch through it.
+    previewJobs.applications = [thumbnailList](const std::string& fileID) {
+        return thumbnailList->previewApplications(fileID);
+    };
+    preview->setJobHandlers(std::move(previewJobs));
     const auto pushStripButton = [this, thumbnailList] {
         m_splitLayout->pushOpenPanelThumbnail();
-        thumbnailList->thumbnailPanelToggled(m_thumbnailSplitView->isExpandThumbnailPanel());
+        const bool open = m_thumbnailSplitView->isExpandThumbnailPanel();
+        thumbnailList->thumbnailPanelToggled(open);
+        // Keys typed after closing must not reach the hidden strip.
+        if (!open)
+            centralWidget()->setFocus();
     };
     connect(m_thumbnailSplitView->btnOpenPanelThumbnail(), &QPushButton::clicked, this, pushStripButton);
     list->setOpenPanelButtonHandler([this, pushStripButton](bool hidden) {

@@ -47,6 +47,10 @@ public:
         (void)x, (void)y, (void)width;
         return false;
     }
+    // Scrolls the strip so that its visible bounds start at this point of its document.
+    virtual void scrollStripPoint(double, double) {}
+    // Places the tool buttons (or the dock button) in the middle of the bar again.
+    virtual void centerToolsButton() {}
     virtual void updateThumbnailItem(const std::string&) {}
     virtual void setFilteringButtonState(uint32_t) {}
     virtual void setToolButtonsEnabled(const ThumbnailToolButtonsEnabled&) {}

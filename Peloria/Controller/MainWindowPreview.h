@@ -196,6 +196,7 @@ public:
         std::function<void(const std::string& fileID, int64_t rating)> setRating;
         std::function<void(const std::string& fileID, bool increase)> changeRating;
         std::function<void(const std::string& fileID, int64_t rating)> setRatingForFile;
+        std::function<QList<QAction*>(const std::string& fileID)> applications;
     };
     void setJobHandlers(JobHandlers handlers) { m_jobHandlers = std::move(handlers); }
     void delegatePreviewPainProfileCopy(PreviewPainView* container) override {
@@ -221,6 +222,13 @@ public:
     void delegatePreviewPainChangeRating(PreviewPainView* container, bool increase) override {
         if (m_jobHandlers.changeRating)
             m_jobHandlers.changeRating(container->menuPaneFileID(), increase);
+    }
+    // The open-with entries for the file of the pane whose menu asks.
+    QList<QAction*> delegatePreviewPainApplications(PreviewPainView* container) override {
+        if (!m_jobHandlers.applications)
+            return {};
+        return m_jobHandlers.applications(container != nullptr ? container->menuPaneFileID()
+                                                               : m_activeFileID);
     }
     void delegatePreviewPainSetRatingForFile(PreviewView*, const std::string& fileID,
                                              int64_t rating) override {

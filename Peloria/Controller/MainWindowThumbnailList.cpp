@@ -669,6 +669,16 @@ std::vector<OpenWithMenuItem> MainWindowThumbnailList::delegateThumbnailPainAppl
                                  : std::vector<OpenWithMenuItem>();
 }
 
+QList<QAction*> MainWindowThumbnailList::previewApplications(const std::string& previewFileID) {
+    if (m_openWith == nullptr || previewFileID.empty())
+        return {};
+    return OpenWithActions(m_openWith->delegatePreviewPainApplications(previewFileID), nullptr,
+                           [this](const std::string& appId, const std::vector<std::string>& files) {
+                               if (m_openWith != nullptr)
+                                   m_openWith->selectApplication(appId, files);
+                           });
+}
+
 void MainWindowThumbnailList::delegateThumbnailPainOpenWithApplication(
     ThumbnailPainView*, const std::string& appId, const std::vector<std::string>& fileIDList) {
     if (m_openWith != nullptr)
@@ -815,12 +825,17 @@ void MainWindowThumbnailList::delegateThumbnailPainSetDirection(ThumbnailPainVie
 
 void MainWindowThumbnailList::thumbnailPanelToggled(bool open) {
     IThumbnailPainView& pane = m_owner.thumbnailPainView();
-    if (!open) {
+    double x = 0, y = 0, width = 0;
+    const bool hasDocument = pane.stripScrollPosition(x, y, width);
+    if (open) {
+        pane.centerToolsButton();
+        if (hasDocument)
+            pane.scrollStripPoint(width * m_owner.thumbnailScrollRatio, 0);
+    } else {
         const std::vector<std::string> selection = pane.getSelectedFileIDList();
         if (!selection.empty())
             pane.setSelectedFileIDList({selection.front()});
-        double x = 0, y = 0, width = 0;
-        m_owner.thumbnailScrollRatio = pane.stripScrollPosition(x, y, width) && width > 0 ? x / width : 0.0;
+        m_owner.thumbnailScrollRatio = hasDocument && width > 0 ? x / width : 0.0;
     }
     updateThumbnailPain(false);
 }

@@ -38,6 +38,8 @@ public:
     // The registry the context menu's open-with entries come from and the chosen application
     // starts through; without one the submenu stays empty.
     void setApplicationRegistry(std::unique_ptr<IAppRegistry> registry);
+    // The preview menu's open-with entries for the file it shows, from the same registry.
+    QList<QAction*> previewApplications(const std::string& previewFileID);
     // After the strip's button opened or closed the strip: a closed strip keeps only the active
     // file selected and remembers its scroll position; both rebuild the list.
     void thumbnailPanelToggled(bool open);

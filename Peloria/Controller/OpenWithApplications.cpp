@@ -3,6 +3,8 @@
 
 #include "OpenWithApplications.h"
 
+#include <QAction>
+#include <QIcon>
 #include <QString>
 #include <QUrl>
 
@@ -276,4 +278,25 @@ bool OpenWithApplications::selectApplication(const std::string& appId,
         return false;
     }
     return true;
+}
+
+QList<QAction*> OpenWithActions(const std::vector<OpenWithMenuItem>& entries, QObject* parent,
+                                OpenWithChoice choose) {
+    QList<QAction*> actions;
+    for (const OpenWithMenuItem& entry : entries) {
+        auto* action = new QAction(parent);
+        actions.push_back(action);
+        if (entry.appId.empty()) {
+            action->setSeparator(true);
+            continue;
+        }
+        action->setText(entry.title);
+        if (!entry.iconName.empty()) {
+            const QString name = QString::fromStdString(entry.iconName);
+            action->setIcon(name.startsWith('/') ? QIcon(name) : QIcon::fromTheme(name));
+        }
+        QObject::connect(action, &QAction::triggered, action,
+                         [choose, appId = entry.appId, files = entry.fileIDList] { choose(appId, files); });
+    }
+    return actions;
 }

@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include <QList>
+
 #include "MenuModel.h"
+
+class QAction;
+class QObject;
 
 struct AppRegistryEntry {
     std::string id; // the desktop-file id, "viewer.desktop"
@@ -83,3 +88,11 @@ private:
     std::string m_selfDesktopId;
     std::string m_selfExecutable;
 };
+
+// Someone chose an application of the open-with entries for these files (empty: the selection).
+using OpenWithChoice =
+    std::function<void(const std::string& appId, const std::vector<std::string>& fileIDList)>;
+// The entries as actions owned by parent (may be null), in order; an entry without application is a
+// separator.
+QList<QAction*> OpenWithActions(const std::vector<OpenWithMenuItem>& entries, QObject* parent,
+                                OpenWithChoice choose);

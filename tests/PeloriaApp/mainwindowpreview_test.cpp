@@ -7,13 +7,19 @@
 #include "MainControllerTestSupport.h"
 #include "WindowTestSupport.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QMenu>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QUrl>
 
 #include "Common/Localizer.h"
 #include "Controller/MainWindow.h"
 #include "Controller/MainWindowPreview.h"
+#include "Controller/MainWindowThumbnailList.h"
 #include "Dispatcher.h"
 #include "FakeDialogService.h"
 #include "ImageController.h"
@@ -28,6 +34,9 @@
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
 #include "Views/RawSettingPain/RawSettingPainView.h"
+#include "Views/ThumbnailPain/ThumbnailPainView.h"
+#include "Views/ThumbnailPain/ThumbnailSplitView.h"
+#include "Views/ThumbnailPain/ThumbnailStripWidget.h"
 #include "WidgetTestSupport.h"
 
 namespace {
@@ -305,6 +314,118 @@ TEST_F(MainWindowPreviewTest, CameraPreviewFeedsThePhotoInformationPanes) {
     EXPECT_GT(blue, 0);
     EXPECT_GT(grey, 1000) << "the panes' background";
     EXPECT_GT(light, 20) << "values are written";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowPreviewTest, OpenWithEntriesOfThePaneMenuLaunchTheShownFile) {
+    const std::string shown = AddJpeg("P1000001.JPG", 320, 240);
+    const std::string other = AddJpeg("P1000002.JPG", 240, 320);
+    MainWindow window(delegate, dispatcher, dialogs);
+    window.showWindow();
+    PreviewView* pane = window.previewPainWidget()->container().getPreviewAtIndex(0);
+    ASSERT_NE(pane, nullptr);
+    auto* list = dynamic_cast<MainWindowThumbnailList*>(&window.controller().thumbnailListCommands());
+    ASSERT_NE(list, nullptr);
+    std::vector<std::pair<std::string, std::vector<std::string>>> launched;
+    auto registry = std::make_unique<apptest::JpegViewers>();
+    registry->launched = &launched;
+    list->setApplicationRegistry(std::move(registry));
+    // The strip's selection is another file: the pane's menu opens what the pane shows.
+    window.controller().thumbnailPainView().setSelectedFileIDList({other});
+    auto* commands = dynamic_cast<MainWindowPreviewCommands*>(&window.controller().previewCommands());
+    ASSERT_NE(commands, nullptr);
+    commands->delegateThumbnailPainActiveThumbnail(nullptr, shown);
+    ASSERT_TRUE(WaitForShown(*pane, shown));
+
+    QMenu menu;
+    const QList<QAction*> entries = pane->applications();
+    for (QAction* entry : entries)
+        entry->setParent(&menu);
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_TRUE(entries[0]->text().startsWith("Viewer"));
+    EXPECT_TRUE(entries[1]->isSeparator());
+    EXPECT_EQ(entries[2]->text().toStdString(), "Paint");
+    entries[2]->trigger();
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0].first, "paint.desktop");
+    EXPECT_EQ(launched[0].second,
+              std::vector<std::string>{
+                  QUrl::fromLocalFile(QString::fromStdString((images.path / "P1000001.JPG").string()))
+                      .toEncoded()
+                      .toStdString()});
+    dispatcher.WaitForBackground(5000);
+}
+
+} // namespace
+
+namespace {
+
+// Pumps the main thread until the condition holds or the time is up.
+template <class Condition> bool PumpUntil(Condition condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+TEST_F(MainWindowPreviewTest, ReopenedStripScrollsBackCentresItsToolsAndClosingMovesTheFocus) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 40; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "P10%05d.JPG", i);
+        files.push_back(AddJpeg(name, 64, 48));
+    }
+    MainWindow window(delegate, dispatcher, dialogs);
+    window.showWindow();
+    auto* strip = window.findChild<ThumbnailSplitView*>("ThumbnailSplitView");
+    auto* thumbnails = dynamic_cast<ThumbnailPainView*>(&window.controller().thumbnailPainView());
+    ASSERT_TRUE(strip != nullptr && thumbnails != nullptr);
+    QScrollBar* scroller = thumbnails->stripWidget()->horizontalScrollBar();
+    thumbnails->setSelectedFileIDList({files[30], files[2]});
+    window.controller().thumbnailListCommands().updateThumbnailPain(false);
+    ASSERT_TRUE(PumpUntil([&] { return thumbnails->itemCount() == 40 && scroller->maximum() > 200; }));
+    double x = 0, y = 0, width = 0;
+    scroller->setValue(scroller->maximum() / 2);
+    ASSERT_TRUE(thumbnails->stripScrollPosition(x, y, width));
+    ASSERT_GT(width, 0);
+    const double ratio = x / width;
+    thumbnails->stripWidget()->setFocus();
+
+    strip->btnOpenPanelThumbnail()->click();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(strip->isExpandThumbnailPanel());
+    // Taken after the strip went down, when its cells may be a little smaller.
+    EXPECT_NEAR(window.controller().thumbnailScrollRatio, ratio, 0.01);
+    // The keys go to the window's content, not to the closed strip.
+    EXPECT_EQ(window.focusWidget(), window.centralWidget());
+    EXPECT_EQ(thumbnails->getSelectedFileIDList(), std::vector<std::string>{files[30]});
+    dispatcher.WaitForBackground(5000);
+    QCoreApplication::processEvents();
+    scroller->setValue(0);
+
+    strip->btnOpenPanelThumbnail()->click();
+    ASSERT_TRUE(strip->isExpandThumbnailPanel());
+    // The saved place is taken once the strip has its final size.
+    ASSERT_TRUE(PumpUntil([&] { return thumbnails->itemCount() == 40 && !thumbnails->inLiveResize(); }));
+    dispatcher.WaitForBackground(5000);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(thumbnails->stripScrollPosition(x, y, width));
+    EXPECT_NEAR(x, width * window.controller().thumbnailScrollRatio, 1.0);
+    EXPECT_NEAR(x / width, ratio, 0.01);
+    // The tool buttons suit the reopened bar's height and sit in the middle of their column.
+    auto* tools = thumbnails->findChild<QWidget*>("viewTools");
+    QWidget* dock = thumbnails->docMenuButton();
+    ASSERT_TRUE(tools != nullptr && dock != nullptr);
+    const bool roomy = thumbnails->height() >= ThumbnailPainView::kToolsHeight;
+    EXPECT_EQ(tools->isVisible(), roomy);
+    EXPECT_EQ(dock->isVisible(), !roomy);
+    QWidget* shown = roomy ? tools : dock;
+    const QWidget* column = shown->parentWidget();
+    EXPECT_NEAR(shown->geometry().center().y(), column->rect().center().y(), 2);
 }
 
 } // namespace

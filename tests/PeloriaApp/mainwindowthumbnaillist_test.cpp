@@ -473,34 +473,10 @@ TEST_F(ThumbnailListTest, ContextMenuBatchesReachThePreviewCommands) {
     list->setPreviewDelegate(nullptr);
 }
 
-// Two viewers for JPEG files, one of them the default; launches are recorded.
-class JpegViewers : public IAppRegistry {
-public:
-    std::vector<std::pair<std::string, std::vector<std::string>>>* launched = nullptr;
-    std::string contentTypeOf(const std::string& path) override {
-        return path.ends_with(".JPG") ? "image/jpeg" : "";
-    }
-    std::vector<AppRegistryEntry> applicationsForType(const std::string& type) override {
-        if (type != "image/jpeg")
-            return {};
-        return {{"view.desktop", "Viewer", "/usr/bin/view", ""},
-                {"paint.desktop", "Paint", "/usr/bin/paint", ""}};
-    }
-    std::optional<AppRegistryEntry> defaultForType(const std::string& type) override {
-        if (type != "image/jpeg")
-            return std::nullopt;
-        return AppRegistryEntry{"view.desktop", "Viewer", "/usr/bin/view", ""};
-    }
-    bool launch(const std::string& appId, const std::vector<std::string>& uris) override {
-        launched->emplace_back(appId, uris);
-        return true;
-    }
-};
-
 TEST_F(ThumbnailListTest, OpenWithListsTheSelectionsApplicationsAndStartsTheChosenOne) {
     EXPECT_TRUE(list->delegateThumbnailPainApplications(nullptr).empty());
     std::vector<std::pair<std::string, std::vector<std::string>>> launched;
-    auto registry = std::make_unique<JpegViewers>();
+    auto registry = std::make_unique<apptest::JpegViewers>();
     registry->launched = &launched;
     list->setApplicationRegistry(std::move(registry));
     const std::string a = AddJpegOf("A B.JPG", {}), b = AddJpegOf("C.JPG", {});

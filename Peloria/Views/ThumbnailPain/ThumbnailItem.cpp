@@ -5,7 +5,6 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -19,6 +18,7 @@
 #include "Common/ImageDecoder.h"
 #include "Common/Localizer.h"
 #include "Common/UIUtility.h"
+#include "Controller/OpenWithApplications.h"
 #include "DebugLog.h"
 #include "Dispatcher.h"
 #include "FileController.h"
@@ -400,23 +400,11 @@ void ThumbnailItem::fillApplicationsMenu(QAction* openWith) {
 
 QMenu* ThumbnailItem::applicationsMenu(const std::vector<OpenWithMenuItem>& entries, QWidget* parent) {
     auto* menu = new QMenu(parent);
-    for (const OpenWithMenuItem& entry : entries) {
-        if (entry.appId.empty()) {
-            menu->addSeparator();
-            continue;
-        }
-        QIcon icon;
-        if (!entry.iconName.empty()) {
-            const QString name = QString::fromStdString(entry.iconName);
-            icon = name.startsWith('/') ? QIcon(name) : QIcon::fromTheme(name);
-        }
-        QAction* action = menu->addAction(icon, entry.title);
-        QObject::connect(action, &QAction::triggered, menu,
-                         [this, appId = entry.appId, files = entry.fileIDList] {
-                             if (ThumbnailItemDelegate* current = delegate())
-                                 current->delegateThumbnailItemOpenWithApplication(this, appId, files);
-                         });
-    }
+    menu->addActions(OpenWithActions(
+        entries, menu, [this](const std::string& appId, const std::vector<std::string>& files) {
+            if (ThumbnailItemDelegate* current = delegate())
+                current->delegateThumbnailItemOpenWithApplication(this, appId, files);
+        }));
     return menu;
 }
 

@@ -120,12 +120,14 @@ public:
     // Refuses the application's own drags wherever they are dropped inside it (once per process).
     static void InstallDropRefusal();
 
+protected:
+    void setThumbnailImage(const ThumbnailImage& image) override;
+
 private:
     void openContextMenu(const QPoint& globalPosition);
     void fillApplicationsMenu(QAction* openWith);
     void dragOperation(const QPoint& point);
     bool canReadData() override;
-    void setThumbnailImage(const ThumbnailImage& image) override;
     void delegateThumbnailContentSetRating(const std::string& fileID, int64_t rating) override;
     bool delegateThumbnailContentIsExistParent(const std::string& fileID) override;
 

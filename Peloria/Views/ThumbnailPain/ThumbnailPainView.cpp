@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "Common/Localizer.h"
 #include "Common/UIUtility.h"
@@ -258,8 +260,13 @@ void ThumbnailPainView::viewWillStartLiveResize() {
 }
 
 void ThumbnailPainView::viewDidEndLiveResize() {
-    if (ThumbnailDocumentView* document = m_scrollView->documentView())
-        document->reloadData();
+    ThumbnailDocumentView* document = m_scrollView->documentView();
+    if (document == nullptr)
+        return;
+    if (const std::optional<double> share = std::exchange(m_pendingScrollShare, std::nullopt))
+        m_strip->horizontalScrollBar()->setValue(
+            static_cast<int>(std::lround(*share * document->frame().width())));
+    document->reloadData();
 }
 
 void ThumbnailPainView::willStartLiveScroll() {
@@ -843,6 +850,25 @@ bool ThumbnailPainView::stripScrollPosition(double& x, double& y, double& width)
     y = 0;
     width = document->frame().width();
     return true;
+}
+
+void ThumbnailPainView::scrollStripPoint(double x, double) {
+    // The strip scrolls sideways only. While it is still being resized its document width is not
+    // final: the point is taken as a share of the width when the resize has settled.
+    ThumbnailDocumentView* document = m_scrollView->documentView();
+    const double width = document != nullptr ? document->frame().width() : 0.0;
+    if (inLiveResize() && width > 0) {
+        m_pendingScrollShare = x / width;
+        return;
+    }
+    m_pendingScrollShare.reset();
+    m_strip->horizontalScrollBar()->setValue(static_cast<int>(std::lround(x)));
+}
+
+void ThumbnailPainView::centerToolsButton() {
+    layoutTools();
+    if (m_toolColumn != nullptr && m_toolColumn->layout() != nullptr)
+        m_toolColumn->layout()->activate();
 }
 
 void ThumbnailPainView::updateThumbnailItem(const std::string& fileID) {

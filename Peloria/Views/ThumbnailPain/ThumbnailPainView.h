@@ -137,6 +137,8 @@ public:
     void setIsDeSelectAll(bool on) override { m_isDeSelectAll = on; }
     int64_t itemCount() const override { return static_cast<int64_t>(m_fileIDList.size()); }
     bool stripScrollPosition(double& x, double& y, double& width) const override;
+    void scrollStripPoint(double x, double y) override;
+    void centerToolsButton() override;
     void updateThumbnailItem(const std::string& fileID) override;
     void setFilteringButtonState(uint32_t condition) override;
     void setToolButtonsEnabled(const ThumbnailToolButtonsEnabled& enabled) override;
@@ -286,6 +288,8 @@ private:
     std::unique_ptr<ThumbnailScrollView> m_scrollView;
     QTimer* m_liveResizeQuiet = nullptr;
     int64_t m_referenceIndex = 0;
+    // A scroll asked for during a live resize, as a share of the document width.
+    std::optional<double> m_pendingScrollShare;
     bool m_stripStopped = false;
     ThumbnailPainViewDelegate* m_delegate = nullptr;
     std::function<int32_t()> m_status;
