@@ -333,12 +333,13 @@ TEST_F(MainWindowPreviewTest, OpenWithEntriesOfThePaneMenuLaunchTheShownFile) {
     auto registry = std::make_unique<apptest::JpegViewers>();
     registry->launched = &launched;
     list->setApplicationRegistry(std::move(registry));
-    // The strip's selection is another file: the pane's menu opens what the pane shows.
-    window.controller().thumbnailPainView().setSelectedFileIDList({other});
     auto* commands = dynamic_cast<MainWindowPreviewCommands*>(&window.controller().previewCommands());
     ASSERT_NE(commands, nullptr);
-    commands->delegateThumbnailPainActiveThumbnail(nullptr, shown);
+    Select(window, *commands, shown);
     ASSERT_TRUE(WaitForShown(*pane, shown));
+    dispatcher.WaitForBackground(5000);
+    // The strip's selection is another file now: the pane's menu opens what the pane shows.
+    window.controller().thumbnailPainView().setSelectedFileIDList({other});
 
     QMenu menu;
     const QList<QAction*> entries = pane->applications();
