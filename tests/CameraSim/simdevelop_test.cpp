@@ -6,6 +6,8 @@
 
 #include "Mutator.h"
 
+namespace simdevelop_test {
+
 using namespace simtest;
 
 namespace {
@@ -783,3 +785,5 @@ TEST(SimDevelop, EachColourStyleHasItsCharacter) {
 }
 
 } // namespace
+
+} // namespace simdevelop_test

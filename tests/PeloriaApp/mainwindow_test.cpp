@@ -12,6 +12,8 @@
 #include "Dispatcher.h"
 #include "FakeDialogService.h"
 
+namespace mainwindow_test {
+
 namespace {
 
 using maincontrollertest::ProcessHome;
@@ -93,3 +95,5 @@ TEST(MainWindowWidget, BuildsRestoresAndSavesItsLayout) {
 }
 
 } // namespace
+
+} // namespace mainwindow_test

@@ -38,6 +38,8 @@
 #include "Views/PreviewPain/PreviewView.h"
 #include "ThreadObserveFile.h"
 
+namespace mainwindowbatches_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -801,3 +803,5 @@ TEST_F(MainWindowBatchesWindow, ConvertsThroughTheRealWindow) {
 }
 
 } // namespace
+
+} // namespace mainwindowbatches_test

@@ -20,6 +20,8 @@
 #include "PumpedDispatcher.h"
 #include "ThreadObserveCamera.h"
 
+namespace mainwindowjobs_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -494,3 +496,5 @@ TEST_F(MainWindowJobsTest, RapidConnectAndLossInterruptsTheFirstRunAndNeverDrive
 }
 
 } // namespace
+
+} // namespace mainwindowjobs_test

@@ -25,6 +25,8 @@
 #include "Views/PreviewPain/PreviewView.h"
 #include "WidgetTestSupport.h"
 
+namespace mainwindowpreview_test {
+
 namespace {
 
 using maincontrollertest::ControllerTest;
@@ -245,3 +247,5 @@ TEST_F(MainWindowPreviewTest, CameraPreviewFeedsThePhotoInformationPanes) {
 }
 
 } // namespace
+
+} // namespace mainwindowpreview_test

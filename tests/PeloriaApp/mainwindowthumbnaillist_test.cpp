@@ -23,6 +23,8 @@
 #include "PathHistory.h"
 #include "RawGen.h"
 
+namespace mainwindowthumbnaillist_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -467,3 +469,5 @@ TEST_F(ThumbnailListTest, ContextMenuBatchesReachThePreviewCommands) {
 }
 
 } // namespace
+
+} // namespace mainwindowthumbnaillist_test

@@ -25,6 +25,8 @@
 
 #include <QElapsedTimer>
 
+namespace mainwindowtoolbar_test {
+
 namespace {
 
 using maincontrollertest::ControllerTest;
@@ -149,3 +151,5 @@ TEST_F(MainWindowToolbarTest, SplitChoiceAnimatesAtStatus8AndEnablesTheButtonsAf
 }
 
 } // namespace
+
+} // namespace mainwindowtoolbar_test

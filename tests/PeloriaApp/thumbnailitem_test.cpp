@@ -17,6 +17,8 @@
 #include "Views/ThumbnailPain/ThumbnailItem.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
 
+namespace thumbnailitem_test {
+
 namespace {
 
 using maincontrollertest::ControllerTest;
@@ -136,3 +138,5 @@ TEST_F(ThumbnailItemMenuTest, DragTakesTheSelectionWithSixSteppedImages) {
 }
 
 } // namespace
+
+} // namespace thumbnailitem_test

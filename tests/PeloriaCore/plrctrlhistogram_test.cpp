@@ -7,6 +7,8 @@
 
 #include "PLRCtrlHistogram.h"
 
+namespace plrctrlhistogram_test {
+
 namespace {
 
 struct Rgb {
@@ -299,3 +301,5 @@ TEST(HistogramAnalyser, RowPaddingIsSkipped) {
 }
 
 } // namespace
+
+} // namespace plrctrlhistogram_test

@@ -21,6 +21,8 @@
 #include "Views/RawSettingPain/RawSettingPainView.h"
 #include "Views/RawSettingPain/RawSettingViewWidget.h"
 
+namespace RawSettingPainView_test {
+
 using namespace maincontrollertest;
 using namespace rawsettingtest;
 
@@ -162,3 +164,5 @@ TEST_F(PeloriaRawSettingPainTest, UpdatesTheThumbnailAfterTheCustomProfileIsStor
 }
 
 } // namespace
+
+} // namespace RawSettingPainView_test

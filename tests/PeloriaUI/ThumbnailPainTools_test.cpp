@@ -15,6 +15,8 @@
 #include "Views/ThumbnailPain/ThumbnailPainTools.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
 
+namespace ThumbnailPainTools_test {
+
 namespace {
 
 TEST(ThumbnailPainToolsImages, FilterConditionsShowTheirImages) {
@@ -178,3 +180,5 @@ TEST(ThumbnailPainToolDock, ToolsOrDockButtonByHeight) {
 }
 
 } // namespace
+
+} // namespace ThumbnailPainTools_test

@@ -7,6 +7,8 @@
 #include "UiTestApp.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
 
+namespace ThumbnailPainView_test {
+
 namespace {
 
 class RecordingPaneDelegate : public ThumbnailPainViewDelegate {
@@ -134,3 +136,5 @@ TEST_F(ThumbnailPainViewTest, AHeldArrowKeyReportsTheActiveFileOnceOnRelease) {
 }
 
 } // namespace
+
+} // namespace ThumbnailPainView_test
