@@ -95,9 +95,10 @@ std::string GetTestLogTimestamp();
 class TestLogger {
 public:
     // Texts of the development settings in summary order; an empty slot is left out of the summary.
+    // Not named "slots": Qt defines that word away.
     struct tagSettingsInfo {
         static constexpr std::size_t kSlotCount = 28;
-        std::array<std::optional<std::string>, kSlotCount> slots;
+        std::array<std::optional<std::string>, kSlotCount> texts;
     };
 
     // The operation log's wrapper of one battery reading.

@@ -149,7 +149,7 @@ constexpr SingleValueSetting kAfterMonochromaticColor[] = {
 
 // The value's text, kept only while the connected camera offers at least one value of the setting.
 void FormatSingleValue(TestLogger::tagSettingsInfo& settings, const SingleValueSetting& setting, long value) {
-    std::optional<std::string>& slot = settings.slots[setting.slot];
+    std::optional<std::string>& slot = settings.texts[setting.slot];
     slot.reset();
     if (const std::string* text = Lookup(TestLogger::GetLabelMaps().*setting.map, value))
         slot = *text;
@@ -177,8 +177,8 @@ const TestLogger::LabelMaps& TestLogger::GetLabelMaps() {
 void TestLogger::FormatWhiteBalance(tagSettingsInfo& settings, long mode, long colorTemp, long shiftR,
                                     long shiftB) {
     const LabelMaps& maps = GetLabelMaps();
-    std::optional<std::string>& balance = settings.slots[kWhiteBalanceSlot];
-    std::optional<std::string>& shift = settings.slots[kWhiteBalanceShiftSlot];
+    std::optional<std::string>& balance = settings.texts[kWhiteBalanceSlot];
+    std::optional<std::string>& shift = settings.texts[kWhiteBalanceShiftSlot];
     balance.reset();
     shift.reset();
     const std::string* modeText = Lookup(maps.whiteBalanceMode, mode);
@@ -193,7 +193,7 @@ void TestLogger::FormatWhiteBalance(tagSettingsInfo& settings, long mode, long c
 
 void TestLogger::FormatMonochromaticColor(tagSettingsInfo& settings, long warmCool, long magentaGreen) {
     const LabelMap& map = GetLabelMaps().monochromaticColor;
-    std::optional<std::string>& slot = settings.slots[kMonochromaticColorSlot];
+    std::optional<std::string>& slot = settings.texts[kMonochromaticColorSlot];
     slot.reset();
     const std::string* first = Lookup(map, warmCool);
     const std::string* second = Lookup(map, magentaGreen);
@@ -214,7 +214,7 @@ void TestLogger::ReadSettings(tagSettingsInfo& settings) {
 }
 
 void TestLogger::ClearSettings(tagSettingsInfo& settings) {
-    for (std::optional<std::string>& slot : settings.slots)
+    for (std::optional<std::string>& slot : settings.texts)
         slot.reset();
 }
 
@@ -222,9 +222,9 @@ std::string TestLogger::MakeSettingsSummary(const tagSettingsInfo& settings) {
     std::string summary;
     const char* separator = "";
     for (std::size_t slot = 0; slot < tagSettingsInfo::kSlotCount; ++slot) {
-        if (!settings.slots[slot])
+        if (!settings.texts[slot])
             continue;
-        summary.append(separator).append(TESTLOG_LABELS[slot + 1]).append(*settings.slots[slot]);
+        summary.append(separator).append(TESTLOG_LABELS[slot + 1]).append(*settings.texts[slot]);
         separator = TESTLOG_SEPARATOR;
     }
     return summary;

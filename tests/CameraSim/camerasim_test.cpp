@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace camerasim_test {
+
 using namespace camsimtest;
 
 namespace {
@@ -761,3 +763,5 @@ TEST_F(CameraSim, DevelopmentsOfOneFileGiveTheSameBytes) {
     SendGeneratedRAW(camera, rawgen::Scene::Gradient);
     EXPECT_NE(DevelopAndRead(camera, 1, info), first);
 }
+
+} // namespace camerasim_test

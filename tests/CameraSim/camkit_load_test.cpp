@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace camkit_load_test {
+
 using namespace camsimtest;
 
 namespace {
@@ -77,3 +79,5 @@ TEST_F(CAMKITLoad, LoadingAgainGivesTheEarlierModuleUpFirst) {
     EXPECT_EQ(dlopen(CameraModulePath().c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr)
         << "no reference of the first load is left behind";
 }
+
+} // namespace camkit_load_test

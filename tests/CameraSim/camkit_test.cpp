@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace camkit_test {
+
 using namespace camsimtest;
 using namespace std::chrono_literals;
 
@@ -436,3 +438,5 @@ TEST_F(CAMKIT, DeleteInstanceGivesTheSDKUp) {
     ASSERT_TRUE(fresh->LoadCAMKIT());
     EXPECT_EQ(fresh->Init(fresh->GetLibHandle()), RCNV_OK);
 }
+
+} // namespace camkit_test

@@ -3,6 +3,8 @@
 #include "CameraSimTestSupport.h"
 #include "ImageClass.h"
 
+namespace imageretrieve_sim_test {
+
 using namespace camsimtest;
 
 namespace {
@@ -121,3 +123,5 @@ TEST_F(SimRetrieval, OtherCameraErrorsPassThroughWithoutDeleting) {
     ASSERT_EQ(sim->SetFailure("CAMKIT_ReadImageInfo", 0), 0);
     EXPECT_TRUE(ImageWaiting());
 }
+
+} // namespace imageretrieve_sim_test

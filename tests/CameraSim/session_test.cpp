@@ -13,6 +13,8 @@
 #include <functional>
 #include <thread>
 
+namespace session_test {
+
 using namespace camsimtest;
 
 namespace {
@@ -522,3 +524,5 @@ TEST(SessionWithoutCore, EveryExportAnswersWrongState) {
     EXPECT_EQ(RCNV_CheckBatteryInfo(&b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &b[6], &b[7]), RCNV_ERR_STATE);
     EXPECT_EQ(RCNV_GetConversionStatus(&b[0], &b[1]), RCNV_ERR_STATE);
 }
+
+} // namespace session_test

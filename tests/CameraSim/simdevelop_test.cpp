@@ -6,6 +6,8 @@
 
 #include "Mutator.h"
 
+namespace simdevelop_test {
+
 using namespace simtest;
 
 namespace {
@@ -813,3 +815,4 @@ TEST(SimDevelop, TheSentShotsPictureModeBecomesItsToneStyle) {
 }
 
 } // namespace
+} // namespace simdevelop_test

@@ -24,6 +24,8 @@
 #include "exif.h"
 #include "exif_heif.h"
 
+namespace simoutput_test {
+
 using namespace simtest;
 
 namespace {
@@ -669,3 +671,5 @@ TEST_F(DeliveredFiles, TheSameFileAndSettingsGiveIdenticalBytes) {
 }
 
 } // namespace
+
+} // namespace simoutput_test

@@ -9,6 +9,8 @@
 #include "DvlSimFixture.h"
 #include "dllmain.h"
 
+namespace DeviceLayer_test {
+
 using namespace dvlptptest;
 
 class DvlDeviceLayer : public DvlSimTest {};
@@ -204,3 +206,5 @@ TEST(DvlDeviceLayerHelpers, DeviceInfoCodesAndStrings) {
     camera->SetBusy(true);
     EXPECT_EQ(layer.getDeviceInfo(handle, &info), 0x40031u);
 }
+
+} // namespace DeviceLayer_test

@@ -10,6 +10,8 @@
 #include "PTPController.h"
 #include "PtpDataSetBuilder.h"
 
+namespace PTPController_test {
+
 using namespace dvlptp;
 using namespace dvlptptest;
 
@@ -632,3 +634,5 @@ TEST(DvlControllerSession, OpenCloseAndEvents) {
     EXPECT_EQ(layer.callback, nullptr);
     EXPECT_EQ(layer.userValue, 0u);
 }
+
+} // namespace PTPController_test

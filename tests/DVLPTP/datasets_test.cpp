@@ -8,6 +8,8 @@
 #include "PtpDataSetBuilder.h"
 #include "helper.h"
 
+namespace datasets_test {
+
 using namespace dvlptp;
 using namespace dvlptptest;
 
@@ -401,3 +403,5 @@ TEST(DvlDataSetPropValue, EncodingForTheCamera) {
     EXPECT_EQ(area[509], 0);
     EXPECT_EQ(area[507], 'w');
 }
+
+} // namespace datasets_test

@@ -8,6 +8,8 @@
 #include "DvlSimFixture.h"
 #include "ListDev.h"
 
+namespace dllmain_test {
+
 using namespace dvlptptest;
 
 class DvlExports : public DvlSimTest {};
@@ -221,3 +223,5 @@ TEST(DvlListDev, NodesSessionsAndTail) {
     // The list owns what is left in it.
     list.Add(&a, new dvlptp::CPTPController);
 }
+
+} // namespace dllmain_test

@@ -6,6 +6,8 @@
 
 #include "DvlSimFixture.h"
 
+namespace faults_test {
+
 using namespace dvlptptest;
 
 namespace {
@@ -144,3 +146,5 @@ TEST_F(DvlObjects, SlowObjectArrivesWhole) {
     ASSERT_EQ(length, content.size());
     EXPECT_TRUE(buffer == content);
 }
+
+} // namespace faults_test

@@ -7,6 +7,8 @@
 #include "PtpDataSetBuilder.h"
 #include "helper.h"
 
+namespace helper_test {
+
 using namespace dvlptp;
 using dvlptptest::Bytes;
 using dvlptptest::PtpDataSet;
@@ -238,3 +240,5 @@ TEST(DvlHelperContainer, ResponseAndEventRules) {
     }
     EXPECT_FALSE(parseEventContainer(nullptr, 12, event));
 }
+
+} // namespace helper_test

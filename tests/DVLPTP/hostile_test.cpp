@@ -13,6 +13,8 @@
 #include "PtpDataSetBuilder.h"
 #include "helper.h"
 
+namespace hostile_test {
+
 using namespace dvlptp;
 using namespace dvlptptest;
 using testsupport::Mutant;
@@ -214,3 +216,5 @@ TEST(DvlHostileContainers, ResponsesAndEvents) {
         }
     }
 }
+
+} // namespace hostile_test

@@ -17,6 +17,8 @@
 #include "Mutator.h"
 #include "TempDir.h"
 
+namespace inifilereader_test {
+
 using namespace dvlptp;
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -273,3 +275,5 @@ TEST(DvlIniFileHostile, DamagedFilesAreReadWithoutHarm) {
         }
     }
 }
+
+} // namespace inifilereader_test

@@ -8,6 +8,8 @@
 #include "DvlSimFixture.h"
 #include "PtpDataSetBuilder.h"
 
+namespace operations_test {
+
 using namespace dvlptptest;
 
 class DvlCallbacks : public DvlSimTest {};
@@ -200,3 +202,5 @@ TEST_F(DvlCallbacks, DvlCallbackMayRunOperationsAndResetItself) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(calls, 1);
 }
+
+} // namespace operations_test

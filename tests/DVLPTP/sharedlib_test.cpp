@@ -10,6 +10,8 @@
 
 #include "DVLPTP.h"
 
+namespace sharedlib_test {
+
 namespace {
 
 std::string LibraryPath() {
@@ -77,3 +79,5 @@ TEST(DvlSharedLibrary, ExportsOnlyTheInterfaceAndLinksNoDeliverable) {
     EXPECT_EQ(dynamic.find("RCNV"), std::string::npos);
     EXPECT_EQ(dynamic.find("Platform"), std::string::npos);
 }
+
+} // namespace sharedlib_test

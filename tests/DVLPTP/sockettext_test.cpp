@@ -12,6 +12,8 @@
 #include "Mutator.h"
 #include "SocketWrapper.h"
 
+namespace sockettext_test {
+
 using namespace dvlptp;
 
 namespace {
@@ -264,3 +266,5 @@ TEST(DvlSocketText, ParsersSurviveEveryTruncationAndRandomFlips) {
     EXPECT_FALSE(ParseNotifyAnswer(nullptr, 10).lineEnded);
     EXPECT_FALSE(ParseRegistrationMessage(nullptr, 10).model.has_value());
 }
+
+} // namespace sockettext_test

@@ -19,6 +19,8 @@
 
 #include "SocketWrapper.h"
 
+namespace socketwrapper_test {
+
 using namespace dvlptp;
 using namespace std::chrono_literals;
 
@@ -604,3 +606,5 @@ TEST(DvlSocketWrapper, NoCameraBeforeTheDeadlineIsStatus32) {
     EXPECT_GE(SecondsSince(start), 0.9);
     EXPECT_FALSE(p.wrapper.GetParameter(nullptr, nullptr));
 }
+
+} // namespace socketwrapper_test

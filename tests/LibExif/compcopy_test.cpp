@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace compcopy_test {
+
 using namespace LibExif;
 using namespace fixtures;
 
@@ -363,3 +365,5 @@ TEST(ExifCopyists, DamagedSourcesGiveErrorsNotCrashes) {
     });
     EXPECT_GT(opened, 0u);
 }
+
+} // namespace compcopy_test

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+namespace exifcompreader_test {
+
 using testsupport::Bytes;
 using testsupport::StreamOver;
 using testsupport::TempDir;
@@ -686,3 +688,5 @@ TEST(ExifCompReader, DamagedFiles) {
         everything(whole);
     });
 }
+
+} // namespace exifcompreader_test

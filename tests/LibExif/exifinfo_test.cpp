@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+namespace exifinfo_test {
+
 using namespace LibExif;
 using namespace testsupport;
 
@@ -351,3 +353,5 @@ TEST(Exif_Information, MutatedFilesGiveCodesNotCrashes) {
         });
     }
 }
+
+} // namespace exifinfo_test

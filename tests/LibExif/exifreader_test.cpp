@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+namespace exifreader_test {
+
 using namespace LibExif;
 using namespace testsupport;
 
@@ -365,3 +367,5 @@ TEST(Exif_Reader, MutatedFilesGiveCodesNotCrashes) {
         forEachMutation(original, exerciseSet);
     }
 }
+
+} // namespace exifreader_test

@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+namespace exifunwr_test {
+
 using namespace LibExif;
 using namespace fixtures;
 
@@ -271,3 +273,5 @@ TEST(ExifUncompWriters, GPSDirectoryAsTheFirst) {
     EXPECT_EQ(get32(file, 4, false), out.writer.gpsIFD()->directoryOffset());
     EXPECT_NE(out.writer.gpsIFD()->directoryOffset(), 0u);
 }
+
+} // namespace exifunwr_test

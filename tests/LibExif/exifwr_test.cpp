@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace exifwr_test {
+
 using namespace LibExif;
 using namespace fixtures;
 
@@ -679,3 +681,5 @@ TEST(ExifThumbnails, JpegThumbnailMustFitItsMemoryStream) {
     ASSERT_EQ(out.writer.writeSubfiles(), kOK);
     EXPECT_EQ(out.writer.writeThumbnail(noise.get(), 4), kCapacityExhausted);
 }
+
+} // namespace exifwr_test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace image_buffers_test {
+
 namespace {
 
 // A converter that records which line functions the band walk calls; each moves `row` as the real
@@ -414,3 +416,5 @@ TEST(ColorConverterBase, PadImageFillsTheLastBand) {
     EXPECT_EQ(converter.lumaPos, band.lumaPlane + 8 * 16);
     EXPECT_EQ(converter.cbPos, band.cbPlane + 4 * 8);
 }
+
+} // namespace image_buffers_test

@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+namespace jpeg_decoder_test {
+
 using testsupport::Bytes;
 using testsupport::StreamOver;
 
@@ -296,3 +298,5 @@ TEST(Decompressor, Assignments) {
     EXPECT_EQ(d.totalRows(), 7u);
     EXPECT_EQ(d.rowsDecoded(), 0u);
 }
+
+} // namespace jpeg_decoder_test

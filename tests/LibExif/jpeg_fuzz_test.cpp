@@ -10,6 +10,8 @@
 #include <random>
 #include <set>
 
+namespace jpeg_fuzz_test {
+
 using testsupport::Bytes;
 using testsupport::StreamOver;
 
@@ -143,3 +145,5 @@ TEST(JpegFuzz, RandomDamage) {
         }
     }
 }
+
+} // namespace jpeg_fuzz_test

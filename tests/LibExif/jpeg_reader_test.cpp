@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 
+namespace jpeg_reader_test {
+
 using testsupport::Bytes;
 using testsupport::StreamOver;
 
@@ -623,3 +625,5 @@ TEST(JpegReader, ComponentAssignment) {
     Image_YCC* refused = nullptr;
     EXPECT_EQ(reader2.readYCC(refused), 1003);
 }
+
+} // namespace jpeg_reader_test

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace jpegwr_test {
+
 using namespace LibExif;
 
 namespace {
@@ -904,3 +906,5 @@ TEST(JPEGStreams, AFailingRestartMarkerIsReported) {
     ASSERT_EQ(good.flush(), kOK);
     EXPECT_EQ(out.size(), 5u + 4u * (mcus - 1));
 }
+
+} // namespace jpegwr_test

@@ -9,6 +9,8 @@
 #include <numeric>
 #include <vector>
 
+namespace streams_test {
+
 using namespace LibExif;
 
 namespace {
@@ -292,3 +294,5 @@ TEST(CopyTo, ReportsTheFirstFailingReadOrWrite) {
     EXPECT_EQ(out[0], 10);
     EXPECT_EQ(out[19], 29);
 }
+
+} // namespace streams_test

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 
+namespace thumbnails_test {
+
 using namespace LibExif;
 using namespace testsupport;
 
@@ -496,3 +498,5 @@ TEST(Thumbnails, MutatedFilesGiveCodesNotCrashes) {
             0, b->blobOffset(0));
     }
 }
+
+} // namespace thumbnails_test

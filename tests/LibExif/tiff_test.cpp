@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace tiff_test {
+
 using namespace LibExif;
 using namespace testsupport;
 
@@ -846,3 +848,5 @@ TEST(TIFF_Hostile, MutatedDirectoriesGiveCodesNotCrashes) {
         forEachMutation(original, [](const Bytes& m) { exercise(m); });
     }
 }
+
+} // namespace tiff_test

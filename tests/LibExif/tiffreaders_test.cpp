@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+namespace tiffreaders_test {
+
 using namespace LibExif;
 using namespace testsupport;
 
@@ -780,3 +782,5 @@ TEST(TIFF_ImageReaders, MutatedFilesGiveCodesNotCrashes) {
         forEachMutation(original, decodeEverything);
     }
 }
+
+} // namespace tiffreaders_test

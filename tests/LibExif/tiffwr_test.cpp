@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace tiffwr_test {
+
 using namespace LibExif;
 using namespace fixtures;
 
@@ -405,3 +407,5 @@ TEST(TIFFCopyist, StripsOutsideTheSourceAreAnError) {
     ASSERT_EQ(copy.ifd.add(279, TIFFType::Long, 1), kOK);
     EXPECT_NE(TIFF_Copyist(source.ifd, copy.ifd).copy(), kOK);
 }
+
+} // namespace tiffwr_test

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace uncompcopy_test {
+
 using namespace LibExif;
 using namespace fixtures;
 
@@ -195,3 +197,5 @@ TEST(ExifUncompCopyist, DamagedSourcesGiveErrorsNotCrashes) {
     });
     EXPECT_GT(opened, 0u);
 }
+
+} // namespace uncompcopy_test

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+namespace uncompreader_test {
+
 using namespace LibExif;
 using namespace testsupport;
 
@@ -300,3 +302,5 @@ TEST(Exif_UncompReader, MutatedFilesGiveCodesNotCrashes) {
         });
     }
 }
+
+} // namespace uncompreader_test

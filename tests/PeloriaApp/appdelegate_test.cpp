@@ -17,6 +17,8 @@
 #include "PathHistory.h"
 #include "PropertyList.h"
 
+namespace appdelegate_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -286,3 +288,5 @@ TEST_F(AppDelegateTest, CrashRecoveryChoosesTheNextFolder) {
 }
 
 } // namespace
+
+} // namespace appdelegate_test

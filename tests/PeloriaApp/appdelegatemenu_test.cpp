@@ -21,6 +21,8 @@
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
 
+namespace appdelegatemenu_test {
+
 namespace {
 
 using maincontrollertest::ProcessHome;
@@ -126,3 +128,5 @@ TEST(AppDelegateMenuWiring, ShowsTheMainMenuAndForwardsItsCommands) {
 }
 
 } // namespace
+
+} // namespace appdelegatemenu_test

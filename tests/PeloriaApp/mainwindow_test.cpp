@@ -15,6 +15,8 @@
 #include "Views/ThumbnailPain/ThumbnailSplitView.h"
 #include "WidgetTestSupport.h"
 
+namespace mainwindow_test {
+
 namespace {
 
 using maincontrollertest::ProcessHome;
@@ -123,3 +125,5 @@ TEST(MainWindowWidget, BuildsRestoresAndSavesItsLayout) {
 }
 
 } // namespace
+
+} // namespace mainwindow_test

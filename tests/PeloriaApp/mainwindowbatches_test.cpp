@@ -43,6 +43,8 @@
 #include "Views/PreviewPain/PreviewView.h"
 #include "ThreadObserveFile.h"
 
+namespace mainwindowbatches_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -919,3 +921,5 @@ TEST_F(MainWindowBatchesWindow, NothingIsDevelopedWhileThePanesAreKept) {
 }
 
 } // namespace
+
+} // namespace mainwindowbatches_test

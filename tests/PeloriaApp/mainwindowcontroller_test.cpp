@@ -20,6 +20,8 @@
 #include "PathHistory.h"
 #include "ThreadObserveFile.h"
 
+namespace mainwindowcontroller_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -245,3 +247,5 @@ TEST_F(MainWindowControllerTest, OpenFilesFinishesWhileTheMainThreadTakesTheLock
 }
 
 } // namespace
+
+} // namespace mainwindowcontroller_test

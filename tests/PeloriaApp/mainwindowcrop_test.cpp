@@ -25,6 +25,8 @@
 #include "PLRFileInfo.h"
 #include "ThreadObserveFile.h"
 
+namespace mainwindowcrop_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -214,3 +216,5 @@ TEST_F(MainWindowCropCoreTest, CameraMonitorWaitsWhileCropModeLasts) {
 }
 
 } // namespace
+
+} // namespace mainwindowcrop_test

@@ -31,6 +31,8 @@
 #include "Views/PreviewPain/PreviewView.h"
 #include "XvfbAppSupport.h"
 
+namespace mainwindowcropscreen_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -127,3 +129,5 @@ TEST_F(MainWindowCropScreen, CropModeWithAFrameAndTheSizeTooltip) {
 }
 
 } // namespace
+
+} // namespace mainwindowcropscreen_test

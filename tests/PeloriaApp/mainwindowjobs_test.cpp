@@ -23,6 +23,8 @@
 #include "PumpedDispatcher.h"
 #include "ThreadObserveCamera.h"
 
+namespace mainwindowjobs_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -516,3 +518,5 @@ TEST_F(MainWindowJobsTest, RapidConnectAndLossInterruptsTheFirstRunAndNeverDrive
 }
 
 } // namespace
+
+} // namespace mainwindowjobs_test

@@ -39,6 +39,8 @@
 #include "Views/ThumbnailPain/ThumbnailStripWidget.h"
 #include "WidgetTestSupport.h"
 
+namespace mainwindowpreview_test {
+
 namespace {
 
 using maincontrollertest::ControllerTest;
@@ -430,3 +432,4 @@ TEST_F(MainWindowPreviewTest, ReopenedStripScrollsBackCentresItsToolsAndClosingM
 }
 
 } // namespace
+} // namespace mainwindowpreview_test

@@ -32,6 +32,8 @@
 #include "Views/PreviewPain/ToolbarView.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
 
+namespace mainwindowpreviewsequence_test {
+
 namespace {
 
 using maincontrollertest::ControllerTest;
@@ -539,3 +541,5 @@ TEST_F(PreviewSequenceTest, AVanishedRecordEndsTheSequence) {
 }
 
 } // namespace
+
+} // namespace mainwindowpreviewsequence_test

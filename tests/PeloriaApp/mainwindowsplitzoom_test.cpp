@@ -9,6 +9,8 @@
 #include "Controller/MainWindowSplitZoom.h"
 #include "RawGen.h"
 
+namespace mainwindowsplitzoom_test {
+
 namespace {
 
 using maincontrollertest::ControllerTest;
@@ -42,3 +44,5 @@ TEST_F(SplitZoomSentFileTest, SentFileShapeComesFromRegistryAndFile) {
 }
 
 } // namespace
+
+} // namespace mainwindowsplitzoom_test

@@ -26,6 +26,8 @@
 #include "PathHistory.h"
 #include "RawGen.h"
 
+namespace mainwindowthumbnaillist_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -559,3 +561,5 @@ TEST_F(ThumbnailListTest, ClosingTheStripKeepsOnlyTheActiveFileSelected) {
 }
 
 } // namespace
+
+} // namespace mainwindowthumbnaillist_test

@@ -25,6 +25,8 @@
 
 #include <QElapsedTimer>
 
+namespace mainwindowtoolbar_test {
+
 namespace {
 
 using maincontrollertest::ControllerTest;
@@ -150,3 +152,5 @@ TEST_F(MainWindowToolbarTest, SplitChoiceAnimatesAtStatus8AndEnablesTheButtonsAf
 }
 
 } // namespace
+
+} // namespace mainwindowtoolbar_test

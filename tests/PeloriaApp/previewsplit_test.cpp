@@ -23,6 +23,8 @@
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
 
+namespace previewsplit_test {
+
 namespace {
 
 using maincontrollertest::ControllerTest;
@@ -154,3 +156,5 @@ TEST_F(PreviewSplitScreenshot, TwoDevelopedFilesThenBeforeAndAfter) {
 }
 
 } // namespace
+
+} // namespace previewsplit_test

@@ -26,6 +26,8 @@
 #include "WidgetTestSupport.h"
 #include "XvfbAppSupport.h"
 
+namespace rawsettingpainscreen_test {
+
 namespace {
 
 using maincontrollertest::ControllerTest;
@@ -178,3 +180,5 @@ TEST_F(RawSettingPainScreen, DevelopedOrwAndTheShiftPicker) {
 }
 
 } // namespace
+
+} // namespace rawsettingpainscreen_test

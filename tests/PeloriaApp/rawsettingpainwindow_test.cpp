@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+namespace rawsettingpainwindow_test {
+
 namespace {
 
 using maincontrollertest::ProcessHome;
@@ -118,3 +120,5 @@ TEST(MainWindowRawSettingPain, ShiftPickerRunsModallyAndCancels) {
 }
 
 } // namespace
+
+} // namespace rawsettingpainwindow_test

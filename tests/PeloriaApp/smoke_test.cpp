@@ -19,6 +19,8 @@
 #include "TempDir.h"
 #include "XvfbAppSupport.h"
 
+namespace smoke_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -84,3 +86,5 @@ TEST(AppSmoke, StartsShowsTheCameraAndQuitsCleanly) {
 }
 
 } // namespace
+
+} // namespace smoke_test

@@ -13,6 +13,8 @@
 #include "Controller/TetherLock.h"
 #include "TempDir.h"
 
+namespace tetherlock_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -135,3 +137,5 @@ TEST(TetherLock, AFolderOfAnotherUserKeepsItsMode) {
 }
 
 } // namespace
+
+} // namespace tetherlock_test

@@ -18,6 +18,8 @@
 #include "Views/ThumbnailPain/ThumbnailItem.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
 
+namespace thumbnailitem_test {
+
 namespace {
 
 using maincontrollertest::ControllerTest;
@@ -199,3 +201,5 @@ TEST_F(ThumbnailItemMenuTest, OpenWithSubmenuIsFilledLaterOnTheMainThread) {
 }
 
 } // namespace
+
+} // namespace thumbnailitem_test

@@ -12,6 +12,8 @@
 #include "RawGen.h"
 #include "XvfbAppSupport.h"
 
+namespace thumbnails_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -60,3 +62,5 @@ TEST(AppThumbnails, TheStripShowsLinkedFilesTheSelectionAndTheCounters) {
 }
 
 } // namespace
+
+} // namespace thumbnails_test

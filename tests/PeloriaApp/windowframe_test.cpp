@@ -4,6 +4,8 @@
 
 #include "Controller/MainWindowController.h"
 
+namespace windowframe_test {
+
 namespace {
 
 // A main screen with a 25-point menu bar at its top, and a second screen to its right.
@@ -79,3 +81,5 @@ TEST(WindowFrameRestore, UserFrameIsTruncatedAndNotTakenFromAZoomedWindow) {
 }
 
 } // namespace
+
+} // namespace windowframe_test

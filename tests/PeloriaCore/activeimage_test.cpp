@@ -10,6 +10,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+namespace activeimage_test {
+
 using namespace plisttest;
 namespace fs = std::filesystem;
 
@@ -295,3 +297,5 @@ TEST_F(ActiveImage, SetConfigHandsTheActiveFileToTheStore) {
 }
 
 } // namespace
+
+} // namespace activeimage_test

@@ -9,6 +9,8 @@
 
 #include "MainControllerTestSupport.h"
 
+namespace cameramonitor_test {
+
 using namespace maincontrollertest;
 
 namespace {
@@ -178,3 +180,5 @@ TEST_F(CameraMonitorTest, StopWhileConnectedClosesWithoutDisconnection) {
 }
 
 } // namespace
+
+} // namespace cameramonitor_test

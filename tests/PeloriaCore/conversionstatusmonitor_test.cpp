@@ -17,6 +17,8 @@
 #include "Platform/Platform.h"
 #include "CameraLibrarySession.h"
 
+namespace conversionstatusmonitor_test {
+
 using namespace rcnvtest;
 using namespace std::chrono_literals;
 
@@ -281,3 +283,5 @@ TEST_F(StatusMonitor, AStopOnTheMainThreadLetsADeliveryToTheMainThreadFinish) {
     ConversionStatusMonitor::DeleteInstance();
     Platform::SetRunLoopPump(nullptr);
 }
+
+} // namespace conversionstatusmonitor_test

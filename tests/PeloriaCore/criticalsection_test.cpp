@@ -10,6 +10,8 @@
 #include "Dispatcher.h"
 #include "Platform/Platform.h"
 
+namespace criticalsection_test {
+
 namespace {
 
 void WaitFor(const std::atomic<bool>& flag) {
@@ -88,3 +90,5 @@ TEST(PlrCriticalSection, WorkerHoldingLockCanSyncOnMainWhileMainWaits) {
     EXPECT_TRUE(dispatcher.WaitForBackground(10000));
     RemoveQtRunLoopPump();
 }
+
+} // namespace criticalsection_test

@@ -9,6 +9,8 @@
 #include "DebugLog.h"
 #include "TempDir.h"
 
+namespace debuglog_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -170,3 +172,5 @@ TEST(PlrDebugLogClosed, ReopeningStartsANewLog) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].message, "second run");
 }
+
+} // namespace debuglog_test

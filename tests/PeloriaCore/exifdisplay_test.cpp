@@ -14,6 +14,8 @@
 #include "PLRImageExifInfo.h"
 #include "TempDir.h"
 
+namespace exifdisplay_test {
+
 namespace {
 
 std::atomic<int> g_textCalls{0};
@@ -275,3 +277,5 @@ TEST(ExifDisplayModel, TextsAndFileRows) {
 }
 
 } // namespace
+
+} // namespace exifdisplay_test

@@ -16,6 +16,8 @@
 #include "TiffBuilder.h"
 #include "exiv2_oracle.h"
 
+namespace exifmetainfo_test {
+
 namespace {
 
 using rawgen::Bytes;
@@ -387,3 +389,5 @@ TEST(PlrExifMetaInfo, MutatedJpegsGiveCodesOnly) {
 }
 
 } // namespace
+
+} // namespace exifmetainfo_test

@@ -20,6 +20,8 @@
 #include "TiffBuilder.h"
 #include "exiv2_oracle.h"
 
+namespace exiftagreader_test {
+
 namespace {
 
 using namespace Peloria::Exif;
@@ -419,3 +421,5 @@ TEST(PlrExifTagReader, MutatedFilesAreReadSafely) {
 }
 
 } // namespace
+
+} // namespace exiftagreader_test

@@ -4,6 +4,8 @@
 
 #include "FileInfoTestSupport.h"
 
+namespace fileinfo_test {
+
 using namespace fileinfotest;
 
 namespace {
@@ -320,3 +322,5 @@ TEST_F(FileInfoTest, InsertionsKeepEqualKeysInArrivalOrder) {
     }
     EXPECT_EQ(FileIDs(*array), (Names{"s1", "s2", "m1", "m2", "m3", "l1"}));
 }
+
+} // namespace fileinfo_test

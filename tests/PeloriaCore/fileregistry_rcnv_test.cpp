@@ -13,6 +13,8 @@
 #include "RawGen.h"
 #include "TempDir.h"
 
+namespace fileregistry_rcnv_test {
+
 using namespace fileinfotest;
 using testsupport::TempDir;
 
@@ -79,3 +81,5 @@ TEST_F(RegistryLibraryTest, AnOrwAndItsPreviewJpegFormOneEntry) {
         registry.ClearDisplayList();
     }
 }
+
+} // namespace fileregistry_rcnv_test

@@ -17,6 +17,8 @@
 #include "TempDir.h"
 #include "ThreadObserveFileForMac.h"
 
+namespace fileregistry_test {
+
 using namespace fileinfotest;
 using testsupport::TempDir;
 
@@ -450,3 +452,5 @@ TEST_F(RegistryTest, TheFolderListingExpandsALeadingTilde) {
         unsetenv("HOME");
     EXPECT_EQ(Search(3).size(), 1u);
 }
+
+} // namespace fileregistry_test

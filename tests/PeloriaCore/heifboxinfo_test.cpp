@@ -14,6 +14,8 @@
 #include "Mutator.h"
 #include "TempDir.h"
 
+namespace heifboxinfo_test {
+
 namespace {
 
 using heiftest::Bytes;
@@ -332,3 +334,5 @@ TEST(PlrHeifBoxInfo, MutatedFilesGiveCodesOnly) {
 }
 
 } // namespace
+
+} // namespace heifboxinfo_test

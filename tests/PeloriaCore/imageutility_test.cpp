@@ -17,6 +17,8 @@
 #include "TempDir.h"
 #include "TiffBuilder.h"
 
+namespace imageutility_test {
+
 namespace {
 
 using rawgen::Bytes;
@@ -356,3 +358,5 @@ TEST(PlrImageUtility, MutatedFilesLoadSafely) {
 }
 
 } // namespace
+
+} // namespace imageutility_test

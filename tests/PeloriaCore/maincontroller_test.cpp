@@ -6,6 +6,8 @@
 
 #include "MainControllerTestSupport.h"
 
+namespace maincontroller_test {
+
 using namespace maincontrollertest;
 
 namespace {
@@ -157,3 +159,5 @@ TEST_F(MainControllerInspectTest, RejectedFlagsAndChangedFileIDs) {
 }
 
 } // namespace
+
+} // namespace maincontroller_test

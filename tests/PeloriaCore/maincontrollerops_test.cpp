@@ -4,6 +4,8 @@
 
 #include "MainControllerTestSupport.h"
 
+namespace maincontrollerops_test {
+
 using namespace maincontrollertest;
 
 namespace {
@@ -195,3 +197,5 @@ TEST_F(MainControllerOpsTest, FileOperations) {
 }
 
 } // namespace
+
+} // namespace maincontrollerops_test

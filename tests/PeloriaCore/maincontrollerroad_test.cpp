@@ -6,6 +6,8 @@
 #include "MainControllerTestSupport.h"
 #include "PLRImageInfo.h"
 
+namespace maincontrollerroad_test {
+
 using namespace maincontrollertest;
 
 namespace {
@@ -203,3 +205,5 @@ TEST_F(MainControllerRoadTest, ConversionWritesRegistersAndLogs) {
 }
 
 } // namespace
+
+} // namespace maincontrollerroad_test

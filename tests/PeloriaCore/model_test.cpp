@@ -8,6 +8,8 @@
 #include "ImageController.h"
 #include "PLRImageInfo.h"
 
+namespace model_test {
+
 // A failed allocation is a tested outcome here, not a fault of the test.
 extern "C" const char* __asan_default_options() {
     return "allocator_may_return_null=1";
@@ -112,91 +114,93 @@ TEST(PlrImageInfo, HeifRotationTable) {
 }
 
 TEST(PlrImageController, SlotRangesAndReferences) {
-    auto* slots = new ImageController;
+    auto* images = new ImageController;
     auto* image = new PLRImageInfo;
 
-    EXPECT_EQ(slots->GetSlotImage(4), nullptr);
-    EXPECT_EQ(slots->GetSlotImage(-1), nullptr);
-    slots->SetImageInfo(4, image);
-    slots->SetImageInfo(-1, image);
+    EXPECT_EQ(images->GetSlotImage(4), nullptr);
+    EXPECT_EQ(images->GetSlotImage(-1), nullptr);
+    images->SetImageInfo(4, image);
+    images->SetImageInfo(-1, image);
     EXPECT_EQ(Count(image), 1u);
 
-    slots->SetImageInfo(0, image);
+    images->SetImageInfo(0, image);
     EXPECT_EQ(Count(image), 2u);
-    slots->SetImageInfo(0, image); // the record it already holds
+    images->SetImageInfo(0, image); // the record it already holds
     EXPECT_EQ(Count(image), 2u);
-    PLRImageInfo* got = slots->GetSlotImage(0);
+    PLRImageInfo* got = images->GetSlotImage(0);
     EXPECT_EQ(got, image);
     EXPECT_EQ(Count(image), 3u);
     got->Release();
-    slots->SetImageInfo(0, nullptr);
+    images->SetImageInfo(0, nullptr);
     EXPECT_EQ(Count(image), 1u);
-    EXPECT_EQ(slots->GetSlotImage(0), nullptr);
+    EXPECT_EQ(images->GetSlotImage(0), nullptr);
 
     // Copying from an empty slot changes nothing.
-    slots->SetImageInfo(1, image);
-    EXPECT_FALSE(slots->CopySlotImage(0, 1));
-    EXPECT_FALSE(slots->CopySlotImage(1, 4));
-    got = slots->GetSlotImage(1);
+    images->SetImageInfo(1, image);
+    EXPECT_FALSE(images->CopySlotImage(0, 1));
+    EXPECT_FALSE(images->CopySlotImage(1, 4));
+    got = images->GetSlotImage(1);
     EXPECT_EQ(got, image);
     got->Release();
 
-    EXPECT_TRUE(slots->CopySlotImage(1, 2));
+    EXPECT_TRUE(images->CopySlotImage(1, 2));
     EXPECT_EQ(Count(image), 3u);
-    EXPECT_TRUE(slots->CopySlotImage(2, 2));
+    EXPECT_TRUE(images->CopySlotImage(2, 2));
     EXPECT_EQ(Count(image), 3u);
 
     auto* other = new PLRImageInfo;
-    slots->SetImageInfo(3, other);
-    slots->SwapSlotImages(1, 3);
-    PLRImageInfo* one = slots->GetSlotImage(1);
-    PLRImageInfo* three = slots->GetSlotImage(3);
+    images->SetImageInfo(3, other);
+    images->SwapSlotImages(1, 3);
+    PLRImageInfo* one = images->GetSlotImage(1);
+    PLRImageInfo* three = images->GetSlotImage(3);
     EXPECT_EQ(one, other);
     EXPECT_EQ(three, image);
     one->Release();
     three->Release();
-    slots->SwapSlotImages(0, 4);
-    EXPECT_EQ(slots->GetSlotImage(0), nullptr);
+    images->SwapSlotImages(0, 4);
+    EXPECT_EQ(images->GetSlotImage(0), nullptr);
 
-    slots->ClearAll();
+    images->ClearAll();
     EXPECT_EQ(Count(image), 1u);
     EXPECT_EQ(Count(other), 1u);
     image->Release();
     other->Release();
-    slots->Release();
+    images->Release();
 }
 
 TEST(PlrImageController, DestructionReleasesSlots) {
     gDestroyed = 0;
-    auto* slots = new ImageController;
+    auto* images = new ImageController;
     auto* image = new CountedImage;
-    slots->SetImageInfo(0, image);
-    slots->SetImageInfo(2, image);
+    images->SetImageInfo(0, image);
+    images->SetImageInfo(2, image);
     image->Release();
     EXPECT_EQ(gDestroyed.load(), 0);
-    slots->Release();
+    images->Release();
     EXPECT_EQ(gDestroyed.load(), 1);
 }
 
 TEST(PlrImageController, ReaderKeepsRecordWhileSlotIsReplaced) {
-    auto* slots = new ImageController;
+    auto* images = new ImageController;
     std::atomic<bool> stop{false};
     std::thread writer([&] {
         while (!stop.load()) {
             auto* image = new PLRImageInfo;
             image->AllocImageBuffer(64);
             std::memset(image->GetImageBuffer(), 7, 64);
-            slots->SetImageInfo(0, image);
+            images->SetImageInfo(0, image);
             image->Release();
         }
     });
     for (int i = 0; i < 5000; ++i) {
-        if (PLRImageInfo* image = slots->GetSlotImage(0)) {
+        if (PLRImageInfo* image = images->GetSlotImage(0)) {
             EXPECT_EQ(image->GetImageBuffer()[63], 7);
             image->Release();
         }
     }
     stop = true;
     writer.join();
-    slots->Release();
+    images->Release();
 }
+
+} // namespace model_test

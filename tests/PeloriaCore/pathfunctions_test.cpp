@@ -6,6 +6,8 @@
 #include "Platform/Platform.h"
 #include "TempDir.h"
 
+namespace pathfunctions_test {
+
 namespace {
 
 struct JoinCase {
@@ -128,3 +130,5 @@ TEST(PlrPathFunctions, IsSameOrAncestorPathComparesWholeComponents) {
     EXPECT_FALSE(IsSameOrAncestorPath("/media/CARD", "/media/CARD2/DCIM"));
     EXPECT_FALSE(IsSameOrAncestorPath("", "/a"));
 }
+
+} // namespace pathfunctions_test

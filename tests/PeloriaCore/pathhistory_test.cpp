@@ -5,6 +5,8 @@
 #include "PathUtility.h"
 #include "PlistTestSupport.h"
 
+namespace pathhistory_test {
+
 using namespace plisttest;
 namespace fs = std::filesystem;
 
@@ -210,3 +212,5 @@ TEST_F(PathHist, SaveWritesNumberedEntriesAndLoadsBack) {
 }
 
 } // namespace
+
+} // namespace pathhistory_test

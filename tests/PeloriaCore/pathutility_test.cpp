@@ -8,6 +8,8 @@
 #include "PathUtility.h"
 #include "TempDir.h"
 
+namespace pathutility_test {
+
 TEST(PlrPathUtility, VersionText) {
     EXPECT_EQ(PathUtility::formatAppVerString("N", "1.2", "3"), "N Ver1.2.3");
     std::string text = GetAppVerString();
@@ -34,3 +36,5 @@ TEST(PlrPathUtility, SupportAndDesktopFollowTheEnvironment) {
     EXPECT_EQ(GetDesktopPath(), (home / "Desktop").string());
     EXPECT_EQ(PathUtility::getDesktopPath(), GetDesktopPath());
 }
+
+} // namespace pathutility_test

@@ -8,6 +8,8 @@
 
 #include "PLRCtrlHistogram.h"
 
+namespace plrctrlhistogram_test {
+
 namespace {
 
 struct Rgb {
@@ -398,3 +400,5 @@ TEST(HistogramAnalyser, MatchesAPlainLoopOverOddWidthsAndPaddedRows) {
 }
 
 } // namespace
+
+} // namespace plrctrlhistogram_test

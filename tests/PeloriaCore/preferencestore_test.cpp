@@ -14,6 +14,8 @@
 #include <set>
 #include <thread>
 
+namespace preferencestore_test {
+
 using namespace plisttest;
 namespace fs = std::filesystem;
 
@@ -713,3 +715,5 @@ TEST_F(PrefStore, ConcurrentReadersSeeWholeValues) {
 }
 
 } // namespace
+
+} // namespace preferencestore_test

@@ -5,6 +5,8 @@
 
 #include "TestLogger.h"
 
+namespace testlogbattery_test {
+
 namespace {
 
 tagBATTERY_INFO Reading(int64_t body, int64_t bodyRatio, int64_t body2 = 0, int64_t body2Ratio = 0,
@@ -104,3 +106,5 @@ TEST(TestLogBattery, CopySetAndReset) {
     wrapper.SetInfo(reading);
     EXPECT_EQ(wrapper.m_info, reading);
 }
+
+} // namespace testlogbattery_test

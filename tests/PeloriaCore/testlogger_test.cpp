@@ -15,6 +15,8 @@
 #include "TempDir.h"
 #include "TestLogger.h"
 
+namespace testlogger_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -202,3 +204,5 @@ TEST_F(TestLogFile, LinesFromEightThreadsNeverInterleave) {
     for (const std::string& line : lines)
         ASSERT_EQ(expected.count(Fields(line)), 1u) << line.substr(0, 80);
 }
+
+} // namespace testlogger_test

@@ -9,6 +9,8 @@
 #include "TempDir.h"
 #include "TestLogger.h"
 
+namespace testloggerinstance_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -57,3 +59,5 @@ TEST(TestLogInstance, CreatedOnceAndNamedByItsCreationTime) {
     logger->LogAppStart(true);
     EXPECT_GT(fs::file_size(folder / names[0]), 0u);
 }
+
+} // namespace testloggerinstance_test

@@ -7,6 +7,8 @@
 
 #include "TestLogger.h"
 
+namespace testloglabels_test {
+
 namespace {
 
 using Rows = std::vector<std::pair<long, std::string>>;
@@ -14,7 +16,7 @@ using Rows = std::vector<std::pair<long, std::string>>;
 TestLogger::tagSettingsInfo Record(const std::vector<std::pair<std::size_t, std::string>>& texts) {
     TestLogger::tagSettingsInfo record;
     for (const auto& [slot, text] : texts)
-        record.slots[slot] = text;
+        record.texts[slot] = text;
     return record;
 }
 
@@ -332,9 +334,9 @@ TEST(TestLogLabels, SummaryPutsEachTextBehindItsLabelInSlotOrder) {
 TEST(TestLogLabels, ClearingEmptiesEverySlot) {
     TestLogger::tagSettingsInfo record;
     for (std::size_t slot = 0; slot < TestLogger::tagSettingsInfo::kSlotCount; ++slot)
-        record.slots[slot] = "x";
+        record.texts[slot] = "x";
     TestLogger::ClearSettings(record);
-    for (const auto& slot : record.slots)
+    for (const auto& slot : record.texts)
         EXPECT_FALSE(slot.has_value());
     EXPECT_EQ(TestLogger::MakeSettingsSummary(record), "");
 }
@@ -360,8 +362,8 @@ TEST(TestLogLabels, WhiteBalanceTexts) {
     for (const auto& c : cases) {
         TestLogger::tagSettingsInfo record = Record({{14, "old"}, {15, "old"}});
         TestLogger::FormatWhiteBalance(record, c.mode, c.temperature, c.shiftR, c.shiftB);
-        EXPECT_EQ(record.slots[14], c.balance) << c.name;
-        EXPECT_EQ(record.slots[15], c.shift) << c.name;
+        EXPECT_EQ(record.texts[14], c.balance) << c.name;
+        EXPECT_EQ(record.texts[15], c.shift) << c.name;
     }
 }
 
@@ -376,6 +378,8 @@ TEST(TestLogLabels, MonochromeColourTexts) {
     for (const auto& c : cases) {
         TestLogger::tagSettingsInfo record = Record({{8, "old"}});
         TestLogger::FormatMonochromaticColor(record, c.warmCool, c.magentaGreen);
-        EXPECT_EQ(record.slots[8], c.text) << c.warmCool << " " << c.magentaGreen;
+        EXPECT_EQ(record.texts[8], c.text) << c.warmCool << " " << c.magentaGreen;
     }
 }
+
+} // namespace testloglabels_test

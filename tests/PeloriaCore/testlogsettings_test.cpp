@@ -13,6 +13,8 @@
 #include "TestLogger.h"
 #include "CameraLibrarySession.h"
 
+namespace testlogsettings_test {
+
 using namespace rcnvtest;
 
 namespace {
@@ -37,7 +39,7 @@ protected:
     static std::optional<std::string> Slot(std::size_t slot) {
         TestLogger::tagSettingsInfo settings;
         TestLogger::ReadSettings(settings);
-        return settings.slots[slot];
+        return settings.texts[slot];
     }
     // The summary's items, split at the separator.
     static std::vector<std::string> Items() {
@@ -174,3 +176,5 @@ TEST_F(TestLogSettings, ConversionEventsFromTwoThreadsKeepTheirOwnSummaries) {
                     line.ends_with("/P1.ORW," + summary + ",out.jpg"))
             << line;
 }
+
+} // namespace testlogsettings_test

@@ -13,6 +13,8 @@
 #include "RawGen.h"
 #include "ThreadObserveFile.h"
 
+namespace threadobservefile_rcnv_test {
+
 using namespace maincontrollertest;
 using observetest::Recorder;
 
@@ -195,3 +197,5 @@ TEST_F(ObserverControllerTest, FolderChoicesAreLogged) {
     EXPECT_TRUE(AnyContains(lines, "SELECT_FOLDER", "NG"));
     EXPECT_TRUE(AnyContains(lines, "SELECT_FOLDER", "OK"));
 }
+
+} // namespace threadobservefile_rcnv_test

@@ -22,6 +22,8 @@
 #include "TestLogger.h"
 #include "ThreadObserveFile.h"
 
+namespace threadobservefile_test {
+
 namespace fs = std::filesystem;
 using namespace observetest;
 using testsupport::TempDir;
@@ -704,3 +706,5 @@ TEST(PlrObserveFileType, KindByTheLastFourThenThreeCharacters) {
         EXPECT_EQ(kind, expected) << name;
     }
 }
+
+} // namespace threadobservefile_test

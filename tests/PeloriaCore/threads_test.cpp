@@ -15,6 +15,8 @@
 #include "Platform/Platform.h"
 #include "SerialExecutor.h"
 
+namespace threads_test {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -250,3 +252,5 @@ TEST(PlrPauseCounter, StopWakesAPausedOwner) {
     EXPECT_FALSE(result.load());
     EXPECT_TRUE(pause.IsStopped());
 }
+
+} // namespace threads_test

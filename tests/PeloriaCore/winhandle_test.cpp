@@ -14,6 +14,8 @@
 #include "TempDir.h"
 #include "WinHandle.h"
 
+namespace winhandle_test {
+
 namespace {
 
 struct EventWaitCase {
@@ -264,3 +266,5 @@ TEST(PlrWinModule, LoadsModuleInsideBundleFolder) {
     EXPECT_TRUE(FreeLibrary(module));
     EXPECT_EQ(LoadLibrary("/nonexistent/None.bundle"), nullptr);
 }
+
+} // namespace winhandle_test

@@ -14,6 +14,8 @@
 #include "TempDir.h"
 #include "WinHandle.h"
 
+namespace winprofile_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -179,3 +181,5 @@ TEST(PlrProfileWrite, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(ReadText(ini), before);
     EXPECT_EQ(EntryCount(dir.Path()), 1u);
 }
+
+} // namespace winprofile_test

@@ -6,6 +6,8 @@
 #include "Controller/BackUpPreviewInfo.h"
 #include "PLRImageInfo.h"
 
+namespace BackUpPreviewInfo_test {
+
 namespace {
 
 // The references held on the image besides the caller's own.
@@ -49,3 +51,5 @@ TEST(BackUpPreviewInfoTest, HoldsOneReferenceReleasedOnClearReplacementAndDestru
 }
 
 } // namespace
+
+} // namespace BackUpPreviewInfo_test

@@ -18,6 +18,8 @@
 #include "RawGen.h"
 #include "TempDir.h"
 
+namespace CommandAvailability_test {
+
 using testsupport::TempDir;
 
 namespace {
@@ -446,3 +448,5 @@ TEST_F(AvailabilityTest, MenuUpdateFromAnotherThreadGoesToTheMainQueue) {
     fromWorker.updateMenuStatus(); // on the main thread: at once
     EXPECT_EQ(context.menuUpdates, 2);
 }
+
+} // namespace CommandAvailability_test

@@ -13,6 +13,8 @@
 #include "Views/CameraProfile/CopyProfileCore.h"
 #include "Views/CameraProfile/CopyProfileWindowController.h"
 
+namespace CopyProfileWindowCamera_test {
+
 using namespace maincontrollertest;
 
 namespace {
@@ -104,3 +106,5 @@ TEST_F(PeloriaCopyProfileCameraTest, OutcomeAlertsOfTheSlotWrite) {
 }
 
 } // namespace
+
+} // namespace CopyProfileWindowCamera_test

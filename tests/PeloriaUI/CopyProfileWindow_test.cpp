@@ -23,6 +23,8 @@
 #include "Views/CameraProfile/CopyProfileCore.h"
 #include "Views/CameraProfile/CopyProfileWindowController.h"
 
+namespace CopyProfileWindow_test {
+
 namespace {
 
 struct CopyCall {
@@ -462,3 +464,5 @@ TEST_F(PeloriaCopyProfileServiceTest, CameraLostDuringTheSlotNameDialogClosesBot
 }
 
 } // namespace
+
+} // namespace CopyProfileWindow_test

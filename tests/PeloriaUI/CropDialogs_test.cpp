@@ -16,6 +16,8 @@
 #include "Dialogs/QtDialogService.h"
 #include "RCNVTestSupport.h"
 
+namespace CropDialogs_test {
+
 namespace {
 
 using dialogtest::App;
@@ -285,3 +287,5 @@ TEST(CropConfirmService, SaveReportsTheSourceAndTheCallerClosesTheDialog) {
 }
 
 } // namespace
+
+} // namespace CropDialogs_test

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 
+namespace CustomSplitView_test {
+
 namespace {
 
 TEST(SplitViewDividerPosition, CollapsedPanesGiveTheEdgeOfAnOpenOneBefore) {
@@ -132,3 +134,5 @@ TEST_F(MainSplitViewTest, ShrinkingTheWindowKeepsTheCentreAt450) {
 }
 
 } // namespace
+
+} // namespace CustomSplitView_test

@@ -13,6 +13,8 @@
 #include "Dialogs/DialogWindow.h"
 #include "Dialogs/ErrorAlertWindowController.h"
 
+namespace DialogAlerts_test {
+
 namespace {
 
 using dialogtest::App;
@@ -239,3 +241,5 @@ TEST(DialogStopConfirmation, AnAnswerIsSentOnceEvenWhenTheDelegateLeavesTheWindo
 }
 
 } // namespace
+
+} // namespace DialogAlerts_test

@@ -16,6 +16,8 @@
 #include "Dialogs/PLRConfirmWindowController.h"
 #include "DialogTestSupport.h"
 
+namespace DialogModal_test {
+
 namespace {
 
 using dialogtest::App;
@@ -276,3 +278,5 @@ TEST(DialogModalPlacement, AlertAsksItsDelegateOnceAndStaysWithoutOne) {
 }
 
 } // namespace
+
+} // namespace DialogModal_test

@@ -21,6 +21,8 @@
 
 #include <QPushButton>
 
+namespace DialogScreenshots_test {
+
 namespace {
 
 QApplication& StyledApp() {
@@ -128,3 +130,5 @@ TEST(DialogScreenshots, AboutWindow) {
 }
 
 } // namespace
+
+} // namespace DialogScreenshots_test

@@ -3,6 +3,8 @@
 
 #include "FakeDialogService.h"
 
+namespace DialogService_test {
+
 namespace {
 
 DialogRequest Request(const std::string& kind, const std::string& messageKey = "") {
@@ -43,3 +45,5 @@ TEST(FakeDialogServiceTest, AnswersFromTheScriptAndRecordsTheRequests) {
     EXPECT_EQ(dialogs.progressLog, (std::vector<std::string>{"progress 1/3", "close"}));
     EXPECT_EQ(dialogs.progressRequests.at(0).total, 3);
 }
+
+} // namespace DialogService_test

@@ -14,6 +14,8 @@
 #include "Dialogs/SystemAlertWindowControllers.h"
 #include "Dialogs/VersionInformationWindowController.h"
 
+namespace DialogStartupWindows_test {
+
 namespace {
 
 using dialogtest::App;
@@ -140,3 +142,5 @@ TEST(DialogAbout, InstalledNoticesHoldEveryLinkedLibrary) {
 }
 
 } // namespace
+
+} // namespace DialogStartupWindows_test

@@ -13,6 +13,8 @@
 #include "Common/UIUtility.h"
 #include "Dialogs/DialogWindow.h"
 
+namespace DialogToolWindows_test {
+
 namespace {
 
 using dialogtest::App;
@@ -105,3 +107,5 @@ TEST(DialogToolWindows, DebugPanelTexts) {
 }
 
 } // namespace
+
+} // namespace DialogToolWindows_test

@@ -6,6 +6,8 @@
 #include "FolderTreeFakes.h"
 #include "UiTestApp.h"
 
+namespace FileSystemItem_test {
+
 using foldertest::FakeFileSystemLayer;
 using foldertest::Names;
 using testsupport::ManualDispatcher;
@@ -204,3 +206,5 @@ TEST_F(FolderItemTest, CopyHasSamePathParentAndDelegateButNoList) {
     EXPECT_EQ(c->copy()->getChildren(), nullptr);
     EXPECT_FALSE(d->icon().isNull());
 }
+
+} // namespace FileSystemItem_test

@@ -12,6 +12,8 @@
 #include "UiTestApp.h"
 #include "Views/LeftPain/FolderSelectPain/FolderMonitor.h"
 
+namespace FolderMonitor_test {
+
 namespace {
 
 class RecordingMonitorDelegate : public FolderMonitorDelegate {
@@ -103,3 +105,5 @@ TEST(FolderMonitorTest, NothingWatchableLeavesItStoppedAndStoppingTwiceWritesNot
     EXPECT_NE(text.find("---> startMonitoring"), std::string::npos);
     EXPECT_EQ(text.find("stopMonitoring"), std::string::npos);
 }
+
+} // namespace FolderMonitor_test

@@ -11,6 +11,8 @@
 #include "DialogTestSupport.h"
 #include "Views/LeftPain/FolderSelectPain/FolderViewWidget.h"
 
+namespace FolderViewWidget_test {
+
 using foldertest::TreeFixture;
 
 namespace {
@@ -126,3 +128,5 @@ TEST_F(FolderViewWidgetTest, LongNameWidensColumnAndShortNeverNarrows) {
     settle();
     EXPECT_EQ(m_widget->columnWidthNow(), widened);
 }
+
+} // namespace FolderViewWidget_test

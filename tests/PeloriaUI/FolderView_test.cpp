@@ -9,6 +9,8 @@
 #include "FolderTreeFakes.h"
 #include "UiTestApp.h"
 
+namespace FolderView_test {
+
 using foldertest::Names;
 using foldertest::TreeFixture;
 
@@ -289,3 +291,5 @@ TEST_F(FolderViewTest, RealMonitorAddsRowsAndMovesAwayFromDeletedSelection) {
     EXPECT_EQ(recorder.m_events.front(), "select " + path("Pictures"));
     EXPECT_EQ(view->selectPath().value_or(""), path("Pictures"));
 }
+
+} // namespace FolderView_test

@@ -29,6 +29,8 @@
 #include "Views/LeftPain/HIstogramPain/HistogramViewWidget.h"
 #include "Views/LeftPain/ImageInformationpain/ImageInformationpainWidget.h"
 
+namespace HistogramPain_test {
+
 namespace {
 
 std::vector<uint8_t> Encode(const QImage& image, const char* format) {
@@ -525,3 +527,5 @@ TEST(HistogramPaneTest, ScreenshotOfBothPanes) {
 }
 
 } // namespace
+
+} // namespace HistogramPain_test

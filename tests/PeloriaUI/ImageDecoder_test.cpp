@@ -11,6 +11,8 @@
 #include "Common/ImageDecoder.h"
 #include "TiffBuilder.h"
 
+namespace ImageDecoder_test {
+
 namespace {
 
 using rawgen::Bytes;
@@ -162,3 +164,5 @@ TEST(ImageDecoderTiff, BrokenStripTablesGiveNothing) {
 }
 
 } // namespace
+
+} // namespace ImageDecoder_test

@@ -19,6 +19,8 @@
 #include "UiTestApp.h"
 #include "Views/LeftPain/ImageInformationpain/ImageInformationpain.h"
 
+namespace ImageInformationpain_test {
+
 namespace {
 
 // Background and main-thread jobs kept apart until the test runs them.
@@ -266,3 +268,5 @@ TEST_F(ImageInformationLibraryTest, AFileDeletedAfterRegisteringShowsOnlyItsOwnR
 }
 
 } // namespace
+
+} // namespace ImageInformationpain_test

@@ -15,6 +15,8 @@
 #include "Platform/Platform.h"
 #include "UiTestApp.h"
 
+namespace Images_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -193,3 +195,5 @@ TEST_F(ImagesTest, NamesThatAreNotPlainFileNamesGiveNoImage) {
     EXPECT_TRUE(UIUtility::image("NO_SUCH_IMAGE").isNull());
     EXPECT_FALSE(UIUtility::image("triangle.png").isNull());
 }
+
+} // namespace Images_test

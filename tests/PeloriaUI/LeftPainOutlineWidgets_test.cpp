@@ -11,6 +11,8 @@
 #include "Views/LeftPain/LeftPainOutlineWidgets.h"
 #include "WidgetTestSupport.h"
 
+namespace LeftPainOutlineWidgets_test {
+
 using foldertest::TreeFixture;
 
 namespace {
@@ -187,3 +189,5 @@ TEST_F(LeftPainOutlineWidgetsTest, InformationSectionsSizeTheirRowsAndRemakePane
     EXPECT_EQ(m_mainWindow.m_events, (std::vector<std::string>{"histogram section"}));
     EXPECT_EQ(RowHeight(*list, "ImageInformationpain"), 235);
 }
+
+} // namespace LeftPainOutlineWidgets_test

@@ -9,6 +9,8 @@
 #include "Views/LeftPain/ImageInformationpain/ImageInformationpain.h"
 #include "Views/LeftPain/LeftPainOutlines.h"
 
+namespace LeftPainOutlines_test {
+
 using foldertest::TreeFixture;
 
 namespace {
@@ -235,3 +237,5 @@ TEST_F(LeftPainOutlineTest, TreeWaitsForStartUpAlerts) {
     EXPECT_FALSE(m_tree->isMakedRoot());
     EXPECT_TRUE(dispatcher.m_jobs.empty());
 }
+
+} // namespace LeftPainOutlines_test

@@ -17,6 +17,8 @@
 #include "Common/Localizer.h"
 #include "UiTestApp.h"
 
+namespace Localizer_test {
+
 namespace {
 
 std::map<std::string, QString> ReadTable() {
@@ -146,3 +148,5 @@ TEST_F(LocalizerTest, LookupFromAWorkerThread) {
     worker.join();
     EXPECT_EQ(text, "Save");
 }
+
+} // namespace Localizer_test

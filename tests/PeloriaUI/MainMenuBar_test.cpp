@@ -15,6 +15,8 @@
 #include "MenuFakes.h"
 #include "UiTestApp.h"
 
+namespace MainMenuBar_test {
+
 namespace {
 
 class MainMenuBarTest : public ::testing::Test {
@@ -147,3 +149,5 @@ TEST_F(MainMenuBarTest, RebuildsRuntimeSubmenus) {
 }
 
 } // namespace
+
+} // namespace MainMenuBar_test

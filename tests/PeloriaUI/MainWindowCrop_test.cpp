@@ -13,6 +13,8 @@
 #include "FakeDialogService.h"
 #include "UiTestApp.h"
 
+namespace MainWindowCrop_test {
+
 namespace {
 
 class FakePreview : public IPreviewPainView {
@@ -674,3 +676,5 @@ TEST_F(MainWindowCropTest, SliderAppliesAPendingRatioFirst) {
 }
 
 } // namespace
+
+} // namespace MainWindowCrop_test

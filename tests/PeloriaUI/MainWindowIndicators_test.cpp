@@ -14,6 +14,8 @@
 #include "FakeDialogService.h"
 #include "FileController.h"
 
+namespace MainWindowIndicators_test {
+
 namespace {
 
 class FakeHost : public IMainWindowIndicatorHost {
@@ -364,3 +366,5 @@ TEST(MainIndicatorsProgress, DeleteTotalsAndReopenedWindowsStartFromTheOpenIndex
 }
 
 } // namespace
+
+} // namespace MainWindowIndicators_test

@@ -24,6 +24,8 @@
 
 #include <QCoreApplication>
 
+namespace MainWindowNotifyCallback_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -554,3 +556,5 @@ TEST_F(NotifyDispatchTest, DeletedWatchedFolderSwitchesToPicturesAndSavesIt) {
 }
 
 } // namespace
+
+} // namespace MainWindowNotifyCallback_test

@@ -2,6 +2,8 @@
 
 #include "Controller/MainWindowPaneLayout.h"
 
+namespace MainWindowPaneLayout_test {
+
 namespace {
 
 using namespace PaneLayout;
@@ -207,3 +209,5 @@ TEST(PaneLayoutButtons, CloseAndReopenRestoreTheSize) {
 }
 
 } // namespace
+
+} // namespace MainWindowPaneLayout_test

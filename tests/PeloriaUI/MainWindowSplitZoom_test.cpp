@@ -12,6 +12,8 @@
 #include "ManualDispatcher.h"
 #include "RawSettingFakes.h"
 
+namespace MainWindowSplitZoom_test {
+
 namespace {
 
 using Log = std::vector<std::string>;
@@ -425,3 +427,5 @@ TEST_F(SplitZoomTest, CursorPointIsPassedUnchanged) {
 }
 
 } // namespace
+
+} // namespace MainWindowSplitZoom_test

@@ -11,6 +11,8 @@
 #include "MenuFakes.h"
 #include "UiTestApp.h"
 
+namespace MenuModel_test {
+
 namespace {
 
 class MenuModelTest : public ::testing::Test {
@@ -340,3 +342,5 @@ TEST(MenuHelpPage, IsShippedInTheResourcesFolder) {
 }
 
 } // namespace
+
+} // namespace MenuModel_test

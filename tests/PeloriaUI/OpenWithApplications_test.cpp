@@ -6,6 +6,8 @@
 #include "Controller/OpenWithApplications.h"
 #include "UiTestApp.h"
 
+namespace OpenWithApplications_test {
+
 namespace {
 
 // Content types by file extension; applications and defaults by content type.
@@ -150,3 +152,5 @@ TEST_F(OpenWithTest, PreviewPaneListsItsFile) {
 }
 
 } // namespace
+
+} // namespace OpenWithApplications_test

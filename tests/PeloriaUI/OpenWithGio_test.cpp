@@ -13,6 +13,8 @@
 #include "TempDir.h"
 #include "UiTestApp.h"
 
+namespace OpenWithGio_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -93,3 +95,5 @@ TEST_F(OpenWithGioTest, ListsDefaultFirstAndLaunches) {
 }
 
 } // namespace
+
+} // namespace OpenWithGio_test

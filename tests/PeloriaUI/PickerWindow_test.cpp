@@ -14,6 +14,8 @@
 #include "RawSettingFakes.h"
 #include "Views/RawSettingPain/PickerWindowWidget.h"
 
+namespace PickerWindow_test {
+
 using namespace rawsettingtest;
 using Strings = std::vector<std::string>;
 
@@ -466,3 +468,5 @@ TEST(PickerScreenshotTest, BothWindowsRender) {
 }
 
 } // namespace
+
+} // namespace PickerWindow_test

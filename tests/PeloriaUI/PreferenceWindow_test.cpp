@@ -17,6 +17,8 @@
 #include "PreferenceController.h"
 #include "PropertyList.h"
 
+namespace PreferenceWindow_test {
+
 namespace {
 
 class RecordingPreferenceDelegate : public PreferenceWindowDelegate {
@@ -174,3 +176,5 @@ TEST_F(PreferenceWindowTest, WindowFiltersTypedTextAndShowsThePagesTheConfigurat
 }
 
 } // namespace
+
+} // namespace PreferenceWindow_test

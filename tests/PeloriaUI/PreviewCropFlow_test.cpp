@@ -26,6 +26,8 @@
 #include "Views/PreviewPain/ToolbarViewWidget.h"
 #include "WidgetTestSupport.h"
 
+namespace PreviewCropFlow_test {
+
 namespace {
 
 using rawsettingtest::ManualTimers;
@@ -226,3 +228,5 @@ TEST(PreviewCropFlowPicture, ToolbarOverThePreviewInCropMode) {
 }
 
 } // namespace
+
+} // namespace PreviewCropFlow_test

@@ -2,6 +2,8 @@
 
 #include "PreviewGeometryFakes.h"
 
+namespace PreviewGeometryCrop_test {
+
 namespace {
 
 // A pane at step 1.0 with a rotate view over an unturned image and its quad.
@@ -172,3 +174,5 @@ TEST(PreviewCropTest, RatiosOutsideTheirRangeCountAsOne) {
     EXPECT_EQ(CropRatioPart(99999), 99999.0);
     EXPECT_EQ(CropRatioPart(1), 1.0);
 }
+
+} // namespace PreviewGeometryCrop_test

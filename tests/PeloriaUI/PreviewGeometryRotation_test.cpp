@@ -7,6 +7,8 @@
 
 #include "PreviewGeometryFakes.h"
 
+namespace PreviewGeometryRotation_test {
+
 namespace {
 
 // A pane in crop mode at step 1.0: rotate view, unturned quad, a crop frame inside the image.
@@ -191,3 +193,5 @@ TEST(PreviewRotationTest, LowQualityImageRowsArePaddedToSixteenBytes) {
     EXPECT_EQ(AlignUp16(0), 0u);
     EXPECT_EQ(AlignUp16(4002), 4016u);
 }
+
+} // namespace PreviewGeometryRotation_test

@@ -4,6 +4,8 @@
 
 #include "PreviewGeometryFakes.h"
 
+namespace PreviewGeometryZoom_test {
+
 namespace {
 
 const PreviewSize kImageSizes[] = {{0, 0},       {1, 1},       {1, 4000},    {4000, 1},
@@ -204,3 +206,5 @@ TEST(PreviewZoomTest, CropFrameOfAnEmbeddedPreviewMatchesTheShownImageAtAFixedSt
     EXPECT_DOUBLE_EQ(screen.width, g.rotateView->frame.width);
     EXPECT_DOUBLE_EQ(screen.height, g.rotateView->frame.height);
 }
+
+} // namespace PreviewGeometryZoom_test

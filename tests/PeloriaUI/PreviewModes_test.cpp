@@ -2,6 +2,8 @@
 
 #include "Views/PreviewPain/PreviewModes.h"
 
+namespace PreviewModes_test {
+
 TEST(PreviewModesTest, StepIdsSitAtTheirIndexAndFitEndsTheTable) {
     for (int32_t id = 1; id <= 13; ++id)
         EXPECT_EQ(getScaleTblIndex(id), id - 1);
@@ -58,3 +60,5 @@ TEST(PreviewModesTest, IdentifiersAndModeFamilies) {
     EXPECT_EQ(PreviewPaneCount(-1), 0);
     EXPECT_EQ(PreviewPaneCount(6), 0);
 }
+
+} // namespace PreviewModes_test

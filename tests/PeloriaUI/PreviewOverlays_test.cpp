@@ -19,6 +19,8 @@
 #include "Views/PreviewPain/PreviewView.h"
 #include "WidgetTestSupport.h"
 
+namespace PreviewOverlays_test {
+
 namespace {
 
 struct OverlayMessages : PreviewViewDelegate {
@@ -265,3 +267,5 @@ TEST(PreviewOverlays, MonitorsTakeKeysFromAnyWidgetOnlyWhileInstalled) {
 }
 
 } // namespace
+
+} // namespace PreviewOverlays_test

@@ -21,6 +21,8 @@
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
 
+namespace PreviewPainView_test {
+
 namespace {
 
 PLRImageInfo* NewImage(const testsupport::Bytes& bytes, uint32_t width, uint32_t height) {
@@ -728,3 +730,5 @@ TEST(PreviewPainWidgetPicture, TwoFilesSideBySide) {
 }
 
 } // namespace
+
+} // namespace PreviewPainView_test

@@ -17,6 +17,8 @@
 #include "Views/PreviewPain/PreviewView.h"
 #include "Views/PreviewPain/PreviewViewContentView.h"
 
+namespace PreviewPointer_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -617,3 +619,5 @@ TEST(PreviewPanePointer, ReleaseRestoresACollapsedFrame) {
 }
 
 } // namespace
+
+} // namespace PreviewPointer_test

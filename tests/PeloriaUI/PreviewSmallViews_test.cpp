@@ -8,6 +8,8 @@
 #include "Views/PreviewPain/CustomScrollView.h"
 #include "Views/PreviewPain/PreviewBitmapExport.h"
 
+namespace PreviewSmallViews_test {
+
 namespace {
 
 int g_argc = 1;
@@ -111,3 +113,5 @@ TEST_F(PreviewSmallViewsTest, ImageViewShowsItsImage) {
     EXPECT_EQ(view.image(), image);
     EXPECT_EQ(view.pixmap().size(), QSize(3, 2));
 }
+
+} // namespace PreviewSmallViews_test

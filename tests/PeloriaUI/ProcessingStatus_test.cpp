@@ -6,6 +6,8 @@
 
 #include "Controller/ProcessingStatus.h"
 
+namespace ProcessingStatus_test {
+
 TEST(ProcessingStatusTest, RefusalsAndMappings) {
     struct Case {
         int32_t current;
@@ -93,3 +95,5 @@ TEST(ProcessingStatusTest, ReadersSeeOnlyStoredCodesWhileThreadsSetIt) {
     for (std::thread& writer : writers)
         writer.join();
 }
+
+} // namespace ProcessingStatus_test

@@ -25,6 +25,8 @@
 #include "DialogTestSupport.h"
 #include "Dispatcher.h"
 
+namespace ProfileNameDialogs_test {
+
 namespace {
 
 using dialogtest::App;
@@ -491,3 +493,5 @@ TEST(PeloriaProfileNameService, AlertKeepsCancelWhenAskedTo) {
 }
 
 } // namespace
+
+} // namespace ProfileNameDialogs_test

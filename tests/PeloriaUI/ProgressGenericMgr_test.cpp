@@ -16,6 +16,8 @@
 #include "FakeDialogService.h"
 #include "PumpedDispatcher.h"
 
+namespace ProgressGenericMgr_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -253,3 +255,5 @@ TEST_F(ProgressGenericMgrTest, WindowShowsTheLinesAndHidesExclusionsUntilTheFirs
 }
 
 } // namespace
+
+} // namespace ProgressGenericMgr_test

@@ -18,6 +18,8 @@
 #include "Dispatcher.h"
 #include "FakeDialogService.h"
 
+namespace ProgressWindows_test {
+
 namespace {
 
 using dialogtest::App;
@@ -259,3 +261,5 @@ TEST(ProgressWindowsDeleteQuestion, KeysAndClose) {
 }
 
 } // namespace
+
+} // namespace ProgressWindows_test

@@ -4,6 +4,8 @@
 
 #include "Views/PreviewPain/QuadGeometry.h"
 
+namespace QuadGeometry_test {
+
 namespace {
 
 QuadVertices Quad(QuadPoint a, QuadPoint b, QuadPoint c, QuadPoint d) {
@@ -104,3 +106,5 @@ TEST(QuadGeometryTest, OutsideVertexOffsetMovesBackInside) {
     ExpectPoint(OutsideVertexOffset(Rect(-2, 8, 4, 4), image), {2, -2});
     ExpectPoint(ContainmentOffset(Rect(8, 2, 5, 3), image, 0.0), {-3, 0});
 }
+
+} // namespace QuadGeometry_test

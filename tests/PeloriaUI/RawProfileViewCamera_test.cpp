@@ -16,6 +16,8 @@
 #include "Views/RawSettingPain/RawProfileCore.h"
 #include "Views/RawSettingPain/RawProfileView.h"
 
+namespace RawProfileViewCamera_test {
+
 using namespace maincontrollertest;
 using Strings = std::vector<std::string>;
 
@@ -181,3 +183,5 @@ TEST_F(PeloriaRawProfileCameraTest, UnwritableProfileFolderGivesTheSaveFailureAl
 }
 
 } // namespace
+
+} // namespace RawProfileViewCamera_test

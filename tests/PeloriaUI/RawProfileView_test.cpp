@@ -25,6 +25,8 @@
 #include <QLabel>
 #include <QToolButton>
 
+namespace RawProfileView_test {
+
 namespace {
 
 using testsupport::ManualDispatcher;
@@ -805,3 +807,5 @@ TEST(PeloriaRawProfileLayout, FramesStackDownFromTheReflectButton) {
 }
 
 } // namespace
+
+} // namespace RawProfileView_test

@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+namespace RawSettingPainView_test {
+
 using namespace maincontrollertest;
 using namespace rawsettingtest;
 
@@ -381,3 +383,5 @@ TEST_F(PeloriaRawSettingPainTest, SplitResizeKeepsTheUpperPaneForItsOwnSplitOnly
 }
 
 } // namespace
+
+} // namespace RawSettingPainView_test

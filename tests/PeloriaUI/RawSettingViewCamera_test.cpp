@@ -18,6 +18,8 @@
 #include "Views/RawSettingPain/MainControllerRawSettingCore.h"
 #include "Views/RawSettingPain/RawSettingCaptionTable.h"
 
+namespace RawSettingViewCamera_test {
+
 using namespace maincontrollertest;
 using namespace rawsettingtest;
 using namespace std::chrono_literals;
@@ -478,3 +480,5 @@ TEST_F(RawSettingCameraPickerTest, UnpluggingClosesAnOpenPicker) {
 }
 
 } // namespace
+
+} // namespace RawSettingViewCamera_test

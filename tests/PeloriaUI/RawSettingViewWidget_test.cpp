@@ -19,6 +19,8 @@
 #include "Views/RawSettingPain/RawSettingViewWidget.h"
 #include "Views/RawSettingPain/WBColorTempListViewWidget.h"
 
+namespace RawSettingViewWidget_test {
+
 using namespace rawsettingtest;
 using Strings = std::vector<std::string>;
 
@@ -192,3 +194,5 @@ TEST(RawSettingWidgetThreadsTest, RebuildsWhileTheMainThreadWorksTheMenus) {
 }
 
 } // namespace
+
+} // namespace RawSettingViewWidget_test

@@ -14,6 +14,8 @@
 #include "UiTestApp.h"
 #include "Views/RawSettingPain/RawSettingCaptionTable.h"
 
+namespace RawSettingView_test {
+
 using namespace rawsettingtest;
 using namespace std::chrono_literals;
 using Strings = std::vector<std::string>;
@@ -543,3 +545,5 @@ TEST_F(RawSettingViewDrainedTest, CameraLostWithAMenuOpenLeavesNoWaitingRequest)
 }
 
 } // namespace
+
+} // namespace RawSettingView_test

@@ -10,6 +10,8 @@
 #include "Common/RevealInFileManager.h"
 #include "UiTestApp.h"
 
+namespace RevealInFileManager_test {
+
 namespace {
 
 // A file manager on the session bus that records its ShowItems calls.
@@ -70,3 +72,5 @@ TEST(RevealInFileManager, CallsShowItemsOnTheSessionBus) {
 }
 
 } // namespace
+
+} // namespace RevealInFileManager_test

@@ -17,6 +17,8 @@
 #include "ThumbnailFakes.h"
 #include "Views/ThumbnailPain/ThumbnailDocumentView.h"
 
+namespace ThumbnailDocumentView_test {
+
 namespace {
 
 using thumbtest::FakeHost;
@@ -316,3 +318,5 @@ TEST_F(ThumbDocumentView, AListThatShrankDuringAPassStartsAFullReload) {
 }
 
 } // namespace
+
+} // namespace ThumbnailDocumentView_test

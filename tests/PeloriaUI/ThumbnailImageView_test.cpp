@@ -26,6 +26,8 @@
 #include "UiTestApp.h"
 #include "Views/ThumbnailPain/ThumbnailImageView.h"
 
+namespace ThumbnailImageView_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -329,3 +331,5 @@ TEST_F(ThumbImageView, ReaderThreadsShowThumbnailsAndStopCleanly) {
 }
 
 } // namespace
+
+} // namespace ThumbnailImageView_test

@@ -17,6 +17,8 @@
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
 #include "Views/ThumbnailPain/ThumbnailSelectedPathView.h"
 
+namespace ThumbnailPainTools_test {
+
 namespace {
 
 TEST(ThumbnailPainToolsImages, FilterConditionsShowTheirImages) {
@@ -194,3 +196,5 @@ TEST(ThumbnailPainToolDock, ToolsOrDockButtonByHeight) {
 }
 
 } // namespace
+
+} // namespace ThumbnailPainTools_test

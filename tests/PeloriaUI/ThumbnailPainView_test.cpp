@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
+namespace ThumbnailPainView_test {
 
 namespace {
 
@@ -244,3 +245,5 @@ TEST_F(ThumbnailPainViewTest, ProfileAndRatingCommandsOfACellReachTheWindow) {
 }
 
 } // namespace
+
+} // namespace ThumbnailPainView_test

@@ -14,6 +14,8 @@
 
 #include "Views/ThumbnailPain/ThumbnailReader.h"
 
+namespace ThumbnailReader_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -242,3 +244,5 @@ TEST(ThumbReaderThreads, TheProcessWideReaderShutsDownOnce) {
 }
 
 } // namespace
+
+} // namespace ThumbnailReader_test

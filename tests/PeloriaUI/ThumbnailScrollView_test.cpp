@@ -16,6 +16,8 @@
 #include "UiTestApp.h"
 #include "Views/ThumbnailPain/ThumbnailScrollView.h"
 
+namespace ThumbnailScrollView_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -246,3 +248,5 @@ TEST(ThumbScrollViewThreads, RecycleViewDuringAReloadStopsItAndEmptiesTheStrip) 
 }
 
 } // namespace
+
+} // namespace ThumbnailScrollView_test

@@ -13,6 +13,8 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 
+namespace ThumbnailSplitView_test {
+
 namespace {
 
 // The thumbnail split view's owner with the pane layout's limits.
@@ -139,3 +141,5 @@ TEST(ThumbnailSelectedPathImageViewDrag, CarriesThePathAsTextAndIsRefusedInside)
 }
 
 } // namespace
+
+} // namespace ThumbnailSplitView_test

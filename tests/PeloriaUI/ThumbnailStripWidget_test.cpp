@@ -15,6 +15,8 @@
 #include "Views/ThumbnailPain/ThumbnailScrollView.h"
 #include "Views/ThumbnailPain/ThumbnailStripWidget.h"
 
+namespace ThumbnailStripWidget_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -74,3 +76,5 @@ TEST(ThumbStripWidget, CellsSitAtTheirPositionsAndFollowTheScrollBar) {
 }
 
 } // namespace
+
+} // namespace ThumbnailStripWidget_test

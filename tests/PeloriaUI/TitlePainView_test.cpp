@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 
+namespace TitlePainView_test {
+
 namespace {
 
 const TitleBatteryLabels kLabels{"[grip]", "[grip2]", "[body]"};
@@ -172,3 +174,5 @@ TEST_F(TitlePainViewTest, PictureShowsNameBatteryAndIcon) {
 }
 
 } // namespace
+
+} // namespace TitlePainView_test

@@ -18,6 +18,8 @@
 #include "Views/PreviewPain/ToolbarViewWidget.h"
 #include "WidgetTestSupport.h"
 
+namespace ToolbarView_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -393,3 +395,5 @@ TEST_F(ToolbarViewTest, WidgetRoutesClicksFieldsAndSlider) {
 }
 
 } // namespace
+
+} // namespace ToolbarView_test

@@ -17,6 +17,8 @@
 #include "TempDir.h"
 #include "UiTestApp.h"
 
+namespace UIUtility_test {
+
 namespace {
 
 class UIUtilityTest : public ::testing::Test {
@@ -209,3 +211,5 @@ TEST_F(UIUtilityTest, SyncMainFromAWorkerRunsOnTheMainThread) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(later);
 }
+
+} // namespace UIUtility_test

@@ -5,6 +5,8 @@
 #include "Views/RawSettingPain/TimerClass.h"
 #include "Views/RawSettingPain/WBColorTempListView.h"
 
+namespace WBColorTempListView_test {
+
 using namespace rawsettingtest;
 using namespace std::chrono_literals;
 
@@ -171,3 +173,5 @@ TEST_F(WBColorTempListViewTest, TimerClassRunsOnceAndArmingReplaces) {
 }
 
 } // namespace
+
+} // namespace WBColorTempListView_test

@@ -24,6 +24,8 @@
 #include <numbers>
 #include <vector>
 
+namespace WindowFrameViews_test {
+
 namespace {
 
 class WindowFrameViewsTest : public testing::Test {
@@ -392,3 +394,5 @@ TEST_F(WindowFrameViewsTest, LeftPaneListPicture) {
 }
 
 } // namespace
+
+} // namespace WindowFrameViews_test

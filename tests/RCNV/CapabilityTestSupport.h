@@ -33,11 +33,6 @@ inline std::string OneCamera(const std::string& body) {
     return CapsDocument(Compat("CAM_0100", "C"), Group("C", body));
 }
 
-inline void WriteBytes(const fs::path& file, const std::vector<unsigned char>& bytes) {
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 class CapabilityFixture : public ::testing::Test {
 protected:
     TempDir resources;

@@ -25,15 +25,6 @@ namespace imagetest {
 using namespace rcnvtest;
 using Bytes = std::vector<unsigned char>;
 
-inline Bytes ReadBytes(const fs::path& file) {
-    const std::string text = ReadText(file);
-    return Bytes(text.begin(), text.end());
-}
-
-inline void WriteBytes(const fs::path& file, const Bytes& bytes) {
-    WriteText(file, std::string(bytes.begin(), bytes.end()));
-}
-
 // The files of a folder, by name.
 inline std::vector<std::string> FolderEntries(const fs::path& folder) {
     std::vector<std::string> names;

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+namespace callframe_test {
+
 using namespace rcnvtest;
 using namespace std::chrono_literals;
 
@@ -217,3 +219,5 @@ TEST(FrameWithoutLog, StateErrorWithoutAnySingleton) {
     long result = 0;
     EXPECT_EQ(Probe_Double("text", 1, &result), RCNV_ERR_STATE);
 }
+
+} // namespace callframe_test

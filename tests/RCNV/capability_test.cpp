@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace capability_test {
+
 using namespace rcnvtest;
 using V = ValueList;
 
@@ -686,3 +688,5 @@ TEST_F(Capabilities, ScrambledAndPlainFilesOfOneContentGiveOneModel) {
     EXPECT_EQ(Caps().GetEntries().size(), 3u);
     EXPECT_TRUE(Caps().GetEntries() == fromXml);
 }
+
+} // namespace capability_test

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace capabilityqueries_test {
+
 using namespace rcnvtest;
 using V = CapabilityClass::ValueList;
 using Capability = CapabilityClass::Capability;
@@ -121,7 +123,9 @@ protected:
         edit(record, scopes);
         Sent(record, scopes);
     }
-    Answer Ask(ListQuery query, const std::string& code = "PX10_0100") { return ::Ask(*caps, query, code); }
+    Answer Ask(ListQuery query, const std::string& code = "PX10_0100") {
+        return capabilityqueries_test::Ask(*caps, query, code);
+    }
 };
 
 } // namespace
@@ -698,3 +702,5 @@ TEST_F(ChangedCapabilities, APreviewSizeFromAnEmptyListIsNotAvailable) {
     EXPECT_EQ(caps->GetPreviewImageSize("PX1_0100", &size), RCNV_OK);
     EXPECT_EQ(size, 4);
 }
+
+} // namespace capabilityqueries_test

@@ -20,6 +20,8 @@
 #include "RAWSettingsClass.h"
 #include "RCNVClass.h"
 
+namespace convert_test {
+
 using namespace rcnvtest;
 
 namespace {
@@ -549,3 +551,5 @@ TEST_F(Rating, AnUnsupportedFileStillLeavesItsRatingKept) {
     ASSERT_EQ(ImageClass::GetInstance()->GetOtherRating(&kept), RCNV_OK);
     EXPECT_EQ(kept, 4);
 }
+
+} // namespace convert_test

@@ -21,6 +21,8 @@
 #include "RCNVClass.h"
 #include "elib_test_util.h"
 
+namespace crop_test {
+
 using namespace rcnvtest;
 
 namespace {
@@ -579,3 +581,5 @@ TEST_F(CropExports, PreviewRecordsThatDoNotHoldTheirRowsAreRefused) {
     RCNV_PreviewImage_Info destination{out.data(), 4096, 0, 0};
     EXPECT_EQ(RCNV_PreviewCroppedImage(nullptr, 0.0, 0, 0, 0, &destination), RCNV_ERR_PARAM);
 }
+
+} // namespace crop_test

@@ -7,6 +7,8 @@
 
 #include <ctime>
 
+namespace cropexif_test {
+
 using namespace imagetest;
 
 namespace {
@@ -380,3 +382,5 @@ TEST_F(Crop, AMakerNoteOfAnotherFormNeverMoves) {
         EXPECT_TRUE(testsupport::DecodesCleanly(output));
     }
 }
+
+} // namespace cropexif_test

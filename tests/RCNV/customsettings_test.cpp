@@ -11,6 +11,8 @@
 #include "CAMKITAPI.h"
 #include "RCNVClass.h"
 
+namespace customsettings_test {
+
 using namespace rcnvtest;
 
 namespace {
@@ -212,3 +214,5 @@ TEST_F(CustomSettings, InvalidFieldsTakeTheirDefaultsAndGrainAndQualityAreConver
     EXPECT_EQ(record.lWBShootCond, 2);
     EXPECT_EQ(record.lExposureBias, 17) << "a field the slot does not hold stays";
 }
+
+} // namespace customsettings_test

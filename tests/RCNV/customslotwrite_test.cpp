@@ -11,6 +11,8 @@
 #include "ProfileTestSupport.h"
 #include "RCNVClass.h"
 
+namespace customslotwrite_test {
+
 using namespace rcnvtest;
 using profiletest::Defaults;
 
@@ -475,3 +477,5 @@ TEST_F(CustomSlotWrite, ArgumentsAndTheCameraAreCheckedFirst) {
         EXPECT_EQ(result, RCNV_ERR_UNAVAILABLE);
     EXPECT_TRUE(LoggedSomewhere("ApplyCustomSettings-->,Camera not connected, tetherRAWConditonCode ="));
 }
+
+} // namespace customslotwrite_test

@@ -9,6 +9,8 @@
 
 #include <thread>
 
+namespace debuglog_test {
+
 using namespace rcnvtest;
 
 namespace {
@@ -242,3 +244,5 @@ TEST_F(DebugLog, SaveBinaryWritesNothing) {
 TEST(DebugLogConstant, FolderNameText) {
     EXPECT_STREQ(kDebugLogMacFolderName, "RCNVLog");
 }
+
+} // namespace debuglog_test

@@ -5,6 +5,8 @@
 
 #include "JpegFixture.h"
 
+namespace elib_frame_test {
+
 using namespace elibtest;
 
 TEST(ElibBytes, StrEquNeedsEveryCharacterOfTheText) {
@@ -149,3 +151,5 @@ TEST(ElibWorkArea, ReadersRefuseAMissingSmallOrMisalignedArea) {
     EXPECT_EQ(elibRdGetInfoOrw(jpeg.data(), misaligned, jpeg.size(), ELIB_WORK_AREA_SIZE, 0), ELIB_NG);
     EXPECT_EQ(elibRdGetInfoOrw(jpeg.data(), w.Area(), jpeg.size(), ELIB_WORK_AREA_SIZE, 0), ELIB_OK);
 }
+
+} // namespace elib_frame_test

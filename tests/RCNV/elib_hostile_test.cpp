@@ -10,6 +10,8 @@
 #include "JpegFixture.h"
 #include "Mutator.h"
 
+namespace elib_hostile_test {
+
 using namespace elibtest;
 using testsupport::Mutant;
 
@@ -240,3 +242,5 @@ TEST(ElibHostile, GeneratorFaultsAreRefusedOrRead) {
         elibRdGetPlaybackParameter(f.bytes.data() + at, f.bytes.size() - at, &p);
     }
 }
+
+} // namespace elib_hostile_test

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace elib_orw_test {
+
 using namespace elibtest;
 using rawgen::ByteWriter;
 
@@ -372,3 +374,5 @@ TEST(ElibOrwWriter, AttachmentRecordIsWrittenBigEndianWithItsEntries) {
     a.entryCount = ELIB_RAW_ATTACH_ENTRIES + 1;
     EXPECT_EQ(elibWtRawDataAttachmentInfo(&a, out.data(), uint32_t(out.size())), 0u);
 }
+
+} // namespace elib_orw_test

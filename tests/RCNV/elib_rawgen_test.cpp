@@ -8,6 +8,8 @@
 #include "JpegFixture.h"
 #include "TempDir.h"
 
+namespace elib_rawgen_test {
+
 using namespace elibtest;
 using rawgen::ByteWriter;
 
@@ -277,3 +279,5 @@ TEST(RawGen, CommandLineToolWritesTheFileAndItsPreview) {
     EXPECT_NE(std::system((tool + " 2>/dev/null").c_str()), 0);
     EXPECT_NE(std::system((tool + " --sequence 70000 " + orw + " 2>/dev/null").c_str()), 0);
 }
+
+} // namespace elib_rawgen_test

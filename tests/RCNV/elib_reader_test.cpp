@@ -10,6 +10,8 @@
 #include "Mutator.h"
 #include "TempDir.h"
 
+namespace elib_reader_test {
+
 using namespace elibtest;
 using rawgen::Ifd;
 
@@ -741,3 +743,5 @@ TEST(ElibHold, AccessStoresAndLoadsTheSlots) {
     EXPECT_EQ(elibGetHoldIfdData(ELIB_IFD_INTEROP, &hold), nullptr);
     EXPECT_EQ(elibGetHoldValueData(ELIB_IFD_0TH, nullptr), nullptr);
 }
+
+} // namespace elib_reader_test

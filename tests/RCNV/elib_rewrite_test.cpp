@@ -10,6 +10,8 @@
 #include "JpegFixture.h"
 #include "TempDir.h"
 
+namespace elib_rewrite_test {
+
 using namespace elibtest;
 using rawgen::ByteWriter;
 using rawgen::Ifd;
@@ -353,3 +355,5 @@ TEST(ElibReWriteExifTag, RefusesABadRequestBeforeWritingAnything) {
     EXPECT_EQ(elibReWriteExifTag(buf.data(), buf.size(), 0, out, buf.size() - 4, 8, one), ELIB_NG);
     EXPECT_EQ(buf, built.bytes);
 }
+
+} // namespace elib_rewrite_test

@@ -13,6 +13,8 @@
 #include "TempDir.h"
 #include "exif_local.h"
 
+namespace elib_writer_test {
+
 using namespace elibtest;
 using rawgen::ByteWriter;
 using rawgen::Ifd;
@@ -353,3 +355,5 @@ TEST(ElibWriter, MultiPictureIfdsFollowTheApp1InMode0) {
     EXPECT_NE(link, 0u);
     EXPECT_EQ(ByteWriter::Get16(mpTiff.data() + link + 2, false), 0xB101);
 }
+
+} // namespace elib_writer_test

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+namespace exifinfo_helpers_test {
+
 TEST(FractionCalc, WholeOneDecimalOrZero) {
     struct Case {
         long numerator, denominator;
@@ -72,3 +74,5 @@ TEST(ShutterSpeedTable, ConventionalDenominatorsForTimeValues) {
         }
     }
 }
+
+} // namespace exifinfo_helpers_test

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+namespace exifinfo_mutation_test {
+
 using namespace imagetest;
 
 namespace {
@@ -76,3 +78,5 @@ TEST_F(HostileFiles, HeifWithExif) {
     Check("hostile.heic", testsupport::Mutants(heif, {}, 7));
     Check("hostile.heic", testsupport::RandomFlips(heif, 300, 2, 5));
 }
+
+} // namespace exifinfo_mutation_test

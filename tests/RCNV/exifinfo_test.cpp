@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+namespace exifinfo_test {
+
 using namespace imagetest;
 using Cond = ImageClass::Exif_ShootCond;
 
@@ -719,3 +721,5 @@ TEST_F(ExifInformation, FailuresLeaveTheCallersRecordAndEmptyPathsCopyTheLastOne
     EXPECT_STREQ(copy.tExifInfo.strCamera, "A B");
     EXPECT_EQ(copy.strModel, "B");
 }
+
+} // namespace exifinfo_test

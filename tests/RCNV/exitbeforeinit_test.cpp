@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace exitbeforeinit_test {
+
 using namespace rcnvtest;
 
 TEST(ExitBeforeInit, AnswersStateErrorAndWritesNothing) {
@@ -32,3 +34,5 @@ TEST(ExitBeforeInit, ExitAfterANullRecordEndsTheInstance) {
     EXPECT_EQ(RCNVClass::GetInstance(), nullptr);
     EXPECT_EQ(RCNV_PushHistory(), RCNV_ERR_STATE);
 }
+
+} // namespace exitbeforeinit_test

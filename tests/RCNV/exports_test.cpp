@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+namespace exports_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -61,3 +63,5 @@ TEST(Exports, TheLibraryExportsOnlyItsInterface) {
           "GetHeifIntensionsJepegOffsetSize"})
         EXPECT_EQ(names.count(required), 1u) << "not exported: " << required;
 }
+
+} // namespace exports_test

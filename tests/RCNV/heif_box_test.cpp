@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace heif_box_test {
+
 using namespace heiftest;
 
 namespace {
@@ -408,3 +410,5 @@ TEST(BoxMeta, FindsItsChildrenInsideItself) {
     Bytes badChild = Meta({MakeFullBox("pitm", 0, 0, {1})});
     EXPECT_EQ(Parse<BoxMeta>(badChild).FindPitm(), Box::RESULT_ERROR);
 }
+
+} // namespace heif_box_test

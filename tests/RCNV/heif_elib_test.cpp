@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace heif_elib_test {
+
 using namespace heiftest;
 
 namespace {
@@ -102,3 +104,5 @@ TEST(HeifThroughTheExifLibrary, TheRotatorWritesTheOrientationAndEveryIrot) {
         EXPECT_EQ(Decode(handle, true), Rotated(Decode(handle, false), 1));
     }
 }
+
+} // namespace heif_elib_test

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+namespace heif_facade_test {
+
 using namespace heiftest;
 
 namespace {
@@ -298,3 +300,5 @@ TEST(HeifFacade, SetAngleOnAnEmptyIrotWritesNothing) {
     EXPECT_EQ(SetHeifAngle(tail.data(), tail.size(), 1), -1);
     EXPECT_EQ(tail, before);
 }
+
+} // namespace heif_facade_test

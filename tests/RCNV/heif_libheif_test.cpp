@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+namespace heif_libheif_test {
+
 using namespace heiftest;
 
 namespace {
@@ -161,3 +163,5 @@ TEST(HeifLibheifAngle, AFileWithoutIrotIsLeftAlone) {
     EXPECT_EQ(SetHeifAngle(file.data(), file.size(), 1), 0);
     EXPECT_EQ(file, original);
 }
+
+} // namespace heif_libheif_test

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+namespace heif_mutation_test {
+
 using namespace heiftest;
 
 namespace {
@@ -176,3 +178,5 @@ TEST_P(HeifMutation, BoxSizesAndCountsSetToEdgeValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HeifMutation, testing::Values("handbuilt", "libheif"));
+
+} // namespace heif_mutation_test

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace imageclass_test {
+
 using namespace rcnvtest;
 
 namespace {
@@ -122,3 +124,5 @@ TEST_F(Images, RefusalsChangeNothing) {
     EXPECT_FALSE(fs::exists(folder.path / "missing"));
     EXPECT_EQ(ReadText(file), "x");
 }
+
+} // namespace imageclass_test

@@ -10,6 +10,8 @@
 
 #include "ProfileTestSupport.h"
 
+namespace imagecopydelete_test {
+
 using namespace rcnvtest;
 
 namespace {
@@ -199,3 +201,5 @@ TEST_F(ImageCopyDelete, AnImageThatCannotReachTheTrashKeepsItsProfile) {
     EXPECT_EQ(ReadText(source.path / "Q1.VQ2"), "settings");
     EXPECT_TRUE(folder.Logged("DeleteImage-->, Image is Not Deleted , result=00091003h"));
 }
+
+} // namespace imagecopydelete_test

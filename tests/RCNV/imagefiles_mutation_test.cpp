@@ -5,6 +5,8 @@
 #include "RawGen.h"
 #include "XmpTestSupport.h"
 
+namespace imagefiles_mutation_test {
+
 using namespace imagetest;
 using namespace xmptest;
 
@@ -150,3 +152,5 @@ TEST_F(Hostile, CropsOfMutatedSourcesAnswerCodes) {
             << std::hex << result;
     }
 }
+
+} // namespace imagefiles_mutation_test

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace imagefiles_test {
+
 using namespace imagetest;
 
 namespace {
@@ -337,3 +339,5 @@ TEST_F(ImageFiles, MoveToTrashMovesTheFileAndLogsTheResult) {
     EXPECT_FALSE(images->MoveToTrash(File("gone.jpg").c_str()));
     EXPECT_TRUE(Logged("MoveToTrash-->,result:0"));
 }
+
+} // namespace imagefiles_test

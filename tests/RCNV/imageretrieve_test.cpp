@@ -5,6 +5,8 @@
 #include <cstring>
 #include <deque>
 
+namespace imageretrieve_test {
+
 using namespace imagetest;
 
 namespace {
@@ -274,3 +276,5 @@ TEST_F(Retrieval, DeletePreviewImageFreesOnlyTheKeptBuffer) {
     EXPECT_EQ(images->DeletePreviewImage(kept), RCNV_OK) << "given back twice";
     EXPECT_EQ(images->DeletePreviewImage(nullptr), RCNV_OK) << "nothing kept any more";
 }
+
+} // namespace imageretrieve_test

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace initexit_test {
+
 using namespace rcnvtest;
 
 namespace {
@@ -230,3 +232,5 @@ TEST_F(Library, AFailingSDKExitIsReturnedAndTheLibraryEndsAllTheSame) {
 
     ASSERT_EQ(RCNV_Init(&settings), RCNV_OK) << "a later start loads the camera afresh";
 }
+
+} // namespace initexit_test

@@ -16,6 +16,8 @@
 #include "RawGen.h"
 #include "XmpTestSupport.h"
 
+namespace inspect_test {
+
 using namespace rcnvtest;
 using profiletest::Defaults;
 using profiletest::SetText;
@@ -390,3 +392,5 @@ TEST_F(Inspection, TheRatingShownIsTheFilesXmpRatingWhenItHasAPacket) {
         EXPECT_EQ(long{out.info.OVRating}, 3) << c.name;
     }
 }
+
+} // namespace inspect_test

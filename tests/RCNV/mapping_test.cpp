@@ -4,6 +4,8 @@
 
 #include <set>
 
+namespace mapping_test {
+
 using namespace RCNVMapping;
 
 namespace {
@@ -410,3 +412,5 @@ TEST(LevelTables, ValuesAreNamedByTheirSettingTable) {
     for (const LevelRow& row : WideDRangeParamTable)
         EXPECT_NE(row.value, 3);
 }
+
+} // namespace mapping_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace partialfile_test {
+
 using namespace imagetest;
 using Kind = ImageClass::FileKind;
 
@@ -223,3 +225,5 @@ TEST_F(PartialExifRead, OrwFilesWithEveryTrustedNumberBroken) {
         ExpectSameParse("cut" + std::to_string(cut) + ".orw", bytes, Kind::Orw, "cut " + std::to_string(cut));
     }
 }
+
+} // namespace partialfile_test

@@ -12,6 +12,8 @@
 #include "ProfileTestSupport.h"
 #include "RawGen.h"
 
+namespace profileexports_test {
+
 using namespace rcnvtest;
 using profiletest::Defaults;
 using profiletest::Differences;
@@ -389,3 +391,5 @@ TEST_F(ProfileExports, NullArgumentsAreRefused) {
     EXPECT_TRUE(folder.Logged("AttachProfile-->,Parameter pointer is NULL, result=00001002h"));
     EXPECT_TRUE(folder.Logged("<-- EnumRegisteredProfile(), result=00001002h"));
 }
+
+} // namespace profileexports_test

@@ -10,6 +10,8 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+namespace profileformat_test {
+
 using namespace profiletest;
 
 namespace {
@@ -527,3 +529,5 @@ TEST_F(ProfileFormat, TheValueFunctions) {
               "REJECTED_NONE");
     EXPECT_EQ(RCNVClass::GetXmlColorTempFromParam(-5), "-5K");
 }
+
+} // namespace profileformat_test

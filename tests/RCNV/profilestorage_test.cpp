@@ -8,6 +8,8 @@
 
 #include "ImageClass.h"
 
+namespace profilestorage_test {
+
 using namespace profiletest;
 
 namespace {
@@ -448,3 +450,5 @@ TEST_F(ProfileStorage, ProfileCmpComparesWithoutRegardToCase) {
     EXPECT_FALSE(RAWSettingsClass::Profile_Cmp("Photo", "photo"));
     EXPECT_TRUE(RAWSettingsClass::Profile_Cmp("_", "a")) << "other bytes by value: '_' lies before 'a'";
 }
+
+} // namespace profilestorage_test

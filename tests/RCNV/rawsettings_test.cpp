@@ -11,6 +11,8 @@
 #include <cstring>
 #include <limits>
 
+namespace rawsettings_test {
+
 using namespace rcnvtest;
 
 namespace {
@@ -665,3 +667,5 @@ TEST_F(Store, AMissingStoreEndsTheCallAsUnknown) {
     EXPECT_EQ(lines[2], "ClearRAWSettings-->,RCNVClass:ClearAllRAWSettings error, result=00009100h");
     RAWSettingsClass::CreateInstance();
 }
+
+} // namespace rawsettings_test

@@ -5,6 +5,8 @@
 
 #include <limits>
 
+namespace rcnvclass_test {
+
 namespace {
 
 constexpr long kAll = std::numeric_limits<long>::max();
@@ -129,3 +131,5 @@ TEST_F(Core, HDRIntoTheSecondSlotStillReadsTheFirst) {
     EXPECT_EQ(core->GetHDRScope(2), 4);
     EXPECT_EQ(core->GetHDRScope(1), 0) << "the first slot is not written";
 }
+
+} // namespace rcnvclass_test

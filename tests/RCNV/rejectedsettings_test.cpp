@@ -6,6 +6,8 @@
 #include <functional>
 #include <sstream>
 
+namespace rejectedsettings_test {
+
 using namespace rcnvtest;
 
 namespace {
@@ -815,3 +817,5 @@ TEST_F(ThirdKindRules, SmallAndMediumSizesBecomeLarge) {
         EXPECT_EQ(long{Current().lRejectedImageSize}, c.kept);
     }
 }
+
+} // namespace rejectedsettings_test

@@ -5,6 +5,8 @@
 #include "JpegFixture.h"
 #include "elib_test_util.h"
 
+namespace rotation_test {
+
 using namespace imagetest;
 
 namespace {
@@ -185,3 +187,5 @@ TEST_F(Rotation, AHeifTurnsItsRotationProperty) {
     EXPECT_EQ(heiftest::Decode(oracle.Primary(), true),
               heiftest::Rotated(heiftest::Decode(oracle.Primary(), false), 1));
 }
+
+} // namespace rotation_test

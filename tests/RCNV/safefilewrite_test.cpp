@@ -2,6 +2,8 @@
 #include "ImageTestSupport.h"
 #include "SafeFileWrite.h"
 
+namespace safefilewrite_test {
+
 using namespace imagetest;
 
 namespace {
@@ -94,3 +96,5 @@ TEST(CreateFile, IsExclusive) {
     EXPECT_EQ(CreateFileExclusive((folder.path / "no" / "a.jpg").string(), kNew.data(), kNew.size()),
               FileWriteResult::OpenFailed);
 }
+
+} // namespace safefilewrite_test

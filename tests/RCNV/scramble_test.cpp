@@ -6,6 +6,8 @@
 
 #include <random>
 
+namespace scramble_test {
+
 using namespace rcnvtest;
 
 namespace {
@@ -223,3 +225,5 @@ TEST_F(ScrambledFileReader, TheToolRefusesWhatIsNoCapabilityDocument) {
     EXPECT_EQ(RunTool({XmlPath().string(), out.string()}), 0);
     EXPECT_TRUE(fs::exists(out));
 }
+
+} // namespace scramble_test

@@ -10,6 +10,8 @@
 #include "ImageClass.h"
 #include "RCNVClass.h"
 
+namespace send_test {
+
 using namespace rcnvtest;
 
 namespace {
@@ -222,3 +224,5 @@ TEST_F(Send, AFailedRatingWriteLeavesTheKeptRating) {
     EXPECT_EQ(kept, 0);
     EXPECT_FALSE(LoggedSomewhere("SetRating-->,_tcscmp == 0"));
 }
+
+} // namespace send_test

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+namespace sessionexports_test {
+
 using namespace rcnvtest;
 
 namespace {
@@ -86,3 +88,5 @@ TEST_F(SessionExports, AnUnpluggedCameraIsReportedByTheBatteryRead) {
     ASSERT_EQ(camera.SetFailure("CAMKIT_CheckBatteryInfo", 0), 0);
     EXPECT_EQ(RCNV_Close(), RCNV_OK);
 }
+
+} // namespace sessionexports_test

@@ -11,6 +11,8 @@
 #include "CapabilityClass.h"
 #include "RAWSettingsClass.h"
 
+namespace settingaccess_test {
+
 using namespace rcnvtest;
 
 namespace {
@@ -459,3 +461,5 @@ TEST_F(EditedOlderModel, AnUnsetTemperatureOfAnEmptyListStaysZero) {
     ASSERT_EQ(RCNV_GetWhiteBalance(&mode, &temperature, &red, &blue), RCNV_OK);
     EXPECT_EQ(temperature, 0);
 }
+
+} // namespace settingaccess_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace settings_test {
+
 using namespace rcnvtest;
 
 namespace {
@@ -178,3 +180,5 @@ TEST(SettingsSingleton, CreatedOnceAndGoneAfterDelete) {
     RCNVSettingsClass::DeleteInstance();
     EXPECT_EQ(RCNVSettingsClass::GetInstance(), nullptr);
 }
+
+} // namespace settings_test

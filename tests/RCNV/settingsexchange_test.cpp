@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+namespace settingsexchange_test {
+
 using namespace rcnvtest;
 
 namespace {
@@ -453,3 +455,5 @@ TEST(CameraRecordDump, LinesInOrder) {
     std::vector<std::string> messages = LogMessages(logs.path / "RCNVAPILog.txt");
     EXPECT_EQ(messages, expected);
 }
+
+} // namespace settingsexchange_test

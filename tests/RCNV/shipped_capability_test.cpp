@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace shipped_capability_test {
+
 using namespace rcnvtest;
 using V = ValueList;
 
@@ -183,3 +185,5 @@ TEST_F(ShippedCapabilities, EveryElementAPropertyGroupCanCarryIsWritten) {
     }
     EXPECT_EQ(groups, 2);
 }
+
+} // namespace shipped_capability_test

@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 
+namespace shootcond_test {
+
 using namespace imagetest;
 using Cond = ImageClass::Exif_ShootCond;
 
@@ -392,3 +394,5 @@ TEST_F(ShootingCondition, TheCallersDisplayBlockIsLeftAlone) {
         ASSERT_EQ(reinterpret_cast<const uint8_t*>(&cond.tExifInfo)[i], 0x5A) << i;
     }
 }
+
+} // namespace shootcond_test

@@ -2,6 +2,8 @@
 #include "ImageTestSupport.h"
 #include "TiffBuilder.h"
 
+namespace tiffedit_test {
+
 using namespace imagetest;
 
 TEST(ByteHelpers, ValuesAndFailuresAreKeptApart) {
@@ -161,3 +163,5 @@ TEST(ReadTiffLayout, NamesTheStructuresWhoseOffsetsItCannotFollow) {
     ASSERT_TRUE(ImageClass::ReadTiffLayout(movable, 0, layout));
     EXPECT_EQ(layout.unrelocatable, nullptr);
 }
+
+} // namespace tiffedit_test

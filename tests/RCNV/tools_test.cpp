@@ -8,6 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace tools_test {
+
 using namespace rcnvtest;
 
 TEST(GetField, FieldsBetweenSeparators) {
@@ -151,3 +153,5 @@ TEST(UtilForMac, ResourcesFolderAndTrash) {
     EXPECT_TRUE(fs::exists(dataHome / "Trash" / "info" / "image.orw.trashinfo"));
     EXPECT_FALSE(UtilForMac::MoveTrash(victim.c_str())) << "already moved";
 }
+
+} // namespace tools_test

@@ -5,6 +5,8 @@
 
 #include <boost/property_tree/xml_parser.hpp>
 
+namespace xmltree_test {
+
 namespace pt = boost::property_tree;
 
 namespace {
@@ -82,3 +84,5 @@ TEST(GetXmlStringValue, ReturnsTheStoredTextTheDefaultOrFails) {
     // A present element is returned even with an empty default.
     EXPECT_EQ(RCNVClass::GetXmlStringValue(r, "Empty", ""), "");
 }
+
+} // namespace xmltree_test

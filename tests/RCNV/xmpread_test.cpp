@@ -6,6 +6,8 @@
 
 #include <array>
 
+namespace xmpread_test {
+
 using namespace imagetest;
 using namespace xmptest;
 
@@ -205,3 +207,5 @@ TEST_F(XmpRead, PacketsWrittenByExiv2GiveTheirRating) {
         EXPECT_EQ(read.flag, 1) << c.rating;
     }
 }
+
+} // namespace xmpread_test

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace xmpwrite_test {
+
 using namespace imagetest;
 using namespace xmptest;
 
@@ -756,3 +758,5 @@ TEST_F(XmpWrite, PacketsWrittenByExiv2TakeEveryRating) {
               rawgen::ReadSensorData(elibtest::SmallOrw().bytes.data(), elibtest::SmallOrw().bytes.size())
                   ->samples);
 }
+
+} // namespace xmpwrite_test

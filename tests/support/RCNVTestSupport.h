@@ -47,6 +47,15 @@ inline void WriteText(const fs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
 }
 
+inline std::vector<unsigned char> ReadBytes(const fs::path& file) {
+    const std::string text = ReadText(file);
+    return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+inline void WriteBytes(const fs::path& file, const std::vector<unsigned char>& bytes) {
+    WriteText(file, std::string(bytes.begin(), bytes.end()));
+}
+
 struct Stamped {
     std::string seconds;
     std::string thread;
