@@ -256,9 +256,11 @@ void MainWindowController::restoreWindowFrame() {
 void MainWindowController::initFolderSelectPain() {
     PreferenceController* preferences = Preferences();
     m_panes.folderSelectOutLineView.makeRootOnly();
-    if (preferences != nullptr)
-        m_panes.folderSelectOutLineView.setSelectPath(preferences->m_preferenceConfig->FolderPath.Get(),
-                                                      true);
+    if (preferences == nullptr)
+        return;
+    const std::string folder = preferences->m_preferenceConfig->FolderPath.Get();
+    PLR_TRACE_LOG("init folder tree [%s]", folder.c_str());
+    m_panes.folderSelectOutLineView.setSelectPath(folder, true);
 }
 
 void MainWindowController::didSelectFolderInTree(const std::string& folder) {
