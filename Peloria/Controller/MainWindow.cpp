@@ -414,7 +414,6 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
             information->viewExifInfo(fileID, nullptr);
         }
     };
-    previewServices.developmentFailed = [this] { m_controller->indicators().setIndicatorVisibility(true); };
     auto preview = std::make_unique<MainWindowPreviewCommands>(*m_previewPain, std::move(previewServices));
     preview->setRatingHandler([this](const std::vector<std::string>& fileIDs, int64_t rating, bool clicked) {
         m_jobs->delegateThumbnailPainSetRating(fileIDs, rating, clicked);

@@ -149,8 +149,6 @@ public:
         std::function<void(int32_t mode)> setSplitMode;
         // The information pane cleared and showing the file, also while converting (empty: cleared).
         std::function<void(const std::string& fileID)> showExifInfo;
-        // A development after the restore failed: the busy indicator goes.
-        std::function<void()> developmentFailed;
     };
     MainWindowPreviewCommands(PreviewPainWidget& widget, Services services);
     ~MainWindowPreviewCommands() override;
@@ -297,6 +295,9 @@ public:
 private:
     bool isSupported(const std::string& fileID) const;
     bool isOnDemand(PLRFileInfo* file) const;
+    // The on-demand preview file goes to the camera undeveloped; its pane gets the update-preview
+    // button unless a restore has just set the buttons.
+    int64_t sendOnDemandPreview(const std::string& fileID);
     // Main-thread steps posted by the executor; they do nothing once the window has gone.
     void postMain(std::function<void()> step);
     void endSequence(bool clearPreview, bool updateMenu);
@@ -317,8 +318,10 @@ private:
     void reportError(int64_t code, const std::string& fileID);
     void setActiveUpdateButtonHidden(bool hidden);
 
-    // The pane's development after the restore, on the preview executor.
-    void developRestoredPane(const std::string& fileID, int32_t paneIndex, int32_t previewMode);
+    // The pane's development after the restore, on the preview executor; an on-demand preview
+    // file is only sent, unless before/after waits for its development.
+    void developRestoredPane(const std::string& fileID, int32_t paneIndex, int32_t previewMode,
+                             bool needUpdate);
 
     PreviewPainWidget& m_widget;
     Services m_services;

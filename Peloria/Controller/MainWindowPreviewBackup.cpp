@@ -8,6 +8,7 @@
 #include "ImageController.h"
 #include "MainController.h"
 #include "MainControllerRef.h"
+#include "MainWindowController.h"
 #include "PLRFileInfo.h"
 #include "PLRImageInfo.h"
 #include "Views/PreviewPain/PreviewView.h"
@@ -109,22 +110,31 @@ bool MainWindowPreviewCommands::restoreAfterConversion() {
     if (m_services.reloadSettings)
         m_services.reloadSettings();
     const int32_t mode = m_services.previewImageMode ? m_services.previewImageMode() : 0;
-    developRestoredPane(fileID, 1, mode);
+    developRestoredPane(fileID, 1, mode,
+                        m_services.owner != nullptr && m_services.owner->isNeedPreviewUpdate);
     return true;
 }
 
 void MainWindowPreviewCommands::developRestoredPane(const std::string& fileID, int32_t paneIndex,
-                                                    int32_t previewMode) {
+                                                    int32_t previewMode, bool needUpdate) {
     auto done = std::make_shared<std::promise<void>>();
     {
         std::lock_guard lock(m_restoreLock);
         m_restoreDevelopment = done->get_future().share();
     }
     std::shared_ptr<std::atomic<bool>> alive = m_alive;
-    m_loader.Submit([this, alive, done, fileID, paneIndex, previewMode] {
+    m_loader.Submit([this, alive, done, fileID, paneIndex, previewMode, needUpdate] {
         int64_t result = -1;
         PLRImageInfo* image = nullptr;
+        bool onDemand = false;
         if (m_services.core != nullptr && !fileID.empty()) {
+            HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
+            onDemand = isOnDemand(file.get()) && !needUpdate;
+        }
+        if (onDemand) {
+            // The restored pane keeps its picture; the send reads the restored button state.
+            result = sendOnDemandPreview(fileID);
+        } else if (m_services.core != nullptr && !fileID.empty()) {
             bool sizeChanged = false;
             result = m_services.core->PreviewImage(fileID, paneIndex, previewMode, &sizeChanged, false);
             if (result == 0)
@@ -137,13 +147,16 @@ void MainWindowPreviewCommands::developRestoredPane(const std::string& fileID, i
         auto step = [this, alive, held, result, fileID, paneIndex] {
             if (!alive->load())
                 return;
-            if (result == 0 && held) {
-                m_widget.container().setImageDataAtIndex(held.get(), paneIndex, fileID);
-                m_widget.refreshPanes();
+            if (result == 0) {
+                if (held) {
+                    m_widget.container().setImageDataAtIndex(held.get(), paneIndex, fileID);
+                    m_widget.refreshPanes();
+                }
             } else {
                 PLR_TRACE_LOG("restored pane development failed %lld", static_cast<long long>(result));
-                if (m_services.developmentFailed)
-                    m_services.developmentFailed();
+                // The failed development ends the sequence, which starts a file chosen meanwhile.
+                setIndicatorVisibility(true, false);
+                clearCurrentProcessFileIDWithRestartCheck();
             }
         };
         // The display is queued before the waiting batch goes on, so it comes first on the main thread.

@@ -554,10 +554,17 @@ int64_t MainWindowPreviewCommands::doPreviewImage(const std::string& fileID, int
         postMain([owner] { owner->isNeedPreviewUpdate = false; });
         return code;
     }
+    const int64_t code = sendOnDemandPreview(fileID);
+    postMain([owner] { owner->isNeedPreviewUpdate = false; });
+    return code;
+}
+
+int64_t MainWindowPreviewCommands::sendOnDemandPreview(const std::string& fileID) {
     PLR_TRACE();
+    MainWindowController* owner = m_services.owner;
     setStatus(ProcessingStatusUpdatingPreview);
     setIndicatorVisibility(false, false);
-    const int64_t code = core.PreSendImage(fileID);
+    const int64_t code = m_services.core->PreSendImage(fileID);
     if (code == 0) {
         postMain([this, owner] {
             if (!owner->isResorePreview)
@@ -579,7 +586,6 @@ int64_t MainWindowPreviewCommands::doPreviewImage(const std::string& fileID, int
             updateMenuStatus();
         });
     }
-    postMain([owner] { owner->isNeedPreviewUpdate = false; });
     return code;
 }
 

@@ -1,7 +1,8 @@
 // The preview's load-and-develop sequence in the real window over the real core and the simulated
 // camera: one sequence at a time with only the newest waiting file started after it, files whose
 // sending failed refused, the empty selection and the clear ordered with the sequences, the zoom
-// kept or fitted by the shape of the next picture, and the hover preview.
+// kept or fitted by the shape of the next picture, the hover preview, the HDR shot developed on
+// request, and the panes given back after a conversion.
 #include <gtest/gtest.h>
 
 // Before any Qt header: Qt defines "slots" as a keyword.
@@ -105,6 +106,38 @@ protected:
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return idle && drained->load() && Owner().currentProcessingFileID.empty();
+    }
+    // An HDR shot: several frames in one RAW, sent on demand and developed on request.
+    std::string AddHdrRaw(const std::string& name) {
+        rawgen::OrwRecipe recipe = Convertible();
+        recipe.hdr = 0x80;
+        return AddRaw(name, recipe);
+    }
+    bool ButtonHidden(int32_t index) {
+        PreviewView* at = window->previewPainWidget()->container().getPreviewAtIndex(index);
+        return at == nullptr || at->overlays().updatePreviewButtonHidden;
+    }
+    // Before/after with both panes showing the file's picture of slot 0 and both update buttons
+    // hidden, saved as a conversion batch saves them.
+    void KeepBeforeAfterPanes(const std::string& fileID) {
+        PreviewPainView& container = window->previewPainWidget()->container();
+        ImageController& imageSlots = *controller.GetImageController();
+        container.setSplitMode(1);
+        ASSERT_NE(container.getPreviewAtIndex(1), nullptr);
+        ASSERT_TRUE(imageSlots.CopySlotImage(0, 1));
+        for (int32_t slot = 0; slot < 2; ++slot) {
+            HeldRef<PLRImageInfo> image(imageSlots.GetSlotImage(slot));
+            ASSERT_TRUE(image);
+            container.setImageDataAtIndex(image.get(), slot, fileID);
+            container.getPreviewAtIndex(slot)->setUpdatePreviewButtonHidden(true);
+        }
+        commands->savePreviewInfo();
+    }
+    // The batch has ended: the panes are given back.
+    bool RestoreAfterConversion() {
+        Owner().beforeSplitMode = 1;
+        Owner().isNeedPreviewUpdate = false;
+        return commands->restoreAfterConversion();
     }
     size_t Alerts() const { return dialogs.shown.size() + dialogs.ran.size(); }
     bool Shows(const std::string& fileID) {
@@ -537,6 +570,100 @@ TEST_F(PreviewSequenceTest, AVanishedRecordEndsTheSequence) {
     EXPECT_TRUE(Owner().currentProcessingFileID.empty());
     EXPECT_FALSE(pane->isShowEnableImage());
     EXPECT_TRUE(controller.GetSentFileID().empty());
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+}
+
+TEST_F(PreviewSequenceTest, AnHdrShotIsSentWithItsButtonAndThePressDevelopsIt) {
+    Connect();
+    const std::string hdr = AddHdrRaw("P1000110.ORW");
+    {
+        HeldRef<PLRFileInfo> record(controller.GetFileController()->GetFileInfo(hdr));
+        ASSERT_TRUE(record);
+        ASSERT_TRUE(record->isMultiRawOrw());
+    }
+    Open();
+    const long sends = camera->CallCount(kSend), developments = camera->CallCount(kDevelop);
+    Select(hdr);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(camera->CallCount(kSend), sends + 1);
+    EXPECT_EQ(camera->CallCount(kDevelop), developments) << "sent, not developed";
+    EXPECT_EQ(controller.GetSentFileID(), hdr);
+    EXPECT_FALSE(ButtonHidden(0));
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+
+    HeldRef<PLRImageInfo> own(controller.GetImageController()->GetSlotImage(0));
+    commands->delegatePreviewPainUpdatePreview(nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return camera->CallCount(kDevelop) > developments; }));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(camera->CallCount(kDevelop), developments + 1);
+    EXPECT_EQ(camera->CallCount(kSend), sends + 1) << "the camera holds the file already";
+    EXPECT_TRUE(Shows(hdr));
+    EXPECT_TRUE(ButtonHidden(0)) << "developed";
+    HeldRef<PLRImageInfo> developed(controller.GetImageController()->GetSlotImage(0));
+    ASSERT_TRUE(developed);
+    EXPECT_NE(developed.get(), own.get()) << "the camera's development";
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+}
+
+// After a conversion the restored HDR pane is sent again, and that send leaves the restored buttons
+// as they were; the next send shows its button again.
+TEST_F(PreviewSequenceTest, TheRestoredButtonsAreLeftAloneByOneSend) {
+    Connect();
+    const std::string kept = AddHdrRaw("P1000120.ORW");
+    const std::string other = AddHdrRaw("P1000121.ORW");
+    Open();
+    Select(kept);
+    ASSERT_TRUE(Settled());
+    KeepBeforeAfterPanes(kept);
+    // The batch showed another file meanwhile, which the camera holds now.
+    window->previewPainWidget()->container().setSplitMode(0);
+    Select(other);
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(controller.GetSentFileID(), other);
+    window->previewPainWidget()->container().setSplitMode(1);
+    Owner().thumbnailPainView().setSelectedFileIDList({kept});
+
+    const long sends = camera->CallCount(kSend), developments = camera->CallCount(kDevelop);
+    ASSERT_TRUE(RestoreAfterConversion());
+    EXPECT_TRUE(Owner().isResorePreview);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(camera->CallCount(kSend), sends + 1);
+    EXPECT_EQ(camera->CallCount(kDevelop), developments);
+    EXPECT_EQ(controller.GetSentFileID(), kept);
+    EXPECT_FALSE(Owner().isResorePreview) << "used once";
+    EXPECT_TRUE(ButtonHidden(0));
+    EXPECT_TRUE(ButtonHidden(1)) << "as restored";
+    EXPECT_EQ(window->previewPainWidget()->container().getPreviewAtIndex(1)->currentfileID(), kept);
+
+    window->previewPainWidget()->container().setSplitMode(0);
+    Select(other);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(controller.GetSentFileID(), other);
+    EXPECT_FALSE(ButtonHidden(0));
+}
+
+// The restore's failed development ends the sequence: the file chosen meanwhile is shown.
+TEST_F(PreviewSequenceTest, AFailedRestoreDevelopmentStartsTheFileChosenMeanwhile) {
+    Connect();
+    const std::string kept = AddRaw("P1000130.ORW");
+    const std::string chosen = AddRaw("P1000131.ORW");
+    Open();
+    Select(kept);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(kept); }));
+    ASSERT_TRUE(Settled());
+    KeepBeforeAfterPanes(kept);
+    Owner().thumbnailPainView().setSelectedFileIDList({chosen});
+    Owner().setReservedFileID(chosen);
+    Owner().currentProcessingFileID = kept;
+
+    ASSERT_EQ(camera->SetFailure(kDevelop, 0x2004), 0);
+    const long developments = camera->CallCount(kDevelop);
+    ASSERT_TRUE(RestoreAfterConversion());
+    ASSERT_TRUE(WaitUntil([&] { return camera->CallCount(kDevelop) > developments; }));
+    ASSERT_EQ(camera->SetFailure(kDevelop, 0), 0);
+    ASSERT_TRUE(WaitUntil([&] { return controller.GetSentFileID() == chosen; }));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(window->previewPainWidget()->container().getActivePreview()->currentfileID(), chosen);
     EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
 }
 

@@ -143,6 +143,7 @@ TEST(RawGen, ShootingConditionsOrientationAndRatingReachTheReaders) {
     const rawgen::OrwFile f = SmallOrw([](rawgen::OrwRecipe& s) {
         s.orientation = 8;
         s.rating = -1;
+        s.hdr = 0x80;
         s.captureTime = "2030:12:24 18:00:05";
         s.shooting.iso = 3200;
         s.shooting.exposureNum = 2;
@@ -155,6 +156,7 @@ TEST(RawGen, ShootingConditionsOrientationAndRatingReachTheReaders) {
     const _ELIB_RD_STIL_INFO& r = w.Stil();
     EXPECT_EQ(r.orientation, 8);
     EXPECT_EQ(r.maker.mk1431, -1) << "no rating tag";
+    EXPECT_EQ(r.maker.mk1150, 0x80) << "the HDR mark";
     EXPECT_EQ(Text(r.exif.dateTimeOriginal), "2030:12:24 18:00:05");
     EXPECT_EQ(r.exif.isoSpeedRatings, 3200);
     EXPECT_EQ(r.exif.exposureTime.num, 2u);
@@ -179,6 +181,7 @@ TEST(RawGen, AnyTagOfAnyTypeCanBeAddedToTheMakerExifAnd0thIfd) {
     EXPECT_EQ(r.maker.mk100A[1], 6000);
     EXPECT_EQ(r.maker.mk1041, -16);
     EXPECT_EQ(r.maker.mk1040, 0) << "the default";
+    EXPECT_EQ(r.maker.mk1150, 0) << "a single shot by default";
     EXPECT_EQ(r.maker.mk1404.num, 230u) << "the lens range";
     EXPECT_EQ(r.maker.mk1407.den, 10u);
     EXPECT_EQ(r.exif.exif9405.num, 7);
@@ -256,9 +259,10 @@ TEST(RawGen, CommandLineToolWritesTheFileAndItsPreview) {
     testsupport::TempDir dir;
     const std::string orw = (dir / "IMG_0001.ORW").string();
     const std::string jpg = (dir / "IMG_0001.JPG").string();
-    const std::string cmd = tool + " --width 80 --height 60 --bits 16 --scene noise --seed 3 --model 'OV 5'" +
-                            " --orientation 3 --rating 5 --sequence 17 --iso 640 --exposure 1/30 --preview " +
-                            jpg + " " + orw;
+    const std::string cmd =
+        tool + " --width 80 --height 60 --bits 16 --scene noise --seed 3 --model 'OV 5'" +
+        " --orientation 3 --rating 5 --hdr --sequence 17 --iso 640 --exposure 1/30 --preview " + jpg + " " +
+        orw;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const Bytes file = testsupport::ReadFile(orw);
     Work w;
@@ -267,6 +271,7 @@ TEST(RawGen, CommandLineToolWritesTheFileAndItsPreview) {
     EXPECT_EQ(w.Stil().orientation, 3);
     EXPECT_EQ(w.Stil().maker.mk1431, 5);
     EXPECT_EQ(w.Stil().maker.mk1438, 17) << "the shot's sequence number";
+    EXPECT_EQ(w.Stil().maker.mk1150, 0x80) << "an HDR shot";
     EXPECT_EQ(w.Stil().exif.isoSpeedRatings, 640);
     EXPECT_EQ(w.Stil().exif.exposureTime.den, 30u);
     const auto s = rawgen::ReadSensorData(file.data(), file.size());

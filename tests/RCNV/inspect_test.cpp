@@ -248,7 +248,7 @@ TEST_F(Inspection, TheAttachedProfileGivesTheAngleTheErrorAndTheSourceName) {
 
 TEST_F(Inspection, HdrAndMultiFrameShots) {
     rawgen::OrwRecipe hdr = CameraRecipe();
-    hdr.shooting.adjustMaker = [](rawgen::Ifd& maker) { maker.Long(0x1150, {0x80}); };
+    hdr.hdr = 0x80;
     Outputs out;
     ASSERT_EQ(Inspect(Orw("hdr.ORW", hdr), out), RCNV_OK);
     EXPECT_EQ(long{out.info.MultiFrameType}, 1);

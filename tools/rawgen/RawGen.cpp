@@ -212,7 +212,7 @@ Ifd MakerIfd(const OrwRecipe& recipe) {
         m.Short(0x4180, s.focusAreas);
     }
     // Signed tone values, the lens's focal-length and aperture range.
-    m.SShort(0x100F, {0}).SShort(0x1040, {0}).SShort(0x1041, {0}).Long(0x1150, {0});
+    m.SShort(0x100F, {0}).SShort(0x1040, {0}).SShort(0x1041, {0}).Long(0x1150, {recipe.hdr});
     m.Rational(0x1404, {{s.focalNum, s.focalDen}}).Rational(0x1405, {{s.focalNum, s.focalDen}});
     m.Rational(0x1406, {{20, 10}}).Rational(0x1407, {{20, 10}});
     if (s.adjustMaker) {

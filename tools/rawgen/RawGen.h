@@ -93,6 +93,7 @@ struct OrwRecipe {
     std::string quality = "FINE   ";            // maker tag 0x1000, 7 characters
     uint16_t orientation = 1;
     int32_t rating = 0; // maker tag 0x1431; a negative value leaves the tag out
+    uint32_t hdr = 0;   // maker tag 0x1150: 0 a single shot, 0x80 an HDR shot (several frames in one RAW)
     std::string captureTime = "2024:05:01 10:20:30";
     std::string subSec = "123";
     Shooting shooting;

@@ -22,6 +22,7 @@ const char kUsage[] =
     "  --make S --model S --software S --serial S\n"
     "  --condition-code S --compatibility-code S --header-code S (8 characters)\n"
     "  --orientation 1-8 --rating N (negative: none) --time 'YYYY:MM:DD HH:MM:SS' --subsec S\n"
+    "  --hdr                     an HDR shot (maker tag 1150 = 0x80: several frames in one RAW)\n"
     "  --sequence N              the shot's sequence number (default none: the camera refuses it)\n"
     "  --iso N --exposure N/D --fnumber N/D --bias N/D --focal N/D --quality TEXT\n"
     "  --big-endian-exif --no-thumbnail\n"
@@ -122,6 +123,8 @@ int main(int argc, char** argv) {
             ok = take() && Number(v, recipe.orientation);
         } else if (a == "--rating") {
             ok = take() && Number(v, recipe.rating);
+        } else if (a == "--hdr") {
+            recipe.hdr = 0x80;
         } else if (a == "--time") {
             ok = take(), recipe.captureTime = v;
         } else if (a == "--sequence") {
