@@ -15,6 +15,7 @@
 
 #include "BatteryInfo.h"
 #include "CameraLibrarySession.h"
+#include "ConversionStatusMonitor.h"
 #include "FileController.h"
 #include "MainController.h"
 #include "PreferenceController.h"
@@ -153,6 +154,9 @@ protected:
     }
     void TearDown() override {
         controller.SetCallback(nullptr, nullptr);
+        // A window's title pane starts the process-wide conversion-status poll, which calls the
+        // library: it ends before the library does, as at the application's end.
+        ConversionStatusMonitor::DeleteInstance();
         controller.End();
         camera.reset();
     }
