@@ -84,15 +84,19 @@ std::string ResourcesFolder() {
     std::string overridden = EnvOrEmpty("PELORIA_RESOURCES");
     if (!overridden.empty())
         return overridden;
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&ResourcesFolder), &info) == 0 || info.dli_fname == nullptr)
-        return {};
-    std::error_code ec;
-    fs::path library = fs::canonical(info.dli_fname, ec);
-    if (ec)
-        return {};
-    fs::path folder = library.parent_path().parent_path() / "share" / "peloria";
-    return folder.lexically_normal().string();
+    // The library does not move while it is loaded: resolved once, as views ask on every paint.
+    static const std::string installed = [] {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&ResourcesFolder), &info) == 0 || info.dli_fname == nullptr)
+            return std::string();
+        std::error_code ec;
+        fs::path library = fs::canonical(info.dli_fname, ec);
+        if (ec)
+            return std::string();
+        fs::path folder = library.parent_path().parent_path() / "share" / "peloria";
+        return folder.lexically_normal().string();
+    }();
+    return installed;
 }
 
 bool MoveToTrash(const std::string& path) {

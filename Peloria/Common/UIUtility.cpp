@@ -11,6 +11,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <unordered_map>
 
 #include "DebugLog.h"
 #include "DisplayPath.h"
@@ -92,9 +94,18 @@ QImage UIUtility::image(const std::string& name) {
         name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
     const std::filesystem::path path =
         std::filesystem::path(Platform::ResourcesFolder()) / "images" / (hasSuffix ? name : name + suffix);
+    // Cells draw their icons and stars on every paint: each file is read and decoded once and the
+    // decoded image shared. Only found images are kept, so a file added later is still seen.
+    static std::mutex lock;
+    static std::unordered_map<std::string, QImage> loadedImages;
+    std::lock_guard<std::mutex> guard(lock);
+    const auto found = loadedImages.find(path.string());
+    if (found != loadedImages.end())
+        return found->second;
     QImage loaded;
     if (!loaded.load(QString::fromStdString(path.string()), "PNG"))
         return {};
+    loadedImages.emplace(path.string(), loaded);
     return loaded;
 }
 

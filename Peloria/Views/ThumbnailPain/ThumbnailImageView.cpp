@@ -101,6 +101,13 @@ public:
 
     ThumbnailImage readThumbnailImage(const std::string& fileID, const ThumbnailImage& cacheImage) override;
 
+    // The view's size and pixel ratio, for scaling a thumbnail to what it is drawn at.
+    void setViewSize(const QSizeF& size, double pixelRatio) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_viewSize = size;
+        m_pixelRatio = pixelRatio;
+    }
+
     std::atomic<int> m_retryCount{0};
     ThumbnailImageView* m_view; // main thread only; null once the view is gone
 
@@ -114,9 +121,30 @@ private:
     bool scheduleRetry(const ThumbnailLoadServices& services);
     void show(const ThumbnailLoadServices& services, const std::string& fileID, const ThumbnailImage& image);
 
+    // The copy of the image scaled to the view, when the view has a size.
+    QImage displayed(const ThumbnailImage& image) const;
+
     mutable std::mutex m_lock;
     std::string m_fileID;
+    QSizeF m_viewSize;
+    double m_pixelRatio = 1.0;
 };
+
+QImage ThumbnailImageView::Requester::displayed(const ThumbnailImage& image) const {
+    QSizeF view;
+    double ratio = 1.0;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        view = m_viewSize;
+        ratio = m_pixelRatio;
+    }
+    if (image.isNull() || view.isEmpty())
+        return {};
+    QImage scaled = image.image.scaled(DisplayPixels(image.size, view, ratio), Qt::IgnoreAspectRatio,
+                                       Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    return scaled;
+}
 
 bool ThumbnailImageView::Requester::tagStep(const std::string& path, const ThumbnailImage& cached,
                                             ThumbnailImage& shown, ThumbnailImage& kept) {
@@ -174,9 +202,11 @@ void ThumbnailImageView::Requester::show(const ThumbnailLoadServices& services, 
                                          const ThumbnailImage& image) {
     if (services.dispatcher == nullptr || fileID != this->fileID())
         return;
+    ThumbnailImage posted = image;
+    posted.display = displayed(image);
     // Posted, not waited for: a reader never blocks on a main thread that may be shutting down.
     std::weak_ptr<Requester> weak = weak_from_this();
-    services.dispatcher->PostToMain([weak, fileID, image] {
+    services.dispatcher->PostToMain([weak, fileID, image = std::move(posted)] {
         std::shared_ptr<Requester> self = weak.lock();
         if (!self || self->m_view == nullptr || self->fileID() != fileID)
             return;
@@ -307,8 +337,19 @@ void ThumbnailImageView::cleraImage() {
 
 void ThumbnailImageView::setImage(const ThumbnailImage& image) {
     m_image = image;
-    m_shown = {};
+    // Used by the next paint only when it still has the size drawn.
+    m_shown = image.display;
     update();
+}
+
+QSize ThumbnailImageView::DisplayPixels(const QSizeF& image, const QSizeF& view, double pixelRatio) {
+    const QSizeF fitted = image.scaled(view, Qt::KeepAspectRatio);
+    return (fitted * pixelRatio).toSize().expandedTo(QSize(1, 1));
+}
+
+void ThumbnailImageView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_requester->setViewSize(QSizeF(size()), devicePixelRatioF());
 }
 
 void ThumbnailImageView::paintEvent(QPaintEvent*) {
@@ -317,8 +358,8 @@ void ThumbnailImageView::paintEvent(QPaintEvent*) {
     const QSizeF fitted = m_image.size.scaled(QSizeF(size()), Qt::KeepAspectRatio);
     const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
     // Scaled once per image and size: a scrolling strip repaints every cell each frame.
-    const QSize pixels = (fitted * devicePixelRatioF()).toSize().expandedTo(QSize(1, 1));
-    if (m_shown.size() != pixels) {
+    const QSize pixels = DisplayPixels(m_image.size, QSizeF(size()), devicePixelRatioF());
+    if (m_shown.size() != pixels || m_shown.devicePixelRatio() != devicePixelRatioF()) {
         m_shown = m_image.image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         m_shown.setDevicePixelRatio(devicePixelRatioF());
     }

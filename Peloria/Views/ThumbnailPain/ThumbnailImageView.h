@@ -67,8 +67,12 @@ public:
     const ThumbnailImage& image() const { return m_image; }
     void setImage(const ThumbnailImage& image);
 
+    // The pixels a picture of that size is drawn at in a view of the size and pixel ratio.
+    static QSize DisplayPixels(const QSizeF& image, const QSizeF& view, double pixelRatio);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class Requester;

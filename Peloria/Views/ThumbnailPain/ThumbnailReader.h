@@ -13,12 +13,20 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // A thumbnail picture with the size it is shown at, which may be fractional.
 struct ThumbnailImage {
+    ThumbnailImage() = default;
+    ThumbnailImage(QImage image, QSizeF size, QImage display = {})
+        : image(std::move(image)), size(size), display(std::move(display)) {}
+
     QImage image;
     QSizeF size;
+    // The picture already scaled to the pixels it is drawn at, made on a reader thread so the main
+    // thread need not; null when that size was not known.
+    QImage display;
 
     bool isNull() const { return image.isNull(); }
 };
