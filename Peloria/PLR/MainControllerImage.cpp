@@ -19,7 +19,7 @@ namespace {
 
 // The library writes a path of up to 2048 bytes with its terminator.
 constexpr size_t kSentPathSize = 2048;
-constexpr size_t kFileNameSize = 1024;
+constexpr size_t kImageFileNameSize = 1024;
 
 void LogPreview(bool ok, const std::string& path) {
     if (TestLogger* logger = TestLogger::GetInstance())
@@ -349,9 +349,9 @@ int64_t MainController::ConvertImage(const std::string& outputFolder, std::strin
     RCNVResultCode result;
     const std::string sentPath = SentPath(result);
     std::string folder = outputFolder;
-    char nameBuffer[kFileNameSize] = {};
+    char nameBuffer[kImageFileNameSize] = {};
     result = RCNV_ConvertImage(folder.data(), nameBuffer);
-    nameBuffer[kFileNameSize - 1] = '\0';
+    nameBuffer[kImageFileNameSize - 1] = '\0';
     const std::string name = nameBuffer;
     if (result != RCNV_OK) {
         LogConversion(false, sentPath, name);

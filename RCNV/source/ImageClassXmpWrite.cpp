@@ -24,11 +24,11 @@ constexpr std::string_view kXmpNamespace = "http://ns.adobe.com/xap/1.0/";
 constexpr std::string_view kRdfNamespace = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 constexpr uint64_t kBlockSize = 12288;
 constexpr uint64_t kEntrySize = 12;
-constexpr uint16_t kTagXmlPacket = 700;
+constexpr uint16_t kXmpWriteTagXmlPacket = 700;
 constexpr uint16_t kTypeUndefined = 7;
-constexpr uint16_t kTagExifIfd = 34665;
-constexpr uint16_t kTagMakerNote = 37500;
-constexpr uint64_t kOrwJpegOffset = 84;
+constexpr uint16_t kXmpWriteTagExifIfd = 34665;
+constexpr uint16_t kXmpWriteTagMakerNote = 37500;
+constexpr uint64_t kXmpWriteOrwJpegOffset = 84;
 // A value of the rating element or attribute is at most this long.
 constexpr uint64_t kMaxValueLength = 10;
 // The start tag of the description that declares the xmp namespace ends within this many bytes.
@@ -350,7 +350,8 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
 
     // The Exif segment of the JPEG (for ORW the JPEG the header names).
     uint64_t cursor = 0, exifEnd = 0;
-    if (kind == FileKind::Orw && (!BufGetValue(image, kOrwJpegOffset, 4, 1, cursor) || cursor >= size)) {
+    if (kind == FileKind::Orw &&
+        (!BufGetValue(image, kXmpWriteOrwJpegOffset, 4, 1, cursor) || cursor >= size)) {
         DEBUG_LOG("%s-->,ORW JPEG offset error", kName);
         return RCNV_ERR_FILE_READ;
     }
@@ -398,7 +399,7 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
         }
         for (uint64_t i = 0; i < count; ++i) {
             const uint64_t at = ifd0 + 2 + 12 * i;
-            if (ImageClass::ValueAt(image, at, 2, order) != kTagXmlPacket)
+            if (ImageClass::ValueAt(image, at, 2, order) != kXmpWriteTagXmlPacket)
                 continue;
             const uint64_t length = ImageClass::ValueAt(image, at + 4, 4, order);
             packetStart = length <= 4 ? at + 8 : base + ImageClass::ValueAt(image, at + 8, 4, order);
@@ -456,13 +457,13 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
         }
         uint64_t exifIfd = 0, exifCount = 0;
         for (uint64_t i = 0; i < count; ++i)
-            if (ImageClass::ValueAt(image, ifd0 + 2 + 12 * i, 2, order) == kTagExifIfd)
+            if (ImageClass::ValueAt(image, ifd0 + 2 + 12 * i, 2, order) == kXmpWriteTagExifIfd)
                 exifIfd = base + ImageClass::ValueAt(image, ifd0 + 2 + 12 * i + 8, 4, order);
         if (exifIfd != 0 && BufGetValue(image, exifIfd, 2, order, exifCount) &&
             ImageClass::Fits(exifIfd + 2, 12 * exifCount, size)) {
             for (uint64_t i = 0; i < exifCount; ++i) {
                 const uint64_t at = exifIfd + 2 + 12 * i;
-                if (ImageClass::ValueAt(image, at, 2, order) != kTagMakerNote ||
+                if (ImageClass::ValueAt(image, at, 2, order) != kXmpWriteTagMakerNote ||
                     ImageClass::ValueAt(image, at + 4, 4, order) <= 4)
                     continue;
                 const uint64_t offset = ImageClass::ValueAt(image, at + 8, 4, order);
@@ -492,7 +493,7 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
     const TiffIfd& ifd0 = layout.ifd0;
     const uint64_t index = static_cast<uint64_t>(
         std::count_if(ifd0.entries.begin(), ifd0.entries.end(),
-                      [](const TiffEntry& entry) { return entry.tag < kTagXmlPacket; }));
+                      [](const TiffEntry& entry) { return entry.tag < kXmpWriteTagXmlPacket; }));
     const uint64_t entryAt = ifd0.position + 2 + kEntrySize * index;
     const uint64_t blockAt = layout.ifd1.Present() ? layout.ifd1.position : ifd0.link + 4;
     const uint64_t blockOffset = blockAt + (entryAt <= blockAt ? kEntrySize : 0) - base;
@@ -506,7 +507,7 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
     BufSetValue(image, ifd0.entries.size() + 1, ifd0.position, 2, order);
 
     Bytes entry(kEntrySize, 0);
-    BufSetValue(entry, kTagXmlPacket, 0, 2, order);
+    BufSetValue(entry, kXmpWriteTagXmlPacket, 0, 2, order);
     BufSetValue(entry, kTypeUndefined, 2, 2, order);
     BufSetValue(entry, kBlockSize, 4, 4, order);
     BufSetValue(entry, blockOffset, 8, 4, order);
