@@ -60,10 +60,10 @@ int64_t MainController::PreviewModeFor(int32_t mode) const {
 }
 
 bool MainController::IsSizeChanged(int32_t slot, uint32_t width, uint32_t height) const {
-    ImageController* slots = m_imageController;
-    if (slots == nullptr)
+    ImageController* imageSlots = m_imageController;
+    if (imageSlots == nullptr)
         return true;
-    HeldRef<PLRImageInfo> present(slots->GetSlotImage(slot));
+    HeldRef<PLRImageInfo> present(imageSlots->GetSlotImage(slot));
     return !present || present->m_width != width || present->m_height != height;
 }
 
@@ -234,8 +234,8 @@ MainController::SendOutcome MainController::Develop(SendOutcome outcome, const D
         *develop.sizeChanged = sizeChanged;
     {
         PLR_TRACE_TEXT("SetImageInfo()");
-        if (ImageController* slots = m_imageController)
-            slots->SetImageInfo(develop.slot, image.get());
+        if (ImageController* imageSlots = m_imageController)
+            imageSlots->SetImageInfo(develop.slot, image.get());
     }
     {
         PLR_TRACE_TEXT("RCNV_DeletePreviewImage()");

@@ -17,7 +17,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-constexpr const char* kName = "WriteXmp";
+constexpr const char* kXmpWriteName = "WriteXmp";
 
 // The identifier of an XMP APP1 segment (the XMP basic namespace), followed by a zero byte.
 constexpr std::string_view kXmpNamespace = "http://ns.adobe.com/xap/1.0/";
@@ -316,7 +316,7 @@ RCNVResultCode ImageClass::WriteXmpHeif(Bytes& image, long rating) {
     uint64_t offset = 0, size = 0;
     if ((elibRdGetHeifXmpOffsetSize(image.data(), image.size(), &offset, &size) & 0xFF) != 0 || offset == 0 ||
         size == 0 || !ImageClass::Fits(offset, size, image.size())) {
-        DEBUG_LOG("%s-->,HEIF XMP item not found", kName);
+        DEBUG_LOG("%s-->,HEIF XMP item not found", kXmpWriteName);
         return RCNV_ERR_UNSUPPORTED;
     }
     Bytes item(image.begin() + static_cast<std::ptrdiff_t>(offset),
@@ -329,7 +329,7 @@ RCNVResultCode ImageClass::WriteXmpHeif(Bytes& image, long rating) {
         }
     }
     if (found == std::string::npos) {
-        DEBUG_LOG("%s-->,HEIF XMP has no rating element", kName);
+        DEBUG_LOG("%s-->,HEIF XMP has no rating element", kXmpWriteName);
         return RCNV_ERR_UNSUPPORTED;
     }
     // The item cannot change its length; a longer or shorter value is evened out by the padding.
@@ -337,7 +337,7 @@ RCNVResultCode ImageClass::WriteXmpHeif(Bytes& image, long rating) {
     if (!XMPTagValueChange(item, wrapped, kRatingElement, '<',
                            std::string(1, static_cast<char>('0' + rating))) ||
         item.size() != size) {
-        DEBUG_LOG("%s-->,XMP packet cannot be changed", kName);
+        DEBUG_LOG("%s-->,XMP packet cannot be changed", kXmpWriteName);
         return RCNV_ERR_FILE_READ;
     }
     std::copy(item.begin(), item.end(), image.begin() + static_cast<std::ptrdiff_t>(offset));
@@ -352,13 +352,13 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
     uint64_t cursor = 0, exifEnd = 0;
     if (kind == FileKind::Orw &&
         (!BufGetValue(image, kXmpWriteOrwJpegOffset, 4, 1, cursor) || cursor >= size)) {
-        DEBUG_LOG("%s-->,ORW JPEG offset error", kName);
+        DEBUG_LOG("%s-->,ORW JPEG offset error", kXmpWriteName);
         return RCNV_ERR_FILE_READ;
     }
     if (!tiff) {
         for (;; ++cursor) {
             if (!ImageClass::Fits(cursor, 10, size)) {
-                DEBUG_LOG("%s-->,Exif segment not found", kName);
+                DEBUG_LOG("%s-->,Exif segment not found", kXmpWriteName);
                 return RCNV_ERR_FILE_READ;
             }
             if (image[cursor] == 0xFF && image[cursor + 1] == 0xE1 &&
@@ -367,7 +367,7 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
         }
         exifEnd = cursor + 2 + ImageClass::ValueAt(image, cursor + 2, 2, 1);
         if (exifEnd > size) {
-            DEBUG_LOG("%s-->,Exif segment error", kName);
+            DEBUG_LOG("%s-->,Exif segment error", kXmpWriteName);
             return RCNV_ERR_FILE_READ;
         }
     }
@@ -382,7 +382,7 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
         }
     }
     if (base == std::string::npos) {
-        DEBUG_LOG("%s-->,TIFF header not found", kName);
+        DEBUG_LOG("%s-->,TIFF header not found", kXmpWriteName);
         return RCNV_ERR_FILE_READ;
     }
     const int order = image[base] == 'M' ? 1 : 0;
@@ -394,7 +394,7 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
         const uint64_t ifd0 = base + ImageClass::ValueAt(image, base + 4, 4, order);
         uint64_t count = 0;
         if (!BufGetValue(image, ifd0, 2, order, count) || !ImageClass::Fits(ifd0 + 2, 12 * count, size)) {
-            DEBUG_LOG("%s-->,0th IFD error", kName);
+            DEBUG_LOG("%s-->,0th IFD error", kXmpWriteName);
             return RCNV_ERR_FILE_READ;
         }
         for (uint64_t i = 0; i < count; ++i) {
@@ -405,7 +405,7 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
             packetStart = length <= 4 ? at + 8 : base + ImageClass::ValueAt(image, at + 8, 4, order);
             packetEnd = packetStart + length;
             if (!ImageClass::Fits(packetStart, length, size)) {
-                DEBUG_LOG("%s-->,XMP field error", kName);
+                DEBUG_LOG("%s-->,XMP field error", kXmpWriteName);
                 return RCNV_ERR_FILE_READ;
             }
             break;
@@ -433,13 +433,13 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
         if (VecWordCheack(image, packetStart, kUnwrappedStart)) {
             wrapped = false;
         } else if (!VecWordCheack(image, packetStart, kWrappedStart)) {
-            DEBUG_LOG("%s-->,XMP packet start unknown", kName);
+            DEBUG_LOG("%s-->,XMP packet start unknown", kXmpWriteName);
             return RCNV_ERR_FILE_READ;
         }
         Bytes packet(image.begin() + static_cast<std::ptrdiff_t>(packetStart),
                      image.begin() + static_cast<std::ptrdiff_t>(packetEnd));
         if (!UpdateXmpPacket(packet, wrapped, rating)) {
-            DEBUG_LOG("%s-->,XMP packet cannot be changed", kName);
+            DEBUG_LOG("%s-->,XMP packet cannot be changed", kXmpWriteName);
             return RCNV_ERR_FILE_READ;
         }
         std::copy(packet.begin(), packet.end(), image.begin() + static_cast<std::ptrdiff_t>(packetStart));
@@ -452,7 +452,7 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
         const uint64_t ifd0 = base + ImageClass::ValueAt(image, base + 4, 4, order);
         uint64_t count = 0;
         if (!BufGetValue(image, ifd0, 2, order, count) || !ImageClass::Fits(ifd0 + 2, 12 * count, size)) {
-            DEBUG_LOG("%s-->,0th IFD error", kName);
+            DEBUG_LOG("%s-->,0th IFD error", kXmpWriteName);
             return RCNV_ERR_FILE_READ;
         }
         uint64_t exifIfd = 0, exifCount = 0;
@@ -475,7 +475,7 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
             }
         }
         if (kind == FileKind::Orw && !MoveOrwHeader(image, exifEnd)) {
-            DEBUG_LOG("%s-->,ORW header error", kName);
+            DEBUG_LOG("%s-->,ORW header error", kXmpWriteName);
             return RCNV_ERR_FILE_READ;
         }
         const Bytes block = NewPacketBlock(rating, true);
@@ -487,7 +487,7 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
     // the 0th IFD); every offset behind either place moves.
     TiffLayout layout;
     if (!ReadTiffLayout(image, base, layout)) {
-        DEBUG_LOG("%s-->,TIFF structure error", kName);
+        DEBUG_LOG("%s-->,TIFF structure error", kXmpWriteName);
         return RCNV_ERR_FILE_READ;
     }
     const TiffIfd& ifd0 = layout.ifd0;
@@ -500,7 +500,7 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
     if (ifd0.entries.size() >= 0xFFFF || (blockAt > ifd0.position && blockAt < ifd0.link + 4) ||
         blockOffset > 0xFFFFFFFF ||
         !OffSetChangeAll(image, layout, {{entryAt, kEntrySize}, {blockAt, kBlockSize}})) {
-        DEBUG_LOG("%s-->,TIFF structure cannot be moved, %s", kName,
+        DEBUG_LOG("%s-->,TIFF structure cannot be moved, %s", kXmpWriteName,
                   layout.unrelocatable != nullptr ? layout.unrelocatable : "offsets");
         return RCNV_ERR_FILE_READ;
     }
@@ -528,7 +528,7 @@ RCNVResultCode ImageClass::WriteXmp(const char* path, long rating, unsigned char
                                     unsigned long* size) {
     try {
         if (path == nullptr || rating < 0 || rating > 5) {
-            DEBUG_LOG("%s-->,Rating parameter is invalid, rating=%ld", kName, rating);
+            DEBUG_LOG("%s-->,Rating parameter is invalid, rating=%ld", kXmpWriteName, rating);
             return RCNV_ERR_FILE_READ;
         }
         const bool bufferMode = data != nullptr && *data != nullptr;
@@ -543,7 +543,7 @@ RCNVResultCode ImageClass::WriteXmp(const char* path, long rating, unsigned char
             const RCNVResultCode read = ReadBinaryFile(path, &bytes, &count);
             const std::unique_ptr<unsigned char[]> owned(bytes);
             if (read != RCNV_OK || count == 0) {
-                DEBUG_LOG("%s-->,Image file read error, filePath=%s", kName, path);
+                DEBUG_LOG("%s-->,Image file read error, filePath=%s", kXmpWriteName, path);
                 return RCNV_ERR_FILE_READ;
             }
             image.assign(bytes, bytes + count);
@@ -556,27 +556,27 @@ RCNVResultCode ImageClass::WriteXmp(const char* path, long rating, unsigned char
         else if (kind != FileKind::Other)
             result = WriteXmpImage(image, kind, rating);
         else
-            DEBUG_LOG("%s-->,Extension is not an image type, filePath=%s", kName, path);
+            DEBUG_LOG("%s-->,Extension is not an image type, filePath=%s", kXmpWriteName, path);
         if (result != RCNV_OK)
             return result;
 
         if (bufferMode) {
             auto changed = std::make_unique<unsigned char[]>(image.size());
             memcpy(changed.get(), image.data(), image.size());
-            DEBUG_LOG("%s-->,new *data=%08Xh", kName, AddressBits(changed.get()));
+            DEBUG_LOG("%s-->,new *data=%08Xh", kXmpWriteName, AddressBits(changed.get()));
             *size = image.size();
             *data = changed.release();
             return RCNV_OK;
         }
         if (ReplaceFileAtomically(path, image.data(), image.size()) != FileWriteResult::Ok) {
-            DEBUG_LOG("%s-->,Image file write error, filePath=%s", kName, path);
+            DEBUG_LOG("%s-->,Image file write error, filePath=%s", kXmpWriteName, path);
             return RCNV_ERR_FILE_READ;
         }
         return RCNV_OK;
     } catch (const std::bad_alloc& error) {
-        DEBUG_LOG("%s-->,Failed to allocate memory exceptions:%s", kName, error.what());
+        DEBUG_LOG("%s-->,Failed to allocate memory exceptions:%s", kXmpWriteName, error.what());
     } catch (...) {
-        DEBUG_LOG("%s-->,Unknown error", kName);
+        DEBUG_LOG("%s-->,Unknown error", kXmpWriteName);
     }
     return RCNV_ERR_FILE_READ;
 }

@@ -16,7 +16,7 @@ constexpr unsigned long long kTiffWriteMax32 = 0xFFFFFFFFull;
 const unsigned short theBitsParSample[3] = {8, 8, 8};
 const unsigned short theCompression = 1;
 const unsigned short theSamplesPerPixel = 3;
-const TIFF_Rational theResolution = {720000, 10000};
+const TIFF_Rational theWriteResolution = {720000, 10000};
 const unsigned short theResolutionUnit = 2;
 const TIFF_Rational referenceBlackWhite[6] = {{0, 1}, {255, 1}, {128, 1}, {255, 1}, {128, 1}, {255, 1}};
 const unsigned short planarSeparate = 2;
@@ -63,8 +63,8 @@ const TIFF_Entry TIFF_Writer::theRequiredTags[] = {
     {ExifTag::PhotometricInterpretation, TIFFType::Short, 1, nullptr},
     {ExifTag::RowsPerStrip, TIFFType::Long, 1, nullptr},
     {ExifTag::SamplesPerPixel, TIFFType::Short, 1, &theSamplesPerPixel},
-    {ExifTag::XResolution, TIFFType::Rational, 1, &theResolution},
-    {ExifTag::YResolution, TIFFType::Rational, 1, &theResolution},
+    {ExifTag::XResolution, TIFFType::Rational, 1, &theWriteResolution},
+    {ExifTag::YResolution, TIFFType::Rational, 1, &theWriteResolution},
     {ExifTag::ResolutionUnit, TIFFType::Short, 1, &theResolutionUnit},
     {0, 0, 0, nullptr}};
 
