@@ -9,7 +9,7 @@ namespace dvlptp {
 
 namespace {
 
-constexpr uint32_t kOpGetDeviceInfo = 0x1001;
+constexpr uint32_t kPtpOpGetDeviceInfo = 0x1001;
 constexpr uint32_t kOpGetStorageIDs = 0x1004;
 constexpr uint32_t kOpGetStorageInfo = 0x1005;
 constexpr uint32_t kOpGetNumObjects = 0x1006;
@@ -155,7 +155,7 @@ uint32_t CPTPController::getDeviceInfo(DVL_PTP_DEVICE_INFO* record) {
         if (record == nullptr) {
             throw kErrBadArgument;
         }
-        const FramePtr f = exchange({kOpGetDeviceInfo, 0, {}, 0, kFrameDirFromCamera, kDataSetCapacity});
+        const FramePtr f = exchange({kPtpOpGetDeviceInfo, 0, {}, 0, kFrameDirFromCamera, kDataSetCapacity});
         if (const uint32_t code = arrangeDevInfoData(f->Data(), f->dwDataLength, record); code != 0) {
             throw kErrDevInfoBase + code;
         }

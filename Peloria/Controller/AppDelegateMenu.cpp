@@ -23,7 +23,7 @@
 
 namespace {
 
-PreferenceController* Preferences() {
+PreferenceController* MenuPreferences() {
     return MainController::GetInstance().GetPreferenceController();
 }
 
@@ -170,17 +170,17 @@ uint32_t AppDelegateMenu::getFilterCondition() const {
 }
 
 int32_t AppDelegateMenu::sortCondition() const {
-    PreferenceController* preferences = Preferences();
+    PreferenceController* preferences = MenuPreferences();
     return preferences != nullptr ? preferences->m_preferenceLayout->SortCondition.load() : 0;
 }
 
 uint32_t AppDelegateMenu::filteringCondition() const {
-    PreferenceController* preferences = Preferences();
+    PreferenceController* preferences = MenuPreferences();
     return preferences != nullptr ? preferences->m_preferenceLayout->FilteringCondition.load() : 0;
 }
 
 int64_t AppDelegateMenu::informationDisplayMode() const {
-    PreferenceController* preferences = Preferences();
+    PreferenceController* preferences = MenuPreferences();
     return preferences != nullptr ? preferences->m_preferenceConfig->InformationDisplayMode.load() : 0;
 }
 

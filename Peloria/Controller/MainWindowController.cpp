@@ -53,7 +53,7 @@ void FitAxis(double& origin, double& size, double visibleOrigin, double visibleS
     }
 }
 
-PreferenceController* Preferences() {
+PreferenceController* ControllerPreferences() {
     return MainController::GetInstance().GetPreferenceController();
 }
 
@@ -227,7 +227,7 @@ void MainWindowController::initializeController() {
 }
 
 void MainWindowController::restoreWindowFrame() {
-    PreferenceController* preferences = Preferences();
+    PreferenceController* preferences = ControllerPreferences();
     if (preferences == nullptr)
         return;
     const PreferenceLayout& layout = *preferences->m_preferenceLayout;
@@ -254,7 +254,7 @@ void MainWindowController::restoreWindowFrame() {
 }
 
 void MainWindowController::initFolderSelectPain() {
-    PreferenceController* preferences = Preferences();
+    PreferenceController* preferences = ControllerPreferences();
     m_panes.folderSelectOutLineView.makeRootOnly();
     if (preferences == nullptr)
         return;
@@ -268,7 +268,7 @@ void MainWindowController::didSelectFolderInTree(const std::string& folder) {
     MainController& core = MainController::GetInstance();
     ThreadObserveFile* observer = core.GetThreadObserveFile();
     FileController* registry = core.GetFileController();
-    PreferenceController* preferences = Preferences();
+    PreferenceController* preferences = ControllerPreferences();
     setIsChangedFolder(true);
     if (observer != nullptr)
         observer->PauseObserve();
@@ -334,8 +334,8 @@ bool MainWindowController::windowShouldClose() {
 
 bool MainWindowController::windowShouldZoom() {
     if (const std::optional<UserFrame> user = UserFrameToStore(m_window.isZoomed(), m_window.frame());
-        user && Preferences() != nullptr) {
-        PreferenceLayout& layout = *Preferences()->m_preferenceLayout;
+        user && ControllerPreferences() != nullptr) {
+        PreferenceLayout& layout = *ControllerPreferences()->m_preferenceLayout;
         layout.UserFrameWindowPosX.store(user->x);
         layout.UserFrameWindowPosY.store(user->y);
         layout.UserFrameWindowWidth.store(user->width);
@@ -562,7 +562,7 @@ void MainWindowController::changeInformationDisplay() {
         m_dispatcher.PostToMain([this] { changeInformationDisplay(); });
         return;
     }
-    PreferenceController* preferences = Preferences();
+    PreferenceController* preferences = ControllerPreferences();
     if (preferences == nullptr)
         return;
     const bool wasOff = preferences->m_preferenceConfig->InformationDisplayMode.load() == 0;
@@ -703,7 +703,7 @@ void MainWindowController::saveCopyImage() {
 }
 
 int32_t MainWindowController::previewDisplayMode() const {
-    PreferenceController* preferences = Preferences();
+    PreferenceController* preferences = ControllerPreferences();
     return preferences != nullptr ? preferences->m_preferenceConfig->PreviewDisplayMode.load() : 1;
 }
 

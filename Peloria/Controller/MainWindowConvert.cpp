@@ -29,7 +29,7 @@ constexpr const char* kNoFile = "0";
 // The option of LoadImage that takes the JPEG inside a HEIF file.
 constexpr uint8_t kLoadHeifJpeg = 1;
 
-PreferenceController* Preferences() {
+PreferenceController* ConvertPreferences() {
     return MainController::GetInstance().GetPreferenceController();
 }
 
@@ -365,7 +365,7 @@ void MainWindowBatches::delegateAlertWindowControllerStop(ProgressBatch batch) {
 }
 
 void MainWindowBatches::delegateAlertWindowControllerSetPreviewMode(int32_t previewMode) {
-    PreferenceController* preferences = Preferences();
+    PreferenceController* preferences = ConvertPreferences();
     if (preferences == nullptr)
         return;
     preferences->m_preferenceConfig->PreviewDisplayMode.store(previewMode);

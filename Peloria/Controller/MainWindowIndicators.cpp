@@ -32,7 +32,7 @@ std::string Localized(const std::string& keyOrText) {
     return Localizer::text(keyOrText.c_str()).toStdString();
 }
 
-std::string Number(double value) {
+std::string IndicatorNumber(double value) {
     return std::to_string(static_cast<int64_t>(value));
 }
 } // namespace
@@ -246,8 +246,8 @@ void MainWindowIndicators::showAttentionDialog(const std::string& title, const s
     request.values = {{"errorStatus", std::to_string(errorStatus)},
                       {"isList", isList ? "1" : "0"},
                       {"windowLevel", "24"},
-                      {"mainWindowCenterX", Number(frame.x + frame.width * 0.5)},
-                      {"mainWindowCenterY", Number(frame.y + frame.height * 0.5)}};
+                      {"mainWindowCenterX", IndicatorNumber(frame.x + frame.width * 0.5)},
+                      {"mainWindowCenterY", IndicatorNumber(frame.y + frame.height * 0.5)}};
     m_attention = ShownAttention{shownTitle, shownMessage};
     m_dialogs.showDialog(request);
 }

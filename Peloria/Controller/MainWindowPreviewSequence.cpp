@@ -43,7 +43,7 @@ constexpr float kAspectTolerance = 0.01f;
 constexpr int64_t kProfileCustomSettings = -200;
 constexpr int64_t kProfileShootingConditions = -100;
 
-bool IsBeforeAfter(int32_t split) {
+bool SequenceIsBeforeAfter(int32_t split) {
     return split == 1 || split == 2;
 }
 
@@ -244,7 +244,7 @@ void MainWindowPreviewCommands::updatePreviewImage() {
         return;
     }
     const std::string& fileID = selected.front();
-    owner->isNeedSetBeforeImage = IsBeforeAfter(m_widget.container().splitMode());
+    owner->isNeedSetBeforeImage = SequenceIsBeforeAfter(m_widget.container().splitMode());
     HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
     if (!file) {
         clearPreviewImageAndRAWSettings();
@@ -479,7 +479,7 @@ void MainWindowPreviewCommands::displayLoaded(const std::string& fileID, int32_t
     }
     owner->isKeepScaleValue = false;
     m_widget.refreshPanes();
-    if (IsBeforeAfter(container.splitMode()))
+    if (SequenceIsBeforeAfter(container.splitMode()))
         copyImageWithFileID(fileID, previewIndex, previewIndex - 1);
 }
 
@@ -507,7 +507,7 @@ int32_t MainWindowPreviewCommands::getImageRotation(PLRFileInfo* file) {
 
 void MainWindowPreviewCommands::copyImageWithFileID(const std::string& fileID, int32_t srcIndex,
                                                     int32_t dstIndex) {
-    if (!IsBeforeAfter(m_widget.container().splitMode()))
+    if (!SequenceIsBeforeAfter(m_widget.container().splitMode()))
         return;
     m_services.owner->isNeedSetBeforeImage = true;
     if (srcIndex < 0 || srcIndex > 3 || dstIndex < 0 || dstIndex > 3)
@@ -549,7 +549,7 @@ int64_t MainWindowPreviewCommands::doPreviewImage(const std::string& fileID, int
     }
     if (m_services.setHoverEnabled)
         postMain([this] { m_services.setHoverEnabled(false); });
-    if (needUpdate && IsBeforeAfter(m_requestSplit.load())) {
+    if (needUpdate && SequenceIsBeforeAfter(m_requestSplit.load())) {
         const int64_t code = doUpdatePreview(fileID, previewIndex, mode, undoRedoMode);
         postMain([owner] { owner->isNeedPreviewUpdate = false; });
         return code;
@@ -594,7 +594,8 @@ int64_t MainWindowPreviewCommands::doUpdatePreview(const std::string& fileID, in
     PLR_TRACE();
     MainController& core = *m_services.core;
     MainWindowController* owner = m_services.owner;
-    postMain([this] { setIndicatorVisibility(false, IsBeforeAfter(m_widget.container().splitMode())); });
+    postMain(
+        [this] { setIndicatorVisibility(false, SequenceIsBeforeAfter(m_widget.container().splitMode())); });
     setStatus(ProcessingStatusUpdatingPreview);
     postMain([this] { updateMenuStatus(); });
     const bool force = owner->isThumbnailRefresh.exchange(false);
@@ -657,8 +658,9 @@ void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int3
             previous != 0 && !(upright && previousUpright) && !(turned && previousTurned);
         const bool aspectChanged =
             active != nullptr && AspectDiffers(active->shownImage(), image->m_width, image->m_height);
-        const bool rawSizeChanged = IsBeforeAfter(split) && (file->m_rawWidth != owner->m_prevOrwWidth ||
-                                                             file->m_rawHeight != owner->m_prevOrwHeight);
+        const bool rawSizeChanged =
+            SequenceIsBeforeAfter(split) &&
+            (file->m_rawWidth != owner->m_prevOrwWidth || file->m_rawHeight != owner->m_prevOrwHeight);
         if (!owner->isNeedChangePreviewImage)
             refitForShape(aspectChanged || rotationChanged || rawSizeChanged, sizeChanged);
     }
@@ -673,7 +675,7 @@ void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int3
             active->geometry().restoreScrollPosition();
         m_activeFileID = fileID;
         updateBAButtonState(true);
-        if (IsBeforeAfter(container.splitMode()) && owner->isNeedSetBeforeImage) {
+        if (SequenceIsBeforeAfter(container.splitMode()) && owner->isNeedSetBeforeImage) {
             copyImageWithFileID(fileID, index, index - 1);
             owner->isNeedSetBeforeImage = false;
         }
@@ -709,11 +711,11 @@ void MainWindowPreviewCommands::doForcedPreviewImage() {
     const int32_t split = container.splitMode();
     PreviewView* before = container.getPreviewAtIndex(0);
     const bool beforeButtonShown = before != nullptr && !before->overlays().updatePreviewButtonHidden;
-    if (!isSupported(fileID) || !(active->currentScaleValue() != 0 || IsBeforeAfter(split)) ||
+    if (!isSupported(fileID) || !(active->currentScaleValue() != 0 || SequenceIsBeforeAfter(split)) ||
         !(image->m_previewMode == 0 || beforeButtonShown))
         return;
     owner->isNeedChangePreviewImage = true;
-    owner->isNeedSetBeforeImage = IsBeforeAfter(split);
+    owner->isNeedSetBeforeImage = SequenceIsBeforeAfter(split);
     const int32_t mode = owner->getPreviewImageMode();
     submitPreviewJob([this, fileID, index, mode] { doUpdatePreview(fileID, index, mode, 1); });
 }
@@ -732,11 +734,11 @@ void MainWindowPreviewCommands::doPreviewImageIfNessary() {
         return;
     const std::string fileID = active->currentfileID();
     const int32_t split = container.splitMode();
-    if (!isSupported(fileID) || !(active->currentScaleValue() != 0 || IsBeforeAfter(split)) ||
+    if (!isSupported(fileID) || !(active->currentScaleValue() != 0 || SequenceIsBeforeAfter(split)) ||
         image->m_previewMode != 0)
         return;
     owner->isNeedChangePreviewImage = true;
-    owner->isNeedSetBeforeImage = IsBeforeAfter(split);
+    owner->isNeedSetBeforeImage = SequenceIsBeforeAfter(split);
     m_requestSplit.store(split);
     m_requestNeedUpdate.store(owner->isNeedPreviewUpdate);
     const int32_t mode = owner->getPreviewImageMode();
@@ -767,7 +769,7 @@ void MainWindowPreviewCommands::refitForShape(bool shapeChanged, bool sizeChange
     if (m_services.splitZoom == nullptr)
         return;
     auto leaveBeforeAfter = [&] {
-        if (!IsBeforeAfter(m_widget.container().splitMode()))
+        if (!SequenceIsBeforeAfter(m_widget.container().splitMode()))
             return;
         owner->isNeedSetBeforeImage = false;
         m_services.splitZoom->setSplitMode(owner->toolbarView().getSaveBeforeSplitMode());
@@ -830,7 +832,7 @@ void MainWindowPreviewCommands::displayHover(const std::string& fileID, PLRImage
         const int32_t index = container.activePreviewIndex();
         container.setImageDataAtIndex(image, index, fileID);
         active->geometry().restoreScrollPosition();
-        if (IsBeforeAfter(container.splitMode()) && owner->isNeedSetBeforeImage) {
+        if (SequenceIsBeforeAfter(container.splitMode()) && owner->isNeedSetBeforeImage) {
             copyImageWithFileID(fileID, index, index - 1);
             owner->isNeedSetBeforeImage = false;
         }

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr char kOrwMagic[] = "ORVANTISCCD-RAW";
+constexpr char kUtilityOrwMagic[] = "ORVANTISCCD-RAW";
 constexpr uint16_t kTagOrientation = 274;
 constexpr uint16_t kTagRawSize = 0x111;
 // Bytes 84-91 of the header name the preview: the data must reach past them.
@@ -25,7 +25,7 @@ constexpr uint64_t kOrwPreviewHeader = 93;
 // Bytes 92-95 hold the tag directory's offset.
 constexpr uint64_t kOrwDirectoryHeader = 96;
 
-uint32_t BigEndian32(const uint8_t* bytes) {
+uint32_t UtilityBigEndian32(const uint8_t* bytes) {
     return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
 }
 
@@ -126,8 +126,8 @@ bool LoadImage(const char* path, PLRImageInfo* image, uint64_t readLimit, PLRFil
             PLR_TRACE_LOG("\tORW Size in TAG\t(%d, %d)", static_cast<int>(file->m_rawWidth),
                           static_cast<int>(file->m_rawHeight));
         }
-        const uint64_t offset = BigEndian32(data + 84);
-        const uint64_t length = BigEndian32(data + 88);
+        const uint64_t offset = UtilityBigEndian32(data + 84);
+        const uint64_t length = UtilityBigEndian32(data + 88);
         if (readLimit != 0 && length > readLimit)
             return false;
         // The preview must lie within the bytes read.
@@ -179,7 +179,7 @@ uint32_t GetImageTypeFromFile(const char* path) {
 }
 
 uint32_t GetImageTypeByMagic(const uint8_t header[16]) {
-    if (std::memcmp(header, kOrwMagic, sizeof kOrwMagic - 1) == 0)
+    if (std::memcmp(header, kUtilityOrwMagic, sizeof kUtilityOrwMagic - 1) == 0)
         return PLR_FILE_ORW;
     if (header[0] == 0xFF && header[1] == 0xD8 && header[2] == 0xFF) {
         if (header[3] == 0xE0 && std::memcmp(header + 6, "JFIF", 4) == 0)
@@ -224,7 +224,7 @@ bool ReadOrwRawSize(const uint8_t* data, uint64_t size, int64_t& width, int64_t&
     height = -1;
     if (data == nullptr || size < kOrwDirectoryHeader)
         return false;
-    const uint32_t directory = BigEndian32(data + 92);
+    const uint32_t directory = UtilityBigEndian32(data + 92);
     if (directory >= 0x80000000u || directory > size || size - directory < 4)
         return false;
     const uint16_t count = BigEndian16(data + directory + 2);

@@ -19,7 +19,7 @@ namespace {
 
 // The library writes a path of up to 2048 bytes with its terminator.
 constexpr size_t kSentPathSize = 2048;
-constexpr size_t kFileNameSize = 1024;
+constexpr size_t kImageFileNameSize = 1024;
 
 void LogPreview(bool ok, const std::string& path) {
     if (TestLogger* logger = TestLogger::GetInstance())
@@ -60,10 +60,10 @@ int64_t MainController::PreviewModeFor(int32_t mode) const {
 }
 
 bool MainController::IsSizeChanged(int32_t slot, uint32_t width, uint32_t height) const {
-    ImageController* slots = m_imageController;
-    if (slots == nullptr)
+    ImageController* imageSlots = m_imageController;
+    if (imageSlots == nullptr)
         return true;
-    HeldRef<PLRImageInfo> present(slots->GetSlotImage(slot));
+    HeldRef<PLRImageInfo> present(imageSlots->GetSlotImage(slot));
     return !present || present->m_width != width || present->m_height != height;
 }
 
@@ -234,8 +234,8 @@ MainController::SendOutcome MainController::Develop(SendOutcome outcome, const D
         *develop.sizeChanged = sizeChanged;
     {
         PLR_TRACE_TEXT("SetImageInfo()");
-        if (ImageController* slots = m_imageController)
-            slots->SetImageInfo(develop.slot, image.get());
+        if (ImageController* imageSlots = m_imageController)
+            imageSlots->SetImageInfo(develop.slot, image.get());
     }
     {
         PLR_TRACE_TEXT("RCNV_DeletePreviewImage()");
@@ -349,9 +349,9 @@ int64_t MainController::ConvertImage(const std::string& outputFolder, std::strin
     RCNVResultCode result;
     const std::string sentPath = SentPath(result);
     std::string folder = outputFolder;
-    char nameBuffer[kFileNameSize] = {};
+    char nameBuffer[kImageFileNameSize] = {};
     result = RCNV_ConvertImage(folder.data(), nameBuffer);
-    nameBuffer[kFileNameSize - 1] = '\0';
+    nameBuffer[kImageFileNameSize - 1] = '\0';
     const std::string name = nameBuffer;
     if (result != RCNV_OK) {
         LogConversion(false, sentPath, name);

@@ -56,7 +56,7 @@ int64_t MainController::LoadImage(const std::string& fileID, int32_t slot, bool*
     const bool changed = IsSizeChanged(slot, image->m_width, image->m_height);
     if (sizeChanged != nullptr)
         *sizeChanged = changed;
-    if (ImageController* slots = m_imageController)
-        slots->SetImageInfo(slot, image.get());
+    if (ImageController* imageSlots = m_imageController)
+        imageSlots->SetImageInfo(slot, image.get());
     return RCNV_OK;
 }

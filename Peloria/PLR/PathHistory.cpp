@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr const char* kMaxNum = "MaxNum";
+constexpr const char* kHistoryMaxNum = "MaxNum";
 constexpr const char* kFullPath = "FullPath";
 constexpr const char* kViewString = "ViewString";
-constexpr int32_t kDefaultMaxNum = 10;
+constexpr int32_t kHistoryDefaultMaxNum = 10;
 
 } // namespace
 
@@ -80,13 +80,13 @@ bool PathHistory::Load() {
     if (!std::filesystem::exists(path, ignored)) {
         std::filesystem::create_directories(GetAppSupportPath(), ignored);
         PlistPtr created(plist_new_dict());
-        PlistSetInteger(created.get(), kMaxNum, kDefaultMaxNum);
+        PlistSetInteger(created.get(), kHistoryMaxNum, kHistoryDefaultMaxNum);
         WritePlistFile(path, created.get());
     }
     const PlistPtr dict = ReadPlistDictionary(path);
     if (m_maxNum == -1) {
-        const std::optional<int64_t> stored = PlistInteger(dict.get(), kMaxNum);
-        m_maxNum = stored ? static_cast<int32_t>(*stored) : kDefaultMaxNum;
+        const std::optional<int64_t> stored = PlistInteger(dict.get(), kHistoryMaxNum);
+        m_maxNum = stored ? static_cast<int32_t>(*stored) : kHistoryDefaultMaxNum;
     }
     if (m_maxNum < 1)
         return true;
@@ -117,7 +117,7 @@ bool PathHistory::Load() {
 bool PathHistory::Save() {
     CriticalSectionLock lock(m_lock);
     PlistPtr dict(plist_new_dict());
-    PlistSetInteger(dict.get(), kMaxNum, m_maxNum);
+    PlistSetInteger(dict.get(), kHistoryMaxNum, m_maxNum);
     char key[16];
     int index = 0;
     for (const PathHistoryEntry& entry : m_entries) {

@@ -17,7 +17,7 @@
 namespace {
 
 // What a load does with a value read from the file (or with the default of a missing key).
-enum class Rule {
+enum class PreferenceRule {
     None,
     AtLeast1000, // 999 or less becomes the default
     AtLeast3000, // below 3000 becomes the default
@@ -36,7 +36,7 @@ using FieldPointer =
 template <typename Record> struct Field {
     const char* key;
     FieldPointer<Record> field;
-    Rule rule = Rule::None;
+    PreferenceRule rule = PreferenceRule::None;
 };
 
 using C = PreferenceConfig;
@@ -45,17 +45,18 @@ const Field<C> kConfigFields[] = {
     {"HistogramViewMode", &C::HistogramViewMode},
     {"OverExposedWarning", &C::OverExposedWarning},
     {"UnderExposedWarning", &C::UnderExposedWarning},
-    {"FolderPath", &C::FolderPath, Rule::ExpandTilde},
-    {"CameraConnectionMonitoringInterval", &C::CameraConnectionMonitoringInterval, Rule::AtLeast1000},
-    {"CameraConnectedMonitoringInterval", &C::CameraConnectedMonitoringInterval, Rule::AtLeast3000},
-    {"FolderMonitoringInterval", &C::FolderMonitoringInterval, Rule::AtLeast3000},
+    {"FolderPath", &C::FolderPath, PreferenceRule::ExpandTilde},
+    {"CameraConnectionMonitoringInterval", &C::CameraConnectionMonitoringInterval,
+     PreferenceRule::AtLeast1000},
+    {"CameraConnectedMonitoringInterval", &C::CameraConnectedMonitoringInterval, PreferenceRule::AtLeast3000},
+    {"FolderMonitoringInterval", &C::FolderMonitoringInterval, PreferenceRule::AtLeast3000},
     {"MonitoringIntervalShowStatus", &C::MonitoringIntervalShowStatus},
     {"PreviewDisplayMode", &C::PreviewDisplayMode},
-    {"CopyImageFolderPath", &C::CopyImageFolderPath, Rule::ExpandTilde},
-    {"InformationDisplayMode", &C::InformationDisplayMode, Rule::Low32Bits},
+    {"CopyImageFolderPath", &C::CopyImageFolderPath, PreferenceRule::ExpandTilde},
+    {"InformationDisplayMode", &C::InformationDisplayMode, PreferenceRule::Low32Bits},
     {"ProfileCopyToCurrent", &C::ProfileCopyToCurrent},
     {"ProfileCopyToCustom", &C::ProfileCopyToCustom},
-    {"SelectedCustomSetting", &C::SelectedCustomSetting, Rule::Slot1To7},
+    {"SelectedCustomSetting", &C::SelectedCustomSetting, PreferenceRule::Slot1To7},
     {"CropStyle", &C::CropStyle},
     {"CropRatioWidth", &C::CropRatioWidth},
     {"CropRatioHeight", &C::CropRatioHeight},
@@ -75,13 +76,13 @@ const Field<L> kLayoutFields[] = {
     {"UserFrameWindowHeight", &L::UserFrameWindowHeight},
     {"WindowZoomed", &L::WindowZoomed},
     {"SplitThumbnailHeight", &L::SplitThumbnailHeight},
-    {"SplitRightPainWidth", &L::SplitRightPainWidth, Rule::Derived},
+    {"SplitRightPainWidth", &L::SplitRightPainWidth, PreferenceRule::Derived},
     {"SplitThumbnailPosition", &L::SplitThumbnailPosition},
     {"SplitLeftPainPosition", &L::SplitLeftPainPosition},
     {"SplitRightPainPosition", &L::SplitRightPainPosition},
     {"SplitFolderPainPosition", &L::SplitFolderPainPosition},
     {"SplitRawInfoPosition", &L::SplitRawInfoPosition},
-    {"PreviewSplitState", &L::PreviewSplitState, Rule::Range0To2},
+    {"PreviewSplitState", &L::PreviewSplitState, PreferenceRule::Range0To2},
     {"SortCondition", &L::SortCondition},
     {"FilteringCondition", &L::FilteringCondition},
     {"OpenStateFolderPain", &L::OpenStateFolderPain},
@@ -118,7 +119,7 @@ const PreferenceLayout& MissingLayoutValues() {
     return values;
 }
 
-std::string ExpandTilde(const std::string& path) {
+std::string PreferenceExpandTilde(const std::string& path) {
     if (path != "~" && !path.starts_with("~/"))
         return path;
     std::string home = Platform::HomeFolder();
@@ -129,17 +130,17 @@ std::string ExpandTilde(const std::string& path) {
     return (home == "/" ? std::string() : home) + path.substr(1);
 }
 
-int64_t ApplyRule(Rule rule, int64_t value, int64_t fallback) {
+int64_t ApplyRule(PreferenceRule rule, int64_t value, int64_t fallback) {
     switch (rule) {
-    case Rule::AtLeast1000:
+    case PreferenceRule::AtLeast1000:
         return value <= 999 ? fallback : value;
-    case Rule::AtLeast3000:
+    case PreferenceRule::AtLeast3000:
         return value < 3000 ? fallback : value;
-    case Rule::Slot1To7:
+    case PreferenceRule::Slot1To7:
         return value < 1 || value > 7 ? fallback : value;
-    case Rule::Range0To2:
+    case PreferenceRule::Range0To2:
         return value < 0 || value > 2 ? fallback : value;
-    case Rule::Low32Bits:
+    case PreferenceRule::Low32Bits:
         return static_cast<int64_t>(static_cast<uint32_t>(value));
     default:
         return value;
@@ -156,7 +157,8 @@ void LoadField(Record& target, const Record& missing, plist_t dict, const Field<
             using Value = std::remove_cvref_t<decltype(field)>;
             if constexpr (std::is_same_v<Value, SharedString>) {
                 std::string text = PlistString(dict, entry.key).value_or(fallback.Get());
-                field = entry.rule == Rule::ExpandTilde ? ExpandTilde(text) : std::move(text);
+                field =
+                    entry.rule == PreferenceRule::ExpandTilde ? PreferenceExpandTilde(text) : std::move(text);
             } else if constexpr (std::is_same_v<Value, AtomicValue<bool>>) {
                 field = PlistBoolean(dict, entry.key).value_or(fallback.load());
             } else {

@@ -25,7 +25,7 @@ constexpr char kSelectImage[] = "SELECT_IMAGE";
 constexpr char kConversionPreview[] = "CONVERSION_PREVIEW";
 constexpr char kConversionImage[] = "CONVERSION_IMAGE";
 
-std::atomic<TestLogger*> g_instance{nullptr};
+std::atomic<TestLogger*> g_testLogger{nullptr};
 std::once_flag g_createOnce;
 
 struct LocalTime {
@@ -48,7 +48,7 @@ int OpenForAppend(const std::string& path) {
 }
 
 // One write of the whole line; a short write (a full disk) finishes what it can.
-void WriteAll(int fd, const std::string& text) {
+void TestLoggerWriteAll(int fd, const std::string& text) {
     std::size_t written = 0;
     while (written < text.size()) {
         const ssize_t n = write(fd, text.data() + written, text.size() - written);
@@ -79,12 +79,12 @@ void TestLogger::CreateInstance(const std::string& basePath, const std::string& 
                       now.calendar.tm_mon + 1, now.calendar.tm_mday, now.calendar.tm_hour,
                       now.calendar.tm_min, now.calendar.tm_sec);
         // Lives until the process ends: threads may still log while the application finishes.
-        g_instance.store(new TestLogger(basePath + suffix + extension));
+        g_testLogger.store(new TestLogger(basePath + suffix + extension));
     });
 }
 
 TestLogger* TestLogger::GetInstance() {
-    return g_instance.load();
+    return g_testLogger.load();
 }
 
 TestLogger::TestLogger(const std::string& path) : m_logPath(path) {
@@ -116,7 +116,7 @@ void TestLogger::WriteLine(const std::string& fields) {
     EnterCriticalSection(&m_lock);
     const int fd = OpenForAppend(m_logPath);
     if (fd >= 0) {
-        WriteAll(fd, GetTestLogTimestamp() + kFieldSeparator + fields + "\n");
+        TestLoggerWriteAll(fd, GetTestLogTimestamp() + kFieldSeparator + fields + "\n");
         close(fd);
     }
     LeaveCriticalSection(&m_lock);

@@ -22,7 +22,7 @@ constexpr ExifCodeRow R(long low, long high, long code) {
     return {low, high, code};
 }
 
-constexpr ExifCodeRow kImageQuality[] = {V(0, 3), V(1, 2), V(2, 2), V(3, 3), V(4, 3), V(5, 3), V(6, 6)};
+constexpr ExifCodeRow kImageQualityRows[] = {V(0, 3), V(1, 2), V(2, 2), V(3, 3), V(4, 3), V(5, 3), V(6, 6)};
 constexpr ExifCodeRow kHeifImageQuality[] = {V(0, 0x14), V(1, 0x16), V(2, 0x16), V(3, 0x17),
                                              V(4, 0x17), V(5, 0x17), V(6, 0x15)};
 constexpr ExifCodeRow kExposureProgram[] = {V(0xFFFF, 1), V(1, 4), V(2, 1), V(3, 2), V(4, 3)};
@@ -47,9 +47,9 @@ constexpr ExifCodeRow kWhiteBalance[] = {V(0x8000, 2),     V(0, 2),
                                          V(0x600, 8),      V(0xF00, 0x8008),
                                          V(0xF01, 0x8009), R(0xF02, 0xF04, 0x800A),
                                          V(0xFF0, 0x8007)};
-constexpr ExifCodeRow kShadowTone[] = {V(0xFFFF, 0), V(-64, 40), V(-56, 35), V(-48, 30),    V(-40, 25),
-                                       V(-32, 20),   V(-24, 15), V(-16, 10), V(-8, 5),      V(0, 0),
-                                       V(8, -5),     V(16, -10), V(24, -15), R(32, 64, -20)};
+constexpr ExifCodeRow kShadowToneRows[] = {V(0xFFFF, 0), V(-64, 40), V(-56, 35), V(-48, 30),    V(-40, 25),
+                                           V(-32, 20),   V(-24, 15), V(-16, 10), V(-8, 5),      V(0, 0),
+                                           V(8, -5),     V(16, -10), V(24, -15), R(32, 64, -20)};
 constexpr ExifCodeRow kSharpness[] = {V(0xFFFF, 0), V(0, -40), V(1, -30), V(2, -20), V(0x82, -10), V(3, 0),
                                       V(0x84, 10),  V(4, 20),  V(5, 30),  V(6, 40),  V(0x8000, 0)};
 constexpr ExifCodeRow kNoiseReduction[] = {
@@ -57,11 +57,11 @@ constexpr ExifCodeRow kNoiseReduction[] = {
     V(0, 0x2000),      V(0x280, 0x3000), V(0x200, 0x4000), V(0x2C0, 0x7000), V(0x2E0, 0x8000)};
 constexpr ExifCodeRow kPortraitEnhancer[] = {V(0xFFFF, 1), V(0, 1),    V(0x10, 2), V(0x20, 2),
                                              V(0x30, 3),   V(0x40, 3), V(0x50, 4), V(0x60, 4)};
-constexpr ExifCodeRow kClarity[] = {V(0xFFFF, 0),  V(-5000, -50), V(-4000, -40), V(-3000, -30),
-                                    V(-2000, -20), V(-1000, -10), V(0, 0),       V(1000, 10),
-                                    V(2000, 20),   V(3000, 30),   V(4000, 40),   V(5000, 50)};
+constexpr ExifCodeRow kClarityRows[] = {V(0xFFFF, 0),  V(-5000, -50), V(-4000, -40), V(-3000, -30),
+                                        V(-2000, -20), V(-1000, -10), V(0, 0),       V(1000, 10),
+                                        V(2000, 20),   V(3000, 30),   V(4000, 40),   V(5000, 50)};
 // Byte values: 0x00 to 0x12 in steps of +10, 0xFF down to 0xEE in steps of -10.
-constexpr ExifCodeRow kBlackImageTone[] = {
+constexpr ExifCodeRow kBlackImageToneRows[] = {
     V(0xFFFF, 0),  V(0x00, 0),    V(0x01, 10),   V(0x02, 20),   V(0x03, 30),   V(0x04, 40),   V(0x05, 50),
     V(0x06, 60),   V(0x07, 70),   V(0x08, 80),   V(0x09, 90),   V(0x0A, 100),  V(0x0B, 110),  V(0x0C, 120),
     V(0x0D, 130),  V(0x0E, 140),  V(0x0F, 150),  V(0x10, 160),  V(0x11, 170),  V(0x12, 180),  V(0xFF, -10),
@@ -80,7 +80,7 @@ constexpr ExifCodeRow kRegionOfInterestInfo[] = {
 
 } // namespace
 
-const ExifCodeTable ImageClass::lImageQuality_tbl{2, kImageQuality};
+const ExifCodeTable ImageClass::lImageQuality_tbl{2, kImageQualityRows};
 const ExifCodeTable ImageClass::lHeifImageQuality_tbl{0x14, kHeifImageQuality};
 const ExifCodeTable ImageClass::lExposureProgram_tbl{1, kExposureProgram};
 const ExifCodeTable ImageClass::lMeteringMode_tbl{1, kMeteringMode};
@@ -88,12 +88,12 @@ const ExifCodeTable ImageClass::lToneStyle2_tbl{1, kToneStyle2};
 const ExifCodeTable ImageClass::lToneStyle1_tbl{1, kToneStyle1};
 const ExifCodeTable ImageClass::lColorMode_tbl{0, kColorMode};
 const ExifCodeTable ImageClass::lWhiteBalance_tbl{2, kWhiteBalance};
-const ExifCodeTable ImageClass::lShadowTone_tbl{0, kShadowTone};
+const ExifCodeTable ImageClass::lShadowTone_tbl{0, kShadowToneRows};
 const ExifCodeTable ImageClass::lSharpness_tbl{0, kSharpness};
 const ExifCodeTable ImageClass::lNoiseReduction_tbl{0x2000, kNoiseReduction};
 const ExifCodeTable ImageClass::lPortraitEnhancer_tbl{1, kPortraitEnhancer};
-const ExifCodeTable ImageClass::lClarity_tbl{0, kClarity};
-const ExifCodeTable ImageClass::lBlackImageTone_tbl{0, kBlackImageTone};
+const ExifCodeTable ImageClass::lClarity_tbl{0, kClarityRows};
+const ExifCodeTable ImageClass::lBlackImageTone_tbl{0, kBlackImageToneRows};
 const ExifCodeTable ImageClass::lSmoothSkinEffect_tbl{1, kSmoothSkinEffect};
 const ExifCodeTable ImageClass::lGrainEffect_tbl{1, kGrainEffect};
 const ExifCodeTable ImageClass::lGrainEffectSize_tbl{1, kGrainEffectSize};
@@ -211,7 +211,7 @@ void ImageClass::SpaceTrim(char* text) {
 
 namespace {
 
-constexpr long kNone = 0xFFFF;
+constexpr long kInfoNone = 0xFFFF;
 constexpr uint64_t kAbsent = 0xFFFFFFFF;
 
 long Lookup(const ExifCodeTable& table, long value, long notFound) {
@@ -413,7 +413,7 @@ long IsoSensitivity(const ELIB_EXIF_FIELDS& exif) {
 // Numerator x 10 / denominator of a signed rational, or 65535 when absent or divided by zero.
 long TimesTen(const ELIB_SRATIONAL& value) {
     if (value.num == static_cast<int64_t>(kAbsent) || value.den == 0) {
-        return kNone;
+        return kInfoNone;
     }
     return value.num * 10 / value.den;
 }
@@ -442,7 +442,7 @@ void FillFocusAreas(_RCNV_EXIF_INFO& block, const ELIB_MAKER_ARRAY& areas) {
         for (uint32_t i = 0; i < count && codes.size() < 10; ++i) {
             uint16_t value = 0;
             std::memcpy(&value, areas.values + 2 * i, sizeof value);
-            long code = kNone;
+            long code = kInfoNone;
             if (value != 0xFFFF) {
                 code = FindCode(ImageClass::lRegionOfInterestInfo_tbl, value);
                 if (code == kNotFound || value == 0x1E || value == 0x1F || value == 0x20 || value == 0x100 ||
@@ -537,51 +537,51 @@ long ImageClass::GetCmsType(const _ELIB_RD_STIL_INFO* info) {
 
 void ImageClass::ResetExifInfo(_RCNV_EXIF_INFO& block) {
     std::memset(&block, 0, sizeof block);
-    block.lImageQuality = kNone;
-    block.lOrwHeaderValue = kNone;
-    block.lBitDepth = kNone;
-    block.lRawFrame = kNone;
-    block.lColorManagement = kNone;
-    block.lExposureProgram = kNone;
-    block.lMeteringMode = kNone;
-    block.lDynamicRange = kNone;
-    block.lToneStyle = kNone;
-    block.lBlackImageTone1 = kNone;
-    block.lBlackImageTone2 = kNone;
-    block.lWhiteBalance = kNone;
-    block.lMakerTag1005 = kNone;
-    block.lMakerTag100A1 = kNone;
-    block.lMakerTag100A2 = kNone;
-    block.lToneTag1041 = kNone;
-    block.lToneTag1040 = kNone;
-    block.lColor = kNone;
-    block.lSharpness = kNone;
-    block.lNoiseReduction = kNone;
-    block.lClarity = kNone;
-    block.lPortraitEnhancer = kNone;
-    block.lMakerTag1045 = kNone;
-    block.lGrainEffect = kNone;
-    block.lMakerTag104E = kNone;
-    block.lMakerTag1047 = kNone;
-    block.lGrainSize = kNone;
-    block.lMakerTag104A = kNone;
-    block.lMakerTag102DKind = kNone;
-    block.lMakerTag102BValue = kNone;
-    block.lMakerTag1023Value1 = kNone;
-    block.lMakerTag1023Value2 = kNone;
-    block.lShutterType = kNone;
-    block.lCompositeImage = kNone;
-    block.lDynamicRangeKind = kNone;
-    block.lMakerTag1037 = kNone;
-    block.lMakerTag144E = kNone;
-    block.lMakerTag144F = kNone;
-    block.lExifTag9405x10 = kNone;
-    block.lMakerTag144Dx10 = kNone;
+    block.lImageQuality = kInfoNone;
+    block.lOrwHeaderValue = kInfoNone;
+    block.lBitDepth = kInfoNone;
+    block.lRawFrame = kInfoNone;
+    block.lColorManagement = kInfoNone;
+    block.lExposureProgram = kInfoNone;
+    block.lMeteringMode = kInfoNone;
+    block.lDynamicRange = kInfoNone;
+    block.lToneStyle = kInfoNone;
+    block.lBlackImageTone1 = kInfoNone;
+    block.lBlackImageTone2 = kInfoNone;
+    block.lWhiteBalance = kInfoNone;
+    block.lMakerTag1005 = kInfoNone;
+    block.lMakerTag100A1 = kInfoNone;
+    block.lMakerTag100A2 = kInfoNone;
+    block.lToneTag1041 = kInfoNone;
+    block.lToneTag1040 = kInfoNone;
+    block.lColor = kInfoNone;
+    block.lSharpness = kInfoNone;
+    block.lNoiseReduction = kInfoNone;
+    block.lClarity = kInfoNone;
+    block.lPortraitEnhancer = kInfoNone;
+    block.lMakerTag1045 = kInfoNone;
+    block.lGrainEffect = kInfoNone;
+    block.lMakerTag104E = kInfoNone;
+    block.lMakerTag1047 = kInfoNone;
+    block.lGrainSize = kInfoNone;
+    block.lMakerTag104A = kInfoNone;
+    block.lMakerTag102DKind = kInfoNone;
+    block.lMakerTag102BValue = kInfoNone;
+    block.lMakerTag1023Value1 = kInfoNone;
+    block.lMakerTag1023Value2 = kInfoNone;
+    block.lShutterType = kInfoNone;
+    block.lCompositeImage = kInfoNone;
+    block.lDynamicRangeKind = kInfoNone;
+    block.lMakerTag1037 = kInfoNone;
+    block.lMakerTag144E = kInfoNone;
+    block.lMakerTag144F = kInfoNone;
+    block.lExifTag9405x10 = kInfoNone;
+    block.lMakerTag144Dx10 = kInfoNone;
     for (size_t i = 0; i < 10; ++i) {
-        PutListValue(block, offsetof(_RCNV_EXIF_INFO, lFocusArea), i, kNone);
+        PutListValue(block, offsetof(_RCNV_EXIF_INFO, lFocusArea), i, kInfoNone);
     }
     for (size_t i = 0; i < 16; ++i) {
-        PutListValue(block, offsetof(_RCNV_EXIF_INFO, lMakerList), i, kNone);
+        PutListValue(block, offsetof(_RCNV_EXIF_INFO, lMakerList), i, kInfoNone);
     }
 }
 
@@ -647,7 +647,7 @@ void ImageClass::FillExifInfo(Exif_ShootCond& record, const _ELIB_RD_STIL_INFO& 
         block.lOrwHeaderValue = info.orw.values[2];
     }
     if (play != nullptr) {
-        block.lRawFrame = play->tag117 == 1 ? 1 : play->tag117 == 0 ? 2 : kNone;
+        block.lRawFrame = play->tag117 == 1 ? 1 : play->tag117 == 0 ? 2 : kInfoNone;
     }
 
     switch (GetCmsType(&info)) {
@@ -672,7 +672,7 @@ void ImageClass::FillExifInfo(Exif_ShootCond& record, const _ELIB_RD_STIL_INFO& 
         block.lExposureProgram = Lookup(lExposureProgram_tbl, exif.exposureProgram, 0);
     }
     if (exif.meteringMode == 0xFFFF) {
-        block.lMeteringMode = kNone;
+        block.lMeteringMode = kInfoNone;
     } else if (exif.meteringMode != 0) {
         block.lMeteringMode = Lookup(lMeteringMode_tbl, exif.meteringMode, 0);
     }
@@ -685,7 +685,7 @@ void ImageClass::FillExifInfo(Exif_ShootCond& record, const _ELIB_RD_STIL_INFO& 
                 bias.den == 0 ? std::string("0.0")
                               : Fixed1(static_cast<double>(bias.num) / static_cast<double>(bias.den)));
     }
-    if (record.lShotDynamicRange != kNone) {
+    if (record.lShotDynamicRange != kInfoNone) {
         block.lDynamicRange = record.lShotDynamicRange;
     }
 
@@ -694,7 +694,7 @@ void ImageClass::FillExifInfo(Exif_ShootCond& record, const _ELIB_RD_STIL_INFO& 
     if (saturation == 0x310 || (saturation >= 0x300 && saturation <= 0x303) ||
         (saturation >= 0x500 && saturation <= 0x503)) {
         block.lToneStyle = Lookup(lToneStyle2_tbl, saturation, 1);
-    } else if (saturation != kNone) {
+    } else if (saturation != kInfoNone) {
         if (maker.mk1401 != 0xFFFF) {
             block.lToneStyle = Lookup(lToneStyle1_tbl, maker.mk1401, 1);
         }
@@ -702,13 +702,15 @@ void ImageClass::FillExifInfo(Exif_ShootCond& record, const _ELIB_RD_STIL_INFO& 
     }
 
     if (maker.mk1049 != static_cast<int64_t>(kAbsent)) {
-        block.lBlackImageTone1 = maker.mk1049 == kNone ? kNone : Lookup(lBlackImageTone_tbl, maker.mk1049, 0);
+        block.lBlackImageTone1 =
+            maker.mk1049 == kInfoNone ? kInfoNone : Lookup(lBlackImageTone_tbl, maker.mk1049, 0);
     }
     if (maker.mk104B != static_cast<int64_t>(kAbsent)) {
-        block.lBlackImageTone2 = maker.mk104B == kNone ? kNone : Lookup(lBlackImageTone_tbl, maker.mk104B, 0);
+        block.lBlackImageTone2 =
+            maker.mk104B == kInfoNone ? kInfoNone : Lookup(lBlackImageTone_tbl, maker.mk104B, 0);
     }
     if (maker.mk1002 != 0x8000) {
-        block.lWhiteBalance = maker.mk1002 == 0xFFFF ? kNone : Lookup(lWhiteBalance_tbl, maker.mk1002, 2);
+        block.lWhiteBalance = maker.mk1002 == 0xFFFF ? kInfoNone : Lookup(lWhiteBalance_tbl, maker.mk1002, 2);
     }
     if (maker.mk1005 != 0) {
         block.lMakerTag1005 = maker.mk1005;
@@ -719,7 +721,7 @@ void ImageClass::FillExifInfo(Exif_ShootCond& record, const _ELIB_RD_STIL_INFO& 
     }
     // The maker's codes that go through a table unless the file records none.
     const auto coded = [](long value, const ExifCodeTable& table, long notFound) {
-        return value == kNone ? kNone : Lookup(table, value, notFound);
+        return value == kInfoNone ? kInfoNone : Lookup(table, value, notFound);
     };
     block.lToneTag1041 = coded(maker.mk1041, lShadowTone_tbl, 0);
     block.lToneTag1040 = coded(maker.mk1040, lShadowTone_tbl, 0);
@@ -768,7 +770,7 @@ void ImageClass::FillExifInfo(Exif_ShootCond& record, const _ELIB_RD_STIL_INFO& 
         block.lMakerTag1023Value2 = maker.mk1023[1];
     }
     if (maker.mk1050 != 0xFFFE) {
-        block.lShutterType = maker.mk1050 == 0xFFFF ? kNone : Lookup(lShutterType_tbl, maker.mk1050, 0);
+        block.lShutterType = maker.mk1050 == 0xFFFF ? kInfoNone : Lookup(lShutterType_tbl, maker.mk1050, 0);
     }
     if (exif.compositeImage != 0xFFFF) {
         block.lCompositeImage = exif.compositeImage;

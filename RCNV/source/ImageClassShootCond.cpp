@@ -59,24 +59,24 @@ std::string WithoutBlanks(const char* text) {
 }
 
 // A read-only text of the still information, bounded by its field.
-template <size_t N> std::string Text(const char (&field)[N]) {
+template <size_t N> std::string ShootCondText(const char (&field)[N]) {
     return std::string(field, strnlen(field, N));
 }
 
 // The texts that every readable file gives, also one whose metadata is incomplete.
 void FillTexts(ImageClass::Exif_ShootCond& record, const _ELIB_RD_STIL_INFO& info) {
-    const std::string date = Text(info.exif.dateTimeOriginal);
+    const std::string date = ShootCondText(info.exif.dateTimeOriginal);
     if (!date.empty() && date != "    :  :     :  :  ") {
         record.strDateTimeOriginal = date;
-        const std::string subSeconds = Text(info.exif.subSecTimeOriginal);
+        const std::string subSeconds = ShootCondText(info.exif.subSecTimeOriginal);
         if (!subSeconds.empty()) {
             record.strDateTimeOriginal += '.';
             record.strDateTimeOriginal.append(subSeconds, 0, 2);
         }
     }
-    record.strMake = Text(info.exif.make);
-    record.strModel = WithoutBlanks(Text(info.exif.model).c_str());
-    record.strSoftware = Text(info.exif.software);
+    record.strMake = ShootCondText(info.exif.make);
+    record.strModel = WithoutBlanks(ShootCondText(info.exif.model).c_str());
+    record.strSoftware = ShootCondText(info.exif.software);
 }
 
 // A compatibility code: the maker tag without blanks, else the model followed by "_0100".
@@ -100,9 +100,9 @@ float SnappedAspect(const ELIB_RD_PLAY_PARA& play) {
 }
 
 // Closes the file of an attempt on every path.
-struct FileCloser {
+struct ShootCondFileCloser {
     PartialFile& file;
-    ~FileCloser() { file.Close(); }
+    ~ShootCondFileCloser() { file.Close(); }
 };
 
 } // namespace
@@ -210,8 +210,8 @@ void ImageClass::FillShootCond(Exif_ShootCond& record, const _ELIB_RD_STIL_INFO&
                                const ELIB_RD_PLAY_PARA* play, FileKind kind, long defaultDynamicRange) {
     const ELIB_MAKER_FIELDS& maker = info.maker;
     FillTexts(record, info);
-    record.strTetherRawCondCode = CompatibilityCode(Text(maker.mk1447), record.strModel);
-    record.strTetherRawCompatibleCode = CompatibilityCode(Text(maker.mk1448), record.strModel);
+    record.strTetherRawCondCode = CompatibilityCode(ShootCondText(maker.mk1447), record.strModel);
+    record.strTetherRawCompatibleCode = CompatibilityCode(ShootCondText(maker.mk1448), record.strModel);
 
     record.lShotDynamicRange = defaultDynamicRange;
     const long dynamicRange = maker.mk1402 == 1 ? maker.mk1403 : maker.mk1402 == 0 ? maker.mk140B : kAbsent16;
@@ -273,7 +273,7 @@ RCNVResultCode ImageClass::ReadShootingCondition(const char* name, const char* p
         const unsigned long readSize =
             attempt == 0 ? FirstReadSize(kind) : SecondReadSize(kind, displayBlock);
         result = ReadExifFile(path, readSize, extension);
-        const FileCloser closer{m_exifFile};
+        const ShootCondFileCloser closer{m_exifFile};
         DEBUG_LOG("%s-->,ReadExifFile End", name);
         if (result != RCNV_OK) {
             DEBUG_LOG("%s-->,ReadBinaryFile error, result=%08Xh", name, static_cast<unsigned int>(result));

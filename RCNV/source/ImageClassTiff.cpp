@@ -16,18 +16,18 @@ constexpr uint16_t kTagSubIFDs = 330;
 constexpr uint16_t kTagJpegQTables = 519;
 constexpr uint16_t kTagJpegDCTables = 520;
 constexpr uint16_t kTagJpegACTables = 521;
-constexpr uint16_t kTagJpegOffset = 513;
-constexpr uint16_t kTagJpegLength = 514;
+constexpr uint16_t kTiffTagJpegOffset = 513;
+constexpr uint16_t kTiffTagJpegLength = 514;
 constexpr uint16_t kTagExifIfd = 34665;
 constexpr uint16_t kTagGpsIfd = 34853;
 constexpr uint16_t kTagInteropIfd = 40965;
-constexpr uint16_t kTagMakerNote = 37500;
+constexpr uint16_t kTiffTagMakerNote = 37500;
 constexpr uint16_t kTagEmbeddedJpeg = 50426;
 
-constexpr uint16_t kTypeShort = 3;
-constexpr uint16_t kTypeLong = 4;
+constexpr uint16_t kTiffTypeShort = 3;
+constexpr uint16_t kTiffTypeLong = 4;
 
-uint64_t TypeSize(uint16_t type) {
+uint64_t TiffTypeSize(uint16_t type) {
     switch (type) {
     case 3:
     case 8:
@@ -48,7 +48,7 @@ uint64_t TypeSize(uint16_t type) {
 // The maker note form whose offsets count from its own start: "ORVANTIS", the little-endian 12
 // that names its IFD, then that IFD, always little-endian. A note of any other form may hold
 // offsets counted from elsewhere.
-constexpr std::string_view kMakerSignature = "ORVANTIS";
+constexpr std::string_view kTiffMakerSignature = "ORVANTIS";
 constexpr std::string_view kMakerIfdMark{"\x0C\0\0\0", 4};
 constexpr uint64_t kMakerIfd = 12;
 
@@ -130,7 +130,7 @@ bool ReadIfd(const Bytes& bytes, uint64_t base, int order, uint64_t offset, Imag
         entry.type = static_cast<uint16_t>(type);
         entry.count = static_cast<uint32_t>(number);
         entry.entry = at;
-        entry.bytes = number * TypeSize(entry.type);
+        entry.bytes = number * TiffTypeSize(entry.type);
         entry.inlined = entry.bytes <= 4;
         entry.value = at + 8;
         if (!entry.inlined) {
@@ -147,9 +147,10 @@ bool ReadIfd(const Bytes& bytes, uint64_t base, int order, uint64_t offset, Imag
 
 // The offset held by a pointer entry (a LONG, or a SHORT, with one value).
 bool PointerValue(const Bytes& bytes, const ImageClass::TiffEntry& entry, int order, uint64_t& value) {
-    if (entry.count != 1 || (entry.type != kTypeLong && entry.type != kTypeShort))
+    if (entry.count != 1 || (entry.type != kTiffTypeLong && entry.type != kTiffTypeShort))
         return false;
-    return ImageClass::BufGetValue(bytes, entry.value, static_cast<int>(TypeSize(entry.type)), order, value);
+    return ImageClass::BufGetValue(bytes, entry.value, static_cast<int>(TiffTypeSize(entry.type)), order,
+                                   value);
 }
 
 } // namespace
@@ -178,7 +179,7 @@ bool ImageClass::ReadTiffLayout(const Bytes& bytes, uint64_t base, TiffLayout& l
         if (!PointerValue(bytes, *entry, order, target) || !ReadIfd(bytes, base, order, target, sub) ||
             !seen.insert(sub.position).second)
             return false;
-        layout.offsets.push_back({entry->value, static_cast<int>(TypeSize(entry->type))});
+        layout.offsets.push_back({entry->value, static_cast<int>(TiffTypeSize(entry->type))});
         return true;
     };
     if (!readSub(layout.ifd0, kTagExifIfd, layout.exif) || !readSub(layout.ifd0, kTagGpsIfd, layout.gps) ||
@@ -219,34 +220,35 @@ bool ImageClass::ReadTiffLayout(const Bytes& bytes, uint64_t base, TiffLayout& l
             if (ifd->Find(tag) != nullptr)
                 layout.unrelocatable = "old-style JPEG tables";
 
-        if (const TiffEntry* jpeg = ifd->Find(kTagJpegOffset)) {
+        if (const TiffEntry* jpeg = ifd->Find(kTiffTagJpegOffset)) {
             uint64_t at = 0;
             if (!PointerValue(bytes, *jpeg, order, at)) {
                 layout.unrelocatable = "a JPEG offset of another form";
             } else {
-                layout.offsets.push_back({jpeg->value, static_cast<int>(TypeSize(jpeg->type))});
+                layout.offsets.push_back({jpeg->value, static_cast<int>(TiffTypeSize(jpeg->type))});
                 uint64_t length = 0;
-                const TiffEntry* lengthEntry = ifd->Find(kTagJpegLength);
+                const TiffEntry* lengthEntry = ifd->Find(kTiffTagJpegLength);
                 if (lengthEntry != nullptr && PointerValue(bytes, *lengthEntry, order, length))
                     layout.spans.emplace_back(base + at, base + at + length);
             }
         }
 
         if (const TiffEntry* strips = ifd->Find(kTagStripOffsets)) {
-            if (strips->type != kTypeShort && strips->type != kTypeLong) {
+            if (strips->type != kTiffTypeShort && strips->type != kTiffTypeLong) {
                 layout.unrelocatable = "strip offsets of another type";
             } else {
-                const int width = static_cast<int>(TypeSize(strips->type));
+                const int width = static_cast<int>(TiffTypeSize(strips->type));
                 const TiffEntry* counts = ifd->Find(kTagStripByteCounts);
                 const bool pairedCounts = counts != nullptr && counts->count == strips->count &&
-                                          (counts->type == kTypeShort || counts->type == kTypeLong);
+                                          (counts->type == kTiffTypeShort || counts->type == kTiffTypeLong);
                 for (uint64_t k = 0; k < strips->count; ++k) {
                     const uint64_t at = strips->value + k * static_cast<uint64_t>(width);
                     layout.offsets.push_back({at, width});
                     uint64_t start = 0, length = 0;
                     BufGetValue(bytes, at, width, order, start);
-                    if (pairedCounts && BufGetValue(bytes, counts->value + k * TypeSize(counts->type),
-                                                    static_cast<int>(TypeSize(counts->type)), order, length))
+                    if (pairedCounts &&
+                        BufGetValue(bytes, counts->value + k * TiffTypeSize(counts->type),
+                                    static_cast<int>(TiffTypeSize(counts->type)), order, length))
                         layout.spans.emplace_back(base + start, base + start + length);
                 }
             }
@@ -265,13 +267,13 @@ bool ImageClass::ReadTiffLayout(const Bytes& bytes, uint64_t base, TiffLayout& l
         }
     }
 
-    if (const TiffEntry* maker = layout.exif.Present() ? layout.exif.Find(kTagMakerNote) : nullptr) {
+    if (const TiffEntry* maker = layout.exif.Present() ? layout.exif.Find(kTiffTagMakerNote) : nullptr) {
         if (!maker->inlined) {
             const uint64_t start = maker->value;
             const uint64_t end = start + maker->bytes;
             uint64_t count = 0;
-            if (VecWordCheack(bytes, start, kMakerSignature) &&
-                VecWordCheack(bytes, start + kMakerSignature.size(), kMakerIfdMark) &&
+            if (VecWordCheack(bytes, start, kTiffMakerSignature) &&
+                VecWordCheack(bytes, start + kTiffMakerSignature.size(), kMakerIfdMark) &&
                 BufGetValue(bytes, start + kMakerIfd, 2, 0, count) &&
                 start + kMakerIfd + 2 + 12 * count <= end) {
                 // Its offsets count from its own start: whatever they name must move with it.
@@ -280,7 +282,7 @@ bool ImageClass::ReadTiffLayout(const Bytes& bytes, uint64_t base, TiffLayout& l
                     uint64_t type = 0, number = 0, valueOffset = 0;
                     BufGetValue(bytes, at + 2, 2, 0, type);
                     BufGetValue(bytes, at + 4, 4, 0, number);
-                    const uint64_t size = number * TypeSize(static_cast<uint16_t>(type));
+                    const uint64_t size = number * TiffTypeSize(static_cast<uint16_t>(type));
                     if (size <= 4)
                         continue;
                     BufGetValue(bytes, at + 8, 4, 0, valueOffset);

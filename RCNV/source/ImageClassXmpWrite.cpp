@@ -17,18 +17,18 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-constexpr const char* kName = "WriteXmp";
+constexpr const char* kXmpWriteName = "WriteXmp";
 
 // The identifier of an XMP APP1 segment (the XMP basic namespace), followed by a zero byte.
 constexpr std::string_view kXmpNamespace = "http://ns.adobe.com/xap/1.0/";
 constexpr std::string_view kRdfNamespace = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 constexpr uint64_t kBlockSize = 12288;
 constexpr uint64_t kEntrySize = 12;
-constexpr uint16_t kTagXmlPacket = 700;
+constexpr uint16_t kXmpWriteTagXmlPacket = 700;
 constexpr uint16_t kTypeUndefined = 7;
-constexpr uint16_t kTagExifIfd = 34665;
-constexpr uint16_t kTagMakerNote = 37500;
-constexpr uint64_t kOrwJpegOffset = 84;
+constexpr uint16_t kXmpWriteTagExifIfd = 34665;
+constexpr uint16_t kXmpWriteTagMakerNote = 37500;
+constexpr uint64_t kXmpWriteOrwJpegOffset = 84;
 // A value of the rating element or attribute is at most this long.
 constexpr uint64_t kMaxValueLength = 10;
 // The start tag of the description that declares the xmp namespace ends within this many bytes.
@@ -316,7 +316,7 @@ RCNVResultCode ImageClass::WriteXmpHeif(Bytes& image, long rating) {
     uint64_t offset = 0, size = 0;
     if ((elibRdGetHeifXmpOffsetSize(image.data(), image.size(), &offset, &size) & 0xFF) != 0 || offset == 0 ||
         size == 0 || !ImageClass::Fits(offset, size, image.size())) {
-        DEBUG_LOG("%s-->,HEIF XMP item not found", kName);
+        DEBUG_LOG("%s-->,HEIF XMP item not found", kXmpWriteName);
         return RCNV_ERR_UNSUPPORTED;
     }
     Bytes item(image.begin() + static_cast<std::ptrdiff_t>(offset),
@@ -329,7 +329,7 @@ RCNVResultCode ImageClass::WriteXmpHeif(Bytes& image, long rating) {
         }
     }
     if (found == std::string::npos) {
-        DEBUG_LOG("%s-->,HEIF XMP has no rating element", kName);
+        DEBUG_LOG("%s-->,HEIF XMP has no rating element", kXmpWriteName);
         return RCNV_ERR_UNSUPPORTED;
     }
     // The item cannot change its length; a longer or shorter value is evened out by the padding.
@@ -337,7 +337,7 @@ RCNVResultCode ImageClass::WriteXmpHeif(Bytes& image, long rating) {
     if (!XMPTagValueChange(item, wrapped, kRatingElement, '<',
                            std::string(1, static_cast<char>('0' + rating))) ||
         item.size() != size) {
-        DEBUG_LOG("%s-->,XMP packet cannot be changed", kName);
+        DEBUG_LOG("%s-->,XMP packet cannot be changed", kXmpWriteName);
         return RCNV_ERR_FILE_READ;
     }
     std::copy(item.begin(), item.end(), image.begin() + static_cast<std::ptrdiff_t>(offset));
@@ -350,14 +350,15 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
 
     // The Exif segment of the JPEG (for ORW the JPEG the header names).
     uint64_t cursor = 0, exifEnd = 0;
-    if (kind == FileKind::Orw && (!BufGetValue(image, kOrwJpegOffset, 4, 1, cursor) || cursor >= size)) {
-        DEBUG_LOG("%s-->,ORW JPEG offset error", kName);
+    if (kind == FileKind::Orw &&
+        (!BufGetValue(image, kXmpWriteOrwJpegOffset, 4, 1, cursor) || cursor >= size)) {
+        DEBUG_LOG("%s-->,ORW JPEG offset error", kXmpWriteName);
         return RCNV_ERR_FILE_READ;
     }
     if (!tiff) {
         for (;; ++cursor) {
             if (!ImageClass::Fits(cursor, 10, size)) {
-                DEBUG_LOG("%s-->,Exif segment not found", kName);
+                DEBUG_LOG("%s-->,Exif segment not found", kXmpWriteName);
                 return RCNV_ERR_FILE_READ;
             }
             if (image[cursor] == 0xFF && image[cursor + 1] == 0xE1 &&
@@ -366,7 +367,7 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
         }
         exifEnd = cursor + 2 + ImageClass::ValueAt(image, cursor + 2, 2, 1);
         if (exifEnd > size) {
-            DEBUG_LOG("%s-->,Exif segment error", kName);
+            DEBUG_LOG("%s-->,Exif segment error", kXmpWriteName);
             return RCNV_ERR_FILE_READ;
         }
     }
@@ -381,7 +382,7 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
         }
     }
     if (base == std::string::npos) {
-        DEBUG_LOG("%s-->,TIFF header not found", kName);
+        DEBUG_LOG("%s-->,TIFF header not found", kXmpWriteName);
         return RCNV_ERR_FILE_READ;
     }
     const int order = image[base] == 'M' ? 1 : 0;
@@ -393,18 +394,18 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
         const uint64_t ifd0 = base + ImageClass::ValueAt(image, base + 4, 4, order);
         uint64_t count = 0;
         if (!BufGetValue(image, ifd0, 2, order, count) || !ImageClass::Fits(ifd0 + 2, 12 * count, size)) {
-            DEBUG_LOG("%s-->,0th IFD error", kName);
+            DEBUG_LOG("%s-->,0th IFD error", kXmpWriteName);
             return RCNV_ERR_FILE_READ;
         }
         for (uint64_t i = 0; i < count; ++i) {
             const uint64_t at = ifd0 + 2 + 12 * i;
-            if (ImageClass::ValueAt(image, at, 2, order) != kTagXmlPacket)
+            if (ImageClass::ValueAt(image, at, 2, order) != kXmpWriteTagXmlPacket)
                 continue;
             const uint64_t length = ImageClass::ValueAt(image, at + 4, 4, order);
             packetStart = length <= 4 ? at + 8 : base + ImageClass::ValueAt(image, at + 8, 4, order);
             packetEnd = packetStart + length;
             if (!ImageClass::Fits(packetStart, length, size)) {
-                DEBUG_LOG("%s-->,XMP field error", kName);
+                DEBUG_LOG("%s-->,XMP field error", kXmpWriteName);
                 return RCNV_ERR_FILE_READ;
             }
             break;
@@ -432,13 +433,13 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
         if (VecWordCheack(image, packetStart, kUnwrappedStart)) {
             wrapped = false;
         } else if (!VecWordCheack(image, packetStart, kWrappedStart)) {
-            DEBUG_LOG("%s-->,XMP packet start unknown", kName);
+            DEBUG_LOG("%s-->,XMP packet start unknown", kXmpWriteName);
             return RCNV_ERR_FILE_READ;
         }
         Bytes packet(image.begin() + static_cast<std::ptrdiff_t>(packetStart),
                      image.begin() + static_cast<std::ptrdiff_t>(packetEnd));
         if (!UpdateXmpPacket(packet, wrapped, rating)) {
-            DEBUG_LOG("%s-->,XMP packet cannot be changed", kName);
+            DEBUG_LOG("%s-->,XMP packet cannot be changed", kXmpWriteName);
             return RCNV_ERR_FILE_READ;
         }
         std::copy(packet.begin(), packet.end(), image.begin() + static_cast<std::ptrdiff_t>(packetStart));
@@ -451,18 +452,18 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
         const uint64_t ifd0 = base + ImageClass::ValueAt(image, base + 4, 4, order);
         uint64_t count = 0;
         if (!BufGetValue(image, ifd0, 2, order, count) || !ImageClass::Fits(ifd0 + 2, 12 * count, size)) {
-            DEBUG_LOG("%s-->,0th IFD error", kName);
+            DEBUG_LOG("%s-->,0th IFD error", kXmpWriteName);
             return RCNV_ERR_FILE_READ;
         }
         uint64_t exifIfd = 0, exifCount = 0;
         for (uint64_t i = 0; i < count; ++i)
-            if (ImageClass::ValueAt(image, ifd0 + 2 + 12 * i, 2, order) == kTagExifIfd)
+            if (ImageClass::ValueAt(image, ifd0 + 2 + 12 * i, 2, order) == kXmpWriteTagExifIfd)
                 exifIfd = base + ImageClass::ValueAt(image, ifd0 + 2 + 12 * i + 8, 4, order);
         if (exifIfd != 0 && BufGetValue(image, exifIfd, 2, order, exifCount) &&
             ImageClass::Fits(exifIfd + 2, 12 * exifCount, size)) {
             for (uint64_t i = 0; i < exifCount; ++i) {
                 const uint64_t at = exifIfd + 2 + 12 * i;
-                if (ImageClass::ValueAt(image, at, 2, order) != kTagMakerNote ||
+                if (ImageClass::ValueAt(image, at, 2, order) != kXmpWriteTagMakerNote ||
                     ImageClass::ValueAt(image, at + 4, 4, order) <= 4)
                     continue;
                 const uint64_t offset = ImageClass::ValueAt(image, at + 8, 4, order);
@@ -474,7 +475,7 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
             }
         }
         if (kind == FileKind::Orw && !MoveOrwHeader(image, exifEnd)) {
-            DEBUG_LOG("%s-->,ORW header error", kName);
+            DEBUG_LOG("%s-->,ORW header error", kXmpWriteName);
             return RCNV_ERR_FILE_READ;
         }
         const Bytes block = NewPacketBlock(rating, true);
@@ -486,27 +487,27 @@ RCNVResultCode ImageClass::WriteXmpImage(Bytes& image, FileKind kind, long ratin
     // the 0th IFD); every offset behind either place moves.
     TiffLayout layout;
     if (!ReadTiffLayout(image, base, layout)) {
-        DEBUG_LOG("%s-->,TIFF structure error", kName);
+        DEBUG_LOG("%s-->,TIFF structure error", kXmpWriteName);
         return RCNV_ERR_FILE_READ;
     }
     const TiffIfd& ifd0 = layout.ifd0;
     const uint64_t index = static_cast<uint64_t>(
         std::count_if(ifd0.entries.begin(), ifd0.entries.end(),
-                      [](const TiffEntry& entry) { return entry.tag < kTagXmlPacket; }));
+                      [](const TiffEntry& entry) { return entry.tag < kXmpWriteTagXmlPacket; }));
     const uint64_t entryAt = ifd0.position + 2 + kEntrySize * index;
     const uint64_t blockAt = layout.ifd1.Present() ? layout.ifd1.position : ifd0.link + 4;
     const uint64_t blockOffset = blockAt + (entryAt <= blockAt ? kEntrySize : 0) - base;
     if (ifd0.entries.size() >= 0xFFFF || (blockAt > ifd0.position && blockAt < ifd0.link + 4) ||
         blockOffset > 0xFFFFFFFF ||
         !OffSetChangeAll(image, layout, {{entryAt, kEntrySize}, {blockAt, kBlockSize}})) {
-        DEBUG_LOG("%s-->,TIFF structure cannot be moved, %s", kName,
+        DEBUG_LOG("%s-->,TIFF structure cannot be moved, %s", kXmpWriteName,
                   layout.unrelocatable != nullptr ? layout.unrelocatable : "offsets");
         return RCNV_ERR_FILE_READ;
     }
     BufSetValue(image, ifd0.entries.size() + 1, ifd0.position, 2, order);
 
     Bytes entry(kEntrySize, 0);
-    BufSetValue(entry, kTagXmlPacket, 0, 2, order);
+    BufSetValue(entry, kXmpWriteTagXmlPacket, 0, 2, order);
     BufSetValue(entry, kTypeUndefined, 2, 2, order);
     BufSetValue(entry, kBlockSize, 4, 4, order);
     BufSetValue(entry, blockOffset, 8, 4, order);
@@ -527,7 +528,7 @@ RCNVResultCode ImageClass::WriteXmp(const char* path, long rating, unsigned char
                                     unsigned long* size) {
     try {
         if (path == nullptr || rating < 0 || rating > 5) {
-            DEBUG_LOG("%s-->,Rating parameter is invalid, rating=%ld", kName, rating);
+            DEBUG_LOG("%s-->,Rating parameter is invalid, rating=%ld", kXmpWriteName, rating);
             return RCNV_ERR_FILE_READ;
         }
         const bool bufferMode = data != nullptr && *data != nullptr;
@@ -542,7 +543,7 @@ RCNVResultCode ImageClass::WriteXmp(const char* path, long rating, unsigned char
             const RCNVResultCode read = ReadBinaryFile(path, &bytes, &count);
             const std::unique_ptr<unsigned char[]> owned(bytes);
             if (read != RCNV_OK || count == 0) {
-                DEBUG_LOG("%s-->,Image file read error, filePath=%s", kName, path);
+                DEBUG_LOG("%s-->,Image file read error, filePath=%s", kXmpWriteName, path);
                 return RCNV_ERR_FILE_READ;
             }
             image.assign(bytes, bytes + count);
@@ -555,27 +556,27 @@ RCNVResultCode ImageClass::WriteXmp(const char* path, long rating, unsigned char
         else if (kind != FileKind::Other)
             result = WriteXmpImage(image, kind, rating);
         else
-            DEBUG_LOG("%s-->,Extension is not an image type, filePath=%s", kName, path);
+            DEBUG_LOG("%s-->,Extension is not an image type, filePath=%s", kXmpWriteName, path);
         if (result != RCNV_OK)
             return result;
 
         if (bufferMode) {
             auto changed = std::make_unique<unsigned char[]>(image.size());
             memcpy(changed.get(), image.data(), image.size());
-            DEBUG_LOG("%s-->,new *data=%08Xh", kName, AddressBits(changed.get()));
+            DEBUG_LOG("%s-->,new *data=%08Xh", kXmpWriteName, AddressBits(changed.get()));
             *size = image.size();
             *data = changed.release();
             return RCNV_OK;
         }
         if (ReplaceFileAtomically(path, image.data(), image.size()) != FileWriteResult::Ok) {
-            DEBUG_LOG("%s-->,Image file write error, filePath=%s", kName, path);
+            DEBUG_LOG("%s-->,Image file write error, filePath=%s", kXmpWriteName, path);
             return RCNV_ERR_FILE_READ;
         }
         return RCNV_OK;
     } catch (const std::bad_alloc& error) {
-        DEBUG_LOG("%s-->,Failed to allocate memory exceptions:%s", kName, error.what());
+        DEBUG_LOG("%s-->,Failed to allocate memory exceptions:%s", kXmpWriteName, error.what());
     } catch (...) {
-        DEBUG_LOG("%s-->,Unknown error", kName);
+        DEBUG_LOG("%s-->,Unknown error", kXmpWriteName);
     }
     return RCNV_ERR_FILE_READ;
 }

@@ -42,13 +42,13 @@ RCNVClass::CurrentDeviceInfo DeviceInfo() {
     return info;
 }
 
-std::string FieldText(const char* field, size_t width) {
+std::string StoredFieldText(const char* field, size_t width) {
     return std::string(field, strnlen(field, width));
 }
 
 std::string DeviceName() {
     const RCNVClass::CurrentDeviceInfo info = DeviceInfo();
-    return FieldText(info.strDeviceName, sizeof info.strDeviceName);
+    return StoredFieldText(info.strDeviceName, sizeof info.strDeviceName);
 }
 
 bool Exists(const std::string& path) {
@@ -193,13 +193,13 @@ long RAWSettingsClass::PasteProfile(const std::string& imagePath) {
         }
         const RCNVClass::CurrentDeviceInfo info = DeviceInfo();
         StrCopy(m_paste->strSerialNumber, sizeof m_paste->strSerialNumber,
-                FieldText(info.strSerialNo, sizeof info.strSerialNo).c_str());
+                StoredFieldText(info.strSerialNo, sizeof info.strSerialNo).c_str());
         std::string folder, name;
         RCNVClass::SplitFilePath(imagePath, folder, name);
         StrCopy(m_paste->strSourceFilename, sizeof m_paste->strSourceFilename, name.c_str());
         StrCopy(m_paste->strSourceFilePath, sizeof m_paste->strSourceFilePath, folder.c_str());
         return SaveProfile(*m_paste, "", ChangeExtensionsVQn(imagePath),
-                           FieldText(info.strDeviceName, sizeof info.strDeviceName), "");
+                           StoredFieldText(info.strDeviceName, sizeof info.strDeviceName), "");
     });
 }
 
@@ -215,8 +215,10 @@ long RAWSettingsClass::ReadRegisteredProfile(const std::string& folder, const st
             DEBUG_LOG("%s-->,The target record does not exist, target=%ld", kName, target);
             return RCNV_ERR_STATE;
         }
-        const std::string sourceName = FieldText(into->strSourceFilename, sizeof into->strSourceFilename);
-        const std::string sourcePath = FieldText(into->strSourceFilePath, sizeof into->strSourceFilePath);
+        const std::string sourceName =
+            StoredFieldText(into->strSourceFilename, sizeof into->strSourceFilename);
+        const std::string sourcePath =
+            StoredFieldText(into->strSourceFilePath, sizeof into->strSourceFilePath);
         const long result =
             ReadProfile(into, AddExtensionsVQ1(GetRegisteredProfileFilePath(folder, device, &fileName)));
         // The settings change; the image they belong to does not.

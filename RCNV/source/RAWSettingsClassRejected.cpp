@@ -14,7 +14,7 @@ namespace {
 
 using namespace RCNVCode;
 
-constexpr long kNone = -1;
+constexpr long kRejectedNone = -1;
 
 // Image-size codes that name the class a size is converted into.
 constexpr long kClassL = 14;
@@ -82,14 +82,14 @@ long KeptValue(const RCNV_RAWSettings& record, Kept field) {
 
 // Keeps the value unless one is kept already, then sets the replacement.
 void SaveAndReplace(RCNV_RAWSettings& record, Kept field, long replacement) {
-    if (KeptValue(record, field) == kNone)
+    if (KeptValue(record, field) == kRejectedNone)
         Put(record, field.kept, Setting(record, field));
     Put(record, field.setting, replacement);
 }
 
 // Keeps the value and sets 0, only when nothing was kept before.
 void SaveAndZero(RCNV_RAWSettings& record, Kept field) {
-    if (KeptValue(record, field) != kNone)
+    if (KeptValue(record, field) != kRejectedNone)
         return;
     Put(record, field.kept, Setting(record, field));
     Put(record, field.setting, 0);
@@ -103,14 +103,14 @@ void Overwrite(RCNV_RAWSettings& record, Kept field, long replacement) {
 
 void Restore(RCNV_RAWSettings& record, Kept field) {
     const long kept = KeptValue(record, field);
-    if (kept == kNone)
+    if (kept == kRejectedNone)
         return;
     Put(record, field.setting, kept);
-    Put(record, field.kept, kNone);
+    Put(record, field.kept, kRejectedNone);
 }
 
 void Drop(RCNV_RAWSettings& record, Kept field) {
-    Put(record, field.kept, kNone);
+    Put(record, field.kept, kRejectedNone);
 }
 
 // A setting bounded by a scope: a value above it takes the scope, and a kept value equal to the
@@ -121,13 +121,13 @@ void Bound(RCNV_RAWSettings& record, Kept field, long scope) {
         return;
     const long kept = KeptValue(record, field);
     if (kept == scope)
-        Put(record, field.kept, kNone);
-    else if (kept == kNone)
+        Put(record, field.kept, kRejectedNone);
+    else if (kept == kRejectedNone)
         Put(record, field.kept, value);
     Put(record, field.setting, scope);
 }
 
-const RCNVClass& Core() {
+const RCNVClass& RejectedCore() {
     return RequireInstance(RCNVClass::GetInstance());
 }
 
@@ -172,23 +172,23 @@ long RAWSettingsClass::SetDevSettingExclusiveRAWSettings(long target) {
 
 long RAWSettingsClass::SetDynamicRangeRejectedSetting(long target) {
     return RunRule(*this, "SetDynamicRangeRejectedSetting", target, [&](RCNV_RAWSettings& record) {
-        Bound(record, kDynamicRange, Core().GetDynamicRangeScope(target));
+        Bound(record, kDynamicRange, RejectedCore().GetDynamicRangeScope(target));
         return RCNV_OK;
     });
 }
 
 long RAWSettingsClass::SetWideDynamicRangeRejectedSetting(long target) {
     return RunRule(*this, "SetWideDynamicRangeRejectedSetting", target, [&](RCNV_RAWSettings& record) {
-        Bound(record, kWideDynamicRange, Core().GetWideDRangeScope(target));
+        Bound(record, kWideDynamicRange, RejectedCore().GetWideDRangeScope(target));
         return RCNV_OK;
     });
 }
 
 long RAWSettingsClass::SetOAQModeRejectedSetting(long target) {
     return RunRule(*this, "SetOAQModeRejectedSetting", target, [&](RCNV_RAWSettings& record) {
-        if (Core().GetOpticAcuityScope(target) == kOn)
+        if (RejectedCore().GetOpticAcuityScope(target) == kOn)
             Restore(record, kOAQMode);
-        else if (record.lOAQMode == kOn && record.lRejectedOAQMode == kNone)
+        else if (record.lOAQMode == kOn && record.lRejectedOAQMode == kRejectedNone)
             SaveAndReplace(record, kOAQMode, kOff);
         return RCNV_OK;
     });
@@ -196,14 +196,14 @@ long RAWSettingsClass::SetOAQModeRejectedSetting(long target) {
 
 long RAWSettingsClass::SetCropModeRejectedSetting(long target) {
     return RunRule(*this, "SetCropModeRejectedSetting", target, [&](RCNV_RAWSettings& record) {
-        const long crop = Core().GetCropModeScope(target);
+        const long crop = RejectedCore().GetCropModeScope(target);
         if ((crop & kCropFixedL3x2) != 0) {
-            if (record.lRejectedImageSize == kNone && record.lImageSize != kImageSizeL3x2)
+            if (record.lRejectedImageSize == kRejectedNone && record.lImageSize != kImageSizeL3x2)
                 record.lRejectedImageSize = record.lImageSize;
             record.lImageSize = kImageSizeL3x2;
         }
         auto toMedium = [&] {
-            if (record.lRejectedImageSize == kNone && !IsCropMediumSize(record.lImageSize))
+            if (record.lRejectedImageSize == kRejectedNone && !IsCropMediumSize(record.lImageSize))
                 SaveAndReplace(record, kImageSize, MediumSizeOf(record.lImageSize));
         };
         if ((crop & kCropMedium) != 0)
@@ -222,7 +222,7 @@ long RAWSettingsClass::SetCropModeRejectedSetting(long target) {
 
 long RAWSettingsClass::SetHDRRejectedSetting(long target) {
     return RunRule(*this, "SetHDRRejectedSetting", target, [&](RCNV_RAWSettings& record) {
-        const long scope = Core().GetHDRScope(target);
+        const long scope = RejectedCore().GetHDRScope(target);
         // HDR shots are not developed as HEIF.
         if (scope != 0 && record.lFileType == kFileTypeHEIF)
             Overwrite(record, kFileType, kFileTypeJPEG);
@@ -237,7 +237,7 @@ long RAWSettingsClass::SetHDRRejectedSetting(long target) {
             return RCNV_OK;
         if (record.lRejectedHDR == allowed)
             Drop(record, kHDR);
-        else if (record.lRejectedHDR == kNone)
+        else if (record.lRejectedHDR == kRejectedNone)
             record.lRejectedHDR = hdr;
         record.lHDR = allowed;
         return RCNV_OK;
@@ -246,10 +246,10 @@ long RAWSettingsClass::SetHDRRejectedSetting(long target) {
 
 long RAWSettingsClass::SetDigitalTeleConvRejectedSetting(long target) {
     return RunRule(*this, "SetDigitalTeleConvRejectedSetting", target, [&](RCNV_RAWSettings& record) {
-        const RCNVClass& core = Core();
+        const RCNVClass& core = RejectedCore();
         if (core.GetDigitalTeleConvScope(target) == kOn)
             Restore(record, kDigitalTeleConv);
-        else if (record.lDigitalTeleConv == kOn && record.lRejectedDigitalTeleConv == kNone)
+        else if (record.lDigitalTeleConv == kOn && record.lRejectedDigitalTeleConv == kRejectedNone)
             SaveAndReplace(record, kDigitalTeleConv, kOff);
         if (record.lDigitalTeleConv != kOn)
             return RCNV_OK;
@@ -294,9 +294,9 @@ long RAWSettingsClass::SetFileTypeRejectedSetting(long target) {
         const long fileType = record.lFileType;
         if (IsTIFF(fileType)) {
             // TIFF has no size or quality choice: the values stay but count as kept.
-            if (record.lRejectedImageSize == kNone)
+            if (record.lRejectedImageSize == kRejectedNone)
                 record.lRejectedImageSize = record.lImageSize;
-            if (record.lRejectedImageQuality == kNone)
+            if (record.lRejectedImageQuality == kRejectedNone)
                 record.lRejectedImageQuality = record.lImageQuality;
             Restore(record, kClarity);
             Restore(record, kColorSpace);
@@ -339,7 +339,7 @@ long RAWSettingsClass::SetWideDRangeRejectedSetting(long target) {
             SaveAndZero(record, kHighlightTone);
             SaveAndZero(record, kShadowTone);
         } else {
-            if ((Core().GetCropModeScope(target) & kCropMediumNoTones) == 0) {
+            if ((RejectedCore().GetCropModeScope(target) & kCropMediumNoTones) == 0) {
                 Restore(record, kHighlightTone);
                 Restore(record, kShadowTone);
             }
@@ -395,14 +395,15 @@ long RAWSettingsClass::GetRejectedSettings(RCNV_RejectedSettings* out, long targ
     auto flag = [](bool rejected) { return rejected ? 1L : 0L; };
     RCNV_RejectedSettings flags;
     std::memset(&flags, 0, sizeof flags);
-    flags.lFileType = flag(record->lRejectedFileType != kNone);
+    flags.lFileType = flag(record->lRejectedFileType != kRejectedNone);
     // A kept dynamic range is not reported while the wide dynamic range decides it.
-    flags.lDynamicRange = flag(record->lWideDynamicRange == 0 && record->lRejectedDynamicRange != kNone);
-    flags.lOAQMode = flag(record->lRejectedOAQMode != kNone);
-    flags.lWideDynamicRange = flag(record->lRejectedWideDynamicRange != kNone);
-    flags.lImageSize = flag(record->lRejectedImageSize != kNone);
-    flags.lHDR = flag(record->lRejectedHDR != kNone);
-    flags.lDigitalTeleConv = flag(record->lRejectedDigitalTeleConv != kNone);
+    flags.lDynamicRange =
+        flag(record->lWideDynamicRange == 0 && record->lRejectedDynamicRange != kRejectedNone);
+    flags.lOAQMode = flag(record->lRejectedOAQMode != kRejectedNone);
+    flags.lWideDynamicRange = flag(record->lRejectedWideDynamicRange != kRejectedNone);
+    flags.lImageSize = flag(record->lRejectedImageSize != kRejectedNone);
+    flags.lHDR = flag(record->lRejectedHDR != kRejectedNone);
+    flags.lDigitalTeleConv = flag(record->lRejectedDigitalTeleConv != kRejectedNone);
     std::memcpy(out, &flags, sizeof flags);
     return RCNV_OK;
 }

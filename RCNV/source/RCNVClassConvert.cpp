@@ -19,7 +19,7 @@ namespace {
 
 using namespace RCNVCode;
 
-constexpr long kFirstSlot = 1;
+constexpr long kConvertFirstSlot = 1;
 constexpr long kShootConditionOff = 2; // develop with the record's own settings
 constexpr long kQualityNormal = 3;
 // A conversion is a full development.
@@ -110,7 +110,7 @@ RCNVResultCode RCNVClass::ConvertPreviewCommonPreProcessing(RCNV_RAWSettings* re
         result = GetConnectedCameraHandle(kMethod, &handle);
         if (result != RCNV_OK)
             return result;
-        SetShootCondScopes(condition, kFirstSlot);
+        SetShootCondScopes(condition, kConvertFirstSlot);
         result = TakeCameraRAWSettings(kMethod, handle, path.c_str(), condition);
         if (result != RCNV_OK)
             return result;

@@ -19,7 +19,7 @@ namespace {
 
 constexpr uint16_t kNoSequenceNumber = 0xFFFF;
 
-RCNVResultCode NullParameter(const char* name) {
+RCNVResultCode InspectNullParameter(const char* name) {
     DEBUG_LOG("%s-->,Parameter pointer is NULL, result=%08lXh", name, RCNV_ERR_PARAM);
     return RCNV_ERR_PARAM;
 }
@@ -83,7 +83,7 @@ RCNVResultCode RCNVClass::Inspect(const char* pFilepath, long* plSupportCode, lo
         if (pFilepath == nullptr || plSupportCode == nullptr || plExistAttachedFile == nullptr ||
             plOrgFileName == nullptr || plAngle == nullptr || plFileerror == nullptr ||
             pObjectInfo == nullptr || plReserved2 == nullptr || plReserved3 == nullptr)
-            return NullParameter(kName);
+            return InspectNullParameter(kName);
         memset(pObjectInfo, 0, sizeof *pObjectInfo);
         *plSupportCode = 0;
         *plExistAttachedFile = 0;
@@ -218,7 +218,7 @@ RCNVResultCode RCNVClass::GetImageFileInfo(const char* pFilepath, _RCNV_EXIF_INF
     static const char* const kName = "GetImageFileInfo";
     return CatchUnknownError(kName, [&] {
         if (pFilepath == nullptr || pExifInfo == nullptr)
-            return NullParameter(kName);
+            return InspectNullParameter(kName);
         memset(pExifInfo, 0, sizeof *pExifInfo);
         ImageClass::Exif_ShootCond condition;
         const RCNVResultCode result = Images().GetExifInformation(&condition, pFilepath);
@@ -237,7 +237,7 @@ RCNVResultCode RCNVClass::CopyImage(const char* pInputFilepath, const char* pOut
     return CatchUnknownError(kName, [&] {
         // The name buffer is written whatever happens, so it is required too.
         if (pInputFilepath == nullptr || pOutputFilepath == nullptr || pOutputFileName == nullptr)
-            return NullParameter(kName);
+            return InspectNullParameter(kName);
         const std::string sourceProfile = RAWSettingsClass::ChangeExtensionsVQn(pInputFilepath);
         if (sourceProfile.empty()) {
             DEBUG_LOG("%s-->,extension is Not Image type , result=%08lXh", kName, RCNV_ERR_PARAM);
@@ -311,7 +311,7 @@ RCNVResultCode RCNVClass::DeleteImage(const char* pDeleteFilepath, long, long, l
     static const char* const kName = "DeleteImage";
     return CatchUnknownError(kName, [&] {
         if (pDeleteFilepath == nullptr)
-            return NullParameter(kName);
+            return InspectNullParameter(kName);
         if (lString != 1) {
             DEBUG_LOG("%s-->,Parameter is Invalid, result=%08lXh", kName, RCNV_ERR_PARAM);
             return RCNV_ERR_PARAM;

@@ -24,7 +24,7 @@ bool HasType(const char* path, std::span<const char* const> types) {
     return std::any_of(types.begin(), types.end(), [&](const char* type) { return extension == type; });
 }
 
-RCNVResultCode NullParameter(const char* name) {
+RCNVResultCode ProfileNullParameter(const char* name) {
     DEBUG_LOG("%s-->,Parameter pointer is NULL, result=%08lXh", name, RCNV_ERR_PARAM);
     return RCNV_ERR_PARAM;
 }
@@ -53,7 +53,7 @@ template <typename Method> RCNVResultCode CatchQuietly(Method&& method) noexcept
     }
 }
 
-RAWSettingsClass& Store() {
+RAWSettingsClass& ProfileStore() {
     return RequireInstance(RAWSettingsClass::GetInstance());
 }
 
@@ -80,13 +80,13 @@ RCNVResultCode ReadTargetImage(const RCNVClass& core, const char* name, std::spa
 
 // The shooting-condition rules, then the development-setting rules, on the target's record.
 RCNVResultCode ApplyRules(const char* name, long target) {
-    RCNVResultCode result = Store().SetShootCondExclusiveRAWSettings(target);
+    RCNVResultCode result = ProfileStore().SetShootCondExclusiveRAWSettings(target);
     if (result != RCNV_OK) {
         DEBUG_LOG("%s-->,RAWSettingsClass::SetShootCondExclusiveRAWSettings error, result=%08lXh", name,
                   result);
         return result;
     }
-    result = Store().SetDevSettingExclusiveRAWSettings(target);
+    result = ProfileStore().SetDevSettingExclusiveRAWSettings(target);
     if (result != RCNV_OK)
         DEBUG_LOG("%s-->,RAWSettingsClass::SetDevSettingExclusiveRAWSettings error, result=%08lXh", name,
                   result);
@@ -94,7 +94,7 @@ RCNVResultCode ApplyRules(const char* name, long target) {
 }
 
 RCNVResultCode ReportRejected(const char* name, RCNV_RejectedSettings* rejected, long target) {
-    const RCNVResultCode result = Store().GetRejectedSettings(rejected, target);
+    const RCNVResultCode result = ProfileStore().GetRejectedSettings(rejected, target);
     if (result != RCNV_OK)
         DEBUG_LOG("%s-->,RAWSettingsClass::GetRejectedSettings error, result=%08lXh", name, result);
     return result;
@@ -115,7 +115,7 @@ RCNVResultCode PasteFitted(RCNVClass& core, const char* name, const char* argume
                            const ImageClass::Exif_ShootCond& condition, long (RAWSettingsClass::*fill)(),
                            RCNV_RejectedSettings* rejected) {
     core.SetShootCondScopes(condition, 2);
-    RAWSettingsClass& store = Store();
+    RAWSettingsClass& store = ProfileStore();
     RCNVResultCode result = (store.*fill)();
     if (result != RCNV_OK) {
         DEBUG_LOG("%s-->,RAWSettingsClass::CopyRAWSettingsForPaste error, result=%08lXh", name, result);
@@ -139,12 +139,12 @@ RCNVResultCode RCNVClass::AttachProfile(long lEditable, const char* pSaveFilePat
     static const char* const kName = "AttachProfile";
     return CatchUnknownError(kName, [&] {
         if (pSaveFilePath == nullptr)
-            return NullParameter(kName);
+            return ProfileNullParameter(kName);
         if (!GetCameraConnected())
             return NotConnected(kName);
         if (!HasType(pSaveFilePath, kAttachedTypes))
             return NotSupported(kName, "pSaveFilePath", pSaveFilePath);
-        const RCNVResultCode result = Store().CreateCustomProfile(pSaveFilePath, lEditable);
+        const RCNVResultCode result = ProfileStore().CreateCustomProfile(pSaveFilePath, lEditable);
         if (result != RCNV_OK)
             DEBUG_LOG("%s-->,RAWSettingsClass::CreateCustomProfile error, result=%08lXh, pSaveFilePath=%s, "
                       "lEditable=%ld",
@@ -157,7 +157,7 @@ RCNVResultCode RCNVClass::LoadAttachedProfile(const char* pLoadFilePath) {
     static const char* const kName = "LoadAttachedProfile";
     return CatchQuietly([&] {
         if (pLoadFilePath == nullptr)
-            return NullParameter(kName);
+            return ProfileNullParameter(kName);
         if (!GetCameraConnected())
             return NotConnected(kName);
         if (!HasType(pLoadFilePath, kAttachedTypes))
@@ -166,7 +166,7 @@ RCNVResultCode RCNVClass::LoadAttachedProfile(const char* pLoadFilePath) {
         RCNVResultCode result = ReadSupportedCondition(*this, kName, pLoadFilePath, condition);
         if (result != RCNV_OK)
             return result;
-        RAWSettingsClass& store = Store();
+        RAWSettingsClass& store = ProfileStore();
         result = store.ReadCustomProfile(pLoadFilePath, kTargetCurrent);
         if (result != RCNV_OK) {
             DEBUG_LOG(
@@ -198,10 +198,10 @@ RCNVResultCode RCNVClass::CopyAttachedProfile(const char* pCopyFilePath) {
     static const char* const kName = "CopyAttachedProfile";
     return CatchUnknownError(kName, [&] {
         if (pCopyFilePath == nullptr)
-            return NullParameter(kName);
+            return ProfileNullParameter(kName);
         if (!HasType(pCopyFilePath, kAttachedTypes))
             return NotSupported(kName, "pCopyFilePath", pCopyFilePath);
-        const RCNVResultCode result = Store().CopyProfile(pCopyFilePath);
+        const RCNVResultCode result = ProfileStore().CopyProfile(pCopyFilePath);
         if (result != RCNV_OK)
             DEBUG_LOG("%s-->,RAWSettingsClass::CopyProfile error, result=%08lXh, pCopyFilePath=%s", kName,
                       result, pCopyFilePath);
@@ -214,7 +214,7 @@ RCNVResultCode RCNVClass::PasteAttachedProfile(const char* pPasteFilePath,
     static const char* const kName = "PasteAttachedProfile";
     return CatchQuietly([&] {
         if (pPasteFilePath == nullptr || pRejectedSettings == nullptr)
-            return NullParameter(kName);
+            return ProfileNullParameter(kName);
         if (!GetCameraConnected())
             return NotConnected(kName);
         ImageClass::Exif_ShootCond condition;
@@ -222,7 +222,7 @@ RCNVResultCode RCNVClass::PasteAttachedProfile(const char* pPasteFilePath,
             ReadTargetImage(*this, kName, kPasteTypes, "pPasteFilePath", pPasteFilePath, condition);
         if (result != RCNV_OK)
             return result;
-        if (!Store().ExistTempRAWSettings()) {
+        if (!ProfileStore().ExistTempRAWSettings()) {
             DEBUG_LOG("%s-->,RAWSettingsClass::CopiedProfile Is Null error, result=%08lXh", kName,
                       RCNV_ERR_STATE);
             return RCNV_ERR_STATE;
@@ -235,7 +235,7 @@ RCNVResultCode RCNVClass::PasteAttachedProfile(const char* pPasteFilePath,
 RCNVResultCode RCNVClass::ClearCopiedProfile() {
     static const char* const kName = "ClearCopiedProfile";
     return CatchUnknownError(kName, [&] {
-        RAWSettingsClass& store = Store();
+        RAWSettingsClass& store = ProfileStore();
         if (!store.ExistTempRAWSettings()) {
             DEBUG_LOG("%s-->,RAWSettingsClass::CopiedProfile Is Null error, result=%08lXh", kName,
                       RCNV_ERR_STATE);
@@ -249,8 +249,8 @@ RCNVResultCode RCNVClass::CheckCopiedProfile(long* plCopiedProfile) {
     static const char* const kName = "CheckCopiedProfile";
     return CatchUnknownError(kName, [&] {
         if (plCopiedProfile == nullptr)
-            return NullParameter(kName);
-        return Store().CheckCopiedProfile(plCopiedProfile);
+            return ProfileNullParameter(kName);
+        return ProfileStore().CheckCopiedProfile(plCopiedProfile);
     });
 }
 
@@ -258,10 +258,10 @@ RCNVResultCode RCNVClass::DeleteAttachedProfile(const char* pDeleteFilePath) {
     static const char* const kName = "DeleteAttachedProfile";
     return CatchUnknownError(kName, [&] {
         if (pDeleteFilePath == nullptr)
-            return NullParameter(kName);
+            return ProfileNullParameter(kName);
         if (!HasType(pDeleteFilePath, kAttachedTypes))
             return NotSupported(kName, "pDeleteFilePath", pDeleteFilePath);
-        const RCNVResultCode result = Store().DeleteCustomProfile(pDeleteFilePath);
+        const RCNVResultCode result = ProfileStore().DeleteCustomProfile(pDeleteFilePath);
         if (result != RCNV_OK)
             DEBUG_LOG("%s-->,RAWSettingsClass::DeleteCustomProfile error, result=%08lXh, pDeleteFilePath=%s",
                       kName, result, pDeleteFilePath);
@@ -273,12 +273,12 @@ RCNVResultCode RCNVClass::RegisterProfile(const char* pRegFolderpath, const char
     static const char* const kName = "RegisterProfile";
     return CatchUnknownError(kName, [&] {
         if (pRegFolderpath == nullptr || pRegFileName == nullptr)
-            return NullParameter(kName);
+            return ProfileNullParameter(kName);
         if (!GetCameraConnected())
             return NotConnected(kName);
         return RegisteredResult(kName, "SaveRegisteredProfile",
-                                Store().SaveRegisteredProfile(pRegFolderpath, pRegFileName), pRegFolderpath,
-                                pRegFileName);
+                                ProfileStore().SaveRegisteredProfile(pRegFolderpath, pRegFileName),
+                                pRegFolderpath, pRegFileName);
     });
 }
 
@@ -287,10 +287,10 @@ RCNVResultCode RCNVClass::LoadRegisteredProfile(const char* pRegFolderpath, cons
     static const char* const kName = "LoadRegisteredProfile";
     return CatchUnknownError(kName, [&] {
         if (pRegFolderpath == nullptr || pRegFileName == nullptr || pRejectedSettings == nullptr)
-            return NullParameter(kName);
+            return ProfileNullParameter(kName);
         if (!GetCameraConnected())
             return NotConnectedWithResult(kName);
-        RAWSettingsClass& store = Store();
+        RAWSettingsClass& store = ProfileStore();
         RCNVResultCode result =
             RegisteredResult(kName, "ReadRegisteredProfile",
                              store.ReadRegisteredProfile(pRegFolderpath, pRegFileName, kTargetCurrent),
@@ -309,12 +309,12 @@ RCNVResultCode RCNVClass::DeleteRegisteredProfile(const char* pRegFolderpath, co
     static const char* const kName = "DeleteRegisteredProfile";
     return CatchUnknownError(kName, [&] {
         if (pRegFolderpath == nullptr || pRegFileName == nullptr)
-            return NullParameter(kName);
+            return ProfileNullParameter(kName);
         if (!GetCameraConnected())
             return NotConnectedWithResult(kName);
         return RegisteredResult(kName, "DeleteRegisteredProfile",
-                                Store().DeleteRegisteredProfile(pRegFolderpath, pRegFileName), pRegFolderpath,
-                                pRegFileName);
+                                ProfileStore().DeleteRegisteredProfile(pRegFolderpath, pRegFileName),
+                                pRegFolderpath, pRegFileName);
     });
 }
 
@@ -325,7 +325,7 @@ RCNVResultCode RCNVClass::RenameRegisteredProfile(const char* pRegFolderpath, co
     return CatchUnknownError(kName, [&] {
         if (pRegFolderpath == nullptr || pRegFileName == nullptr || pRegOrgProfileName == nullptr ||
             pRegRenameProfileName == nullptr)
-            return NullParameter(kName);
+            return ProfileNullParameter(kName);
         if (!GetCameraConnected())
             return NotConnectedWithResult(kName);
         if (strcmp(pRegFileName, pRegRenameProfileName) == 0) {
@@ -335,7 +335,7 @@ RCNVResultCode RCNVClass::RenameRegisteredProfile(const char* pRegFolderpath, co
             return RCNV_OK;
         }
         const RCNVResultCode result =
-            Store().RenameRegisteredProfile(pRegFolderpath, pRegFileName, pRegRenameProfileName);
+            ProfileStore().RenameRegisteredProfile(pRegFolderpath, pRegFileName, pRegRenameProfileName);
         if (result != RCNV_OK)
             DEBUG_LOG(
                 "%s-->,RAWSettingsClass::RenameRegisteredProfile error, result=%08lXh, pRegFolderpath=%s, "
@@ -350,14 +350,14 @@ RCNVResultCode RCNVClass::EnumRegisteredProfile(const char* pRegFolderpath, long
     static const char* const kName = "EnumRegisteredProfile";
     return CatchUnknownError(kName, [&] {
         if (pRegFolderpath == nullptr || plRegProfileListNum == nullptr)
-            return NullParameter(kName);
+            return ProfileNullParameter(kName);
         if (!GetCameraConnected())
             return NotConnectedWithResult(kName);
         // The caller sized the list from the count of its counting call.
         const long capacity = *plRegProfileListNum;
         std::vector<std::string> labels;
         const RCNVResultCode result =
-            Store().EnumRegisteredProfile(pRegFolderpath, plRegProfileListNum, labels);
+            ProfileStore().EnumRegisteredProfile(pRegFolderpath, plRegProfileListNum, labels);
         if (result != RCNV_OK) {
             DEBUG_LOG("%s-->,RAWSettingsClass::EnumRegisteredProfile error, result=%08lXh, pRegFolderpath=%s",
                       kName, result, pRegFolderpath);
@@ -384,12 +384,12 @@ RCNVResultCode RCNVClass::ApplyRegisteredProfile(const char* pRegFolderpath, con
     return CatchQuietly([&] {
         if (pRegFolderpath == nullptr || pRegFileName == nullptr || pApplyFilePath == nullptr ||
             pRejectedSettings == nullptr)
-            return NullParameter(kName);
+            return ProfileNullParameter(kName);
         if (!GetCameraConnected())
             return NotConnected(kName);
         RCNVResultCode result =
             RegisteredResult(kName, "ReadRegisteredProfile",
-                             Store().ReadRegisteredProfile(pRegFolderpath, pRegFileName, kTargetApply),
+                             ProfileStore().ReadRegisteredProfile(pRegFolderpath, pRegFileName, kTargetApply),
                              pRegFolderpath, pRegFileName);
         if (result != RCNV_OK)
             return result;

@@ -6,7 +6,7 @@
 
 namespace {
 
-RAWSettingsClass& Store() {
+RAWSettingsClass& RawSettingsStore() {
     return RequireInstance(RAWSettingsClass::GetInstance());
 }
 
@@ -26,7 +26,7 @@ RCNVResultCode NullPointer(const char* method) {
 
 RCNVResultCode RCNVClass::ClearAllRAWSettings() {
     return CatchUnknownError("ClearAllRAWSettings", [&] {
-        RAWSettingsClass& store = Store();
+        RAWSettingsClass& store = RawSettingsStore();
         RCNVResultCode result = Checked("ClearAllRAWSettings", "RAWSettingsClass::ClearCurrentRAWSettings",
                                         store.ClearCurrentRAWSettings());
         if (result != RCNV_OK)
@@ -51,7 +51,7 @@ RCNVResultCode RCNVClass::GetRAWSettings(RCNV_RAWSettings* pRAWSettings) {
     return CatchUnknownError("GetRAWSettings", [&] {
         if (pRAWSettings == nullptr)
             return NullPointer("GetRAWSettings");
-        RAWSettingsClass& store = Store();
+        RAWSettingsClass& store = RawSettingsStore();
         RCNVResultCode result = store.GetRAWSettings(pRAWSettings);
         store.OutputLog();
         return result;
@@ -60,7 +60,7 @@ RCNVResultCode RCNVClass::GetRAWSettings(RCNV_RAWSettings* pRAWSettings) {
 
 RCNVResultCode RCNVClass::SaveRAWSettings() {
     return CatchUnknownError("SaveRAWSettings", [&] {
-        RAWSettingsClass& store = Store();
+        RAWSettingsClass& store = RawSettingsStore();
         RCNVResultCode result =
             Checked("SaveRAWSettings", "RAWSettingsClass:SaveRAWSettings", store.SaveRAWSettings());
         if (result == RCNV_OK)
@@ -71,7 +71,7 @@ RCNVResultCode RCNVClass::SaveRAWSettings() {
 
 RCNVResultCode RCNVClass::LoadRAWSettings() {
     return CatchUnknownError("LoadRAWSettings", [&] {
-        RAWSettingsClass& store = Store();
+        RAWSettingsClass& store = RawSettingsStore();
         RCNVResultCode result =
             Checked("LoadRAWSettings", "RAWSettingsClass:LoadRAWSettings", store.LoadRAWSettings());
         if (result == RCNV_OK)
@@ -82,7 +82,7 @@ RCNVResultCode RCNVClass::LoadRAWSettings() {
 
 RCNVResultCode RCNVClass::RestoreHistory(long lRestore) {
     return CatchUnknownError("RestoreHistory", [&] {
-        RAWSettingsClass& store = Store();
+        RAWSettingsClass& store = RawSettingsStore();
         if (lRestore == 1)
             return Checked("RestoreHistory", "RAWSettingsClass::RedoRAWSettingsHistory",
                            store.RedoRAWSettingsHistory());
@@ -99,13 +99,13 @@ RCNVResultCode RCNVClass::GetHistoryNum(long* plMaxNum, long* plCurrentNum) {
     return CatchUnknownError("GetHistoryNum", [&] {
         if (plMaxNum == nullptr || plCurrentNum == nullptr)
             return NullPointer("GetHistoryNum");
-        return Store().GetRAWSettingsHistoryNum(plMaxNum, plCurrentNum);
+        return RawSettingsStore().GetRAWSettingsHistoryNum(plMaxNum, plCurrentNum);
     });
 }
 
 RCNVResultCode RCNVClass::PushHistory() {
     return CatchUnknownError("PushHistory", [&] {
         return Checked("PushHistory", "RAWSettingsClass::PushRAWSettingsHistory",
-                       Store().PushRAWSettingsHistory());
+                       RawSettingsStore().PushRAWSettingsHistory());
     });
 }

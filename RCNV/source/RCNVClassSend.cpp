@@ -18,7 +18,7 @@
 namespace {
 
 constexpr long kCurrentRecord = kTargetCurrent;
-constexpr long kFirstSlot = 1;
+constexpr long kSendFirstSlot = 1;
 
 // The version piece of a compatibility code, read as strtol reads it; throws when it does not
 // start with a number.
@@ -149,7 +149,7 @@ RCNVResultCode RCNVClass::SendImage(const char* path) {
             return step;
         }
 
-        SetShootCondScopes(condition, kFirstSlot);
+        SetShootCondScopes(condition, kSendFirstSlot);
 
         step = TakeCameraRAWSettings(kMethod, handle, path, condition);
         if (step != RCNV_OK)

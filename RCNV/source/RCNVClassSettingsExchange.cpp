@@ -27,8 +27,9 @@ static_assert(offsetof(RCNV_RAWSettings, lPortraitEnhancer) - kTailOffset ==
 static_assert(sizeof(RCNV_RAWSettings::strIOPCode) == sizeof(CAMKIT_RAWSettings::strIOPCode));
 
 // The 29 development values, from lShootCondition to the end of either record.
-constexpr size_t kValuesSize = sizeof(CAMKIT_RAWSettings) - offsetof(CAMKIT_RAWSettings, lShootCondition);
-static_assert(kValuesSize == 29 * sizeof(long));
+constexpr size_t kExchangeValuesSize =
+    sizeof(CAMKIT_RAWSettings) - offsetof(CAMKIT_RAWSettings, lShootCondition);
+static_assert(kExchangeValuesSize == 29 * sizeof(long));
 
 // Grain effect and size codes of the library.
 constexpr long kGrainOff = 1;
@@ -41,7 +42,7 @@ constexpr long kGrainLarge = 2;
 void CopyCameraFields(RCNV_RAWSettings& libraryRecord, const CAMKIT_RAWSettings& cameraRecord) {
     libraryRecord.lStructVer = cameraRecord.lStructVer;
     CopyRecordText(libraryRecord.strIOPCode, cameraRecord.strIOPCode, sizeof libraryRecord.strIOPCode);
-    memcpy(&libraryRecord.lShootCondition, &cameraRecord.lShootCondition, kValuesSize);
+    memcpy(&libraryRecord.lShootCondition, &cameraRecord.lShootCondition, kExchangeValuesSize);
 }
 
 // A text argument; null reads as the empty text.
@@ -85,7 +86,7 @@ void RCNVClass::ConvertRAWSettingsToCAMKIT(CAMKIT_RAWSettings* cameraRecord, RCN
     memset(cameraRecord, 0, sizeof *cameraRecord);
     cameraRecord->lStructVer = libraryRecord.lStructVer;
     CopyRecordText(cameraRecord->strIOPCode, libraryRecord.strIOPCode, sizeof cameraRecord->strIOPCode);
-    memcpy(&cameraRecord->lShootCondition, &libraryRecord.lShootCondition, kValuesSize);
+    memcpy(&cameraRecord->lShootCondition, &libraryRecord.lShootCondition, kExchangeValuesSize);
     SetGrainEffectConvert_CAMKIT(cameraRecord, libraryRecord);
     SetDynamicRangeConvert_CAMKIT(cameraRecord, libraryRecord);
     SetWideDynamicRangeConvert_CAMKIT(cameraRecord, libraryRecord);

@@ -10,7 +10,7 @@ namespace {
 
 using boost::property_tree::ptree;
 
-bool IsBlank(char c) {
+bool XmlIsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
@@ -18,9 +18,9 @@ bool IsBlank(char c) {
 bool ParseWholeNumber(const std::string& text, long& value) {
     size_t begin = 0;
     size_t end = text.size();
-    while (begin < end && IsBlank(text[begin]))
+    while (begin < end && XmlIsBlank(text[begin]))
         ++begin;
-    while (end > begin && IsBlank(text[end - 1]))
+    while (end > begin && XmlIsBlank(text[end - 1]))
         --end;
     if (begin < end && text[begin] == '+' && end - begin > 1 && text[begin + 1] != '-')
         ++begin;
@@ -38,7 +38,7 @@ bool ParseWholeNumber(const std::string& text, long& value) {
 // first other character. False without a digit or beyond the 32-bit range.
 bool ParseLeadingNumber(const std::string& text, long& value) {
     size_t i = 0;
-    while (i < text.size() && IsBlank(text[i]))
+    while (i < text.size() && XmlIsBlank(text[i]))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))

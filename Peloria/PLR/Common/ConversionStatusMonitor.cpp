@@ -7,7 +7,7 @@ namespace {
 
 constexpr uint32_t kPeriodMs = 100;
 // Slice of the main run loop while a stop waits for the thread on the main thread.
-constexpr double kMainThreadSlice = 0.01;
+constexpr double kMonitorMainThreadSlice = 0.01;
 
 std::atomic<ConversionStatusMonitor*> g_instance{nullptr};
 
@@ -52,7 +52,7 @@ bool ConversionStatusMonitor::StopMonitorThread() {
     if (Platform::IsMainThread()) {
         // The thread may be waiting inside a callback for work on the main thread.
         while (WaitForSingleObject(m_thread, 0) == WAIT_TIMEOUT)
-            Platform::RunFor(kMainThreadSlice);
+            Platform::RunFor(kMonitorMainThreadSlice);
     } else {
         WaitForSingleObject(m_thread, INFINITE);
     }

@@ -28,7 +28,7 @@ constexpr uint32_t kRecollectionSavePasses = 60;
 // New files of a pass reported one by one; beyond that every n-th.
 constexpr uint64_t kReloadEach = 50;
 // Slice of the main run loop while a stop waits for the thread on the main thread.
-constexpr double kMainThreadSlice = 0.01;
+constexpr double kFileObserverMainThreadSlice = 0.01;
 
 bool IsDirectory(const std::string& path) {
     std::error_code error;
@@ -134,7 +134,7 @@ void ThreadObserveFile::StopObserve() {
     if (Platform::IsMainThread()) {
         // The callback may be waiting for work on the main thread.
         while (WaitForSingleObject(m_threadHandle, 0) == WAIT_TIMEOUT)
-            Platform::RunFor(kMainThreadSlice);
+            Platform::RunFor(kFileObserverMainThreadSlice);
     } else {
         WaitForSingleObject(m_threadHandle, INFINITE);
     }

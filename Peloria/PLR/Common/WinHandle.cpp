@@ -21,7 +21,7 @@
 namespace {
 
 // A waiter on the main thread lets the run loop turn for this long between attempts.
-constexpr double kMainThreadSlice = 0.01;
+constexpr double kWinHandleMainThreadSlice = 0.01;
 
 std::mutex gModulePathMutex;
 std::string gModulePath;
@@ -504,7 +504,7 @@ void EnterCriticalSection(CRITICAL_SECTION* cs) {
     // The main thread keeps serving its run loop while another thread holds the lock, so a holder
     // that waits for work on the main thread finishes.
     while (pthread_mutex_trylock(&cs->mutex) != 0)
-        Platform::RunFor(kMainThreadSlice);
+        Platform::RunFor(kWinHandleMainThreadSlice);
 }
 
 void LeaveCriticalSection(CRITICAL_SECTION* cs) {

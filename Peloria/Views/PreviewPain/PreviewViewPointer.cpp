@@ -8,13 +8,13 @@
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kPointerDegreesPerRadian = 57.29577951308232;
 // Half the width of an edge or corner zone of the crop frame.
 constexpr double kZoneInset = 10.0;
 const QuadPoint kOffImage{-1.0, -1.0};
 
 // Low edges inside, high edges outside.
-bool Holds(const PreviewRect& r, QuadPoint p) {
+bool PointerHolds(const PreviewRect& r, QuadPoint p) {
     return p.real() >= r.minX() && p.real() < r.maxX() && p.imag() >= r.minY() && p.imag() < r.maxY();
 }
 
@@ -27,7 +27,7 @@ QuadPoint TurnClockwise(QuadPoint u, double radians) {
 } // namespace
 
 double LevelLineDeviation(QuadPoint s, QuadPoint p) {
-    double a = std::atan2(p.imag() - s.imag(), p.real() - s.real()) * kDegreesPerRadian;
+    double a = std::atan2(p.imag() - s.imag(), p.real() - s.real()) * kPointerDegreesPerRadian;
     a = std::fmod(a + 45.0, 90.0) - 45.0;
     if (a < -45.0)
         a += 90.0;
@@ -260,7 +260,7 @@ void PreviewView::fireMouseMoveEvent() {
     if (!g.rotateView) {
         const QuadPoint q = toImageView(pointer);
         const PreviewRect bounds{0.0, 0.0, g.imageViewFrame.width, g.imageViewFrame.height};
-        if (!Holds(bounds, q) || !(scale > 0.0)) {
+        if (!PointerHolds(bounds, q) || !(scale > 0.0)) {
             delegate_->delegatePreviewViewContentViewMouseMoved(this, kOffImage);
             return;
         }
@@ -315,7 +315,7 @@ void PreviewView::setCropCursor(QuadPoint pointInWindow) {
     const PreviewRect bounds = geometry_.rotateView ? PreviewRect{0.0, 0.0, geometry_.rotateView->frame.width,
                                                                   geometry_.rotateView->frame.height}
                                                     : PreviewRect{};
-    if (!Holds(bounds, q)) {
+    if (!PointerHolds(bounds, q)) {
         setRotateCursor(q);
         if (delegate_ != nullptr)
             delegate_->delegatePreviewViewContentViewMouseMoved(this, kOffImage);
@@ -361,13 +361,13 @@ void PreviewView::setCursorForRotateView(QuadPoint p) {
     zones.push_back({kCropCursorBottomRight, {R.maxX() - d, R.minY() - d, 2 * d, 2 * d}});
     bool hit = false;
     for (const Zone& zone : zones) {
-        if (zone.rect.width > 0.0 && zone.rect.height > 0.0 && Holds(zone.rect, q)) {
+        if (zone.rect.width > 0.0 && zone.rect.height > 0.0 && PointerHolds(zone.rect, q)) {
             content_.setCursor(zone.type);
             hit = true;
         }
     }
     const PreviewRect inner{R.minX() + d, R.minY() + d, R.width - 2 * d, R.height - 2 * d};
-    if (inner.width > 0.0 && inner.height > 0.0 && Holds(inner, q)) {
+    if (inner.width > 0.0 && inner.height > 0.0 && PointerHolds(inner, q)) {
         content_.setCursor(mode == kPreviewActionCropInitial ? kCropCursorStart : kCropCursorMove);
         return;
     }

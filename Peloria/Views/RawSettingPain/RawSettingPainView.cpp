@@ -24,8 +24,8 @@ namespace {
 
 constexpr int kConvertAreaHeight = 72;
 constexpr int kConvertButtonWidth = 180;
-constexpr int kButtonHeight = 28;
-constexpr int kLabelHeight = 20;
+constexpr int kPainButtonHeight = 28;
+constexpr int kPainLabelHeight = 20;
 
 // A 1-point grey-60 border on grey 70, drawn by the style sheet.
 void setButtonColor(QPushButton* button) {
@@ -89,7 +89,7 @@ RawSettingPainView::RawSettingPainView(Services services, QWidget* parent)
     m_splitView->setChildrenCollapsible(false);
     m_splitView->setStretchFactor(1, 1);
     m_saveCustomProfileBtn->setObjectName("saveCustomProfileBtn");
-    m_saveCustomProfileBtn->setFixedHeight(kButtonHeight);
+    m_saveCustomProfileBtn->setFixedHeight(kPainButtonHeight);
     connect(m_saveCustomProfileBtn, &QPushButton::clicked, this,
             [this] { m_profileView.onPushSaveCustomProfile(); });
     m_lblCameraName->setObjectName("lblCameraName");
@@ -184,11 +184,11 @@ void RawSettingPainView::centerConvertImageButton() {
     // The convert area spans the pane's width from its left edge.
     const double paneWidth = width();
     m_convertImageButton->setGeometry(
-        static_cast<int>(RawSettingPainLayout::centeredX(paneWidth, kConvertButtonWidth)), kLabelHeight + 14,
-        kConvertButtonWidth, kButtonHeight);
+        static_cast<int>(RawSettingPainLayout::centeredX(paneWidth, kConvertButtonWidth)),
+        kPainLabelHeight + 14, kConvertButtonWidth, kPainButtonHeight);
     const int labelWidth = std::max(0, width() - 16);
     m_lblCameraName->setGeometry(static_cast<int>(RawSettingPainLayout::centeredX(paneWidth, labelWidth)), 8,
-                                 labelWidth, kLabelHeight);
+                                 labelWidth, kPainLabelHeight);
 }
 
 void RawSettingPainView::resizeEvent(QResizeEvent* event) {

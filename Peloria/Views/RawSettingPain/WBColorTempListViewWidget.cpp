@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kRowHeight = 18;
+constexpr int kTempListRowHeight = 18;
 constexpr int kCheckColumnWidth = 20;
 constexpr int kCaptionMinimumWidth = 50;
 
@@ -70,7 +70,7 @@ WBColorTempTableView::WBColorTempTableView(WBColorTempListView& list, QWidget* p
     setShowGrid(false);
     horizontalHeader()->hide();
     verticalHeader()->hide();
-    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    verticalHeader()->setDefaultSectionSize(kTempListRowHeight);
     horizontalHeader()->setMinimumSectionSize(kCheckColumnWidth);
     setFocusPolicy(Qt::StrongFocus);
 }

@@ -35,7 +35,7 @@ namespace {
 constexpr int32_t kStatusRatingChange = 16;
 constexpr int32_t kStatusIdle = 1;
 constexpr int32_t kStatusDialogOpen = 13;
-constexpr uint32_t kKindUnsupported = 0x2;
+constexpr uint32_t kPainKindUnsupported = 0x2;
 constexpr int kButtonSide = 26;
 
 enum ToolIndex { kSort, kSupportOnly, kOrwOnly, kLink, kRating, kToolCount };
@@ -743,7 +743,7 @@ void ThumbnailPainView::toolDocDidAppear() {
     const bool connected = m_toolDoc.isConnected && m_toolDoc.isConnected();
     m_dockButtons[kSupportOnly]->setEnabled(connected);
     if (!connected)
-        condition |= kKindUnsupported;
+        condition |= kPainKindUnsupported;
     setFilteringButtonState(condition);
     if (m_toolDoc.sortCondition)
         setSortButtonState(m_toolDoc.sortCondition());

@@ -79,7 +79,7 @@ uint16_t RoundX10(double v) {
     return uint16_t(int32_t(std::lround(std::clamp(v * 10.0, -32768.0, 65535.0))));
 }
 
-bool IsIn(uint64_t have, std::initializer_list<int> bits) {
+bool IfdIsIn(uint64_t have, std::initializer_list<int> bits) {
     for (int b : bits) {
         if ((have & (uint64_t(1) << b)) == 0) {
             return false;
@@ -1147,25 +1147,26 @@ void elibExifVersionCheck(_ELIB_HOLD_DATA* hold) {
     const bool thumbRgb = thumb && w.photometricKind1st == 2;
     const uint8_t v = r.exifVersion;
 
-    if (r.interopVersion && IsIn(p[0], {5, 6, 11, 12, 13, 17, 18}) &&
-        IsIn(p[1], {0, 1, 2, 3, 4, 5, 6, 7, 8}) && IsIn(p[4], {0, 1}) && IsIn(p[6], thumbJpeg)) {
+    if (r.interopVersion && IfdIsIn(p[0], {5, 6, 11, 12, 13, 17, 18}) &&
+        IfdIsIn(p[1], {0, 1, 2, 3, 4, 5, 6, 7, 8}) && IfdIsIn(p[4], {0, 1}) && IfdIsIn(p[6], thumbJpeg)) {
         return;
     }
     r.interopVersion = 0;
     if (r.fileKind != ELIB_KIND_TIFF) {
-        const bool ifd0 = IsIn(p[0], {11, 12, 13, 17, 18});
-        const bool v3 = v >= 3 && v <= 6 && IsIn(p[1], {0, 3, 4, 5, 6, 7}) &&
-                        (!thumb || (thumbYcc && IsIn(p[6], thumbJpeg)) || (thumbRgb && IsIn(p[6], rgb)));
-        const bool v2 = v == 2 && IsIn(p[1], {0, 3}) && (!thumb || (thumbRgb && IsIn(p[6], rgb)));
+        const bool ifd0 = IfdIsIn(p[0], {11, 12, 13, 17, 18});
+        const bool v3 =
+            v >= 3 && v <= 6 && IfdIsIn(p[1], {0, 3, 4, 5, 6, 7}) &&
+            (!thumb || (thumbYcc && IfdIsIn(p[6], thumbJpeg)) || (thumbRgb && IfdIsIn(p[6], rgb)));
+        const bool v2 = v == 2 && IfdIsIn(p[1], {0, 3}) && (!thumb || (thumbRgb && IfdIsIn(p[6], rgb)));
         if (!(ifd0 && (v3 || v2))) {
             r.fileKind = ELIB_KIND_JFIF;
         }
         return;
     }
-    const bool ifd0 = r.photometricKind == 2 ? IsIn(p[0], rgb) : IsIn(p[0], ycc);
-    const bool thumbOk = !thumb || (thumbRgb && IsIn(p[6], rgb));
-    const bool v3 = v >= 3 && v <= 6 && IsIn(p[1], {0, 4, 5}) && thumbOk;
-    const bool v2 = v == 2 && IsIn(p[1], {0}) && thumbOk;
+    const bool ifd0 = r.photometricKind == 2 ? IfdIsIn(p[0], rgb) : IfdIsIn(p[0], ycc);
+    const bool thumbOk = !thumb || (thumbRgb && IfdIsIn(p[6], rgb));
+    const bool v3 = v >= 3 && v <= 6 && IfdIsIn(p[1], {0, 4, 5}) && thumbOk;
+    const bool v2 = v == 2 && IfdIsIn(p[1], {0}) && thumbOk;
     if (!(ifd0 && (v3 || v2))) {
         r.exifVersion = 1;
     }

@@ -61,7 +61,7 @@ struct Row {
     }
 };
 
-constexpr Row R(uint16_t tag, uint16_t type, uint16_t count) {
+constexpr Row TagRow(uint16_t tag, uint16_t type, uint16_t count) {
     return Row{tag, type, count};
 }
 
@@ -102,99 +102,99 @@ constexpr uint64_t kKeepRequired = kOrigin | kIndispensable;
 constexpr uint64_t kResave = kNew | kIndispensable;
 
 constexpr Row kRows0th[] = {
-    R(0x0100, 3, 1).Bit(0).Kind2(kStructure),
-    R(0x0101, 3, 1).Bit(1).Kind2(kStructure),
-    R(0x0102, 3, 3).Bit(2).Kind2(kStructure),
-    R(0x0103, 3, 1).Bit(3).Kind2(kStructure),
-    R(0x0106, 3, 1).Bit(4).Kind2(kStructure),
-    R(0x010F, 2, 32).Bit(5),
-    R(0x0110, 2, 32).Bit(6),
-    R(0x0111, 4, 1).Bit(7).Kind2(kStructure),
-    R(0x0112, 3, 1).Kind1(kResave).Kind2(kStructure),
-    R(0x0115, 3, 1).Bit(8).Kind2(kStructure),
-    R(0x0116, 4, 1).Bit(9).Kind2(kStructure),
-    R(0x0117, 4, 1).Bit(10).Kind2(kStructure),
-    R(0x011A, 5, 1).Bit(11).Kind2(kStructureRequired),
-    R(0x011B, 5, 1).Bit(12).Kind2(kStructureRequired),
-    R(0x011C, 3, 1).Kind2(kStructure),
-    R(0x0128, 3, 1).Bit(13).Kind2(kStructureRequired),
-    R(0x0131, 2, 64).Kind1(kResave).Kind2(kStructure),
-    R(0x0132, 2, 20).Kind1(kResave).Kind2(kStructure),
-    R(0x013B, 2, 256),
-    R(0x013E, 5, 2),
-    R(0x013F, 5, 6),
-    R(0x0201, 4, 1).Unlimited(),
-    R(0x0202, 4, 1).Unlimited(),
-    R(0x0211, 5, 3),
-    R(0x0213, 3, 1).Bit(17).Kind2(kStructureRequired),
-    R(0x8298, 2, 512),
-    R(0x8769, 4, 1).Unlimited().Bit(18),
-    R(0x8773, 7, 3144).Unlimited(),
-    R(0x8825, 4, 1).Unlimited(),
-    R(0xC4A5, 7, 106).Unlimited(),
-    R(0xC4FA, 4, 4),
+    TagRow(0x0100, 3, 1).Bit(0).Kind2(kStructure),
+    TagRow(0x0101, 3, 1).Bit(1).Kind2(kStructure),
+    TagRow(0x0102, 3, 3).Bit(2).Kind2(kStructure),
+    TagRow(0x0103, 3, 1).Bit(3).Kind2(kStructure),
+    TagRow(0x0106, 3, 1).Bit(4).Kind2(kStructure),
+    TagRow(0x010F, 2, 32).Bit(5),
+    TagRow(0x0110, 2, 32).Bit(6),
+    TagRow(0x0111, 4, 1).Bit(7).Kind2(kStructure),
+    TagRow(0x0112, 3, 1).Kind1(kResave).Kind2(kStructure),
+    TagRow(0x0115, 3, 1).Bit(8).Kind2(kStructure),
+    TagRow(0x0116, 4, 1).Bit(9).Kind2(kStructure),
+    TagRow(0x0117, 4, 1).Bit(10).Kind2(kStructure),
+    TagRow(0x011A, 5, 1).Bit(11).Kind2(kStructureRequired),
+    TagRow(0x011B, 5, 1).Bit(12).Kind2(kStructureRequired),
+    TagRow(0x011C, 3, 1).Kind2(kStructure),
+    TagRow(0x0128, 3, 1).Bit(13).Kind2(kStructureRequired),
+    TagRow(0x0131, 2, 64).Kind1(kResave).Kind2(kStructure),
+    TagRow(0x0132, 2, 20).Kind1(kResave).Kind2(kStructure),
+    TagRow(0x013B, 2, 256),
+    TagRow(0x013E, 5, 2),
+    TagRow(0x013F, 5, 6),
+    TagRow(0x0201, 4, 1).Unlimited(),
+    TagRow(0x0202, 4, 1).Unlimited(),
+    TagRow(0x0211, 5, 3),
+    TagRow(0x0213, 3, 1).Bit(17).Kind2(kStructureRequired),
+    TagRow(0x8298, 2, 512),
+    TagRow(0x8769, 4, 1).Unlimited().Bit(18),
+    TagRow(0x8773, 7, 3144).Unlimited(),
+    TagRow(0x8825, 4, 1).Unlimited(),
+    TagRow(0xC4A5, 7, 106).Unlimited(),
+    TagRow(0xC4FA, 4, 4),
 };
 
 constexpr Row kRowsExif[] = {
-    R(0x829A, 5, 1),
-    R(0x829D, 5, 1),
-    R(0x8822, 3, 1),
-    R(0x8827, 3, 1).Max(128),
-    R(0x8830, 3, 1),
-    R(0x8831, 4, 1),
-    R(0x8832, 4, 1),
-    R(0x8833, 4, 1),
-    R(0x9000, 7, 4).Bit(0).Kind2(kKeepRequired),
-    R(0x9003, 2, 20).Bit(1),
-    R(0x9004, 2, 20).Bit(2),
-    R(0x9101, 7, 4).Bit(3).Kind2(kKeepRequired),
-    R(0x9102, 5, 1),
-    R(0x9201, 10, 1),
-    R(0x9202, 5, 1),
-    R(0x9203, 10, 1),
-    R(0x9204, 10, 1),
-    R(0x9205, 5, 1),
-    R(0x9207, 3, 1),
-    R(0x9208, 3, 1),
-    R(0x9209, 3, 1),
-    R(0x920A, 5, 1),
-    R(0x927C, 7, 1).Unlimited().Group(kFullModes),
-    R(0x9286, 7, 256),
-    R(0x9290, 2, 256),
-    R(0x9291, 2, 256),
-    R(0x9292, 2, 256),
-    R(0x9405, 10, 1),
-    R(0xA000, 7, 4).Bit(4).Kind2(kKeepRequired),
-    R(0xA001, 3, 1).Bit(5).Kind2(kStructureRequired),
-    R(0xA002, 4, 1).Bit(6).Kind1(kResave).Kind2(kStructureRequired),
-    R(0xA003, 4, 1).Bit(7).Kind1(kResave).Kind2(kStructureRequired),
-    R(0xA005, 4, 1).Unlimited().Bit(8),
-    R(0xA20E, 5, 1),
-    R(0xA20F, 5, 1),
-    R(0xA210, 3, 1),
-    R(0xA217, 3, 1),
-    R(0xA300, 7, 1),
-    R(0xA301, 7, 1),
-    R(0xA401, 3, 1),
-    R(0xA402, 3, 1),
-    R(0xA403, 3, 1),
-    R(0xA405, 3, 1),
-    R(0xA406, 3, 1),
-    R(0xA40A, 3, 1),
-    R(0xA40C, 3, 1),
-    R(0xA431, 2, 11).Max(12),
-    R(0xA432, 5, 4),
-    R(0xA433, 2, 13).Max(14),
-    R(0xA434, 2, 64),
-    R(0xA435, 2, 11).Max(12),
-    R(0xA460, 3, 1),
-    R(0xA500, 5, 1),
+    TagRow(0x829A, 5, 1),
+    TagRow(0x829D, 5, 1),
+    TagRow(0x8822, 3, 1),
+    TagRow(0x8827, 3, 1).Max(128),
+    TagRow(0x8830, 3, 1),
+    TagRow(0x8831, 4, 1),
+    TagRow(0x8832, 4, 1),
+    TagRow(0x8833, 4, 1),
+    TagRow(0x9000, 7, 4).Bit(0).Kind2(kKeepRequired),
+    TagRow(0x9003, 2, 20).Bit(1),
+    TagRow(0x9004, 2, 20).Bit(2),
+    TagRow(0x9101, 7, 4).Bit(3).Kind2(kKeepRequired),
+    TagRow(0x9102, 5, 1),
+    TagRow(0x9201, 10, 1),
+    TagRow(0x9202, 5, 1),
+    TagRow(0x9203, 10, 1),
+    TagRow(0x9204, 10, 1),
+    TagRow(0x9205, 5, 1),
+    TagRow(0x9207, 3, 1),
+    TagRow(0x9208, 3, 1),
+    TagRow(0x9209, 3, 1),
+    TagRow(0x920A, 5, 1),
+    TagRow(0x927C, 7, 1).Unlimited().Group(kFullModes),
+    TagRow(0x9286, 7, 256),
+    TagRow(0x9290, 2, 256),
+    TagRow(0x9291, 2, 256),
+    TagRow(0x9292, 2, 256),
+    TagRow(0x9405, 10, 1),
+    TagRow(0xA000, 7, 4).Bit(4).Kind2(kKeepRequired),
+    TagRow(0xA001, 3, 1).Bit(5).Kind2(kStructureRequired),
+    TagRow(0xA002, 4, 1).Bit(6).Kind1(kResave).Kind2(kStructureRequired),
+    TagRow(0xA003, 4, 1).Bit(7).Kind1(kResave).Kind2(kStructureRequired),
+    TagRow(0xA005, 4, 1).Unlimited().Bit(8),
+    TagRow(0xA20E, 5, 1),
+    TagRow(0xA20F, 5, 1),
+    TagRow(0xA210, 3, 1),
+    TagRow(0xA217, 3, 1),
+    TagRow(0xA300, 7, 1),
+    TagRow(0xA301, 7, 1),
+    TagRow(0xA401, 3, 1),
+    TagRow(0xA402, 3, 1),
+    TagRow(0xA403, 3, 1),
+    TagRow(0xA405, 3, 1),
+    TagRow(0xA406, 3, 1),
+    TagRow(0xA40A, 3, 1),
+    TagRow(0xA40C, 3, 1),
+    TagRow(0xA431, 2, 11).Max(12),
+    TagRow(0xA432, 5, 4),
+    TagRow(0xA433, 2, 13).Max(14),
+    TagRow(0xA434, 2, 64),
+    TagRow(0xA435, 2, 11).Max(12),
+    TagRow(0xA460, 3, 1),
+    TagRow(0xA500, 5, 1),
 };
 
 // The maker's own tags. Types and counts follow each tag's use; arrays whose length varies per
 // file (see IsVariableMakerTag) keep the file's count.
 constexpr Row M(uint16_t tag, uint16_t type, uint16_t count) {
-    return R(tag, type, count).Group(kFullModes);
+    return TagRow(tag, type, count).Group(kFullModes);
 }
 constexpr Row S(uint16_t tag) { // one SHORT
     return M(tag, 3, 1);
@@ -391,18 +391,18 @@ constexpr Row kRowsMaker[] = {
 };
 
 constexpr Row kRowsRoi[] = {
-    R(0x0100, 4, 1).Group(0),   R(0x1000, 3, 1).Group(0),   R(0x1001, 7, 32).Group(0),
-    R(0x1020, 4, 1).Group(0),   R(0x1021, 7, 8).Group(0),   R(0x1100, 3, 1).Group(0),
-    R(0x1110, 7, 256).Group(0), R(0x1111, 7, 256).Group(0), R(0x1112, 7, 256).Group(0),
+    TagRow(0x0100, 4, 1).Group(0),   TagRow(0x1000, 3, 1).Group(0),   TagRow(0x1001, 7, 32).Group(0),
+    TagRow(0x1020, 4, 1).Group(0),   TagRow(0x1021, 7, 8).Group(0),   TagRow(0x1100, 3, 1).Group(0),
+    TagRow(0x1110, 7, 256).Group(0), TagRow(0x1111, 7, 256).Group(0), TagRow(0x1112, 7, 256).Group(0),
 };
 
 constexpr Row kRowsInterop[] = {
-    R(0x0001, 2, 0).Max(4).Bit(0),
-    R(0x0002, 7, 0).Max(4).Bit(1),
+    TagRow(0x0001, 2, 0).Max(4).Bit(0),
+    TagRow(0x0002, 7, 0).Max(4).Bit(1),
 };
 
 constexpr Row G(uint16_t tag, uint16_t type, uint16_t count) {
-    return R(tag, type, count).Group(kGpsGroup);
+    return TagRow(tag, type, count).Group(kGpsGroup);
 }
 
 constexpr Row kRowsGps[] = {
@@ -413,7 +413,7 @@ constexpr Row kRowsGps[] = {
 };
 
 constexpr Row T(uint16_t tag, uint16_t type, uint16_t count) { // 1st IFD: image structure of the thumbnail
-    return R(tag, type, count).Kind2(kStructure);
+    return TagRow(tag, type, count).Kind2(kStructure);
 }
 
 constexpr Row kRows1st[] = {
@@ -438,15 +438,15 @@ constexpr Row kRows1st[] = {
 };
 
 constexpr Row kRowsMpIdx[] = {
-    R(0xB000, 7, 4).Unlimited().Group(kMpMode),
-    R(0xB001, 4, 1).Unlimited().Group(kMpMode),
-    R(0xB002, 7, 32).Unlimited().Group(kMpMode),
+    TagRow(0xB000, 7, 4).Unlimited().Group(kMpMode),
+    TagRow(0xB001, 4, 1).Unlimited().Group(kMpMode),
+    TagRow(0xB002, 7, 32).Unlimited().Group(kMpMode),
 };
 
 constexpr Row kRowsMpInf[] = {
-    R(0xB000, 7, 4).Unlimited().Group(kMpMode), R(0xB101, 4, 1).Unlimited().Group(kMpMode),
-    R(0xB204, 4, 1).Unlimited().Group(kMpMode), R(0xB205, 10, 1).Unlimited().Group(kMpMode),
-    R(0xB206, 5, 1).Unlimited().Group(kMpMode),
+    TagRow(0xB000, 7, 4).Unlimited().Group(kMpMode), TagRow(0xB101, 4, 1).Unlimited().Group(kMpMode),
+    TagRow(0xB204, 4, 1).Unlimited().Group(kMpMode), TagRow(0xB205, 10, 1).Unlimited().Group(kMpMode),
+    TagRow(0xB206, 5, 1).Unlimited().Group(kMpMode),
 };
 
 constexpr auto ltaTagTblIFD0 = Build(kRows0th);

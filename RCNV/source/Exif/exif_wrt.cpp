@@ -29,7 +29,7 @@ constexpr uint64_t lhaElibTblWtMacro[4] = {0x1, 0x2, 0x4, 0x8};
 constexpr uint64_t lwaElibTblOriginMacro[4] = {0x1, 0x2, 0x4, 0x8};
 constexpr uint64_t lwaElibTblNewMacro[4] = {0x100, 0x200, 0x400, 0x800};
 constexpr uint64_t lwaElibTblIndispenMacro[4] = {0x10000, 0x20000, 0x40000, 0x80000};
-constexpr uint16_t kGpsGroup = 0x10;
+constexpr uint16_t kWriterGpsGroup = 0x10;
 
 // Colour matrices of the print-matching block, in units of 1/10000.
 constexpr uint32_t kSrgbMatrix[9] = {4361, 3851, 1431, 2224, 7169, 606, 139, 971, 7141};
@@ -473,7 +473,7 @@ struct Writer {
 
     bool Selected(const _ELIB_TAG_TBL& row) const {
         return (row.writeGroup & lhaElibTblWtMacro[mode]) != 0 ||
-               ((row.writeGroup & kGpsGroup) != 0 && ltWriteIniData.gps != 0);
+               ((row.writeGroup & kWriterGpsGroup) != 0 && ltWriteIniData.gps != 0);
     }
 
     bool Wanted(Pointer p) const {

@@ -13,7 +13,7 @@ using namespace LibExif;
 
 namespace {
 
-constexpr unsigned char APP1 = 0xE1, APP2 = 0xE2, SOS = 0xDA;
+constexpr unsigned char kCmprAPP1 = 0xE1, kCmprAPP2 = 0xE2, kCmprSOS = 0xDA;
 
 // A SHORT or LONG x1 value of a directory.
 bool shortOrLong1(const TIFF_Subfile* ifd, unsigned short tag, unsigned& value) {
@@ -69,7 +69,7 @@ short Exif_CompReader::walk() {
             continue;
         }
         result = readSegment(marker);
-        if (result == kOK && (marker & 0xFF) == SOS) {
+        if (result == kOK && (marker & 0xFF) == kCmprSOS) {
             result = checkComplete();
             break;
         }
@@ -90,9 +90,9 @@ short Exif_CompReader::openView() {
 }
 
 short Exif_CompReader::readSegment(unsigned short marker) {
-    if (marker == 0xFF00 + APP1)
+    if (marker == 0xFF00 + kCmprAPP1)
         return readAPP1();
-    if (marker == 0xFF00 + APP2)
+    if (marker == 0xFF00 + kCmprAPP2)
         return readAPP2();
     return JPEG_JIFReader::readSegment(marker);
 }

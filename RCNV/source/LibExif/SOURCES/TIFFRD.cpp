@@ -11,24 +11,24 @@ using namespace LibExif;
 using namespace TIFFType;
 
 namespace {
-const unsigned short theOne = 1;
-const unsigned short theTwo = 2;
-const unsigned theAllRows = 4294967295u;
+const unsigned short theReadOne = 1;
+const unsigned short theReadTwo = 2;
+const unsigned theReadAllRows = 4294967295u;
 } // namespace
 
 const TIFF_Entry TIFF_Reader::theEntries[] = {
     {256, ShortOrLong, 1, nullptr},
     {257, ShortOrLong, 1, nullptr},
-    {277, Short, 1, &theOne},
-    {259, Short, 1, &theOne},
+    {277, Short, 1, &theReadOne},
+    {259, Short, 1, &theReadOne},
     {262, Short, 1, nullptr},
     {273, ShortOrLong | kTIFFVariableCount, 1, nullptr},
-    {278, ShortOrLong, 1, &theAllRows},
+    {278, ShortOrLong, 1, &theReadAllRows},
     {279, ShortOrLong | kTIFFVariableCount, 1, nullptr},
     {282, Rational, 1, nullptr},
     {283, Rational, 1, nullptr},
-    {284, Short, 1, &theOne},
-    {296, Short, 1, &theTwo},
+    {284, Short, 1, &theReadOne},
+    {296, Short, 1, &theReadTwo},
     {0, 0, 0, nullptr},
 };
 
@@ -330,14 +330,17 @@ short TIFF_RGBReader::readPlanarRGB(Image_RGB& image) {
 // TIFF_YCCReader
 
 namespace {
-const TIFF_Rational theCoefficients[3] = {{299, 1000}, {587, 1000}, {114, 1000}};
-const unsigned short theTwoTwo[2] = {2, 2};
+const TIFF_Rational theReadCoefficients[3] = {{299, 1000}, {587, 1000}, {114, 1000}};
+const unsigned short theReadTwoTwo[2] = {2, 2};
 const unsigned short theCentred = 1;
 } // namespace
 
 const TIFF_Entry TIFF_YCCReader::theYCCEntries[] = {
-    {529, Rational, 3, theCoefficients}, {530, Short, 2, theTwoTwo}, {531, Short, 1, &theCentred},
-    {532, Rational, 6, nullptr},         {0, 0, 0, nullptr},
+    {529, Rational, 3, theReadCoefficients},
+    {530, Short, 2, theReadTwoTwo},
+    {531, Short, 1, &theCentred},
+    {532, Rational, 6, nullptr},
+    {0, 0, 0, nullptr},
 };
 
 TIFF_YCCReader::TIFF_YCCReader(TIFF_Subfile& subfile) : TIFF_Reader(subfile) {}

@@ -11,12 +11,12 @@ using namespace LibExif;
 
 namespace {
 
-constexpr unsigned long long kMax32 = 0xFFFFFFFFull;
+constexpr unsigned long long kTiffWriteMax32 = 0xFFFFFFFFull;
 
 const unsigned short theBitsParSample[3] = {8, 8, 8};
 const unsigned short theCompression = 1;
 const unsigned short theSamplesPerPixel = 3;
-const TIFF_Rational theResolution = {720000, 10000};
+const TIFF_Rational theWriteResolution = {720000, 10000};
 const unsigned short theResolutionUnit = 2;
 const TIFF_Rational referenceBlackWhite[6] = {{0, 1}, {255, 1}, {128, 1}, {255, 1}, {128, 1}, {255, 1}};
 const unsigned short planarSeparate = 2;
@@ -63,8 +63,8 @@ const TIFF_Entry TIFF_Writer::theRequiredTags[] = {
     {ExifTag::PhotometricInterpretation, TIFFType::Short, 1, nullptr},
     {ExifTag::RowsPerStrip, TIFFType::Long, 1, nullptr},
     {ExifTag::SamplesPerPixel, TIFFType::Short, 1, &theSamplesPerPixel},
-    {ExifTag::XResolution, TIFFType::Rational, 1, &theResolution},
-    {ExifTag::YResolution, TIFFType::Rational, 1, &theResolution},
+    {ExifTag::XResolution, TIFFType::Rational, 1, &theWriteResolution},
+    {ExifTag::YResolution, TIFFType::Rational, 1, &theWriteResolution},
     {ExifTag::ResolutionUnit, TIFFType::Short, 1, &theResolutionUnit},
     {0, 0, 0, nullptr}};
 
@@ -113,7 +113,7 @@ short TIFF_Writer::addStripEntries(unsigned long long computed) {
     } else {
         if (mySubfile.search(ExifTag::StripByteCounts) != nullptr)
             count = mySubfile.countAt(ExifTag::StripByteCounts);
-        else if (computed == 0 || computed > kMax32 / 4)
+        else if (computed == 0 || computed > kTiffWriteMax32 / 4)
             return kInvalidRequest;
         else
             count = static_cast<unsigned>(computed);
@@ -192,7 +192,7 @@ short TIFF_RGBWriter::writeRGB(const Image_RGB* rgb) {
     const unsigned width = static_cast<unsigned>(rgb->width), height = static_cast<unsigned>(rgb->height);
     const unsigned long long rowBytes = 3ull * width;
     const unsigned long long rows = ceilDiv(height, myStripCount);
-    if (rows * rowBytes > kMax32) {
+    if (rows * rowBytes > kTiffWriteMax32) {
         releaseSegments();
         return kInvalidRequest;
     }
@@ -232,7 +232,7 @@ short TIFF_PlanarRGBWriter::writeRGB(const Image_RGB* rgb) {
     const unsigned width = static_cast<unsigned>(rgb->width), height = static_cast<unsigned>(rgb->height);
     const unsigned perPlane = myStripCount / 3;
     const unsigned long long rows = ceilDiv(height, perPlane);
-    if (rows * width > kMax32) {
+    if (rows * width > kTiffWriteMax32) {
         releaseSegments();
         return kInvalidRequest;
     }
@@ -396,7 +396,7 @@ short TIFF_YCCWriter::writeYCC(const Image_YCC* ycc) {
     const unsigned long long unitBytes = static_cast<unsigned long long>(width) * (v + 2 / h);
     // A strip holds whole unit rows.
     const unsigned long long rows = ceilDiv(ceilDiv(height, myStripCount), v) * v;
-    if (rows / v * unitBytes > kMax32) {
+    if (rows / v * unitBytes > kTiffWriteMax32) {
         releaseSegments();
         return kInvalidRequest;
     }
@@ -430,7 +430,7 @@ short TIFF_YCCWriter::writeRGB(const Image_RGB* rgb) {
     const unsigned paddedWidth = (width + h - 1) / h * h;
     const unsigned long long unitBytes = static_cast<unsigned long long>(paddedWidth) * (v + 2 / h);
     const unsigned long long rows = ceilDiv(ceilDiv(height, myStripCount), v) * v;
-    if (rows / v * unitBytes > kMax32 || rows > 0x7FFFFFFF) {
+    if (rows / v * unitBytes > kTiffWriteMax32 || rows > 0x7FFFFFFF) {
         releaseSegments();
         return kInvalidRequest;
     }
