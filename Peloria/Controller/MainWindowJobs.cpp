@@ -170,11 +170,10 @@ void MainWindowJobs::endJob(const std::shared_ptr<ProgressGenericMgr>& runner) {
 
 // ---- Ratings ----
 
-void MainWindowJobs::doSetRating(const std::optional<std::vector<std::string>>& fileIDs, int64_t rating,
-                                 std::function<void(int64_t)> completeblock) {
-    PLR_TRACE();
+std::optional<ProgressGenericParam>
+MainWindowJobs::beginRatingJob(const std::optional<std::vector<std::string>>& fileIDs) {
     if (m_owner.getProcessingStatus() != ProcessingStatusIdle)
-        return;
+        return std::nullopt;
     setStatus(ProcessingStatusRating);
     m_owner.setEnabledMainWindow(false);
     ProgressGenericParam param;
@@ -182,26 +181,29 @@ void MainWindowJobs::doSetRating(const std::optional<std::vector<std::string>>& 
     if (!param.fileIDList.empty())
         takeHolds(false);
     param.UIKeys = ProgressGenericUIKeys("MESSAGE_PROGRESS_COUNT_RATING");
-    param.rating = rating;
-    param.block = std::move(completeblock);
-    m_owner.dispatcherRef().PostToBackground([this, param] {
+    return param;
+}
+
+void MainWindowJobs::doSetRating(const std::optional<std::vector<std::string>>& fileIDs, int64_t rating,
+                                 std::function<void(int64_t)> completeblock) {
+    PLR_TRACE();
+    std::optional<ProgressGenericParam> param = beginRatingJob(fileIDs);
+    if (!param)
+        return;
+    param->rating = rating;
+    param->block = std::move(completeblock);
+    m_owner.dispatcherRef().PostToBackground([this, param = *param] {
         startJob(param, &MainWindowJobs::doBackgroundSetRating, "MESSAGE_PROGRESS_TITLE_RATING");
     });
 }
 
 void MainWindowJobs::doChangeRating(const std::optional<std::vector<std::string>>& fileIDs, bool increase) {
     PLR_TRACE();
-    if (m_owner.getProcessingStatus() != ProcessingStatusIdle)
+    std::optional<ProgressGenericParam> param = beginRatingJob(fileIDs);
+    if (!param)
         return;
-    setStatus(ProcessingStatusRating);
-    m_owner.setEnabledMainWindow(false);
-    ProgressGenericParam param;
-    param.fileIDList = selectionOrGiven(fileIDs);
-    if (!param.fileIDList.empty())
-        takeHolds(false);
-    param.UIKeys = ProgressGenericUIKeys("MESSAGE_PROGRESS_COUNT_RATING");
-    param.Increase = increase;
-    m_owner.dispatcherRef().PostToBackground([this, param] {
+    param->Increase = increase;
+    m_owner.dispatcherRef().PostToBackground([this, param = *param] {
         startJob(param, &MainWindowJobs::doBackgroundChangeRating, "MESSAGE_PROGRESS_TITLE_RATING");
     });
 }

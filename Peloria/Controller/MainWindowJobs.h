@@ -189,6 +189,8 @@ private:
                        bool waitForDisable, bool clearLists);
     std::vector<std::string> getSupportOrwList(const std::vector<std::string>& list);
     std::vector<std::string> selectionOrGiven(const std::optional<std::vector<std::string>>& fileIDs);
+    // The rating jobs' start while idle: status, window, holds and texts; nothing when busy.
+    std::optional<ProgressGenericParam> beginRatingJob(const std::optional<std::vector<std::string>>& fileIDs);
     void ratingDisplayRefresh(const std::string& newFileID);
     // After a write: the record follows the file's new ID, or is read again under the same ID.
     bool followWrittenFile(const std::string& oldFileID, std::string* newFileID);
