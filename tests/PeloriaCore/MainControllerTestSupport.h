@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -214,8 +215,22 @@ protected:
     }
 
     // The messages of the library's debug log.
+    // The library's log rotates into numbered backups when it grows: the backups come first, oldest
+    // first, then the current file.
     std::vector<std::string> LibraryLog() const {
-        return rcnvtest::LogMessages(home.ovdbg / "RCNVAPILog.txt");
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(home.ovdbg))
+            if (entry.path().filename().string().rfind("RCNVAPILog_", 0) == 0)
+                files.push_back(entry.path());
+        std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+            return fs::last_write_time(a) < fs::last_write_time(b);
+        });
+        files.push_back(home.ovdbg / "RCNVAPILog.txt");
+        std::vector<std::string> messages;
+        for (const fs::path& file : files)
+            for (std::string& message : rcnvtest::LogMessages(file))
+                messages.push_back(std::move(message));
+        return messages;
     }
     // The lines of the operation log.
     std::vector<std::string> OperationLog() const {
