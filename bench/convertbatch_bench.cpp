@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "CameraLibrarySession.h"
+#include "CameraBenchSession.h"
 #include "Controller/MainWindowBatches.h"
 #include "Controller/MainWindowController.h"
 #include "Controller/PlaceholderPanes.h"
@@ -52,56 +52,11 @@ public:
     void resetTitlePainView() override {}
 };
 
-class BenchDelegate : public mainWindowDelegate {
-public:
-    ProcessingStatus status;
-    void closeMainWindow() override {}
-    ProcessingStatus& processingStatus() override { return status; }
-    void updateMenuState() override {}
-    void setMenuRecentFolderHistory() override {}
-};
+using benchsupport::BenchDelegate;
 
 // The library with the camera connected, and a folder of registered RAW files.
-struct Session {
-    rcnvtest::LibraryFolder library;
-    rcnvtest::TempDir home;
-    rcnvtest::TempDir images;
-    std::unique_ptr<rcnvtest::CameraControls> camera;
-    std::vector<std::string> ids;
-    MainController& core = MainController::GetInstance();
-
-    Session() {
-        setenv("HOME", home.path.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home.path / "data").c_str(), 1);
-        fs::create_directories(home.path / "Desktop" / "ovdbg");
-        library.WriteSettings("");
-        library.AddCamera();
-        library.AddCapabilities();
-        core.Init();
-        camera = std::make_unique<rcnvtest::CameraControls>(library.resources.path);
-        rcnvtest::WriteText(images.path / "camera.ini", rcnvtest::Px10Camera());
-        camera->Reset(images.path / "camera.ini");
-        PreferenceConfig* config = core.GetPreferenceController()->m_preferenceConfig;
-        config->CameraConnectionMonitoringInterval = 20;
-        config->CameraConnectedMonitoringInterval = 20;
-        ThreadObserveCamera& monitor = *core.GetThreadObserveCamera();
-        monitor.setPreferenceConfig(config);
-        // The monitor connects only while someone listens.
-        monitor.setCallback([](NotifyCode, void*, intptr_t, intptr_t, intptr_t) {}, nullptr);
-        monitor.start();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!monitor.isConnected() && std::chrono::steady_clock::now() < end)
-            Platform::RunFor(0.01);
-        rawgen::OrwRecipe recipe = rcnvtest::Px10File();
-        recipe.shooting.makerShorts[0x1438] = 17;
-        for (int i = 0; i < kFiles; ++i) {
-            const std::string name = "B" + std::to_string(i) + ".ORW";
-            rcnvtest::WriteRaw(images.path / name, recipe);
-            core.Inspect(images.path.string(), name, 0);
-            ids.push_back(MakeFileID(images.path.string(), name));
-        }
-    }
-    ~Session() { core.End(); }
+struct Session : benchsupport::CameraBenchSession {
+    Session() : CameraBenchSession(kFiles, "B") {}
     // Outputs of an earlier round go, so that every round writes the same names.
     void RemoveOutputs() {
         for (const auto& entry : fs::directory_iterator(images.path))
