@@ -515,6 +515,10 @@ void MainWindowJobs::doBackgroundConvertFavorites(const ProgressGenericParam& pa
         m_owner.favoritesfileIDList.clear();
     }
     PLR_TRACE_LOG("clear favorites fileIDList");
+    endJobEnablingWindow(runner);
+}
+
+void MainWindowJobs::endJobEnablingWindow(const std::shared_ptr<ProgressGenericMgr>& runner) {
     releaseHolds();
     runOnMain(
         [this] {
@@ -803,15 +807,7 @@ void MainWindowJobs::doBackgroundReflectShootingCondition(const ProgressGenericP
         runner->showAlertCameraDisconnected();
     if (m_owner.availability().isActiveImagesSupported())
         m_host.developActivePreview(0);
-    releaseHolds();
-    runOnMain(
-        [this] {
-            m_owner.setEnabledMainWindow(true);
-            setStatus(ProcessingStatusProfileJobDone);
-            m_owner.updateMenuState();
-        },
-        false);
-    endJob(runner);
+    endJobEnablingWindow(runner);
 }
 
 void MainWindowJobs::doBackgroundApplyUserProfile(const ProgressGenericParam& param) {

@@ -185,6 +185,8 @@ private:
     // The common frame of the starters (on a background thread).
     void startJob(const ProgressGenericParam& param, Body body, const char* titleKey);
     void endJob(const std::shared_ptr<ProgressGenericMgr>& runner);
+    // Holds given back, the window enabled again and the job's status ended, then endJob.
+    void endJobEnablingWindow(const std::shared_ptr<ProgressGenericMgr>& runner);
     void startApplyJob(ProgressGenericParam param, Body body, const char* countKey, const char* titleKey,
                        bool waitForDisable, bool clearLists);
     std::vector<std::string> getSupportOrwList(const std::vector<std::string>& list);
