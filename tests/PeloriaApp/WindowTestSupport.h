@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include "Controller/MainWindowController.h"
 #include "Controller/OpenWithApplications.h"
 #include "Controller/ProcessingStatus.h"
+#include "Dispatcher.h"
 
 namespace apptest {
 
@@ -68,6 +70,20 @@ inline QApplication& OffscreenApp() {
     static const bool removed = configured && std::filesystem::remove(config);
     (void)removed;
     return *app;
+}
+
+// Waits for the dispatcher's background jobs while the main thread runs its events, so a job that
+// hands a step to the main thread finishes instead of holding the wait until its limit.
+inline bool SettleBackground(QtDispatcher& dispatcher, int msecs = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!dispatcher.WaitForBackground(0)) {
+        if (timer.elapsed() >= msecs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    QCoreApplication::processEvents();
+    return true;
 }
 
 class RecordingMainWindowDelegate : public mainWindowDelegate {

@@ -802,7 +802,7 @@ TEST_F(MainWindowBatchesWindow, ConvertsThroughTheRealWindow) {
         // After the batch the preview goes back to the selection's active file.
         EXPECT_EQ(pane->currentfileID(), first);
         EXPECT_EQ(window.controller().indicators().progressWindow(ProgressBatch::Convert), nullptr);
-        dispatcher.WaitForBackground(5000);
+        apptest::SettleBackground(dispatcher);
         Platform::RunFor(0.05);
     }
 }
@@ -827,7 +827,7 @@ TEST_F(MainWindowBatchesWindow, BeforeAfterPanesComeBackAfterAConversion) {
         // The selection's own display has ended before the panes are set up.
         window.controller().thumbnailPainView().setSelectedFileIDList(batch);
         Platform::RunFor(0.2);
-        dispatcher.WaitForBackground(5000);
+        apptest::SettleBackground(dispatcher);
         Platform::RunFor(0.3);
         PreviewPainView& container = window.previewPainWidget()->container();
         ImageController& imageSlots = *controller.GetImageController();
@@ -859,7 +859,7 @@ TEST_F(MainWindowBatchesWindow, BeforeAfterPanesComeBackAfterAConversion) {
                std::chrono::steady_clock::now() < end)
             Platform::RunFor(0.01);
         Platform::RunFor(0.1);
-        dispatcher.WaitForBackground(5000);
+        apptest::SettleBackground(dispatcher);
         Platform::RunFor(0.1);
         EXPECT_TRUE(fs::exists(images.path / "P1000001.jpg"));
         fs::remove(images.path / "P1000001.jpg");
@@ -893,7 +893,7 @@ TEST_F(MainWindowBatchesWindow, NothingIsDevelopedWhileThePanesAreKept) {
         ImageController& imageSlots = *controller.GetImageController();
         const auto settle = [this] {
             Platform::RunFor(0.2);
-            dispatcher.WaitForBackground(5000);
+            apptest::SettleBackground(dispatcher);
             Platform::RunFor(0.3);
         };
         window.controller().thumbnailPainView().setSelectedFileIDList({first});

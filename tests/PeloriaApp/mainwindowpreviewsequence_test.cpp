@@ -102,7 +102,7 @@ protected:
         auto drained = std::make_shared<std::atomic<bool>>(false);
         commands->submitPreviewJob([drained] { drained->store(true); });
         WaitUntil([&] { return drained->load(); });
-        dispatcher.WaitForBackground(5000);
+        apptest::SettleBackground(dispatcher);
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return idle && drained->load() && Owner().currentProcessingFileID.empty();

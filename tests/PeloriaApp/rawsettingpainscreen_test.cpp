@@ -95,7 +95,7 @@ TEST_F(RawSettingPainScreen, DevelopedOrwAndTheShiftPicker) {
     ASSERT_TRUE(PumpUntil([&] {
         return preview->isShowEnableImage() && pane->currentFileID() == raw && WrittenValues(table) > 5;
     })) << "the developed file's settings are written in the table";
-    dispatcher.WaitForBackground(5000);
+    apptest::SettleBackground(dispatcher);
     PumpUntil([] { return false; }, 300);
     EXPECT_EQ(pane->profileView().numberOfRows(ProfileTable::Camera), controller.GetCustomSettingsNum());
     pane->setControlsEnabled(true);
@@ -175,7 +175,7 @@ TEST_F(RawSettingPainScreen, DevelopedOrwAndTheShiftPicker) {
                delegate.status.getProcessingStatus() != ProcessingStatusSettingDialogOpen;
     }));
     EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
-    dispatcher.WaitForBackground(5000);
+    apptest::SettleBackground(dispatcher);
     QCoreApplication::processEvents();
 }
 
