@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QMenu>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QUrl>
@@ -423,16 +424,19 @@ TEST_F(MainWindowPreviewTest, ReopenedStripScrollsBackCentresItsToolsAndClosingM
     const double cell = width / 40;
     EXPECT_NEAR(x, width * window.controller().thumbnailScrollRatio, cell + 1.0);
     EXPECT_NEAR(x / width, ratio, 0.01 + 1.0 / 40);
-    // The tool buttons suit the reopened bar's height and sit in the middle of their column.
-    auto* tools = thumbnails->findChild<QWidget*>("viewTools");
+    // The tool buttons suit the reopened bar's height and sit midway between the progress indicator
+    // and the counters.
+    QWidget* tools = thumbnails->viewTools();
     QWidget* dock = thumbnails->docMenuButton();
-    ASSERT_TRUE(tools != nullptr && dock != nullptr);
-    const bool roomy = thumbnails->height() >= ThumbnailPainView::kToolsHeight;
+    const bool roomy = thumbnails->sortAndFilterGroupView()->height() >= ThumbnailPainView::kToolsHeight;
     EXPECT_EQ(tools->isVisible(), roomy);
     EXPECT_EQ(dock->isVisible(), !roomy);
     QWidget* shown = roomy ? tools : dock;
-    const QWidget* column = shown->parentWidget();
-    EXPECT_NEAR(shown->geometry().center().y(), column->rect().center().y(), 2);
+    const QWidget* indicator = thumbnails->progressIndicator();
+    const double indicatorBottom = indicator->mapTo(thumbnails, QPoint(0, indicator->height())).y();
+    const double countersTop = thumbnails->countersLabel()->mapTo(thumbnails, QPoint(0, 0)).y();
+    const double centre = shown->mapTo(thumbnails, QPoint(0, 0)).y() + shown->height() / 2.0;
+    EXPECT_NEAR(centre, (indicatorBottom + countersTop) / 2, 1.0);
 }
 
 } // namespace

@@ -104,6 +104,24 @@ TEST(ThumbnailPainToolsCounters, TooltipListsTheRatingsTheFilterLetsThrough) {
               (head + Localizer::format(LocFormat::ToolTip_Format_ThumbItemsRate0, 2)).toStdString());
 }
 
+TEST(ThumbnailPainToolsCentring, ItemSitsMidwayBetweenCountersAndIndicator) {
+    // All y up: the counters' top edge, the indicator's bottom edge, the item's height, its y.
+    struct Case {
+        double countersMaxY, indicatorMinY, height, y;
+    };
+    const Case cases[] = {
+        {40, 240, 154, 63},   // tools in a tall bar
+        {40, 140, 26, 77},    // the dock button in a low one
+        {40, 41, 26, 27.5},   // odd gap: half-pixel centre
+        {40, 40, 26, 27},     // no gap: centred on the counters' top edge
+        {100, 60, 20, 70},    // the indicator below the counters: the formula still holds
+        {-10.5, 20.5, 10, 0}, // negative and fractional edges
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(CenteredToolsY(c.countersMaxY, c.indicatorMinY, c.height), c.y)
+            << c.countersMaxY << " " << c.indicatorMinY << " " << c.height;
+}
+
 TEST(ThumbnailPainToolsCounters, ProgressNeverMovesBackWhileLoading) {
     LoadProgressValue progress;
     progress.setIsFolderLoading(true);

@@ -1,6 +1,6 @@
 // The thumbnail pane's selection rules with a recording delegate and no files on screen: item size,
 // arrow steps with and without Shift, Shift-click ranges, the background click, deselect-all and a
-// held arrow key.
+// held arrow key; where the tools sit after a resize.
 #include <gtest/gtest.h>
 
 #include "Dispatcher.h"
@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -203,6 +204,39 @@ TEST_F(ThumbnailPainViewTest, SizeChangesInQuickSuccessionAreOneLiveResize) {
     pane->resize(1050, 160);
     const auto [nowFirst, nowGenerated] = document->getVisibleItemIndex();
     EXPECT_EQ(pane->referenceIndex(), nowFirst + nowGenerated / 2);
+    pane->hide();
+}
+
+TEST_F(ThumbnailPainViewTest, ToolsSitMidwayBetweenCountersAndProgressIndicatorAfterAResize) {
+    // The visible tool group's centre, in the pane's rows, against the midpoint of the counters'
+    // top edge and the progress indicator's bottom edge.
+    const auto check = [this](int paneHeight, bool roomy) {
+        pane->resize(800, paneHeight);
+        QWidget* tools = pane->viewTools();
+        QWidget* dock = pane->docMenuButton();
+        EXPECT_EQ(!tools->isHidden(), roomy) << paneHeight;
+        EXPECT_EQ(!dock->isHidden(), !roomy) << paneHeight;
+        QWidget* shown = roomy ? tools : dock;
+        const auto rowsInPane = [this](const QWidget* w, double row) {
+            return w->mapTo(pane.get(), QPoint(0, 0)).y() + row;
+        };
+        const double countersTop = rowsInPane(pane->countersLabel(), 0);
+        const QWidget* indicator = pane->progressIndicator();
+        const double indicatorBottom = rowsInPane(indicator, indicator->height());
+        ASSERT_LT(indicatorBottom, countersTop) << paneHeight;
+        const double centre = rowsInPane(shown, shown->height() / 2.0);
+        EXPECT_NEAR(centre, (countersTop + indicatorBottom) / 2, 1.0) << paneHeight;
+        // The tools stay clear of the counters.
+        EXPECT_LE(rowsInPane(shown, shown->height()), countersTop) << paneHeight;
+    };
+    // Before the pane is shown, then on screen, growing and shrinking across the bar's threshold.
+    check(400, true);
+    pane->show();
+    QCoreApplication::processEvents();
+    const int band = static_cast<int>(ThumbnailPainView::kBarHeight);
+    for (const int barHeight : {600, 236, 235, 120, 300})
+        check(barHeight + band, barHeight >= ThumbnailPainView::kToolsHeight);
+    EXPECT_EQ(pane->sortAndFilterGroupView()->height(), 300);
     pane->hide();
 }
 

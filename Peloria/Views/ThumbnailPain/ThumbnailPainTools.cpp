@@ -113,6 +113,11 @@ std::string RatingTooltip(const RatingCounts& counts, uint32_t condition) {
     return text.toStdString();
 }
 
+double CenteredToolsY(double countersMaxY, double indicatorMinY, double itemHeight) {
+    const double centre = countersMaxY + (indicatorMinY - countersMaxY) * 0.5;
+    return centre - itemHeight * 0.5;
+}
+
 bool LoadProgressValue::set(int32_t percent) {
     if (m_isFolderLoading && m_value > percent)
         return false;

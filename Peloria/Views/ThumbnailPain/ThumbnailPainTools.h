@@ -1,6 +1,7 @@
 // The status side of the thumbnail pane's bar as plain rules: the tool buttons' images for the sort
 // order and the filter condition, the rating test of the filter, the counters' caps and separator
-// width, the rating breakdown tooltip and the load percentage that never moves back during a load.
+// width, the rating breakdown tooltip, the tools' place between the counters and the progress
+// indicator, and the load percentage that never moves back during a load.
 #pragma once
 
 #include <array>
@@ -47,6 +48,10 @@ struct RatingCounts {
     void add(bool isOrw, bool isSelected, int64_t rating);
 };
 std::string RatingTooltip(const RatingCounts& counts, uint32_t condition);
+
+// The y of a tool item of that height centred between the top edge of the counters and the bottom
+// edge of the progress indicator, all in the bar's coordinates with y growing upwards.
+double CenteredToolsY(double countersMaxY, double indicatorMinY, double itemHeight);
 
 // The load percentage: while a folder loads it never moves back.
 class LoadProgressValue {

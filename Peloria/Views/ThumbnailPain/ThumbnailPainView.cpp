@@ -20,6 +20,7 @@
 
 #include "Common/Localizer.h"
 #include "Common/UIUtility.h"
+#include "Common/WindowGeometry.h"
 #include "DebugLog.h"
 #include "Dispatcher.h"
 #include "FileController.h"
@@ -37,6 +38,8 @@ constexpr int32_t kStatusIdle = 1;
 constexpr int32_t kStatusDialogOpen = 13;
 constexpr uint32_t kPainKindUnsupported = 0x2;
 constexpr int kButtonSide = 26;
+// Wide enough for a four-digit count.
+constexpr int kToolsWidth = kButtonSide + 14;
 
 enum ToolIndex { kSort, kSupportOnly, kOrwOnly, kLink, kRating, kToolCount };
 
@@ -123,17 +126,24 @@ ThumbnailPainView::ThumbnailPainView(Dispatcher& dispatcher, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* bar = new QWidget;
-    bar->setObjectName("sortAndFilterGroupView");
-    bar->setFixedHeight(static_cast<int>(kBarHeight));
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 0, 8, 0);
-    m_counters->setObjectName("categoryNumberView");
-    m_counters->setStyleSheet("color: rgb(160, 160, 160);");
-    m_counters->installEventFilter(this);
-    barLayout->addWidget(m_counters);
+    // The band above the strip: the progress indicator over the tools, then the path bar or, while a
+    // folder loads, its percentage and bar.
+    auto* band = new QWidget;
+    band->setObjectName("thumbnailPathBand");
+    band->setFixedHeight(static_cast<int>(kBarHeight));
+    auto* bandLayout = new QHBoxLayout(band);
+    bandLayout->setContentsMargins(0, 0, 8, 0);
+    auto* indicatorSlot = new QWidget;
+    indicatorSlot->setFixedSize(kToolsWidth, static_cast<int>(kBarHeight));
+    m_progressIndicator = new QProgressBar(indicatorSlot);
+    m_progressIndicator->setObjectName("thumbnailProgressIndicatorView");
+    m_progressIndicator->setRange(0, 0);
+    m_progressIndicator->setTextVisible(false);
+    m_progressIndicator->setGeometry(4, (static_cast<int>(kBarHeight) - 6) / 2, kToolsWidth - 8, 6);
+    m_progressIndicator->hide();
+    bandLayout->addWidget(indicatorSlot);
     m_pathView = new ThumbnailSelectedPathView;
-    barLayout->addWidget(m_pathView, 1);
+    bandLayout->addWidget(m_pathView, 1);
     m_progressPanel = new QWidget;
     m_progressPanel->setObjectName("thumbnailProgressBaseView");
     auto* progressLayout = new QHBoxLayout(m_progressPanel);
@@ -149,8 +159,8 @@ ThumbnailPainView::ThumbnailPainView(Dispatcher& dispatcher, QWidget* parent)
     progressLayout->addWidget(m_progressLabel);
     progressLayout->addWidget(m_progressBar, 1);
     m_progressPanel->hide();
-    barLayout->addWidget(m_progressPanel, 1);
-    layout->addWidget(bar);
+    bandLayout->addWidget(m_progressPanel, 1);
+    layout->addWidget(band);
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
@@ -168,6 +178,8 @@ ThumbnailPainView::ThumbnailPainView(Dispatcher& dispatcher, QWidget* parent)
     m_scrollView->setDataSource({}, this);
     adjustItemSizeForScrollerStyle();
     setSelectedNum(0);
+    layoutTools();
+    centerToolsButton();
     ThumbnailItem::InstallDropRefusal();
     ThumbnailItem::SetDispatcher(&dispatcher);
     m_liveResizeQuiet = new QTimer(this);
@@ -230,6 +242,7 @@ void ThumbnailPainView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     adjustItemSizeForScrollerStyle();
     layoutTools();
+    centerToolsButton();
 }
 
 int64_t ThumbnailPainView::ReferenceIndex(bool selectionEmpty, int64_t activeVisibleIndex,
@@ -314,7 +327,7 @@ void ThumbnailPainView::setTotalNum(int64_t count) {
     const auto capped = [](int64_t n) {
         return CappedCount(static_cast<int32_t>(std::min<int64_t>(n, 9999)));
     };
-    m_counters->setText(QString("%1 / %2").arg(capped(m_selectedNum)).arg(capped(m_totalNum)));
+    m_counters->setText(QString("%1\n%2").arg(capped(m_selectedNum)).arg(capped(m_totalNum)));
 }
 
 void ThumbnailPainView::updateItemAt(int64_t index) {
@@ -579,13 +592,17 @@ void ThumbnailPainView::buildTools() {
     static constexpr const char* kToolTips[kToolCount] = {
         "ToolTip_Caption_Sort", "ToolTip_Caption_SupportOnly", "ToolTip_Caption_RAWOnly",
         "MENU_LINK_ORIGINAL_RAW_FILE", "MENU_IMAGE_FILTER_BY_RATING"};
+    // The bar beside the strip: the tools, or the dock button, placed by hand between the progress
+    // indicator above and the counters at the bottom.
     m_toolColumn = new QWidget;
-    m_toolColumn->setObjectName("toolColumn");
-    m_toolColumn->setFixedWidth(kButtonSide + 8);
-    auto* column = new QVBoxLayout(m_toolColumn);
-    column->setContentsMargins(4, 0, 4, 0);
-    column->setSpacing(0);
-    m_viewTools = new QWidget;
+    m_toolColumn->setObjectName("sortAndFilterGroupView");
+    m_toolColumn->setFixedWidth(kToolsWidth);
+    m_counters->setParent(m_toolColumn);
+    m_counters->setObjectName("categoryNumberView");
+    m_counters->setStyleSheet("color: rgb(160, 160, 160);");
+    m_counters->setAlignment(Qt::AlignCenter);
+    m_counters->installEventFilter(this);
+    m_viewTools = new QWidget(m_toolColumn);
     m_viewTools->setObjectName("viewTools");
     auto* tools = new QVBoxLayout(m_viewTools);
     tools->setContentsMargins(0, 0, 0, 0);
@@ -602,10 +619,9 @@ void ThumbnailPainView::buildTools() {
         dock->addWidget(m_dockButtons[static_cast<size_t>(i)]);
     }
     m_docMenuButton = MakeToolButton(m_toolColumn, "docMenuButton", "ToolTip_Caption_Sort", true);
-    column->addStretch(1);
-    column->addWidget(m_viewTools);
-    column->addWidget(m_docMenuButton);
-    column->addStretch(1);
+    m_viewTools->adjustSize();
+    m_viewTools->move((kToolsWidth - m_viewTools->width()) / 2, 0);
+    m_docMenuButton->move((kToolsWidth - m_docMenuButton->width()) / 2, 0);
     const auto sendFilter = [this](FilterSender sender) {
         if (m_delegate != nullptr)
             m_delegate->didSelectFilterButton(this, sender);
@@ -638,13 +654,17 @@ void ThumbnailPainView::buildTools() {
     });
     setSortButtonState(1);
     setFilteringButtonState(0x408003);
-    layoutTools();
 }
 
 void ThumbnailPainView::layoutTools() {
     if (m_viewTools == nullptr)
         return;
-    const bool roomy = height() >= kToolsHeight;
+    // The bar's height comes from the pane's layout; before the pane is first shown it is not run yet.
+    layout()->activate();
+    const int barHeight = m_toolColumn->height();
+    const int countersHeight = m_counters->sizeHint().height();
+    m_counters->setGeometry(0, barHeight - countersHeight - 4, kToolsWidth, countersHeight);
+    const bool roomy = barHeight >= kToolsHeight;
     m_viewTools->setVisible(roomy);
     m_docMenuButton->setVisible(!roomy);
 }
@@ -769,6 +789,7 @@ void ThumbnailPainView::setProgressHidden(bool hidden) {
         return;
     }
     m_progressPanel->setVisible(!hidden);
+    m_progressIndicator->setVisible(!hidden);
     setSelectedPathViewHidden(!hidden);
 }
 
@@ -866,9 +887,21 @@ void ThumbnailPainView::scrollStripPoint(double x, double) {
 }
 
 void ThumbnailPainView::centerToolsButton() {
-    layoutTools();
-    if (m_toolColumn != nullptr && m_toolColumn->layout() != nullptr)
-        m_toolColumn->layout()->activate();
+    if (m_toolColumn == nullptr)
+        return;
+    // The centre is worked out with y growing upwards in the bar, and turned into widget rows here.
+    const double barHeight = m_toolColumn->height();
+    const QRect counters = m_counters->geometry();
+    const QPoint indicatorOrigin =
+        m_toolColumn->mapFrom(this, m_progressIndicator->mapTo(this, QPoint(0, 0)));
+    const ScreenRect n = ToYUp(counters.x(), counters.y(), counters.width(), counters.height(), barHeight);
+    const ScreenRect p = ToYUp(indicatorOrigin.x(), indicatorOrigin.y(), m_progressIndicator->width(),
+                               m_progressIndicator->height(), barHeight);
+    for (QWidget* item : {m_viewTools, static_cast<QWidget*>(m_docMenuButton)}) {
+        const ScreenRect placed{static_cast<double>(item->x()), CenteredToolsY(n.top(), p.y, item->height()),
+                                static_cast<double>(item->width()), static_cast<double>(item->height())};
+        item->move(item->x(), static_cast<int>(std::lround(ToYDownTop(placed, barHeight))));
+    }
 }
 
 void ThumbnailPainView::updateThumbnailItem(const std::string& fileID) {

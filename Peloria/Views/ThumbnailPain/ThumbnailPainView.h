@@ -174,8 +174,12 @@ public:
     QToolButton* dockButton(int index) const { return m_dockButtons[static_cast<size_t>(index)]; }
     QToolButton* docMenuButton() const { return m_docMenuButton; }
     QLabel* countersLabel() const { return m_counters; }
+    // The bar beside the strip that holds the tools and the counters.
+    QWidget* sortAndFilterGroupView() const { return m_toolColumn; }
+    QProgressBar* progressIndicator() const { return m_progressIndicator; }
+    QWidget* viewTools() const { return m_viewTools; }
     ThumbnailSelectedPathView* viewSelectedPath() const { return m_pathView; }
-    // Tools for a pane at least this high, else the dock button.
+    // Tools for a bar at least this high, else the dock button.
     static constexpr double kToolsHeight = 236.0;
 
     // Selection.
@@ -274,6 +278,7 @@ private:
     QLabel* m_progressLabel = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QWidget* m_progressPanel = nullptr;
+    QProgressBar* m_progressIndicator = nullptr;
     QWidget* m_toolColumn = nullptr;
     QWidget* m_viewTools = nullptr;
     // Sort, supported-only, ORW-only, link, rating: in the bar and in the tool dock.
