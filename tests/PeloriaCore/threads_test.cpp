@@ -73,6 +73,23 @@ TEST_F(PlrQtDispatcher, SyncOnMainFromWorkerReturnsAfterMainRanIt) {
     EXPECT_TRUE(dispatcher.WaitForBackground(10000));
 }
 
+// A job that hands a step to the main thread while the main thread waits for the jobs: the wait, and
+// the dispatcher's end, run that step instead of waiting for ever.
+TEST_F(PlrQtDispatcher, WaitingOnTheMainThreadServesJobsThatNeedIt) {
+    std::atomic<int> served{0};
+    {
+        QtDispatcher dispatcher(2);
+        dispatcher.PostToBackground([&] { dispatcher.SyncOnMain([&] { ++served; }); });
+        EXPECT_TRUE(dispatcher.WaitForBackground(10000));
+        EXPECT_EQ(served.load(), 1);
+        dispatcher.PostToBackground([&] {
+            std::this_thread::sleep_for(20ms);
+            dispatcher.SyncOnMain([&] { ++served; });
+        });
+    }
+    EXPECT_EQ(served.load(), 2);
+}
+
 TEST_F(PlrQtDispatcher, SyncOnMainPassesExceptionsBack) {
     QtDispatcher dispatcher(1);
     std::atomic<bool> caught{false};

@@ -1,11 +1,16 @@
 #include "Dispatcher.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <exception>
 #include <semaphore>
 #include <thread>
@@ -19,13 +24,51 @@ public:
         if (poolSize > 0)
             m_pool.setMaxThreadCount(poolSize);
     }
-    ~Impl() override { m_pool.waitForDone(); }
+    ~Impl() override { waitForDone(-1); }
+
+    // Counts the jobs itself: the pool leaves out a job whose thread it released while the job
+    // waits. On the main thread the wait keeps running main-thread jobs, since a background job
+    // that hands a step to the main thread (SyncOnMain) would otherwise never end, nor the wait.
+    bool waitForDone(int msecs) {
+        const QDeadlineTimer deadline =
+            msecs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(msecs);
+        const bool serveMain = QCoreApplication::instance() != nullptr && Platform::IsMainThread();
+        std::unique_lock lock(m_mutex);
+        while (m_jobs > 0) {
+            if (deadline.hasExpired())
+                return false;
+            if (serveMain) {
+                lock.unlock();
+                QCoreApplication::processEvents();
+                lock.lock();
+                m_changed.wait_for(lock, std::chrono::milliseconds(5), [this] { return m_jobs == 0; });
+            } else {
+                m_changed.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_jobs == 0; });
+            }
+        }
+        lock.unlock();
+        // Every job has returned; the pool's threads only have to finish their last step.
+        return m_pool.waitForDone(msecs < 0 ? -1 : static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0)));
+    }
+
+    void jobStarted() {
+        std::lock_guard lock(m_mutex);
+        ++m_jobs;
+    }
+    void jobEnded() {
+        std::lock_guard lock(m_mutex);
+        --m_jobs;
+        m_changed.notify_all();
+    }
 
     // While a job waits, the pool may start one more thread for the jobs queued behind it.
     void BeginBlocking() override { m_pool.releaseThread(); }
     void EndBlocking() override { m_pool.reserveThread(); }
 
     QThreadPool m_pool;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_jobs = 0;
 };
 
 QtDispatcher::QtDispatcher(int poolSize) : m_impl(std::make_unique<Impl>(poolSize)) {}
@@ -64,12 +107,17 @@ void QtDispatcher::SyncOnMain(DispatchJob job) {
 
 void QtDispatcher::PostToBackground(DispatchJob job) {
     Impl* impl = m_impl.get();
+    impl->jobStarted();
     impl->m_pool.start([impl, job = std::move(job)] {
         struct HooksScope {
-            explicit HooksScope(BlockingHooks* hooks) : previous(CurrentBlockingHooks()) {
+            explicit HooksScope(Impl* hooks) : impl(hooks), previous(CurrentBlockingHooks()) {
                 CurrentBlockingHooks() = hooks;
             }
-            ~HooksScope() { CurrentBlockingHooks() = previous; }
+            ~HooksScope() {
+                CurrentBlockingHooks() = previous;
+                impl->jobEnded();
+            }
+            Impl* impl;
             BlockingHooks* previous;
         } scope(impl);
         job();
@@ -77,7 +125,7 @@ void QtDispatcher::PostToBackground(DispatchJob job) {
 }
 
 bool QtDispatcher::WaitForBackground(int msecs) {
-    return m_impl->m_pool.waitForDone(msecs);
+    return m_impl->waitForDone(msecs);
 }
 
 void InstallQtRunLoopPump() {

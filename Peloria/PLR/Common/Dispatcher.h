@@ -41,6 +41,7 @@ public:
     void SyncOnMain(DispatchJob job) override;
     void PostToBackground(DispatchJob job) override;
     // Waits until no background job is queued or running; false when msecs passed first (-1: no limit).
+    // On the main thread, events and main-thread jobs keep running meanwhile.
     bool WaitForBackground(int msecs = -1);
 
 private:
