@@ -45,7 +45,10 @@ public:
 // The same lookup for code that works with UTF-8 byte strings (the information panes, the core).
 namespace LocaleStringUtil {
 std::string getResourceStr(const char* key);
+inline std::string getResourceStr(const std::string& key) {
+    return getResourceStr(key.c_str());
 }
+} // namespace LocaleStringUtil
 
 class LocaleStringUtilForMac {
 public:

@@ -184,12 +184,6 @@ QString UIUtility::replaceInhibitCharacterForFileName(const QString& name, const
 
 namespace {
 
-// The bottom edge of the primary screen in Qt coordinates: the line y = 0 of the y-up system.
-double PrimaryBottom() {
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    return primary != nullptr ? primary->geometry().y() + primary->geometry().height() : 0.0;
-}
-
 ScreenRect FrameYUp(const QWidget* window, double primaryBottom) {
     const QRect frame = window->frameGeometry();
     return ToYUp(frame.x(), frame.y(), frame.width(), frame.height(), primaryBottom);
@@ -201,10 +195,15 @@ ScreenRect RectYUp(const QRect& rect, double primaryBottom) {
 
 } // namespace
 
+double UIUtility::primaryScreenBottom() {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary != nullptr ? primary->geometry().y() + primary->geometry().height() : 0.0;
+}
+
 void UIUtility::centerWindowFrame(QWidget* parent, QWidget* child) {
     if (parent == nullptr || child == nullptr)
         return;
-    const double bottom = PrimaryBottom();
+    const double bottom = primaryScreenBottom();
     const QScreen* screen = parent->screen();
     const ScreenRect visible =
         screen != nullptr ? RectYUp(screen->availableGeometry(), bottom) : ScreenRect{};
@@ -215,7 +214,7 @@ void UIUtility::centerWindowFrame(QWidget* parent, QWidget* child) {
 }
 
 QPoint UIUtility::checkOverhangScreen(QWidget* window, QScreen* screen) {
-    const double bottom = PrimaryBottom();
+    const double bottom = primaryScreenBottom();
     const ScreenRect frame = window != nullptr ? FrameYUp(window, bottom) : ScreenRect{};
     const ScreenRect screenFrame = screen != nullptr ? RectYUp(screen->geometry(), bottom) : ScreenRect{};
     const ScreenRect visible =
@@ -238,19 +237,15 @@ bool UIUtility::isMacOS14AtLeast() {
     return false;
 }
 
-namespace {
-
-bool OnMainThread() {
+bool UIUtility::isMainThread() {
     const QCoreApplication* app = QCoreApplication::instance();
     return app == nullptr || QThread::currentThread() == app->thread();
 }
 
-} // namespace
-
 void UIUtility::_dispatch_sync_main(const std::function<void()>& block) {
     if (!block)
         return;
-    if (OnMainThread()) {
+    if (isMainThread()) {
         block();
         return;
     }
@@ -259,7 +254,7 @@ void UIUtility::_dispatch_sync_main(const std::function<void()>& block) {
 }
 
 void UIUtility::performBlockOnMainThread(const std::function<void()>& block, bool waitUntilDone) {
-    if (OnMainThread()) {
+    if (isMainThread()) {
         executeBlock(block);
         return;
     }

@@ -69,6 +69,8 @@ public:
     // A top-left position (Qt coordinates) that brings the window back onto the screen; the window
     // itself is not moved.
     static QPoint checkOverhangScreen(QWidget* window, QScreen* screen);
+    // The bottom edge of the primary screen in Qt coordinates: the line y = 0 of the y-up system.
+    static double primaryScreenBottom();
 
     // Operating-system version tests of the desktop the application was written for; on Linux
     // none of them applies.
@@ -76,6 +78,8 @@ public:
     static bool isLessThanTargetOSVersion(double version);
     static bool isMacOS14AtLeast();
 
+    // Whether the caller runs on the main thread; true before there is an application object.
+    static bool isMainThread();
     // Runs the block at once on the main thread, otherwise on the main thread and waits for it.
     static void _dispatch_sync_main(const std::function<void()>& block);
     // Runs the block at once on the main thread; otherwise hands a copy of it to the main thread,

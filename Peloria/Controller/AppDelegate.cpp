@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "ActiveImageRecollection.h"
+#include "AppPreferences.h"
 #include "Common/Localizer.h"
 #include "Common/UIUtility.h"
 #include "ConversionStatusMonitor.h"
@@ -27,10 +28,6 @@
 namespace {
 
 constexpr double kOpenFilesDelay = 1.0;
-
-PreferenceController* Preferences() {
-    return MainController::GetInstance().GetPreferenceController();
-}
 
 void LogAppStart(bool ok) {
     if (TestLogger* logger = TestLogger::GetInstance())
@@ -127,7 +124,7 @@ void AppDelegate::startFileAndFolderObserverThread() {
     checkAppPreviousCrashed();
 
     MainController& core = MainController::GetInstance();
-    PreferenceController* preferences = Preferences();
+    PreferenceController* preferences = AppPreferences();
     if (preferences == nullptr)
         return;
     PreferenceConfig& config = *preferences->m_preferenceConfig;
@@ -167,7 +164,7 @@ void AppDelegate::startFileAndFolderObserverThread() {
 }
 
 void AppDelegate::checkAppPreviousCrashed() {
-    PreferenceController* preferences = Preferences();
+    PreferenceController* preferences = AppPreferences();
     if (preferences == nullptr)
         return;
     if (!PreferenceController::isPreviousCrashed(preferences->checkPreviousCrashed()))
@@ -294,7 +291,7 @@ void AppDelegate::closeMainWindow() {
 void AppDelegate::finishApplication() {
     PLR_TRACE();
     ConversionStatusMonitor::DeleteInstance();
-    if (PreferenceController* preferences = Preferences()) {
+    if (PreferenceController* preferences = AppPreferences()) {
         preferences->setCallback(nullptr, nullptr);
         preferences->saveConfig();
         preferences->saveLayout();
@@ -308,7 +305,7 @@ void AppDelegate::applicationWillTerminate() {
     if (m_terminated)
         return;
     m_terminated = true;
-    PreferenceController* preferences = Preferences();
+    PreferenceController* preferences = AppPreferences();
     if (preferences != nullptr)
         preferences->clearApplicationRunning();
     MainController::GetInstance().End();

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "AppPreferences.h"
 #include "Common/Localizer.h"
 #include "Common/UIUtility.h"
 #include "ImageUtility.h"
@@ -101,10 +102,6 @@ private:
     PhotoInfoOutLineWidget& m_widget;
 };
 
-PreferenceController* Preferences() {
-    return MainController::GetInstance().GetPreferenceController();
-}
-
 } // namespace
 
 // The jobs' messages to the panes of this window.
@@ -190,12 +187,12 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     m_titlePainView->setObjectName("titlePainView");
     leftLayout->addWidget(m_titlePainView);
     m_folderSelectSplitView->setObjectName("FolderSelectSplitView");
-    PreferenceController* preferences = Preferences();
+    PreferenceController* preferences = AppPreferences();
     PreferenceLayout* layoutRecord = preferences != nullptr ? preferences->m_preferenceLayout : nullptr;
     FolderSelectOutLineWidget::Services folderServices;
     folderServices.layout = layoutRecord;
     folderServices.configuredFolderPath = [] {
-        PreferenceController* current = Preferences();
+        PreferenceController* current = AppPreferences();
         return current != nullptr ? current->m_preferenceConfig->FolderPath.Get() : std::string();
     };
     folderServices.isOSAlertClosed = [&delegate] { return delegate.isOSAlertClosed(); };
@@ -296,11 +293,11 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
         [this] { return m_controller != nullptr ? m_controller->getProcessingStatus() : 0; });
     ThumbnailPainView::ToolDocServices toolDoc;
     toolDoc.filterCondition = [] {
-        PreferenceController* current = Preferences();
+        PreferenceController* current = AppPreferences();
         return current != nullptr ? current->m_preferenceLayout->FilteringCondition.load() : 0x408003u;
     };
     toolDoc.sortCondition = [] {
-        PreferenceController* current = Preferences();
+        PreferenceController* current = AppPreferences();
         return current != nullptr ? current->m_preferenceLayout->SortCondition.load() : 1;
     };
     toolDoc.isConnected = [this] { return m_controller != nullptr && m_controller->isConnected(); };

@@ -32,10 +32,6 @@ std::string AngleText(double angle) {
     return text;
 }
 
-bool IsCropStatus(int32_t status) {
-    return status == ProcessingStatusCropMode || status == ProcessingStatusCropModeReserved;
-}
-
 void PutRect(std::map<std::string, std::string>& values, const std::string& prefix, const ScreenRect& rect) {
     values[prefix + "X"] = Number(rect.x);
     values[prefix + "Y"] = Number(rect.y);

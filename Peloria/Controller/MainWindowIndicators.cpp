@@ -27,11 +27,6 @@ constexpr std::array<CameraErrorRow, 12> kCameraErrors{{
     {0x91004, {"ERROR_ALERT_MESSAGE_ERROR_FILE_RENAME_MSG", 3}},
 }};
 
-// A key's text; a text that is no key comes back unchanged.
-std::string Localized(const std::string& keyOrText) {
-    return Localizer::text(keyOrText.c_str()).toStdString();
-}
-
 std::string IndicatorNumber(double value) {
     return std::to_string(static_cast<int64_t>(value));
 }
@@ -216,8 +211,8 @@ void MainWindowIndicators::showAttentionDialog(const std::string& title, const s
             });
         return;
     }
-    const std::string shownMessage = isList ? std::string() : Localized(message);
-    std::string shownTitle = isList ? std::string() : Localized(title);
+    const std::string shownMessage = isList ? std::string() : LocaleStringUtil::getResourceStr(message);
+    std::string shownTitle = isList ? std::string() : LocaleStringUtil::getResourceStr(title);
     if (m_attention) {
         if (!isList && m_attention->title == shownTitle && m_attention->message == shownMessage)
             return;
@@ -263,7 +258,7 @@ void MainWindowIndicators::setCameraError(int64_t resultCode, const std::string&
     const std::optional<CameraErrorText> text = CameraErrorTextFor(resultCode);
     if (!text)
         return;
-    const std::string title = Localized(text->key);
+    const std::string title = LocaleStringUtil::getResourceStr(text->key);
     // showAttentionDialog moves itself to the main thread.
     showAttentionDialog(title, errorMsg, false, text->status);
 }

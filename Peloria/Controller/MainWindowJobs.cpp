@@ -24,10 +24,6 @@ namespace {
 constexpr int64_t kCustomSettingsProfile = -200;
 constexpr size_t kWindowFromFiles = 3;
 
-std::string Text(const char* key) {
-    return LocaleStringUtil::getResourceStr(key);
-}
-
 // The record's rating fields; the record is packed, so they are copied out.
 int64_t RatingOf(const PLRFileInfo* info) {
     return static_cast<int64_t>(info->m_objectInfo.Rating);
@@ -152,8 +148,8 @@ void MainWindowJobs::startJob(const ProgressGenericParam& param, Body body, cons
     ++m_jobsRunning;
     if (param.fileIDList.size() >= kWindowFromFiles) {
         runner->showProgress();
-        runner->setProgressWindowTitle(Text(titleKey));
-        runner->setProgressCancelButtonTitle(Text("BUTTON_CANCEL"));
+        runner->setProgressWindowTitle(LocaleStringUtil::getResourceStr(titleKey));
+        runner->setProgressCancelButtonTitle(LocaleStringUtil::getResourceStr("BUTTON_CANCEL"));
     }
     runner->execute();
 }

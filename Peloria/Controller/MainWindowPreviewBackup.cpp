@@ -15,10 +15,6 @@
 
 namespace {
 
-bool IsBeforeAfter(int32_t splitMode) {
-    return splitMode == 1 || splitMode == 2;
-}
-
 // The panes a split mode shows.
 int32_t PanesKeptFor(int32_t splitMode) {
     if (splitMode >= 1 && splitMode <= 4)

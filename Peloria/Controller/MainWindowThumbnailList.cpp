@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "ActiveImageRecollection.h"
+#include "AppPreferences.h"
 #include "Common/Localizer.h"
 #include "Common/LocalizedFormats.h"
 #include "Common/RevealInFileManager.h"
@@ -30,12 +31,10 @@
 #include "ProcessingStatus.h"
 #include "ThreadObserveCamera.h"
 #include "ThreadObserveFile.h"
+#include "Views/ThumbnailPain/ThumbnailPainTools.h"
 
 namespace {
 
-constexpr uint32_t kKindImages = 0x1;
-constexpr uint32_t kKindUnsupported = 0x2;
-constexpr uint32_t kLinked = 0x8000;
 constexpr uint32_t kStarMask = 0xF0000;
 constexpr uint32_t kCriterionMask = 0x700000;
 constexpr uint32_t kListAll = 0x400003;
@@ -43,10 +42,6 @@ constexpr uint32_t kEveryFile = 3;
 constexpr int kMenuTagRawOnly = 1;
 constexpr int kMenuTagTargetOnly = 2;
 constexpr int kDeselectSettleMs = 250;
-
-PreferenceController* Preferences() {
-    return MainController::GetInstance().GetPreferenceController();
-}
 
 FileController* Registry() {
     return MainController::GetInstance().GetFileController();
@@ -85,10 +80,6 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(0, slash);
 }
 
-bool IsCropStatus(int32_t status) {
-    return status == ProcessingStatusCropMode || status == ProcessingStatusCropModeReserved;
-}
-
 } // namespace
 
 MainWindowThumbnailList::MainWindowThumbnailList(MainWindowController& owner)
@@ -118,21 +109,21 @@ uint32_t MainWindowThumbnailList::FilterAfter(uint32_t filter, FilterSender send
     switch (sender) {
     case FilterSender::MenuEntry:
         if (tag == kMenuTagTargetOnly)
-            return filter & ~kKindUnsupported;
+            return filter & ~kFilterKindUnsupported;
         if (tag == kMenuTagRawOnly)
-            return filter & ~kKindImages;
-        if (tag == static_cast<int>(kLinked))
-            return filter ^ kLinked;
-        return (filter & kLinked) | kListAll;
+            return filter & ~kFilterKindImages;
+        if (tag == static_cast<int>(kFilterLinked))
+            return filter ^ kFilterLinked;
+        return (filter & kFilterLinked) | kListAll;
     case FilterSender::PaneSupportButton:
     case FilterSender::DockSupportButton:
-        return filter ^ kKindUnsupported;
+        return filter ^ kFilterKindUnsupported;
     case FilterSender::PaneOrwButton:
     case FilterSender::DockOrwButton:
-        return filter ^ kKindImages;
+        return filter ^ kFilterKindImages;
     case FilterSender::PaneLinkButton:
     case FilterSender::DockLinkButton:
-        return filter ^ kLinked;
+        return filter ^ kFilterLinked;
     case FilterSender::Other:
         break;
     }
@@ -160,15 +151,15 @@ bool MainWindowThumbnailList::isMathcFiltering(const PLRFileInfo* info, uint32_t
         return true;
     if (!PassesRatingFilter(info, filter))
         return false;
-    if ((filter & kKindImages) != 0 && (filter & kKindUnsupported) != 0)
+    if ((filter & kFilterKindImages) != 0 && (filter & kFilterKindUnsupported) != 0)
         return true;
-    if ((filter & kKindImages) != 0)
+    if ((filter & kFilterKindImages) != 0)
         return info->m_supportCode != 0;
     return info->m_fileType == PLR_FILE_ORW;
 }
 
 bool MainWindowThumbnailList::isMathcFiltering(const PLRFileInfo* info) const {
-    PreferenceController* preferences = Preferences();
+    PreferenceController* preferences = AppPreferences();
     const uint32_t saved =
         preferences != nullptr ? preferences->m_preferenceLayout->FilteringCondition.load() : kEveryFile;
     return isMathcFiltering(info, saved);
@@ -433,7 +424,7 @@ void MainWindowThumbnailList::changeSelectFolder(const std::string& folder, cons
     FileController* registry = Registry();
     if (observer != nullptr)
         observer->PauseObserve();
-    if (PreferenceController* preferences = Preferences()) {
+    if (PreferenceController* preferences = AppPreferences()) {
         preferences->m_preferenceConfig->FolderPath.Set(folder);
         preferences->saveConfig();
     }
@@ -502,7 +493,7 @@ void MainWindowThumbnailList::openFolder(const std::vector<std::string>& fileIDs
     for (const std::string& fileID : list)
         if (std::string path = fullPathOf(fileID); !path.empty())
             paths.push_back(std::move(path));
-    PreferenceController* preferences = Preferences();
+    PreferenceController* preferences = AppPreferences();
     const std::string folder =
         preferences != nullptr ? preferences->m_preferenceConfig->FolderPath.Get() : "";
     if (m_reveal)
@@ -530,7 +521,7 @@ void MainWindowThumbnailList::commonFilterTail() {
 }
 
 void MainWindowThumbnailList::savedFilterToLayout() {
-    if (PreferenceController* preferences = Preferences()) {
+    if (PreferenceController* preferences = AppPreferences()) {
         preferences->m_preferenceLayout->FilteringCondition.store(m_owner.filterCondition.load());
         preferences->saveLayout();
     }
@@ -564,7 +555,7 @@ void MainWindowThumbnailList::doSort(bool fromMenuEntry, int tag) {
         m_owner.sortOrder = tag;
         pane.setSortButtonState(tag);
         updateThumbnailPain(false);
-        if (PreferenceController* preferences = Preferences()) {
+        if (PreferenceController* preferences = AppPreferences()) {
             preferences->m_preferenceLayout->SortCondition.store(tag);
             preferences->saveLayout();
         }
@@ -573,8 +564,8 @@ void MainWindowThumbnailList::doSort(bool fromMenuEntry, int tag) {
 }
 
 void MainWindowThumbnailList::updateThumbnailPainOnlySupportButtonEnable(bool enable) {
-    if (!enable && (m_owner.filterCondition.load() & kKindUnsupported) == 0) {
-        m_owner.filterCondition |= kKindUnsupported;
+    if (!enable && (m_owner.filterCondition.load() & kFilterKindUnsupported) == 0) {
+        m_owner.filterCondition |= kFilterKindUnsupported;
         savedFilterToLayout();
     }
     if (!Platform::IsMainThread()) {

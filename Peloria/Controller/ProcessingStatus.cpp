@@ -44,6 +44,5 @@ void ProcessingStatus::setProcessingStatus(int32_t status) {
 }
 
 bool ProcessingStatus::isCroppingProcess() const {
-    const int32_t status = m_status.load();
-    return status == ProcessingStatusCropMode || status == ProcessingStatusCropModeReserved;
+    return IsCropStatus(m_status.load());
 }

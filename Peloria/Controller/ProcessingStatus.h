@@ -35,6 +35,11 @@ enum ProcessingStatusCode : int32_t {
     ProcessingStatusRefreshingThumbnails = 23,
 };
 
+// Whether the code is one of the crop mode's.
+inline bool IsCropStatus(int32_t status) {
+    return status == ProcessingStatusCropMode || status == ProcessingStatusCropModeReserved;
+}
+
 class ProcessingStatus {
 public:
     // Whether the main window's progress indicator is hidden: a finished profile job then leaves

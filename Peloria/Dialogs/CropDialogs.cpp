@@ -20,11 +20,6 @@ namespace {
 constexpr int kTagSave = 3;
 constexpr int kTagSaveAs = 4;
 
-double PrimaryBottom() {
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    return primary != nullptr ? primary->geometry().y() + primary->geometry().height() : 0.0;
-}
-
 QLabel* AddField(QWidget* parent, QVBoxLayout* layout) {
     QLabel* field = DialogWindow::makeTextField(parent);
     layout->addWidget(field);
@@ -66,12 +61,12 @@ void MoveWindowToOrigin(QWidget* window, const ScreenPoint& origin) {
     const QRect frame = window->frameGeometry();
     const ScreenRect placed{origin.x, origin.y, static_cast<double>(frame.width()),
                             static_cast<double>(frame.height())};
-    window->move(qRound(placed.x), qRound(ToYDownTop(placed, PrimaryBottom())));
+    window->move(qRound(placed.x), qRound(ToYDownTop(placed, UIUtility::primaryScreenBottom())));
 }
 
 ScreenRect WindowFrameYUp(const QWidget* window) {
     const QRect frame = window->frameGeometry();
-    return ToYUp(frame.x(), frame.y(), frame.width(), frame.height(), PrimaryBottom());
+    return ToYUp(frame.x(), frame.y(), frame.width(), frame.height(), UIUtility::primaryScreenBottom());
 }
 
 ScreenRect VisibleFrameYUp(const QWidget* window) {
@@ -79,7 +74,8 @@ ScreenRect VisibleFrameYUp(const QWidget* window) {
     if (screen == nullptr)
         return {};
     const QRect visible = screen->availableGeometry();
-    return ToYUp(visible.x(), visible.y(), visible.width(), visible.height(), PrimaryBottom());
+    return ToYUp(visible.x(), visible.y(), visible.width(), visible.height(),
+                 UIUtility::primaryScreenBottom());
 }
 
 std::unique_ptr<DialogWindow> CropAlertBase::loadAlertWindow(const char* name, bool withSize) {

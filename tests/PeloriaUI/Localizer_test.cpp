@@ -60,7 +60,8 @@ protected:
 } // namespace
 
 TEST_F(LocalizerTest, EveryKeyTheCodeLooksUpIsInTheTable) {
-    const QRegularExpression lookup(R"((?:Localizer::text|getResourceStr)\(\s*"([^"]+)\")");
+    // A literal followed by "+" starts a key formed at run time; the next test covers those.
+    const QRegularExpression lookup(R"((?:Localizer::text|getResourceStr)\(\s*"([^"]+)\"(?!\s*\+))");
     const QRegularExpression format(R"(LocFormat::([A-Za-z0-9_]+))");
     std::set<std::string> keys;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(PELORIA_SOURCE_DIR "/Peloria")) {

@@ -20,6 +20,10 @@ enum : PreviewSplitMode {
 
 // Number of panes a split mode shows; 0 for a value outside 0 to 5.
 int PreviewPaneCount(PreviewSplitMode mode);
+// Whether the mode shows the image before and after its development side by side.
+inline bool IsBeforeAfter(PreviewSplitMode mode) {
+    return mode == kPreviewSplitBeforeAfterHorizontal || mode == kPreviewSplitBeforeAfterVertical;
+}
 
 using PreviewActionMode = int32_t;
 

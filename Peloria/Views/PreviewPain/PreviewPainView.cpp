@@ -27,10 +27,6 @@ private:
 };
 constexpr double kLegacyScrollerWidth = 15.0;
 
-bool IsBeforeAfter(PreviewSplitMode mode) {
-    return mode == kPreviewSplitBeforeAfterHorizontal || mode == kPreviewSplitBeforeAfterVertical;
-}
-
 } // namespace
 
 PreviewPainView::PreviewPainView(const PreviewCoreServices& services, PreviewPainHost* host)

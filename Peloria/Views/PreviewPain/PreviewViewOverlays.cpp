@@ -14,10 +14,6 @@ namespace {
 constexpr double kUpdateButtonPadding = 60.0;
 constexpr double kUpdateButtonY = 27.0;
 
-std::string Localized(const char* key) {
-    return LocaleStringUtil::getResourceStr(key);
-}
-
 } // namespace
 
 PreviewRect UpdatePreviewButtonFrame(double captionWidth, const PreviewRect& current, double superviewWidth) {
@@ -109,27 +105,32 @@ std::optional<PreviewMenuModel> PreviewView::menuWillOpen() const {
     const bool showFileName = services_.InformationDisplayMode() == 0;
     PreviewMenuModel model;
     model.items = {
-        {kPreviewMenuCopyProfile, Localized("CONTEXTMENU_COPY_CONVERSION_PROFILE"), false},
-        {kPreviewMenuPasteProfile, Localized("CONTEXTMENU_PASTE_CONVERSION_PROFILE"), false},
-        {kPreviewMenuConvert, Localized("CONTEXTMENU_CONVERT"), false},
-        {kPreviewMenuCopyToCustomSettings, Localized("MENU_CAMERA_PROFILE_ATTACHED_PROFILE_COPY"), false},
+        {kPreviewMenuCopyProfile, LocaleStringUtil::getResourceStr("CONTEXTMENU_COPY_CONVERSION_PROFILE"),
+         false},
+        {kPreviewMenuPasteProfile, LocaleStringUtil::getResourceStr("CONTEXTMENU_PASTE_CONVERSION_PROFILE"),
+         false},
+        {kPreviewMenuConvert, LocaleStringUtil::getResourceStr("CONTEXTMENU_CONVERT"), false},
+        {kPreviewMenuCopyToCustomSettings,
+         LocaleStringUtil::getResourceStr("MENU_CAMERA_PROFILE_ATTACHED_PROFILE_COPY"), false},
         {kPreviewMenuCustomSeparator, {}, false},
-        {kPreviewMenuSaveCopy, Localized("MENU_IMAGE_COPY"), false},
-        {kPreviewMenuDelete, Localized("MENU_IMAGE_DELETE"), false},
-        {kPreviewMenuOpenFolder, Localized("MENU_OPEN_FOLDER"), false},
-        {kPreviewMenuOpenFiles, Localized("MENU_OPEN_FILES"), false},
-        {kPreviewMenuSetRating, Localized("MENU_SET_RATING"), false},
-        {kPreviewMenuShowFilename, Localized("MENU_SHOW_FILENAME"), showFileName},
+        {kPreviewMenuSaveCopy, LocaleStringUtil::getResourceStr("MENU_IMAGE_COPY"), false},
+        {kPreviewMenuDelete, LocaleStringUtil::getResourceStr("MENU_IMAGE_DELETE"), false},
+        {kPreviewMenuOpenFolder, LocaleStringUtil::getResourceStr("MENU_OPEN_FOLDER"), false},
+        {kPreviewMenuOpenFiles, LocaleStringUtil::getResourceStr("MENU_OPEN_FILES"), false},
+        {kPreviewMenuSetRating, LocaleStringUtil::getResourceStr("MENU_SET_RATING"), false},
+        {kPreviewMenuShowFilename, LocaleStringUtil::getResourceStr("MENU_SHOW_FILENAME"), showFileName},
         {kPreviewMenuUpdateSeparator, {}, false},
-        {kPreviewMenuUpdatePreview, Localized("UPDATE_PREVIEW_IMAGE_BUTTON_CAPTION"), false},
+        {kPreviewMenuUpdatePreview, LocaleStringUtil::getResourceStr("UPDATE_PREVIEW_IMAGE_BUTTON_CAPTION"),
+         false},
     };
     const char* const rates[] = {"MENU_RATING_RATE5", "MENU_RATING_RATE4", "MENU_RATING_RATE3",
                                  "MENU_RATING_RATE2", "MENU_RATING_RATE1", "MENU_RATING_RATE0"};
     for (int position = 0; position < 6; ++position)
-        model.ratingItems.push_back({5 - position, Localized(rates[position]), effective == 5 - position});
+        model.ratingItems.push_back(
+            {5 - position, LocaleStringUtil::getResourceStr(rates[position]), effective == 5 - position});
     model.ratingItems.push_back({0, {}, false});
-    model.ratingItems.push_back({0, Localized("MENU_DECREASE_RATING"), false});
-    model.ratingItems.push_back({1, Localized("MENU_INCREASE_RATING"), false});
+    model.ratingItems.push_back({0, LocaleStringUtil::getResourceStr("MENU_DECREASE_RATING"), false});
+    model.ratingItems.push_back({1, LocaleStringUtil::getResourceStr("MENU_INCREASE_RATING"), false});
     return model;
 }
 

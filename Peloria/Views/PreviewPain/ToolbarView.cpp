@@ -7,10 +7,6 @@
 
 namespace {
 
-std::string Localized(const std::string& key) {
-    return LocaleStringUtil::getResourceStr(key.c_str());
-}
-
 std::string Decimal(int64_t value) {
     return std::to_string(value);
 }
@@ -130,25 +126,26 @@ void ToolbarView::initializePrpperty() {
     saveSplitMode = 0;
     scaleMenu_.titles.clear();
     for (int tag = 0; tag < kZoomStepCount; ++tag)
-        scaleMenu_.titles.push_back(tag == 0 ? Localized("TOOLBAR_SCALE_FULLVIEW")
-                                             : Localized("TOOLBAR_SCALE_VALUE_" + std::to_string(tag)));
+        scaleMenu_.titles.push_back(
+            tag == 0 ? LocaleStringUtil::getResourceStr("TOOLBAR_SCALE_FULLVIEW")
+                     : LocaleStringUtil::getResourceStr("TOOLBAR_SCALE_VALUE_" + std::to_string(tag)));
     c.twoScreenZoomInterlockBtn.enabled = false;
     c.beforeAfterDiffRightAndLeftBtn.enabled = false;
     c.cropBtn.on = false;
 
-    c.singlePageBtn.toolTip = Localized("MENU_SINGLE_SCREEN");
-    c.beforeAfterDiffRightAndLeftBtn.toolTip = Localized("MENU_BEFORE_AFTER");
-    c.cropBtn.toolTip = Localized("MENU_IMAGE_CROP");
-    c.cropStyleLbl.text = Localized("TOOLBAR_IMAGE_CROP_STYLE");
-    c.cropRatioWLbl.text = Localized("TOOLBAR_IMAGE_CROP_W");
-    c.cropRatioHLbl.text = Localized("TOOLBAR_IMAGE_CROP_H");
-    c.cropRatioWLbl.toolTip = Localized("TOOLTIP_IMAGE_CROP_W");
-    c.cropRatioHLbl.toolTip = Localized("TOOLTIP_IMAGE_CROP_H");
-    c.RotateArbitraryBtn.toolTip = Localized("MENU_IMAGE_ROTATE_ARBITRARY");
-    c.Rotate90Btn.toolTip = Localized("MENU_IMAGE_ROTATE");
+    c.singlePageBtn.toolTip = LocaleStringUtil::getResourceStr("MENU_SINGLE_SCREEN");
+    c.beforeAfterDiffRightAndLeftBtn.toolTip = LocaleStringUtil::getResourceStr("MENU_BEFORE_AFTER");
+    c.cropBtn.toolTip = LocaleStringUtil::getResourceStr("MENU_IMAGE_CROP");
+    c.cropStyleLbl.text = LocaleStringUtil::getResourceStr("TOOLBAR_IMAGE_CROP_STYLE");
+    c.cropRatioWLbl.text = LocaleStringUtil::getResourceStr("TOOLBAR_IMAGE_CROP_W");
+    c.cropRatioHLbl.text = LocaleStringUtil::getResourceStr("TOOLBAR_IMAGE_CROP_H");
+    c.cropRatioWLbl.toolTip = LocaleStringUtil::getResourceStr("TOOLTIP_IMAGE_CROP_W");
+    c.cropRatioHLbl.toolTip = LocaleStringUtil::getResourceStr("TOOLTIP_IMAGE_CROP_H");
+    c.RotateArbitraryBtn.toolTip = LocaleStringUtil::getResourceStr("MENU_IMAGE_ROTATE_ARBITRARY");
+    c.Rotate90Btn.toolTip = LocaleStringUtil::getResourceStr("MENU_IMAGE_ROTATE");
     cropStyleMenu_.titles.clear();
     for (const char* key : kCropStyleKeys)
-        cropStyleMenu_.titles.push_back(Localized(key));
+        cropStyleMenu_.titles.push_back(LocaleStringUtil::getResourceStr(key));
 
     const PreferenceConfig* config = services_.config;
     c.cropRatioWValue.text = Decimal(config != nullptr ? static_cast<int64_t>(config->CropRatioWidth) : 1);
@@ -420,7 +417,7 @@ std::string ToolbarView::stringForToolTip(QuadPoint point) const {
             continue;
         if (c.cropBtn.on && Contains(c.rotateBackgroundView.frame, frame))
             return {};
-        return Localized(key);
+        return LocaleStringUtil::getResourceStr(key);
     }
     return {};
 }

@@ -12,14 +12,6 @@
 #include "Common/Localizer.h"
 #include "Common/UIUtility.h"
 
-namespace {
-
-QString Text(const char* key) {
-    return QString::fromStdString(LocaleStringUtil::getResourceStr(key));
-}
-
-} // namespace
-
 PickerViewWidget::PickerViewWidget(PickerView& view, QWidget* parent) : QWidget(parent), m_view(view) {
     const int size = static_cast<int>(view.style().pickerSize);
     setFixedSize(size, size);
@@ -68,14 +60,14 @@ PickerWindowWidget::PickerWindowWidget(PickerWindowController& controller, QWidg
     const PickerStyle& style = controller.style();
     setObjectName(style.captionKeys.empty() ? "WhiteBalanceShiftWindowController"
                                             : "ColorMonochromeWindowController");
-    setWindowTitle(Text(style.titleKey));
+    setWindowTitle(Localizer::text(style.titleKey));
     setModal(true);
     setFixedSize(static_cast<int>(style.windowWidth), static_cast<int>(style.windowHeight));
     m_picker = new PickerViewWidget(controller.view(), this);
     m_first = new QLabel(this);
     m_second = new QLabel(this);
-    m_btnOK = new QPushButton(Text(style.okKey), this);
-    m_btnCancel = new QPushButton(Text(style.cancelKey), this);
+    m_btnOK = new QPushButton(Localizer::text(style.okKey), this);
+    m_btnCancel = new QPushButton(Localizer::text(style.cancelKey), this);
     m_btnOK->setAutoDefault(false);
     m_btnCancel->setAutoDefault(false);
     connect(m_btnOK, &QPushButton::clicked, this, [this] { m_controller.didPushOK(); });
@@ -85,18 +77,18 @@ PickerWindowWidget::PickerWindowWidget(PickerWindowController& controller, QWidg
     auto* grid = new QGridLayout();
     if (style.captionKeys.size() == 6) {
         // Warm above, cool below, magenta left, green right of the grid.
-        grid->addWidget(new QLabel(Text(style.captionKeys[0]), this), 0, 1, Qt::AlignHCenter);
-        grid->addWidget(new QLabel(Text(style.captionKeys[1]), this), 2, 1, Qt::AlignHCenter);
-        grid->addWidget(new QLabel(Text(style.captionKeys[2]), this), 1, 0, Qt::AlignVCenter);
-        grid->addWidget(new QLabel(Text(style.captionKeys[3]), this), 1, 2, Qt::AlignVCenter);
+        grid->addWidget(new QLabel(Localizer::text(style.captionKeys[0]), this), 0, 1, Qt::AlignHCenter);
+        grid->addWidget(new QLabel(Localizer::text(style.captionKeys[1]), this), 2, 1, Qt::AlignHCenter);
+        grid->addWidget(new QLabel(Localizer::text(style.captionKeys[2]), this), 1, 0, Qt::AlignVCenter);
+        grid->addWidget(new QLabel(Localizer::text(style.captionKeys[3]), this), 1, 2, Qt::AlignVCenter);
     }
     grid->addWidget(m_picker, 1, 1, Qt::AlignCenter);
     layout->addLayout(grid);
     auto* values = new QHBoxLayout();
     if (style.captionKeys.size() == 6) {
-        values->addWidget(new QLabel(Text(style.captionKeys[4]), this));
+        values->addWidget(new QLabel(Localizer::text(style.captionKeys[4]), this));
         values->addWidget(m_first);
-        values->addWidget(new QLabel(Text(style.captionKeys[5]), this));
+        values->addWidget(new QLabel(Localizer::text(style.captionKeys[5]), this));
         values->addWidget(m_second);
     } else {
         values->addWidget(new QLabel("R", this));

@@ -40,10 +40,6 @@ struct RawSettingView::Shared {
 
 namespace {
 
-QString Localized(const char* key) {
-    return Localizer::text(key);
-}
-
 RawSettingValueInfo StandardRow(RawSettingCore& core, RawSettingKind kind, bool& appended) {
     RawSettingValueInfo row;
     appended = false;
@@ -53,7 +49,7 @@ RawSettingValueInfo StandardRow(RawSettingCore& core, RawSettingKind kind, bool&
     row.settingId = kind;
     row.value = 0;
     core.Get(kind, row.value);
-    row.title = Localized(info.titleKey);
+    row.title = Localizer::text(info.titleKey);
     row.captions =
         RawSettingCaptionsFor(static_cast<RawSettingCaptionTableId>(info.captionTable), row.values);
     row.action = info.action;
@@ -78,8 +74,7 @@ QString KelvinCaption(int64_t kelvin) {
 } // namespace
 
 RawSettingView::RawSettingView(RawSettingCore& core, RawSettingExecutor& settingsQueue,
-                               Dispatcher& dispatcher, MainThreadTimers& timers,
-                               ProcessingStatus& status)
+                               Dispatcher& dispatcher, MainThreadTimers& timers, ProcessingStatus& status)
     : m_core(core), m_settingsQueue(settingsQueue), m_dispatcher(dispatcher), m_timers(timers),
       m_status(status), m_shared(std::make_shared<Shared>(core, dispatcher)) {
     m_shared->self = m_shared;
@@ -103,7 +98,8 @@ void RawSettingView::postToMain(std::function<void(RawSettingView&)> job) {
 }
 
 std::function<void(std::function<void(RawSettingView&)>)> RawSettingView::mainPoster() {
-    return [shared = m_shared](std::function<void(RawSettingView&)> job) { shared->postToMain(std::move(job)); };
+    return
+        [shared = m_shared](std::function<void(RawSettingView&)> job) { shared->postToMain(std::move(job)); };
 }
 
 // ---- Rows -------------------------------------------------------------------------------------
@@ -136,7 +132,7 @@ void RawSettingView::setRawInfoFileType(RawSettingCore& core, std::vector<RawSet
     row.settingId = RawSettingKindFileType;
     row.value = 0;
     core.Get(RawSettingKindFileType, row.value);
-    row.title = Localized(info.titleKey);
+    row.title = Localizer::text(info.titleKey);
     const auto table = core.GetFileTypeKind() == 2 ? RawSettingCaptionTableId::FileType4
                                                    : RawSettingCaptionTableId::FileType3;
     row.captions = RawSettingCaptionsFor(table, row.values);
@@ -161,7 +157,7 @@ RawSettingRowSet RawSettingView::queryRows(RawSettingCore& core) {
             mono.value = warmCool;
             mono.value2 = magentaGreen;
         }
-        mono.title = Localized(RawSettingKindTable(RawSettingKindColorMonochrome).titleKey);
+        mono.title = Localizer::text(RawSettingKindTable(RawSettingKindColorMonochrome).titleKey);
         mono.action = RawSettingAction::ColorMonochrome;
         if (core.isConnected())
             rows.push_back(std::move(mono));
@@ -180,7 +176,7 @@ RawSettingRowSet RawSettingView::queryRows(RawSettingCore& core) {
         }
         wb.value = mode;
         wb.value2 = temp;
-        wb.title = Localized(RawSettingKindTable(RawSettingKindWhiteBalance).titleKey);
+        wb.title = Localizer::text(RawSettingKindTable(RawSettingKindWhiteBalance).titleKey);
         wb.captions = RawSettingCaptionsFor(RawSettingCaptionTableId::WhiteBalance, wb.values);
         wb.action = RawSettingAction::WhiteBalance;
         for (int64_t kelvin : wb.values2)
@@ -191,7 +187,7 @@ RawSettingRowSet RawSettingView::queryRows(RawSettingCore& core) {
         if (set.connected) {
             RawSettingValueInfo shift;
             shift.settingId = RawSettingKindWhiteBalanceShift;
-            shift.title = Localized(RawSettingKindTable(RawSettingKindWhiteBalanceShift).titleKey);
+            shift.title = Localizer::text(RawSettingKindTable(RawSettingKindWhiteBalanceShift).titleKey);
             shift.value = shiftR;
             shift.value2 = shiftB;
             shift.action = RawSettingAction::WhiteBalanceShift;
@@ -205,7 +201,7 @@ RawSettingRowSet RawSettingView::queryRows(RawSettingCore& core) {
     if (core.GetNoiseReductionKind() == 2)
         for (RawSettingValueInfo& row : rows)
             if (row.settingId == RawSettingKindNoiseReduction) {
-                row.title = Localized("RawSetting_NoiseReductionType2");
+                row.title = Localizer::text("RawSetting_NoiseReductionType2");
                 break;
             }
     AppendStandard(core, rows,
@@ -281,9 +277,9 @@ RawSettingMenuModel RawSettingView::menuModelForRow(int r) {
         } else if (!row.values.empty()) {
             // Integer division truncates towards zero, as the captions want.
             model.items.push_back({QStringLiteral("%1%2 %3%4")
-                                       .arg(Localized("RawSetting_MonochromaticColor_WARMCOOL"))
+                                       .arg(Localizer::text("RawSetting_MonochromaticColor_WARMCOOL"))
                                        .arg(row.value / 10)
-                                       .arg(Localized("RawSetting_MonochromaticColor_MAGENTAGREEN"))
+                                       .arg(Localizer::text("RawSetting_MonochromaticColor_MAGENTAGREEN"))
                                        .arg(row.value2 / 10),
                                    row.action, 0, false, false});
             hasItem = true;

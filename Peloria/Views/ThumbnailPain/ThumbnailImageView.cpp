@@ -21,12 +21,12 @@ namespace {
 constexpr uint16_t kThumbnailTag = 50426;
 constexpr auto kRetryDelay = std::chrono::milliseconds(1000);
 
-std::mutex g_servicesLock;
-ThumbnailLoadServices g_services;
+std::mutex g_loadServicesLock;
+ThumbnailLoadServices g_loadServices;
 
-ThumbnailLoadServices Services() {
-    std::lock_guard<std::mutex> lock(g_servicesLock);
-    return g_services;
+ThumbnailLoadServices LoadServices() {
+    std::lock_guard<std::mutex> lock(g_loadServicesLock);
+    return g_loadServices;
 }
 
 ThumbnailImage Whole(const QImage& image) {
@@ -217,7 +217,7 @@ void ThumbnailImageView::Requester::show(const ThumbnailLoadServices& services, 
 
 ThumbnailImage ThumbnailImageView::Requester::readThumbnailImage(const std::string& fileID,
                                                                  const ThumbnailImage& cacheImage) {
-    const ThumbnailLoadServices services = Services();
+    const ThumbnailLoadServices services = LoadServices();
     if (services.registry == nullptr)
         return {};
     FileInfoRef ref(services.registry->GetFileInfo(fileID));
@@ -272,8 +272,8 @@ void ThumbnailImageView::SetServices(ThumbnailLoadServices services) {
             dispatcher->PostToMain([delay, job = std::move(job)] { QTimer::singleShot(delay, qApp, job); });
         };
     }
-    std::lock_guard<std::mutex> lock(g_servicesLock);
-    g_services = std::move(services);
+    std::lock_guard<std::mutex> lock(g_loadServicesLock);
+    g_loadServices = std::move(services);
 }
 
 QSizeF ThumbnailImageView::ThumbnailSize(const QSizeF& size) {
@@ -318,7 +318,7 @@ void ThumbnailImageView::resetRetryCounter() {
 void ThumbnailImageView::readData() {
     if (m_delegate == nullptr || !m_delegate->canReadData())
         return;
-    const ThumbnailLoadServices services = Services();
+    const ThumbnailLoadServices services = LoadServices();
     ThumbnailReader* reader = services.reader ? services.reader() : ThumbnailReader::GetInstance();
     if (reader != nullptr)
         reader->requestImageFile(fileID(), m_requester);

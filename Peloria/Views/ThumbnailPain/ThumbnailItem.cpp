@@ -36,11 +36,6 @@ ThumbnailItemDelegate* g_delegate = nullptr;
 std::atomic<Dispatcher*> g_dispatcher{nullptr};
 std::function<uint32_t()> g_modifierSource;
 
-bool OnMainThread() {
-    return QCoreApplication::instance() == nullptr ||
-           QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
 uint32_t QtModifierFlags() {
     const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
     uint32_t flags = 0;
@@ -218,7 +213,7 @@ void ThumbnailItem::setOrwLinkRightBorderHidden(bool hidden) {
 }
 
 void ThumbnailItem::updateItemState() {
-    if (!OnMainThread()) {
+    if (!UIUtility::isMainThread()) {
         if (m_contentView != nullptr)
             QMetaObject::invokeMethod(
                 m_contentView.data(), [this] { updateItemState(); }, Qt::QueuedConnection);
@@ -259,7 +254,7 @@ bool ThumbnailItem::canReadData() {
 }
 
 void ThumbnailItem::setThumbnailImage(const ThumbnailImage& image) {
-    if (!OnMainThread()) {
+    if (!UIUtility::isMainThread()) {
         if (m_contentView != nullptr)
             QMetaObject::invokeMethod(
                 m_contentView.data(), [this, image] { setThumbnailImage(image); }, Qt::QueuedConnection);

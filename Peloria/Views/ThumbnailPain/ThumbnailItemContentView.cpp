@@ -15,12 +15,12 @@
 
 namespace {
 
-std::mutex g_servicesLock;
-ThumbnailContentServices g_services;
+std::mutex g_contentServicesLock;
+ThumbnailContentServices g_contentServices;
 
-ThumbnailContentServices Services() {
-    std::lock_guard lock(g_servicesLock);
-    return g_services;
+ThumbnailContentServices ContentServices() {
+    std::lock_guard lock(g_contentServicesLock);
+    return g_contentServices;
 }
 
 constexpr int64_t kSupported = 1;
@@ -43,8 +43,8 @@ struct Released {
 } // namespace
 
 void ThumbnailItemContentView::SetServices(ThumbnailContentServices services) {
-    std::lock_guard lock(g_servicesLock);
-    g_services = std::move(services);
+    std::lock_guard lock(g_contentServicesLock);
+    g_contentServices = std::move(services);
 }
 
 ThumbnailItemContentView::ThumbnailItemContentView(QWidget* parent)
@@ -55,7 +55,7 @@ ThumbnailItemContentView::ThumbnailItemContentView(QWidget* parent)
 ThumbnailItemContentView::~ThumbnailItemContentView() = default;
 
 PLRFileInfo* ThumbnailItemContentView::lookUp() const {
-    FileController* registry = Services().registry;
+    FileController* registry = ContentServices().registry;
     return registry != nullptr && !m_fileID.empty() ? registry->GetFileInfo(m_fileID) : nullptr;
 }
 
@@ -174,7 +174,7 @@ void ThumbnailItemContentView::updateOrwLinkBorder(PLRFileInfo* info) {
         m_state.jpgLinkBorder = false;
         m_state.orwLinkBorderGrey = info->m_supportCode == kSupported ? 90 : 40;
     } else {
-        const auto filter = Services().filterCondition;
+        const auto filter = ContentServices().filterCondition;
         const bool linked = filter && (filter() & kLinkedDisplayBit) != 0 && m_delegate != nullptr &&
                             !m_delegate->delegateThumbnailContentIsExistParent(m_fileID);
         m_state.jpgLinkBorder = linked;
@@ -227,7 +227,7 @@ void ThumbnailItemContentView::setRatingStarImage(int64_t rating, int64_t ovRati
 }
 
 void ThumbnailItemContentView::onClickStar(int tag, bool starOn) {
-    const auto status = Services().processingStatus;
+    const auto status = ContentServices().processingStatus;
     if (!status || status() != 1)
         return;
     const int64_t rating = tag == 1 && !starOn ? 0 : tag;

@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr uint32_t kKindImages = 0x1;
-constexpr uint32_t kKindUnsupported = 0x2;
-constexpr uint32_t kLinked = 0x8000;
 constexpr uint32_t kRatingPart = 0x7F0000;
 
 ButtonImages Pair(const std::string& stem) {
@@ -28,9 +25,9 @@ std::optional<ButtonImages> SortButtonImages(int32_t sortOrder) {
 
 FilterButtonImages FilterButtonImagesFor(uint32_t condition) {
     FilterButtonImages images;
-    images.supportOnly = Pair((condition & kKindUnsupported) != 0 ? "ALL_CAMREA" : "OTHER_CAMERA");
-    images.orwOnly = Pair((condition & kKindImages) != 0 ? "JPEG_ON" : "JPEG_OFF");
-    images.link = Pair((condition & kLinked) != 0 ? "LINK_JPEG_ON" : "LINK_JPEG_OFF");
+    images.supportOnly = Pair((condition & kFilterKindUnsupported) != 0 ? "ALL_CAMREA" : "OTHER_CAMERA");
+    images.orwOnly = Pair((condition & kFilterKindImages) != 0 ? "JPEG_ON" : "JPEG_OFF");
+    images.link = Pair((condition & kFilterLinked) != 0 ? "LINK_JPEG_ON" : "LINK_JPEG_OFF");
     const uint32_t rating = condition & kRatingPart;
     const uint32_t stars = (rating >> 16) & 0xF;
     if (stars <= 5) {
@@ -48,7 +45,7 @@ FilterButtonImages FilterButtonImagesFor(uint32_t condition) {
             break;
         }
     }
-    const bool unmarked = (condition & kKindImages) != 0 && (condition & kKindUnsupported) != 0 &&
+    const bool unmarked = (condition & kFilterKindImages) != 0 && (condition & kFilterKindUnsupported) != 0 &&
                           (rating == 0x150000 || rating == 0x400000);
     images.dock = Pair(unmarked ? "DOCKMENU" : "DOCKMENU_MARK");
     return images;

@@ -28,6 +28,11 @@ struct FilterButtonImages {
 };
 FilterButtonImages FilterButtonImagesFor(uint32_t condition);
 
+// Bits of the filter condition that the list's filter and the pane's buttons both read.
+constexpr uint32_t kFilterKindImages = 0x1;
+constexpr uint32_t kFilterKindUnsupported = 0x2;
+constexpr uint32_t kFilterLinked = 0x8000;
+
 // Whether a rating passes the condition's rating filter (signed comparisons).
 bool isMatchRateCondition(uint32_t condition, int64_t rating);
 
