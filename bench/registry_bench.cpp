@@ -30,7 +30,7 @@ PLRFileInfo* MakeRecord(int number, bool orw, bool paired) {
     info->m_folder = "/home/user/Pictures/2024-05-06";
     info->m_fileName = name;
     info->updateAttributes();
-    _RCNV_OBJECT_INFO& record = info->m_objectInfo;
+    PLRObjectInfo& record = info->m_objectInfo;
     record.SeqNo = paired ? number : 100000 + number * 2 + (orw ? 1 : 0);
     record.size = orw ? 20000000 + number : 8000000 + number * 7 % 1000;
     char date[32];

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "ActiveImageRecollection.h"
 #include "Common/Localizer.h"
@@ -507,8 +506,7 @@ void MainWindowController::setRawSettinrPainButtonState() {
     std::string name;
     HeldRef<PLRFileInfo> info(selected.empty() ? nullptr : fileRegistry().GetFileInfo(selected.front()));
     if (info) {
-        const char* text = info->m_objectInfo.CamVer;
-        name.assign(text, strnlen(text, sizeof(info->m_objectInfo.CamVer)));
+        name = info->m_objectInfo.CamVer;
         // A RAW file the camera cannot develop, or one that failed, draws the eye to the camera.
         if (info->m_fileType == PLR_FILE_ORW && (info->m_supportCode == 0 || info->m_firstError != 0))
             panel.startBlinkCameraName();

@@ -186,14 +186,16 @@ int64_t MainController::Inspect(const std::string& folder, const std::string& na
     char orgFileName[1024] = {};
     PLR_TRACE_LOG("-->RCNV_Inspect [%s]", name.c_str());
     RCNVResultCode result;
+    _RCNV_OBJECT_INFO objectInfo{};
     {
         CriticalSectionLock lock(m_libraryLock);
         if (m_libraryExited.load())
             result = RCNV_ERR_LOADLIB_FAIL;
         else
             result = RCNV_Inspect(info->getFilePath().c_str(), &support, &attached, orgFileName, &angle,
-                                  &fileError, &info->m_objectInfo, &reserved2, &reserved3);
+                                  &fileError, &objectInfo, &reserved2, &reserved3);
     }
+    info->m_objectInfo = PLRObjectInfo(objectInfo);
     PLR_TRACE_LOG("<--RCNV_Inspect");
     // A file the library cannot inspect is shown as not convertible; an unreadable profile keeps
     // what the library found.

@@ -198,10 +198,7 @@ int64_t MainController::ConvertFavoritesToRating(const std::string& fileID, int6
     if (!info)
         return MC_ERR_NOT_REGISTERED;
     std::string path = info->getFilePath();
-    long makerRating;
-    std::memcpy(&makerRating,
-                reinterpret_cast<const char*>(&info->m_objectInfo) + offsetof(_RCNV_OBJECT_INFO, OVRating),
-                sizeof makerRating);
+    const long makerRating = info->m_objectInfo.OVRating;
     const RCNVResultCode result = RCNV_SetRating(path.data(), reserved1, reserved2, 1, makerRating);
     if (result != RCNV_OK)
         PLR_TRACE_LOG("Error ConvertFavoritesToRating File Path = [%s]  Return Code = 0x%08x", path.c_str(),

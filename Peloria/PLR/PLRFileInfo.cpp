@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -105,7 +106,40 @@ int CompareModDates(const PLRFileInfo* a, const PLRFileInfo* b) {
     return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 
+// Into a fixed text field of the library's record: the bytes that fit, a terminator when room is left.
+template <size_t N> void PutObjectText(char (&field)[N], const std::string& text) {
+    std::memset(field, 0, N);
+    std::memcpy(field, text.data(), std::min(text.size(), N));
+}
+
 } // namespace
+
+PLRObjectInfo::PLRObjectInfo(const _RCNV_OBJECT_INFO& record)
+    : SeqNo(record.SeqNo), size(record.size), FileName(ObjectInfoText(record.FileName)),
+      FilePath(ObjectInfoText(record.FilePath)), CamVer(ObjectInfoText(record.CamVer)), Rating(record.Rating),
+      OVRating(record.OVRating), FileType(record.FileType), MultiFrameType(record.MultiFrameType),
+      MultiFrameInfo1(record.MultiFrameInfo1), MultiFrameInfo2(record.MultiFrameInfo2) {
+    std::memcpy(CapDate, record.CapDate, sizeof CapDate);
+    std::memcpy(ModDate, record.ModDate, sizeof ModDate);
+}
+
+_RCNV_OBJECT_INFO PLRObjectInfo::toRecord() const {
+    _RCNV_OBJECT_INFO record{};
+    record.SeqNo = SeqNo;
+    record.size = size;
+    PutObjectText(record.FileName, FileName);
+    PutObjectText(record.FilePath, FilePath);
+    PutObjectText(record.CamVer, CamVer);
+    std::memcpy(record.CapDate, CapDate, sizeof record.CapDate);
+    std::memcpy(record.ModDate, ModDate, sizeof record.ModDate);
+    record.Rating = Rating;
+    record.OVRating = OVRating;
+    record.FileType = FileType;
+    record.MultiFrameType = MultiFrameType;
+    record.MultiFrameInfo1 = MultiFrameInfo1;
+    record.MultiFrameInfo2 = MultiFrameInfo2;
+    return record;
+}
 
 PLRFileInfo::PLRFileInfo() {
     updateAttributes();
@@ -209,10 +243,22 @@ PLRFileInfoArray::~PLRFileInfoArray() {
 }
 
 void PLRFileInfoArray::enter(PLRFileInfo* info) {
-    Keys keys{info->m_fileID, info->getFilePath()};
-    m_byFileID[keys.fileID] = info;
-    m_byPath[keys.path] = info;
-    m_keys[info] = std::move(keys);
+    Keys& keys = m_keys[info];
+    keys.fileID = claim(m_byFileID, info->m_fileID, info, &Keys::fileID);
+    keys.path = claim(m_byPath, info->getFilePath(), info, &Keys::path);
+}
+
+// The map's entry of the key, now naming the record; a record it named before no longer holds it.
+PLRFileInfoArray::FileMapEntry* PLRFileInfoArray::claim(FileMap& map, const std::string& key,
+                                                        PLRFileInfo* info, FileMapEntry* Keys::*field) {
+    FileMapEntry& entry = *map.try_emplace(key, info).first;
+    if (entry.second != info) {
+        if (auto previous = m_keys.find(entry.second);
+            previous != m_keys.end() && previous->second.*field == &entry)
+            previous->second.*field = nullptr;
+        entry.second = info;
+    }
+    return &entry;
 }
 
 // Drops the map entries the record was entered under, where they still name it.
@@ -220,11 +266,20 @@ void PLRFileInfoArray::forget(const PLRFileInfo* info) {
     const auto keys = m_keys.find(info);
     if (keys == m_keys.end())
         return;
-    if (auto it = m_byFileID.find(keys->second.fileID); it != m_byFileID.end() && it->second == info)
-        m_byFileID.erase(it);
-    if (auto it = m_byPath.find(keys->second.path); it != m_byPath.end() && it->second == info)
-        m_byPath.erase(it);
+    if (const FileMapEntry* entry = keys->second.fileID)
+        m_byFileID.erase(m_byFileID.find(entry->first));
+    if (const FileMapEntry* entry = keys->second.path)
+        m_byPath.erase(m_byPath.find(entry->first));
     m_keys.erase(keys);
+}
+
+void PLRFileInfoArray::eraseFileID(const std::string& fileID) {
+    const auto it = m_byFileID.find(fileID);
+    if (it == m_byFileID.end())
+        return;
+    if (auto owner = m_keys.find(it->second); owner != m_keys.end() && owner->second.fileID == &*it)
+        owner->second.fileID = nullptr;
+    m_byFileID.erase(it);
 }
 
 size_t PLRFileInfoArray::positionOf(const PLRFileInfo* info) const {
@@ -326,13 +381,13 @@ void PLRFileInfoArray::removeByFileID(const std::string& fileID) {
             m_list.begin());
     }
     if (position == m_list.size()) {
-        m_byFileID.erase(fileID);
+        eraseFileID(fileID);
         return;
     }
     PLRFileInfo* removed = m_list[position];
     m_list.erase(m_list.begin() + static_cast<std::ptrdiff_t>(position));
     forget(removed);
-    m_byFileID.erase(fileID);
+    eraseFileID(fileID);
     // The same record may stand in the list more than once (appended twice).
     if (std::find(m_list.begin(), m_list.end(), removed) != m_list.end())
         enter(removed);

@@ -47,6 +47,31 @@ template <size_t N> std::string_view ObjectInfoText(const char (&field)[N]) {
     return std::string_view(field, length);
 }
 
+// The library's inspection record of a file, kept compactly: the same fields, the texts of
+// unbounded length as strings instead of the library's fixed-width fields (a folder of thousands
+// of files would otherwise hold kilobytes of zeros per file).
+struct PLRObjectInfo {
+    PLRObjectInfo() = default;
+    explicit PLRObjectInfo(const _RCNV_OBJECT_INFO& record);
+    // The library's record for calls that take it; a text longer than its field is cut at the
+    // field's end.
+    _RCNV_OBJECT_INFO toRecord() const;
+
+    long SeqNo = 0;
+    long size = 0;
+    std::string FileName;
+    std::string FilePath;
+    std::string CamVer;
+    char CapDate[sizeof(_RCNV_OBJECT_INFO::CapDate)] = {};
+    char ModDate[sizeof(_RCNV_OBJECT_INFO::ModDate)] = {};
+    long Rating = 0;
+    long OVRating = 0;
+    long FileType = 0;
+    long MultiFrameType = 0;
+    long MultiFrameInfo1 = 0;
+    long MultiFrameInfo2 = 0;
+};
+
 class PLRFileInfo : public PLRBaseObj {
 public:
     PLRFileInfo();
@@ -74,7 +99,7 @@ public:
     int64_t m_rawWidth = -1;
     int64_t m_rawHeight = -1;
     int64_t m_firstError = 0;
-    _RCNV_OBJECT_INFO m_objectInfo{};
+    PLRObjectInfo m_objectInfo;
     int64_t m_captureDate = -1;
     uint8_t m_heifLoaded = 0;
     uint8_t m_previewUndecodable = 0;
@@ -127,20 +152,27 @@ public:
     bool setSortOrder(uint32_t order, uint32_t filter);
 
 private:
+    using FileMap = std::unordered_map<std::string, PLRFileInfo*>;
+    using FileMapEntry = FileMap::value_type;
+    // The map entries a record was entered under (entries keep their address while they exist);
+    // null once another record has taken the entry or it was erased.
     struct Keys {
-        std::string fileID;
-        std::string path;
+        FileMapEntry* fileID = nullptr;
+        FileMapEntry* path = nullptr;
     };
 
     void enter(PLRFileInfo* info);
+    FileMapEntry* claim(FileMap& map, const std::string& key, PLRFileInfo* info, FileMapEntry* Keys::*field);
     void forget(const PLRFileInfo* info);
+    void eraseFileID(const std::string& fileID);
     size_t positionOf(const PLRFileInfo* info) const;
     void insertAt(PLRFileInfo* info);
 
     std::vector<PLRFileInfo*> m_list;
-    std::unordered_map<std::string, PLRFileInfo*> m_byFileID;
-    std::unordered_map<std::string, PLRFileInfo*> m_byPath;
-    // The keys each mapped record was entered under, so replacing or removing it drops exactly them.
+    FileMap m_byFileID;
+    FileMap m_byPath;
+    // The entries each mapped record was entered under, so replacing or removing it drops exactly
+    // them; pointers rather than copies of the keys, which would double the maps' memory.
     std::unordered_map<const PLRFileInfo*, Keys> m_keys;
     // The order the list is known to be sorted in (an empty list is sorted in every order), so an
     // insertion can search instead of walking.

@@ -2,6 +2,8 @@
 // eight sort orders, and the ordered array with its two lookups.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "FileInfoTestSupport.h"
 
 namespace fileinfo_test {
@@ -269,6 +271,80 @@ TEST_F(FileInfoTest, ARemovedRecordLeavesANewerRecordAtItsPath) {
     array->Add(after.get());
     array->removeByFileID("a_1");
     EXPECT_EQ(array->findByPath("/pics/a.JPG"), after.get());
+}
+
+TEST_F(FileInfoTest, EntriesThatChangedHandsAreDroppedOnlyByTheirHolder) {
+    Ref<PLRFileInfoArray> array(new PLRFileInfoArray);
+    Ref<PLRFileInfo> before = Record("a.JPG", {}, "/pics", "a_1");
+    Ref<PLRFileInfo> after = Record("a.JPG", {}, "/pics", "a_2");
+    array->Add(before.get());
+    array->Add(after.get());
+    // The newer record holds the path: removing it drops the path, the older keeps its file ID.
+    array->removeByFileID("a_2");
+    EXPECT_EQ(array->findByPath("/pics/a.JPG"), nullptr);
+    EXPECT_EQ(array->findByFileID("a_1"), before.get());
+    array->removeByFileID("a_1");
+    EXPECT_EQ(array->count(), 0);
+    Ref<PLRFileInfo> again = Record("a.JPG", {}, "/pics", "a_3");
+    array->Add(again.get());
+    EXPECT_EQ(array->findByPath("/pics/a.JPG"), again.get());
+
+    // A record in the list twice stays found until its last place goes.
+    Ref<PLRFileInfo> twice = Record("b.JPG");
+    array->append(twice.get());
+    array->append(twice.get());
+    array->removeByFileID("b.JPG");
+    EXPECT_EQ(array->findByFileID("b.JPG"), twice.get());
+    EXPECT_EQ(array->findByPath("/pics/b.JPG"), twice.get());
+    array->removeByFileID("b.JPG");
+    EXPECT_EQ(array->findByFileID("b.JPG"), nullptr);
+    EXPECT_EQ(array->findByPath("/pics/b.JPG"), nullptr);
+
+    // A record whose file ID changed in place is replaced under its path, then removed by either ID.
+    Ref<PLRFileInfo> renamed = Record("c.JPG", {}, "/pics", "c_1");
+    array->Add(renamed.get());
+    renamed->m_fileID = "c_2";
+    array->Add(renamed.get());
+    EXPECT_EQ(array->findByFileID("c_2"), renamed.get());
+    array->removeByFileID("c_1");
+    array->removeByFileID("c_2");
+    EXPECT_EQ(FileIDs(*array), (Names{"a_3"}));
+    EXPECT_EQ(array->findByPath("/pics/c.JPG"), nullptr);
+}
+
+TEST_F(FileInfoTest, TheLibraryRecordSurvivesTheCompactForm) {
+    _RCNV_OBJECT_INFO record{};
+    record.SeqNo = 17;
+    record.size = 52428800;
+    // Texts filled to the end of their fields, without a terminator.
+    std::memset(record.FileName, 'n', sizeof record.FileName);
+    std::memset(record.FilePath, 'p', sizeof record.FilePath);
+    std::memset(record.CamVer, 'c', sizeof record.CamVer);
+    std::memset(record.CapDate, '1', sizeof record.CapDate);
+    std::memcpy(record.ModDate, "2024/05/06 07:08:09", 19);
+    record.Rating = -1;
+    record.OVRating = 3;
+    record.FileType = 11;
+    record.MultiFrameType = 2;
+    record.MultiFrameInfo1 = 8;
+    record.MultiFrameInfo2 = 4;
+
+    const PLRObjectInfo compact(record);
+    EXPECT_EQ(compact.FilePath.size(), sizeof record.FilePath);
+    EXPECT_EQ(compact.FileName.size(), sizeof record.FileName);
+    EXPECT_EQ(compact.CamVer, std::string(sizeof record.CamVer, 'c'));
+    EXPECT_EQ(ObjectInfoText(compact.ModDate), "2024/05/06 07:08:09");
+    const _RCNV_OBJECT_INFO rebuilt = compact.toRecord();
+    EXPECT_EQ(std::memcmp(&rebuilt, &record, sizeof record), 0);
+
+    // Short texts end at their terminator; a text longer than its field is cut at the field's end.
+    PLRObjectInfo edited = compact;
+    edited.FileName = "P5060001.ORW";
+    edited.FilePath = std::string(3000, 'q');
+    const _RCNV_OBJECT_INFO cut = edited.toRecord();
+    EXPECT_EQ(ObjectInfoText(cut.FileName), "P5060001.ORW");
+    EXPECT_EQ(ObjectInfoText(cut.FilePath), std::string(sizeof cut.FilePath, 'q'));
+    EXPECT_EQ(ObjectInfoText(cut.CamVer), compact.CamVer);
 }
 
 TEST_F(FileInfoTest, SetSortOrderStoresTheValuesAndSortsOnlyOnAChange) {

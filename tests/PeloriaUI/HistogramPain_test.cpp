@@ -478,7 +478,7 @@ TEST(HistogramPaneTest, ScreenshotOfBothPanes) {
     file->m_fileID = "ID-P5010001.ORW";
     file->m_folder = "/nowhere";
     file->m_fileName = "P5010001.ORW";
-    std::strcpy(file->m_objectInfo.FileName, "P5010001.ORW");
+    file->m_objectInfo.FileName = "P5010001.ORW";
     file->m_objectInfo.size = 15 * 1048576;
     registry.AddFileInfo(file);
     file->Release();

@@ -73,7 +73,7 @@ PLRFileInfo* Record(const std::string& name) {
     info->m_folder = "/nowhere";
     info->m_fileName = name;
     info->m_fileID = "ID-" + name;
-    std::strncpy(info->m_objectInfo.FileName, name.c_str(), sizeof info->m_objectInfo.FileName - 1);
+    info->m_objectInfo.FileName = name;
     return info;
 }
 

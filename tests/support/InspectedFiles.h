@@ -57,10 +57,11 @@ inline PLRFileInfo* InspectFile(const std::string& folder, const std::string& na
     info->updateAttributes();
     long support = 0, attached = 0, angle = 0, fileError = 0, reserved2 = 0, reserved3 = 0;
     char orgName[1024] = {};
-    const RCNVResultCode result =
-        RCNV_Inspect(info->getFilePath().c_str(), &support, &attached, orgName, &angle, &fileError,
-                     &info->m_objectInfo, &reserved2, &reserved3);
+    _RCNV_OBJECT_INFO objectInfo{};
+    const RCNVResultCode result = RCNV_Inspect(info->getFilePath().c_str(), &support, &attached, orgName,
+                                               &angle, &fileError, &objectInfo, &reserved2, &reserved3);
     EXPECT_EQ(result, 0) << name;
+    info->m_objectInfo = PLRObjectInfo(objectInfo);
     info->m_supportCode = support;
     info->m_attachedProfile = attached;
     info->updateAttributes();

@@ -88,7 +88,7 @@ void ThumbnailItemContentView::updateItem() {
     Released released{info};
     const bool supported = info->m_supportCode == kSupported;
     const int32_t type = info->m_fileType;
-    const _RCNV_OBJECT_INFO& object = info->m_objectInfo;
+    const PLRObjectInfo& object = info->m_objectInfo;
     m_state.errorPicture = false;
     m_state.extensionIcon.clear();
     m_state.multiRawIcon.clear();

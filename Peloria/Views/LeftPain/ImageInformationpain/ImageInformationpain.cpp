@@ -53,7 +53,8 @@ std::vector<std::string> BuildValues(const ImageInformationpain::Services& servi
     const std::string path = info->getFilePath();
     const RCNVResultCode result = services.getImageFileInfo(path.c_str(), &exif);
     PLRImageExifInfo model;
-    model.BuildViewerData(&info->m_objectInfo, &exif);
+    const _RCNV_OBJECT_INFO objectInfo = info->m_objectInfo.toRecord();
+    model.BuildViewerData(&objectInfo, &exif);
     std::vector<std::string> values;
     values.reserve(model.GetViewerRows().size());
     for (const ExifViewerRow* row : model.GetViewerRows()) {
