@@ -17,6 +17,8 @@
 #include "Common/Localizer.h"
 #include "Controller/MainWindow.h"
 #include "Controller/MainWindowController.h"
+#include "Controller/MainWindowIndicators.h"
+#include "Controller/MainWindowJobs.h"
 #include "Controller/MainWindowPreview.h"
 #include "Controller/MainWindowSplitZoom.h"
 #include "Controller/MainWindowToolbar.h"
@@ -665,6 +667,89 @@ TEST_F(PreviewSequenceTest, AFailedRestoreDevelopmentStartsTheFileChosenMeanwhil
     ASSERT_TRUE(Settled());
     EXPECT_EQ(window->previewPainWidget()->container().getActivePreview()->currentfileID(), chosen);
     EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+}
+
+// An on-demand send shows the busy overlay and refreshes the menus only while no background job
+// runs; its success hides the overlay only then, leaving the job's own overlay state alone. A
+// failed send hides it in any case.
+TEST_F(PreviewSequenceTest, AnOnDemandSendLeavesTheBusyOverlayToARunningJob) {
+    Connect();
+    // A rating job held inside its run: the file it rates has gone, and its failure block waits.
+    rawgen::OrwRecipe rated = Convertible();
+    rated.rating = 3;
+    const std::string ghost = AddRaw("P1000149.ORW", rated);
+    std::filesystem::remove(images.path / "P1000149.ORW");
+    Open();
+    MainWindowJobs& jobs = window->jobs();
+    MainWindowIndicators& indicators = Owner().indicators();
+
+    struct Row {
+        bool jobRuns;
+        bool fails;
+        bool shownBefore; // the overlay as the job has left it
+        bool hiddenAfter;
+        const char* why;
+    };
+    const Row rows[] = {
+        {false, false, false, true, "no job: shown for the send, hidden after it"},
+        {false, true, false, true, "no job, failed send: hidden"},
+        {true, false, false, true, "a job runs: the send does not show the overlay"},
+        {true, false, true, false, "a job runs: its shown overlay stays after the send"},
+        {true, true, true, true, "a job runs, failed send: hidden all the same"},
+    };
+    int round = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const std::string hdr = AddHdrRaw("P100015" + std::to_string(round++) + ".ORW");
+        auto blocked = std::make_shared<std::atomic<bool>>(false);
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        if (row.jobRuns) {
+            jobs.doSetRating(std::vector<std::string>{ghost}, 1, [blocked, release](int64_t) {
+                blocked->store(true);
+                while (!release->load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+            ASSERT_TRUE(WaitUntil([&] { return blocked->load(); }));
+            ASSERT_NE(jobs.progressMgr(), nullptr);
+        }
+        indicators.setIndicatorVisibility(!row.shownBefore);
+        ASSERT_TRUE(Settled());
+        ASSERT_EQ(Owner().isProgressIndicatorViewHidden(), !row.shownBefore);
+
+        // A failing camera answers before a hold takes effect: only a successful send is held.
+        ASSERT_EQ(camera->SetFailure(kSend, row.fails ? 0x2004 : 0), 0);
+        if (!row.fails) {
+            ASSERT_EQ(camera->HoldNextCall(kSend), 0);
+        }
+        const int menusBefore = delegate.menuUpdates.load();
+        auto code = std::make_shared<std::atomic<int64_t>>(-2);
+        commands->submitPreviewJob(
+            [this, hdr, code] { code->store(commands->doPreviewImage(hdr, 0, 0, 1)); });
+        if (!row.fails) {
+            ASSERT_EQ(camera->WaitUntilHeld(kSend, 10000), 0);
+            // What the send posted before it reached the camera has run once this marker has.
+            auto marker = std::make_shared<std::atomic<bool>>(false);
+            dispatcher.PostToMain([marker] { marker->store(true); });
+            ASSERT_TRUE(WaitUntil([&] { return marker->load(); }));
+            EXPECT_EQ(Owner().isProgressIndicatorViewHidden(), row.jobRuns && !row.shownBefore)
+                << "while sending";
+            EXPECT_EQ(delegate.menuUpdates.load() > menusBefore, !row.jobRuns) << "while sending";
+            ASSERT_EQ(camera->ReleaseCall(kSend), 0);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return code->load() != -2; }));
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(code->load() != 0, row.fails);
+        EXPECT_EQ(Owner().isProgressIndicatorViewHidden(), row.hiddenAfter);
+        EXPECT_EQ(ButtonHidden(0), row.fails) << "the update-preview button follows a sent file";
+        EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+
+        if (row.jobRuns) {
+            release->store(true);
+            ASSERT_TRUE(WaitUntil([&] { return !jobs.isJobRunning(); }));
+            ASSERT_TRUE(Settled());
+        }
+    }
+    ASSERT_EQ(camera->SetFailure(kSend, 0), 0);
 }
 
 } // namespace
