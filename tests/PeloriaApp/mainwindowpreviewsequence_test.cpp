@@ -2,7 +2,8 @@
 // camera: one sequence at a time with only the newest waiting file started after it, files whose
 // sending failed refused, the empty selection and the clear ordered with the sequences, the zoom
 // kept or fitted by the shape of the next picture, the hover preview, the HDR shot developed on
-// request, and the panes given back after a conversion.
+// request with the busy overlay left to a running job, the panes given back after a conversion, and
+// opened files racing list building and display steps without a deadlock.
 #include <gtest/gtest.h>
 
 // Before any Qt header: Qt defines "slots" as a keyword.
@@ -846,6 +847,10 @@ TEST_F(PreviewSequenceTest, OpeningFilesWhileListsBuildAndPreviewsShowAlwaysFini
             }
             builderDone->store(true);
         });
+        // The remembered image of the folder restored, which builds the list under the lock too.
+        if (below(3) == 0)
+            Owner().thumbnailListCommands().restoreActiveThumbnail(folder + "/" +
+                                                                   name(f, std::min(first, second)));
         // A hover preview of what the active pane shows: another display step under the lock.
         if (below(3) == 0)
             window->delegateRawSettingPainHoverChangeRawSetting(nullptr);
