@@ -367,6 +367,9 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
         if (m_rawSettingPain != nullptr)
             m_rawSettingPain->settingView().setIsHoverEnabled(enabled);
     };
+    previewServices.isBackgroundJobRunning = [this] {
+        return m_jobs != nullptr && m_jobs->progressMgr() != nullptr;
+    };
     previewServices.isKeyPress = [this] { return m_thumbnailPain->isKeyPress(); };
     previewServices.updateThumbnailPain = [this] {
         m_controller->thumbnailListCommands().updateThumbnailPain(false);

@@ -136,6 +136,9 @@ public:
         std::function<void(const std::string& fileID)> setCurrentFileID;
         std::function<void(int64_t value)> setProfileValue;
         std::function<void(bool enabled)> setHoverEnabled;
+        // A background batch job runs (its manager exists); the job owns the busy indicator and
+        // the menus meanwhile.
+        std::function<bool()> isBackgroundJobRunning;
         // The thumbnail pane: an arrow key held down; its list built again.
         std::function<bool()> isKeyPress;
         std::function<void()> updateThumbnailPain;
@@ -313,6 +316,7 @@ private:
     void setStatus(int32_t status);
     int32_t status() const;
     void setIndicatorVisibility(bool hide, bool multiple);
+    bool backgroundJobRuns() const;
     void updateMenuStatus();
     void reloadSettings();
     void reportError(int64_t code, const std::string& fileID);

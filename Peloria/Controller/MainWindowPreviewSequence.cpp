@@ -146,6 +146,10 @@ void MainWindowPreviewCommands::setIndicatorVisibility(bool hide, bool multiple)
         m_services.owner->indicators().setIndicatorVisibility(hide, multiple);
 }
 
+bool MainWindowPreviewCommands::backgroundJobRuns() const {
+    return m_services.isBackgroundJobRunning && m_services.isBackgroundJobRunning();
+}
+
 void MainWindowPreviewCommands::updateMenuStatus() {
     if (m_services.owner != nullptr)
         m_services.owner->updateMenuState();
@@ -563,7 +567,11 @@ int64_t MainWindowPreviewCommands::sendOnDemandPreview(const std::string& fileID
     PLR_TRACE();
     MainWindowController* owner = m_services.owner;
     setStatus(ProcessingStatusUpdatingPreview);
-    setIndicatorVisibility(false, false);
+    // A running background job keeps the busy indicator and the menus as it has set them.
+    if (!backgroundJobRuns()) {
+        setIndicatorVisibility(false, false);
+        postMain([this] { updateMenuStatus(); });
+    }
     const int64_t code = m_services.core->PreSendImage(fileID);
     if (code == 0) {
         postMain([this, owner] {
@@ -572,8 +580,10 @@ int64_t MainWindowPreviewCommands::sendOnDemandPreview(const std::string& fileID
             owner->isResorePreview = false;
             reloadSettings();
             setStatus(ProcessingStatusIdle);
-            setIndicatorVisibility(true, false);
-            updateMenuStatus();
+            if (!backgroundJobRuns()) {
+                setIndicatorVisibility(true, false);
+                updateMenuStatus();
+            }
             updateBAButtonState(true);
         });
     } else {

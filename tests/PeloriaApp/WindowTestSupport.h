@@ -89,10 +89,12 @@ inline bool SettleBackground(QtDispatcher& dispatcher, int msecs = 20000) {
 class RecordingMainWindowDelegate : public mainWindowDelegate {
 public:
     std::atomic<int> closes{0};
+    // Menu refreshes asked for, from any thread.
+    std::atomic<int> menuUpdates{0};
     ProcessingStatus status;
     void closeMainWindow() override { ++closes; }
     ProcessingStatus& processingStatus() override { return status; }
-    void updateMenuState() override {}
+    void updateMenuState() override { ++menuUpdates; }
     void setMenuRecentFolderHistory() override {}
 };
 

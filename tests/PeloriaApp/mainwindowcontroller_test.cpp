@@ -6,10 +6,7 @@
 #include "MainControllerTestSupport.h"
 #include "WindowTestSupport.h"
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <thread>
 
 #include "Common/Localizer.h"
 #include "Controller/MainWindowController.h"
@@ -19,6 +16,7 @@
 #include "FakeDialogService.h"
 #include "PathHistory.h"
 #include "ThreadObserveFile.h"
+#include "Watchdog.h"
 
 namespace mainwindowcontroller_test {
 
@@ -223,25 +221,17 @@ TEST_F(MainWindowControllerTest, OpenFilesFinishesWhileTheMainThreadTakesTheLock
     const fs::path a2 = Raw(images.path / "W", "w2.ORW");
     QtDispatcher dispatcher;
     MainWindowController controller(delegate, view, Panes(), dispatcher, dialogs);
-    std::atomic<bool> done{false};
-    std::thread watchdog([&done] {
-        for (int i = 0; i < 600 && !done.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!done.load()) {
-            std::fprintf(stderr, "openFiles did not finish: deadlock\n");
-            std::abort();
+    {
+        testsupport::Watchdog watchdog(std::chrono::seconds(30), "openFiles");
+        controller.openFiles({a1.string(), a2.string()});
+        while (!thumbnails->isExistValidData()) {
+            {
+                // A display step of a developed preview.
+                std::lock_guard lock(controller.objectLock());
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
-    });
-    controller.openFiles({a1.string(), a2.string()});
-    while (!thumbnails->isExistValidData()) {
-        {
-            // A display step of a developed preview.
-            std::lock_guard lock(controller.objectLock());
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    done.store(true);
-    watchdog.join();
     EXPECT_TRUE(dispatcher.WaitForBackground(10000));
     EXPECT_EQ(thumbnails->getSelectedFileIDList().size(), 2u);
 }

@@ -2,7 +2,8 @@
 // camera: one sequence at a time with only the newest waiting file started after it, files whose
 // sending failed refused, the empty selection and the clear ordered with the sequences, the zoom
 // kept or fitted by the shape of the next picture, the hover preview, the HDR shot developed on
-// request, and the panes given back after a conversion.
+// request with the busy overlay left to a running job, the panes given back after a conversion, and
+// opened files racing list building and display steps without a deadlock.
 #include <gtest/gtest.h>
 
 // Before any Qt header: Qt defines "slots" as a keyword.
@@ -12,11 +13,14 @@
 #include <QElapsedTimer>
 
 #include <chrono>
+#include <random>
 #include <thread>
 
 #include "Common/Localizer.h"
 #include "Controller/MainWindow.h"
 #include "Controller/MainWindowController.h"
+#include "Controller/MainWindowIndicators.h"
+#include "Controller/MainWindowJobs.h"
 #include "Controller/MainWindowPreview.h"
 #include "Controller/MainWindowSplitZoom.h"
 #include "Controller/MainWindowToolbar.h"
@@ -28,10 +32,12 @@
 #include "PLRFileInfo.h"
 #include "PLRImageInfo.h"
 #include "RawGen.h"
+#include "ThreadObserveFile.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
 #include "Views/PreviewPain/ToolbarView.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
+#include "Watchdog.h"
 
 namespace mainwindowpreviewsequence_test {
 
@@ -665,6 +671,213 @@ TEST_F(PreviewSequenceTest, AFailedRestoreDevelopmentStartsTheFileChosenMeanwhil
     ASSERT_TRUE(Settled());
     EXPECT_EQ(window->previewPainWidget()->container().getActivePreview()->currentfileID(), chosen);
     EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+}
+
+// An on-demand send shows the busy overlay and refreshes the menus only while no background job
+// runs; its success hides the overlay only then, leaving the job's own overlay state alone. A
+// failed send hides it in any case.
+TEST_F(PreviewSequenceTest, AnOnDemandSendLeavesTheBusyOverlayToARunningJob) {
+    Connect();
+    // A rating job held inside its run: the file it rates has gone, and its failure block waits.
+    rawgen::OrwRecipe rated = Convertible();
+    rated.rating = 3;
+    const std::string ghost = AddRaw("P1000149.ORW", rated);
+    std::filesystem::remove(images.path / "P1000149.ORW");
+    Open();
+    MainWindowJobs& jobs = window->jobs();
+    MainWindowIndicators& indicators = Owner().indicators();
+
+    struct Row {
+        bool jobRuns;
+        bool fails;
+        bool shownBefore; // the overlay as the job has left it
+        bool hiddenAfter;
+        const char* why;
+    };
+    const Row rows[] = {
+        {false, false, false, true, "no job: shown for the send, hidden after it"},
+        {false, true, false, true, "no job, failed send: hidden"},
+        {true, false, false, true, "a job runs: the send does not show the overlay"},
+        {true, false, true, false, "a job runs: its shown overlay stays after the send"},
+        {true, true, true, true, "a job runs, failed send: hidden all the same"},
+    };
+    int round = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const std::string hdr = AddHdrRaw("P100015" + std::to_string(round++) + ".ORW");
+        auto blocked = std::make_shared<std::atomic<bool>>(false);
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        if (row.jobRuns) {
+            jobs.doSetRating(std::vector<std::string>{ghost}, 1, [blocked, release](int64_t) {
+                blocked->store(true);
+                while (!release->load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+            ASSERT_TRUE(WaitUntil([&] { return blocked->load(); }));
+            ASSERT_NE(jobs.progressMgr(), nullptr);
+        }
+        indicators.setIndicatorVisibility(!row.shownBefore);
+        ASSERT_TRUE(Settled());
+        ASSERT_EQ(Owner().isProgressIndicatorViewHidden(), !row.shownBefore);
+
+        // A failing camera answers before a hold takes effect: only a successful send is held.
+        ASSERT_EQ(camera->SetFailure(kSend, row.fails ? 0x2004 : 0), 0);
+        if (!row.fails) {
+            ASSERT_EQ(camera->HoldNextCall(kSend), 0);
+        }
+        const int menusBefore = delegate.menuUpdates.load();
+        auto code = std::make_shared<std::atomic<int64_t>>(-2);
+        commands->submitPreviewJob(
+            [this, hdr, code] { code->store(commands->doPreviewImage(hdr, 0, 0, 1)); });
+        if (!row.fails) {
+            ASSERT_EQ(camera->WaitUntilHeld(kSend, 10000), 0);
+            // What the send posted before it reached the camera has run once this marker has.
+            auto marker = std::make_shared<std::atomic<bool>>(false);
+            dispatcher.PostToMain([marker] { marker->store(true); });
+            ASSERT_TRUE(WaitUntil([&] { return marker->load(); }));
+            EXPECT_EQ(Owner().isProgressIndicatorViewHidden(), row.jobRuns && !row.shownBefore)
+                << "while sending";
+            EXPECT_EQ(delegate.menuUpdates.load() > menusBefore, !row.jobRuns) << "while sending";
+            ASSERT_EQ(camera->ReleaseCall(kSend), 0);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return code->load() != -2; }));
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(code->load() != 0, row.fails);
+        EXPECT_EQ(Owner().isProgressIndicatorViewHidden(), row.hiddenAfter);
+        EXPECT_EQ(ButtonHidden(0), row.fails) << "the update-preview button follows a sent file";
+        EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+
+        if (row.jobRuns) {
+            release->store(true);
+            ASSERT_TRUE(WaitUntil([&] { return !jobs.isJobRunning(); }));
+            ASSERT_TRUE(Settled());
+        }
+    }
+    ASSERT_EQ(camera->SetFailure(kSend, 0), 0);
+}
+
+// Files handed over by the desktop while the folder observer and the thumbnail pane build lists and
+// preview sequences show their images under the window's lock, in many interleavings: each round
+// ends idle with the first opened file selected and shown. A deadlock stops the process through the
+// watchdog with every thread's stack.
+TEST_F(PreviewSequenceTest, OpeningFilesWhileListsBuildAndPreviewsShowAlwaysFinishes) {
+    Connect();
+    const std::string folders[] = {(images.path / "A").string(), (images.path / "B").string()};
+    // The file ID leaves the folder out: each folder has names of its own. The JPEG sorts first, so
+    // some rounds show an own image only, others a development.
+    const auto name = [](int folder, int index) {
+        return std::string(folder == 0 ? "PA" : "PB") + "00000" + std::to_string(index) +
+               (index == 0 ? ".JPG" : ".ORW");
+    };
+    const testsupport::Bytes jpeg = testsupport::EncodeJpeg({.width = 64, .height = 48});
+    for (int f = 0; f < 2; ++f) {
+        std::filesystem::create_directories(folders[f]);
+        rcnvtest::WriteText(std::filesystem::path(folders[f]) / name(f, 0),
+                            std::string(jpeg.begin(), jpeg.end()));
+        for (int i = 1; i < 4; ++i)
+            rcnvtest::WriteRaw(std::filesystem::path(folders[f]) / name(f, i), Convertible());
+    }
+    Open();
+    ThreadObserveFile& observer = *controller.GetThreadObserveFile();
+    observer.SetObserveInterval(20);
+    ASSERT_TRUE(observer.StartObserveThread(controller.GetFileController()));
+
+    const auto pump = [](int msecs) {
+        QElapsedTimer timer;
+        timer.start();
+        do
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        while (timer.elapsed() < msecs);
+    };
+    // Everything the round started has ended: executor, background pool and posted steps.
+    const auto quiet = [&] {
+        auto drained = std::make_shared<std::atomic<bool>>(false);
+        commands->submitPreviewJob([drained] { drained->store(true); });
+        return WaitUntil([&] { return drained->load() && dispatcher.WaitForBackground(0); }, 90000);
+    };
+    std::mt19937 random(20261214);
+    const auto below = [&random](int bound) {
+        return static_cast<int>(random() % static_cast<unsigned>(bound));
+    };
+    std::string previousOther;
+    constexpr int kRounds = 24;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        testsupport::Watchdog watchdog(std::chrono::seconds(60),
+                                       "round " + std::to_string(round) +
+                                           " of opening files while lists build and previews show");
+        // Every round switches folders, so the files of the last one leave the registry meanwhile.
+        const int f = round % 2;
+        const std::string& folder = folders[f];
+        const int first = below(4);
+        const int second = (first + 1 + below(3)) % 4;
+        const std::string expected = MakeFileID(folder, name(f, std::min(first, second)));
+        const std::string other = MakeFileID(folder, name(f, std::max(first, second)));
+        const std::vector<std::string> paths{folder + "/" + name(f, second), folder + "/" + name(f, first)};
+
+        // A sequence for a file of the last folder, caught at a chosen stage: just asked for, with
+        // the camera developing slowly, or with its display steps posted.
+        const int stage = below(4);
+        std::thread cameraDelay;
+        auto delayDone = std::make_shared<std::atomic<bool>>(true);
+        if (stage == 2) {
+            ASSERT_EQ(camera->HoldNextCall(kDevelop), 0);
+            delayDone->store(false);
+            const int delay = below(25);
+            cameraDelay = std::thread([this, delay, delayDone] {
+                camera->WaitUntilHeld(kDevelop, 1500);
+                std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+                // Also disarms a hold that no development has met.
+                camera->ReleaseCall(kDevelop);
+                delayDone->store(true);
+            });
+        }
+        if (stage != 0 && !previousOther.empty())
+            Select(previousOther);
+        pump(stage == 3 ? below(40) : below(5));
+
+        // The thumbnail list built again from a worker, a few times while the files are opened.
+        auto builderDone = std::make_shared<std::atomic<bool>>(false);
+        const int builds = 1 + below(4);
+        const int spacing = below(5);
+        std::thread builder([this, builds, spacing, builderDone] {
+            for (int i = 0; i < builds; ++i) {
+                Owner().thumbnailListCommands().updateThumbnailPain(false);
+                std::this_thread::sleep_for(std::chrono::milliseconds(spacing));
+            }
+            builderDone->store(true);
+        });
+        // The remembered image of the folder restored, which builds the list under the lock too.
+        if (below(3) == 0)
+            Owner().thumbnailListCommands().restoreActiveThumbnail(folder + "/" +
+                                                                   name(f, std::min(first, second)));
+        // A hover preview of what the active pane shows: another display step under the lock.
+        if (below(3) == 0)
+            window->delegateRawSettingPainHoverChangeRawSetting(nullptr);
+        pump(below(3));
+        Owner().openFiles(paths);
+
+        const bool finished = WaitUntil(
+            [&] {
+                return builderDone->load() && delayDone->load() && Shows(expected) &&
+                       Owner().currentProcessingFileID.empty() &&
+                       delegate.status.getProcessingStatus() == ProcessingStatusIdle;
+            },
+            90000);
+        builder.join();
+        if (cameraDelay.joinable())
+            cameraDelay.join();
+        ASSERT_TRUE(finished) << "stage " << stage;
+        ASSERT_TRUE(quiet());
+        pump(10);
+        EXPECT_TRUE(Shows(expected)) << "stage " << stage;
+        const std::vector<std::string> selected = Owner().thumbnailPainView().getSelectedFileIDList();
+        EXPECT_EQ(selected, (std::vector<std::string>{expected, other})) << "stage " << stage;
+        EXPECT_TRUE(Owner().currentProcessingFileID.empty());
+        EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+        previousOther = other;
+    }
+    observer.StopObserve();
 }
 
 } // namespace
