@@ -25,6 +25,7 @@ class PhotoInfoOutLineWidget;
 class MainThreadTimers;
 class MainWindowToolbar;
 class MainWindowSplitZoom;
+class PreviewExecutor;
 class PreviewPainWidget;
 class RawProfileCore;
 class RawSettingCore;
@@ -168,6 +169,8 @@ private:
     std::unique_ptr<RawProfileCore> m_rawProfileCore;
     std::unique_ptr<MainThreadTimers> m_rawSettingTimers;
     std::unique_ptr<SerialRawSettingExecutor> m_rawSettingJobs;
+    // The preview's executor, lent to the settings panel; drained while the panel still exists.
+    std::unique_ptr<PreviewExecutor> m_previewExecutor;
     RawSettingPainView* m_rawSettingPain;
     TitlePainView* m_titlePainView;
     MainSplitView* m_mainSplitView;
