@@ -482,6 +482,7 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
 }
 
 MainWindow::~MainWindow() {
+    m_closing = true;
     // The strip's last passes are served while every widget of the window still exists.
     m_thumbnailPain->stopStrip();
     // Nothing that runs while the panes go may reach this half-destroyed window.

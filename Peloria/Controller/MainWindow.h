@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <atomic>
 #include <memory>
 
 #include "AppDelegate.h"
@@ -113,8 +114,11 @@ public:
     void delegateRawSettingPainHoverChangeRawSetting(RawSettingPainView*) override;
     void delegateRawSettingPainUpdateThumbnail(RawSettingPainView*) override {}
     bool delegateRawSettingPainIsORW(RawSettingPainView* pane) override;
+    // While the window closes the panel's writes still run, but start no batch and show no alert:
+    // the window those would reach is going.
     void delegateRawSettingPainPushShootingCondition(RawSettingPainView*) override {
-        m_jobs->delegateRawSettingPainPushShootingCondition();
+        if (!m_closing)
+            m_jobs->delegateRawSettingPainPushShootingCondition();
     }
     void delegateRawSettingPainPushUserProfile(RawSettingPainView*) override {
         m_jobs->delegateRawSettingPainPushUserProfile();
@@ -122,7 +126,8 @@ public:
     void delegateRawSettingPainApplyUserProfile(RawSettingPainView*, const std::string& folderPath,
                                                 const std::string& profileName,
                                                 int64_t currentResult) override {
-        m_jobs->delegateRawSettingPainApplyUserProfile(folderPath, profileName, currentResult);
+        if (!m_closing)
+            m_jobs->delegateRawSettingPainApplyUserProfile(folderPath, profileName, currentResult);
     }
     void delegateRawSettingPainSetFolderMonitoring(RawSettingPainView*, bool monitoring) override {
         m_folderPane->setFolderMonitoring(monitoring);
@@ -136,10 +141,12 @@ public:
     }
     void delegateRawSettingPainApplyCameraProfile(RawSettingPainView*, int64_t customNo,
                                                   int64_t currentResult) override {
-        m_jobs->delegateRawSettingPainApplyCameraProfile(customNo, currentResult);
+        if (!m_closing)
+            m_jobs->delegateRawSettingPainApplyCameraProfile(customNo, currentResult);
     }
     void delegateRawSettingPainRCNVError(RawSettingPainView*, int64_t errcode) override {
-        m_jobs->delegateRawSettingPainRCNVError(errcode, std::string());
+        if (!m_closing)
+            m_jobs->delegateRawSettingPainRCNVError(errcode, std::string());
     }
 
 protected:
@@ -187,4 +194,6 @@ private:
     std::unique_ptr<JobsHost> m_jobsHost;
     // Owned by the controller as its camera commands.
     MainWindowJobs* m_jobs = nullptr;
+    // Set as the window starts to go; read by the panel's jobs on the preview executor.
+    std::atomic<bool> m_closing{false};
 };

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "Common/Localizer.h"
@@ -754,6 +755,32 @@ TEST_F(PreviewSequenceTest, AProfileUpdateQueuedAtCloseRunsBeforeThePanelGoes) {
     release.join();
     const std::vector<std::string> log = LibraryLog();
     EXPECT_LT(IndexOf(log, kProfileLoad, "P1000150.ORW"), log.size()) << "the queued write was not dropped";
+    dispatcher.WaitForBackground(5000);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// A camera slot applied while the executor is busy, then the window closes: the apply runs during
+// the close, but starts no batch over the selection on the window that goes.
+TEST_F(PreviewSequenceTest, AProfileApplyQueuedAtCloseRunsWithoutABatch) {
+    Connect();
+    const std::string edited = AddRaw("P1000160.ORW");
+    Open();
+    Select(edited);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(edited); }));
+    ASSERT_TRUE(Settled());
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    commands->submitPreviewJob([opened] { opened.wait(); });
+    window->rawSettingPainView()->profileView().didSelectCameraProfile(0);
+    std::thread open([&gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        gate.set_value();
+    });
+    window.reset();
+    open.join();
+    const std::vector<std::string> log = LibraryLog();
+    EXPECT_LT(IndexOf(log, "--> LoadCustomSettings()", ""), log.size()) << "the queued apply ran";
     dispatcher.WaitForBackground(5000);
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
