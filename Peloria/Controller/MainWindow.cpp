@@ -31,6 +31,7 @@
 #include "MainWindowSplitLayout.h"
 #include "MainWindowThumbnailList.h"
 #include "PlaceholderPanes.h"
+#include "PreviewExecutor.h"
 #include "MainWindowSplitZoom.h"
 #include "MainWindowToolbar.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
@@ -165,7 +166,8 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
       m_rawSettingCore(std::make_unique<MainControllerRawSettingCore>(MainController::GetInstance())),
       m_rawProfileCore(std::make_unique<MainControllerRawProfileCore>(MainController::GetInstance())),
       m_rawSettingTimers(std::make_unique<QtMainThreadTimers>()),
-      m_rawSettingJobs(std::make_unique<SerialRawSettingExecutor>()), m_titlePainView(new TitlePainView),
+      m_rawSettingJobs(std::make_unique<SerialRawSettingExecutor>()),
+      m_previewExecutor(std::make_unique<PreviewExecutor>()), m_titlePainView(new TitlePainView),
       m_mainSplitView(new MainSplitView), m_folderSelectSplitView(new CustomSplitView(Qt::Vertical)),
       m_thumbnailSplitView(new ThumbnailSplitView), m_connectedCameraName(new QLabel) {
     setObjectName("MainWindowController");
@@ -253,6 +255,7 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     settingServices.profileCore = m_rawProfileCore.get();
     settingServices.settingsQueue = &SerialRawSettingExecutor::Process();
     settingServices.jobs = m_rawSettingJobs.get();
+    settingServices.previewExecutor = m_previewExecutor.get();
     settingServices.dispatcher = &dispatcher;
     settingServices.timers = m_rawSettingTimers.get();
     settingServices.status = &delegate.processingStatus();
@@ -407,6 +410,7 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     previewServices.beforeSplitMode = &m_controller->beforeSplitMode;
     previewServices.isResorePreview = &m_controller->isResorePreview;
     previewServices.setSplitMode = [this](int32_t mode) { m_splitZoom->setSplitMode(mode); };
+    previewServices.executor = m_previewExecutor.get();
     previewServices.showExifInfo = [this](const std::string& fileID) {
         if (const std::shared_ptr<ImageInformationpain>& information =
                 m_photoInfoOutLineView->list().imageInformationPain()) {
@@ -478,12 +482,19 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
 }
 
 MainWindow::~MainWindow() {
+    m_closing = true;
     // The strip's last passes are served while every widget of the window still exists.
     m_thumbnailPain->stopStrip();
     // Nothing that runs while the panes go may reach this half-destroyed window.
     m_jobsHost->shutDown();
     m_folderSelectOutLineView->list().setDelegate(nullptr);
     m_photoInfoOutLineView->list().setDelegate(nullptr);
+    // From here the preview shows nothing more, but a profile write the panel queued on the preview
+    // executor still runs: it reaches the panes and this window, so it runs now, while all of them
+    // exist. Jobs that wait for the main thread find it serving events meanwhile.
+    if (auto* preview = dynamic_cast<MainWindowPreviewCommands*>(&m_controller->previewCommands()))
+        preview->shutDown();
+    m_previewExecutor->drain();
     // The panel's jobs reach the panes and this window: they finish while all of them exist.
     m_rawSettingJobs.reset();
     // Before the timers and cores it uses.
@@ -499,8 +510,6 @@ MainWindow::~MainWindow() {
         m_toolbar->setCrop(nullptr);
         m_toolbar->setSplitZoom(nullptr);
     }
-    if (auto* preview = dynamic_cast<MainWindowPreviewCommands*>(&m_controller->previewCommands()))
-        preview->shutDown();
     m_controller.reset();
     delete m_previewPain;
     ThumbnailItemContentView::SetServices({});

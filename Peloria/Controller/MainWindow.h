@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <atomic>
 #include <memory>
 
 #include "AppDelegate.h"
@@ -25,6 +26,7 @@ class PhotoInfoOutLineWidget;
 class MainThreadTimers;
 class MainWindowToolbar;
 class MainWindowSplitZoom;
+class PreviewExecutor;
 class PreviewPainWidget;
 class RawProfileCore;
 class RawSettingCore;
@@ -112,8 +114,11 @@ public:
     void delegateRawSettingPainHoverChangeRawSetting(RawSettingPainView*) override;
     void delegateRawSettingPainUpdateThumbnail(RawSettingPainView*) override {}
     bool delegateRawSettingPainIsORW(RawSettingPainView* pane) override;
+    // While the window closes the panel's writes still run, but start no batch and show no alert:
+    // the window those would reach is going.
     void delegateRawSettingPainPushShootingCondition(RawSettingPainView*) override {
-        m_jobs->delegateRawSettingPainPushShootingCondition();
+        if (!m_closing)
+            m_jobs->delegateRawSettingPainPushShootingCondition();
     }
     void delegateRawSettingPainPushUserProfile(RawSettingPainView*) override {
         m_jobs->delegateRawSettingPainPushUserProfile();
@@ -121,7 +126,8 @@ public:
     void delegateRawSettingPainApplyUserProfile(RawSettingPainView*, const std::string& folderPath,
                                                 const std::string& profileName,
                                                 int64_t currentResult) override {
-        m_jobs->delegateRawSettingPainApplyUserProfile(folderPath, profileName, currentResult);
+        if (!m_closing)
+            m_jobs->delegateRawSettingPainApplyUserProfile(folderPath, profileName, currentResult);
     }
     void delegateRawSettingPainSetFolderMonitoring(RawSettingPainView*, bool monitoring) override {
         m_folderPane->setFolderMonitoring(monitoring);
@@ -135,10 +141,12 @@ public:
     }
     void delegateRawSettingPainApplyCameraProfile(RawSettingPainView*, int64_t customNo,
                                                   int64_t currentResult) override {
-        m_jobs->delegateRawSettingPainApplyCameraProfile(customNo, currentResult);
+        if (!m_closing)
+            m_jobs->delegateRawSettingPainApplyCameraProfile(customNo, currentResult);
     }
     void delegateRawSettingPainRCNVError(RawSettingPainView*, int64_t errcode) override {
-        m_jobs->delegateRawSettingPainRCNVError(errcode, std::string());
+        if (!m_closing)
+            m_jobs->delegateRawSettingPainRCNVError(errcode, std::string());
     }
 
 protected:
@@ -168,6 +176,8 @@ private:
     std::unique_ptr<RawProfileCore> m_rawProfileCore;
     std::unique_ptr<MainThreadTimers> m_rawSettingTimers;
     std::unique_ptr<SerialRawSettingExecutor> m_rawSettingJobs;
+    // The preview's executor, lent to the settings panel; drained while the panel still exists.
+    std::unique_ptr<PreviewExecutor> m_previewExecutor;
     RawSettingPainView* m_rawSettingPain;
     TitlePainView* m_titlePainView;
     MainSplitView* m_mainSplitView;
@@ -184,4 +194,6 @@ private:
     std::unique_ptr<JobsHost> m_jobsHost;
     // Owned by the controller as its camera commands.
     MainWindowJobs* m_jobs = nullptr;
+    // Set as the window starts to go; read by the panel's jobs on the preview executor.
+    std::atomic<bool> m_closing{false};
 };

@@ -16,7 +16,6 @@
 #include "Dialogs/DialogService.h"
 #include "MainWindowCommands.h"
 #include "MainWindowPanes.h"
-#include "SerialExecutor.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
 
@@ -24,6 +23,7 @@ class Dispatcher;
 class MainController;
 class MainWindowController;
 class MainWindowCrop;
+class PreviewExecutor;
 class PLRFileInfo;
 class MainWindowSplitZoom;
 class PLRImageInfo;
@@ -152,6 +152,9 @@ public:
         std::function<void(int32_t mode)> setSplitMode;
         // The information pane cleared and showing the file, also while converting (empty: cleared).
         std::function<void(const std::string& fileID)> showExifInfo;
+        // The executor the library steps run on; the main window lends it to the settings panel too.
+        // It outlives these commands. Without one the commands keep their own.
+        PreviewExecutor* executor = nullptr;
     };
     MainWindowPreviewCommands(PreviewPainWidget& widget, Services services);
     ~MainWindowPreviewCommands() override;
@@ -289,8 +292,8 @@ public:
     // A click on a pane feeds the information panes.
     void delegatePreviewPainSelected(PreviewPainView*, int32_t index) override;
     const std::string& activeFileID() const { return m_activeFileID; }
-    // Main thread, as the window goes: later steps do nothing and the job running on the executor
-    // ends before the controller's parts that it reaches go.
+    // Main thread, as the window goes: later preview steps do nothing; the executor runs what else
+    // is queued on it (the settings panel's writes) before this returns.
     void shutDown();
     // Runs the job on the preview executor, after every request made before.
     void submitPreviewJob(std::function<void()> job);
@@ -345,6 +348,7 @@ private:
     // The split mode and the on-demand wish of the newest request, read by the executor.
     std::atomic<int32_t> m_requestSplit{0};
     std::atomic<bool> m_requestNeedUpdate{false};
-    // Last member: its thread is joined before the rest goes.
-    SerialExecutor m_loader;
+    // Last members: a thread of its own is joined before the rest goes.
+    std::unique_ptr<PreviewExecutor> m_ownLoader;
+    PreviewExecutor* m_loader;
 };

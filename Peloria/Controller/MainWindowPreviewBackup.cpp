@@ -11,6 +11,7 @@
 #include "MainWindowController.h"
 #include "PLRFileInfo.h"
 #include "PLRImageInfo.h"
+#include "PreviewExecutor.h"
 #include "Views/PreviewPain/PreviewView.h"
 
 namespace {
@@ -119,7 +120,12 @@ void MainWindowPreviewCommands::developRestoredPane(const std::string& fileID, i
         m_restoreDevelopment = done->get_future().share();
     }
     std::shared_ptr<std::atomic<bool>> alive = m_alive;
-    m_loader.Submit([this, alive, done, fileID, paneIndex, previewMode, needUpdate] {
+    m_loader->Submit([this, alive, done, fileID, paneIndex, previewMode, needUpdate] {
+        // The window has gone: the executor may outlive these commands, and the batch waits for this.
+        if (!alive->load()) {
+            done->set_value();
+            return;
+        }
         int64_t result = -1;
         PLRImageInfo* image = nullptr;
         bool onDemand = false;

@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QImage>
 
 #include "ActiveImageRecollection.h"
@@ -30,6 +29,7 @@
 #include "PLRFileInfo.h"
 #include "PLRImageInfo.h"
 #include "PreferenceController.h"
+#include "PreviewExecutor.h"
 #include "ProcessingStatus.h"
 #include "RCNV.h"
 #include "Views/PreviewPain/PreviewView.h"
@@ -91,7 +91,9 @@ std::shared_ptr<PLRImageInfo> SharedImage(PLRImageInfo* image) {
 } // namespace
 
 MainWindowPreviewCommands::MainWindowPreviewCommands(PreviewPainWidget& widget, Services services)
-    : m_widget(widget), m_services(std::move(services)) {
+    : m_widget(widget), m_services(std::move(services)),
+      m_ownLoader(m_services.executor == nullptr ? std::make_unique<PreviewExecutor>() : nullptr),
+      m_loader(m_services.executor != nullptr ? m_services.executor : m_ownLoader.get()) {
     m_widget.container().setDelegate(this);
 }
 
@@ -103,16 +105,14 @@ MainWindowPreviewCommands::~MainWindowPreviewCommands() {
 
 void MainWindowPreviewCommands::shutDown() {
     m_alive->store(false);
-    auto drained = std::make_shared<std::atomic<bool>>(false);
-    m_loader.Submit([drained] { drained->store(true); });
-    // The running job may wait for a main-thread step of the library's notifications: pump meanwhile.
-    while (!drained->load())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // The running job may wait for a main-thread step of the library's notifications: the drain
+    // serves the event loop meanwhile.
+    m_loader->drain();
 }
 
 void MainWindowPreviewCommands::submitPreviewJob(std::function<void()> job) {
     std::shared_ptr<std::atomic<bool>> alive = m_alive;
-    m_loader.Submit([alive, job = std::move(job)] {
+    m_loader->Submit([alive, job = std::move(job)] {
         if (alive->load())
             job();
     });

@@ -2,8 +2,9 @@
 // camera: one sequence at a time with only the newest waiting file started after it, files whose
 // sending failed refused, the empty selection and the clear ordered with the sequences, the zoom
 // kept or fitted by the shape of the next picture, the hover preview, the HDR shot developed on
-// request with the busy overlay left to a running job, the panes given back after a conversion, and
-// opened files racing list building and display steps without a deadlock.
+// request with the busy overlay left to a running job, the panes given back after a conversion,
+// opened files racing list building and display steps without a deadlock, and the settings panel's
+// profile update queued behind the development on the same executor, also when the window closes.
 #include <gtest/gtest.h>
 
 // Before any Qt header: Qt defines "slots" as a keyword.
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 
 #include <chrono>
+#include <future>
 #include <random>
 #include <thread>
 
@@ -146,6 +148,52 @@ protected:
         return commands->restoreAfterConversion();
     }
     size_t Alerts() const { return dialogs.shown.size() + dialogs.ran.size(); }
+    // Index of the first (or last) library line holding both texts; the log's size when none does.
+    static size_t IndexOf(const std::vector<std::string>& log, const std::string& a, const std::string& b,
+                          bool last = false) {
+        size_t found = log.size();
+        for (size_t i = 0; i < log.size(); ++i)
+            if (log[i].find(a) != std::string::npos && log[i].find(b) != std::string::npos) {
+                found = i;
+                if (!last)
+                    break;
+            }
+        return found;
+    }
+    static constexpr char kProfileLoad[] = "--> LoadAttachedProfile()";
+    // Waits for the library without serving the main thread: nothing posted there runs meanwhile.
+    bool WaitForLibraryLine(const std::string& a, const std::string& b, int msecs = 20000) {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            const std::vector<std::string> log = LibraryLog();
+            if (IndexOf(log, a, b) < log.size())
+                return true;
+            if (timer.elapsed() > msecs)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    // `edited` shown, then the camera's development of `next` held on the preview executor.
+    void HoldNextDevelopment(const std::string& edited, const std::string& next) {
+        Open();
+        Select(edited);
+        ASSERT_TRUE(WaitUntil([&] { return Shows(edited); }));
+        ASSERT_TRUE(Settled());
+        ASSERT_EQ(camera->HoldNextCall(kDevelop), 0);
+        Select(next);
+        ASSERT_EQ(camera->WaitUntilHeld(kDevelop, 10000), 0);
+        // The file's own image is shown before the development; the panel follows it.
+        ASSERT_TRUE(WaitUntil([&] { return Shows(next); }));
+        EXPECT_EQ(window->rawSettingPainView()->currentFileID(), next);
+    }
+    // The settings panel's table reports a change to the edited file's own settings.
+    void UpdateCustomProfile(const std::string& edited) {
+        RawSettingPainView* panel = window->rawSettingPainView();
+        panel->setCurrentFileID(edited);
+        panel->delegateRawSettingViewUpdateCustomProfile(&panel->settingView());
+        EXPECT_EQ(RecordOf(edited).attachedProfile, 1) << "the registry flag is set at once";
+    }
     bool Shows(const std::string& fileID) {
         return pane->currentfileID() == fileID && pane->isShowEnableImage();
     }
@@ -878,6 +926,77 @@ TEST_F(PreviewSequenceTest, OpeningFilesWhileListsBuildAndPreviewsShowAlwaysFini
         previousOther = other;
     }
     observer.StopObserve();
+}
+
+// The custom-profile update waits on the preview executor for the development that runs, and then
+// loads the profile of the panel's file as it is when the update runs.
+TEST_F(PreviewSequenceTest, TheProfileUpdateRunsAfterTheRunningDevelopment) {
+    Connect();
+    const std::string edited = AddRaw("P1000140.ORW");
+    const std::string next = AddRaw("P1000141.ORW");
+    HoldNextDevelopment(edited, next);
+    UpdateCustomProfile(edited);
+    ASSERT_EQ(camera->ReleaseCall(kDevelop), 0);
+    // The development's display would make the next file the panel's: the main thread waits aside.
+    ASSERT_TRUE(WaitForLibraryLine(kProfileLoad, "P1000140.ORW"));
+    const std::vector<std::string> log = LibraryLog();
+    const size_t load = IndexOf(log, kProfileLoad, "P1000140.ORW");
+    const size_t send = IndexOf(log, "--> SendImage()", "P1000141.ORW", true);
+    const size_t developed = IndexOf(log, "<-- DeletePreviewImage()", "", true);
+    ASSERT_LT(send, log.size());
+    EXPECT_LT(send, developed);
+    EXPECT_LT(developed, load) << "the whole development ran before the update";
+    ASSERT_TRUE(WaitUntil([&] { return Shows(next); }));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+}
+
+// An update queued while the window closes still runs, while the panel exists; what it leaves for
+// the main thread finds the panel gone.
+TEST_F(PreviewSequenceTest, AProfileUpdateQueuedAtCloseRunsBeforeThePanelGoes) {
+    Connect();
+    const std::string edited = AddRaw("P1000150.ORW");
+    const std::string next = AddRaw("P1000151.ORW");
+    HoldNextDevelopment(edited, next);
+    UpdateCustomProfile(edited);
+    // The close serves the main thread while it waits for the executor; the camera lets go later.
+    std::thread release([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        camera->ReleaseCall(kDevelop);
+    });
+    window.reset();
+    release.join();
+    const std::vector<std::string> log = LibraryLog();
+    EXPECT_LT(IndexOf(log, kProfileLoad, "P1000150.ORW"), log.size()) << "the queued write was not dropped";
+    dispatcher.WaitForBackground(5000);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// A camera slot applied while the executor is busy, then the window closes: the apply runs during
+// the close, but starts no batch over the selection on the window that goes.
+TEST_F(PreviewSequenceTest, AProfileApplyQueuedAtCloseRunsWithoutABatch) {
+    Connect();
+    const std::string edited = AddRaw("P1000160.ORW");
+    Open();
+    Select(edited);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(edited); }));
+    ASSERT_TRUE(Settled());
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    commands->submitPreviewJob([opened] { opened.wait(); });
+    window->rawSettingPainView()->profileView().didSelectCameraProfile(0);
+    std::thread open([&gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        gate.set_value();
+    });
+    window.reset();
+    open.join();
+    const std::vector<std::string> log = LibraryLog();
+    EXPECT_LT(IndexOf(log, "--> LoadCustomSettings()", ""), log.size()) << "the queued apply ran";
+    dispatcher.WaitForBackground(5000);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 } // namespace

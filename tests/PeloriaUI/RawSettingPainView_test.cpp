@@ -1,18 +1,23 @@
 // The development settings panel over the main controller, the real conversion library and the
-// simulated camera: both panes in their split, the rows of the file in the camera, and a teardown
-// with the panel's jobs still queued.
+// simulated camera: both panes in their split, the rows of the file in the camera, the profile
+// writes on the lent preview executor, and a teardown with the panel's jobs still queued.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 // Before any Qt header: the core's headers use names that Qt defines as macros.
 #include "MainControllerTestSupport.h"
 
 #include "Common/Localizer.h"
+#include "Controller/PreviewExecutor.h"
 #include "Controller/ProcessingStatus.h"
 #include "FakeDialogService.h"
+#include "FileController.h"
+#include "MainControllerRef.h"
 #include "ManualDispatcher.h"
+#include "PLRFileInfo.h"
 #include "RawSettingFakes.h"
 #include "UiTestApp.h"
 #include "Views/RawSettingPain/MainControllerRawSettingCore.h"
@@ -124,6 +129,7 @@ protected:
     ManualTimers timers;
     InlineExecutor settingsQueue;
     std::unique_ptr<SerialRawSettingExecutor> jobs = std::make_unique<SerialRawSettingExecutor>();
+    std::unique_ptr<PreviewExecutor> preview = std::make_unique<PreviewExecutor>();
     uitest::FakeDialogService dialogs;
     std::unique_ptr<MainControllerRawSettingCore> settingCore;
     std::unique_ptr<MainControllerRawProfileCore> profileCore;
@@ -144,14 +150,18 @@ protected:
     }
     void TearDown() override {
         jobs.reset();
+        preview.reset();
         ControllerTest::TearDown();
     }
-    std::unique_ptr<RawSettingPainView> MakePane() {
+    // The panel's own queue and the lent preview executor: the fixture's unless a test lends others.
+    std::unique_ptr<RawSettingPainView> MakePane(RawSettingExecutor* panelJobs = nullptr,
+                                                 RawSettingExecutor* lent = nullptr) {
         RawSettingPainView::Services services;
         services.settingCore = settingCore.get();
         services.profileCore = profileCore.get();
         services.settingsQueue = &settingsQueue;
-        services.jobs = jobs.get();
+        services.jobs = panelJobs != nullptr ? panelJobs : jobs.get();
+        services.previewExecutor = lent != nullptr ? lent : preview.get();
         services.dispatcher = &dispatcher;
         services.timers = &timers;
         services.status = &status;
@@ -162,6 +172,19 @@ protected:
         pane->initializePrpperty();
         dispatcher.RunAll();
         return pane;
+    }
+    // The library's loads of an attached profile from the named file.
+    size_t ProfileLoadsOf(const std::string& name) const {
+        size_t count = 0;
+        for (const std::string& line : LibraryLog())
+            count += line.find("--> LoadAttachedProfile()") != std::string::npos &&
+                     line.find(name) != std::string::npos;
+        return count;
+    }
+    void MarkAttached(const std::string& id) {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(id));
+        ASSERT_TRUE(info);
+        info->m_attachedProfile = 1;
     }
 };
 
@@ -196,7 +219,8 @@ TEST_F(PeloriaRawSettingPainTest, FinishesQueuedJobsBeforeItGoesAndDropsLaterSte
     // A change the preview did not show, then one to the file's own settings.
     pane->delegateRawSettingViewRedisplay(&pane->settingView());
     pane->delegateRawSettingViewUpdateCustomProfile(&pane->settingView());
-    // The owner drains the queue first, as the main window does at close.
+    // The owner drains both queues first, as the main window does at close.
+    preview->drain();
     jobs.reset();
     EXPECT_EQ(recorder.redisplay.load(), 1);
     EXPECT_EQ(recorder.redisplayOnMain.load(), 0);
@@ -214,11 +238,56 @@ TEST_F(PeloriaRawSettingPainTest, UpdatesTheThumbnailAfterTheCustomProfileIsStor
     pane->setCurrentFileID(fileID);
     dispatcher.RunAll();
     pane->delegateRawSettingViewUpdateCustomProfile(&pane->settingView());
-    jobs.reset();
+    preview->drain();
     dispatcher.RunAll();
     EXPECT_EQ(recorder.thumbnail.load(), 1);
     EXPECT_EQ(pane->profileView().selectProfileValue(), RawProfileView::kSelectCustom);
     EXPECT_GT(pane->settingView().numberOfRowsInTableView(), 5);
+}
+
+TEST_F(PeloriaRawSettingPainTest, ProfileWritesWaitOnTheLentExecutorAndReadTheFileWhenTheyRun) {
+    const std::string other = AddRaw("P5000002.ORW");
+    ASSERT_EQ(controller.UpdateFileInfo(), 0);
+    DrainedExecutor panelJobs;
+    DrainedExecutor lent;
+    std::unique_ptr<RawSettingPainView> pane = MakePane(&panelJobs, &lent);
+    pane->setCurrentFileID(fileID);
+    dispatcher.RunAll();
+
+    // A development queued before the update: when it runs, the update has not.
+    size_t loadsWhenDevelopmentRan = 99;
+    lent.Submit([&] { loadsWhenDevelopmentRan = ProfileLoadsOf("P5000002.ORW"); });
+    pane->delegateRawSettingViewUpdateCustomProfile(&pane->settingView());
+    EXPECT_EQ(RecordOf(fileID).attachedProfile, 1) << "the registry flag is set at once";
+    EXPECT_EQ(lent.Pending(), 2u);
+    EXPECT_EQ(panelJobs.Pending(), 0u);
+
+    // Another file with an attached profile becomes current before the update runs.
+    MarkAttached(other);
+    pane->setCurrentFileID(other);
+    dispatcher.RunAll();
+    EXPECT_EQ(ProfileLoadsOf("P5000002.ORW"), 0u);
+    lent.Drain();
+    EXPECT_EQ(loadsWhenDevelopmentRan, 0u);
+    EXPECT_EQ(ProfileLoadsOf("P5000002.ORW"), 1u) << "the file current when the update ran";
+    EXPECT_EQ(recorder.thumbnail.load(), 0) << "the reload and the thumbnail follow on the main thread";
+    dispatcher.RunAll();
+    EXPECT_EQ(recorder.thumbnail.load(), 1);
+
+    // The profile pane's applies change the same settings: they wait there too.
+    pane->setCurrentFileID(fileID);
+    dispatcher.RunAll();
+    for (const auto& apply :
+         {std::function<void()>([&] { pane->profileView().onPushPhotographingCondition(); }),
+          std::function<void()>([&] { pane->profileView().didSelectCameraProfile(0); })}) {
+        status.storeProcessingStatus(ProcessingStatusIdle);
+        apply();
+        EXPECT_EQ(lent.Pending(), 1u);
+        EXPECT_EQ(panelJobs.Pending(), 0u);
+        lent.Drain();
+        dispatcher.RunAll();
+    }
+    status.storeProcessingStatus(ProcessingStatusIdle);
 }
 
 TEST_F(PeloriaRawSettingPainTest, PassesEveryMessageOnOnceWithThePaneFirst) {

@@ -1,5 +1,6 @@
-// The settings queue: the core calls made around a settings menu run on it one at a time, in the
-// order they were submitted.
+// A serial queue the panel is lent: the settings queue, on which the core calls made around a
+// settings menu run, and the main window's preview executor. Jobs run one at a time, in the order
+// they were submitted.
 #pragma once
 
 #include <functional>

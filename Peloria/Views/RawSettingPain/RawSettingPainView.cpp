@@ -77,7 +77,7 @@ RawSettingPainView::RawSettingPainView(Services services, QWidget* parent)
       m_convertArea(new QWidget), m_lblCameraName(new QLabel(m_convertArea)),
       m_convertImageButton(new QPushButton(m_convertArea)) {
     setObjectName("RawSettingPainView");
-    m_profileView.setExecutor(m_services.jobs);
+    m_profileView.setExecutor(m_services.previewExecutor);
     m_profileView.setDialogs(m_services.dialogs, m_services.updateMenuState);
     m_settingView.setDialogs(m_services.dialogs, m_services.updateMenuState);
     m_profileView.setLayoutRecord(m_services.layout);
@@ -273,9 +273,10 @@ void RawSettingPainView::delegateRawSettingViewUpdateCustomProfile(RawSettingVie
             info->m_attachedProfile = 1;
     }
     m_profileView.reloadData();
-    if (m_services.jobs == nullptr)
+    if (m_services.previewExecutor == nullptr)
         return;
-    m_services.jobs->Submit([this, &core] {
+    // Behind the developments already queued, which decide on their own which file the camera holds.
+    m_services.previewExecutor->Submit([this, &core] {
         // The file current when the job runs: a later selection wins.
         core.LoadAttachedProfile(currentFileID(), false);
         m_services.dispatcher->PostToMain([this, alive = std::weak_ptr<bool>(m_alive)] {

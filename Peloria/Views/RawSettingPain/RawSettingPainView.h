@@ -88,9 +88,13 @@ public:
         RawSettingCore* settingCore = nullptr;
         RawProfileCore* profileCore = nullptr;
         RawSettingExecutor* settingsQueue = nullptr;
-        // Runs the profile pane's and the panel's own jobs. Its owner drains it before the panel goes:
-        // the jobs reach both panes and the delegate.
+        // Runs the panel's setting redisplay. Its owner drains it before the panel goes: the jobs
+        // reach the profile pane and the delegate.
         RawSettingExecutor* jobs = nullptr;
+        // The main window's preview executor, lent for the core calls that change the settings of the
+        // file in the camera: the custom-profile update and the profile pane's applies. Its owner
+        // drains it before the panel goes, serving the main thread meanwhile.
+        RawSettingExecutor* previewExecutor = nullptr;
         Dispatcher* dispatcher = nullptr;
         MainThreadTimers* timers = nullptr;
         ProcessingStatus* status = nullptr;
