@@ -804,6 +804,79 @@ TEST_F(PreviewSequenceTest, AnOnDemandSendLeavesTheBusyOverlayToARunningJob) {
     ASSERT_EQ(camera->SetFailure(kSend, 0), 0);
 }
 
+// The custom-profile update waits on the preview executor for the development that runs, and then
+// loads the profile of the panel's file as it is when the update runs.
+TEST_F(PreviewSequenceTest, TheProfileUpdateRunsAfterTheRunningDevelopment) {
+    Connect();
+    const std::string edited = AddRaw("P1000140.ORW");
+    const std::string next = AddRaw("P1000141.ORW");
+    HoldNextDevelopment(edited, next);
+    UpdateCustomProfile(edited);
+    ASSERT_EQ(camera->ReleaseCall(kDevelop), 0);
+    // The development's display would make the next file the panel's: the main thread waits aside.
+    ASSERT_TRUE(WaitForLibraryLine(kProfileLoad, "P1000140.ORW"));
+    const std::vector<std::string> log = LibraryLog();
+    const size_t load = IndexOf(log, kProfileLoad, "P1000140.ORW");
+    const size_t send = IndexOf(log, "--> SendImage()", "P1000141.ORW", true);
+    const size_t developed = IndexOf(log, "<-- DeletePreviewImage()", "", true);
+    ASSERT_LT(send, log.size());
+    EXPECT_LT(send, developed);
+    EXPECT_LT(developed, load) << "the whole development ran before the update";
+    ASSERT_TRUE(WaitUntil([&] { return Shows(next); }));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+}
+
+// An update queued while the window closes still runs, while the panel exists; what it leaves for
+// the main thread finds the panel gone.
+TEST_F(PreviewSequenceTest, AProfileUpdateQueuedAtCloseRunsBeforeThePanelGoes) {
+    Connect();
+    const std::string edited = AddRaw("P1000150.ORW");
+    const std::string next = AddRaw("P1000151.ORW");
+    HoldNextDevelopment(edited, next);
+    UpdateCustomProfile(edited);
+    // The close serves the main thread while it waits for the executor; the camera lets go later.
+    std::thread release([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        camera->ReleaseCall(kDevelop);
+    });
+    window.reset();
+    release.join();
+    const std::vector<std::string> log = LibraryLog();
+    EXPECT_LT(IndexOf(log, kProfileLoad, "P1000150.ORW"), log.size()) << "the queued write was not dropped";
+    dispatcher.WaitForBackground(5000);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// A camera slot applied while the executor is busy, then the window closes: the apply runs during
+// the close, but starts no batch over the selection on the window that goes.
+TEST_F(PreviewSequenceTest, AProfileApplyQueuedAtCloseRunsWithoutABatch) {
+    Connect();
+    const std::string edited = AddRaw("P1000160.ORW");
+    Open();
+    Select(edited);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(edited); }));
+    ASSERT_TRUE(Settled());
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    commands->submitPreviewJob([opened] { opened.wait(); });
+    window->rawSettingPainView()->profileView().didSelectCameraProfile(0);
+    std::thread open([&gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        gate.set_value();
+    });
+    window.reset();
+    open.join();
+    const std::vector<std::string> log = LibraryLog();
+    EXPECT_LT(IndexOf(log, "--> LoadCustomSettings()", ""), log.size()) << "the queued apply ran";
+    dispatcher.WaitForBackground(5000);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Last in this file: the process-wide core it leaves behind (other folders opened, the observer run)
+// is not what the other tests of this process start from.
 // Files handed over by the desktop while the folder observer and the thumbnail pane build lists and
 // preview sequences show their images under the window's lock, in many interleavings: each round
 // ends idle with the first opened file selected and shown. A deadlock stops the process through the
@@ -926,77 +999,6 @@ TEST_F(PreviewSequenceTest, OpeningFilesWhileListsBuildAndPreviewsShowAlwaysFini
         previousOther = other;
     }
     observer.StopObserve();
-}
-
-// The custom-profile update waits on the preview executor for the development that runs, and then
-// loads the profile of the panel's file as it is when the update runs.
-TEST_F(PreviewSequenceTest, TheProfileUpdateRunsAfterTheRunningDevelopment) {
-    Connect();
-    const std::string edited = AddRaw("P1000140.ORW");
-    const std::string next = AddRaw("P1000141.ORW");
-    HoldNextDevelopment(edited, next);
-    UpdateCustomProfile(edited);
-    ASSERT_EQ(camera->ReleaseCall(kDevelop), 0);
-    // The development's display would make the next file the panel's: the main thread waits aside.
-    ASSERT_TRUE(WaitForLibraryLine(kProfileLoad, "P1000140.ORW"));
-    const std::vector<std::string> log = LibraryLog();
-    const size_t load = IndexOf(log, kProfileLoad, "P1000140.ORW");
-    const size_t send = IndexOf(log, "--> SendImage()", "P1000141.ORW", true);
-    const size_t developed = IndexOf(log, "<-- DeletePreviewImage()", "", true);
-    ASSERT_LT(send, log.size());
-    EXPECT_LT(send, developed);
-    EXPECT_LT(developed, load) << "the whole development ran before the update";
-    ASSERT_TRUE(WaitUntil([&] { return Shows(next); }));
-    ASSERT_TRUE(Settled());
-    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
-}
-
-// An update queued while the window closes still runs, while the panel exists; what it leaves for
-// the main thread finds the panel gone.
-TEST_F(PreviewSequenceTest, AProfileUpdateQueuedAtCloseRunsBeforeThePanelGoes) {
-    Connect();
-    const std::string edited = AddRaw("P1000150.ORW");
-    const std::string next = AddRaw("P1000151.ORW");
-    HoldNextDevelopment(edited, next);
-    UpdateCustomProfile(edited);
-    // The close serves the main thread while it waits for the executor; the camera lets go later.
-    std::thread release([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        camera->ReleaseCall(kDevelop);
-    });
-    window.reset();
-    release.join();
-    const std::vector<std::string> log = LibraryLog();
-    EXPECT_LT(IndexOf(log, kProfileLoad, "P1000150.ORW"), log.size()) << "the queued write was not dropped";
-    dispatcher.WaitForBackground(5000);
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-// A camera slot applied while the executor is busy, then the window closes: the apply runs during
-// the close, but starts no batch over the selection on the window that goes.
-TEST_F(PreviewSequenceTest, AProfileApplyQueuedAtCloseRunsWithoutABatch) {
-    Connect();
-    const std::string edited = AddRaw("P1000160.ORW");
-    Open();
-    Select(edited);
-    ASSERT_TRUE(WaitUntil([&] { return Shows(edited); }));
-    ASSERT_TRUE(Settled());
-    std::promise<void> gate;
-    std::shared_future<void> opened = gate.get_future().share();
-    commands->submitPreviewJob([opened] { opened.wait(); });
-    window->rawSettingPainView()->profileView().didSelectCameraProfile(0);
-    std::thread open([&gate] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        gate.set_value();
-    });
-    window.reset();
-    open.join();
-    const std::vector<std::string> log = LibraryLog();
-    EXPECT_LT(IndexOf(log, "--> LoadCustomSettings()", ""), log.size()) << "the queued apply ran";
-    dispatcher.WaitForBackground(5000);
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 } // namespace
