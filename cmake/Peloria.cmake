@@ -41,6 +41,9 @@ function(peloria_add_test_folder suite)
   endforeach()
   set(exe ${suite}_tests)
   peloria_test_executable(${exe} ${shared_sources} ${ARG_SOURCES})
+  # Test files keep their names apart by namespace, so any grouping builds: larger batches parse
+  # GoogleTest and the libraries' headers fewer times.
+  set(PELORIA_BATCH_SIZE ${PELORIA_TEST_BATCH_SIZE})
   peloria_batch_target(${exe} NAME ${suite} SKIP ${ARG_SOURCES})
   target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
   foreach(src IN LISTS shared_sources)
@@ -52,6 +55,7 @@ endfunction()
 # Boost, OpenCV) are parsed once per batch instead of once per file, which is most of a file's
 # compile time. 1 compiles each file on its own.
 set(PELORIA_BATCH_SIZE 8 CACHE STRING "Source files of a target compiled together in one object")
+set(PELORIA_TEST_BATCH_SIZE 16 CACHE STRING "Test files of a folder compiled together in one object")
 
 # Writes the batch sources of <name> into the build tree and returns them in <out>. Unlike CMake's
 # own unity build, a batch names its files by their path from the source root, so its bytes are the
