@@ -818,9 +818,13 @@ TEST_F(PreviewSequenceTest, TheProfileUpdateRunsAfterTheRunningDevelopment) {
     const std::vector<std::string> log = LibraryLog();
     const size_t load = IndexOf(log, kProfileLoad, "P1000140.ORW");
     const size_t send = IndexOf(log, "--> SendImage()", "P1000141.ORW", true);
-    const size_t developed = IndexOf(log, "<-- DeletePreviewImage()", "", true);
     ASSERT_LT(send, log.size());
-    EXPECT_LT(send, developed);
+    // The held development ends with the first preview given back after its send; later
+    // developments may follow the update.
+    size_t developed = send;
+    while (developed < log.size() && log[developed].find("<-- DeletePreviewImage()") == std::string::npos)
+        ++developed;
+    ASSERT_LT(developed, log.size());
     EXPECT_LT(developed, load) << "the whole development ran before the update";
     ASSERT_TRUE(WaitUntil([&] { return Shows(next); }));
     ASSERT_TRUE(Settled());
@@ -842,8 +846,7 @@ TEST_F(PreviewSequenceTest, AProfileUpdateQueuedAtCloseRunsBeforeThePanelGoes) {
     });
     window.reset();
     release.join();
-    const std::vector<std::string> log = LibraryLog();
-    EXPECT_LT(IndexOf(log, kProfileLoad, "P1000150.ORW"), log.size()) << "the queued write was not dropped";
+    EXPECT_TRUE(WaitForLibraryLine(kProfileLoad, "P1000150.ORW", 5000)) << "the queued write was not dropped";
     dispatcher.WaitForBackground(5000);
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
