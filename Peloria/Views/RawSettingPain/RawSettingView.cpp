@@ -2,6 +2,9 @@
 
 #include <Qt>
 
+#include <atomic>
+#include <mutex>
+
 #include "Common/Localizer.h"
 #include "Controller/ProcessingStatus.h"
 #include "DebugLog.h"
@@ -36,6 +39,17 @@ struct RawSettingView::Shared {
     uint64_t lastMenuSerial = 0;
     // Held from the start of a rebuild until the table has shown its rows; released on the main thread.
     ConditionGate dataLock;
+    // Whoever clears it first gives the gate back: the table once it shows the rows, the view when
+    // it goes first, or a rebuild that finds the view gone.
+    std::atomic<bool> gateHeld{false};
+    // A rebuild reads the core under this; once the view is closed the core may be gone.
+    std::mutex coreMutex;
+    bool closed = false;
+
+    void releaseGate() {
+        if (gateHeld.exchange(false))
+            dataLock.Unlock();
+    }
 };
 
 namespace {
@@ -91,6 +105,13 @@ RawSettingView::~RawSettingView() {
     for (MainThreadTimers::TimerId id :
          {m_timer, m_menuClosedTimer, m_subMenuClosedTimer, m_previewLoop, m_reloadSettle})
         m_timers.Cancel(id);
+    {
+        // Waits for a rebuild that is reading the core; later ones leave it alone.
+        std::lock_guard lock(m_shared->coreMutex);
+        m_shared->closed = true;
+    }
+    // A rebuild whose rows will never be shown would keep the gate, and every later one waiting.
+    m_shared->releaseGate();
 }
 
 void RawSettingView::postToMain(std::function<void(RawSettingView&)> job) {
@@ -367,9 +388,17 @@ void RawSettingView::reloadData() {
     const bool hide = m_isHideSetting;
     m_dispatcher.PostToBackground([shared = m_shared, hide] {
         shared->dataLock.Lock();
+        shared->gateHeld = true;
         RawSettingRowSet set;
-        if (!hide)
-            set = queryRows(shared->core);
+        {
+            std::lock_guard lock(shared->coreMutex);
+            if (shared->closed) {
+                shared->releaseGate();
+                return;
+            }
+            if (!hide)
+                set = queryRows(shared->core);
+        }
         shared->postToMain([set = std::move(set)](RawSettingView& view) mutable {
             view.publishRows(std::move(set));
             if (view.m_ui != nullptr)
@@ -381,7 +410,7 @@ void RawSettingView::reloadData() {
 
 void RawSettingView::finishReload() {
     m_reloadSettle = 0;
-    m_shared->dataLock.Unlock();
+    m_shared->releaseGate();
     if (--m_viewRedrawExecNum != 0) {
         m_viewRedrawExecNum = 0;
         postToMain([](RawSettingView& view) { view.reloadData(); });
