@@ -683,15 +683,17 @@ void PreviewPainWidget::paneAdded(PreviewView& pane) {
 }
 
 void PreviewPainWidget::paneRemoved(PreviewView& pane) {
-    auto it = std::find_if(paneWidgets_.begin(), paneWidgets_.end(),
-                           [&pane](PreviewPaneWidget* widget) { return &widget->pane() == &pane; });
-    if (it == paneWidgets_.end())
-        return;
     pane.contentView = nullptr;
     pane.setRedisplay({});
     pane.setEventMonitorHook({});
-    delete *it;
-    paneWidgets_.erase(it);
+    // Every widget of the pane goes with it: one left behind would lay out a freed pane on its next
+    // resize.
+    std::erase_if(paneWidgets_, [&pane](PreviewPaneWidget* widget) {
+        if (&widget->pane() != &pane)
+            return false;
+        delete widget;
+        return true;
+    });
 }
 
 QRect PreviewPainWidget::widgetRect(const PreviewRect& frame) const {
