@@ -4,12 +4,14 @@
 // 10,000-entry folder of hard links to them. Goals: the first screen of a 1,600-point strip of
 // 128-point cells shows every thumbnail within 0.3 s of setDataSource; scrolling the 10,000 list
 // end to end while thumbnails load never blocks the main thread for 16 ms or more; resident memory
-// after that scroll stays within 10 % of the same scroll over the 2,200 files.
+// after that scroll stays within 10 % of the same scroll over the 2,200 files, each scroll in a
+// process of its own.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -18,10 +20,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -334,36 +338,87 @@ ScrollResult ScrollFolder(FileController& registry, const fs::path& folder, Thum
     return result;
 }
 
-void BM_ScrollEndToEnd(benchmark::State& state) {
+// Each scroll runs in a fresh process of this program, so neither inherits the other's heap, and
+// three times over, alternating. The memory goal is judged on the medians (the resident size of one
+// run moves by some megabytes with what the reader threads' heaps keep), the task goal on the worst run.
+constexpr int kScrollRuns = 3;
+constexpr char kScrollChildFlag[] = "--scroll-child=";
+
+std::optional<ScrollResult> ScrollInChild(const fs::path& folder) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromStdString(kScrollChildFlag + folder.string())});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return std::nullopt;
+    ScrollResult result;
+    const QByteArray line = child.readAllStandardOutput().trimmed();
+    if (std::sscanf(line.constData(), "%lf %lf %lf %lf %lf", &result.longestTaskMs, &result.residentMiB,
+                    &result.heapMiB, &result.registryMiB, &result.thumbnailsPerSecond) != 5)
+        return std::nullopt;
+    return result;
+}
+
+int RunScrollChild(const fs::path& folder) {
     FileController registry;
-    ThumbnailReader* reader = ThumbnailReader::GetInstance();
-    ScrollResult small;
-    ScrollResult large;
+    const ScrollResult result = ScrollFolder(registry, folder, ThumbnailReader::GetInstance());
+    registry.ClearFileRegistry();
+    ThumbnailImageView::SetServices({});
+    std::printf("%f %f %f %f %f\n", result.longestTaskMs, result.residentMiB, result.heapMiB, result.registryMiB,
+                result.thumbnailsPerSecond);
+    return 0;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void ReportScrolls(benchmark::State& state, const char* suffix, const std::vector<ScrollResult>& runs) {
+    const auto series = [&](double ScrollResult::*field) {
+        std::vector<double> values;
+        for (const ScrollResult& run : runs)
+            values.push_back(run.*field);
+        return values;
+    };
+    const std::string tail = std::string("_") + suffix;
+    const std::vector<double> tasks = series(&ScrollResult::longestTaskMs);
+    const std::vector<double> resident = series(&ScrollResult::residentMiB);
+    state.counters["longest_task_ms" + tail] = Median(tasks);
+    state.counters["longest_task_ms_worst" + tail] = *std::max_element(tasks.begin(), tasks.end());
+    state.counters["rss_mib" + tail] = Median(resident);
+    state.counters["rss_mib_min" + tail] = *std::min_element(resident.begin(), resident.end());
+    state.counters["rss_mib_max" + tail] = *std::max_element(resident.begin(), resident.end());
+    state.counters["heap_mib" + tail] = Median(series(&ScrollResult::heapMiB));
+    state.counters["registry_mib" + tail] = Median(series(&ScrollResult::registryMiB));
+    state.counters["thumbs_per_s" + tail] = Median(series(&ScrollResult::thumbnailsPerSecond));
+}
+
+void BM_ScrollEndToEnd(benchmark::State& state) {
+    std::vector<ScrollResult> small;
+    std::vector<ScrollResult> large;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        small = ScrollFolder(registry, Folder2200(), reader);
-        large = ScrollFolder(registry, Folder10000(), reader);
+        for (int run = 0; run < kScrollRuns; ++run) {
+            const std::optional<ScrollResult> first = ScrollInChild(Folder2200());
+            const std::optional<ScrollResult> second = ScrollInChild(Folder10000());
+            if (!first || !second) {
+                state.SkipWithError("a scroll process failed");
+                return;
+            }
+            small.push_back(*first);
+            large.push_back(*second);
+        }
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
     }
-    registry.ClearFileRegistry();
-    state.counters["longest_task_ms_2200"] = small.longestTaskMs;
-    state.counters["longest_task_ms_10000"] = large.longestTaskMs;
+    ReportScrolls(state, "2200", small);
+    ReportScrolls(state, "10000", large);
+    const double ratio = state.counters["rss_mib_10000"] / state.counters["rss_mib_2200"];
+    state.counters["rss_ratio"] = ratio;
     state.counters["task_goal_ms"] = kLongestTaskGoalMs;
-    state.counters["rss_mib_2200"] = small.residentMiB;
-    state.counters["rss_mib_10000"] = large.residentMiB;
-    state.counters["rss_ratio"] = large.residentMiB / small.residentMiB;
-    state.counters["heap_mib_2200"] = small.heapMiB;
-    state.counters["heap_mib_10000"] = large.heapMiB;
-    state.counters["registry_mib_2200"] = small.registryMiB;
-    state.counters["registry_mib_10000"] = large.registryMiB;
-    state.counters["thumbs_per_s_2200"] = small.thumbnailsPerSecond;
-    state.counters["thumbs_per_s_10000"] = large.thumbnailsPerSecond;
     state.counters["met"] =
-        large.longestTaskMs < kLongestTaskGoalMs && large.residentMiB <= kMemoryGoalRatio * small.residentMiB
-            ? 1
-            : 0;
-    ThumbnailImageView::SetServices({});
+        state.counters["longest_task_ms_worst_10000"] < kLongestTaskGoalMs && ratio <= kMemoryGoalRatio;
 }
 
 } // namespace
@@ -375,6 +430,12 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     InstallQtRunLoopPump();
+    if (argc == 2 && std::strncmp(argv[1], kScrollChildFlag, std::strlen(kScrollChildFlag)) == 0) {
+        const int status = RunScrollChild(argv[1] + std::strlen(kScrollChildFlag));
+        ThumbnailReader::Shutdown();
+        RemoveQtRunLoopPump();
+        return status;
+    }
     EnsureFixture();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
