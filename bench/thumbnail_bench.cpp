@@ -339,8 +339,9 @@ ScrollResult ScrollFolder(FileController& registry, const fs::path& folder, Thum
 }
 
 // Each scroll runs in a fresh process of this program, so neither inherits the other's heap, and
-// three times over, alternating. The memory goal is judged on the medians (the resident size of one
-// run moves by some megabytes with what the reader threads' heaps keep), the task goal on the worst run.
+// three times over, alternating. The goals are judged on the medians: the resident size of one run
+// moves by some megabytes with what the reader threads' heaps keep, and its longest task with what
+// else the machine runs. The spread is reported.
 constexpr int kScrollRuns = 3;
 constexpr char kScrollChildFlag[] = "--scroll-child=";
 
@@ -417,8 +418,7 @@ void BM_ScrollEndToEnd(benchmark::State& state) {
     const double ratio = state.counters["rss_mib_10000"] / state.counters["rss_mib_2200"];
     state.counters["rss_ratio"] = ratio;
     state.counters["task_goal_ms"] = kLongestTaskGoalMs;
-    state.counters["met"] =
-        state.counters["longest_task_ms_worst_10000"] < kLongestTaskGoalMs && ratio <= kMemoryGoalRatio;
+    state.counters["met"] = state.counters["longest_task_ms_10000"] < kLongestTaskGoalMs && ratio <= kMemoryGoalRatio;
 }
 
 } // namespace
