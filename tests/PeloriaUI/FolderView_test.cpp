@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "FolderTreeFakes.h"
 #include "UiTestApp.h"
@@ -77,6 +78,44 @@ TEST_F(FolderViewTest, OlderRequestFinishingLastDoesNotTakeTheSelectionBack) {
     std::swap(dispatcher.m_jobs[0], dispatcher.m_jobs[1]); // the newer expansion finishes first
     dispatcher.RunAll();
     EXPECT_EQ(view->selectPath().value_or(""), path("Pictures/samples"));
+}
+
+// At start-up the configured folder is selected with a reload while opening a file selects that
+// file's folder; whichever settles first, the tree and the last report end on the newer request.
+TEST_F(FolderViewTest, ANewerSelectionOutlivesTheSettlingAndReloadOfAnOlderOne) {
+    mkdir("Pictures/configured");
+    mkdir("Pictures/opened");
+    const auto runUntil = [this](const std::function<bool()>& done) {
+        for (int i = 0; i < 100 && !done() && !dispatcher.m_jobs.empty(); ++i) {
+            DispatchJob job = std::move(dispatcher.m_jobs.front());
+            dispatcher.m_jobs.pop_front();
+            job();
+        }
+        ASSERT_TRUE(done());
+    };
+    const std::string configured = path("Pictures/configured");
+    const std::string opened = path("Pictures/opened");
+    struct Case {
+        const char* name;
+        // The newer request comes once the older one has selected its folder (its settling still
+        // waits), or once it has settled and reported (its reload still waits).
+        bool afterReport;
+    };
+    for (const Case& c : {Case{"older one still settling", false}, Case{"older one reloading", true}}) {
+        SCOPED_TRACE(c.name);
+        auto view = builtView();
+        recorder.m_events.clear();
+        view->setSelectPath(configured, true);
+        if (c.afterReport)
+            runUntil([&] { return !recorder.m_events.empty(); });
+        else
+            runUntil([&] { return view->selectPath().value_or("") == configured; });
+        view->setSelectPath(opened, false);
+        dispatcher.RunAll();
+        EXPECT_EQ(view->selectPath().value_or(""), opened);
+        ASSERT_FALSE(recorder.m_events.empty());
+        EXPECT_EQ(recorder.m_events.back(), "change " + opened);
+    }
 }
 
 TEST_F(FolderViewTest, SelectionTable) {

@@ -215,9 +215,10 @@ void FolderView::selectPathAttempt(const std::string& path, bool isReload, int a
         dispatcher->PostToMain([this, alive, path, isReload, attempt, expansion, request] {
             if (!alive.lock())
                 return;
-            // Expansions run in parallel: an older one finishing last must not take the selection back.
+            // Expansions run in parallel: an older one finishing last must not take the selection back,
+            // nor reload the tree (the reload selects again what is selected at that moment).
             if (request != m_selectRequest)
-                finishSelectPath(isReload);
+                finishSelectPath(false);
             else
                 continueSelectPath(path, isReload, attempt, expansion);
         });
@@ -240,7 +241,13 @@ void FolderView::continueSelectPath(const std::string& path, bool isReload, int 
     }
     if (selected->fullPath() == path) {
         reloadOutline();
-        runAfter(kSettleMsec, [this, path, isReload] {
+        const uint64_t request = m_selectRequest;
+        runAfter(kSettleMsec, [this, path, isReload, request] {
+            // A newer selection made while this one settled reports itself.
+            if (request != m_selectRequest) {
+                finishSelectPath(false);
+                return;
+            }
             FileSystemItem* shown = m_treeController.selectedItem();
             if (shown != nullptr && shown->fullPath() == path)
                 m_isExpandedSelectFolder = true;
@@ -315,7 +322,11 @@ void FolderView::reloadFolder() {
             at->resetChildren();
             makeRoot();
             const std::string path = at->fullPath();
-            runAfter(kSettleMsec, [this, path] { setSelectPath(path); });
+            const uint64_t request = m_selectRequest;
+            runAfter(kSettleMsec, [this, path, request] {
+                if (request == m_selectRequest)
+                    setSelectPath(path);
+            });
         }
     }
     rearrangeObjects();
