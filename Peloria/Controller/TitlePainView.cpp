@@ -6,6 +6,7 @@
 #include "TitlePainView.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QCoreApplication>
@@ -117,20 +118,29 @@ TitlePainView::TitlePainView(QWidget* parent)
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_view);
-    auto* layout = new QHBoxLayout(m_view);
-    layout->setContentsMargins(8, 2, 8, 2);
-    layout->setSpacing(8);
+    // The batteries have a row of their own: beside the camera name in the narrow left column, the
+    // levels of a two-battery camera would be cut off.
+    auto* rows = new QVBoxLayout(m_view);
+    rows->setContentsMargins(8, 2, 8, 2);
+    rows->setSpacing(2);
+    auto* cameraRow = new QHBoxLayout;
+    cameraRow->setSpacing(8);
+    auto* batteryRow = new QHBoxLayout;
+    batteryRow->setSpacing(8);
+    rows->addLayout(cameraRow);
+    rows->addLayout(batteryRow);
     m_cameraNameTextField->setObjectName("cameraNameTextField");
     m_cameraNameTextField->setContentsMargins(6, 0, 6, 0);
     m_cameraAccessIcon->setFixedSize(kIconSize, kIconSize);
     m_batteryTextView->setTextFormat(Qt::RichText);
     m_lblSystemSettingDesc->setWordWrap(true);
-    layout->addWidget(m_cameraNameTextField);
-    layout->addWidget(m_cameraAccessIcon);
-    layout->addWidget(m_lblSystemSettingDesc, 1);
-    layout->addStretch(1);
-    layout->addWidget(m_lblBatteryRemain);
-    layout->addWidget(m_batteryTextView);
+    cameraRow->addWidget(m_cameraNameTextField);
+    cameraRow->addWidget(m_cameraAccessIcon);
+    cameraRow->addWidget(m_lblSystemSettingDesc, 1);
+    cameraRow->addStretch(1);
+    batteryRow->addWidget(m_lblBatteryRemain);
+    batteryRow->addWidget(m_batteryTextView);
+    batteryRow->addStretch(1);
     initializeProperty();
 }
 

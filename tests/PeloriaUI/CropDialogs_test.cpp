@@ -97,14 +97,14 @@ TEST_F(CropConfirmDialogTest, ReturnOnOpeningChoosesSaveAsAndButtonsFollowSetEna
         dialog.window()->close();
     });
     QTimer::singleShot(0, [this] { dialogtest::TypeKey(dialog.window(), Qt::Key_Return); });
-    QTimer::singleShot(5000, [this] { dialog.window()->close(); });
+    QTimer::singleShot(5000, dialog.window(), [this] { dialog.window()->close(); });
     dialog.runModal();
     EXPECT_EQ(saved, std::vector<std::string>{"/tmp/out.jpg"});
     EXPECT_TRUE(dialog.btnCancel()->isEnabled());
 
     // Escape cancels.
     QTimer::singleShot(0, [this] { dialogtest::TypeKey(dialog.window(), Qt::Key_Escape); });
-    QTimer::singleShot(5000, [this] { dialog.window()->close(); });
+    QTimer::singleShot(5000, dialog.window(), [this] { dialog.window()->close(); });
     dialog.runModal();
     EXPECT_FALSE(dialog.window()->isVisible());
     EXPECT_EQ(saved.size(), 1u);

@@ -128,7 +128,7 @@ const ModalCase kModalCases[] = {
 int32_t RunWith(ModalDialogController& dialog, const std::function<void(ModalDialogController&)>& act) {
     QTimer::singleShot(0, [&dialog, act] { act(dialog); });
     // A stuck run would hang the test; close it after a while so it fails instead.
-    QTimer::singleShot(5000, [&dialog] { dialog.window()->close(); });
+    QTimer::singleShot(5000, dialog.window(), [&dialog] { dialog.window()->close(); });
     return dialog.doModal();
 }
 

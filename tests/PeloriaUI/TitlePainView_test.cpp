@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace TitlePainView_test {
 
@@ -150,10 +151,30 @@ TEST_F(TitlePainViewTest, MonitorStateReachesTheIndicatorOnTheMainThread) {
     view.updateIndicator(2);
 }
 
+// The pane sits at the top of the left column, 303 points at its narrowest: a two-battery body's
+// levels stay in view beside the camera name's row rather than being cut off after it.
+TEST_F(TitlePainViewTest, TwoBodyBatteriesFitTheNarrowestLeftColumn) {
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new TitlePainView;
+    layout->addWidget(view);
+    layout->addStretch(1);
+    view->setCameraName("ORVANTIS PX 10    V1.20");
+    view->setBatteryRemain(1, 0, 0, 0, 100, 0, 0, 0, 2);
+    ASSERT_TRUE(view->batteryTextView()->text().contains("100%"));
+    column.resize(303, 200);
+    column.show();
+    Pump(50);
+    const QLabel* text = view->batteryTextView();
+    EXPECT_LE(text->mapTo(view, QPoint(text->sizeHint().width(), 0)).x(), view->width());
+    EXPECT_GE(text->width(), text->sizeHint().width());
+}
+
 TEST_F(TitlePainViewTest, PictureShowsNameBatteryAndIcon) {
     TitlePainView view;
     view.setViewColor();
-    view.resize(900, 28);
+    view.resize(900, 40);
     view.setCameraName("ORVANTIS X1    V1.0");
     view.setBatteryRemain(7, 0, 10, 13, 15, 0, 80, 0, 1);
     EXPECT_TRUE(view.batteryTextView()->text().contains("color:#ff0000"));
