@@ -581,6 +581,23 @@ TEST_F(PlrObserveFileTest, NewFolderResetsProgressAndDisplayListAndCancelsTheUpd
     EXPECT_EQ(m_host.m_cancels.load(), cancels + 3);
 }
 
+// A file opened at launch is registered before the observer has its first folder (a start-up
+// question can hold the folder back): it stays in the list beside the files the first pass adds.
+TEST_F(PlrObserveFileTest, AFileRegisteredBeforeTheFirstFolderStaysListed) {
+    WriteJpeg(m_dir / "a.jpg");
+    WriteJpeg(m_dir / "b.jpg");
+    m_observer.SetObserveCallback(Recorder::Callback, &m_recorder);
+    ASSERT_TRUE(m_observer.StartObserveThread(&m_registry));
+    ASSERT_EQ(m_host.Inspect(Folder(), "a.jpg"), 0);
+    m_observer.setFolderPath(Folder());
+    m_observer.ResumeObserve();
+    ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_FOLDER_SEARCH_FINISHED, 1));
+    PLRFileInfoArray* shown = m_registry.SearchFileInfo(NAME_UP, 0x408003);
+    EXPECT_EQ(shown->count(), 2);
+    shown->Release();
+    EXPECT_EQ(m_host.Inspected(), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+}
+
 TEST_F(PlrObserveFileTest, FolderChoicesAreWrittenToTheOperationLog) {
     TempDir debug;
     TestLogger::CreateInstance((debug / "PLRTest").string(), ".log");

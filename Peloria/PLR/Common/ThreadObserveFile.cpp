@@ -160,10 +160,15 @@ bool ThreadObserveFile::setFolderPath(const std::string& path) {
     const bool isDir = IsDirectory(path);
     if (!isDir)
         LogSelectFolder(false, path);
-    if (path != FolderPath()) {
+    const std::string previous = FolderPath();
+    if (path != previous) {
         g_observeTotalCount = 0;
         g_observeDoneCount = 0;
-        if (FileController* registry = m_fileController.load())
+        // Leaving a folder empties the list. The first folder leaves none: what the registry holds
+        // then was opened at launch, of this folder, and since passes skip the files the registry
+        // knows, a record dropped from the list here would never come back to it.
+        FileController* registry = m_fileController.load();
+        if (registry != nullptr && !previous.empty())
             registry->ClearDisplayList();
         if (isDir)
             LogSelectFolder(true, path);
