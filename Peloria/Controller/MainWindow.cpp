@@ -35,6 +35,7 @@
 #include "MainWindowSplitZoom.h"
 #include "MainWindowToolbar.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
+#include "Views/PreviewPain/PreviewView.h"
 #include "Views/PreviewPain/ToolbarViewWidget.h"
 #include "ProcessingView.h"
 #include "TitlePainView.h"
@@ -144,8 +145,67 @@ public:
         m_window.m_connectedCameraName->setText(QString::fromStdString(name));
         m_window.m_connectedCameraName->adjustSize();
     }
+    // Waits for the main thread when called off it.
+    void thumbnailUpdateFileInfo(const std::string& oldFileID, const std::string& newFileID,
+                                 bool redraw) override {
+        m_window.m_thumbnailPain->thumbnailScrollView().updateFileID(oldFileID, newFileID, redraw);
+    }
+    std::vector<std::string> visibleThumbnailFileIDs() override {
+        std::vector<std::string> fileIDs;
+        for (ThumbnailItem* item : visibleThumbnailItems())
+            fileIDs.push_back(item->fileID());
+        return fileIDs;
+    }
+    void updateItemState(const std::string& fileID) override {
+        for (ThumbnailItem* item : visibleThumbnailItems())
+            if (item->fileID() == fileID)
+                item->updateItemState();
+    }
+    void setPreviewCurrentFileID(int32_t paneIndex, const std::string& fileID) override {
+        if (PreviewView* pane = m_window.m_previewPain->container().getPreviewAtIndex(paneIndex))
+            pane->setCurrentfileID(fileID);
+    }
+    void setPreviewRatingState(int32_t paneIndex, int64_t rating, int64_t ovRating) override {
+        if (PreviewView* pane = m_window.m_previewPain->container().getPreviewAtIndex(paneIndex))
+            pane->setRatingState(rating, ovRating);
+    }
+    void viewExifInfo(const std::string& fileID) override {
+        if (const std::shared_ptr<ImageInformationpain>& information =
+                m_window.m_photoInfoOutLineView->list().imageInformationPain())
+            information->viewExifInfo(fileID, nullptr);
+    }
+    // On the main thread at once, so a step the caller takes next sees it; from elsewhere posted.
+    void setProfileValue(int64_t value) override {
+        onMain([this, value] { m_window.m_rawSettingPain->setProfileValue(static_cast<int32_t>(value)); });
+    }
+    void onPushSaveCustomProfile() override {
+        onMain([this] { m_window.m_rawSettingPain->profileView().onPushSaveCustomProfile(); });
+    }
+    void closeSettingAlertWindow() override {
+        onMain([this] { m_window.m_rawSettingPain->closeAlertWindow(); });
+    }
+    void updateRawProfilePain() override {
+        onMain([this] { m_window.m_rawSettingPain->reloadData(); });
+    }
+    void clearPreviewImageAndRAWSettings() override {
+        onMain([this] { m_window.m_controller->previewCommands().clearPreviewImageAndRAWSettings(); });
+    }
 
 private:
+    std::vector<ThumbnailItem*> visibleThumbnailItems() {
+        std::vector<ThumbnailItem*> items;
+        ThumbnailDocumentView* document = m_window.m_thumbnailPain->thumbnailScrollView().documentView();
+        for (ItemCell* cell : document != nullptr ? document->visibleItems() : std::vector<ItemCell*>())
+            if (auto* item = dynamic_cast<ThumbnailItem*>(cell))
+                items.push_back(item);
+        return items;
+    }
+    void onMain(std::function<void()> job) {
+        if (UIUtility::isMainThread())
+            job();
+        else
+            post(std::move(job));
+    }
     void post(std::function<void()> job) {
         m_dispatcher.PostToMain([alive = m_alive, job = std::move(job)] {
             if (*alive)

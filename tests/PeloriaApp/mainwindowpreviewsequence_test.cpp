@@ -878,6 +878,41 @@ TEST_F(PreviewSequenceTest, AProfileApplyQueuedAtCloseRunsWithoutABatch) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// The jobs reach the real window's panes: the work after a camera connects empties the preview and
+// develops the shown file again, and a rating written from the preview, which gives the file a new
+// ID, leaves the pane on that ID.
+TEST_F(PreviewSequenceTest, TheWindowsPanesFollowTheConnectionWorkAndARating) {
+    Connect();
+    const std::string name = "P1000160.ORW";
+    const std::string file = AddRaw(name);
+    Open();
+    Select(file);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(file); }));
+    ASSERT_TRUE(Settled());
+
+    const long developments = camera->CallCount(kDevelop);
+    std::atomic<bool> connected{false};
+    std::thread connection([&] {
+        window->jobs().doCameraConnectedProcess(true);
+        connected = true;
+    });
+    const bool developedAgain = WaitUntil(
+        [&] { return connected.load() && camera->CallCount(kDevelop) > developments && Shows(file); });
+    connection.join();
+    ASSERT_TRUE(developedAgain) << "developments since: " << camera->CallCount(kDevelop) - developments;
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(camera->CallCount(kDevelop), developments + 1);
+
+    window->jobs().delegatePreviewPainSetRating(file, 3);
+    std::string renamed;
+    ASSERT_TRUE(WaitUntil([&] {
+        renamed = MakeFileID(images.path.string(), name);
+        return renamed != file && pane->currentfileID() == renamed &&
+               delegate.status.getProcessingStatus() == ProcessingStatusIdle;
+    })) << "the pane shows " << pane->currentfileID() << ", the file is " << renamed;
+    EXPECT_EQ(window->rawSettingPainView()->currentFileID(), renamed);
+}
+
 // Last in this file: the process-wide core it leaves behind (other folders opened, the observer run)
 // is not what the other tests of this process start from.
 // Files handed over by the desktop while the folder observer and the thumbnail pane build lists and
