@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <memory>
 #include <string>
@@ -222,6 +223,23 @@ TEST(PreviewOverlays, SlideOnlyForTheMarkedFileAndNotForACameraPreview) {
         EXPECT_EQ(rig.pane->slideTargetFileID.empty(), std::string(k.target) == "F0") << k.name;
         EXPECT_FALSE(rig.pane->takePendingSlide().has_value());
     }
+}
+
+// Whichever goes first, the pane or the widget showing it, nothing is left pointing at it: a
+// widget left behind would lay out and paint a freed pane on its next resize.
+TEST(PreviewOverlays, APaneAndItsWidgetNeverOutliveEachOther) {
+    uitest::WidgetApp();
+    QWidget window;
+    {
+        OverlayRig rig;
+        QPointer<PreviewPaneWidget> widget = new PreviewPaneWidget(*rig.pane, &window);
+        ASSERT_EQ(rig.pane->contentView, widget.data());
+        rig.pane.reset();
+        EXPECT_TRUE(widget.isNull());
+    }
+    OverlayRig rig;
+    delete new PreviewPaneWidget(*rig.pane, &window);
+    EXPECT_EQ(rig.pane->contentView, nullptr);
 }
 
 TEST(PreviewOverlays, MonitorsTakeKeysFromAnyWidgetOnlyWhileInstalled) {

@@ -479,6 +479,8 @@ void PreviewPaneWidget::refresh() {
 
 PreviewPaneWidget::~PreviewPaneWidget() {
     setEventMonitorInstalled(false);
+    if (pane_.contentView == this)
+        pane_.contentView = nullptr;
 }
 
 void PreviewPaneWidget::setEventMonitorInstalled(bool installed) {
@@ -652,13 +654,14 @@ PreviewPainWidget::~PreviewPainWidget() {
     if (animation_)
         animation_->stop();
     // The pane widgets refer to the container's panes, which go before the base widget's children.
-    for (PreviewPaneWidget* widget : paneWidgets_) {
+    std::vector<PreviewPaneWidget*> widgets;
+    widgets.swap(paneWidgets_);
+    for (PreviewPaneWidget* widget : widgets) {
         widget->pane().contentView = nullptr;
         widget->pane().setRedisplay({});
         widget->pane().setEventMonitorHook({});
         delete widget;
     }
-    paneWidgets_.clear();
 }
 
 PreviewPaneWidget* PreviewPainWidget::paneWidget(int index) const {
@@ -680,6 +683,8 @@ void PreviewPainWidget::paneAdded(PreviewView& pane) {
     widget->setGeometry(widgetRect(pane.geometry().contentFrame));
     widget->show();
     paneWidgets_.push_back(widget);
+    // A widget its pane took along leaves the list too.
+    connect(widget, &QObject::destroyed, this, [this, widget] { std::erase(paneWidgets_, widget); });
 }
 
 void PreviewPainWidget::paneRemoved(PreviewView& pane) {
@@ -688,12 +693,15 @@ void PreviewPainWidget::paneRemoved(PreviewView& pane) {
     pane.setEventMonitorHook({});
     // Every widget of the pane goes with it: one left behind would lay out a freed pane on its next
     // resize.
-    std::erase_if(paneWidgets_, [&pane](PreviewPaneWidget* widget) {
+    std::vector<PreviewPaneWidget*> gone;
+    std::erase_if(paneWidgets_, [&pane, &gone](PreviewPaneWidget* widget) {
         if (&widget->pane() != &pane)
             return false;
-        delete widget;
+        gone.push_back(widget);
         return true;
     });
+    for (PreviewPaneWidget* widget : gone)
+        delete widget;
 }
 
 QRect PreviewPainWidget::widgetRect(const PreviewRect& frame) const {

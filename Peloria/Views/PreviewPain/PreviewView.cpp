@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QWidget>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "Common/ImageDecoder.h"
 #include "Dispatcher.h"
@@ -53,6 +55,9 @@ PreviewView::~PreviewView() {
     removeEventMonitor();
     stopAutoScroll();
     content_.setDelegate(nullptr);
+    // The host takes a pane's widget away before the pane goes; one still here would lay out and
+    // paint a freed pane, so it goes with it.
+    delete std::exchange(contentView, nullptr);
 }
 
 void PreviewView::initializeProperty() {
