@@ -10,12 +10,17 @@
 #include <QAction>
 #include <QMenu>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "Dispatcher.h"
 #include "JpegFixture.h"
 #include "ManualDispatcher.h"
 #include "MainControllerRef.h"
 #include "PLRFileInfo.h"
+#include "Views/ThumbnailPain/ThumbnailImageView.h"
 #include "Views/ThumbnailPain/ThumbnailItem.h"
+#include "Views/ThumbnailPain/ThumbnailItemContentView.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
 
 namespace thumbnailitem_test {
@@ -56,6 +61,34 @@ protected:
     ThumbnailPainView pane{dispatcher};
     int32_t status = 1;
 };
+
+// The file-type mark lies on the image: drawn above it, it stays visible however much of the cell
+// the image fills.
+TEST_F(ThumbnailItemMenuTest, TheTypeMarkIsDrawnOverTheImage) {
+    const std::string raw = AddRaw("P1000301.ORW");
+    ThumbnailItemContentView::SetServices(ThumbnailContentServices{controller.GetFileController(), {}, {}});
+    ThumbnailItemContentView cell;
+    cell.resize(128, 100);
+    cell.setFileID(raw);
+    cell.updateItem();
+    ASSERT_FALSE(cell.state().extensionIcon.empty());
+    const QRect image = cell.imageRect();
+    QImage blue(image.size(), QImage::Format_RGB32);
+    blue.fill(QColor(0, 0, 255));
+    cell.thumbnailImageView()->setImage(ThumbnailImage{blue, QSizeF(image.size())});
+    // The marks are the application's own images, under the build tree.
+    const char* build = std::getenv("PELORIA_BUILD_DIR");
+    if (build == nullptr)
+        GTEST_SKIP() << "PELORIA_BUILD_DIR names the build tree";
+    rcnvtest::ResourcesOverride resources(std::filesystem::path(build) / "share" / "peloria");
+    const QImage shown = cell.grab().toImage();
+    int marked = 0;
+    for (int y = image.bottom() - 13; y <= image.bottom(); ++y)
+        for (int x = image.left() + 2; x < image.left() + 38; ++x)
+            marked += shown.pixelColor(x, y) != QColor(0, 0, 255);
+    EXPECT_GT(marked, 50) << "the mark's pixels in its 36 x 14 corner of the image";
+    ThumbnailItemContentView::SetServices({});
+}
 
 TEST_F(ThumbnailItemMenuTest, CommonRatingMarksTheRatingSubmenu) {
     const std::string a = AddJpeg("A.JPG", 4), b = AddJpeg("B.JPG", 4), c = AddJpeg("C.JPG", 4);

@@ -5,7 +5,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <functional>
 #include <mutex>
+#include <utility>
 
 #include "Common/UIUtility.h"
 #include "DebugLog.h"
@@ -40,6 +42,24 @@ struct Released {
     }
 };
 
+// Over the image view and as large as it, passing every mouse event through to the cell.
+class ImageMarksLayer : public QWidget {
+public:
+    ImageMarksLayer(QWidget* parent, std::function<void(QPainter&)> paint)
+        : QWidget(parent), m_paint(std::move(paint)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        m_paint(painter);
+    }
+
+private:
+    std::function<void(QPainter&)> m_paint;
+};
+
 } // namespace
 
 void ThumbnailItemContentView::SetServices(ThumbnailContentServices services) {
@@ -48,7 +68,11 @@ void ThumbnailItemContentView::SetServices(ThumbnailContentServices services) {
 }
 
 ThumbnailItemContentView::ThumbnailItemContentView(QWidget* parent)
-    : QWidget(parent), m_imageView(new ThumbnailImageView(this)) {
+    : QWidget(parent), m_imageView(new ThumbnailImageView(this)),
+      m_imageMarks(new ImageMarksLayer(this, [this](QPainter& painter) {
+          painter.translate(-imageRect().topLeft());
+          paintImageMarks(painter);
+      })) {
     setRatingStarImage(-1, -1);
 }
 
@@ -263,6 +287,7 @@ int ThumbnailItemContentView::starAt(const QPoint& point) const {
 void ThumbnailItemContentView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_imageView->setGeometry(imageRect());
+    m_imageMarks->setGeometry(imageRect());
     if (!m_isFinishedInitColor)
         setInitState();
     if (!m_fileID.empty() && !m_state.typeBadge.empty() && m_state.typeBadgeHidden != isTIFFIconHidden())
@@ -312,24 +337,7 @@ void ThumbnailItemContentView::drawIcon(QPainter& painter, const std::string& na
     painter.setOpacity(1.0);
 }
 
-void ThumbnailItemContentView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Grey(10));
-    painter.fillRect(rect().adjusted(2, 2, -2, -2), Grey(m_state.baseGrey));
-    if (m_state.errorPicture)
-        drawIcon(painter, "ERROR_PIC", imageRect());
-    if (m_state.orwLinkBorder)
-        painter.fillRect(QRect(0, 0, width(), 2), Grey(m_state.orwLinkBorderGrey));
-    if (m_state.jpgLinkBorder) {
-        const int right = m_state.jpgLinkRightBorderHidden ? width() : width() - 2;
-        painter.fillRect(QRect(0, 0, right, 2), Grey(m_state.jpgLinkBorderGrey));
-        if (!m_state.jpgLinkRightBorderHidden)
-            painter.fillRect(QRect(width() - 2, 0, 2, height()), Grey(m_state.jpgLinkBorderGrey));
-    }
-    if (m_state.activeBorder) {
-        painter.setPen(QPen(QColor(31, 235, 204), 2));
-        painter.drawRect(rect().adjusted(1, 1, -1, -1));
-    }
+void ThumbnailItemContentView::paintImageMarks(QPainter& painter) {
     const QRect image = imageRect();
     int x = image.left() + 2;
     if (!m_state.extensionIcon.empty()) {
@@ -349,6 +357,26 @@ void ThumbnailItemContentView::paintEvent(QPaintEvent*) {
         painter.setPen(m_state.pixelShiftColor);
         painter.drawText(image.adjusted(0, 2, -2, 0), Qt::AlignRight | Qt::AlignTop,
                          QString::fromStdString(m_state.pixelShiftText));
+    }
+}
+
+void ThumbnailItemContentView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Grey(10));
+    painter.fillRect(rect().adjusted(2, 2, -2, -2), Grey(m_state.baseGrey));
+    if (m_state.errorPicture)
+        drawIcon(painter, "ERROR_PIC", imageRect());
+    if (m_state.orwLinkBorder)
+        painter.fillRect(QRect(0, 0, width(), 2), Grey(m_state.orwLinkBorderGrey));
+    if (m_state.jpgLinkBorder) {
+        const int right = m_state.jpgLinkRightBorderHidden ? width() : width() - 2;
+        painter.fillRect(QRect(0, 0, right, 2), Grey(m_state.jpgLinkBorderGrey));
+        if (!m_state.jpgLinkRightBorderHidden)
+            painter.fillRect(QRect(width() - 2, 0, 2, height()), Grey(m_state.jpgLinkBorderGrey));
+    }
+    if (m_state.activeBorder) {
+        painter.setPen(QPen(QColor(31, 235, 204), 2));
+        painter.drawRect(rect().adjusted(1, 1, -1, -1));
     }
     if (m_state.labelShown) {
         painter.setPen(m_state.labelColor);

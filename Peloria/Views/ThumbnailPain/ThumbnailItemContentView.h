@@ -121,6 +121,9 @@ private:
     QRect starRect(int tag) const;
     QRect labelRect() const;
     void drawIcon(class QPainter& painter, const std::string& name, const QRect& rect, bool enabled = true);
+    // The marks that lie on the image (type, profile, warning, pixel shift), in this view's
+    // coordinates; painted by a layer above the image view.
+    void paintImageMarks(class QPainter& painter);
 
     std::string m_fileID;
     bool m_isSelected = false;
@@ -130,6 +133,7 @@ private:
     int m_pressedStar = -1;
     ThumbnailContentDelegate* m_delegate = nullptr;
     ThumbnailImageView* m_imageView;
+    QWidget* m_imageMarks;
     ThumbnailContentState m_state;
     std::function<void()> m_mouseUp;
     std::function<void(const QPoint&)> m_contextMenu;
