@@ -253,7 +253,9 @@ public:
     void setRawSettinrPainButtonState() override;
     void startLoadPreviewImage(const std::string& fileID);
     // Ends a sequence; starts the reserved file unless an arrow key is held.
-    void clearCurrentProcessFileIDWithRestartCheck();
+    // emptiedMeanwhile: the preview was emptied while the ending sequence ran, so a reserved file
+    // that is the one it showed starts again.
+    void clearCurrentProcessFileIDWithRestartCheck(bool emptiedMeanwhile = false);
     // Any thread: empties the panes and the settings store; the next file loads from scratch.
     void clearPreviewImageAndRAWSettings() override;
     void saveActiveThumbnail(const std::string& path) override;
@@ -345,6 +347,9 @@ private:
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     // A clear running on the main thread; nested clears return at once.
     bool m_clearing = false;
+    // Counts the emptyings of the preview; the count when the running sequence began.
+    uint64_t m_clears = 0;
+    uint64_t m_clearsAtSequenceStart = 0;
     // The split mode and the on-demand wish of the newest request, read by the executor.
     std::atomic<int32_t> m_requestSplit{0};
     std::atomic<bool> m_requestNeedUpdate{false};

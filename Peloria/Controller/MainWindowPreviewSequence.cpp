@@ -290,6 +290,7 @@ void MainWindowPreviewCommands::startLoadPreviewImage(const std::string& fileID)
     const bool onDemand = isOnDemand(file.get());
     setActiveUpdateButtonHidden(true);
     m_activeFileID = fileID;
+    m_clearsAtSequenceStart = m_clears;
 
     // What the executor needs of the panes, read now.
     PreviewPainView& container = m_widget.container();
@@ -344,21 +345,22 @@ void MainWindowPreviewCommands::startLoadPreviewImage(const std::string& fileID)
 }
 
 void MainWindowPreviewCommands::endSequence(bool clearPreview, bool updateMenu) {
+    const bool emptiedMeanwhile = m_clears != m_clearsAtSequenceStart;
     setIndicatorVisibility(true, true);
     if (clearPreview)
         clearPreviewImageAndRAWSettings();
-    clearCurrentProcessFileIDWithRestartCheck();
+    clearCurrentProcessFileIDWithRestartCheck(emptiedMeanwhile);
     if (updateMenu)
         updateMenuStatus();
 }
 
-void MainWindowPreviewCommands::clearCurrentProcessFileIDWithRestartCheck() {
+void MainWindowPreviewCommands::clearCurrentProcessFileIDWithRestartCheck(bool emptiedMeanwhile) {
     MainWindowController* owner = m_services.owner;
     if (owner == nullptr)
         return;
     const std::string reserved = owner->reservedFileID();
     const bool keyHeld = m_services.isKeyPress && m_services.isKeyPress();
-    if (reserved.empty() || reserved == owner->currentProcessingFileID || keyHeld) {
+    if (reserved.empty() || (reserved == owner->currentProcessingFileID && !emptiedMeanwhile) || keyHeld) {
         owner->currentProcessingFileID.clear();
         return;
     }
@@ -388,6 +390,7 @@ void MainWindowPreviewCommands::clearPreviewImageAndRAWSettings() {
     if (m_clearing)
         return;
     m_clearing = true;
+    ++m_clears;
     PLR_TRACE();
     if (m_services.splitZoom != nullptr)
         m_services.splitZoom->moveMousePreviewPain(-1.0, -1.0);
@@ -460,6 +463,10 @@ int64_t MainWindowPreviewCommands::doLoadImage(const std::string& fileID, int32_
 
 void MainWindowPreviewCommands::displayLoaded(const std::string& fileID, int32_t previewIndex,
                                               PLRImageInfo* image, bool sizeChanged) {
+    // Emptied since this sequence began (a camera came or went): what it loaded then is not shown,
+    // the file starts again when the sequence ends.
+    if (m_clears != m_clearsAtSequenceStart)
+        return;
     MainWindowController* owner = m_services.owner;
     PreviewPainView& container = m_widget.container();
     PreviewView* active = container.getActivePreview();

@@ -913,6 +913,45 @@ TEST_F(PreviewSequenceTest, TheWindowsPanesFollowTheConnectionWorkAndARating) {
     EXPECT_EQ(window->rawSettingPainView()->currentFileID(), renamed);
 }
 
+// The connection work empties the preview while a sequence started before the camera was usable
+// still runs: what that sequence loaded is not shown, and the file starts again and is developed.
+TEST_F(PreviewSequenceTest, APreviewEmptiedDuringASequenceStartsTheFileAgain) {
+    Connect();
+    const std::string file = AddRaw("P1000170.ORW");
+    Open();
+    const long developments = camera->CallCount(kDevelop);
+    const auto setSupport = [&](int64_t code) {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(file));
+        ASSERT_TRUE(info);
+        info->m_supportCode = code;
+    };
+    // The sequence runs while the file is not yet known to suit the camera.
+    setSupport(0);
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    commands->submitPreviewJob([release] {
+        while (!release->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    Select(file);
+    // The connection work's main-thread step, while the sequence waits.
+    commands->clearPreviewImageAndRAWSettings();
+    commands->updatePreviewImage();
+    EXPECT_EQ(Owner().reservedFileID(), file);
+    release->store(true);
+    // The sequence's executor part ends (its display steps wait for the main thread); then the
+    // re-inspection finds the file suits the camera.
+    auto drained = std::make_shared<std::atomic<bool>>(false);
+    commands->submitPreviewJob([drained] { drained->store(true); });
+    for (int i = 0; i < 5000 && !drained->load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(drained->load());
+    setSupport(1);
+    ASSERT_TRUE(WaitUntil([&] { return camera->CallCount(kDevelop) > developments && Shows(file); }))
+        << "developments: " << camera->CallCount(kDevelop) - developments;
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(Shows(file));
+}
+
 // Last in this file: the process-wide core it leaves behind (other folders opened, the observer run)
 // is not what the other tests of this process start from.
 // Files handed over by the desktop while the folder observer and the thumbnail pane build lists and
