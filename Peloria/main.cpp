@@ -4,12 +4,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "Common/DarkPalette.h"
 #include "Common/Localizer.h"
@@ -97,19 +101,62 @@ private:
     std::function<void()> m_delayedCall;
 };
 
+// What an unattended run still waits for, and the texts of the windows open besides the main one.
+std::string WhatIsMissing(MainWindow* window, ThreadObserveCamera* camera) {
+    std::string missing;
+    const auto add = [&missing](const std::string& what) {
+        missing += (missing.empty() ? "" : ", ") + what;
+    };
+    if (window == nullptr || !window->isVisible())
+        add("the window");
+    else {
+        if (window->controller().isFolderSearching())
+            add("the folder search");
+        if (window->cameraTitle().isEmpty())
+            add("the camera's name in the title");
+    }
+    if (camera == nullptr || !camera->isConnected())
+        add("the camera");
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == window || !top->isVisible())
+            continue;
+        std::string texts;
+        for (const QLabel* label : top->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty())
+                texts += " \"" + label->text().simplified().toStdString() + "\"";
+        add("open: \"" + top->windowTitle().toStdString() + "\"" + texts);
+    }
+    return missing;
+}
+
 // For unattended runs: once the window is shown, the camera is connected and the folder has been
-// searched, save a picture of the window when asked to and quit through the Quit command.
+// searched, save a picture of the window when asked to and quit through the Quit command. Started
+// before the launch, so that a question the launch asks is reported while it waits.
 void QuitWhenReady(QtAppHost& host) {
     const char* screenshot = std::getenv("PELORIA_SCREENSHOT");
     const std::string picture = screenshot != nullptr ? screenshot : "";
     auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, [poll, &host, picture] {
+    struct Waiting {
+        QElapsedTimer clock;
+        qint64 nextReport = 60000; // ms
+    };
+    auto waited = std::make_shared<Waiting>();
+    waited->clock.start();
+    QObject::connect(poll, &QTimer::timeout, [poll, waited, &host, picture] {
         MainWindow* window = host.window();
         ThreadObserveCamera* camera = MainController::GetInstance().GetThreadObserveCamera();
         if (window == nullptr || !window->isVisible() || window->controller().isFolderSearching() ||
-            camera == nullptr || !camera->isConnected() || window->cameraTitle().isEmpty())
+            camera == nullptr || !camera->isConnected() || window->cameraTitle().isEmpty()) {
+            // From the first minute on, say every 30 s what is still missing.
+            if (const qint64 elapsed = waited->clock.elapsed(); elapsed >= waited->nextReport) {
+                waited->nextReport = elapsed + 30000;
+                std::fprintf(stderr, "Peloria: not ready after %lld s; waiting for %s\n",
+                             static_cast<long long>(elapsed / 1000), WhatIsMissing(window, camera).c_str());
+            }
             return;
+        }
         poll->stop();
+        std::fprintf(stderr, "Peloria: ready after %.1f s\n", waited->clock.elapsed() / 1000.0);
         // One more moment so that the last notifications are painted.
         QTimer::singleShot(1000, [&host, picture] {
             MainWindow* shown = host.window();
@@ -124,6 +171,7 @@ void QuitWhenReady(QtAppHost& host) {
                     closed = true;
                 }
             QTimer::singleShot(closed ? 500 : 0, [&host] {
+                std::fprintf(stderr, "Peloria: quitting\n");
                 if (QAction* quit = host.quitAction())
                     quit->trigger();
             });
@@ -159,9 +207,9 @@ int main(int argc, char* argv[]) {
         files.emplace_back(argv[i]);
     if (!files.empty())
         delegate.applicationOpenFiles(files);
-    delegate.applicationDidFinishLaunching();
     if (const char* quit = std::getenv("PELORIA_QUIT_WHEN_READY"); quit != nullptr && *quit == '1')
         QuitWhenReady(host);
+    delegate.applicationDidFinishLaunching();
     const int result = app.exec();
     dispatcher.WaitForBackground();
     RemoveQtRunLoopPump();

@@ -146,6 +146,14 @@ function(peloria_test_executable exe)
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endfunction()
 
+# The environment giving a test a home of its own in the build tree, so that what the code under
+# test saves in the user's folders (preferences, histories) never reaches the real ones.
+function(peloria_test_home test out)
+  set(home "${CMAKE_BINARY_DIR}/test-homes/${test}")
+  file(MAKE_DIRECTORY "${home}")
+  set(${out} "HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_CONFIG_HOME=${home}/.config;XDG_CACHE_HOME=${home}/.cache" PARENT_SCOPE)
+endfunction()
+
 # Registers the test suites defined in one source file as one CTest test.
 function(peloria_register_test_file suite src exe)
   get_filename_component(stem ${src} NAME_WE)
@@ -164,8 +172,9 @@ function(peloria_register_test_file suite src exe)
   list(JOIN filter ":" filter)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
   add_test(NAME ${suite}.${stem} COMMAND ${exe} --gtest_brief=1 "--gtest_filter=${filter}")
+  peloria_test_home(${suite}.${stem} home)
   set_tests_properties(${suite}.${stem} PROPERTIES
-    ENVIRONMENT "PELORIA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;PELORIA_BUILD_DIR=${CMAKE_BINARY_DIR};QT_QPA_PLATFORM=offscreen;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
+    ENVIRONMENT "${home};PELORIA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;PELORIA_BUILD_DIR=${CMAKE_BINARY_DIR};QT_QPA_PLATFORM=offscreen;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
     TIMEOUT 600)
 endfunction()
 
@@ -178,7 +187,8 @@ function(peloria_add_xvfb_test name exe filter)
     return()
   endif()
   add_test(NAME ${name} COMMAND ${PELORIA_XVFB_RUN} -a $<TARGET_FILE:${exe}> --gtest_brief=1 "--gtest_filter=${filter}")
+  peloria_test_home(${name} home)
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "PELORIA_BUILD_DIR=${CMAKE_BINARY_DIR};QT_QPA_PLATFORM=xcb;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
+    ENVIRONMENT "${home};PELORIA_BUILD_DIR=${CMAKE_BINARY_DIR};QT_QPA_PLATFORM=xcb;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
     TIMEOUT 600)
 endfunction()
