@@ -58,8 +58,9 @@ TEST_F(FolderViewWidgetTest, ShowsComputerWithStandardFoldersAndVolumes) {
     std::vector<QString> rows;
     for (int row = 0; row < tree.rowCount(tree.index(0, 0)); ++row)
         rows.push_back(tree.data(topRow(row)).toString());
-    EXPECT_EQ(rows, (std::vector<QString>{"home", "Desktop", "Documents", "Pictures", "Backup", "CARD"}));
-    EXPECT_TRUE(m_widget->visualRect(topRow(5)).isValid());
+    EXPECT_EQ(rows, (std::vector<QString>{"home", "Desktop", "Documents", "Pictures", "File System", "Backup",
+                                          "CARD"}));
+    EXPECT_TRUE(m_widget->visualRect(topRow(6)).isValid());
     m_widget->grab(); // the column grows to the names it painted
     settle();
     const QImage shot = m_widget->grab().toImage();

@@ -43,7 +43,7 @@ struct SelectCase {
 
 } // namespace
 
-TEST_F(FolderViewTest, TopLevelIsStandardFoldersThenVolumesUnderComputer) {
+TEST_F(FolderViewTest, TopLevelIsStandardFoldersThenFileSystemThenVolumesUnderComputer) {
     mkdir("vol/CARD");
     mkdir("vol/.hiddenvol");
     mkdir("vol/backup");
@@ -54,8 +54,10 @@ TEST_F(FolderViewTest, TopLevelIsStandardFoldersThenVolumesUnderComputer) {
     const QModelIndex root = tree.index(0, 0);
     EXPECT_EQ(tree.data(root).toString(), "Computer");
     EXPECT_EQ(Names(view->root()->getChildren()),
-              (std::vector<std::string>{"home", "Desktop", "Documents", "Pictures", "backup", "CARD"}));
-    FileSystemItemPtr card = view->root()->getChildren()->at(5);
+              (std::vector<std::string>{"home", "Desktop", "Documents", "Pictures", "File System", "backup",
+                                        "CARD"}));
+    EXPECT_EQ(view->root()->getChildren()->at(4)->fullPath(), "/");
+    FileSystemItemPtr card = view->root()->getChildren()->at(6);
     EXPECT_EQ(card->fullPath(), path("vol/CARD"));
     ASSERT_TRUE(card->parent());
     EXPECT_EQ(card->parent()->fullPath(), path("vol"));
@@ -123,6 +125,8 @@ TEST_F(FolderViewTest, SelectionTable) {
     mkdir("Pictures2/b");
     mkdir(".hidden/deep");
     mkdir("unreadable/inner");
+    const std::filesystem::path elsewhere = temp.Path() / "elsewhere" / "shots";
+    std::filesystem::create_directories(elsewhere);
     layer->m_unreadable.insert(path("unreadable"));
     layer->m_unreadable.insert(path("unreadable/inner"));
     const SelectCase cases[] = {
@@ -136,7 +140,12 @@ TEST_F(FolderViewTest, SelectionTable) {
          {0, 0},
          path("Pictures2/b"),
          {"change " + path("Pictures2/b")}},
-        {"the root is reached", "/", {0}, "/", {"change /"}},
+        {"the root is reached through File System", "/", {0, 4}, "/", {"change /"}},
+        {"outside the standard folders goes through File System",
+         elsewhere.string(),
+         {0, 4},
+         elsewhere.string(),
+         {"change " + elsewhere.string()}},
         {"unreadable falls back to Pictures",
          "unreadable/inner",
          {0, 3},
@@ -236,7 +245,8 @@ TEST_F(FolderViewTest, MountAppendsAndUnmountComparesWholeComponents) {
     volumes->m_mounted(path("media/CARD2"));
     dispatcher.RunAll();
     EXPECT_EQ(Names(view->root()->getChildren()),
-              (std::vector<std::string>{"home", "Desktop", "Documents", "Pictures", "CARD", "CARD2"}));
+              (std::vector<std::string>{"home", "Desktop", "Documents", "Pictures", "File System", "CARD",
+                                        "CARD2"}));
 
     request(*view, path("media/CARD2/DCIM"));
     recorder.m_events.clear();
@@ -245,13 +255,20 @@ TEST_F(FolderViewTest, MountAppendsAndUnmountComparesWholeComponents) {
     EXPECT_TRUE(recorder.m_events.empty());
     EXPECT_EQ(view->selectPath().value_or(""), path("media/CARD2/DCIM"));
     EXPECT_EQ(Names(view->root()->getChildren()),
-              (std::vector<std::string>{"home", "Desktop", "Documents", "Pictures", "CARD2"}));
+              (std::vector<std::string>{"home", "Desktop", "Documents", "Pictures", "File System", "CARD2"}));
 
     volumes->m_unmounted(path("media/CARD2"));
     dispatcher.RunAll();
     EXPECT_EQ(recorder.m_events, std::vector<std::string>{"select " + path("Pictures")});
     EXPECT_EQ(view->selectPath().value_or(""), path("Pictures"));
-    EXPECT_EQ(view->root()->getChildren()->size(), 4U);
+    EXPECT_EQ(view->root()->getChildren()->size(), 5U);
+
+    // The root file system is File System already, whatever the volume monitor says of it.
+    volumes->m_mounted("/");
+    volumes->m_unmounted("/");
+    dispatcher.RunAll();
+    EXPECT_EQ(Names(view->root()->getChildren()),
+              (std::vector<std::string>{"home", "Desktop", "Documents", "Pictures", "File System"}));
 }
 
 TEST_F(FolderViewTest, ContextMenuClosesInCropModeAndOpensClickedFolder) {

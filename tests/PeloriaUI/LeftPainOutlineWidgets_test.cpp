@@ -133,6 +133,14 @@ TEST_F(LeftPainOutlineWidgetsTest, FolderSectionShowsTitledHeaderAndTree) {
     m_mainWindow.m_paneHeight = 30;
     list->list().resizeItem();
     EXPECT_EQ(RowHeight(*list, "FolderSelectPain"), 20);
+
+    // The pane shrinks or grows with the window and the panes around it: the tree follows it.
+    for (const int height : {250, 290}) {
+        m_mainWindow.m_paneHeight = height;
+        list->resize(240, height);
+        settle();
+        EXPECT_EQ(RowHeight(*list, "FolderSelectPain"), height - 20) << height;
+    }
 }
 
 TEST_F(LeftPainOutlineWidgetsTest, ClosedFolderSectionBuildsTheTreeWhenFirstOpened) {

@@ -1,6 +1,7 @@
 #include "LeftPainOutlineWidgets.h"
 
 #include <QHeaderView>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -143,6 +144,21 @@ void SettingListOutlineWidget::showContentRow(const QModelIndex& header, bool re
             m_model.itemFromIndex(index)->setSizeHint(QSize(0, height));
         }
     }
+}
+
+void SettingListOutlineWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Content rows are sized from the pane, which changes with the window and the panes around it
+    // (the title grows a row once a camera reports its batteries): they follow, so nothing of
+    // them hides below the pane's edge.
+    if (m_list == nullptr || event->size().height() == event->oldSize().height())
+        return;
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        const QModelIndex header = m_model.index(row, 0);
+        if (m_outlineView->isExpanded(header))
+            showContentRow(header, false);
+    }
+    m_outlineView->doItemsLayout();
 }
 
 void SettingListOutlineWidget::reloadData() {

@@ -45,6 +45,7 @@ protected:
     virtual bool keepsContentCell(const std::string& item) const = 0;
     virtual void itemDidExpand(const std::string& item) = 0;
     virtual void itemDidCollapse(const std::string& item) = 0;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildRows();

@@ -47,6 +47,8 @@ class FileSystemItem : public std::enable_shared_from_this<FileSystemItem> {
 public:
     static constexpr int64_t kNotFound = -1;
     static constexpr const char* kRootDisplayName = "Computer";
+    // The root file system's entry among the volumes.
+    static constexpr const char* kFileSystemDisplayName = "File System";
 
     // For an item without parent the path is kept whole; with a parent only its last component.
     static FileSystemItemPtr initWithPath(const std::string& path, const FileSystemItemPtr& parent,

@@ -7,6 +7,7 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -34,6 +35,8 @@ std::optional<std::vector<std::string>> LinuxFileSystemLayer::listNames(const st
             return std::nullopt;
         names.push_back(it->path().filename().string());
     }
+    // In name order, as a folder listing comes on the desktop; the root keeps this order.
+    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -116,6 +116,11 @@ void FolderView::makeRoot() {
     for (const std::string& folder :
          {m_env.folders.home, m_env.folders.desktop, m_env.folders.documents, m_env.folders.pictures})
         top.push_back(makeTopItem(StandardizePath(folder)));
+    // The root file system first: it holds what the start-up volume holds elsewhere, so a folder
+    // outside the standard ones and the mounted volumes can be reached and shown selected.
+    FileSystemItemPtr system = makeTopItem("/");
+    system->setDispName(FileSystemItem::kFileSystemDisplayName);
+    top.push_back(system);
     // The volumes, each under an item for the folder above its mount point that lives on only
     // through it; filtered as a folder's children are.
     FileSystemItemList volumes;
@@ -449,6 +454,8 @@ void FolderView::didMount(const std::string& volumePath) {
     if (!m_root)
         return;
     const std::string path = StandardizePath(volumePath);
+    if (path == "/")
+        return; // listed as File System from the start
     FileSystemChildList current = m_root->getChildren();
     FileSystemItemList list = current ? *current : FileSystemItemList();
     std::erase_if(list, [&](const FileSystemItemPtr& item) { return item->fullPath() == path; });
@@ -467,6 +474,8 @@ void FolderView::didUnmount(const std::string& volumePath) {
     if (!m_root)
         return;
     const std::string path = StandardizePath(volumePath);
+    if (path == "/")
+        return;
     if (std::optional<std::string> selected = selectPath();
         selected && IsSameOrAncestorPath(path, *selected)) {
         const FileSystemChildList top = m_root->getChildren();
