@@ -124,6 +124,34 @@ TEST_F(ThumbScrollView, TheActiveFileIsCentredAndKeptInPlace) {
     EXPECT_EQ(m_strip.documentView()->firstIndex(), 38);
 }
 
+// A tall strip shows one cell and a half: moving by whole positions keeps the old offset within a
+// cell, which must not leave the active file mostly hidden at the left edge.
+TEST_F(ThumbScrollView, AnActiveFileLeftPartlyShownComesWhollyIntoView) {
+    m_host.m_bounds = QRectF(0, 0, 150, 100);
+    const ThumbnailFileList old = Files(3);
+    m_strip.setDataSource(old, nullptr);
+    m_dispatcher.RunAll();
+    m_host.m_bounds.moveLeft(150); // f1 half shown, f2 wholly
+    m_strip.documentView()->refresh();
+    m_dispatcher.RunAll();
+    for (const char* active : {"f2", "f1"}) {
+        SCOPED_TRACE(active);
+        m_pane.m_selected = active;
+        ThumbnailFileList grown = Files(2, std::string("new") + active);
+        grown.insert(grown.end(), old.begin(), old.end());
+        m_strip.setDataSource(grown, nullptr);
+        m_dispatcher.RunAll();
+        const double left = static_cast<double>(ThumbnailScrollView::findFileId(grown, active)) * 100;
+        EXPECT_LE(m_host.m_bounds.left(), left);
+        EXPECT_GE(m_host.m_bounds.right(), left + 100);
+        m_strip.setDataSource(old, nullptr);
+        m_dispatcher.RunAll();
+        m_host.m_bounds.moveLeft(150);
+        m_strip.documentView()->refresh();
+        m_dispatcher.RunAll();
+    }
+}
+
 TEST_F(ThumbScrollView, FilesAddedOrRemovedBehindAnActiveFileThatStaysPutMoveTheirCells) {
     m_strip.setDataSource(Files(5), nullptr);
     m_dispatcher.RunAll();

@@ -125,6 +125,13 @@ void ThumbnailScrollView::setDataSource(const ThumbnailFileList& list, Thumbnail
             m_documentView->setBMoveIndex(true);
             m_documentView->scrollToIndex(m_isManualScrolled ? range.first + range.second / 2 : anchor);
             m_documentView->setBMoveIndex(false);
+        } else if (!m_isManualScrolled) {
+            // Moving by whole positions keeps the offset within a cell: where only a cell or two
+            // fit, that can leave the active one mostly hidden at an edge. Scrolling to a cell
+            // already wholly shown changes nothing.
+            m_documentView->setBMoveIndex(true);
+            m_documentView->scrollToIndex(anchor);
+            m_documentView->setBMoveIndex(false);
         }
     } else if (selected) {
         anchor = 0;
