@@ -207,4 +207,21 @@ TEST_F(FolderItemTest, CopyHasSamePathParentAndDelegateButNoList) {
     EXPECT_FALSE(d->icon().isNull());
 }
 
+// The desktop's layer: a folder listing comes in name order, and the kernel's own file systems
+// (where mounted here) count as not local, so File System does not list them.
+TEST(LinuxFileSystemLayerTest, ListsInNameOrderAndLeavesOutKernelFileSystems) {
+    testsupport::TempDir temp;
+    for (const char* name : {"b", "C", "a"})
+        std::filesystem::create_directories(temp.Path() / name);
+    LinuxFileSystemLayer layer;
+    EXPECT_EQ(layer.listNames(temp.Path().string()), (std::vector<std::string>{"C", "a", "b"}));
+    EXPECT_TRUE(layer.isLocal(temp.Path().string()));
+    for (const char* kernel : {"/proc", "/sys"}) {
+        if (std::filesystem::is_directory(std::string(kernel) + "/self") ||
+            std::filesystem::is_directory(std::string(kernel) + "/kernel")) {
+            EXPECT_FALSE(layer.isLocal(kernel)) << kernel;
+        }
+    }
+}
+
 } // namespace FileSystemItem_test

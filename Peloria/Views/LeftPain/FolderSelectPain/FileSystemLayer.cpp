@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "PathFunctions.h"
@@ -56,10 +57,20 @@ bool LinuxFileSystemLayer::isReadable(const std::string& path) {
 
 bool LinuxFileSystemLayer::isLocal(const std::string& path) {
     GRef<GFile> file(g_file_new_for_path(path.c_str()));
-    GRef<GFileInfo> info(
-        g_file_query_filesystem_info(file.get(), G_FILE_ATTRIBUTE_FILESYSTEM_REMOTE, nullptr, nullptr));
+    GRef<GFileInfo> info(g_file_query_filesystem_info(
+        file.get(), G_FILE_ATTRIBUTE_FILESYSTEM_REMOTE "," G_FILE_ATTRIBUTE_FILESYSTEM_TYPE, nullptr, nullptr));
     if (!info || !g_file_info_has_attribute(info.get(), G_FILE_ATTRIBUTE_FILESYSTEM_REMOTE))
         return false;
+    // The kernel's own file systems (processes, devices, control groups) hold no pictures: under
+    // File System they are left out like remote ones.
+    static constexpr std::string_view kKernelFileSystems[] = {
+        "proc",     "sysfs",    "devtmpfs", "devpts", "cgroup",  "cgroup2", "securityfs", "debugfs",
+        "tracefs",  "pstore",   "bpf",      "mqueue", "hugetlbfs", "configfs", "fusectl", "binfmt_misc",
+        "efivarfs", "selinuxfs"};
+    if (const char* type = g_file_info_get_attribute_string(info.get(), G_FILE_ATTRIBUTE_FILESYSTEM_TYPE))
+        if (std::find(std::begin(kKernelFileSystems), std::end(kKernelFileSystems), type) !=
+            std::end(kKernelFileSystems))
+            return false;
     return !g_file_info_get_attribute_boolean(info.get(), G_FILE_ATTRIBUTE_FILESYSTEM_REMOTE);
 }
 

@@ -18,7 +18,8 @@ public:
     virtual bool exists(const std::string& path) = 0;
     // The process may read the folder's entries.
     virtual bool isReadable(const std::string& path) = 0;
-    // False for a folder on a network file system, and when the lookup fails.
+    // False for a folder on a network file system or on one of the kernel's own (processes,
+    // devices), and when the lookup fails.
     virtual bool isLocal(const std::string& path) = 0;
     virtual bool isHidden(const std::string& path) = 0;
     // A folder that the desktop shows as one document; none on Linux.
