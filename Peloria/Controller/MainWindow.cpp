@@ -137,8 +137,11 @@ public:
         if (m_window.m_splitZoom != nullptr)
             m_window.m_splitZoom->updateBAButtonState(enabled);
     }
-    void developActivePreview(int32_t) override {
-        post([this] { m_window.m_controller->previewCommands().updatePreviewImage(); });
+    void developActivePreview(int32_t undoRedo) override {
+        post([this, undoRedo] {
+            if (auto* preview = dynamic_cast<MainWindowPreviewCommands*>(&m_window.m_controller->previewCommands()))
+                preview->developActivePane(undoRedo);
+        });
     }
     std::string titleCameraName() override { return m_window.m_titlePainView->getCameraName(); }
     void setConnectedCameraName(const std::string& name) override {

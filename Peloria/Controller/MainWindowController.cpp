@@ -693,7 +693,7 @@ FileController& MainWindowController::fileRegistry() {
 
 void MainWindowController::setEnabledMainWindow(bool enabled) {
     m_panes.folderSelectOutLineView.setEnabled(enabled);
-    m_panes.rawSettingPainView.setControlsEnabled(enabled);
+    m_panes.rawSettingPainView.setSettingListsEnabled(enabled);
 }
 
 void MainWindowController::saveCopyImage() {

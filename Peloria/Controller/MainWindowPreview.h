@@ -279,6 +279,9 @@ public:
     void doPreviewImageIfNessary() override;
     // The active pane's update-preview button: develops its file.
     void delegatePreviewPainUpdatePreview(PreviewPainView*) override;
+    // The settings in the camera changed outside the panel (undo, redo, a profile or camera slot,
+    // a batch that covered the shown file): the active pane's file is developed again.
+    void developActivePane(int32_t undoRedoMode);
     void delegatePreviewPainViewChangeScaleValue(PreviewPainView*) override;
     // Any thread: a hovered setting value is developed for the active pane and shown.
     void hoverPreview();

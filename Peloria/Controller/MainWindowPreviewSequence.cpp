@@ -774,6 +774,21 @@ void MainWindowPreviewCommands::delegatePreviewPainUpdatePreview(PreviewPainView
     submitPreviewJob([this, fileID, index, mode] { doUpdatePreview(fileID, index, mode, 0); });
 }
 
+void MainWindowPreviewCommands::developActivePane(int32_t undoRedoMode) {
+    PreviewView* active = m_widget.container().getActivePreview();
+    MainWindowController* owner = m_services.owner;
+    if (active == nullptr || owner == nullptr || active->currentfileID().empty())
+        return;
+    owner->isNeedChangePreviewImage = false;
+    const std::string fileID = active->currentfileID();
+    const int32_t index = active->previewIndex;
+    const int32_t mode = owner->getPreviewImageMode();
+    m_requestSplit.store(m_widget.container().splitMode());
+    m_requestNeedUpdate.store(owner->isNeedPreviewUpdate);
+    submitPreviewJob(
+        [this, fileID, index, mode, undoRedoMode] { doPreviewImage(fileID, index, mode, undoRedoMode); });
+}
+
 void MainWindowPreviewCommands::delegatePreviewPainViewChangeScaleValue(PreviewPainView*) {
     PreviewView* active = m_widget.container().getActivePreview();
     if (active != nullptr && m_services.splitZoom != nullptr)

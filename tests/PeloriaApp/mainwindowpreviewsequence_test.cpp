@@ -14,9 +14,11 @@
 #include <QElapsedTimer>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "Common/Localizer.h"
 #include "Controller/MainWindow.h"
@@ -911,6 +913,30 @@ TEST_F(PreviewSequenceTest, TheWindowsPanesFollowTheConnectionWorkAndARating) {
                delegate.status.getProcessingStatus() == ProcessingStatusIdle;
     })) << "the pane shows " << pane->currentfileID() << ", the file is " << renamed;
     EXPECT_EQ(window->rawSettingPainView()->currentFileID(), renamed);
+}
+
+// Undo, redo and a profile or camera slot shown on the active image develop the shown file again
+// with the settings now in the camera, although the selection has not changed.
+TEST_F(PreviewSequenceTest, SettingsChangedOutsideThePanelDevelopTheShownFileAgain) {
+    Connect();
+    const std::string file = AddRaw("P1000165.ORW");
+    Open();
+    Select(file);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(file); }));
+    ASSERT_TRUE(Settled());
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"camera slot", [&] { window->jobs().delegateRawSettingPainPushCameraProfile(2); }},
+        {"user profile", [&] { window->jobs().delegateRawSettingPainPushUserProfile(); }},
+        {"undo", [&] { window->jobs().doUnDoSetting(); }},
+        {"redo", [&] { window->jobs().doReDoSetting(); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        const long developments = camera->CallCount(kDevelop);
+        change();
+        EXPECT_TRUE(WaitUntil([&] { return camera->CallCount(kDevelop) > developments && Shows(file); }));
+        ASSERT_TRUE(Settled());
+    }
 }
 
 // The connection work empties the preview while a sequence started before the camera was usable

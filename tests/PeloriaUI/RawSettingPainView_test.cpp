@@ -418,6 +418,26 @@ TEST_F(PeloriaRawSettingPainTest, ButtonsLabelAndBlinking) {
     pane->setControlsEnabled(false);
     EXPECT_FALSE(pane->convertImageButton()->isEnabled());
     EXPECT_FALSE(pane->saveCustomProfileBtn()->isEnabled());
+    RawProfileViewWidget& profiles = *pane->profileWidget();
+    EXPECT_FALSE(profiles.reflectPhotographingConditionsBtn()->isEnabled());
+    EXPECT_FALSE(profiles.cameraProfileView()->isEnabled());
+    // A selection with a supported RAW file enables its controls afterwards: they take effect,
+    // and the pane's captions and disclosure buttons never went grey.
+    pane->setButtonStates(false, true);
+    EXPECT_TRUE(pane->convertImageButton()->isEnabled());
+    EXPECT_TRUE(profiles.reflectPhotographingConditionsBtn()->isEnabled());
+    EXPECT_TRUE(profiles.userProfileView()->isEnabled());
+    EXPECT_TRUE(profiles.cameraProfileView()->isEnabled());
+    EXPECT_TRUE(profiles.disclosureCameraProfile()->isEnabled());
+    EXPECT_FALSE(profiles.customSettingsCopyBtn()->isEnabled());
+    // The lists and the settings table follow the main window's enabled state alone.
+    pane->setSettingListsEnabled(false);
+    EXPECT_FALSE(profiles.cameraProfileView()->isEnabled());
+    EXPECT_FALSE(pane->settingWidget()->isEnabled());
+    EXPECT_TRUE(profiles.reflectPhotographingConditionsBtn()->isEnabled());
+    pane->setSettingListsEnabled(true);
+    EXPECT_TRUE(profiles.cameraProfileView()->isEnabled());
+    pane->setControlsEnabled(false);
 
     // Centred in the pane's width.
     pane->resize(320, 700);

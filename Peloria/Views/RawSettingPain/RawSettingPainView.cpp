@@ -197,9 +197,9 @@ void RawSettingPainView::resizeEvent(QResizeEvent* event) {
 }
 
 void RawSettingPainView::setControlsEnabled(bool enabled) {
-    m_profileWidget->setEnabled(enabled);
-    m_convertImageButton->setEnabled(enabled);
-    m_saveCustomProfileBtn->setEnabled(enabled);
+    // Control by control: a disabled profile pane would keep every control in it disabled when
+    // the selection later enables some of them.
+    setButtonStates(enabled, enabled);
 }
 
 void RawSettingPainView::setButtonStates(bool profileButtons, bool supportOrwControls) {
@@ -212,7 +212,8 @@ void RawSettingPainView::setButtonStates(bool profileButtons, bool supportOrwCon
 }
 
 void RawSettingPainView::setSettingListsEnabled(bool enabled) {
-    m_profileWidget->setEnabled(enabled);
+    m_profileWidget->userProfileView()->setEnabled(enabled);
+    m_profileWidget->cameraProfileView()->setEnabled(enabled);
     m_settingWidget->setEnabled(enabled);
 }
 
