@@ -645,7 +645,9 @@ TEST(PeloriaRawProfileViewWidget, ShowsTheListsAndLaysThemOutTopDown) {
     EXPECT_LT(widget.userProfileTitleView()->geometry().bottom(), widget.userProfileView()->geometry().top());
     EXPECT_EQ(widget.cameraProfileView()->geometry().height(), 69);
 
+    EXPECT_EQ(widget.disclosureUserProfile()->arrowType(), Qt::DownArrow);
     widget.disclosureUserProfile()->setChecked(false);
+    EXPECT_EQ(widget.disclosureUserProfile()->arrowType(), Qt::RightArrow);
     EXPECT_TRUE(widget.userProfileView()->isHidden());
     EXPECT_EQ(widget.cameraProfileTitleView()->geometry().top(),
               widget.userProfileTitleView()->geometry().bottom() + 1);

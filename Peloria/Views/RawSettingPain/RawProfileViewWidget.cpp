@@ -127,6 +127,13 @@ RawProfileViewWidget::RawProfileViewWidget(RawProfileView& view, QWidget* parent
     footerRow->addWidget(m_customProfileLabel, 1);
     footerRow->addWidget(m_copyButton);
 
+    // Disclosure triangles: right when the list is closed, down when it is open.
+    for (QToolButton* disclosure : {m_disclosureUser, m_disclosureCamera}) {
+        disclosure->setAutoRaise(true);
+        disclosure->setArrowType(Qt::RightArrow);
+        connect(disclosure, &QToolButton::toggled, disclosure,
+                [disclosure](bool on) { disclosure->setArrowType(on ? Qt::DownArrow : Qt::RightArrow); });
+    }
     m_disclosureUser->setChecked(view.disclosureUserProfile());
     m_disclosureCamera->setChecked(view.disclosureCameraProfile());
     connect(m_disclosureUser, &QToolButton::toggled, this,
