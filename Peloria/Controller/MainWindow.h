@@ -134,7 +134,7 @@ public:
     }
     void delegateRawSettingPainCopyToCustomSettings(RawSettingPainView*, const std::string& folder,
                                                     const std::string& name) override {
-        m_jobs->doCopyToCustomSettings(std::string(), name, folder);
+        m_jobs->delegateRawSettingPainCopyToCustomSettings(folder, name);
     }
     void delegateRawSettingPainPushCameraProfile(RawSettingPainView*, int64_t customNo) override {
         m_jobs->delegateRawSettingPainPushCameraProfile(customNo);

@@ -712,6 +712,14 @@ void MainWindowJobs::delegateRawSettingPainRCNVError(int64_t errcode, const std:
     m_owner.indicators().setCameraError(errcode, target);
 }
 
+void MainWindowJobs::delegateRawSettingPainCopyToCustomSettings(const std::string& folderPath,
+                                                                const std::string& profileName) {
+    if (profileName.empty())
+        doCopyToCustomSettings(activePaneFileID(), std::nullopt, std::nullopt);
+    else
+        doCopyToCustomSettings(std::string(), profileName, folderPath);
+}
+
 void MainWindowJobs::doAttachProfileToSupportORW(const std::string& fileID) {
     {
         HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));

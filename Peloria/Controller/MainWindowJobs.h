@@ -117,6 +117,9 @@ public:
     void delegateRawSettingPainApplyCameraProfile(int64_t customNo, int64_t currentResult);
     void delegateRawSettingPainPushShootingCondition();
     void delegateRawSettingPainRCNVError(int64_t errcode, const std::string& target);
+    // The profile pane's copy request: without a name (its copy button) the active pane's file's
+    // attached profile, with one the registered profile of that name in the folder.
+    void delegateRawSettingPainCopyToCustomSettings(const std::string& folderPath, const std::string& profileName);
     // Runs the copy-to-camera dialog for a file's attached profile (no name) or a registered profile
     // (an empty file ID with its name and folder); only with a camera (main thread).
     void doCopyToCustomSettings(const std::string& fileID, const std::optional<std::string>& profileName,

@@ -728,6 +728,22 @@ TEST_F(PeloriaRawProfileApplyTest, ReflectPushesHistoryOnlyForASupportedRawFile)
     EXPECT_EQ(errors.messages, std::vector<std::string>{"reflect"});
 }
 
+// The pane's own buttons: the reflect button reflects the shooting conditions, the copy button asks
+// for the edited file's attached profile to go to the camera (no name, no folder).
+TEST_F(PeloriaRawProfileApplyTest, TheReflectAndCopyButtonsRunTheirCommands) {
+    dialogtest::App();
+    RawProfileViewWidget widget(view);
+    view.setCurrentFileID("raw");
+    widget.reflectPhotographingConditionsBtn()->setEnabled(true);
+    widget.customSettingsCopyBtn()->setEnabled(true);
+    widget.reflectPhotographingConditionsBtn()->click();
+    dispatcher.RunAll();
+    EXPECT_EQ(core.calls, (std::vector<std::string>{"push", "reflect"}));
+    errors.messages.clear();
+    widget.customSettingsCopyBtn()->click();
+    EXPECT_EQ(errors.messages, std::vector<std::string>{"copy /"});
+}
+
 TEST_F(PeloriaRawProfileApplyTest, BusyStatusAppliesNothing) {
     view.setCurrentFileID("raw");
     status.storeProcessingStatus(ProcessingStatusConverting);

@@ -181,6 +181,8 @@ public:
     void didSelectUserProfile(int64_t row);
     void didSelectCameraProfile(int64_t row);
     void onPushPhotographingCondition();
+    // The copy button: the edited file's attached profile goes to the camera.
+    void onPushCustomSettingsCopy();
     // The library's code for a profile file or folder that cannot be written.
     static constexpr int64_t kProfileWriteError = 0x2004;
 

@@ -238,6 +238,11 @@ void RawProfileView::onPushPhotographingCondition() {
     });
 }
 
+void RawProfileView::onPushCustomSettingsCopy() {
+    if (m_delegate != nullptr)
+        m_delegate->delegateRawProfileCopyToCustomSettings(this, std::string(), std::string());
+}
+
 void RawProfileView::onSelectChangeCustomName() {
     const int64_t slot = m_currentCameraProfileRowIndex + 1;
     if (!m_core.isConnected() || slot < 1 || m_dialogs == nullptr)

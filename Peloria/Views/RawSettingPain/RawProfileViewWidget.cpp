@@ -127,6 +127,8 @@ RawProfileViewWidget::RawProfileViewWidget(RawProfileView& view, QWidget* parent
     footerRow->addWidget(m_customProfileLabel, 1);
     footerRow->addWidget(m_copyButton);
 
+    connect(m_reflectButton, &QPushButton::clicked, this, [this] { m_view.onPushPhotographingCondition(); });
+    connect(m_copyButton, &QPushButton::clicked, this, [this] { m_view.onPushCustomSettingsCopy(); });
     // Disclosure triangles: right when the list is closed, down when it is open.
     for (QToolButton* disclosure : {m_disclosureUser, m_disclosureCamera}) {
         disclosure->setAutoRaise(true);
