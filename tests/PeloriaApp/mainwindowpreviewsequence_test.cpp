@@ -839,12 +839,21 @@ TEST_F(PreviewSequenceTest, AProfileUpdateQueuedAtCloseRunsBeforeThePanelGoes) {
     Connect();
     const std::string edited = AddRaw("P1000150.ORW");
     const std::string next = AddRaw("P1000151.ORW");
-    HoldNextDevelopment(edited, next);
+    Open();
+    Select(next);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(next); }));
+    ASSERT_TRUE(Settled());
+    // The executor is busy when the update of the edited file, not the one in the camera, is
+    // queued. No development is pending: one shown meanwhile would make its file the current one,
+    // and the update is for the file current when it runs.
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    commands->submitPreviewJob([opened] { opened.wait(); });
     UpdateCustomProfile(edited);
-    // The close serves the main thread while it waits for the executor; the camera lets go later.
-    std::thread release([this] {
+    // The close serves the main thread while it waits for the executor, which lets go later.
+    std::thread release([&gate] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        camera->ReleaseCall(kDevelop);
+        gate.set_value();
     });
     window.reset();
     release.join();
@@ -1094,6 +1103,11 @@ TEST_F(PreviewSequenceTest, OpeningFilesWhileListsBuildAndPreviewsShowAlwaysFini
         ASSERT_TRUE(finished) << "stage " << stage;
         ASSERT_TRUE(quiet());
         pump(10);
+        // A list rebuild posted late may show the file once more; the round ends once that is done.
+        EXPECT_TRUE(WaitUntil([&] {
+            return Owner().currentProcessingFileID.empty() &&
+                   delegate.status.getProcessingStatus() == ProcessingStatusIdle;
+        }));
         EXPECT_TRUE(Shows(expected)) << "stage " << stage;
         const std::vector<std::string> selected = Owner().thumbnailPainView().getSelectedFileIDList();
         EXPECT_EQ(selected, (std::vector<std::string>{expected, other})) << "stage " << stage;
