@@ -35,6 +35,8 @@ PreviewPainView::PreviewPainView(const PreviewCoreServices& services, PreviewPai
 }
 
 PreviewPainView::~PreviewPainView() {
+    if (retiredTimer_ && services_.timers)
+        services_.timers->Cancel(*retiredTimer_);
     for (auto& pane : previewViewList_)
         pane->setClipBoundsObserver(nullptr);
 }
@@ -165,8 +167,23 @@ void PreviewPainView::purgePreviewOther(const std::vector<PreviewView*>& keep) {
         pane->setClipBoundsObserver(nullptr);
         if (host_ != nullptr)
             host_->paneRemoved(*pane);
+        retire(std::move(previewViewList_[static_cast<size_t>(i)]));
         previewViewList_.erase(previewViewList_.begin() + i);
     }
+}
+
+void PreviewPainView::retire(std::unique_ptr<PreviewView> pane) {
+    if (!services_.timers)
+        return;
+    pane->removeEventMonitor();
+    pane->stopAutoScroll();
+    retired_.push_back(std::move(pane));
+    if (retiredTimer_)
+        services_.timers->Cancel(*retiredTimer_);
+    retiredTimer_ = services_.timers->ScheduleOnce(std::chrono::milliseconds(1000), [this] {
+        retiredTimer_.reset();
+        retired_.clear();
+    });
 }
 
 std::unique_ptr<PreviewView> PreviewPainView::createPreview() {

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "PreviewCoreServices.h"
+#include "Views/RawSettingPain/MainThreadTimers.h"
 #include "PreviewModes.h"
 #include "PreviewShapes.h"
 #include "PreviewViewDelegate.h"
@@ -172,6 +174,7 @@ public:
 private:
     std::vector<PreviewView*> getActivePreviewWithSplitMode(PreviewSplitMode mode);
     void purgePreviewOther(const std::vector<PreviewView*>& keep);
+    void retire(std::unique_ptr<PreviewView> pane);
     std::unique_ptr<PreviewView> createPreview();
     bool imageIndexValid(int32_t index) const;
     void observeClip(PreviewView* pane);
@@ -183,6 +186,10 @@ private:
     PreviewPainViewDelegate* delegate_ = nullptr;
     PreviewView* m_menuPane = nullptr;
     std::vector<std::unique_ptr<PreviewView>> previewViewList_;
+    // Panes taken out of the list live on for a moment: an arrangement of the widgets may still be
+    // moving when a split-mode change purges them.
+    std::vector<std::unique_ptr<PreviewView>> retired_;
+    std::optional<MainThreadTimers::TimerId> retiredTimer_;
     PreviewSplitMode splitMode_ = kPreviewSplitNone;
     bool isAnimationExec_ = false;
     PreviewRect bounds_;
