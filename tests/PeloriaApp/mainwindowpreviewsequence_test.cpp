@@ -190,6 +190,20 @@ protected:
         EXPECT_EQ(window->rawSettingPainView()->currentFileID(), next);
     }
     // The settings panel's table reports a change to the edited file's own settings.
+    // Queues work while the preview executor is held by a job of its own, then closes the window;
+    // the close serves the main thread while it waits for the executor, which lets go 300 ms in.
+    void CloseWithTheExecutorHeld(const std::function<void()>& queue) {
+        std::promise<void> gate;
+        std::shared_future<void> opened = gate.get_future().share();
+        commands->submitPreviewJob([opened] { opened.wait(); });
+        queue();
+        std::thread release([&gate] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            gate.set_value();
+        });
+        window.reset();
+        release.join();
+    }
     void UpdateCustomProfile(const std::string& edited) {
         RawSettingPainView* panel = window->rawSettingPainView();
         panel->setCurrentFileID(edited);
@@ -846,17 +860,7 @@ TEST_F(PreviewSequenceTest, AProfileUpdateQueuedAtCloseRunsBeforeThePanelGoes) {
     // The executor is busy when the update of the edited file, not the one in the camera, is
     // queued. No development is pending: one shown meanwhile would make its file the current one,
     // and the update is for the file current when it runs.
-    std::promise<void> gate;
-    std::shared_future<void> opened = gate.get_future().share();
-    commands->submitPreviewJob([opened] { opened.wait(); });
-    UpdateCustomProfile(edited);
-    // The close serves the main thread while it waits for the executor, which lets go later.
-    std::thread release([&gate] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        gate.set_value();
-    });
-    window.reset();
-    release.join();
+    CloseWithTheExecutorHeld([&] { UpdateCustomProfile(edited); });
     EXPECT_TRUE(WaitForLibraryLine(kProfileLoad, "P1000150.ORW", 5000)) << "the queued write was not dropped";
     dispatcher.WaitForBackground(5000);
     for (int i = 0; i < 5; ++i)
@@ -872,16 +876,7 @@ TEST_F(PreviewSequenceTest, AProfileApplyQueuedAtCloseRunsWithoutABatch) {
     Select(edited);
     ASSERT_TRUE(WaitUntil([&] { return Shows(edited); }));
     ASSERT_TRUE(Settled());
-    std::promise<void> gate;
-    std::shared_future<void> opened = gate.get_future().share();
-    commands->submitPreviewJob([opened] { opened.wait(); });
-    window->rawSettingPainView()->profileView().didSelectCameraProfile(0);
-    std::thread open([&gate] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        gate.set_value();
-    });
-    window.reset();
-    open.join();
+    CloseWithTheExecutorHeld([&] { window->rawSettingPainView()->profileView().didSelectCameraProfile(0); });
     const std::vector<std::string> log = LibraryLog();
     EXPECT_LT(IndexOf(log, "--> LoadCustomSettings()", ""), log.size()) << "the queued apply ran";
     dispatcher.WaitForBackground(5000);
