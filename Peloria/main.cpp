@@ -101,7 +101,7 @@ private:
     std::function<void()> m_delayedCall;
 };
 
-// What an unattended run still waits for, and the texts of the windows open besides the main one.
+// What an unattended run still waits for; empty once it is ready.
 std::string WhatIsMissing(MainWindow* window, ThreadObserveCamera* camera) {
     std::string missing;
     const auto add = [&missing](const std::string& what) {
@@ -117,16 +117,21 @@ std::string WhatIsMissing(MainWindow* window, ThreadObserveCamera* camera) {
     }
     if (camera == nullptr || !camera->isConnected())
         add("the camera");
+    return missing;
+}
+
+// The titles and texts of the windows open besides the main one.
+std::string OpenWindows(MainWindow* window) {
+    std::string open;
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top == window || !top->isVisible())
             continue;
-        std::string texts;
+        open += "; open: \"" + top->windowTitle().toStdString() + "\"";
         for (const QLabel* label : top->findChildren<QLabel*>())
             if (label->isVisible() && !label->text().isEmpty())
-                texts += " \"" + label->text().simplified().toStdString() + "\"";
-        add("open: \"" + top->windowTitle().toStdString() + "\"" + texts);
+                open += " \"" + label->text().simplified().toStdString() + "\"";
     }
-    return missing;
+    return open;
 }
 
 // For unattended runs: once the window is shown, the camera is connected and the folder has been
@@ -145,13 +150,12 @@ void QuitWhenReady(QtAppHost& host) {
     QObject::connect(poll, &QTimer::timeout, [poll, waited, &host, picture] {
         MainWindow* window = host.window();
         ThreadObserveCamera* camera = MainController::GetInstance().GetThreadObserveCamera();
-        if (window == nullptr || !window->isVisible() || window->controller().isFolderSearching() ||
-            camera == nullptr || !camera->isConnected() || window->cameraTitle().isEmpty()) {
+        if (const std::string missing = WhatIsMissing(window, camera); !missing.empty()) {
             // From the first minute on, say every 30 s what is still missing.
             if (const qint64 elapsed = waited->clock.elapsed(); elapsed >= waited->nextReport) {
                 waited->nextReport = elapsed + 30000;
                 std::fprintf(stderr, "Peloria: not ready after %lld s; waiting for %s\n",
-                             static_cast<long long>(elapsed / 1000), WhatIsMissing(window, camera).c_str());
+                             static_cast<long long>(elapsed / 1000), (missing + OpenWindows(window)).c_str());
             }
             return;
         }
