@@ -285,25 +285,26 @@ WhiteBalanceShiftWindowController::WhiteBalanceShiftWindowController(Dispatcher&
     : PickerWindowController(WhiteBalanceShiftStyle(), dispatcher) {}
 
 bool WhiteBalanceShiftWindowController::applyPair(int64_t posH, int64_t posV) {
-    return m_delegate == nullptr || m_delegate->delegateWBShiftWindowSetWBTune(this, posH, posV);
+    WBShiftWindowDelegate* delegate = m_delegate.load();
+    return delegate == nullptr || delegate->delegateWBShiftWindowSetWBTune(this, posH, posV);
 }
 
 void WhiteBalanceShiftWindowController::sendClose(bool isButtonOK) {
-    if (m_delegate != nullptr)
-        m_delegate->closeWBShiftWindow(this, isButtonOK);
+    if (WBShiftWindowDelegate* delegate = m_delegate.load())
+        delegate->closeWBShiftWindow(this, isButtonOK);
 }
 
 ColorMonochromeWindowController::ColorMonochromeWindowController(Dispatcher& dispatcher)
     : PickerWindowController(ColorMonochromeStyle(), dispatcher) {}
 
 bool ColorMonochromeWindowController::applyPair(int64_t posH, int64_t posV) {
-    return m_delegate == nullptr ||
-           m_delegate->delegateColorMonochromeWindowSetColorMonochrome(this, posV, posH);
+    ColorMonochromeWindowDelegate* delegate = m_delegate.load();
+    return delegate == nullptr || delegate->delegateColorMonochromeWindowSetColorMonochrome(this, posV, posH);
 }
 
 void ColorMonochromeWindowController::sendClose(bool isButtonOK) {
-    if (m_delegate != nullptr)
-        m_delegate->closeColorMonochromeWindow(this, isButtonOK);
+    if (ColorMonochromeWindowDelegate* delegate = m_delegate.load())
+        delegate->closeColorMonochromeWindow(this, isButtonOK);
 }
 
 std::optional<ScreenPoint> PickerWindowOrigin(const std::optional<ScreenRect>& anchor, double width,

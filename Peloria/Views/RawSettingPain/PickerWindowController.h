@@ -217,7 +217,8 @@ class WhiteBalanceShiftWindowController : public PickerWindowController {
 public:
     explicit WhiteBalanceShiftWindowController(Dispatcher& dispatcher);
     void initializeProperty(int64_t r, int64_t b) { initializePair(r, b); }
-    void setDelegate(WBShiftWindowDelegate* delegate) { m_delegate = delegate; }
+    // Cleared on the main thread while an update job may be reading it.
+    void setDelegate(WBShiftWindowDelegate* delegate) { m_delegate.store(delegate); }
     int64_t previusShiftR() const { return previousH(); }
     int64_t previusShiftB() const { return previousV(); }
     int64_t currentShiftR() const { return currentH(); }
@@ -231,7 +232,7 @@ protected:
     }
 
 private:
-    WBShiftWindowDelegate* m_delegate = nullptr;
+    std::atomic<WBShiftWindowDelegate*> m_delegate{nullptr};
 };
 
 class ColorMonochromeWindowController;
@@ -247,7 +248,8 @@ class ColorMonochromeWindowController : public PickerWindowController {
 public:
     explicit ColorMonochromeWindowController(Dispatcher& dispatcher);
     void initializeProperty(int64_t wc, int64_t mg) { initializePair(mg, wc); }
-    void setDelegate(ColorMonochromeWindowDelegate* delegate) { m_delegate = delegate; }
+    // Cleared on the main thread while an update job may be reading it.
+    void setDelegate(ColorMonochromeWindowDelegate* delegate) { m_delegate.store(delegate); }
     int64_t previusWC() const { return previousV(); }
     int64_t previusMG() const { return previousH(); }
     int64_t currentWC() const { return currentV(); }
@@ -261,7 +263,7 @@ protected:
     }
 
 private:
-    ColorMonochromeWindowDelegate* m_delegate = nullptr;
+    std::atomic<ColorMonochromeWindowDelegate*> m_delegate{nullptr};
 };
 
 // Where the picker window goes (y up): at the row's left edge, 5 points below the row, kept 35

@@ -257,7 +257,8 @@ private:
 
     std::vector<RawSettingValueInfo> m_rawSettingValues;
     bool m_isHideSetting = false;
-    bool m_isHoverEnabled = false;
+    // Read by the picker update jobs on pool threads.
+    std::atomic<bool> m_isHoverEnabled{false};
     int m_viewRedrawExecNum = 0;
     int m_selectedRow = -1;
     QRectF m_wbShiftCellRect;
