@@ -28,6 +28,7 @@ function(peloria_add_test_folder suite)
   cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;STANDALONE" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   set(shared_sources)
+  set(standalone_targets)
   foreach(src IN LISTS test_sources)
     get_filename_component(name ${src} NAME)
     if(name IN_LIST ARG_STANDALONE)
@@ -35,12 +36,17 @@ function(peloria_add_test_folder suite)
       peloria_test_executable(${suite}_${stem} ${src} ${ARG_SOURCES})
       target_link_libraries(${suite}_${stem} PRIVATE ${ARG_LIBS})
       peloria_register_test_file(${suite} ${src} ${suite}_${stem})
+      list(APPEND standalone_targets ${suite}_${stem})
     else()
       list(APPEND shared_sources ${src})
     endif()
   endforeach()
   set(exe ${suite}_tests)
   peloria_test_executable(${exe} ${shared_sources} ${ARG_SOURCES})
+  # Building the folder's program builds every program of the folder.
+  if(standalone_targets)
+    add_dependencies(${exe} ${standalone_targets})
+  endif()
   # Test files keep their names apart by namespace, so any grouping builds: larger batches parse
   # GoogleTest and the libraries' headers fewer times.
   set(PELORIA_BATCH_SIZE ${PELORIA_TEST_BATCH_SIZE})
@@ -140,7 +146,7 @@ function(peloria_test_executable exe)
   endif()
   # The sanitizer build optimises the code under test; the tests' own code is compiled without
   # optimisation, which nearly halves its compile time and costs little at run time.
-  if(PELORIA_SANITIZE)
+  if(PELORIA_SANITIZE OR PELORIA_TSAN)
     target_compile_options(${exe} PRIVATE -O0)
   endif()
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -174,7 +180,7 @@ function(peloria_register_test_file suite src exe)
   add_test(NAME ${suite}.${stem} COMMAND ${exe} --gtest_brief=1 "--gtest_filter=${filter}")
   peloria_test_home(${suite}.${stem} home)
   set_tests_properties(${suite}.${stem} PROPERTIES
-    ENVIRONMENT "${home};PELORIA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;PELORIA_BUILD_DIR=${CMAKE_BINARY_DIR};QT_QPA_PLATFORM=offscreen;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
+    ENVIRONMENT "${home};PELORIA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;PELORIA_BUILD_DIR=${CMAKE_BINARY_DIR};QT_QPA_PLATFORM=offscreen;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:second_deadlock_stack=1"
     TIMEOUT 600)
 endfunction()
 
@@ -189,6 +195,6 @@ function(peloria_add_xvfb_test name exe filter)
   add_test(NAME ${name} COMMAND ${PELORIA_XVFB_RUN} -a $<TARGET_FILE:${exe}> --gtest_brief=1 "--gtest_filter=${filter}")
   peloria_test_home(${name} home)
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "${home};PELORIA_BUILD_DIR=${CMAKE_BINARY_DIR};QT_QPA_PLATFORM=xcb;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
+    ENVIRONMENT "${home};PELORIA_BUILD_DIR=${CMAKE_BINARY_DIR};QT_QPA_PLATFORM=xcb;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:second_deadlock_stack=1"
     TIMEOUT 600)
 endfunction()
