@@ -37,6 +37,37 @@ void* WaitForEvent(void* parameter) {
     return nullptr;
 }
 
+// Ends its thread slowly after the thread function has returned (and set the exit event).
+struct SlowThreadExit {
+    std::atomic<bool>* ended = nullptr;
+    ~SlowThreadExit() {
+        if (ended == nullptr)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ended->store(true);
+    }
+};
+thread_local SlowThreadExit tSlowExit;
+
+void* EndSlowly(void* parameter) {
+    tSlowExit.ended = static_cast<std::atomic<bool>*>(parameter);
+    return nullptr;
+}
+
+struct SelfClose {
+    std::atomic<HANDLE> handle{nullptr};
+    HANDLE closed = CreateEvent(nullptr, true, false, nullptr);
+};
+
+void* CloseOwnHandle(void* parameter) {
+    auto* self = static_cast<SelfClose*>(parameter);
+    while (self->handle.load() == nullptr)
+        std::this_thread::yield();
+    CloseHandle(self->handle.load());
+    SetEvent(self->closed);
+    return nullptr;
+}
+
 } // namespace
 
 TEST(PlrWinEvent, WaitResultsByKindStateAndTimeout) {
@@ -130,6 +161,27 @@ TEST(PlrWinThread, WaitReturnsZeroOnceFunctionReturnedAndThen) {
     EXPECT_TRUE(JoinThread(thread, &joined));
     EXPECT_EQ(joined, 0);
     EXPECT_TRUE(CloseHandle(thread));
+}
+
+TEST(PlrWinThread, ClosingTheHandleJoinsTheThread) {
+    std::atomic<bool> ended{false};
+    HANDLE thread = CreateThread(nullptr, 0, &EndSlowly, &ended, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(CloseHandle(thread));
+    // The thread has ended for good, its thread-local objects included.
+    EXPECT_TRUE(ended.load());
+}
+
+TEST(PlrWinThread, AThreadClosingItsOwnHandleRunsOnAndEnds) {
+    SelfClose self;
+    HANDLE thread = CreateThread(nullptr, 0, &CloseOwnHandle, &self, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    self.handle.store(thread);
+    EXPECT_EQ(WaitForSingleObject(self.closed, 5000), WAIT_OBJECT_0);
+    // Time for the thread to leave its start routine, which must not touch the closed handle.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    CloseHandle(self.closed);
 }
 
 TEST(PlrWinThread, RunningThreadTimesOutUntilItReturns) {

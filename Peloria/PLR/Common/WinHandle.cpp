@@ -171,9 +171,17 @@ bool EventHandle::Reset() {
 
 // ---- ThreadHandle
 
+struct ThreadHandle::Run {
+    Run(ThreadFunction runFunction, void* runParameter)
+        : function(runFunction), parameter(runParameter), exitEvent(true) {}
+    ThreadFunction function;
+    void* parameter;
+    EventHandle exitEvent;
+};
+
 ThreadHandle::ThreadHandle(ThreadFunction function, void* parameter)
-    : HandleObj(HANDLE_KIND_THREAD), m_function(function), m_parameter(parameter),
-      m_exitEvent(new EventHandle(true)) {}
+    : HandleObj(HANDLE_KIND_THREAD), m_run(std::make_shared<Run>(function, parameter)),
+      m_exitEvent(&m_run->exitEvent) {}
 
 ThreadHandle::~ThreadHandle() {
     ThreadHandle::Close();
@@ -182,9 +190,18 @@ ThreadHandle::~ThreadHandle() {
 bool ThreadHandle::Close() {
     if (m_exitEvent == nullptr)
         return false;
-    bool result = CloseHandle(m_exitEvent);
     m_exitEvent = nullptr;
-    return result;
+    if (m_started && !m_joined) {
+        if (pthread_equal(pthread_self(), m_thread)) {
+            // A thread cannot join itself; it runs on with its own reference to what it uses.
+            pthread_detach(m_thread);
+            m_joined = true;
+        } else {
+            // The owners wait for the exit event first, so this waits only for the last return.
+            Join();
+        }
+    }
+    return true;
 }
 
 uint64_t ThreadHandle::Wait(uint64_t timeout) {
@@ -194,16 +211,33 @@ uint64_t ThreadHandle::Wait(uint64_t timeout) {
 }
 
 int ThreadHandle::Start() {
-    int rc = pthread_create(&m_thread, nullptr, &ThreadHandle::StartRoutine, this);
+    auto* run = new std::shared_ptr<Run>(m_run);
+    int rc = pthread_create(&m_thread, nullptr, &ThreadHandle::StartRoutine, run);
+    if (rc != 0)
+        delete run;
+    m_started = rc == 0;
     m_createResult = rc;
     return rc;
 }
 
-void* ThreadHandle::StartRoutine(void* self) {
-    auto* handle = static_cast<ThreadHandle*>(self);
-    void* result = handle->m_function(handle->m_parameter);
-    if (handle->Kind() == HANDLE_KIND_THREAD && handle->m_exitEvent != nullptr)
-        handle->m_exitEvent->Set();
+int ThreadHandle::Join() {
+    if (!m_started || m_joined)
+        return 0;
+    int rc;
+    {
+        BlockingScope blocking;
+        rc = pthread_join(m_thread, nullptr);
+    }
+    // A thread joining itself gets EDEADLK and is still joinable.
+    m_joined = rc == 0;
+    return rc;
+}
+
+void* ThreadHandle::StartRoutine(void* run) {
+    std::unique_ptr<std::shared_ptr<Run>> owner(static_cast<std::shared_ptr<Run>*>(run));
+    Run& self = **owner;
+    void* result = self.function(self.parameter);
+    self.exitEvent.Set();
     return result;
 }
 
@@ -444,11 +478,7 @@ bool JoinThread(HANDLE thread, int64_t* result) {
     ThreadHandle* handle = AsThread(thread);
     if (handle == nullptr)
         return false;
-    int rc;
-    {
-        BlockingScope blocking;
-        rc = pthread_join(handle->Thread(), nullptr);
-    }
+    int rc = handle->Join();
     if (result != nullptr)
         *result = rc;
     return true;

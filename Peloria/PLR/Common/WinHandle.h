@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -81,22 +82,29 @@ class ThreadHandle : public HandleObj {
 public:
     ThreadHandle(ThreadFunction function, void* parameter);
     ~ThreadHandle() override;
+    // Joins the thread, or detaches it when the thread closes its own handle.
     bool Close() override;
     uint64_t Wait(uint64_t timeout) override;
 
     // Starts the POSIX thread; the POSIX error code, 0 on success.
     int Start();
+    // Waits for the thread to end (once); the POSIX error code of the join.
+    int Join();
     int64_t CreateResult() const { return m_createResult; }
     pthread_t Thread() const { return m_thread; }
     bool HasExitEvent() const { return m_exitEvent != nullptr; }
 
 private:
-    static void* StartRoutine(void* self);
+    // What the running thread uses: it stays alive until the thread has ended, even when the
+    // thread closed its own handle.
+    struct Run;
+    static void* StartRoutine(void* run);
 
-    ThreadFunction m_function;
-    void* m_parameter;
+    std::shared_ptr<Run> m_run;
     pthread_t m_thread{};
     int64_t m_createResult = 0;
+    bool m_started = false;
+    bool m_joined = false;
     EventHandle* m_exitEvent;
 };
 
