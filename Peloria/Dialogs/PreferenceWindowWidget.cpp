@@ -79,10 +79,13 @@ PreferenceWindowWidget::PreferenceWindowWidget(PreferenceWindowController& contr
         form->addRow(Localizer::text(labels[i]), field);
     }
     // The page exists only when the configuration asks for it; its fields are read either way.
-    if (m_controller.showsMonitoringInterval())
+    if (m_controller.showsMonitoringInterval()) {
         m_tab->addTab(MakePage(intervals, *this), Localizer::text("PREFERENCE_MONITORING_INTERVAL"));
-    else
+    } else {
+        // Hidden, it still belongs to the window and goes with it.
+        intervals->setParent(m_window);
         intervals->hide();
+    }
     m_speed->setChecked(m_controller.radioBtnSpeedEmphasis);
     m_quality->setChecked(m_controller.radioBtnQualityEmphasis);
     m_brightness->setChecked(m_controller.radioBtnBrightnessValueDisplay);

@@ -45,6 +45,11 @@ ActiveImageRecollection::~ActiveImageRecollection() {
     Clear();
 }
 
+void ActiveImageRecollection::SetActiveFilePathSource(ActiveFilePathSource activeFilePath) {
+    CriticalSectionLock lock(m_lock);
+    m_activeFilePath = std::move(activeFilePath);
+}
+
 ActiveImageRecollection* ActiveImageRecollection::Create(int32_t maxNum,
                                                          ActiveFilePathSource activeFilePath) {
     Destroy();

@@ -29,6 +29,8 @@ public:
     static ActiveImageRecollection* GetInstance();
 
     void Clear();
+    // Replaces the source of the seed; an empty one seeds nothing.
+    void SetActiveFilePathSource(ActiveFilePathSource activeFilePath);
     size_t Count() const;
     int32_t GetMaxNum() const;
     ActiveImageInfoList GetList() const;

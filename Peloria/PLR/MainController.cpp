@@ -107,6 +107,9 @@ int64_t MainController::End() {
     if (m_imageController != nullptr)
         m_imageController->Release();
     m_imageController = nullptr;
+    // The store outlives the configuration that seeds it.
+    if (ActiveImageRecollection* recollection = ActiveImageRecollection::GetInstance())
+        recollection->SetActiveFilePathSource({});
     delete m_preferenceController;
     m_preferenceController = nullptr;
     RCNVResultCode result;

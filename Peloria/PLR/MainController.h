@@ -32,6 +32,8 @@ enum : int64_t {
     MC_ERR_NO_CAMERA = 83,
     MC_ERR_UPDATE_CANCELLED = 84,
     MC_ERR_UNDO_TO_ATTACHED = 85,
+    // The developed image could not be copied out of the library's buffer (no memory).
+    MC_ERR_IMAGE_COPY = 86,
     MC_ERR_UNKNOWN_FILEID = 0x9100,
     MC_ERR_SEND_REFUSED = 0xFFFF0001,
 };

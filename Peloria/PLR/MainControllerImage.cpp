@@ -219,7 +219,14 @@ MainController::SendOutcome MainController::Develop(SendOutcome outcome, const D
         return outcome;
     }
     HeldRef<PLRImageInfo> image(new PLRImageInfo);
-    image->SetImageBuffer(buffer, size, true);
+    if (!image->SetImageBuffer(buffer, size, true)) {
+        PLR_TRACE_LOG("Error SetImageBuffer Size = %lu", size);
+        // The library's buffer goes back all the same; the slot keeps what it held.
+        RCNV_DeletePreviewImage(buffer);
+        outcome.code = MC_ERR_IMAGE_COPY;
+        outcome.log = SendOutcome::kNg;
+        return outcome;
+    }
     image->m_previewMode = static_cast<uint8_t>(previewMode);
     {
         PLR_TRACE_TEXT("GetImageWidthAndHeight()");

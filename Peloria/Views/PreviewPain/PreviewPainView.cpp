@@ -474,10 +474,14 @@ void PreviewPainView::layout() {
         // Arrangements asked for while the animation ran are done now.
         layout();
     };
-    if (host_ != nullptr)
+    if (host_ != nullptr) {
         host_->placePanes(animated, animated ? std::function<void()>(finished) : std::function<void()>());
-    else if (animated)
-        finished();
+    } else if (animated) {
+        // Without a host nothing moves: the arrangement ends here, and none was asked for meanwhile.
+        layoutAnimating_ = false;
+        if (delegate_ != nullptr)
+            delegate_->delegatePreviewPainFinishScreenAnimation(this);
+    }
 }
 
 // --- Relays ----------------------------------------------------------------------------------

@@ -207,19 +207,20 @@ void PreviewView::setEnableImage(PLRImageInfo* image, PLRFileInfo* fileInfo, con
 }
 
 void PreviewView::setThumbnailImageData(PLRImageInfo* image, const std::string& fileID) {
+    // The posted call owns this reference and lets it go once it has run.
     if (image != nullptr)
         image->AddRef();
-    bool posted = runOnMain(
+    const bool posted = runOnMain(
         [this, image, fileID] {
             setThumbnailImageData(image, fileID);
             if (image != nullptr)
                 image->Release();
         },
         false);
-    if (image != nullptr)
-        image->Release();
     if (posted)
         return;
+    if (image != nullptr)
+        image->Release();
     overlays_.fileName.clear();
     overlays_.pixelShiftText.clear();
     overlays_.imgErrorHidden = true;
