@@ -17,6 +17,7 @@
 #include "DebugLog.h"
 #include "DisplayPath.h"
 #include "Platform/Platform.h"
+#include "QtHandOff.h"
 #include "WindowGeometry.h"
 
 void UIUtility::setBackGroundColor(QWidget* view, const QColor& color) {
@@ -249,8 +250,7 @@ void UIUtility::_dispatch_sync_main(const std::function<void()>& block) {
         block();
         return;
     }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&block] { block(); }, Qt::BlockingQueuedConnection);
+    InvokeBlocking(QCoreApplication::instance(), [&block] { block(); });
 }
 
 void UIUtility::performBlockOnMainThread(const std::function<void()>& block, bool waitUntilDone) {
@@ -259,11 +259,9 @@ void UIUtility::performBlockOnMainThread(const std::function<void()>& block, boo
         return;
     }
     if (waitUntilDone) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [&block] { executeBlock(block); }, Qt::BlockingQueuedConnection);
+        InvokeBlocking(QCoreApplication::instance(), [&block] { executeBlock(block); });
     } else {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [copy = block] { executeBlock(copy); }, Qt::QueuedConnection);
+        InvokeQueued(QCoreApplication::instance(), [copy = block] { executeBlock(copy); });
     }
 }
 

@@ -32,6 +32,7 @@
 #include "MainWindowThumbnailList.h"
 #include "PlaceholderPanes.h"
 #include "PreviewExecutor.h"
+#include "QtHandOff.h"
 #include "MainWindowSplitZoom.h"
 #include "MainWindowToolbar.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
@@ -635,16 +636,13 @@ void MainWindow::delegateRawSettingPainHoverChangeRawSetting(RawSettingPainView*
 }
 
 void MainWindow::developPreviewAgain() {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_controller == nullptr)
-                return;
-            // The settings changed: the active pane's file is developed again, as by its button.
-            if (auto* preview = dynamic_cast<MainWindowPreviewCommands*>(&m_controller->previewCommands()))
-                preview->delegatePreviewPainUpdatePreview(nullptr);
-        },
-        Qt::QueuedConnection);
+    InvokeQueued(this, [this] {
+        if (m_controller == nullptr)
+            return;
+        // The settings changed: the active pane's file is developed again, as by its button.
+        if (auto* preview = dynamic_cast<MainWindowPreviewCommands*>(&m_controller->previewCommands()))
+            preview->delegatePreviewPainUpdatePreview(nullptr);
+    });
 }
 
 void MainWindow::setCameraName(const std::string& name) {

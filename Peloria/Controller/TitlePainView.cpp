@@ -3,6 +3,7 @@
 #include "MainController.h"
 #include "TestLogger.h"
 
+#include "QtHandOff.h"
 #include "TitlePainView.h"
 
 #include <QHBoxLayout>
@@ -260,18 +261,15 @@ void TitlePainView::onIconRefreshTimer() {
     if (g_iconStepRunning.exchange(true))
         return;
     QPointer<TitlePainView> self(this);
-    QThreadPool::globalInstance()->start([self, index = m_currentIconIndex] {
+    StartInPool(*QThreadPool::globalInstance(), [self, index = m_currentIconIndex] {
         int32_t next = index->load() + 1;
         if (next >= kIconCount)
             next = 1;
         index->store(next);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, next] {
-                if (self)
-                    self->setStatusIcon(next);
-            },
-            Qt::QueuedConnection);
+        InvokeQueued(QCoreApplication::instance(), [self, next] {
+            if (self)
+                self->setStatusIcon(next);
+        });
         g_iconStepRunning = false;
     });
 }

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "DialogWindow.h"
+#include "QtHandOff.h"
 
 namespace {
 QPointer<QWidget>& MainWindowPointer() {
@@ -75,7 +76,7 @@ bool DialogController::isMainThread() {
 }
 
 void DialogController::postToMain(std::function<void()> block) {
-    QMetaObject::invokeMethod(m_context.get(), std::move(block), Qt::QueuedConnection);
+    InvokeQueued(m_context.get(), std::move(block));
 }
 
 void DialogController::clickForReturn(QPushButton* ok, QPushButton* cancel) {

@@ -18,50 +18,7 @@
 
 #include "BlockingScope.h"
 #include "Platform/Platform.h"
-
-#if defined(PELORIA_TSAN)
-#include <sanitizer/tsan_interface.h>
-extern "C" void __tsan_ignore_thread_begin();
-extern "C" void __tsan_ignore_thread_end();
-#endif
-
-namespace {
-
-// Qt's event queue and thread pool hand a job to another thread through locks that
-// ThreadSanitizer cannot see, Qt not being built with it. In that build each hand-off carries an
-// edge of its own: the posting thread releases it once the job is built, the thread that runs the
-// job acquires it first, and Qt's copies of the job in between are left out of the checks.
-DispatchJob WithHandOffEdge(DispatchJob job) {
-#if defined(PELORIA_TSAN)
-    auto edge = std::make_shared<char>(0);
-    DispatchJob wrapped = [edge, job = std::move(job)]() mutable {
-        // The edge's address is itself part of what was handed over: read before the edge exists.
-        __tsan_ignore_thread_begin();
-        void* address = edge.get();
-        __tsan_ignore_thread_end();
-        __tsan_acquire(address);
-        job();
-    };
-    __tsan_release(edge.get());
-    return wrapped;
-#else
-    return job;
-#endif
-}
-
-// Around the call that gives a wrapped job to Qt.
-struct QtHandOffScope {
-#if defined(PELORIA_TSAN)
-    QtHandOffScope() {
-        __tsan_ignore_thread_begin();
-    }
-    ~QtHandOffScope() {
-        __tsan_ignore_thread_end();
-    }
-#endif
-};
-
-} // namespace
+#include "QtHandOff.h"
 
 class QtDispatcher::Impl : public BlockingHooks {
 public:
@@ -121,9 +78,7 @@ QtDispatcher::QtDispatcher(int poolSize) : m_impl(std::make_unique<Impl>(poolSiz
 QtDispatcher::~QtDispatcher() = default;
 
 void QtDispatcher::PostToMain(DispatchJob job) {
-    DispatchJob handed = WithHandOffEdge(std::move(job));
-    [[maybe_unused]] QtHandOffScope scope;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(handed), Qt::QueuedConnection);
+    InvokeQueued(QCoreApplication::instance(), std::move(job));
 }
 
 void QtDispatcher::SyncOnMain(DispatchJob job) {
@@ -133,7 +88,7 @@ void QtDispatcher::SyncOnMain(DispatchJob job) {
     }
     std::binary_semaphore done(0);
     std::exception_ptr failure;
-    DispatchJob handed = WithHandOffEdge([&job, &done, &failure] {
+    InvokeQueued(QCoreApplication::instance(), [&job, &done, &failure] {
         try {
             job();
         } catch (...) {
@@ -141,10 +96,6 @@ void QtDispatcher::SyncOnMain(DispatchJob job) {
         }
         done.release();
     });
-    {
-        [[maybe_unused]] QtHandOffScope scope;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(handed), Qt::QueuedConnection);
-    }
     {
         BlockingScope blocking;
         done.acquire();
@@ -156,7 +107,7 @@ void QtDispatcher::SyncOnMain(DispatchJob job) {
 void QtDispatcher::PostToBackground(DispatchJob job) {
     Impl* impl = m_impl.get();
     impl->jobStarted();
-    DispatchJob handed = WithHandOffEdge([impl, job = std::move(job)]() mutable {
+    StartInPool(impl->m_pool, [impl, job = std::move(job)]() mutable {
         struct HooksScope {
             explicit HooksScope(Impl* hooks) : impl(hooks), previous(CurrentBlockingHooks()) {
                 CurrentBlockingHooks() = hooks;
@@ -173,8 +124,6 @@ void QtDispatcher::PostToBackground(DispatchJob job) {
         DispatchJob running = std::move(job);
         running();
     });
-    [[maybe_unused]] QtHandOffScope scope;
-    impl->m_pool.start(std::move(handed));
 }
 
 bool QtDispatcher::WaitForBackground(int msecs) {

@@ -18,6 +18,7 @@
 #include "Common/ImageDecoder.h"
 #include "Common/Localizer.h"
 #include "Common/UIUtility.h"
+#include "QtHandOff.h"
 #include "Controller/OpenWithApplications.h"
 #include "DebugLog.h"
 #include "Dispatcher.h"
@@ -215,8 +216,7 @@ void ThumbnailItem::setOrwLinkRightBorderHidden(bool hidden) {
 void ThumbnailItem::updateItemState() {
     if (!UIUtility::isMainThread()) {
         if (m_contentView != nullptr)
-            QMetaObject::invokeMethod(
-                m_contentView.data(), [this] { updateItemState(); }, Qt::QueuedConnection);
+            InvokeQueued(m_contentView.data(), [this] { updateItemState(); });
         return;
     }
     const std::string id = fileID();
@@ -256,8 +256,7 @@ bool ThumbnailItem::canReadData() {
 void ThumbnailItem::setThumbnailImage(const ThumbnailImage& image) {
     if (!UIUtility::isMainThread()) {
         if (m_contentView != nullptr)
-            QMetaObject::invokeMethod(
-                m_contentView.data(), [this, image] { setThumbnailImage(image); }, Qt::QueuedConnection);
+            InvokeQueued(m_contentView.data(), [this, image] { setThumbnailImage(image); });
         return;
     }
     if (m_contentView != nullptr && m_contentView->parentWidget() != nullptr)
