@@ -14,10 +14,43 @@ constexpr uint32_t kLayerFailed = 0x4ffff;
 
 std::atomic<uint32_t> g_transactionID{0};
 
+// Set on the event reader threads.
+thread_local bool t_eventReader = false;
+
 } // namespace
 
-CCameraDevice::CCameraDevice(std::shared_ptr<IUsbCamera> port)
-    : port_(std::move(port)), stop_(std::make_shared<std::atomic<bool>>(false)) {}
+StoppedReaders::~StoppedReaders() {
+    JoinAll();
+    // Left only when the library ends from a reader's callback: those readers run out on their own.
+    for (std::thread& reader : readers_) {
+        reader.detach();
+    }
+}
+
+void StoppedReaders::Add(std::thread reader) {
+    std::lock_guard lock(mutex_);
+    readers_.push_back(std::move(reader));
+}
+
+void StoppedReaders::JoinAll() {
+    // A reader never waits for another: two stopped readers inside their callbacks would wait for
+    // each other.
+    if (t_eventReader) {
+        return;
+    }
+    std::vector<std::thread> readers;
+    {
+        std::lock_guard lock(mutex_);
+        readers.swap(readers_);
+    }
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+}
+
+CCameraDevice::CCameraDevice(std::shared_ptr<IUsbCamera> port, std::shared_ptr<StoppedReaders> stopped)
+    : port_(std::move(port)), stop_(std::make_shared<std::atomic<bool>>(false)),
+      stopped_(std::move(stopped)) {}
 
 CCameraDevice::~CCameraDevice() {
     StopEvents();
@@ -25,13 +58,8 @@ CCameraDevice::~CCameraDevice() {
 
 void CCameraDevice::StopEvents() {
     stop_->store(true);
-    if (!events_.joinable()) {
-        return;
-    }
-    if (events_.get_id() == std::this_thread::get_id()) {
-        events_.detach();
-    } else {
-        events_.join();
+    if (events_.joinable()) {
+        stopped_->Add(std::move(events_));
     }
 }
 
@@ -59,6 +87,8 @@ void CCameraLayer::uninit() {
     }
     for (const CameraRef& camera : cameras) {
         camera->StopEvents();
+        // Before the session ends: a reader must not be reading the pipe's events while it does.
+        m_stoppedReaders->JoinAll();
         std::lock_guard lock(camera->mutex_);
         if (camera->sessionOpened_ && camera->transport_) {
             // The camera's session ends with the library; its answer changes nothing.
@@ -74,6 +104,8 @@ void CCameraLayer::uninit() {
         camera->pipe_.reset();
     }
     cameras.clear();
+    // Every reader, also those of cameras that went before, ends before the layer it reports to.
+    m_stoppedReaders->JoinAll();
     std::lock_guard lock(m_mutex);
     m_pBackend.reset();
 }
@@ -99,8 +131,9 @@ void CCameraLayer::refreshCameras() {
             }
             const auto known = std::find_if(m_cameras.begin(), m_cameras.end(),
                                             [&](const CameraRef& c) { return c->Port() == port.get(); });
-            now.push_back(known != m_cameras.end() ? *known
-                                                   : std::make_shared<CCameraDevice>(std::move(port)));
+            now.push_back(known != m_cameras.end()
+                              ? *known
+                              : std::make_shared<CCameraDevice>(std::move(port), m_stoppedReaders));
         }
         for (CameraRef& camera : m_cameras) {
             if (std::find(now.begin(), now.end(), camera) == now.end()) {
@@ -113,6 +146,12 @@ void CCameraLayer::refreshCameras() {
     for (const CameraRef& camera : gone) {
         camera->StopEvents();
     }
+    gone.clear();
+    m_stoppedReaders->JoinAll();
+}
+
+void CCameraLayer::joinStoppedReaders() {
+    m_stoppedReaders->JoinAll();
 }
 
 std::vector<CameraRef> CCameraLayer::m_arrCamera() const {
@@ -205,7 +244,7 @@ uint32_t CCameraLayer::openSession(const void* device, uint32_t* cameraResponse)
             const uint32_t code = frame->dwResponseCode;
             if (code == kPTPResponseOK || code == kPTPResponseSessionAlreadyOpen) {
                 camera->sessionOpened_ = true;
-                startEvents(*camera);
+                startEvents(camera);
                 return 0;
             }
             if (cameraResponse != nullptr) {
@@ -251,23 +290,29 @@ uint32_t CCameraLayer::setEventCallback(const void* /*device*/, DVL_PTP_EVENT_CA
     return 0;
 }
 
-void CCameraLayer::startEvents(CCameraDevice& camera) {
-    if (camera.events_.joinable()) {
+void CCameraLayer::startEvents(const CameraRef& camera) {
+    if (camera->events_.joinable()) {
         return;
     }
-    camera.stop_->store(false);
-    camera.events_ = std::thread(&CCameraLayer::readEvents, this, &camera, camera.pipe_, camera.stop_);
+    camera->stop_->store(false);
+    // The reader holds its camera only weakly: the camera goes when its last holder lets it go.
+    camera->events_ = std::thread(&CCameraLayer::readEvents, this, std::weak_ptr<CCameraDevice>(camera),
+                                  camera->pipe_, camera->stop_);
 }
 
-void CCameraLayer::readEvents(const CCameraDevice* camera, std::shared_ptr<IPTPPipe> pipe,
+// The layer outlives its readers: uninit joins every one of them.
+void CCameraLayer::readEvents(std::weak_ptr<CCameraDevice> camera, std::shared_ptr<IPTPPipe> pipe,
                               std::shared_ptr<std::atomic<bool>> stop) {
+    t_eventReader = true;
     PtpEventAssembler events;
     while (!stop->load()) {
         const size_t requested = events.SpaceLeft();
         const PipeResult r = pipe->InterruptIn(events.Space(), requested, m_timeouts.eventPoll);
         if (r.status == PipeStatus::NoDevice) {
-            // The thread stays joinable; whoever drops the camera joins it.
-            remove(camera, false);
+            // The thread stays joinable; whoever drops the camera hands it over to be joined.
+            if (const CameraRef gone = camera.lock()) {
+                remove(gone.get(), false);
+            }
             return;
         }
         if (r.status != PipeStatus::Ok || r.bytes == 0) {

@@ -19,11 +19,26 @@ namespace dvlptp {
 
 class CCameraLayer;
 
+// Event readers stopped where they could not be joined: under the library's lock, which a reader
+// inside the client's callback may be waiting for, or by the last release of their camera. Joined
+// later where no lock is held.
+class StoppedReaders {
+public:
+    ~StoppedReaders();
+    void Add(std::thread reader);
+    // Joins the readers stopped so far; the calling thread's own is left for a later call.
+    void JoinAll();
+
+private:
+    std::mutex mutex_;
+    std::vector<std::thread> readers_;
+};
+
 // One attached camera. Held by the connected list, the enumeration entries and the open sessions, so
 // its address, the device handle, is never reused while any of them holds it.
 class CCameraDevice {
 public:
-    explicit CCameraDevice(std::shared_ptr<IUsbCamera> port);
+    CCameraDevice(std::shared_ptr<IUsbCamera> port, std::shared_ptr<StoppedReaders> stopped);
     ~CCameraDevice();
     CCameraDevice(const CCameraDevice&) = delete;
     CCameraDevice& operator=(const CCameraDevice&) = delete;
@@ -34,7 +49,7 @@ public:
 private:
     friend class CCameraLayer;
 
-    // Stops and joins the event reader; a reader that ends its own camera is let go instead.
+    // Stops the event reader and hands it over to be joined where no lock is held.
     void StopEvents();
 
     std::shared_ptr<IUsbCamera> port_;
@@ -45,6 +60,7 @@ private:
     bool sessionOpened_ = false;
     std::shared_ptr<std::atomic<bool>> stop_;
     std::thread events_;
+    std::shared_ptr<StoppedReaders> stopped_;
 };
 
 using CameraRef = std::shared_ptr<CCameraDevice>;
@@ -66,6 +82,8 @@ public:
 
     // Reads the bus again: attached cameras keep their objects, new ones are added, gone ones leave.
     void refreshCameras();
+    // Joins the event readers of cameras that have gone; called where no lock is held.
+    void joinStoppedReaders();
     std::vector<CameraRef> m_arrCamera() const;
     // The connected camera at that address, null when it is not connected.
     CameraRef findCamera(const void* device) const;
@@ -87,8 +105,8 @@ private:
     bool claim(CCameraDevice& camera);
     uint32_t transact(CCameraDevice& camera, PTPCommandFrame& frame, uint32_t transactionID);
     void remove(const CCameraDevice* camera, bool stopEvents);
-    void startEvents(CCameraDevice& camera);
-    void readEvents(const CCameraDevice* camera, std::shared_ptr<IPTPPipe> pipe,
+    void startEvents(const CameraRef& camera);
+    void readEvents(std::weak_ptr<CCameraDevice> camera, std::shared_ptr<IPTPPipe> pipe,
                     std::shared_ptr<std::atomic<bool>> stop);
 
     std::shared_ptr<IUsbBackend> m_pBackend;
@@ -97,6 +115,7 @@ private:
     std::vector<CameraRef> m_cameras;
     DVL_PTP_EVENT_CALLBACK m_pfnEventCallback = nullptr;
     uint64_t m_nEventUserParam = 0;
+    std::shared_ptr<StoppedReaders> m_stoppedReaders = std::make_shared<StoppedReaders>();
 };
 
 } // namespace dvlptp

@@ -275,4 +275,8 @@ void CDeviceLayerWrapper::leaveCriticalSection() {
     m_Mutex.unlock();
 }
 
+void CDeviceLayerWrapper::joinStoppedReaders() {
+    m_pCameraLayer->joinStoppedReaders();
+}
+
 } // namespace dvlptp

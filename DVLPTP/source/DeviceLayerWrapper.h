@@ -69,6 +69,9 @@ public:
 
     static void enterCriticalSection();
     static void leaveCriticalSection();
+    // Joins the event readers of cameras found gone; called without the library's lock, which a
+    // reader inside the client's callback may be waiting for.
+    void joinStoppedReaders();
 
 private:
     const ENUMDEV_DEVINFO* find(const void* device) const;

@@ -91,6 +91,9 @@ template <class Op> uint32_t ptpCall(void* handle, bool nullArgument, Op&& op) {
         } catch (...) {
         }
         CDeviceLayerWrapper::leaveCriticalSection();
+        if (g_pDevMng != nullptr) {
+            g_pDevMng->joinStoppedReaders();
+        }
         if (result != 0) {
             return kDvlFailure;
         }
@@ -255,6 +258,7 @@ uint32_t DVL_GetDeviceInfo(const void* device, DVL_DEVICEINFO* record) {
             g_pDevMng->getSerialNumber(device, unitsAt(record, offsetof(DVL_DEVICEINFO, wszSerialNumber)));
         }
         CDeviceLayerWrapper::leaveCriticalSection();
+        g_pDevMng->joinStoppedReaders();
         // A handle that is not listed is a bad argument, not a success with the record untouched.
         g_dwLastError = listed ? 0 : kDvlErrBadArgument;
         return listed ? 0 : kDvlFailure;

@@ -2,7 +2,12 @@
 // the same session succeeds. Large and slow objects arrive whole.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "DvlSimFixture.h"
 
@@ -22,6 +27,37 @@ struct FaultCase {
     uint32_t result;    // of GetObject
     uint32_t lastError; // DVL_GetLastError(session)
 };
+
+// What the event callback did: it reads the storage list of the session, which needs the library.
+struct CallbackProbe {
+    void* session = nullptr;
+    std::atomic<int> entered{0};
+    std::atomic<int> returned{0};
+};
+
+int32_t ReadStorageOnEvent(const void*, uint16_t, uint32_t*, uint32_t, uint64_t user) {
+    auto* probe = reinterpret_cast<CallbackProbe*>(user);
+    ++probe->entered;
+    uint32_t ids[4];
+    uint32_t count = 4;
+    DVL_PTP_GetStorageIDs(probe->session, ids, &count);
+    ++probe->returned;
+    return 0;
+}
+
+// A hang would keep the test from ending at all: past the limit the process ends with the failure.
+void WithinOrEnd(std::chrono::seconds limit, const std::function<bool()>& done, const char* what) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fprintf(stderr, "hang: %s did not return within %lld s\n", what,
+                         static_cast<long long>(limit.count()));
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
 
 } // namespace
 
@@ -120,6 +156,35 @@ TEST_P(DvlFaults, DisconnectMidTransfer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PacketSizes, DvlFaults, ::testing::Values(64, 512));
+
+TEST_F(DvlObjects, CameraGoneMidObjectWhileTheCallbackWaitsForTheLibrary) {
+    void* s = OpenCamera();
+    ASSERT_NE(s, nullptr);
+    const uint32_t handle = camera->AddObject(Pattern(20000));
+    CallbackProbe probe;
+    probe.session = s;
+    ASSERT_EQ(DVL_PTP_SetPtpEventCallback(s, ReadStorageOnEvent, reinterpret_cast<uint64_t>(&probe)), 0u);
+    // The object comes slowly and the camera goes half-way, while the callback waits for the lock
+    // that the transfer holds.
+    camera->SetPacing(1000, Millis(50));
+    camera->SetFaults({.disconnectAfter = 10000});
+    std::atomic<bool> objectDone{false};
+    uint32_t objectResult = 0;
+    std::thread client([&] {
+        Bytes buffer(20000);
+        uint32_t length = 20000;
+        objectResult = DVL_PTP_GetObject(s, handle, buffer.data(), &length);
+        objectDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    camera->QueueEvent(SimCamera::EventContainer(0x4002, 0xFFFFFFFF, {handle}));
+    WithinOrEnd(
+        std::chrono::seconds(10), [&] { return objectDone.load() && probe.returned.load() > 0; },
+        "GetObject or the callback's GetStorageIDs");
+    client.join();
+    EXPECT_EQ(objectResult, kFail);
+    EXPECT_EQ(probe.entered.load(), 1);
+}
 
 TEST_F(DvlObjects, CutObjectSucceeds) {
     void* s = OpenCamera();
