@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <thread>
 
 namespace dvlptp {
 
@@ -34,6 +35,9 @@ std::string DiscoverySenderIP;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The pause before accepting again when the process or the system is out of descriptors or memory.
+constexpr std::chrono::milliseconds kAcceptBackOff{100};
 
 // Set by a handler or timer to end the step's wait; a handler clears the source when its socket can
 // no longer be waited on, so the wait sleeps out its deadline instead of spinning.
@@ -636,8 +640,15 @@ void CSocketWrapper::MyClassSocketRegisterCallback(int listener, Deadline deadli
     Socket connection(
         accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (!connection.Valid()) {
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED &&
-            errno != EPROTO && errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM) {
+        const int error = errno;
+        if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
+            // The connection stays queued and the listener ready: without a pause the wait would
+            // spin on it until its deadline. Another try once descriptors or memory may be free.
+            Log("accept out of resources (%d)", error);
+            std::this_thread::sleep_for(
+                std::min(kAcceptBackOff, std::chrono::milliseconds(MillisecondsLeft(deadline))));
+        } else if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR && error != ECONNABORTED &&
+                   error != EPROTO) {
             Log("connection false");
             RunLoopSource = -1;
         }

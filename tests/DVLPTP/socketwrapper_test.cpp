@@ -5,10 +5,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -18,6 +21,25 @@
 #include <vector>
 
 #include "SocketWrapper.h"
+
+namespace socketwrapper_test {
+
+// While set, accept4 fails with this error; the calls are counted.
+std::atomic<int> gAcceptError{0};
+std::atomic<int> gAcceptCalls{0};
+
+} // namespace socketwrapper_test
+
+extern "C" int accept4(int fd, sockaddr* address, socklen_t* length, int flags) {
+    using Accept = int (*)(int, sockaddr*, socklen_t*, int);
+    static const Accept next = reinterpret_cast<Accept>(dlsym(RTLD_NEXT, "accept4"));
+    if (const int error = socketwrapper_test::gAcceptError.load()) {
+        ++socketwrapper_test::gAcceptCalls;
+        errno = error;
+        return -1;
+    }
+    return next(fd, address, length, flags);
+}
 
 namespace socketwrapper_test {
 
@@ -595,6 +617,29 @@ TEST(DvlSocketWrapper, RegistrationPortInUseIsStatus22) {
     Procedure p(1, 0, 0, PortOf(taken));
     EXPECT_FALSE(p.wrapper.SetSocketWrapperTCPRecv());
     EXPECT_EQ(SocketStatus, kSockRegisterFailed);
+}
+
+TEST(DvlSocketWrapper, OutOfDescriptorsOnAcceptWaitsOutTheStepWithoutSpinning) {
+    for (const int error : {EMFILE, ENFILE, ENOBUFS, ENOMEM}) {
+        Procedure p(1);
+        Procedure::CameraKnown();
+        Fd peer;
+        std::thread camera([&] {
+            const uint16_t tcp = AwaitPort([&] { return p.wrapper.BoundRegisterPort(); });
+            peer = ConnectFrom(kCamera, tcp);
+        });
+        gAcceptCalls = 0;
+        gAcceptError = error;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(p.wrapper.SetSocketWrapperTCPRecv()) << error;
+        gAcceptError = 0;
+        camera.join();
+        EXPECT_EQ(SocketStatus, kSockTimerFired) << error;
+        // A try every tenth of a second or so over the one-second step, not a spin.
+        EXPECT_GE(gAcceptCalls.load(), 1) << error;
+        EXPECT_LE(gAcceptCalls.load(), 15) << error;
+        EXPECT_LT(SecondsSince(start), 3.0) << error;
+    }
 }
 
 TEST(DvlSocketWrapper, NoCameraBeforeTheDeadlineIsStatus32) {
