@@ -40,8 +40,8 @@ static_assert(offsetof(PTPCommandFrame, dwDirection) == 36);
 static_assert(offsetof(PTPCommandFrame, dwDataLength) == 40);
 static_assert(sizeof(PTPCommandFrame) == 44);
 
-// Large data areas are mapped with their pages populated in one step: a fresh area touched page by
-// page costs a fault per page, which dominates a large object's transfer.
+// Large data areas are mapped, not taken from the heap: their pages are committed only as the
+// received data reaches them, so a large capacity (the client's buffer) costs only what arrives.
 constexpr size_t kMappedFrameThreshold = size_t(1) << 20;
 
 struct FrameDeleter {
@@ -61,7 +61,7 @@ inline FramePtr AllocateFrame(uint32_t capacity) {
     const size_t bytes = sizeof(PTPCommandFrame) + size_t(capacity);
     if (bytes >= kMappedFrameThreshold) {
         void* area =
-            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (area == MAP_FAILED) {
             return FramePtr(nullptr, FrameDeleter{});
         }
