@@ -251,6 +251,7 @@ private:
     CriticalSection m_libraryLock;
     DeviceInfo m_deviceInfo;
     std::array<RCNV_CustomSetting, kCustomSettingSlots> m_customSettings{};
-    int64_t m_customSettingsNum = 0;
+    // Counted by the camera monitor's thread, read by the profile pane on the main thread.
+    std::atomic<int64_t> m_customSettingsNum{0};
     std::atomic<bool> m_initialized{false};
 };

@@ -33,8 +33,8 @@ void LogConversion(bool ok, const std::string& path, const std::string& second) 
 
 // Sets the record's first-failure code unless an earlier failure is kept.
 void KeepFirstFailure(PLRFileInfo* info, int64_t result) {
-    if (info->m_firstError == 0)
-        info->m_firstError = result;
+    int64_t none = 0;
+    info->m_firstError.compare_exchange_strong(none, result);
 }
 
 std::string SentPath(RCNVResultCode& result) {

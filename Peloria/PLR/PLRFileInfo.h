@@ -98,7 +98,8 @@ public:
     uint64_t m_readLimit = 0x600000;
     int64_t m_rawWidth = -1;
     int64_t m_rawHeight = -1;
-    int64_t m_firstError = 0;
+    // Set by the develop roads on their threads, read by the window on the main thread.
+    std::atomic<int64_t> m_firstError{0};
     PLRObjectInfo m_objectInfo;
     int64_t m_captureDate = -1;
     uint8_t m_heifLoaded = 0;

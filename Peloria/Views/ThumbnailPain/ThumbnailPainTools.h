@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -70,5 +71,6 @@ public:
 
 private:
     int32_t m_value = 0;
-    bool m_isFolderLoading = false;
+    // Set by the folder observer's thread, read when the main thread shows the progress.
+    std::atomic<bool> m_isFolderLoading{false};
 };
