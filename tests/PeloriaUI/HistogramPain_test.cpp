@@ -397,6 +397,26 @@ TEST(HistogramPaneTest, NewImageDuringAnalysisClearsThenShows) {
     b->Release();
 }
 
+TEST(HistogramPaneTest, AnAnalysisLeftRunningPostsNothingOnceThePaneIsGone) {
+    uitest::App();
+    QueuedDispatcher dispatcher;
+    std::vector<std::function<void()>> held;
+    {
+        HIstogramPainView pane(HistogramPainServices{
+            &dispatcher, [&](std::function<void()> job) { held.push_back(std::move(job)); }});
+        PLRImageInfo* info = ImageOf(Encode(Gradient(50, 300), "jpeg"));
+        pane.setHistogramImageInfo(info);
+        info->Release();
+        dispatcher.RunAll();
+    }
+    // The window's dispatcher may have gone with the pane: the analysis must not reach it.
+    ASSERT_EQ(held.size(), 1u);
+    held.front()();
+    int posted = 0;
+    dispatcher.RunAll([&] { ++posted; });
+    EXPECT_EQ(posted, 0);
+}
+
 TEST(HistogramPaneTest, ReadOutsFromThreadsDuringAnalyses) {
     uitest::App();
     QtDispatcher dispatcher(1);

@@ -97,8 +97,16 @@ struct HIstogramPainView::State : std::enable_shared_from_this<State> {
     std::mutex shownLock;
     std::array<uint64_t, 5> shownValues{};
 
+    // The dispatcher belongs to the window, which may go while an analysis still runs: once the
+    // pane is gone nothing is posted through it any more.
+    std::mutex postLock;
+    bool paneGone = false;
+
     void PostToMain(std::function<void(State&)> job) {
         std::weak_ptr<State> weak = weak_from_this();
+        std::lock_guard<std::mutex> guard(postLock);
+        if (paneGone)
+            return;
         services.dispatcher->PostToMain([weak, job = std::move(job)] {
             if (auto state = weak.lock())
                 job(*state);
@@ -212,6 +220,8 @@ HIstogramPainView::~HIstogramPainView() {
     m_state->labelsChanged = nullptr;
     m_state->view.setRedisplay(nullptr);
     ++m_state->latestRequest;
+    std::lock_guard<std::mutex> guard(m_state->postLock);
+    m_state->paneGone = true;
 }
 
 void HIstogramPainView::setLabelsChanged(std::function<void()> changed) {
