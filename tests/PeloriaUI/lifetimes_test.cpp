@@ -78,6 +78,21 @@ public:
     }
 };
 
+// The registry, slots and configuration that panes read, of the test's own.
+struct PaneCore {
+    FileController files;
+    ImageController images;
+    PreferenceConfig config;
+    PreviewCoreServices services;
+    explicit PaneCore(Dispatcher* dispatcher = nullptr) {
+        services.files = &files;
+        services.images = &images;
+        services.config = &config;
+        services.dispatcher = dispatcher;
+        services.image = [](const std::string&) { return QImage(); };
+    }
+};
+
 struct RecordingContainerDelegate : PreviewPainViewDelegate {
     int finished = 0;
     void delegatePreviewPainSelected(PreviewPainView*, int32_t) override {}
@@ -98,17 +113,9 @@ void SaveAfterEndWithoutThePlist(LifetimeCases& t) {
 
 void ThumbnailFromAWorkerKeepsTheCount(LifetimeCases&) {
     uitest::App();
-    FileController files;
-    ImageController images;
-    PreferenceConfig config;
     testsupport::ManualDispatcher dispatcher;
-    PreviewCoreServices services;
-    services.files = &files;
-    services.images = &images;
-    services.config = &config;
-    services.dispatcher = &dispatcher;
-    services.image = [](const std::string&) { return QImage(); };
-    PreviewView pane(services, nullptr);
+    PaneCore core(&dispatcher);
+    PreviewView pane(core.services, nullptr);
     auto* image = new PLRImageInfo;
     std::thread worker([&] { pane.setThumbnailImageData(image, "F0"); });
     worker.join();
@@ -120,15 +127,8 @@ void ThumbnailFromAWorkerKeepsTheCount(LifetimeCases&) {
 }
 
 void HostlessAnimatedLayoutReturns(LifetimeCases&) {
-    FileController files;
-    ImageController images;
-    PreferenceConfig config;
-    PreviewCoreServices services;
-    services.files = &files;
-    services.images = &images;
-    services.config = &config;
-    services.image = [](const std::string&) { return QImage(); };
-    PreviewPainView container(services);
+    PaneCore core;
+    PreviewPainView container(core.services);
     RecordingContainerDelegate delegate;
     container.setDelegate(&delegate);
     container.setBounds({0, 0, 800, 600});

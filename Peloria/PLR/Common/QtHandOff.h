@@ -20,19 +20,53 @@ extern "C" void __tsan_ignore_thread_end();
 
 namespace qthandoff {
 
+#if defined(PELORIA_TSAN)
+// The work with its edge. Qt may let go of its copy on either thread, the posting one included
+// (the event and the call each hold the work): the work's own state dies on the thread that ran
+// it, and whichever thread destroys the rest first takes the edge back.
+template <class Job> class Edged {
+public:
+    explicit Edged(Job job) : m_edge(std::make_shared<char>(0)), m_job(std::move(job)) {}
+    Edged(const Edged&) = default;
+    Edged(Edged&&) = default;
+    Edged& operator=(const Edged&) = delete;
+    Edged& operator=(Edged&&) = delete;
+    ~Edged() {
+        if (void* edge = Address())
+            __tsan_acquire(edge);
+    }
+
+    void Release() { __tsan_release(m_edge.get()); }
+    void operator()() {
+        void* edge = Address();
+        __tsan_acquire(edge);
+        {
+            Job running = std::move(m_job);
+            running();
+        }
+        __tsan_release(edge);
+    }
+
+private:
+    // The edge's address is itself part of what was handed over: read before the edge holds. Null
+    // in a copy that was moved from.
+    void* Address() const {
+        __tsan_ignore_thread_begin();
+        void* address = m_edge.get();
+        __tsan_ignore_thread_end();
+        return address;
+    }
+
+    std::shared_ptr<char> m_edge;
+    Job m_job;
+};
+#endif
+
 // The work, wrapped to acquire the edge that the posting thread released.
 template <class Job> auto WithEdge(Job job) {
 #if defined(PELORIA_TSAN)
-    auto edge = std::make_shared<char>(0);
-    auto wrapped = [edge, job = std::move(job)]() mutable {
-        // The edge's address is itself part of what was handed over: read before the edge holds.
-        __tsan_ignore_thread_begin();
-        void* address = edge.get();
-        __tsan_ignore_thread_end();
-        __tsan_acquire(address);
-        job();
-    };
-    __tsan_release(edge.get());
+    Edged<Job> wrapped(std::move(job));
+    wrapped.Release();
     return wrapped;
 #else
     return job;
@@ -42,8 +76,12 @@ template <class Job> auto WithEdge(Job job) {
 // Around the Qt call that takes the wrapped work.
 struct QtScope {
 #if defined(PELORIA_TSAN)
-    QtScope() { __tsan_ignore_thread_begin(); }
-    ~QtScope() { __tsan_ignore_thread_end(); }
+    QtScope() {
+        __tsan_ignore_thread_begin();
+    }
+    ~QtScope() {
+        __tsan_ignore_thread_end();
+    }
 #endif
 };
 
