@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace dvlptp {
 
@@ -68,6 +69,21 @@ inline FramePtr AllocateFrame(uint32_t capacity) {
         return FramePtr(static_cast<PTPCommandFrame*>(area), FrameDeleter{bytes});
     }
     return FramePtr(static_cast<PTPCommandFrame*>(std::calloc(1, bytes)), FrameDeleter{});
+}
+
+// Commits the pages of a part of a frame's data area about to be received into, in one step
+// rather than a fault per page; nothing happens where the system cannot do it.
+inline void PrepareFrameArea(uint8_t* area, size_t length) {
+#ifdef MADV_POPULATE_WRITE
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(area) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(area) + length;
+    if (length >= page)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)area;
+    (void)length;
+#endif
 }
 
 } // namespace dvlptp

@@ -132,6 +132,7 @@ PtpUsbTransport::Step PtpUsbTransport::ReadData(PTPCommandFrame& frame, uint32_t
             const size_t request = size_t(std::min<uint64_t>(
                 {room / packet_ * packet_, roundUp(size_t(std::min<uint64_t>(want, kDirectChunk)), packet_),
                  kDirectChunk}));
+            PrepareFrameArea(frame.Data() + stored, request);
             const PipeResult r = pipe_.BulkIn(frame.Data() + stored, request, wait);
             const size_t n = std::min(r.bytes, request);
             if (r.status == PipeStatus::Ok || (r.status == PipeStatus::TimeOut && n > 0)) {
