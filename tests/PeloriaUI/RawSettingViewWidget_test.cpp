@@ -3,8 +3,11 @@
 // threads while the main thread draws and works the menus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QDir>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QThread>
@@ -98,6 +101,33 @@ TEST_F(RawSettingWidgetTest, Screenshot) {
     // The grey-120 background shows below the rows.
     const QColor corner = image.pixelColor(image.width() - 3, image.height() - 3);
     EXPECT_EQ(corner, QColor(120, 120, 120));
+}
+
+// The title column shows its longest title whole at the settings panel's widths, and a title cut
+// by a narrower panel is given in the tooltip.
+TEST_F(RawSettingWidgetTest, TheTitleColumnShowsItsLongestTitleWhole) {
+    QAbstractItemView* table = widget.tableView();
+    const QFontMetrics metrics(table->font());
+    int widest = 0;
+    int exposure = -1;
+    for (int row = 0; row < view.numberOfRowsInTableView(); ++row) {
+        widest = std::max(widest, metrics.horizontalAdvance(view.titleForRow(row)));
+        if (view.titleForRow(row) == Localizer::text("RawSetting_ExposureBias"))
+            exposure = row;
+    }
+    ASSERT_GE(exposure, 0);
+    for (const int width : {270, 330, 480}) {
+        SCOPED_TRACE(width);
+        widget.resize(width, 640);
+        Spin();
+        const int column = widget.tableView()->columnWidth(RawSettingTableModel::Title);
+        EXPECT_GE(column, widest) << "a title is cut";
+        EXPECT_GE(table->viewport()->width() - column, 100) << "the values column is squeezed";
+    }
+    widget.resize(180, 640);
+    Spin();
+    EXPECT_EQ(widget.model()->index(exposure, RawSettingTableModel::Title).data(Qt::ToolTipRole).toString(),
+              Localizer::text("RawSetting_ExposureBias"));
 }
 
 TEST_F(RawSettingWidgetTest, ValuesCellOpensTheRowsMenuAndTheChoiceFollowsTheClose) {
