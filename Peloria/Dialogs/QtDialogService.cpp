@@ -87,14 +87,19 @@ QString TextAt(const DialogRequest& request, size_t index) {
 // they need, widened by the factor.
 void FitToTexts(QWidget* window, double widthFactor) {
     QTimer::singleShot(0, window, [window, widthFactor] {
+        // A window already placed keeps its centre.
+        const QPoint centre = window->frameGeometry().center();
+        const bool placed = window->isVisible();
         FitWindowToContents(window);
-        if (widthFactor == 1.0)
-            return;
-        // Wrapped lines take less height in the wider window.
-        const int width = qRound(window->width() * widthFactor);
-        const int height = window->hasHeightForWidth() ? window->heightForWidth(width) : -1;
-        window->resize(width,
-                       height > 0 ? std::max(height, window->minimumSizeHint().height()) : window->height());
+        if (widthFactor != 1.0) {
+            // Wrapped lines take less height in the wider window.
+            const int width = qRound(window->width() * widthFactor);
+            const int height = window->hasHeightForWidth() ? window->heightForWidth(width) : -1;
+            window->resize(width, height > 0 ? std::max(height, window->minimumSizeHint().height())
+                                             : window->height());
+        }
+        if (placed)
+            window->move(window->pos() + centre - window->frameGeometry().center());
     });
 }
 

@@ -126,7 +126,7 @@ TEST_F(RawSettingWidgetTest, TheTitleColumnShowsItsLongestTitleWhole) {
         widget.resize(width, 640);
         Spin();
         const int column = table->columnWidth(RawSettingTableModel::Title);
-        EXPECT_GE(table->viewport()->width() - column, 100) << "the values column is squeezed";
+        EXPECT_GE(table->viewport()->width() - column, 90) << "the values column is squeezed";
         if (column < widest) {
             for (int row = 0; row < view.numberOfRowsInTableView(); ++row)
                 EXPECT_EQ(

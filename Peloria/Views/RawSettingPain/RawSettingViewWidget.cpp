@@ -19,8 +19,8 @@ namespace {
 
 constexpr int kRowHeight = 22;
 // The title column holds its widest title; the values column keeps at least this much.
-constexpr int kMinValuesColumnWidth = 110;
-constexpr int kTitlePadding = 12;
+constexpr int kMinValuesColumnWidth = 90;
+constexpr int kTitlePadding = 8;
 constexpr int kGray120 = 120;
 
 // What a menu item sends when chosen.
