@@ -65,7 +65,7 @@
     </message>
     <message id="CAMERA_PROFILE_TITLE">
         <source>CAMERA_PROFILE_TITLE</source>
-        <translation>Camera Settings</translation>
+        <translation>Camera Custom Settings</translation>
     </message>
     <message id="CONFIRM_ALERT_TITLE_MSG">
         <source>CONFIRM_ALERT_TITLE_MSG</source>
@@ -955,7 +955,7 @@ Read the folder again?</translation>
     </message>
     <message id="MENU_LINK_ORIGINAL_RAW_FILE">
         <source>MENU_LINK_ORIGINAL_RAW_FILE</source>
-        <translation>Group with the RAW File</translation>
+        <translation>Group JPEGs with Their RAW Files</translation>
     </message>
     <message id="MENU_LIST_ALL">
         <source>MENU_LIST_ALL</source>
@@ -1387,7 +1387,7 @@ Read the folder again?</translation>
     </message>
     <message id="RawProfile_CUSTOM_PROFILE">
         <source>RawProfile_CUSTOM_PROFILE</source>
-        <translation>Custom Settings</translation>
+        <translation>Edited Settings</translation>
     </message>
     <message id="RawProfile_DELETE_PROFILE">
         <source>RawProfile_DELETE_PROFILE</source>
