@@ -13,9 +13,9 @@ QUrl HelpPageUrl() {
     return QUrl::fromLocalFile(QString::fromStdString(page.string()));
 }
 
-bool OpenHelpPage() {
+bool OpenHelpPage(const HelpPageOpener& opener) {
     const QUrl url = HelpPageUrl();
     if (!QFileInfo::exists(url.toLocalFile()))
         return false;
-    return QDesktopServices::openUrl(url);
+    return opener ? opener(url) : QDesktopServices::openUrl(url);
 }

@@ -3,6 +3,12 @@
 
 #include <QUrl>
 
+#include <functional>
+
+// Shows the page; false when nothing could.
+using HelpPageOpener = std::function<bool(const QUrl&)>;
+
 QUrl HelpPageUrl();
-// False when the page is missing or no browser took it.
-bool OpenHelpPage();
+// False when the page is missing or no browser took it. Without an opener, the desktop's default
+// browser is asked.
+bool OpenHelpPage(const HelpPageOpener& opener = {});

@@ -312,7 +312,10 @@ void AppDelegateMenu::minimizeMainWindow() {
 }
 
 void AppDelegateMenu::openHelpPage() {
-    OpenHelpPage();
+    if (OpenHelpPage(m_helpPageOpener) || m_controller == nullptr)
+        return;
+    m_controller->indicators().showAttentionDialog(std::string(), "ERROR_ALERT_MESSAGE_HELP_OPEN_FAILED",
+                                                   false, 3);
 }
 
 void AppDelegateMenu::startConvertImage() {

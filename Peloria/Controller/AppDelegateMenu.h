@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/HelpPage.h"
 #include "MenuModel.h"
 
 class AppDelegate;
@@ -36,6 +37,8 @@ public:
     void detachWindow();
     // The application menu's Quit item; null before the window exists.
     QAction* quitAction() const;
+    // How Help shows its page; the desktop's default browser when not set.
+    void setHelpPageOpener(HelpPageOpener opener) { m_helpPageOpener = std::move(opener); }
 
     // MenuStateSource.
     bool isConnected() const override;
@@ -117,4 +120,5 @@ private:
     std::unique_ptr<OpenWithApplications> m_openWith;
     std::unique_ptr<MenuModel> m_model;
     std::unique_ptr<MainMenuBar> m_bar;
+    HelpPageOpener m_helpPageOpener;
 };

@@ -20,6 +20,7 @@
 #include "Common/UIUtility.h"
 #include "ImageUtility.h"
 #include "DebugLog.h"
+#include "Dialogs/DialogController.h"
 #include "Dispatcher.h"
 #include "CustomSplitView.h"
 #include "Views/ThumbnailPain/ThumbnailSelectedPathView.h"
@@ -235,6 +236,8 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
       m_mainSplitView(new MainSplitView), m_folderSelectSplitView(new CustomSplitView(Qt::Vertical)),
       m_thumbnailSplitView(new ThumbnailSplitView), m_connectedCameraName(new QLabel) {
     setObjectName("MainWindowController");
+    // Dialogs centre on this window and the About window takes it as its parent.
+    SetDialogMainWindow(this);
     FileController* registry = MainController::GetInstance().GetFileController();
     ThumbnailImageView::SetServices(ThumbnailLoadServices{registry, &dispatcher, {}, {}});
     ThumbnailItemContentView::SetServices(ThumbnailContentServices{

@@ -345,7 +345,8 @@ void MainWindowCrop::showSaveAlert(int64_t result, const std::string& savePath) 
     DialogRequest alert;
     alert.kind = kAttentionDialogKind;
     alert.windowTitleKey = "ERROR_TITLE_MSG";
-    alert.messageKey = CropSaveMessageKey(result);
+    // The list takes the message's place, so the reason heads the dialog above the path.
+    alert.titleKey = CropSaveMessageKey(result);
     alert.texts = {savePath};
     alert.values = {{"errorStatus", "3"}, {"isList", "1"}};
     // Shown once the main thread's current work is done.

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Common/Localizer.h"
+#include "Common/UIUtility.h"
 #include "Dispatcher.h"
 
 namespace {
@@ -123,7 +124,8 @@ void ProgressStatusCore::attachView(std::unique_ptr<IProgressStatusView> view) {
         showCountLine();
         break;
     case ProgressBatch::Copy:
-        shown.setFolderLine(Localizer::text("IMAGE_SAVE_FOLDER"), QString::fromStdString(m_copyFolderPath));
+        shown.setFolderLine(Localizer::text("IMAGE_SAVE_FOLDER"),
+                            QString::fromStdString(UIUtility::createDisplayPathString(m_copyFolderPath)));
         shown.setCountLine(countLine(m_batch, m_errorCount.load()), false);
         break;
     case ProgressBatch::Delete:

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 #include "Common/Localizer.h"
@@ -27,6 +28,7 @@
 #include "MainController.h"
 #include "PreferenceWindowWidget.h"
 #include "ProgressGenericWindowWidget.h"
+#include "VersionInformationWindowController.h"
 #include "Views/RawSettingPain/PickerWindowWidget.h"
 
 namespace {
@@ -79,6 +81,26 @@ ScreenPoint CropDialogOrigin(const DialogRequest& request, QWidget* window) {
 
 QString TextAt(const DialogRequest& request, size_t index) {
     return index < request.texts.size() ? QString::fromStdString(request.texts[index]) : QString();
+}
+
+// The dialog's texts arrive through the main queue: once they are in, the window takes the size
+// they need, widened by the factor.
+void FitToTexts(QWidget* window, double widthFactor) {
+    QTimer::singleShot(0, window, [window, widthFactor] {
+        // A window already placed keeps its centre.
+        const QPoint centre = window->frameGeometry().center();
+        const bool placed = window->isVisible();
+        FitWindowToContents(window);
+        if (widthFactor != 1.0) {
+            // Wrapped lines take less height in the wider window.
+            const int width = qRound(window->width() * widthFactor);
+            const int height = window->hasHeightForWidth() ? window->heightForWidth(width) : -1;
+            window->resize(width, height > 0 ? std::max(height, window->minimumSizeHint().height())
+                                             : window->height());
+        }
+        if (placed)
+            window->move(window->pos() + centre - window->frameGeometry().center());
+    });
 }
 
 class NoProgressWindow : public IProgressWindow {
@@ -174,10 +196,7 @@ DialogAnswer QtDialogService::runDialog(const DialogRequest& request) {
         dialog.setAlertMessageTextValue(MessageText(request));
         if (Value(request, "hideCancel") != "0")
             dialog.btnCancelConfirm()->hide();
-        if (Value(request, "widthFactor") == "1.5") {
-            QWidget* window = dialog.window();
-            window->resize(window->width() * 3 / 2, window->height());
-        }
+        FitToTexts(dialog.window(), Value(request, "widthFactor") == "1.5" ? 1.5 : 1.0);
         return {runModal(request.kind, dialog), {}};
     }
     if (request.kind == "CropSizeAlertWindowController") {
@@ -219,6 +238,12 @@ DialogAnswer QtDialogService::runDialog(const DialogRequest& request) {
         }
         const uint64_t flags = dialog.runModal(origin);
         return {DialogResultOK, {{"flags", std::to_string(flags)}}};
+    }
+    if (request.kind == "VersionInformationWindowController") {
+        VersionInformationWindowController about;
+        about.setParentWindow(DialogMainWindow());
+        about.runModal();
+        return {DialogResultOK, {}};
     }
     if (request.kind == "PreferenceWindowController") {
         PreferenceController* preferences = MainController::GetInstance().GetPreferenceController();
@@ -401,8 +426,17 @@ void QtDialogService::showDialog(const DialogRequest& request) {
     m_attention->window();
     m_attention->setTitleTextValue(Text(request.windowTitleKey));
     m_attention->setAlertTitleTextValue(Text(request.titleKey));
-    m_attention->setAlertMessageTextValue(MessageText(request));
+    if (Value(request, "isList") == "1") {
+        // Hundreds of lines scroll in the list, so the dialog and its OK stay on the screen.
+        QStringList lines;
+        for (const std::string& line : request.texts)
+            lines.append(QString::fromStdString(line));
+        m_attention->setWarningList(lines);
+    } else {
+        m_attention->setAlertMessageTextValue(MessageText(request));
+    }
     m_attention->showWindow();
+    FitToTexts(m_attention->window(), 1.0);
 }
 
 int32_t QtDialogService::runModal(const std::string& kind, ModalDialogController& dialog) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -54,15 +55,40 @@ short FirstValue(const TIFF_Subfile& directory, const TIFF_DirectoryEntry& entry
     }
 }
 
-// The nominal values of the APEX time values, by Tv in tenths.
+// The nominal exposure times of the APEX time values Tv = 0.0 .. 20.0, one row per tenth.
+// Whole stops take the usual series (1, 2, 4, 8, 15, 30, 60, 125, ...; 18 is 260000). A tenth t
+// above a whole stop s is the nominal time of s times 2^(t/10), rounded to two significant digits.
+// The rows listed in kFixedRows are the established values and stand as they are.
+constexpr int kShutterRows = 201;
+constexpr double kWholeStops[] = {1,    2,    4,    8,     15,    30,    60,     125,    250,    500,    1000,
+                                  2000, 4000, 8000, 16000, 32000, 64000, 128000, 260000, 500000, 1000000};
 struct ShutterRow {
     int tenths;
     double nominal;
 };
-constexpr ShutterRow kShutterTable[] = {
-    {200, 1000000}, {199, 950000}, {180, 260000}, {100, 1000}, {80, 250}, {60, 60},
-    {40, 15},       {20, 4},       {4, 1.4},      {1, 1.1},    {0, 1},
-};
+constexpr ShutterRow kFixedRows[] = {{199, 950000}, {4, 1.4}, {1, 1.1}};
+
+double TwoSignificantDigits(double value) {
+    const double scale = std::pow(10.0, std::floor(std::log10(value)) - 1);
+    return std::round(value / scale) * scale;
+}
+
+// Indexed by Tv in tenths.
+const std::array<double, kShutterRows>& ShutterTable() {
+    static const std::array<double, kShutterRows> table = [] {
+        std::array<double, kShutterRows> rows{};
+        for (int tenths = 0; tenths < kShutterRows; ++tenths) {
+            const int stop = tenths / 10;
+            const int rest = tenths % 10;
+            rows[tenths] = rest == 0 ? kWholeStops[stop]
+                                     : TwoSignificantDigits(kWholeStops[stop] * std::exp2(rest / 10.0));
+        }
+        for (const ShutterRow& row : kFixedRows)
+            rows[row.tenths] = row.nominal;
+        return rows;
+    }();
+    return table;
+}
 
 // Tenths of r rounded to one decimal as the display does: r + 0.05, times 10, rounded down.
 double RoundToTenth(double r) {
@@ -413,13 +439,9 @@ int CExifMetaInfo::GetShutterSpeedText(std::string& text) const {
     if (tvDen == 0)
         return 0;
     const double tv = static_cast<double>(tvNum) / tvDen;
-    const int tenths = static_cast<int>(std::floor((std::fabs(tv) + 0.05) * 10.0));
-    for (const ShutterRow& row : kShutterTable) {
-        if (row.tenths == tenths) {
-            text = Format(tv > 0 ? "1/%.0f" : "%.0f", row.nominal);
-            break;
-        }
-    }
+    const double tenths = std::floor((std::fabs(tv) + 0.05) * 10.0);
+    if (tenths < kShutterRows)
+        text = Format(tv > 0 ? "1/%.0f" : "%.0f", ShutterTable()[static_cast<size_t>(tenths)]);
     return 0;
 }
 

@@ -207,7 +207,9 @@ int64_t MainController::Inspect(const std::string& folder, const std::string& na
     info->updateAttributes();
     info->m_supportCode = support;
     info->m_attachedProfile = attached;
+    info->m_angle = angle;
     info->m_rejected = rejected;
+    info->m_orgFileName = ObjectInfoText(orgFileName);
     {
         CriticalSectionLock lock(m_registryLock);
         if (m_fileController != nullptr)

@@ -94,6 +94,9 @@ public:
     int64_t m_fileSize = 0;
     int64_t m_supportCode = 0;
     int64_t m_attachedProfile = 0;
+    // From the attached profile: the name of the file it was made for and the picture's angle.
+    std::string m_orgFileName;
+    int64_t m_angle = 0;
     uint8_t m_rejected = 0;
     uint64_t m_readLimit = 0x600000;
     int64_t m_rawWidth = -1;

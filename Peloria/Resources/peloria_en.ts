@@ -65,11 +65,11 @@
     </message>
     <message id="CAMERA_PROFILE_TITLE">
         <source>CAMERA_PROFILE_TITLE</source>
-        <translation>Camera Settings</translation>
+        <translation>Camera Custom Settings</translation>
     </message>
     <message id="CONFIRM_ALERT_TITLE_MSG">
         <source>CONFIRM_ALERT_TITLE_MSG</source>
-        <translation>Do you want to stop the conversion?</translation>
+        <translation>Stop converting? The images converted so far are kept.</translation>
     </message>
     <message id="CONTEXTMENU_CONVERT">
         <source>CONTEXTMENU_CONVERT</source>
@@ -77,11 +77,11 @@
     </message>
     <message id="CONTEXTMENU_COPY_CONVERSION_PROFILE">
         <source>CONTEXTMENU_COPY_CONVERSION_PROFILE</source>
-        <translation>Copy Conversion Profile</translation>
+        <translation>Copy Conversion Settings</translation>
     </message>
     <message id="CONTEXTMENU_PASTE_CONVERSION_PROFILE">
         <source>CONTEXTMENU_PASTE_CONVERSION_PROFILE</source>
-        <translation>Paste Conversion Profile</translation>
+        <translation>Paste Conversion Settings</translation>
     </message>
     <message id="CROP_CONFIRM_MSG">
         <source>CROP_CONFIRM_MSG</source>
@@ -105,7 +105,7 @@
     </message>
     <message id="CUSTOM_PROFILE_NAME_CHANGE_LIMIT_MESSAGE">
         <source>CUSTOM_PROFILE_NAME_CHANGE_LIMIT_MESSAGE</source>
-        <translation>Up to 20 letters, digits and symbols.</translation>
+        <translation>Up to 25 letters, digits and symbols.</translation>
     </message>
     <message id="CUSTOM_PROFILE_NAME_CHANGE_MESSAGE">
         <source>CUSTOM_PROFILE_NAME_CHANGE_MESSAGE</source>
@@ -121,7 +121,7 @@
     </message>
     <message id="ERROR_ALERT_MESSAGE_CONFIRM_CANCEL">
         <source>ERROR_ALERT_MESSAGE_CONFIRM_CANCEL</source>
-        <translation>Do you want to stop deleting?</translation>
+        <translation>Stop now? The images already processed stay as they are.</translation>
     </message>
     <message id="ERROR_ALERT_MESSAGE_ERROR_CAMERA_PROFILE_COPY_FAILED">
         <source>ERROR_ALERT_MESSAGE_ERROR_CAMERA_PROFILE_COPY_FAILED</source>
@@ -145,11 +145,11 @@
     </message>
     <message id="ERROR_ALERT_MESSAGE_ERROR_FAILED_PASTE_PROFILE_MSG">
         <source>ERROR_ALERT_MESSAGE_ERROR_FAILED_PASTE_PROFILE_MSG</source>
-        <translation>The conversion profile could not be pasted to these files:</translation>
+        <translation>The conversion settings could not be pasted into these files:</translation>
     </message>
     <message id="ERROR_ALERT_MESSAGE_ERROR_FILE_DELETE_MSG">
         <source>ERROR_ALERT_MESSAGE_ERROR_FILE_DELETE_MSG</source>
-        <translation>The file could not be deleted.</translation>
+        <translation>The file could not be moved to the Trash.</translation>
     </message>
     <message id="ERROR_ALERT_MESSAGE_ERROR_FILE_OPEN_MSG">
         <source>ERROR_ALERT_MESSAGE_ERROR_FILE_OPEN_MSG</source>
@@ -165,7 +165,7 @@
     </message>
     <message id="ERROR_ALERT_MESSAGE_ERROR_FILE_UNMATCH">
         <source>ERROR_ALERT_MESSAGE_ERROR_FILE_UNMATCH</source>
-        <translation>The file does not belong to the image.</translation>
+        <translation>The crop frame does not fit the image. Nothing was saved.</translation>
     </message>
     <message id="ERROR_ALERT_MESSAGE_ERROR_FILE_WRITE_MSG">
         <source>ERROR_ALERT_MESSAGE_ERROR_FILE_WRITE_MSG</source>
@@ -201,6 +201,10 @@ Read the folder again?</translation>
         <source>ERROR_ALERT_MESSAGE_FOLDER_LOAD_CRASH_CONTINUE</source>
         <translation>Read Again</translation>
     </message>
+    <message id="ERROR_ALERT_MESSAGE_HELP_OPEN_FAILED">
+        <source>ERROR_ALERT_MESSAGE_HELP_OPEN_FAILED</source>
+        <translation>The help page could not be opened. Either the page is missing from the installation or no web browser is set up to show it.</translation>
+    </message>
     <message id="ERROR_ALERT_MESSAGE_INVALID_CAMERAMODE_MSG">
         <source>ERROR_ALERT_MESSAGE_INVALID_CAMERAMODE_MSG</source>
         <translation>Set the camera to RAW conversion mode.</translation>
@@ -223,7 +227,7 @@ Read the folder again?</translation>
     </message>
     <message id="ERROR_ALERT_MESSAGE_WARN_CAMERA_PROFILE_REJECT">
         <source>ERROR_ALERT_MESSAGE_WARN_CAMERA_PROFILE_REJECT</source>
-        <translation>Some settings are not supported by the camera and were not copied.</translation>
+        <translation>The camera does not support some of these settings; they were not copied.</translation>
     </message>
     <message id="ERROR_ALERT_MESSAGE_WARN_MINIMUM_CROP_FRAME">
         <source>ERROR_ALERT_MESSAGE_WARN_MINIMUM_CROP_FRAME</source>
@@ -803,7 +807,7 @@ Read the folder again?</translation>
     </message>
     <message id="IMAGE_COPY_CANCEL">
         <source>IMAGE_COPY_CANCEL</source>
-        <translation>Do you want to stop saving copies?</translation>
+        <translation>Stop saving copies? The copies made so far are kept.</translation>
     </message>
     <message id="IMAGE_COPY_ERROR">
         <source>IMAGE_COPY_ERROR</source>
@@ -871,7 +875,7 @@ Read the folder again?</translation>
     </message>
     <message id="MENU_COPY_CONVERSION_PROFILE">
         <source>MENU_COPY_CONVERSION_PROFILE</source>
-        <translation>Copy Conversion Profile</translation>
+        <translation>Copy Conversion Settings</translation>
     </message>
     <message id="MENU_DECREASE_RATING">
         <source>MENU_DECREASE_RATING</source>
@@ -951,7 +955,7 @@ Read the folder again?</translation>
     </message>
     <message id="MENU_LINK_ORIGINAL_RAW_FILE">
         <source>MENU_LINK_ORIGINAL_RAW_FILE</source>
-        <translation>Group with the RAW File</translation>
+        <translation>Group JPEGs with Their RAW Files</translation>
     </message>
     <message id="MENU_LIST_ALL">
         <source>MENU_LIST_ALL</source>
@@ -975,7 +979,7 @@ Read the folder again?</translation>
     </message>
     <message id="MENU_OPEN_FOLDER">
         <source>MENU_OPEN_FOLDER</source>
-        <translation>Show in Folder</translation>
+        <translation>Show in File Manager</translation>
     </message>
     <message id="MENU_OPEN_RECENT_FOLDER">
         <source>MENU_OPEN_RECENT_FOLDER</source>
@@ -983,7 +987,7 @@ Read the folder again?</translation>
     </message>
     <message id="MENU_PASTE_CONVERSION_PROFILE">
         <source>MENU_PASTE_CONVERSION_PROFILE</source>
-        <translation>Paste Conversion Profile</translation>
+        <translation>Paste Conversion Settings</translation>
     </message>
     <message id="MENU_PREFERENCES">
         <source>MENU_PREFERENCES</source>
@@ -1071,7 +1075,7 @@ Read the folder again?</translation>
     </message>
     <message id="MENU_REGISTER_CONVERSION_PROFILE">
         <source>MENU_REGISTER_CONVERSION_PROFILE</source>
-        <translation>Register Conversion Profile…</translation>
+        <translation>Save Settings as User Profile…</translation>
     </message>
     <message id="MENU_RENAME_CONVERSION_PROFILE">
         <source>MENU_RENAME_CONVERSION_PROFILE</source>
@@ -1215,11 +1219,11 @@ Read the folder again?</translation>
     </message>
     <message id="MESSAGE_CAPTION_CONVERT_FAVORITE">
         <source>MESSAGE_CAPTION_CONVERT_FAVORITE</source>
-        <translation>Convert Favourites</translation>
+        <translation>Ratings from the Camera's Favourite Mark</translation>
     </message>
     <message id="MESSAGE_CONFIRM_CONVERT_FAVORITE">
         <source>MESSAGE_CONFIRM_CONVERT_FAVORITE</source>
-        <translation>Convert every image of the folder that is rated with stars?</translation>
+        <translation>Rate the images that carry only the camera's favourite mark? The mark is written into each file as its star rating.</translation>
     </message>
     <message id="MESSAGE_PROGRESS_COUNT_CAMERAPROFILE">
         <source>MESSAGE_PROGRESS_COUNT_CAMERAPROFILE</source>
@@ -1227,11 +1231,11 @@ Read the folder again?</translation>
     </message>
     <message id="MESSAGE_PROGRESS_COUNT_FAVORITE_CONVERT">
         <source>MESSAGE_PROGRESS_COUNT_FAVORITE_CONVERT</source>
-        <translation>Converting favourite %1 of %2</translation>
+        <translation>Rating image %1 of %2 from its favourite mark</translation>
     </message>
     <message id="MESSAGE_PROGRESS_COUNT_PROFILE_PASTE">
         <source>MESSAGE_PROGRESS_COUNT_PROFILE_PASTE</source>
-        <translation>Pasting the conversion profile to image %1 of %2</translation>
+        <translation>Pasting the conversion settings into image %1 of %2</translation>
     </message>
     <message id="MESSAGE_PROGRESS_COUNT_RATING">
         <source>MESSAGE_PROGRESS_COUNT_RATING</source>
@@ -1251,11 +1255,11 @@ Read the folder again?</translation>
     </message>
     <message id="MESSAGE_PROGRESS_TITLE_FAVORITE_CONVERT">
         <source>MESSAGE_PROGRESS_TITLE_FAVORITE_CONVERT</source>
-        <translation>Converting Favourites</translation>
+        <translation>Setting Ratings from Favourite Marks</translation>
     </message>
     <message id="MESSAGE_PROGRESS_TITLE_PROFILE_PASTE">
         <source>MESSAGE_PROGRESS_TITLE_PROFILE_PASTE</source>
-        <translation>Pasting Conversion Profile</translation>
+        <translation>Pasting Conversion Settings</translation>
     </message>
     <message id="MESSAGE_PROGRESS_TITLE_RATING">
         <source>MESSAGE_PROGRESS_TITLE_RATING</source>
@@ -1271,7 +1275,7 @@ Read the folder again?</translation>
     </message>
     <message id="MESSAGE_TITLE_CONVERT_FAVORITE">
         <source>MESSAGE_TITLE_CONVERT_FAVORITE</source>
-        <translation>Convert</translation>
+        <translation>Set Ratings</translation>
     </message>
     <message id="MODE_SPEED_HI">
         <source>MODE_SPEED_HI</source>
@@ -1383,7 +1387,7 @@ Read the folder again?</translation>
     </message>
     <message id="RawProfile_CUSTOM_PROFILE">
         <source>RawProfile_CUSTOM_PROFILE</source>
-        <translation>Custom Settings</translation>
+        <translation>Edited Settings</translation>
     </message>
     <message id="RawProfile_DELETE_PROFILE">
         <source>RawProfile_DELETE_PROFILE</source>
@@ -1879,7 +1883,7 @@ Read the folder again?</translation>
     </message>
     <message id="SELECT_IMAGE_SAVE_FOLDER">
         <source>SELECT_IMAGE_SAVE_FOLDER</source>
-        <translation>Choose</translation>
+        <translation>Save Copies Here</translation>
     </message>
     <message id="SKIP_COUNT">
         <source>SKIP_COUNT</source>
@@ -1907,11 +1911,11 @@ Read the folder again?</translation>
     </message>
     <message id="STATUS_IMAGE_DELETE">
         <source>STATUS_IMAGE_DELETE</source>
-        <translation>Deleting image %1 of %2</translation>
+        <translation>Moving image %1 of %2 to the Trash</translation>
     </message>
     <message id="STATUS_IMAGE_DELETE_1">
         <source>STATUS_IMAGE_DELETE_1</source>
-        <translation>Deleting the image</translation>
+        <translation>Moving the image to the Trash</translation>
     </message>
     <message id="TITLEPAIN_LBL_BATTERY_REMAIN">
         <source>TITLEPAIN_LBL_BATTERY_REMAIN</source>
@@ -1939,7 +1943,7 @@ Read the folder again?</translation>
     </message>
     <message id="TITLE_IMAGE_DELETE">
         <source>TITLE_IMAGE_DELETE</source>
-        <translation>Delete Images</translation>
+        <translation>Move to Trash</translation>
     </message>
     <message id="TITLE_SELECT_IMAGE_COPY_FOLDER">
         <source>TITLE_SELECT_IMAGE_COPY_FOLDER</source>
@@ -2035,7 +2039,7 @@ Read the folder again?</translation>
     </message>
     <message id="TOOLTIP_IMAGE_CROP_HELPMSG">
         <source>TOOLTIP_IMAGE_CROP_HELPMSG</source>
-        <translation>Double-click inside the frame to crop. Press Esc to cancel.</translation>
+        <translation>Drag to draw the frame, then press Return to crop to it. Double-click fits the picture to the window. Press Esc to cancel.</translation>
     </message>
     <message id="TOOLTIP_IMAGE_CROP_UNIT">
         <source>TOOLTIP_IMAGE_CROP_UNIT</source>
@@ -2047,27 +2051,27 @@ Read the folder again?</translation>
     </message>
     <message id="ToolTip_Caption_Close">
         <source>ToolTip_Caption_Close</source>
-        <translation>Close</translation>
+        <translation>Hide this section</translation>
     </message>
     <message id="ToolTip_Caption_Open">
         <source>ToolTip_Caption_Open</source>
-        <translation>Open</translation>
+        <translation>Show this section</translation>
     </message>
     <message id="ToolTip_Caption_OpenToolDock">
         <source>ToolTip_Caption_OpenToolDock</source>
-        <translation>Tools</translation>
+        <translation>Show or hide the tools</translation>
     </message>
     <message id="ToolTip_Caption_RAWOnly">
         <source>ToolTip_Caption_RAWOnly</source>
-        <translation>RAW files only</translation>
+        <translation>Show RAW files only</translation>
     </message>
     <message id="ToolTip_Caption_Sort">
         <source>ToolTip_Caption_Sort</source>
-        <translation>Sort</translation>
+        <translation>Sort the thumbnails</translation>
     </message>
     <message id="ToolTip_Caption_SupportOnly">
         <source>ToolTip_Caption_SupportOnly</source>
-        <translation>Convertible files only</translation>
+        <translation>Show only files the connected camera can convert</translation>
     </message>
     <message id="ToolTip_Format_ThumbItems">
         <source>ToolTip_Format_ThumbItems</source>
@@ -2114,7 +2118,7 @@ No stars: %1</translation>
     </message>
     <message id="WARN_ALERT_TITLE_PROFILE_PASTE_MSG">
         <source>WARN_ALERT_TITLE_PROFILE_PASTE_MSG</source>
-        <translation>Some settings of the profile could not be applied:</translation>
+        <translation>Some of the pasted settings could not be applied to these files:</translation>
     </message>
     <message id="WARN_TITLE_MSG">
         <source>WARN_TITLE_MSG</source>

@@ -199,6 +199,8 @@ protected:
         bool found = false;
         int64_t supportCode = 0, attachedProfile = 0, firstError = 0;
         uint8_t rejected = 0, heifLoaded = 0;
+        std::string orgFileName;
+        int64_t angle = 0;
     };
     Record RecordOf(const std::string& fileID) {
         Record record;
@@ -208,7 +210,9 @@ protected:
                       info->m_attachedProfile,
                       info->m_firstError,
                       info->m_rejected,
-                      info->m_heifLoaded};
+                      info->m_heifLoaded,
+                      info->m_orgFileName,
+                      info->m_angle};
             info->Release();
         }
         return record;

@@ -281,7 +281,16 @@ TEST(PlrExifMetaInfo, ExposureCodesAndShutterTexts) {
         {"Tv 0", Ifd().SRational(37377, {{0, 1}}), 0, "1"},
         {"Tv -2", Ifd().SRational(37377, {{-2, 1}}), 0, "4"},
         {"Tv -4", Ifd().SRational(37377, {{-4, 1}}), 0, "15"},
-        {"Tv on a missing row", Ifd().SRational(37377, {{5, 1}}), 0, ""},
+        {"Tv 5", Ifd().SRational(37377, {{5, 1}}), 0, "1/30"},
+        {"Tv 7", Ifd().SRational(37377, {{7, 1}}), 0, "1/125"},
+        {"Tv 15", Ifd().SRational(37377, {{15, 1}}), 0, "1/32000"},
+        {"Tv 19", Ifd().SRational(37377, {{19, 1}}), 0, "1/500000"},
+        {"Tv 6.5, half a stop", Ifd().SRational(37377, {{65, 10}}), 0, "1/85"},
+        {"Tv 9.3", Ifd().SRational(37377, {{93, 10}}), 0, "1/620"},
+        {"Tv 19.95 rounds to 20", Ifd().SRational(37377, {{1995, 100}}), 0, "1/1000000"},
+        {"Tv -1.5", Ifd().SRational(37377, {{-15, 10}}), 0, "3"},
+        {"Tv on a missing row", Ifd().SRational(37377, {{201, 10}}), 0, ""},
+        {"Tv far above the table", Ifd().SRational(37377, {{2147483647, 1}}), 0, ""},
         {"Tv zero denominator", Ifd().SRational(37377, {{5, 0}}), 0, ""},
         {"none", Ifd().Short(0x8822, {2}), 1203, ""},
         {"Tv of wrong type", Ifd().Rational(37377, {{8, 1}}), 1205, ""},
@@ -307,6 +316,22 @@ TEST(PlrExifMetaInfo, ExposureCodesAndShutterTexts) {
     EXPECT_EQ(unparsed.GetExposureTime(n, d), 1100);
     std::string text;
     EXPECT_EQ(unparsed.GetShutterSpeedText(text), 1100);
+}
+
+// Every tenth from Tv 0.0 to 20.0 has a row, and a faster Tv never gives a longer time.
+TEST(PlrExifMetaInfo, ShutterTableCoversEveryTenthInOrder) {
+    double previous = 0;
+    for (int tenths = 0; tenths <= 200; ++tenths) {
+        SCOPED_TRACE(tenths);
+        Loaded loaded(ExifJpeg(WithExif(Ifd().SRational(37377, {{tenths, 10}}))));
+        ASSERT_EQ(loaded.info.Parse(), 0);
+        std::string text;
+        ASSERT_EQ(loaded.info.GetShutterSpeedText(text), 0);
+        ASSERT_FALSE(text.empty());
+        const double denominator = tenths == 0 ? 1 : std::stod(text.substr(2));
+        EXPECT_GE(denominator, previous);
+        previous = denominator;
+    }
 }
 
 TEST(PlrExifMetaInfo, InteropIndexAndMakerNoteForms) {

@@ -70,7 +70,12 @@ TEST_F(MainControllerOpsTest, AttachedProfilesCopyAndPaste) {
     ASSERT_EQ(controller.SetSharpness(1), 0);
     // Copying the current ORW stores its pending change first.
     ASSERT_EQ(controller.CopyAttachedProfile(""), 0);
-    EXPECT_EQ(RecordOf(first).attachedProfile, 1);
+    const Record attached = RecordOf(first);
+    EXPECT_EQ(attached.attachedProfile, 1);
+    // The profile's source name and angle are kept with the record.
+    EXPECT_EQ(attached.orgFileName, "P2000002.ORW");
+    EXPECT_EQ(attached.angle, 1);
+    EXPECT_EQ(RecordOf(second).orgFileName, "");
     EXPECT_FALSE(controller.IsSettingsChanged());
     EXPECT_TRUE(controller.CheckCopiedProfile());
     ASSERT_EQ(controller.PasteAttachedProfile(second), 0);

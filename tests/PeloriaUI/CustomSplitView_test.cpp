@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Controller/CustomSplitView.h"
+#include "Common/Localizer.h"
 #include "Common/UIUtility.h"
 #include "Controller/MainWindowPaneLayout.h"
 #include "WidgetTestSupport.h"
@@ -100,14 +101,14 @@ TEST_F(MainSplitViewTest, ButtonsFollowTheDividersAndTheOpenState) {
     EXPECT_DOUBLE_EQ(split->positionOfDividerAtIndex(0), 303);
     EXPECT_GT(delegate.resized, 0);
 
-    EXPECT_EQ(left->toolTip(), "Close");
+    EXPECT_EQ(left->toolTip(), Localizer::text("ToolTip_Caption_Close"));
     split->setIsExpandLeftPanel(false);
     EXPECT_FALSE(split->isExpandLeftPanel());
-    EXPECT_EQ(left->toolTip(), "Open");
+    EXPECT_EQ(left->toolTip(), Localizer::text("ToolTip_Caption_Open"));
     EXPECT_EQ(left->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
               UIUtility::image("panelopen_right").scaled(16, 16).convertToFormat(QImage::Format_ARGB32));
     split->setIsExpandRightPanel(false);
-    EXPECT_EQ(right->toolTip(), "Open");
+    EXPECT_EQ(right->toolTip(), Localizer::text("ToolTip_Caption_Open"));
     split->setIsExpandLeftPanel(true);
     split->setIsExpandRightPanel(true);
 

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QApplication>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include <string>
@@ -12,6 +15,7 @@
 #include "Dialogs/ConfirmAlertWindowController.h"
 #include "Dialogs/DialogWindow.h"
 #include "Dialogs/ErrorAlertWindowController.h"
+#include "Dialogs/QtDialogService.h"
 
 namespace DialogAlerts_test {
 
@@ -114,6 +118,73 @@ TEST(DialogAttention, OkReportsTheErrorStatusAndLeavesClosingToTheDelegate) {
     EXPECT_EQ(delegate.closeStatus, 4);
     EXPECT_TRUE(dialog.window()->isVisible());
     dialog.close();
+}
+
+// Three hundred failed files scroll in the list: the dialog stays on the screen and its OK can be
+// clicked.
+TEST(DialogAttention, AListOfThreeHundredLinesScrollsAndKeepsOkOnTheScreen) {
+    App();
+    QtDialogService service;
+    std::vector<int32_t> closed;
+    service.setAttentionClosedHandler([&closed](int32_t status) { closed.push_back(status); });
+    DialogRequest request;
+    request.kind = "ErrorAlertWindowController";
+    request.windowTitleKey = "WARN_TITLE_MSG";
+    request.titleKey = "ERROR_ALERT_MESSAGE_ERROR_FILE_WRITE_MSG";
+    for (int i = 0; i < 300; ++i)
+        request.texts.push_back("/pictures/shoot/P10" + std::to_string(10000 + i) + ".ORW");
+    request.values = {{"errorStatus", "2"}, {"isList", "1"}};
+    service.showDialog(request);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    QWidget* window = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "ErrorAlertWindowController" && top->isVisible())
+            window = top;
+    ASSERT_NE(window, nullptr);
+    auto* list = window->findChild<QTableWidget*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->isHidden());
+    EXPECT_EQ(list->rowCount(), 300);
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the list scrolls";
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_LE(window->frameGeometry().height(), screen.height());
+    QPushButton* ok = nullptr;
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->isVisible())
+            ok = button;
+    ASSERT_NE(ok, nullptr);
+    const QRect okOnScreen(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+    EXPECT_TRUE(screen.contains(okOnScreen)) << okOnScreen.y() << " of " << screen.height();
+    ok->click();
+    EXPECT_EQ(closed, std::vector<int32_t>{2});
+    service.closeDialog("ErrorAlertWindowController");
+    QCoreApplication::processEvents();
+}
+
+// A one-line message, as "running already" at start-up: the dialog is no taller than its text and
+// OK need, with no band left for the hidden list.
+TEST(DialogAttention, AOneLineMessageGivesADialogFittingIt) {
+    App();
+    QtDialogService service;
+    DialogRequest request;
+    request.kind = "ErrorAlertWindowController";
+    request.windowTitleKey = "ERROR_TITLE_MSG";
+    request.messageKey = "ERROR_ALERT_MESSAGE_LAUNCH_FAILED_MSG";
+    request.values = {{"errorStatus", "4"}};
+    service.showDialog(request);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QWidget* window = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "ErrorAlertWindowController" && top->isVisible())
+            window = top;
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->findChild<QTableWidget*>()->isHidden());
+    EXPECT_LT(window->height(), 160);
+    service.closeDialog("ErrorAlertWindowController");
+    QCoreApplication::processEvents();
 }
 
 struct BatchCase {

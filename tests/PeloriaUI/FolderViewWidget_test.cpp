@@ -103,7 +103,7 @@ TEST_F(FolderViewWidgetTest, ContextMenuRefusedInCropMode) {
     QMenu* menu = m_widget->contextMenuAt(point);
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->actions().size(), 1);
-    EXPECT_EQ(menu->actions().front()->text(), "Show in Folder");
+    EXPECT_EQ(menu->actions().front()->text(), Localizer::text("MENU_OPEN_FOLDER"));
     menu->actions().front()->trigger();
     EXPECT_EQ(opened, std::vector<std::string>{path("Desktop")});
     delete menu;

@@ -458,7 +458,7 @@ TEST_F(MainWindowCropTest, FileUnknownToTheRegistryOpensNoDialogAndCallsNoCore) 
     EXPECT_TRUE(host.cropCalls.empty());
     const DialogRequest* alert = lastShown("ErrorAlertWindowController");
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->messageKey, "ERROR_ALERT_MESSAGE_ERROR_FILE_READ_MSG");
+    EXPECT_EQ(alert->titleKey, "ERROR_ALERT_MESSAGE_ERROR_FILE_READ_MSG");
 }
 
 TEST_F(MainWindowCropTest, SaveHandsTheCoreTheFrameImageSizeAndAngle) {
@@ -512,7 +512,8 @@ TEST_F(MainWindowCropTest, SaveResultsGiveTheirAlertAndLeaveOrKeepCropMode) {
             EXPECT_EQ(alert, nullptr) << c.result;
         } else {
             ASSERT_NE(alert, nullptr) << c.result;
-            EXPECT_EQ(alert->messageKey, c.alert);
+            EXPECT_EQ(alert->titleKey, c.alert);
+            EXPECT_EQ(alert->messageKey, "");
             EXPECT_EQ(alert->windowTitleKey, "ERROR_TITLE_MSG");
             EXPECT_EQ(alert->texts, std::vector<std::string>{"/out/x.jpg"});
             EXPECT_EQ(alert->values.at("errorStatus"), "3");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/UIUtility.h"
 #include "DialogTestSupport.h"
 #include "Dialogs/DialogWindow.h"
 #include "Dialogs/ImageDeleteORWConfirmWindowController.h"
@@ -129,7 +130,9 @@ TEST(ProgressWindowsLines, StatusAndCountLines) {
     EXPECT_EQ(convert.core->getDoneNum(), 1);
 
     Window copy(ProgressBatch::Copy, 1, {{"copyFolderPath", "/tmp/out"}});
-    EXPECT_EQ(copy.view->folder, "/tmp/out");
+    // The destination in the form the folder tree shows, not the raw path.
+    EXPECT_EQ(copy.view->folder, QString::fromStdString(UIUtility::createDisplayPathString("/tmp/out")));
+    EXPECT_TRUE(copy.view->folder.endsWith(" > out")) << copy.view->folder.toStdString();
     copy.core->setProgressStatus("A.JPG");
     EXPECT_EQ(copy.view->status, Localizer::text("STATUS_IMAGE_COPY_1"));
     copy.core->updateErrorCount(2);

@@ -3,6 +3,9 @@
 // disclosures and the layout functions.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QMouseEvent>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -618,19 +621,27 @@ TEST_F(PeloriaRawProfileCommandsTest, DeleteConfirmsTheCapturedNameAndMovesTheCh
     EXPECT_EQ(statuses, (std::vector<int32_t>{ProcessingStatusDialogOpen, ProcessingStatusIdle}));
 }
 
-TEST(PeloriaRawProfileViewWidget, ShowsTheListsAndLaysThemOutTopDown) {
-    dialogtest::App();
+// The pane on screen over a fake core listing two profiles.
+class PeloriaRawProfileViewWidget : public ::testing::Test {
+protected:
+    PeloriaRawProfileViewWidget() {
+        core.profiles = {"a", "b"};
+        status.storeProcessingStatus(RawProfileView::kIdleStatus);
+        widget.resize(240, 600);
+    }
+
+    QApplication& app = dialogtest::App();
     FakeProfileCore core;
-    core.profiles = {"a", "b"};
+    ManualDispatcher dispatcher;
+    ProcessingStatus status;
+    RawProfileView view{core, dispatcher, status};
+    RawProfileViewWidget widget{view};
+};
+
+TEST_F(PeloriaRawProfileViewWidget, ShowsTheListsAndLaysThemOutTopDown) {
     core.slotCount = 3;
     core.connected = true;
     core.customSupported = true;
-    ManualDispatcher dispatcher;
-    ProcessingStatus status;
-    status.storeProcessingStatus(RawProfileView::kIdleStatus);
-    RawProfileView view(core, dispatcher, status);
-    RawProfileViewWidget widget(view);
-    widget.resize(240, 600);
     view.setSelectProfileValue(1);
     view.reloadData();
     dispatcher.RunAll();
@@ -656,6 +667,42 @@ TEST(PeloriaRawProfileViewWidget, ShowsTheListsAndLaysThemOutTopDown) {
     status.storeProcessingStatus(6);
     widget.cameraProfileView()->selectRow(1);
     EXPECT_EQ(widget.cameraProfileView()->selectionModel()->selectedRows().size(), 0);
+}
+
+// A click on the user-profile caption closes and opens the list as its button does, and the pane
+// shows its greys.
+TEST_F(PeloriaRawProfileViewWidget, CaptionClickTogglesTheUserListAndThePaneHasItsColours) {
+    view.reloadData();
+    dispatcher.RunAll();
+    ASSERT_FALSE(widget.userProfileView()->isHidden());
+
+    QLabel* caption = widget.userProfileLabel();
+    const auto click = [caption] {
+        const QPointF at(caption->rect().center());
+        QMouseEvent press(QEvent::MouseButtonPress, at, caption->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(caption, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, caption->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(caption, &release);
+    };
+    click();
+    EXPECT_TRUE(widget.userProfileView()->isHidden());
+    EXPECT_FALSE(widget.disclosureUserProfile()->isChecked());
+    click();
+    EXPECT_FALSE(widget.userProfileView()->isHidden());
+    EXPECT_TRUE(widget.disclosureUserProfile()->isChecked());
+
+    const auto background = [](QWidget* w) { return w->palette().color(QPalette::Window); };
+    EXPECT_EQ(background(widget.rawProfileLabel()), QColor(120, 120, 120));
+    EXPECT_TRUE(widget.rawProfileLabel()->autoFillBackground());
+    for (QWidget* band :
+         {widget.userProfileTitleView(), widget.cameraProfileTitleView(), widget.footerView()}) {
+        EXPECT_EQ(background(band), QColor(90, 90, 90));
+        EXPECT_TRUE(band->autoFillBackground());
+    }
+    EXPECT_EQ(widget.userProfileView()->palette().color(QPalette::Base), QColor(110, 110, 110));
+    EXPECT_EQ(widget.reflectPhotographingConditionsBtn()->font().pixelSize(), 14);
 }
 
 class PeloriaRawProfileApplyTest : public PeloriaRawProfileCommandsTest {

@@ -3,8 +3,11 @@
 // threads while the main thread draws and works the menus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QDir>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QThread>
@@ -98,6 +101,42 @@ TEST_F(RawSettingWidgetTest, Screenshot) {
     // The grey-120 background shows below the rows.
     const QColor corner = image.pixelColor(image.width() - 3, image.height() - 3);
     EXPECT_EQ(corner, QColor(120, 120, 120));
+}
+
+// The title column shows its longest title whole at the settings panel's widths, or gives a title
+// cut by a narrower panel in its tooltip. The font is made large enough that the longest title
+// needs more than a fixed column of 150 would give it.
+TEST_F(RawSettingWidgetTest, TheTitleColumnShowsItsLongestTitleWhole) {
+    auto* table = widget.tableView();
+    QFont font = table->font();
+    const auto widestTitle = [this](const QFont& f) {
+        const QFontMetrics metrics(f);
+        int widest = 0;
+        for (int row = 0; row < view.numberOfRowsInTableView(); ++row)
+            widest = std::max(widest, metrics.horizontalAdvance(view.titleForRow(row)));
+        return widest;
+    };
+    while (widestTitle(font) <= 155 && font.pointSizeF() < 40)
+        font.setPointSizeF(font.pointSizeF() + 0.25);
+    table->setFont(font);
+    const int widest = widestTitle(font);
+    ASSERT_GT(widest, 155);
+    for (const int width : {270, 330, 480}) {
+        SCOPED_TRACE(width);
+        widget.resize(width, 640);
+        Spin();
+        const int column = table->columnWidth(RawSettingTableModel::Title);
+        EXPECT_GE(table->viewport()->width() - column, 90) << "the values column is squeezed";
+        if (column < widest) {
+            for (int row = 0; row < view.numberOfRowsInTableView(); ++row)
+                EXPECT_EQ(
+                    widget.model()->index(row, RawSettingTableModel::Title).data(Qt::ToolTipRole).toString(),
+                    view.titleForRow(row));
+        }
+        if (width >= 330) {
+            EXPECT_GE(column, widest) << "a title is cut";
+        }
+    }
 }
 
 TEST_F(RawSettingWidgetTest, ValuesCellOpensTheRowsMenuAndTheChoiceFollowsTheClose) {

@@ -2,6 +2,7 @@
 // and tooltip, the path bar beside the button while the strip is closed, and the folder icon's drag.
 #include <gtest/gtest.h>
 
+#include "Common/Localizer.h"
 #include "Common/UIUtility.h"
 #include "Controller/MainWindowPaneLayout.h"
 #include "Views/ThumbnailPain/ThumbnailItem.h"
@@ -76,7 +77,7 @@ TEST_F(ThumbnailSplitViewTest, ClosingTheStripWidensTheDividerAndShowsThePathBar
     EXPECT_DOUBLE_EQ(split->dividerThickness(), 5);
     EXPECT_DOUBLE_EQ(split->positionOfDividerAtIndex(0), 500);
     EXPECT_EQ(button->pos(), QPoint(0, 500));
-    EXPECT_EQ(button->toolTip(), "Close");
+    EXPECT_EQ(button->toolTip(), Localizer::text("ToolTip_Caption_Close"));
     EXPECT_EQ(Icon(*button), Named("panelopen_down"));
     EXPECT_TRUE(pathBar->isHidden());
 
@@ -87,7 +88,7 @@ TEST_F(ThumbnailSplitViewTest, ClosingTheStripWidensTheDividerAndShowsThePathBar
     EXPECT_DOUBLE_EQ(split->dividerThickness(), 22);
     EXPECT_DOUBLE_EQ(split->positionOfDividerAtIndex(0), 700 - 22);
     EXPECT_EQ(button->pos(), QPoint(0, 700 - 22));
-    EXPECT_EQ(button->toolTip(), "Open");
+    EXPECT_EQ(button->toolTip(), Localizer::text("ToolTip_Caption_Open"));
     EXPECT_EQ(Icon(*button), Named("panelopen_up"));
     EXPECT_FALSE(pathBar->isHidden());
     EXPECT_EQ(pathBar->geometry(),

@@ -230,6 +230,9 @@ private:
         const QEvent::Type type = event->type();
         if (type != QEvent::KeyPress && type != QEvent::MouseButtonRelease)
             return false;
+        // An open menu owns the keyboard: its Escape closes the menu and nothing else.
+        if (type == QEvent::KeyPress && QApplication::activePopupWidget() != nullptr)
+            return false;
         // An event passed on to a parent widget comes by again.
         const auto* input = static_cast<QInputEvent*>(event);
         if (input == lastEvent_ && input->timestamp() == lastTimestamp_)

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
@@ -151,7 +152,41 @@ RawProfileViewWidget::RawProfileViewWidget(RawProfileView& view, QWidget* parent
     };
     gate(m_userProfileView, ProfileTable::User);
     gate(m_cameraProfileView, ProfileTable::Camera);
+    // A click on the caption opens or closes the list as its disclosure button does.
+    m_userProfileLabel->installEventFilter(this);
+    setViewColor();
     view.setUi(this);
+}
+
+bool RawProfileViewWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_userProfileLabel && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        m_userProfileLabel->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        m_view.onClickUserProfileLabel();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RawProfileViewWidget::setViewColor() {
+    UIUtility::setGray120BackgroundColor(m_rawProfileLabel);
+    UIUtility::setGray110BackgroundColor(m_userProfileView);
+    QPalette list = m_userProfileView->palette();
+    list.setColor(QPalette::Base, UIUtility::grayColor(110));
+    m_userProfileView->setPalette(list);
+    for (QWidget* band : {m_userTitle, m_cameraTitle, m_footer})
+        UIUtility::setGray90BackgroundColor(band);
+    QFont title = m_reflectButton->font();
+    title.setPixelSize(14);
+    m_reflectButton->setFont(title);
+    m_reflectButton->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: rgb(110, 110, 110); color: white; text-align: left; "
+                       "border: none; padding: 2px 6px; }"
+                       "QPushButton:disabled { color: rgb(170, 170, 170); }"));
+    m_copyButton->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: rgb(70, 70, 70); border: 1px solid rgb(60, 60, 60); "
+                       "color: white; padding: 2px 10px; }"
+                       "QPushButton:disabled { color: rgb(130, 130, 130); }"));
 }
 
 void RawProfileViewWidget::reloadTables() {

@@ -36,6 +36,8 @@ public:
 
     void reloadTables() override;
     void deselectRow(ProfileTable table) override;
+    // The pane's greys, the reflect button's title and the copy button's frame.
+    void setViewColor();
 
     CustomTableView* userProfileView() const { return m_userProfileView; }
     CustomTableView* cameraProfileView() const { return m_cameraProfileView; }
@@ -47,6 +49,9 @@ public:
     QLabel* customProfileChk() const { return m_customChk; }
     QWidget* userProfileTitleView() const { return m_userTitle; }
     QWidget* cameraProfileTitleView() const { return m_cameraTitle; }
+    QLabel* rawProfileLabel() const { return m_rawProfileLabel; }
+    QLabel* userProfileLabel() const { return m_userProfileLabel; }
+    QWidget* footerView() const { return m_footer; }
 
 signals:
     // The chosen item of a table's context menu.
@@ -55,6 +60,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void layoutPane();

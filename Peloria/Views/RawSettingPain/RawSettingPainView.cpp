@@ -137,6 +137,7 @@ void RawSettingPainView::initializePrpperty() {
 void RawSettingPainView::setViewColor() {
     UIUtility::setGray110BackgroundColor(this);
     m_settingWidget->setViewColor();
+    m_profileWidget->setViewColor();
     setButtonColor(m_convertImageButton);
     setButtonColor(m_saveCustomProfileBtn);
 }

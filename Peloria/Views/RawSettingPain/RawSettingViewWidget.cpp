@@ -1,6 +1,9 @@
 #include "RawSettingViewWidget.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -15,7 +18,9 @@
 namespace {
 
 constexpr int kRowHeight = 22;
-constexpr int kTitleColumnWidth = 150;
+// The title column holds its widest title; the values column keeps at least this much.
+constexpr int kMinValuesColumnWidth = 90;
+constexpr int kTitlePadding = 8;
 constexpr int kGray120 = 120;
 
 // What a menu item sends when chosen.
@@ -45,7 +50,8 @@ int RawSettingTableModel::columnCount(const QModelIndex& parent) const {
 QVariant RawSettingTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_view.numberOfRowsInTableView())
         return {};
-    if (index.column() == Title && role == Qt::DisplayRole)
+    // The tooltip gives a title that a narrow panel cuts.
+    if (index.column() == Title && (role == Qt::DisplayRole || role == Qt::ToolTipRole))
         return m_view.titleForRow(index.row());
     if (index.column() != Values)
         return {};
@@ -137,7 +143,6 @@ RawSettingViewWidget::RawSettingViewWidget(RawSettingView& view, QWidget* parent
     m_tableView->horizontalHeader()->hide();
     m_tableView->verticalHeader()->hide();
     m_tableView->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    m_tableView->setColumnWidth(RawSettingTableModel::Title, kTitleColumnWidth);
     m_tableView->horizontalHeader()->setStretchLastSection(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -243,8 +248,24 @@ void RawSettingViewWidget::openValuesMenu(int row) {
     menu->popup(anchor);
 }
 
+void RawSettingViewWidget::fitTitleColumn() {
+    const QFontMetrics metrics(m_tableView->font());
+    int widest = 0;
+    for (int row = 0; row < m_view.numberOfRowsInTableView(); ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(m_view.titleForRow(row)));
+    const int available = m_tableView->viewport()->width() - kMinValuesColumnWidth;
+    m_tableView->setColumnWidth(RawSettingTableModel::Title,
+                                std::max(0, std::min(widest + kTitlePadding, available)));
+}
+
+void RawSettingViewWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitTitleColumn();
+}
+
 void RawSettingViewWidget::reloadTable() {
     m_model->reload();
+    fitTitleColumn();
 }
 
 void RawSettingViewWidget::cancelMenuTracking(RawSettingMenuHandle menu) {

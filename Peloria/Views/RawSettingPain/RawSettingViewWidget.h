@@ -89,8 +89,12 @@ public:
     ScreenRect mainWindowFrame() override;
     ScreenRect mainScreenVisibleFrame() override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     RawSettingMenuInfo infoOf(QMenu* menu) const;
+    void fitTitleColumn();
 
     RawSettingView& m_view;
     RawSettingTableView* m_tableView = nullptr;

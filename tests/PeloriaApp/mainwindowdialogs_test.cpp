@@ -1,0 +1,281 @@
+// The dialogs a user reaches from the real main window's menus offscreen, with the real dialog
+// service and conversion library: About, a help page that cannot be shown, the Delete
+// confirmation's size, and Escape typed into an open menu while crop mode lasts.
+#include <gtest/gtest.h>
+
+// Before any Qt header: Qt defines "slots" as a keyword.
+#include "MainControllerTestSupport.h"
+#include "WindowTestSupport.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QInputDevice>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+#include "AppTestSupport.h"
+#include "Common/Localizer.h"
+#include "Controller/AppDelegate.h"
+#include "Controller/AppDelegateMenu.h"
+#include "Controller/MainWindow.h"
+#include "Controller/MainWindowCrop.h"
+#include "Dialogs/QtDialogService.h"
+#include "Dispatcher.h"
+#include "JpegFixture.h"
+#include "PathHistory.h"
+#include "Views/PreviewPain/PreviewPainWidget.h"
+#include "Views/PreviewPain/PreviewView.h"
+
+namespace mainwindowdialogs_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QMenu* TopMenu(MainWindow& window, const char* titleKey) {
+    for (QAction* action : window.menuBar()->actions())
+        if (action->menu() != nullptr && action->menu()->objectName() == titleKey)
+            return action->menu();
+    return nullptr;
+}
+
+QAction* ActionOf(QMenu* menu, const char* titleKey) {
+    const QString title = Localizer::text(titleKey);
+    for (QAction* action : menu->actions())
+        if (action->text() == title)
+            return action;
+    return nullptr;
+}
+
+void Spin(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The first visible top-level window of the name, acted on a few turns into the modal run that
+// opens it; null when none opened.
+void OnWindow(const char* name, std::function<void(QWidget*)> act) {
+    QTimer::singleShot(50, [name, act = std::move(act)] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == name && top->isVisible()) {
+                act(top);
+                return;
+            }
+        act(nullptr);
+    });
+}
+
+void SendKey(QWidget* target, Qt::Key key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+class MainWindowDialogsTest : public maincontrollertest::ControllerTest {
+protected:
+    QApplication& app = apptest::OffscreenApp();
+    QtDispatcher dispatcher{2};
+    QtDialogService dialogs;
+    apptest::FakeAppHost host;
+    std::unique_ptr<AppDelegate> delegate;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<AppDelegateMenu> menu;
+
+    // Before a fixture's library folder takes the place of the resources folder.
+    static void SetUpTestSuite() {
+        apptest::OffscreenApp();
+        Localizer::Install();
+        // Typed keys make a default keyboard as a child of the application object, whose
+        // destruction at exit comes after the platform it unregisters from: it is kept out of that.
+        static QInputDevice* const keyboard = [] {
+            auto* device = const_cast<QInputDevice*>(QInputDevice::primaryKeyboard());
+            device->setParent(nullptr);
+            return device;
+        }();
+        (void)keyboard;
+    }
+    void SetUp() override {
+        ControllerTest::SetUp();
+        ASSERT_NE(Localizer::text("MENU_ABOUT"), QString("MENU_ABOUT"));
+        delegate = std::make_unique<AppDelegate>(host, dispatcher, dialogs);
+        window = std::make_unique<MainWindow>(*delegate, dispatcher, dialogs);
+        // The attention dialog's OK reaches the window, as the application wires it.
+        dialogs.setAttentionClosedHandler(
+            [this](int32_t status) { window->delegateAlertWindowControllerClose(status); });
+        menu = std::make_unique<AppDelegateMenu>(*delegate, dispatcher, dialogs);
+        menu->model().localizeAll();
+        menu->attachWindow(*window);
+        menu->model().setMenuEnabled(true);
+        delegate->processingStatus().storeProcessingStatus(ProcessingStatusIdle);
+        menu->model().updateMenuState();
+        window->show();
+        Spin(50);
+    }
+    void TearDown() override {
+        if (menu)
+            menu->detachWindow();
+        if (window)
+            window->hide();
+        apptest::SettleBackground(dispatcher);
+        menu.reset();
+        window.reset();
+        delegate.reset();
+        PathHistory::DeleteInstance();
+        ControllerTest::TearDown();
+    }
+    // A JPEG of the image folder shown in the preview.
+    PreviewView* ShowJpeg(const std::string& name) {
+        const testsupport::Bytes bytes = testsupport::EncodeJpeg({.width = 640, .height = 480});
+        rcnvtest::WriteText(images.path / name, std::string(bytes.begin(), bytes.end()));
+        const std::string fileID = Register(name);
+        PreviewView* pane = window->previewPainWidget()->container().getPreviewAtIndex(0);
+        auto* commands = dynamic_cast<MainWindowPreviewCommands*>(&window->controller().previewCommands());
+        if (pane == nullptr || commands == nullptr)
+            return nullptr;
+        window->controller().thumbnailPainView().setSelectedFileIDList({fileID});
+        commands->delegateThumbnailPainActiveThumbnail(nullptr, fileID);
+        QElapsedTimer timer;
+        timer.start();
+        while (!(pane->currentfileID() == fileID && pane->isShowEnableImage()) && timer.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return pane->isShowEnableImage() ? pane : nullptr;
+    }
+};
+
+TEST_F(MainWindowDialogsTest, AboutOpensModallyOverTheMainWindow) {
+    QMenu* application = TopMenu(*window, "MENU_TITLE");
+    ASSERT_NE(application, nullptr);
+    QAction* about = ActionOf(application, "MENU_ABOUT");
+    ASSERT_NE(about, nullptr);
+    bool seen = false;
+    OnWindow("VersionInformationWindowController", [&](QWidget* shown) {
+        ASSERT_NE(shown, nullptr) << "no About window";
+        seen = true;
+        EXPECT_EQ(shown->parentWidget(), window.get());
+        EXPECT_EQ(QApplication::activeModalWidget(), shown);
+        EXPECT_TRUE(shown->isWindow());
+        auto* ok = shown->findChild<QPushButton*>();
+        ASSERT_NE(ok, nullptr);
+        ok->click();
+    });
+    about->trigger();
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(MainWindowDialogsTest, AHelpPageNoBrowserShowsSaysSoInTheAttentionDialog) {
+    fs::create_directories(folder.resources.path / "help");
+    rcnvtest::WriteText(folder.resources.path / "help" / "index.html", "<html></html>");
+    std::vector<QUrl> asked;
+    menu->setHelpPageOpener([&asked](const QUrl& url) {
+        asked.push_back(url);
+        return false;
+    });
+    QMenu* help = TopMenu(*window, "MENU_HELP");
+    ASSERT_NE(help, nullptr);
+    QAction* show = ActionOf(help, "MENU_HELP_ORVANTIS");
+    ASSERT_NE(show, nullptr);
+    show->trigger();
+    Spin(100);
+    ASSERT_EQ(asked.size(), 1u);
+    QWidget* alert = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "ErrorAlertWindowController" && top->isVisible())
+            alert = top;
+    ASSERT_NE(alert, nullptr) << "the failure went unsaid";
+    bool named = false;
+    for (QLabel* label : alert->findChildren<QLabel*>())
+        named = named || label->text() == Localizer::text("ERROR_ALERT_MESSAGE_HELP_OPEN_FAILED");
+    EXPECT_TRUE(named);
+    // OK closes it.
+    const QPointer<QWidget> closed(alert);
+    for (QPushButton* button : alert->findChildren<QPushButton*>())
+        if (button->isVisible())
+            button->click();
+    Spin(100);
+    EXPECT_TRUE(closed.isNull() || !closed->isVisible());
+
+    // A page the opener takes brings no dialog.
+    menu->setHelpPageOpener([](const QUrl&) { return true; });
+    show->trigger();
+    Spin(100);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->objectName() == "ErrorAlertWindowController" && top->isVisible());
+}
+
+TEST_F(MainWindowDialogsTest, TheDeleteConfirmationFitsItsTextAtOneAndAHalfTheAlertsWidth) {
+    ASSERT_NE(ShowJpeg("P1.jpg"), nullptr);
+    // The same question as a plain alert, for its width.
+    DialogRequest plain;
+    plain.kind = "PLRAlertWindowController";
+    plain.windowTitleKey = "TITLE_IMAGE_DELETE";
+    plain.messageKey = "IMAGE_DELETE_MSG_1";
+    plain.values = {{"hideCancel", "0"}};
+    QSize alertSize;
+    OnWindow("PLRAlertWindowController", [&](QWidget* shown) {
+        ASSERT_NE(shown, nullptr);
+        alertSize = shown->size();
+        shown->close();
+    });
+    dialogs.runDialog(plain);
+    ASSERT_TRUE(alertSize.isValid());
+
+    QMenu* thumbnails = TopMenu(*window, "MENU_THUMBNAIL");
+    ASSERT_NE(thumbnails, nullptr);
+    QAction* erase = ActionOf(thumbnails, "MENU_IMAGE_DELETE");
+    ASSERT_NE(erase, nullptr);
+    menu->model().updateMenuState();
+    ASSERT_TRUE(erase->isEnabled());
+    QSize confirmSize;
+    QSize needed;
+    OnWindow("PLRAlertWindowController", [&](QWidget* shown) {
+        ASSERT_NE(shown, nullptr) << "no delete confirmation";
+        confirmSize = shown->size();
+        needed = shown->minimumSizeHint();
+        // Cancel keeps the file.
+        shown->close();
+    });
+    erase->trigger();
+    ASSERT_TRUE(confirmSize.isValid());
+    EXPECT_NEAR(confirmSize.width(), alertSize.width() * 1.5, 2.0);
+    EXPECT_LE(confirmSize.height(), alertSize.height()) << "no empty band below the text";
+    EXPECT_GE(confirmSize.height(), needed.height());
+    EXPECT_TRUE(fs::exists(images.path / "P1.jpg"));
+}
+
+TEST_F(MainWindowDialogsTest, EscapeIntoAnOpenMenuClosesOnlyTheMenuInCropMode) {
+    PreviewView* pane = ShowJpeg("P1.jpg");
+    ASSERT_NE(pane, nullptr);
+    MainWindowCrop& crop = window->controller().crop();
+    crop.didChangePreviewPainCropMode();
+    ASSERT_EQ(delegate->processingStatus().getProcessingStatus(), ProcessingStatusCropMode);
+
+    QMenu* view = TopMenu(*window, "MENU_VIEW");
+    ASSERT_NE(view, nullptr);
+    view->popup(window->mapToGlobal(QPoint(100, 100)));
+    Spin(50);
+    ASSERT_EQ(QApplication::activePopupWidget(), view);
+    SendKey(view, Qt::Key_Escape);
+    Spin(50);
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(delegate->processingStatus().getProcessingStatus(), ProcessingStatusCropMode)
+        << "the menu's Escape left crop mode";
+
+    // With no menu open, Escape still leaves crop mode.
+    SendKey(window->previewPainWidget(), Qt::Key_Escape);
+    Spin(50);
+    EXPECT_EQ(delegate->processingStatus().getProcessingStatus(), ProcessingStatusIdle);
+}
+
+} // namespace
+
+} // namespace mainwindowdialogs_test
