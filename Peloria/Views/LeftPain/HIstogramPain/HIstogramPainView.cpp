@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "Common/ImageDecoder.h"
 #include "Common/Localizer.h"
@@ -101,16 +102,63 @@ struct HIstogramPainView::State : std::enable_shared_from_this<State> {
     // pane is gone nothing is posted through it any more.
     std::mutex postLock;
     bool paneGone = false;
+    // Counts the posts, so that a waiting read-out knows whether anything was posted after it.
+    uint64_t posts = 0;
+    // The cursor read-out waiting for the main thread (none: hide the values). Read-outs come
+    // faster than the main thread may take them; a newer one replaces the waiting one instead of
+    // piling up in the main queue, as long as nothing else was posted after it.
+    std::mutex readOutLock; // taken after postLock, never before it
+    std::optional<std::array<uint64_t, 5>> waitingReadOut;
+    bool readOutWaiting = false;
+    uint64_t readOutPost = 0;
 
     void PostToMain(std::function<void(State&)> job) {
-        std::weak_ptr<State> weak = weak_from_this();
         std::lock_guard<std::mutex> guard(postLock);
+        PostLocked(std::move(job));
+    }
+    void PostLocked(std::function<void(State&)> job) {
         if (paneGone)
             return;
+        std::weak_ptr<State> weak = weak_from_this();
+        ++posts;
         services.dispatcher->PostToMain([weak, job = std::move(job)] {
             if (auto state = weak.lock())
                 job(*state);
         });
+    }
+    void PostReadOut(const std::optional<std::array<uint64_t, 5>>& values) {
+        std::lock_guard<std::mutex> guard(postLock);
+        {
+            std::lock_guard<std::mutex> readOut(readOutLock);
+            waitingReadOut = values;
+            if (readOutWaiting && readOutPost == posts)
+                return;
+            readOutWaiting = true;
+        }
+        // The job takes only the read-out lock: a dispatcher may run it at once, inside this call.
+        PostLocked([](State& s) {
+            std::optional<std::array<uint64_t, 5>> shown;
+            {
+                std::lock_guard<std::mutex> taken(s.readOutLock);
+                shown = s.waitingReadOut;
+                s.readOutWaiting = false;
+            }
+            s.ShowReadOut(shown);
+        });
+        readOutPost = posts;
+    }
+    void ShowReadOut(const std::optional<std::array<uint64_t, 5>>& values) {
+        if (!values) {
+            view.setHistogramIndexVal(nullptr);
+            labels.hidden = true;
+            ChangedLabels();
+            return;
+        }
+        labels.hidden = false;
+        for (int i = 0; i < 4; ++i)
+            labels.values[i] = std::to_string((*values)[i]);
+        ChangedLabels();
+        view.setHistogramIndexVal(values->data());
     }
     void ChangedLabels() {
         if (labelsChanged)
@@ -118,15 +166,6 @@ struct HIstogramPainView::State : std::enable_shared_from_this<State> {
     }
     void PostClear() {
         PostToMain([](State& s) { s.view.setHistogramData(nullptr, 0, 0); });
-    }
-    void PostValues(const std::array<uint64_t, 5>& values) {
-        PostToMain([values](State& s) {
-            s.labels.hidden = false;
-            for (int i = 0; i < 4; ++i)
-                s.labels.values[i] = std::to_string(values[i]);
-            s.ChangedLabels();
-            s.view.setHistogramIndexVal(values.data());
-        });
     }
     void DropBitmap() {
         std::lock_guard<std::mutex> guard(analysisLock);
@@ -300,11 +339,7 @@ void HIstogramPainView::startAnalyzeData(Request request) {
 void HIstogramPainView::setCursorPosition(double x, double y) {
     State& s = *m_state;
     if (!(x >= 0) || !(y >= 0)) {
-        s.PostToMain([](State& st) {
-            st.view.setHistogramIndexVal(nullptr);
-            st.labels.hidden = true;
-            st.ChangedLabels();
-        });
+        s.PostReadOut(std::nullopt);
         return;
     }
     std::array<uint64_t, 5> values{};
@@ -330,5 +365,5 @@ void HIstogramPainView::setCursorPosition(double x, double y) {
         std::lock_guard<std::mutex> guard(s.shownLock);
         values = s.shownValues;
     }
-    s.PostValues(values);
+    s.PostReadOut(values);
 }
