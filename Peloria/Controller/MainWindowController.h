@@ -299,7 +299,10 @@ public:
     void GetHistoryNum(int64_t& maximum, int64_t& current) const override;
     bool IsCustomSettingSupported() const override;
     int32_t GetImageTypeFromFile(const std::string& path) const override;
+    // The menu refresh itself; main thread only.
     void updateMenuState() override;
+    // From any thread: the menu refresh runs on the main thread, never after the window has gone.
+    void updateMenuStatus();
 
     // IMainWindowIndicatorHost.
     bool isMainThread() const override;

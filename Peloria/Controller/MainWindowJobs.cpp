@@ -459,7 +459,7 @@ bool MainWindowJobs::confirmConvertFavoritesStart() {
     if (m_owner.getProcessingStatus() != ProcessingStatusIdle)
         return false;
     setStatus(ProcessingStatusConfirmFavoritesConvert);
-    m_owner.updateMenuState();
+    m_owner.updateMenuStatus();
     takeHolds(false);
     DialogRequest request;
     request.kind = "PLRConfirmWindowController";
@@ -470,7 +470,7 @@ bool MainWindowJobs::confirmConvertFavoritesStart() {
     // Only OK goes on: Cancel and a window closed by the window manager (0) do not.
     if (m_dialogs.runDialog(request).result != DialogResultOK) {
         setStatus(ProcessingStatusIdle);
-        m_owner.updateMenuState();
+        m_owner.updateMenuStatus();
         releaseHolds();
         PLR_TRACE_LOG("confirmConvertFavoritesStart. convert cancel.");
         return false;
@@ -520,7 +520,7 @@ void MainWindowJobs::endJobEnablingWindow(const std::shared_ptr<ProgressGenericM
         [this] {
             m_owner.setEnabledMainWindow(true);
             setStatus(ProcessingStatusProfileJobDone);
-            m_owner.updateMenuState();
+            m_owner.updateMenuStatus();
         },
         false);
     endJob(runner);
@@ -592,7 +592,7 @@ void MainWindowJobs::doCopyToCustomSettings(const std::string& fileID,
         return;
     }
     setStatus(ProcessingStatusCopyToCustomSettings);
-    m_owner.updateMenuState();
+    m_owner.updateMenuStatus();
     DialogAnswer answer;
     {
         PauseToken paused;
@@ -624,7 +624,7 @@ void MainWindowJobs::doCopyToCustomSettings(const std::string& fileID,
             thumbnails.showProgressIndicator(false);
     }
     setStatus(ProcessingStatusIdle);
-    m_owner.updateMenuState();
+    m_owner.updateMenuStatus();
 }
 
 void MainWindowJobs::closeCopyProfileWindow() {
@@ -874,7 +874,7 @@ void MainWindowJobs::runApplyJob(const ProgressGenericParam& param,
             if (!m_owner.indicators().warningList().empty())
                 m_owner.indicators().showAttentionDialog("", "WARN_ALERT_TITLE_PROFILE_PASTE_MSG", true, 2);
             setStatus(ProcessingStatusProfileJobDone);
-            m_owner.updateMenuState();
+            m_owner.updateMenuStatus();
         },
         false);
     endJob(runner);
@@ -945,7 +945,7 @@ void MainWindowJobs::doBackgroundProfilePaste(const ProgressGenericParam& param)
         m_host.developActivePreview(0);
     }
     setStatus(ProcessingStatusProfileJobDone);
-    m_owner.updateMenuState();
+    m_owner.updateMenuStatus();
     endJob(runner);
 }
 
@@ -984,7 +984,7 @@ void MainWindowJobs::doCameraConnectedProcess(bool connected) {
                     },
                     false);
                 m_host.updateRawProfilePain();
-                m_owner.updateMenuState();
+                m_owner.updateMenuStatus();
             }
             finish();
             if (ConversionStatusMonitor* busy = ConversionStatusMonitor::GetInstance())
@@ -1008,7 +1008,7 @@ void MainWindowJobs::doCameraConnectedProcess(bool connected) {
                 false);
             m_host.updateBAButtonState(false);
             m_host.updateRawProfilePain();
-            m_owner.updateMenuState();
+            m_owner.updateMenuStatus();
         }
         finish();
     });

@@ -152,7 +152,7 @@ bool MainWindowPreviewCommands::backgroundJobRuns() const {
 
 void MainWindowPreviewCommands::updateMenuStatus() {
     if (m_services.owner != nullptr)
-        m_services.owner->updateMenuState();
+        m_services.owner->updateMenuStatus();
 }
 
 void MainWindowPreviewCommands::reloadSettings() {
