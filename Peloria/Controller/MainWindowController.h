@@ -23,6 +23,7 @@
 #include "MainWindowNotifyCallback.h"
 #include "MainWindowPanes.h"
 #include "NotifyCallback.h"
+#include "Views/ThumbnailPain/StandAloneFiles.h"
 #include "Views/ThumbnailPain/ThumbnailSelectedList.h"
 
 class Dispatcher;
@@ -263,7 +264,7 @@ public:
     std::vector<std::string> openFilesFileIDList;
     std::vector<std::string> procFileIDListMember;
     std::vector<std::string> favoritesfileIDList;
-    std::map<std::string, bool> dicStandAlone;
+    StandAloneFiles dicStandAlone;
     bool isNeedPreviewUpdate = false;
     bool isResorePreview = false;
     bool isKeepScaleValue = true;

@@ -1076,11 +1076,7 @@ void MainWindowJobs::updateFileInfo(const std::string& oldFileID, const std::str
             m_owner.selectedThumbnailList.setList(selected);
         },
         true);
-    if (const auto found = m_owner.dicStandAlone.find(oldFileID); found != m_owner.dicStandAlone.end()) {
-        const bool value = found->second;
-        m_owner.dicStandAlone.erase(found);
-        m_owner.dicStandAlone[newFileID] = value;
-    }
+    m_owner.dicStandAlone.rename(oldFileID, newFileID);
     m_host.thumbnailUpdateFileInfo(oldFileID, newFileID, redraw);
     if (!wasFirst)
         return;
