@@ -117,7 +117,10 @@ void MainWindowJobs::runOnMain(std::function<void()> job, bool wait) {
 }
 
 std::string MainWindowJobs::activePaneFileID() {
-    return m_owner.activePreviewFileID();
+    // The panes change on the main thread only; a job asks there.
+    std::string fileID;
+    m_owner.dispatcherRef().SyncOnMain([this, &fileID] { fileID = m_owner.activePreviewFileID(); });
+    return fileID;
 }
 
 std::vector<std::string> MainWindowJobs::getSupportOrwList(const std::vector<std::string>& list) {
