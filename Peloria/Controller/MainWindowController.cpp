@@ -767,7 +767,9 @@ void MainWindowNotifyHost::setSelectedFileIDList(const ThumbnailListData& list) 
 }
 
 void MainWindowNotifyHost::setDataSource(const ThumbnailListData& list) {
-    m_owner.postToMain([this, list] { m_owner.thumbnailPainView().setDataSource(list); });
+    // Runs in the dispatch's waited main-thread step, under the pane's lock: a list shown after it
+    // is never overwritten by this older one.
+    m_owner.thumbnailPainView().setDataSource(list);
 }
 
 ThumbnailListData MainWindowNotifyHost::loadThumbnailData() {
