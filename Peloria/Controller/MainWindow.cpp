@@ -575,6 +575,9 @@ MainWindow::~MainWindow() {
     // Before the timers and cores it uses.
     delete m_rawSettingPain;
     m_rawSettingPain = nullptr;
+    // The panel's steps still queued on the process's settings queue call this window's cores: they
+    // run now, while the cores exist.
+    SerialRawSettingExecutor::Process().drain();
     // The thumbnail pane serves the event loop while it goes, after this window's own part is gone:
     // no pane may report to it then.
     m_folderSelectOutLineView->list().setDelegate(nullptr);
