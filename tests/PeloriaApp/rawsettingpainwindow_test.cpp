@@ -33,16 +33,25 @@ namespace {
 
 using maincontrollertest::ProcessHome;
 
-TEST(MainWindowRawSettingPain, SitsInTheRightPaneAndGoesWithItsJobsQueued) {
-    apptest::OffscreenApp();
-    ProcessHome::Get();
-    rcnvtest::LibraryFolder library;
-    library.AddCamera();
-    library.AddCapabilities();
-    MainController& core = MainController::GetInstance();
-    ASSERT_EQ(core.Init(), 0);
+// The real core over a library folder with the simulated camera and its capability file.
+class MainWindowRawSettingPain : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Localizer::Install();
+        ProcessHome::Get();
+        library.AddCamera();
+        library.AddCapabilities();
+        ASSERT_EQ(MainController::GetInstance().Init(), 0);
+    }
+    void TearDown() override { MainController::GetInstance().End(); }
 
+    // Before the dispatcher, which posts to the application object.
+    QApplication& app = apptest::OffscreenApp();
+    rcnvtest::LibraryFolder library;
     QtDispatcher dispatcher;
+};
+
+TEST_F(MainWindowRawSettingPain, SitsInTheRightPaneAndGoesWithItsJobsQueued) {
     uitest::FakeDialogService dialogs;
     apptest::RecordingMainWindowDelegate delegate;
     {
@@ -70,20 +79,9 @@ TEST(MainWindowRawSettingPain, SitsInTheRightPaneAndGoesWithItsJobsQueued) {
         dispatcher.WaitForBackground();
         QCoreApplication::processEvents();
     }
-    core.End();
 }
 
-TEST(MainWindowRawSettingPain, ShiftPickerRunsModallyAndCancels) {
-    apptest::OffscreenApp();
-    Localizer::Install();
-    ProcessHome::Get();
-    rcnvtest::LibraryFolder library;
-    library.AddCamera();
-    library.AddCapabilities();
-    MainController& core = MainController::GetInstance();
-    ASSERT_EQ(core.Init(), 0);
-
-    QtDispatcher dispatcher;
+TEST_F(MainWindowRawSettingPain, ShiftPickerRunsModallyAndCancels) {
     QtDialogService dialogs;
     apptest::RecordingMainWindowDelegate delegate;
     {
@@ -121,22 +119,11 @@ TEST(MainWindowRawSettingPain, ShiftPickerRunsModallyAndCancels) {
         dispatcher.WaitForBackground();
         QCoreApplication::processEvents();
     }
-    core.End();
 }
 
 // The picker's steps wait on the process's settings queue, held by a job of its own, when the window
 // closes: they still run with the panel's core, which goes only after them.
-TEST(MainWindowRawSettingPain, SettingsStepsQueuedAtCloseRunBeforeTheCoreGoes) {
-    apptest::OffscreenApp();
-    Localizer::Install();
-    ProcessHome::Get();
-    rcnvtest::LibraryFolder library;
-    library.AddCamera();
-    library.AddCapabilities();
-    MainController& core = MainController::GetInstance();
-    ASSERT_EQ(core.Init(), 0);
-
-    QtDispatcher dispatcher;
+TEST_F(MainWindowRawSettingPain, SettingsStepsQueuedAtCloseRunBeforeTheCoreGoes) {
     QtDialogService dialogs;
     apptest::RecordingMainWindowDelegate delegate;
     {
@@ -167,7 +154,6 @@ TEST(MainWindowRawSettingPain, SettingsStepsQueuedAtCloseRunBeforeTheCoreGoes) {
         dispatcher.WaitForBackground();
         QCoreApplication::processEvents();
     }
-    core.End();
 }
 
 } // namespace
