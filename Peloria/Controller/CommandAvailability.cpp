@@ -282,5 +282,8 @@ void CommandAvailability::updateMenuStatus() {
         m_context.updateMenuState();
         return;
     }
-    m_dispatcher.PostToMain([this] { m_context.updateMenuState(); });
+    m_dispatcher.PostToMain([this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (alive.lock())
+            m_context.updateMenuState();
+    });
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -144,7 +145,8 @@ public:
     void delegatePreviewPainSetMenuState(ContextMenuItems& menu) const;
 
     void setEnabledMainWindow(MainWindowControls& controls, bool enabled);
-    // From any thread: the menu refresh runs on the main thread.
+    // From any thread: the menu refresh runs on the main thread; a refresh posted from elsewhere is
+    // dropped once this object has gone with its window.
     void updateMenuStatus();
 
 private:
@@ -156,4 +158,6 @@ private:
     AvailabilityContext& m_context;
     FileController& m_registry;
     Dispatcher& m_dispatcher;
+    // Expires with this object; a posted refresh holds it weakly.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -1,5 +1,7 @@
 #include "MainMenuBar.h"
 
+#include "Common/MainThreadCheck.h"
+
 #include <QAction>
 #include <QIcon>
 #include <QKeySequence>
@@ -148,6 +150,7 @@ void MainMenuBar::syncMenu(QMenu& qmenu, MenuModelMenu& menu, const std::vector<
 }
 
 void MainMenuBar::sync() {
+    RequireMainThread("MainMenuBar::sync");
     for (auto& top : m_model.topItems()) {
         QMenu* qmenu = topMenu(top.tag);
         if (!qmenu)

@@ -17,6 +17,7 @@
 
 #include "AppPreferences.h"
 #include "Common/Localizer.h"
+#include "Common/MainThreadCheck.h"
 #include "Common/UIUtility.h"
 #include "ImageUtility.h"
 #include "DebugLog.h"
@@ -131,6 +132,7 @@ public:
         post([this] { m_window.m_progressThumbnailPainView->hide(); });
     }
     std::string previewCurrentFileID(int32_t paneIndex) override {
+        RequireMainThread("MainWindowJobsHost::previewCurrentFileID");
         return paneIndex == m_window.m_previewPane->activePreviewIndex()
                    ? m_window.m_previewPane->activePreviewFileID()
                    : std::string();
@@ -141,12 +143,17 @@ public:
     }
     void developActivePreview(int32_t undoRedo) override {
         post([this, undoRedo] {
-            if (auto* preview = dynamic_cast<MainWindowPreviewCommands*>(&m_window.m_controller->previewCommands()))
+            if (auto* preview =
+                    dynamic_cast<MainWindowPreviewCommands*>(&m_window.m_controller->previewCommands()))
                 preview->developActivePane(undoRedo);
         });
     }
-    std::string titleCameraName() override { return m_window.m_titlePainView->getCameraName(); }
+    std::string titleCameraName() override {
+        RequireMainThread("MainWindowJobsHost::titleCameraName");
+        return m_window.m_titlePainView->getCameraName();
+    }
     void setConnectedCameraName(const std::string& name) override {
+        RequireMainThread("MainWindowJobsHost::setConnectedCameraName");
         m_window.m_connectedCameraName->setText(QString::fromStdString(name));
         m_window.m_connectedCameraName->adjustSize();
     }
@@ -156,25 +163,30 @@ public:
         m_window.m_thumbnailPain->thumbnailScrollView().updateFileID(oldFileID, newFileID, redraw);
     }
     std::vector<std::string> visibleThumbnailFileIDs() override {
+        RequireMainThread("MainWindowJobsHost::visibleThumbnailFileIDs");
         std::vector<std::string> fileIDs;
         for (ThumbnailItem* item : visibleThumbnailItems())
             fileIDs.push_back(item->fileID());
         return fileIDs;
     }
     void updateItemState(const std::string& fileID) override {
+        RequireMainThread("MainWindowJobsHost::updateItemState");
         for (ThumbnailItem* item : visibleThumbnailItems())
             if (item->fileID() == fileID)
                 item->updateItemState();
     }
     void setPreviewCurrentFileID(int32_t paneIndex, const std::string& fileID) override {
+        RequireMainThread("MainWindowJobsHost::setPreviewCurrentFileID");
         if (PreviewView* pane = m_window.m_previewPain->container().getPreviewAtIndex(paneIndex))
             pane->setCurrentfileID(fileID);
     }
     void setPreviewRatingState(int32_t paneIndex, int64_t rating, int64_t ovRating) override {
+        RequireMainThread("MainWindowJobsHost::setPreviewRatingState");
         if (PreviewView* pane = m_window.m_previewPain->container().getPreviewAtIndex(paneIndex))
             pane->setRatingState(rating, ovRating);
     }
     void viewExifInfo(const std::string& fileID) override {
+        RequireMainThread("MainWindowJobsHost::viewExifInfo");
         if (const std::shared_ptr<ImageInformationpain>& information =
                 m_window.m_photoInfoOutLineView->list().imageInformationPain())
             information->viewExifInfo(fileID, nullptr);
@@ -567,6 +579,9 @@ MainWindow::~MainWindow() {
     // Before the timers and cores it uses.
     delete m_rawSettingPain;
     m_rawSettingPain = nullptr;
+    // The panel's steps still queued on the process's settings queue call this window's cores: they
+    // run now, while the cores exist.
+    SerialRawSettingExecutor::Process().drain();
     // The thumbnail pane serves the event loop while it goes, after this window's own part is gone:
     // no pane may report to it then.
     m_folderSelectOutLineView->list().setDelegate(nullptr);
@@ -618,7 +633,7 @@ void MainWindow::createSplitZoom(mainWindowDelegate& delegate, Dispatcher& dispa
     services.sentFileShape = [] { return SentFileShapeOf(MainController::GetInstance()); };
     services.leaveCropMode = [&controller] { controller.crop().didChangePreviewPainCropMode(); };
     services.closeTooltip = [&controller] { controller.crop().closeTooltip(); };
-    services.updateMenuStatus = [&controller] { controller.updateMenuState(); };
+    services.updateMenuStatus = [&controller] { controller.updateMenuStatus(); };
     services.changeInformationDisplay = [&controller] { controller.changeInformationDisplay(); };
     services.setProgressIndicatorViewHidden = [this](bool hidden) { setProgressIndicatorViewHidden(hidden); };
     services.setPreviewIndicatorHidden = [&controller](bool hidden, bool multiple) {

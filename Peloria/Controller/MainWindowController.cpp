@@ -5,6 +5,7 @@
 
 #include "ActiveImageRecollection.h"
 #include "Common/Localizer.h"
+#include "Common/MainThreadCheck.h"
 #include "Common/UIUtility.h"
 #include "DebugLog.h"
 #include "Dispatcher.h"
@@ -645,7 +646,15 @@ int32_t MainWindowController::GetImageTypeFromFile(const std::string& path) cons
 }
 
 void MainWindowController::updateMenuState() {
+    RequireMainThread("MainWindowController::updateMenuState");
     m_delegate.updateMenuState();
+}
+
+void MainWindowController::updateMenuStatus() {
+    if (m_availability)
+        m_availability->updateMenuStatus();
+    else if (Platform::IsMainThread())
+        updateMenuState();
 }
 
 bool MainWindowController::isMainThread() const {
@@ -758,7 +767,9 @@ void MainWindowNotifyHost::setSelectedFileIDList(const ThumbnailListData& list) 
 }
 
 void MainWindowNotifyHost::setDataSource(const ThumbnailListData& list) {
-    m_owner.postToMain([this, list] { m_owner.thumbnailPainView().setDataSource(list); });
+    // Runs in the dispatch's waited main-thread step, under the pane's lock: a list shown after it
+    // is never overwritten by this older one.
+    m_owner.thumbnailPainView().setDataSource(list);
 }
 
 ThumbnailListData MainWindowNotifyHost::loadThumbnailData() {

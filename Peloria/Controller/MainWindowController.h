@@ -23,6 +23,7 @@
 #include "MainWindowNotifyCallback.h"
 #include "MainWindowPanes.h"
 #include "NotifyCallback.h"
+#include "Views/ThumbnailPain/StandAloneFiles.h"
 #include "Views/ThumbnailPain/ThumbnailSelectedList.h"
 
 class Dispatcher;
@@ -263,7 +264,7 @@ public:
     std::vector<std::string> openFilesFileIDList;
     std::vector<std::string> procFileIDListMember;
     std::vector<std::string> favoritesfileIDList;
-    std::map<std::string, bool> dicStandAlone;
+    StandAloneFiles dicStandAlone;
     bool isNeedPreviewUpdate = false;
     bool isResorePreview = false;
     bool isKeepScaleValue = true;
@@ -299,7 +300,10 @@ public:
     void GetHistoryNum(int64_t& maximum, int64_t& current) const override;
     bool IsCustomSettingSupported() const override;
     int32_t GetImageTypeFromFile(const std::string& path) const override;
+    // The menu refresh itself; main thread only.
     void updateMenuState() override;
+    // From any thread: the menu refresh runs on the main thread, never after the window has gone.
+    void updateMenuStatus();
 
     // IMainWindowIndicatorHost.
     bool isMainThread() const override;

@@ -242,10 +242,7 @@ void MainWindowBatches::setStatus(int32_t value) {
 }
 
 void MainWindowBatches::updateMenuStatus() {
-    if (Platform::IsMainThread())
-        m_owner.updateMenuState();
-    else
-        postToMain([this] { m_owner.updateMenuState(); });
+    m_owner.updateMenuStatus();
 }
 
 int32_t MainWindowBatches::status() const {
@@ -262,8 +259,8 @@ void MainWindowBatches::delegateAlertWindowControllerClose(int32_t errorStatus) 
     if (list.empty())
         return;
     if (errorStatus == 1)
-        m_owner.indicators().showAttentionDialog(std::string(), "ERROR_ALERT_MESSAGE_ERROR_FAILED_PASTE_PROFILE_MSG",
-                                                 true, 1);
+        m_owner.indicators().showAttentionDialog(
+            std::string(), "ERROR_ALERT_MESSAGE_ERROR_FAILED_PASTE_PROFILE_MSG", true, 1);
     else if (errorStatus != 2)
         list.clear();
 }

@@ -24,7 +24,7 @@ public:
     void setProcessingStatus(int32_t status) override {
         m_controller.delegate().processingStatus().setProcessingStatus(status);
     }
-    void updateMenuStatus() override { m_controller.updateMenuState(); }
+    void updateMenuStatus() override { m_controller.updateMenuStatus(); }
     PauseToken pauseCameraMonitor() override {
         ThreadObserveCamera* camera = MainController::GetInstance().GetThreadObserveCamera();
         return camera != nullptr ? camera->pauseToken() : PauseToken();

@@ -117,7 +117,10 @@ void MainWindowJobs::runOnMain(std::function<void()> job, bool wait) {
 }
 
 std::string MainWindowJobs::activePaneFileID() {
-    return m_owner.activePreviewFileID();
+    // The panes change on the main thread only; a job asks there.
+    std::string fileID;
+    m_owner.dispatcherRef().SyncOnMain([this, &fileID] { fileID = m_owner.activePreviewFileID(); });
+    return fileID;
 }
 
 std::vector<std::string> MainWindowJobs::getSupportOrwList(const std::vector<std::string>& list) {
@@ -459,7 +462,7 @@ bool MainWindowJobs::confirmConvertFavoritesStart() {
     if (m_owner.getProcessingStatus() != ProcessingStatusIdle)
         return false;
     setStatus(ProcessingStatusConfirmFavoritesConvert);
-    m_owner.updateMenuState();
+    m_owner.updateMenuStatus();
     takeHolds(false);
     DialogRequest request;
     request.kind = "PLRConfirmWindowController";
@@ -470,7 +473,7 @@ bool MainWindowJobs::confirmConvertFavoritesStart() {
     // Only OK goes on: Cancel and a window closed by the window manager (0) do not.
     if (m_dialogs.runDialog(request).result != DialogResultOK) {
         setStatus(ProcessingStatusIdle);
-        m_owner.updateMenuState();
+        m_owner.updateMenuStatus();
         releaseHolds();
         PLR_TRACE_LOG("confirmConvertFavoritesStart. convert cancel.");
         return false;
@@ -520,7 +523,7 @@ void MainWindowJobs::endJobEnablingWindow(const std::shared_ptr<ProgressGenericM
         [this] {
             m_owner.setEnabledMainWindow(true);
             setStatus(ProcessingStatusProfileJobDone);
-            m_owner.updateMenuState();
+            m_owner.updateMenuStatus();
         },
         false);
     endJob(runner);
@@ -592,7 +595,7 @@ void MainWindowJobs::doCopyToCustomSettings(const std::string& fileID,
         return;
     }
     setStatus(ProcessingStatusCopyToCustomSettings);
-    m_owner.updateMenuState();
+    m_owner.updateMenuStatus();
     DialogAnswer answer;
     {
         PauseToken paused;
@@ -624,7 +627,7 @@ void MainWindowJobs::doCopyToCustomSettings(const std::string& fileID,
             thumbnails.showProgressIndicator(false);
     }
     setStatus(ProcessingStatusIdle);
-    m_owner.updateMenuState();
+    m_owner.updateMenuStatus();
 }
 
 void MainWindowJobs::closeCopyProfileWindow() {
@@ -874,7 +877,7 @@ void MainWindowJobs::runApplyJob(const ProgressGenericParam& param,
             if (!m_owner.indicators().warningList().empty())
                 m_owner.indicators().showAttentionDialog("", "WARN_ALERT_TITLE_PROFILE_PASTE_MSG", true, 2);
             setStatus(ProcessingStatusProfileJobDone);
-            m_owner.updateMenuState();
+            m_owner.updateMenuStatus();
         },
         false);
     endJob(runner);
@@ -945,7 +948,7 @@ void MainWindowJobs::doBackgroundProfilePaste(const ProgressGenericParam& param)
         m_host.developActivePreview(0);
     }
     setStatus(ProcessingStatusProfileJobDone);
-    m_owner.updateMenuState();
+    m_owner.updateMenuStatus();
     endJob(runner);
 }
 
@@ -984,7 +987,7 @@ void MainWindowJobs::doCameraConnectedProcess(bool connected) {
                     },
                     false);
                 m_host.updateRawProfilePain();
-                m_owner.updateMenuState();
+                m_owner.updateMenuStatus();
             }
             finish();
             if (ConversionStatusMonitor* busy = ConversionStatusMonitor::GetInstance())
@@ -1008,7 +1011,7 @@ void MainWindowJobs::doCameraConnectedProcess(bool connected) {
                 false);
             m_host.updateBAButtonState(false);
             m_host.updateRawProfilePain();
-            m_owner.updateMenuState();
+            m_owner.updateMenuStatus();
         }
         finish();
     });
@@ -1076,11 +1079,7 @@ void MainWindowJobs::updateFileInfo(const std::string& oldFileID, const std::str
             m_owner.selectedThumbnailList.setList(selected);
         },
         true);
-    if (const auto found = m_owner.dicStandAlone.find(oldFileID); found != m_owner.dicStandAlone.end()) {
-        const bool value = found->second;
-        m_owner.dicStandAlone.erase(found);
-        m_owner.dicStandAlone[newFileID] = value;
-    }
+    m_owner.dicStandAlone.rename(oldFileID, newFileID);
     m_host.thumbnailUpdateFileInfo(oldFileID, newFileID, redraw);
     if (!wasFirst)
         return;

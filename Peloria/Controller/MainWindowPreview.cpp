@@ -1,5 +1,7 @@
 #include "MainWindowPreview.h"
 
+#include "Common/MainThreadCheck.h"
+
 #include "DebugLog.h"
 #include "Dispatcher.h"
 #include "ImageController.h"
@@ -26,11 +28,13 @@ CropEvent ToCropEvent(const PreviewEvent& event) {
 // --- The pane container -------------------------------------------------------------------------
 
 void MainWindowPreviewPane::setActionMode(int32_t mode) {
+    RequireMainThread("MainWindowPreviewPane::setActionMode");
     m_actionMode = mode;
     m_widget.container().setActionMode(mode);
 }
 
 void MainWindowPreviewPane::setSplitMode(int32_t mode) {
+    RequireMainThread("MainWindowPreviewPane::setSplitMode");
     m_widget.container().setSplitMode(mode);
 }
 
@@ -44,6 +48,7 @@ int32_t MainWindowPreviewPane::activePreviewIndex() const {
 
 // The container's and the toolbar's zoom share this one call.
 void MainWindowPreviewPane::setScaleValue(int32_t step) {
+    RequireMainThread("MainWindowPreviewPane::setScaleValue");
     m_scale = step;
     m_widget.container().setScaleValue(step);
     if (m_toolbar != nullptr)
@@ -51,6 +56,7 @@ void MainWindowPreviewPane::setScaleValue(int32_t step) {
 }
 
 std::string MainWindowPreviewPane::activePreviewFileID() const {
+    RequireMainThread("MainWindowPreviewPane::activePreviewFileID");
     PreviewView* pane = m_widget.container().getActivePreview();
     return pane != nullptr ? pane->currentfileID() : std::string();
 }
@@ -171,16 +177,19 @@ bool MainWindowPreviewPane::isUpdatePreviewButtonHidden() const {
 // --- The toolbar ----------------------------------------------------------------------------------
 
 void MainWindowPreviewPane::setPreviewActionMode(int32_t mode) {
+    RequireMainThread("MainWindowPreviewPane::setPreviewActionMode");
     if (m_toolbar != nullptr)
         m_toolbar->setPreviewActionMode(mode);
 }
 
 void MainWindowPreviewPane::setPreviewSplitMode(int32_t mode) {
+    RequireMainThread("MainWindowPreviewPane::setPreviewSplitMode");
     if (m_toolbar != nullptr)
         m_toolbar->setPreviewSplitMode(mode);
 }
 
 void MainWindowPreviewPane::setHiddenCropControl(bool hidden) {
+    RequireMainThread("MainWindowPreviewPane::setHiddenCropControl");
     if (m_toolbar != nullptr)
         m_toolbar->setHiddenCropControl(hidden);
 }
@@ -190,11 +199,13 @@ int32_t MainWindowPreviewPane::getSaveBeforeSplitMode() const {
 }
 
 void MainWindowPreviewPane::setSplitButtonEnable(bool enable) {
+    RequireMainThread("MainWindowPreviewPane::setSplitButtonEnable");
     if (m_toolbar != nullptr)
         m_toolbar->setSplitButtonEnable(enable);
 }
 
 void MainWindowPreviewPane::setBeforeAfterButtonEnable(bool enable) {
+    RequireMainThread("MainWindowPreviewPane::setBeforeAfterButtonEnable");
     if (m_toolbar != nullptr)
         m_toolbar->setBeforeAfterButtonEnable(enable);
 }
@@ -216,11 +227,13 @@ bool MainWindowPreviewPane::isZoomOutButtonOn() const {
 }
 
 void MainWindowPreviewPane::setCropStyle(int32_t index) {
+    RequireMainThread("MainWindowPreviewPane::setCropStyle");
     if (m_toolbar != nullptr)
         m_toolbar->setCropStyle(index);
 }
 
 void MainWindowPreviewPane::setRotateValue(double degrees) {
+    RequireMainThread("MainWindowPreviewPane::setRotateValue");
     if (m_toolbar != nullptr)
         m_toolbar->setRotateValue(degrees);
 }

@@ -262,8 +262,14 @@ public:
 
     // --- Loading and developing (the preview executor) -----------------------------------------
     int64_t doLoadImage(const std::string& fileID, int32_t previewIndex);
+    // What a development request saw on the main thread: it travels with its own job, so a newer
+    // request never changes what a queued one develops.
+    struct PreviewRequest {
+        int32_t splitMode = 0;
+        bool needUpdate = false;
+    };
     int64_t doPreviewImage(const std::string& fileID, int32_t previewIndex, int32_t mode,
-                           int32_t undoRedoMode);
+                           int32_t undoRedoMode, PreviewRequest request);
     int64_t doUpdatePreview(const std::string& fileID, int32_t previewIndex, int32_t mode,
                             int32_t undoRedoMode);
     // The Exif orientation of the file: 1 without a record or for an unreadable file, 0 when the
@@ -353,9 +359,6 @@ private:
     // Counts the emptyings of the preview; the count when the running sequence began.
     uint64_t m_clears = 0;
     uint64_t m_clearsAtSequenceStart = 0;
-    // The split mode and the on-demand wish of the newest request, read by the executor.
-    std::atomic<int32_t> m_requestSplit{0};
-    std::atomic<bool> m_requestNeedUpdate{false};
     // Last members: a thread of its own is joined before the rest goes.
     std::unique_ptr<PreviewExecutor> m_ownLoader;
     PreviewExecutor* m_loader;

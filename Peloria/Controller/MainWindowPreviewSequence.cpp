@@ -152,7 +152,7 @@ bool MainWindowPreviewCommands::backgroundJobRuns() const {
 
 void MainWindowPreviewCommands::updateMenuStatus() {
     if (m_services.owner != nullptr)
-        m_services.owner->updateMenuState();
+        m_services.owner->updateMenuStatus();
 }
 
 void MainWindowPreviewCommands::reloadSettings() {
@@ -299,9 +299,8 @@ void MainWindowPreviewCommands::startLoadPreviewImage(const std::string& fileID)
     const bool zoomed = active != nullptr && active->currentScaleValue() != 0;
     const int32_t mode = m_services.owner->getPreviewImageMode();
     const bool vanished = !file;
-    m_requestSplit.store(container.splitMode());
-    m_requestNeedUpdate.store(m_services.owner->isNeedPreviewUpdate);
-    submitPreviewJob([this, fileID, index, zoomed, mode, onDemand, vanished] {
+    const PreviewRequest request{container.splitMode(), m_services.owner->isNeedPreviewUpdate};
+    submitPreviewJob([this, fileID, index, zoomed, mode, onDemand, vanished, request] {
         MainController& core = *m_services.core;
         HeldRef<PLRFileInfo> record(core.GetFileController()->GetFileInfo(fileID));
         // A record gone since the selection ends like a failed load.
@@ -339,7 +338,7 @@ void MainWindowPreviewCommands::startLoadPreviewImage(const std::string& fileID)
                 return;
             }
         }
-        const bool developed = doPreviewImage(fileID, index, mode, 0) == 0;
+        const bool developed = doPreviewImage(fileID, index, mode, 0, request) == 0;
         postMain([this, developed] { endSequence(false, developed); });
     });
 }
@@ -542,7 +541,8 @@ void MainWindowPreviewCommands::setImageInfoWithFileID(const std::string& fileID
 // --- The camera's development (executor) ----------------------------------------------------------
 
 int64_t MainWindowPreviewCommands::doPreviewImage(const std::string& fileID, int32_t previewIndex,
-                                                  int32_t mode, int32_t undoRedoMode) {
+                                                  int32_t mode, int32_t undoRedoMode,
+                                                  PreviewRequest request) {
     MainController& core = *m_services.core;
     MainWindowController* owner = m_services.owner;
     bool onDemand = false;
@@ -550,7 +550,6 @@ int64_t MainWindowPreviewCommands::doPreviewImage(const std::string& fileID, int
         HeldRef<PLRFileInfo> file(core.GetFileController()->GetFileInfo(fileID));
         onDemand = isOnDemand(file.get());
     }
-    const bool needUpdate = m_requestNeedUpdate.load();
     if (!onDemand) {
         if (m_services.setHoverEnabled)
             postMain([this] { m_services.setHoverEnabled(true); });
@@ -560,7 +559,7 @@ int64_t MainWindowPreviewCommands::doPreviewImage(const std::string& fileID, int
     }
     if (m_services.setHoverEnabled)
         postMain([this] { m_services.setHoverEnabled(false); });
-    if (needUpdate && SequenceIsBeforeAfter(m_requestSplit.load())) {
+    if (request.needUpdate && SequenceIsBeforeAfter(request.splitMode)) {
         const int64_t code = doUpdatePreview(fileID, previewIndex, mode, undoRedoMode);
         postMain([owner] { owner->isNeedPreviewUpdate = false; });
         return code;
@@ -756,10 +755,10 @@ void MainWindowPreviewCommands::doPreviewImageIfNessary() {
         return;
     owner->isNeedChangePreviewImage = true;
     owner->isNeedSetBeforeImage = SequenceIsBeforeAfter(split);
-    m_requestSplit.store(split);
-    m_requestNeedUpdate.store(owner->isNeedPreviewUpdate);
+    const PreviewRequest request{split, owner->isNeedPreviewUpdate};
     const int32_t mode = owner->getPreviewImageMode();
-    submitPreviewJob([this, fileID, index, mode] { doPreviewImage(fileID, index, mode, 1); });
+    submitPreviewJob(
+        [this, fileID, index, mode, request] { doPreviewImage(fileID, index, mode, 1, request); });
 }
 
 void MainWindowPreviewCommands::delegatePreviewPainUpdatePreview(PreviewPainView*) {
@@ -783,10 +782,10 @@ void MainWindowPreviewCommands::developActivePane(int32_t undoRedoMode) {
     const std::string fileID = active->currentfileID();
     const int32_t index = active->previewIndex;
     const int32_t mode = owner->getPreviewImageMode();
-    m_requestSplit.store(m_widget.container().splitMode());
-    m_requestNeedUpdate.store(owner->isNeedPreviewUpdate);
-    submitPreviewJob(
-        [this, fileID, index, mode, undoRedoMode] { doPreviewImage(fileID, index, mode, undoRedoMode); });
+    const PreviewRequest request{m_widget.container().splitMode(), owner->isNeedPreviewUpdate};
+    submitPreviewJob([this, fileID, index, mode, undoRedoMode, request] {
+        doPreviewImage(fileID, index, mode, undoRedoMode, request);
+    });
 }
 
 void MainWindowPreviewCommands::delegatePreviewPainViewChangeScaleValue(PreviewPainView*) {

@@ -239,8 +239,7 @@ ThumbnailDataSource MainWindowThumbnailList::loadThumbnailData(int32_t sortOrder
                 }
         }
     }
-    std::lock_guard lock(m_standAloneLock);
-    m_owner.dicStandAlone = std::move(standAlone);
+    m_owner.dicStandAlone.replace(std::move(standAlone));
     return data;
 }
 
@@ -850,7 +849,5 @@ void MainWindowThumbnailList::delegateThumbnailPainSetDataSourceFinish() {
 
 bool MainWindowThumbnailList::delegateThumbnailPainIsExistParent(ThumbnailPainView*,
                                                                  const std::string& fileID) {
-    std::lock_guard lock(m_standAloneLock);
-    const auto found = m_owner.dicStandAlone.find(fileID);
-    return found != m_owner.dicStandAlone.end() && found->second;
+    return m_owner.dicStandAlone.isStandAlone(fileID);
 }

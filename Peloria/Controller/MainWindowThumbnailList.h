@@ -145,8 +145,6 @@ private:
     Revealer m_reveal;
     Delayed m_delayed;
     ThumbnailToolButtonsEnabled m_toolButtons;
-    // Guards the controller's dicStandAlone, rebuilt with every list.
-    mutable std::mutex m_standAloneLock;
     std::function<void(bool hidden)> m_openPanelButton;
     JobRelays m_jobRelays;
     std::unique_ptr<IAppRegistry> m_appRegistry;

@@ -4,6 +4,7 @@
 #include "Dialogs/DialogService.h"
 #include "Dispatcher.h"
 #include "Common/Localizer.h"
+#include "Common/MainThreadCheck.h"
 #include "PathHistory.h"
 #include "PLRFileInfo.h"
 #include "ProcessingStatus.h"
@@ -349,6 +350,7 @@ void MenuModel::menuDidClose(int tag) {
 }
 
 void MenuModel::updateMenuState() {
+    RequireMainThread("MenuModel::updateMenuState");
     for (auto& top : m_top)
         setMenuState(top.tag);
     changed();

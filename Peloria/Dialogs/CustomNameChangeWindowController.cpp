@@ -125,9 +125,11 @@ void CustomNameChangeWindowController::onPushOK() {
     }
     QString cameraName = text;
     cameraName.replace(QChar(u'¥'), QChar(u'\\'));
-    m_dispatcher.PostToBackground([this, self = m_self, slot = lCustomNo, name = cameraName.toStdString()] {
-        const int64_t result = m_core.SetCustomName(slot, name);
-        m_dispatcher.PostToMain([self, result] {
+    // The dialog may close while the camera renames: the job keeps to what outlives it.
+    m_dispatcher.PostToBackground([&core = m_core, &dispatcher = m_dispatcher, self = m_self,
+                                   slot = lCustomNo, name = cameraName.toStdString()] {
+        const int64_t result = core.SetCustomName(slot, name);
+        dispatcher.PostToMain([self, result] {
             if (*self != nullptr)
                 (*self)->finishRename(result);
         });

@@ -675,6 +675,29 @@ TEST_F(PreviewSequenceTest, AnHdrShotIsSentWithItsButtonAndThePressDevelopsIt) {
     EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
 }
 
+// Two requests for an HDR shot wait behind a running job, the first asked in before/after, the
+// second in a single pane: the first develops, the second only sends, whatever the other set meanwhile.
+TEST_F(PreviewSequenceTest, QueuedRequestsKeepTheirOwnSplitMode) {
+    Connect();
+    const std::string hdr = AddHdrRaw("P1000111.ORW");
+    Open();
+    Select(hdr);
+    ASSERT_TRUE(Settled());
+    const long developments = camera->CallCount(kDevelop);
+    PreviewPainView& container = window->previewPainWidget()->container();
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    commands->submitPreviewJob([opened] { opened.wait(); });
+    Owner().isNeedPreviewUpdate = true;
+    container.setSplitMode(1);
+    commands->developActivePane(0);
+    container.setSplitMode(0);
+    commands->developActivePane(0);
+    gate.set_value();
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(camera->CallCount(kDevelop), developments + 1) << "only the before/after request develops";
+}
+
 // After a conversion the restored HDR pane is sent again, and that send leaves the restored buttons
 // as they were; the next send shows its button again.
 TEST_F(PreviewSequenceTest, TheRestoredButtonsAreLeftAloneByOneSend) {
@@ -792,7 +815,7 @@ TEST_F(PreviewSequenceTest, AnOnDemandSendLeavesTheBusyOverlayToARunningJob) {
         const int menusBefore = delegate.menuUpdates.load();
         auto code = std::make_shared<std::atomic<int64_t>>(-2);
         commands->submitPreviewJob(
-            [this, hdr, code] { code->store(commands->doPreviewImage(hdr, 0, 0, 1)); });
+            [this, hdr, code] { code->store(commands->doPreviewImage(hdr, 0, 0, 1, {})); });
         if (!row.fails) {
             ASSERT_EQ(camera->WaitUntilHeld(kSend, 10000), 0);
             // What the send posted before it reached the camera has run once this marker has.
@@ -915,7 +938,8 @@ TEST_F(PreviewSequenceTest, TheWindowsPanesFollowTheConnectionWorkAndARating) {
         renamed = MakeFileID(images.path.string(), name);
         return renamed != file && pane->currentfileID() == renamed &&
                delegate.status.getProcessingStatus() == ProcessingStatusIdle;
-    })) << "the pane shows " << pane->currentfileID() << ", the file is " << renamed;
+    })) << "the pane shows "
+        << pane->currentfileID() << ", the file is " << renamed;
     EXPECT_EQ(window->rawSettingPainView()->currentFileID(), renamed);
 }
 

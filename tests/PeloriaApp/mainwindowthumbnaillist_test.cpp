@@ -1,7 +1,7 @@
 // The main window's folder, filter and sort commands over the real core and registry with recording
-// panes and an inline dispatcher: the filter tables, the filter test of one file, the pop-up menus,
-// the list with its linked files, the selection kept or dropped by a rebuild, the restore of the
-// remembered image and the stores the commands write.
+// panes and an inline dispatcher (a queued one where the order of main-thread steps counts): the filter
+// tables, the filter test of one file, the pop-up menus, the list with its linked files, the selection kept
+// or dropped by a rebuild, the restore of the remembered image and the stores the commands write.
 #include <gtest/gtest.h>
 
 // Before any Qt header: Qt defines "slots" as a keyword.
@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <fstream>
+#include <thread>
 
 #include "ActiveImageRecollection.h"
 #include "Common/Localizer.h"
@@ -24,6 +25,7 @@
 #include "MainControllerRef.h"
 #include "PLRFileInfo.h"
 #include "PathHistory.h"
+#include "PumpedDispatcher.h"
 #include "RawGen.h"
 
 namespace mainwindowthumbnaillist_test {
@@ -82,9 +84,12 @@ class ThumbnailListTest : public ControllerTest {
 protected:
     void SetUp() override {
         ControllerTest::SetUp();
+        Open(dispatcher);
+    }
+    void Open(Dispatcher& through) {
         auto recording = std::make_unique<RecordingPreviewCommands>();
         preview = recording.get();
-        window = std::make_unique<MainWindowController>(delegate, view, Panes(), dispatcher, dialogs);
+        window = std::make_unique<MainWindowController>(delegate, view, Panes(), through, dialogs);
         window->setPreviewCommands(std::move(recording));
         auto commands = std::make_unique<MainWindowThumbnailList>(*window);
         list = commands.get();
@@ -286,14 +291,14 @@ TEST_F(ThumbnailListTest, AListOfAnOrwWithItsJpegRecordsTheLinks) {
     const std::string alone = AddJpegOf("P5010002.JPG", later);
     const ThumbnailDataSource data = list->loadThumbnailData(NAME_UP, 0x408003);
     EXPECT_EQ(data, (ThumbnailDataSource{orw, linked, alone}));
-    EXPECT_EQ(window->dicStandAlone,
+    EXPECT_EQ(window->dicStandAlone.copy(),
               (std::map<std::string, bool>{{orw, false}, {linked, false}, {alone, true}}));
     EXPECT_TRUE(list->delegateThumbnailPainIsExistParent(nullptr, alone));
     EXPECT_FALSE(list->delegateThumbnailPainIsExistParent(nullptr, linked));
     EXPECT_FALSE(list->delegateThumbnailPainIsExistParent(nullptr, "unknown"));
     // ORW only: the JPEG files leave the list and the links.
     EXPECT_EQ(list->loadThumbnailData(NAME_UP, 0x408002), (ThumbnailDataSource{orw}));
-    EXPECT_EQ(window->dicStandAlone.size(), 1u);
+    EXPECT_EQ(window->dicStandAlone.copy().size(), 1u);
 }
 
 TEST_F(ThumbnailListTest, TheSelectionIsLimitedToTheListedFiles) {
@@ -313,6 +318,44 @@ TEST_F(ThumbnailListTest, TheSelectionIsLimitedToTheListedFiles) {
         EXPECT_EQ(list->getExistSelectedFileList(c.reselect, c.data), c.kept);
         EXPECT_EQ(window->selectedThumbnailList.copySelectedList(), c.kept);
     }
+}
+
+// Main-thread jobs wait in a queue until the test runs them.
+class ThumbnailListQueuedTest : public ThumbnailListTest {
+protected:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        Open(queued);
+    }
+    testsupport::PumpedDispatcher queued;
+};
+
+// A reload from the folder observer waits for the main thread while the list of a filter change is
+// queued there: the filter's list is the one the pane keeps.
+TEST_F(ThumbnailListQueuedTest, AListQueuedWhileAReloadWaitsStays) {
+    const std::string orw = AddRaw("A.ORW");
+    rawgen::OrwRecipe other = Convertible();
+    other.captureTime = "2024:05:01 10:20:31";
+    const std::string jpeg = AddJpegOf("B.JPG", other);
+    std::atomic<bool> ended{false};
+    std::thread observer([this, &ended] {
+        MainWindowNotifyCallback(NOTIFY_RELOAD_THUMBNAILS, window->notifyHost(), 0, 0, 0);
+        ended = true;
+    });
+    const auto queuedJobs = [this](size_t count) {
+        for (int i = 0; i < 20000 && queued.Pending() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return queued.Pending();
+    };
+    // The reload's main-thread step waits in the queue; then the ORW-only list is queued behind it.
+    ASSERT_EQ(queuedJobs(1), 1U);
+    window->filterCondition = 0x408002;
+    list->updateThumbnailPain(false);
+    ASSERT_EQ(queuedJobs(2), 2U);
+    EXPECT_TRUE(queued.PumpUntil([&] { return ended.load(); }));
+    observer.join();
+    ASSERT_TRUE(queued.JoinBackground());
+    EXPECT_EQ(thumbnails.data, (ThumbnailDataSource{orw})) << "not the reload's list with " << jpeg;
 }
 
 TEST_F(ThumbnailListTest, FilteringOutTheOnlySelectedFileClearsThePreview) {

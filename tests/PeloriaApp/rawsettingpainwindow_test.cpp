@@ -17,10 +17,15 @@
 #include "Controller/ProcessingStatus.h"
 #include "Dialogs/QtDialogService.h"
 #include "Views/RawSettingPain/PickerWindowWidget.h"
+#include "Views/RawSettingPain/RawSettingExecutor.h"
 
 #include <QDir>
 #include <QPushButton>
 #include <QTimer>
+
+#include <atomic>
+#include <future>
+#include <thread>
 
 namespace rawsettingpainwindow_test {
 
@@ -28,16 +33,25 @@ namespace {
 
 using maincontrollertest::ProcessHome;
 
-TEST(MainWindowRawSettingPain, SitsInTheRightPaneAndGoesWithItsJobsQueued) {
-    apptest::OffscreenApp();
-    ProcessHome::Get();
-    rcnvtest::LibraryFolder library;
-    library.AddCamera();
-    library.AddCapabilities();
-    MainController& core = MainController::GetInstance();
-    ASSERT_EQ(core.Init(), 0);
+// The real core over a library folder with the simulated camera and its capability file.
+class MainWindowRawSettingPain : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Localizer::Install();
+        ProcessHome::Get();
+        library.AddCamera();
+        library.AddCapabilities();
+        ASSERT_EQ(MainController::GetInstance().Init(), 0);
+    }
+    void TearDown() override { MainController::GetInstance().End(); }
 
+    // Before the dispatcher, which posts to the application object.
+    QApplication& app = apptest::OffscreenApp();
+    rcnvtest::LibraryFolder library;
     QtDispatcher dispatcher;
+};
+
+TEST_F(MainWindowRawSettingPain, SitsInTheRightPaneAndGoesWithItsJobsQueued) {
     uitest::FakeDialogService dialogs;
     apptest::RecordingMainWindowDelegate delegate;
     {
@@ -65,20 +79,9 @@ TEST(MainWindowRawSettingPain, SitsInTheRightPaneAndGoesWithItsJobsQueued) {
         dispatcher.WaitForBackground();
         QCoreApplication::processEvents();
     }
-    core.End();
 }
 
-TEST(MainWindowRawSettingPain, ShiftPickerRunsModallyAndCancels) {
-    apptest::OffscreenApp();
-    Localizer::Install();
-    ProcessHome::Get();
-    rcnvtest::LibraryFolder library;
-    library.AddCamera();
-    library.AddCapabilities();
-    MainController& core = MainController::GetInstance();
-    ASSERT_EQ(core.Init(), 0);
-
-    QtDispatcher dispatcher;
+TEST_F(MainWindowRawSettingPain, ShiftPickerRunsModallyAndCancels) {
     QtDialogService dialogs;
     apptest::RecordingMainWindowDelegate delegate;
     {
@@ -116,7 +119,41 @@ TEST(MainWindowRawSettingPain, ShiftPickerRunsModallyAndCancels) {
         dispatcher.WaitForBackground();
         QCoreApplication::processEvents();
     }
-    core.End();
+}
+
+// The picker's steps wait on the process's settings queue, held by a job of its own, when the window
+// closes: they still run with the panel's core, which goes only after them.
+TEST_F(MainWindowRawSettingPain, SettingsStepsQueuedAtCloseRunBeforeTheCoreGoes) {
+    QtDialogService dialogs;
+    apptest::RecordingMainWindowDelegate delegate;
+    {
+        auto window = std::make_unique<MainWindow>(delegate, dispatcher, dialogs);
+        window->showWindow();
+        QCoreApplication::processEvents();
+        std::promise<void> gate;
+        std::shared_future<void> opened = gate.get_future().share();
+        std::atomic<bool> held{false};
+        SerialRawSettingExecutor::Process().Submit([opened, &held] {
+            held = true;
+            opened.wait();
+        });
+        QTimer::singleShot(200, [] {
+            if (auto* picker = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                for (QPushButton* button : picker->findChildren<QPushButton*>())
+                    if (button->text() == Localizer::text("WBShift_Cancel"))
+                        button->click();
+        });
+        window->rawSettingPainView()->settingView().onChangeWhiteBalanceShift();
+        EXPECT_TRUE(held.load());
+        std::thread release([&gate] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            gate.set_value();
+        });
+        window.reset();
+        release.join();
+        dispatcher.WaitForBackground();
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace

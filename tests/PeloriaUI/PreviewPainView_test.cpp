@@ -3,9 +3,14 @@
 // action modes, and one picture of the container on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -17,9 +22,11 @@
 #include "PreferenceConfig.h"
 #include "Common/UIUtility.h"
 #include "UiTestApp.h"
+#include "WidgetTestSupport.h"
 #include "Views/PreviewPain/PreviewPainView.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
+#include "Views/RawSettingPain/MainThreadTimers.h"
 
 namespace PreviewPainView_test {
 
@@ -288,7 +295,9 @@ TEST(PreviewContainer, MenuCommandsNameThePaneTheMenuWasOpenedOn) {
         void delegatePreviewPainDeleteImage(PreviewPainView* c) override {
             files.push_back(c->menuPaneFileID());
         }
-        void delegatePreviewPainProfileCopy(PreviewPainView* c) override { files.push_back(c->menuPaneFileID()); }
+        void delegatePreviewPainProfileCopy(PreviewPainView* c) override {
+            files.push_back(c->menuPaneFileID());
+        }
         void delegatePreviewPainProfilePaste(PreviewPainView* c) override {
             files.push_back(c->menuPaneFileID());
         }
@@ -727,6 +736,69 @@ TEST(PreviewPainWidgetPicture, TwoFilesSideBySide) {
     EXPECT_EQ(widget.paneWidget(1)->geometry(), QRect(402, 0, 398, 400));
     imageA->Release();
     imageB->Release();
+}
+
+// Looks a file up as the registry does while another thread holds its lock: the main thread runs a
+// slice of its event loop meanwhile. The first lookup of the watched file runs `duringSlice` there.
+struct SlicingLookup : PreviewFileLookup {
+    std::string watched;
+    mutable std::function<void()> duringSlice;
+    std::optional<PreviewFileFacts> GetFileFacts(const std::string& fileID) const override {
+        if (fileID == watched && duringSlice) {
+            std::exchange(duringSlice, nullptr)();
+            QCoreApplication::processEvents();
+        }
+        return PreviewFileFacts{2, -1, -1};
+    }
+};
+
+// An arrangement resizes a pane's widget; the resize looks its file up, and the wait runs a split
+// change posted meanwhile, which removes that very pane. Neither the widget nor its pane goes while
+// the resize is still running, and the removed widget goes once it has returned.
+TEST(PreviewPainWidgetLifetime, APaneRemovedInsideItsOwnResizeOutlivesIt) {
+    uitest::WidgetApp();
+    for (const bool timers : {false, true}) {
+        SCOPED_TRACE(timers ? "with timers" : "without timers");
+        PreviewRig rig;
+        SlicingLookup lookup;
+        rig.services.fileLookup = &lookup;
+        if (timers)
+            rig.services.timers = std::make_shared<QtMainThreadTimers>();
+        PreviewPainWidget widget(rig.services);
+        widget.resize(800, 600);
+        widget.show();
+        PreviewPainView& container = widget.container();
+        container.setSplitMode(5);
+        rig.Fill(container, 4);
+        ASSERT_NE(widget.paneWidget(1), nullptr);
+        QPointer<PreviewPaneWidget> resized = widget.paneWidget(1);
+        bool aliveAfterTheSlice = false;
+        container.isAnimation = true;
+        container.setSplitMode(3);
+        lookup.watched = "F1";
+        lookup.duringSlice = [&] {
+            QMetaObject::invokeMethod(
+                &widget, [&container] { container.setSplitMode(0); }, Qt::QueuedConnection);
+            // After this call's slice: the pane's widget still exists with its pane.
+            QMetaObject::invokeMethod(
+                &widget,
+                [&] { aliveAfterTheSlice = !resized.isNull() && resized->pane().currentfileID() == "F1"; },
+                Qt::QueuedConnection);
+        };
+        QElapsedTimer clock;
+        clock.start();
+        while (lookup.duringSlice && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_FALSE(lookup.duringSlice) << "the arrangement resized the pane's widget";
+        EXPECT_TRUE(aliveAfterTheSlice);
+        while (!resized.isNull() && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_TRUE(resized.isNull()) << "the removed widget goes once its handlers returned";
+        EXPECT_EQ(container.paneCount(), 1);
+        // Hidden first: a shown window losing the widgets under the pointer makes Qt build a
+        // desktop widget that outlives the test.
+        widget.hide();
+    }
 }
 
 } // namespace

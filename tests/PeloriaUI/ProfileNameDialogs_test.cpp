@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <latch>
 #include <map>
 #include <string>
 #include <utility>
@@ -24,6 +25,7 @@
 #include "Dialogs/QtDialogService.h"
 #include "DialogTestSupport.h"
 #include "Dispatcher.h"
+#include "PumpedDispatcher.h"
 
 namespace ProfileNameDialogs_test {
 
@@ -360,6 +362,36 @@ TEST_F(PeloriaCustomNameChangeTest, RenameSendsBackslashForYenAndReportsRejectio
     EXPECT_EQ(dialog->iSettingResult(), CustomNameChangeWindowController::kSettingRejected);
     EXPECT_TRUE(dialog->window()->isVisible());
     EXPECT_TRUE(dialog->btnOKConfirm()->isEnabled());
+}
+
+// The camera renames on a thread of its own while the dialog is closed and freed: the job still
+// reports back through the dispatcher and the answer finds no dialog.
+TEST(PeloriaCustomNameChangeThreaded, DialogClosedMidRename) {
+    App();
+    class HeldCore : public FakeNameCore {
+    public:
+        std::latch entered{1};
+        std::latch release{1};
+        int64_t SetCustomName(int64_t slot, const std::string& name) override {
+            entered.count_down();
+            release.wait();
+            return FakeNameCore::SetCustomName(slot, name);
+        }
+    } core;
+    testsupport::PumpedDispatcher dispatcher;
+    auto dialog = std::make_unique<CustomNameChangeWindowController>(core, dispatcher);
+    dialog->window();
+    dialog->lCustomNo = 2;
+    dialog->initializeController();
+    dialog->showWindow();
+    dialog->txtCustomName()->setText("Studio");
+    dialog->btnOKConfirm()->click();
+    core.entered.wait();
+    dialog.reset();
+    core.release.count_down();
+    ASSERT_TRUE(dispatcher.JoinBackground());
+    dispatcher.RunPending();
+    EXPECT_EQ(core.renamed, (std::vector<std::pair<int64_t, std::string>>{{2, "Studio"}}));
 }
 
 TEST_F(PeloriaCustomNameChangeTest, CopyThroughTheDelegate) {

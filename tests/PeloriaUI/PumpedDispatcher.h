@@ -80,6 +80,11 @@ public:
             job();
         }
     }
+    // The number of main-thread jobs queued and not yet run.
+    size_t Pending() {
+        std::lock_guard lock(m_mutex);
+        return m_jobs.size();
+    }
     // Waits for the background jobs, pumping meanwhile; false when the limit passed first.
     bool JoinBackground(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
         return PumpUntil(

@@ -33,6 +33,8 @@ PreviewCoreServices PreviewCoreServicesOf(MainController& controller, Dispatcher
 }
 
 std::optional<PreviewFileFacts> PreviewCoreSources::GetFileFacts(const std::string& fileID) const {
+    if (services_.fileLookup != nullptr)
+        return services_.fileLookup->GetFileFacts(fileID);
     if (services_.files == nullptr)
         return std::nullopt;
     PLRFileInfo* info = services_.files->GetFileInfo(fileID);

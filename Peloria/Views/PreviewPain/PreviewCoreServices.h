@@ -21,6 +21,8 @@ struct PreferenceConfig;
 
 struct PreviewCoreServices {
     FileController* files = nullptr;
+    // Where the panes look up a file's facts; null: in `files`.
+    const PreviewFileLookup* fileLookup = nullptr;
     ImageController* images = nullptr;
     PreferenceConfig* config = nullptr;
     // Null: every call runs on the caller's thread.

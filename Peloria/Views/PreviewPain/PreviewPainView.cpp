@@ -173,17 +173,34 @@ void PreviewPainView::purgePreviewOther(const std::vector<PreviewView*>& keep) {
 }
 
 void PreviewPainView::retire(std::unique_ptr<PreviewView> pane) {
-    if (!services_.timers)
-        return;
     pane->removeEventMonitor();
     pane->stopAutoScroll();
     retired_.push_back(std::move(pane));
+    if (!services_.timers) {
+        freeRetired();
+        return;
+    }
     if (retiredTimer_)
         services_.timers->Cancel(*retiredTimer_);
     retiredTimer_ = services_.timers->ScheduleOnce(std::chrono::milliseconds(1000), [this] {
         retiredTimer_.reset();
-        retired_.clear();
+        freeRetired();
     });
+}
+
+void PreviewPainView::freeRetired() {
+    if (retiredTimer_)
+        return;
+    // Taken out first: a pane's destructor may reach this container.
+    std::vector<std::unique_ptr<PreviewView>> gone;
+    for (auto it = retired_.begin(); it != retired_.end();) {
+        if (host_ != nullptr && host_->holdsPane(**it)) {
+            ++it;
+            continue;
+        }
+        gone.push_back(std::move(*it));
+        it = retired_.erase(it);
+    }
 }
 
 std::unique_ptr<PreviewView> PreviewPainView::createPreview() {

@@ -74,6 +74,11 @@ public:
     virtual void paneAdded(PreviewView& pane) = 0;
     virtual void paneRemoved(PreviewView& pane) = 0;
     virtual void placePanes(bool animated, std::function<void()> finished) = 0;
+    // Whether a widget of the host still refers to the pane; a removed pane is kept until none does.
+    virtual bool holdsPane(const PreviewView& pane) const {
+        (void)pane;
+        return false;
+    }
 };
 
 class PreviewPainView : public PreviewViewDelegate {
@@ -102,6 +107,9 @@ public:
     PreviewView* getPreviewAtIndex(int32_t index) const;
     int32_t getParentPreview(const QWidget* view) const;
     int paneCount() const { return static_cast<int>(previewViewList_.size()); }
+    // Frees the removed panes that no widget of the host refers to any more, once their moment has
+    // passed; the host calls it when it has let go of a removed pane's widget.
+    void freeRetired();
     int32_t scaleMode() const;
 
     // --- Images -------------------------------------------------------------------------------
@@ -186,8 +194,8 @@ private:
     PreviewPainViewDelegate* delegate_ = nullptr;
     PreviewView* m_menuPane = nullptr;
     std::vector<std::unique_ptr<PreviewView>> previewViewList_;
-    // Panes taken out of the list live on for a moment: an arrangement of the widgets may still be
-    // moving when a split-mode change purges them.
+    // Panes taken out of the list live on for a moment, and for as long as a widget of the host
+    // refers to them: one of the widget's handlers may still be running.
     std::vector<std::unique_ptr<PreviewView>> retired_;
     std::optional<MainThreadTimers::TimerId> retiredTimer_;
     PreviewSplitMode splitMode_ = kPreviewSplitNone;

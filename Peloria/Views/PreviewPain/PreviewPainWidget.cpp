@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -593,6 +594,11 @@ QCursor PreviewPaneWidget::cursorFor(const PreviewCursorShape& shape) {
     return QCursor(Qt::ArrowCursor);
 }
 
+bool PreviewPaneWidget::event(QEvent* event) {
+    const PreviewPainWidget::HandlerScope scope(qobject_cast<PreviewPainWidget*>(parentWidget()));
+    return QWidget::event(event);
+}
+
 void PreviewPaneWidget::pointerChanged() {
     refresh();
     if (auto* container = qobject_cast<PreviewPainWidget*>(parentWidget()))
@@ -604,6 +610,7 @@ bool PreviewPaneWidget::eventFilter(QObject* watched, QEvent* event) {
     if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
         type != QEvent::MouseButtonDblClick)
         return QWidget::eventFilter(watched, event);
+    const PreviewPainWidget::HandlerScope scope(qobject_cast<PreviewPainWidget*>(parentWidget()));
     auto* mouse = static_cast<QMouseEvent*>(event);
     auto* from = qobject_cast<QWidget*>(watched);
     if (from == nullptr)
@@ -665,6 +672,45 @@ PreviewPainWidget::~PreviewPainWidget() {
         widget->pane().setEventMonitorHook({});
         delete widget;
     }
+    widgets.swap(removedWidgets_);
+    for (PreviewPaneWidget* widget : widgets)
+        delete widget;
+}
+
+PreviewPainWidget::HandlerScope::HandlerScope(PreviewPainWidget* owner) : owner_(owner) {
+    if (owner_ != nullptr)
+        ++owner_->handlersRunning_;
+}
+
+PreviewPainWidget::HandlerScope::~HandlerScope() {
+    if (owner_ != nullptr && --owner_->handlersRunning_ == 0 && !owner_->removedWidgets_.empty())
+        owner_->destroyRemovedLater();
+}
+
+void PreviewPainWidget::destroyRemovedLater() {
+    // Posted: the widget whose handler just ended is still on the stack of its caller.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (handlersRunning_ > 0 || removedWidgets_.empty())
+                return;
+            std::vector<PreviewPaneWidget*> widgets;
+            widgets.swap(removedWidgets_);
+            for (PreviewPaneWidget* widget : widgets)
+                delete widget;
+            container_.freeRetired();
+        },
+        Qt::QueuedConnection);
+}
+
+bool PreviewPainWidget::isPlaced(const PreviewPaneWidget* widget) const {
+    return std::find(paneWidgets_.begin(), paneWidgets_.end(), widget) != paneWidgets_.end();
+}
+
+bool PreviewPainWidget::holdsPane(const PreviewView& pane) const {
+    const auto refersTo = [&pane](PreviewPaneWidget* widget) { return &widget->pane() == &pane; };
+    return std::any_of(paneWidgets_.begin(), paneWidgets_.end(), refersTo) ||
+           std::any_of(removedWidgets_.begin(), removedWidgets_.end(), refersTo);
 }
 
 PreviewPaneWidget* PreviewPainWidget::paneWidget(int index) const {
@@ -677,17 +723,24 @@ PreviewPaneWidget* PreviewPainWidget::paneWidget(int index) const {
 }
 
 void PreviewPainWidget::refreshPanes() {
-    for (PreviewPaneWidget* widget : paneWidgets_)
-        widget->refresh();
+    // A copy: a main-thread wait in a refresh may remove panes.
+    const std::vector<PreviewPaneWidget*> widgets = paneWidgets_;
+    for (PreviewPaneWidget* widget : widgets)
+        if (isPlaced(widget))
+            widget->refresh();
 }
 
 void PreviewPainWidget::paneAdded(PreviewView& pane) {
     auto* widget = new PreviewPaneWidget(pane, this);
+    paneWidgets_.push_back(widget);
+    // A widget its pane took along leaves the lists too.
+    connect(widget, &QObject::destroyed, this, [this, widget] {
+        std::erase(paneWidgets_, widget);
+        std::erase(removedWidgets_, widget);
+    });
+    const HandlerScope scope(this);
     widget->setGeometry(widgetRect(pane.geometry().contentFrame));
     widget->show();
-    paneWidgets_.push_back(widget);
-    // A widget its pane took along leaves the list too.
-    connect(widget, &QObject::destroyed, this, [this, widget] { std::erase(paneWidgets_, widget); });
 }
 
 void PreviewPainWidget::paneRemoved(PreviewView& pane) {
@@ -695,16 +748,16 @@ void PreviewPainWidget::paneRemoved(PreviewView& pane) {
     pane.setRedisplay({});
     pane.setEventMonitorHook({});
     // Every widget of the pane goes with it: one left behind would lay out a freed pane on its next
-    // resize.
-    std::vector<PreviewPaneWidget*> gone;
-    std::erase_if(paneWidgets_, [&pane, &gone](PreviewPaneWidget* widget) {
+    // resize. It keeps its parent: without one it would become a window of its own.
+    std::erase_if(paneWidgets_, [this, &pane](PreviewPaneWidget* widget) {
         if (&widget->pane() != &pane)
             return false;
-        gone.push_back(widget);
+        widget->hide();
+        removedWidgets_.push_back(widget);
         return true;
     });
-    for (PreviewPaneWidget* widget : gone)
-        delete widget;
+    if (handlersRunning_ == 0)
+        destroyRemovedLater();
 }
 
 QRect PreviewPainWidget::widgetRect(const PreviewRect& frame) const {
@@ -712,19 +765,33 @@ QRect PreviewPainWidget::widgetRect(const PreviewRect& frame) const {
 }
 
 void PreviewPainWidget::placePanes(bool animated, std::function<void()> finished) {
+    const HandlerScope scope(this);
+    // Copies: a main-thread wait in a resize may remove panes, whose widgets are then left alone.
+    const std::vector<PreviewPaneWidget*> widgets = paneWidgets_;
     if (!animated) {
-        for (PreviewPaneWidget* widget : paneWidgets_) {
+        for (PreviewPaneWidget* widget : widgets) {
+            if (!isPlaced(widget))
+                continue;
             widget->setGeometry(widgetRect(widget->pane().geometry().contentFrame));
-            widget->refresh();
+            if (isPlaced(widget))
+                widget->refresh();
         }
         return;
     }
     auto* group = new QParallelAnimationGroup(this);
-    for (PreviewPaneWidget* widget : paneWidgets_) {
-        auto* move = new QPropertyAnimation(widget, "geometry", group);
+    for (PreviewPaneWidget* widget : widgets) {
+        auto* move = new QVariantAnimation(group);
         move->setDuration(kArrangeMilliseconds);
         move->setEasingCurve(QEasingCurve::OutCubic);
+        move->setStartValue(widget->geometry());
         move->setEndValue(widgetRect(widget->pane().geometry().contentFrame));
+        connect(move, &QVariantAnimation::valueChanged, this,
+                [this, target = QPointer<PreviewPaneWidget>(widget)](const QVariant& value) {
+                    if (target == nullptr || !isPlaced(target))
+                        return;
+                    const HandlerScope step(this);
+                    target->setGeometry(value.toRect());
+                });
         group->addAnimation(move);
     }
     connect(group, &QAbstractAnimation::finished, this, [this, finished = std::move(finished)] {

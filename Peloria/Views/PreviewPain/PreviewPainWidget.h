@@ -39,6 +39,7 @@ public:
     QuadPoint toContent(const QWidget* from, const QPointF& position) const;
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -86,16 +87,38 @@ public:
     void refreshPanes();
 
     void paneAdded(PreviewView& pane) override;
+    // The pane's widget is hidden and leaves the arrangement at once; it is destroyed later, from
+    // the event loop, once no pane widget's handler and no arrangement step runs.
     void paneRemoved(PreviewView& pane) override;
     void placePanes(bool animated, std::function<void()> finished) override;
+    bool holdsPane(const PreviewView& pane) const override;
+
+    // Held by the pane widgets' handlers and the arrangement's steps while they run. A main-thread
+    // wait inside one runs posted work, which may remove that very widget.
+    class HandlerScope {
+    public:
+        explicit HandlerScope(PreviewPainWidget* owner);
+        ~HandlerScope();
+        HandlerScope(const HandlerScope&) = delete;
+        HandlerScope& operator=(const HandlerScope&) = delete;
+
+    private:
+        QPointer<PreviewPainWidget> owner_;
+    };
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     QRect widgetRect(const PreviewRect& frame) const;
+    bool isPlaced(const PreviewPaneWidget* widget) const;
+    // Posts the destruction of the removed widgets; it runs once no handler scope is held.
+    void destroyRemovedLater();
 
     std::vector<PreviewPaneWidget*> paneWidgets_;
+    // Removed, hidden and waiting for their handlers to return.
+    std::vector<PreviewPaneWidget*> removedWidgets_;
+    int handlersRunning_ = 0;
     QPointer<QParallelAnimationGroup> animation_;
     PreviewPainView container_;
 };

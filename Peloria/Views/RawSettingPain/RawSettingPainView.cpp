@@ -1,5 +1,7 @@
 #include "RawSettingPainView.h"
 
+#include "Common/MainThreadCheck.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -143,6 +145,7 @@ void RawSettingPainView::setViewColor() {
 }
 
 void RawSettingPainView::setProfileSectionsOpen(bool userProfiles, bool cameraProfiles) {
+    RequireMainThread("RawSettingPainView::setProfileSectionsOpen");
     m_profileView.setDisclosureStates(userProfiles, cameraProfiles);
     // The buttons follow; a change reloads the lists.
     m_profileWidget->disclosureUserProfile()->setChecked(userProfiles);
@@ -150,10 +153,12 @@ void RawSettingPainView::setProfileSectionsOpen(bool userProfiles, bool cameraPr
 }
 
 void RawSettingPainView::closeAlertWindow() {
+    RequireMainThread("RawSettingPainView::closeAlertWindow");
     m_profileView.closeAlertWindow();
 }
 
 void RawSettingPainView::setCameraName(const std::string& name) {
+    RequireMainThread("RawSettingPainView::setCameraName");
     m_lblCameraName->setText(QString::fromStdString(name));
 }
 
@@ -164,6 +169,7 @@ void RawSettingPainView::setCameraNameColor(const QColor& color) {
 }
 
 void RawSettingPainView::startBlinkCameraName() {
+    RequireMainThread("RawSettingPainView::startBlinkCameraName");
     m_blinkTimer = m_services.timers->ScheduleRepeating(
         RawSettingPainLayout::blinkInterval(m_blinkIntervalMs), [this] { blinkCameraName(); });
 }
@@ -174,6 +180,7 @@ void RawSettingPainView::blinkCameraName() {
 }
 
 void RawSettingPainView::stopBlinkCameraName() {
+    RequireMainThread("RawSettingPainView::stopBlinkCameraName");
     if (m_blinkTimer != 0) {
         m_services.timers->Cancel(m_blinkTimer);
         m_blinkTimer = 0;
@@ -182,6 +189,7 @@ void RawSettingPainView::stopBlinkCameraName() {
 }
 
 void RawSettingPainView::centerConvertImageButton() {
+    RequireMainThread("RawSettingPainView::centerConvertImageButton");
     // The convert area spans the pane's width from its left edge.
     const double paneWidth = width();
     m_convertImageButton->setGeometry(
@@ -198,12 +206,14 @@ void RawSettingPainView::resizeEvent(QResizeEvent* event) {
 }
 
 void RawSettingPainView::setControlsEnabled(bool enabled) {
+    RequireMainThread("RawSettingPainView::setControlsEnabled");
     // Control by control: a disabled profile pane would keep every control in it disabled when
     // the selection later enables some of them.
     setButtonStates(enabled, enabled);
 }
 
 void RawSettingPainView::setButtonStates(bool profileButtons, bool supportOrwControls) {
+    RequireMainThread("RawSettingPainView::setButtonStates");
     m_saveCustomProfileBtn->setEnabled(profileButtons);
     m_profileWidget->customSettingsCopyBtn()->setEnabled(profileButtons);
     m_profileWidget->reflectPhotographingConditionsBtn()->setEnabled(supportOrwControls);
@@ -213,22 +223,26 @@ void RawSettingPainView::setButtonStates(bool profileButtons, bool supportOrwCon
 }
 
 void RawSettingPainView::setSettingListsEnabled(bool enabled) {
+    RequireMainThread("RawSettingPainView::setSettingListsEnabled");
     m_profileWidget->userProfileView()->setEnabled(enabled);
     m_profileWidget->cameraProfileView()->setEnabled(enabled);
     m_settingWidget->setEnabled(enabled);
 }
 
 void RawSettingPainView::setHideSetting(bool hide) {
+    RequireMainThread("RawSettingPainView::setHideSetting");
     m_profileView.setHideSetting(hide);
     m_settingView.setHideSetting(hide);
 }
 
 void RawSettingPainView::reloadData() {
+    RequireMainThread("RawSettingPainView::reloadData");
     m_profileView.reloadData();
     m_settingView.reloadData();
 }
 
 void RawSettingPainView::setCurrentFileID(const std::string& fileID) {
+    RequireMainThread("RawSettingPainView::setCurrentFileID");
     m_profileView.setCurrentFileID(fileID);
     {
         const std::lock_guard lock(m_fileIDLock);

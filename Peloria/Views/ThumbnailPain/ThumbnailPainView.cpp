@@ -1,5 +1,7 @@
 #include "ThumbnailPainView.h"
 
+#include "Common/MainThreadCheck.h"
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -303,6 +305,7 @@ void ThumbnailPainView::setSelectedFileIDList(const std::vector<std::string>& li
 }
 
 void ThumbnailPainView::setDataSource(const ThumbnailDataSource& data) {
+    RequireMainThread("ThumbnailPainView::setDataSource");
     m_isExistValidData = !data.empty();
     m_fileIDList = data;
     m_scrollView->setDataSource(m_fileIDList, this);
@@ -313,6 +316,7 @@ void ThumbnailPainView::setDataSource(const ThumbnailDataSource& data) {
 }
 
 void ThumbnailPainView::reloadData() {
+    RequireMainThread("ThumbnailPainView::reloadData");
     if (ThumbnailDocumentView* document = m_scrollView->documentView())
         document->reloadData();
 }
@@ -336,6 +340,7 @@ void ThumbnailPainView::updateItemAt(int64_t index) {
 }
 
 void ThumbnailPainView::refreshThumbnailItem() {
+    RequireMainThread("ThumbnailPainView::refreshThumbnailItem");
     ThumbnailDocumentView* document = m_scrollView->documentView();
     if (document == nullptr)
         return;
@@ -682,11 +687,13 @@ void ThumbnailPainView::setButtonImages(QToolButton* bar, QToolButton* dock, con
 }
 
 void ThumbnailPainView::setSortButtonState(int32_t sortOrder) {
+    RequireMainThread("ThumbnailPainView::setSortButtonState");
     if (const std::optional<ButtonImages> images = SortButtonImages(sortOrder))
         setButtonImages(m_barButtons[kSort], m_dockButtons[kSort], *images);
 }
 
 void ThumbnailPainView::setFilteringButtonState(uint32_t condition) {
+    RequireMainThread("ThumbnailPainView::setFilteringButtonState");
     const FilterButtonImages images = FilterButtonImagesFor(condition);
     setButtonImages(m_barButtons[kSupportOnly], m_dockButtons[kSupportOnly], images.supportOnly);
     setButtonImages(m_barButtons[kOrwOnly], m_dockButtons[kOrwOnly], images.orwOnly);
@@ -697,6 +704,7 @@ void ThumbnailPainView::setFilteringButtonState(uint32_t condition) {
 }
 
 void ThumbnailPainView::setToolButtonsEnabled(const ThumbnailToolButtonsEnabled& enabled) {
+    RequireMainThread("ThumbnailPainView::setToolButtonsEnabled");
     const bool states[kToolCount] = {enabled.sort, enabled.supportOnly, enabled.orwOnly, enabled.link,
                                      enabled.rating};
     for (int i = 0; i < kToolCount; ++i)
@@ -707,6 +715,7 @@ void ThumbnailPainView::setToolButtonsEnabled(const ThumbnailToolButtonsEnabled&
 
 void ThumbnailPainView::popUpMenu(ThumbnailMenuButton which,
                                   const std::vector<ThumbnailPopupEntry>& entries) {
+    RequireMainThread("ThumbnailPainView::popUpMenu");
     const int index = which == ThumbnailMenuButton::Sort ? kSort : kRating;
     QToolButton* button = isToolDocOpen() ? m_dockButtons[static_cast<size_t>(index)]
                                           : m_barButtons[static_cast<size_t>(index)];
@@ -815,6 +824,7 @@ void ThumbnailPainView::setProgressNum(int32_t percent) {
 }
 
 void ThumbnailPainView::setSelectedPath(const std::string& path) {
+    RequireMainThread("ThumbnailPainView::setSelectedPath");
     m_selectedPath = path;
     m_pathView->showFolder(path);
     m_pathView->txtSelectedPath()->setToolTip(QString::fromStdString(path));
@@ -824,6 +834,7 @@ void ThumbnailPainView::setSelectedPath(const std::string& path) {
 }
 
 void ThumbnailPainView::setSelectedPathViewHidden(bool hidden) {
+    RequireMainThread("ThumbnailPainView::setSelectedPathViewHidden");
     m_pathView->setVisible(!hidden);
     if (m_delegate != nullptr)
         m_delegate->delegateThumbnailPainSetOpenPanelButtonState(this, hidden);
@@ -874,6 +885,7 @@ bool ThumbnailPainView::stripScrollPosition(double& x, double& y, double& width)
 }
 
 void ThumbnailPainView::scrollStripPoint(double x, double) {
+    RequireMainThread("ThumbnailPainView::scrollStripPoint");
     // The strip scrolls sideways only. While it is still being resized its document width is not
     // final: the point is taken as a share of the width when the resize has settled.
     ThumbnailDocumentView* document = m_scrollView->documentView();
@@ -887,6 +899,7 @@ void ThumbnailPainView::scrollStripPoint(double x, double) {
 }
 
 void ThumbnailPainView::centerToolsButton() {
+    RequireMainThread("ThumbnailPainView::centerToolsButton");
     if (m_toolColumn == nullptr)
         return;
     // The centre is worked out with y growing upwards in the bar, and turned into widget rows here.
@@ -905,6 +918,7 @@ void ThumbnailPainView::centerToolsButton() {
 }
 
 void ThumbnailPainView::updateThumbnailItem(const std::string& fileID) {
+    RequireMainThread("ThumbnailPainView::updateThumbnailItem");
     if (!Platform::IsMainThread()) {
         m_dispatcher.PostToMain([this, fileID] { updateThumbnailItem(fileID); });
         return;
