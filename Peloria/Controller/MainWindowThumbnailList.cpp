@@ -21,6 +21,7 @@
 #include "FileController.h"
 #include "MainController.h"
 #include "MainControllerRef.h"
+#include "MainWindowBatches.h"
 #include "MainWindowController.h"
 #include "OpenWithApplications.h"
 #include "PLRFileInfo.h"
@@ -516,6 +517,13 @@ void MainWindowThumbnailList::doFiltering(FilterSender sender, int tag) {
 void MainWindowThumbnailList::commonFilterTail() {
     IThumbnailPainView& pane = m_owner.thumbnailPainView();
     pane.setIsManualScrolled(false);
+    // A selected JPEG, TIFF or HEIF file that the filter now hides hands the selection to the
+    // nearest ORW.
+    if (const std::optional<std::string> nearest = m_owner.batches().getNextSelectNearyORW()) {
+        const std::vector<std::string> one{*nearest};
+        pane.setSelectedFileIDList(one);
+        m_owner.selectedThumbnailList.setList(one);
+    }
     pane.setFilteringButtonState(m_owner.filterCondition.load());
     updateThumbnailPain(true);
 }
