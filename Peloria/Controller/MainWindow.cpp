@@ -519,6 +519,9 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     previewJobs.applications = [thumbnailList](const std::string& fileID) {
         return thumbnailList->previewApplications(fileID);
     };
+    previewJobs.openFolder = [thumbnailList](const std::string& fileID) {
+        thumbnailList->openFolder(std::vector<std::string>{fileID});
+    };
     preview->setJobHandlers(std::move(previewJobs));
     const auto pushStripButton = [this, thumbnailList] {
         m_splitLayout->pushOpenPanelThumbnail();
