@@ -1,6 +1,7 @@
 // The main window's preview pane offscreen over the real core: the active thumbnail's image is
 // loaded off the main thread and reaches the pane, the camera develops an ORW while it is connected,
-// and only the newest of quick selections is shown.
+// only the newest of quick selections is shown, the pane's menu acts on the pane's file, and a
+// refresh of the list empties what followed the shown file.
 #include <gtest/gtest.h>
 
 // Before any Qt header: Qt defines "slots" as a keyword.
@@ -17,7 +18,9 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "ActiveImageRecollection.h"
 #include "Common/Localizer.h"
+#include "Controller/MainWindowBatches.h"
 #include "Controller/MainWindow.h"
 #include "Controller/MainWindowPreview.h"
 #include "Controller/MainWindowThumbnailList.h"
@@ -29,6 +32,7 @@
 #include "PLRFileInfo.h"
 #include "PLRImageInfo.h"
 #include "RawGen.h"
+#include "ThreadObserveFile.h"
 #include "Views/LeftPain/HIstogramPain/HIstogramPainView.h"
 #include "Views/LeftPain/ImageInformationpain/ImageInformationpain.h"
 #include "Views/LeftPain/LeftPainOutlineWidgets.h"
@@ -323,7 +327,7 @@ TEST_F(MainWindowPreviewTest, CameraPreviewFeedsThePhotoInformationPanes) {
 
 namespace {
 
-TEST_F(MainWindowPreviewTest, OpenWithEntriesOfThePaneMenuLaunchTheShownFile) {
+TEST_F(MainWindowPreviewTest, ThePaneMenuOpensAndRevealsTheShownFile) {
     const std::string shown = AddJpeg("P1000001.JPG", 320, 240);
     const std::string other = AddJpeg("P1000002.JPG", 240, 320);
     MainWindow window(delegate, dispatcher, dialogs);
@@ -360,7 +364,67 @@ TEST_F(MainWindowPreviewTest, OpenWithEntriesOfThePaneMenuLaunchTheShownFile) {
                   QUrl::fromLocalFile(QString::fromStdString((images.path / "P1000001.JPG").string()))
                       .toEncoded()
                       .toStdString()});
+
+    // "Open Folder" reveals the pane's file, not the strip's selection.
+    std::vector<std::vector<std::string>> revealed;
+    list->setRevealer([&revealed](const std::vector<std::string>& paths, const std::string&) {
+        revealed.push_back(paths);
+    });
+    pane->doMenuAction(kPreviewMenuOpenFolder);
+    EXPECT_EQ(revealed, std::vector<std::vector<std::string>>{{(images.path / "P1000001.JPG").string()}});
     apptest::SettleBackground(dispatcher);
+}
+
+// A refresh starts the folder's list from nothing: the panes that followed the shown file are
+// emptied with the preview, the library forgets the file it was sent, and the load progress counts
+// from 0 again although the folder is the same.
+TEST_F(MainWindowPreviewTest, RefreshEmptiesThePanesAndRestartsTheLoadProgress) {
+    const std::string shown = AddJpeg("P1000001.JPG", 320, 240);
+    controller.GetPreferenceController()->m_preferenceConfig->FolderPath.Set(images.path.string());
+    ThreadObserveFile* observer = controller.GetThreadObserveFile();
+    ASSERT_NE(observer, nullptr);
+    observer->setFolderPath(images.path.string());
+    MainWindow window(delegate, dispatcher, dialogs);
+    delegate.status.storeProcessingStatus(ProcessingStatusIdle);
+    window.showWindow();
+    PreviewView* pane = window.previewPainWidget()->container().getPreviewAtIndex(0);
+    ASSERT_NE(pane, nullptr);
+    auto* commands = dynamic_cast<MainWindowPreviewCommands*>(&window.controller().previewCommands());
+    ASSERT_NE(commands, nullptr);
+    Select(window, *commands, shown);
+    ASSERT_TRUE(WaitForShown(*pane, shown));
+    PhotoInfoOutLineView& info = window.photoInfoOutLineView()->list();
+    ASSERT_TRUE(info.histogramPainView() && info.imageInformationPain());
+    const HistogramView& histogram = info.histogramPainView()->histogramView();
+    const ImageInformationpain& information = *info.imageInformationPain();
+    QElapsedTimer timer;
+    timer.start();
+    while ((histogram.imageWidth != 320 || information.tableValueList().empty()) && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(histogram.imageWidth, 320);
+    ASSERT_FALSE(information.tableValueList().empty());
+    ASSERT_EQ(window.rawSettingPainView()->currentFileID(), shown);
+    ASSERT_EQ(controller.GetSentFileID(), shown);
+    apptest::SettleBackground(dispatcher);
+
+    // The last search counted its one file; nothing is remembered to show after the refresh.
+    g_observeTotalCount = 1;
+    g_observeDoneCount = 1;
+    ActiveImageRecollection::GetInstance()->SetActiveImage(images.path.string(), "");
+    window.controller().batches().doRefreshThumbnail();
+    timer.restart();
+    while (delegate.status.getProcessingStatus() != ProcessingStatusIdle && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    apptest::SettleBackground(dispatcher);
+    timer.restart();
+    while ((histogram.imageWidth != 0 || !information.tableValueList().empty()) && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(g_observeDoneCount.load(), 0);
+    EXPECT_FALSE(pane->isShowEnableImage());
+    EXPECT_EQ(histogram.imageWidth, 0);
+    EXPECT_TRUE(information.tableValueList().empty());
+    EXPECT_EQ(window.rawSettingPainView()->currentFileID(), "");
+    EXPECT_EQ(controller.GetSentFileID(), "");
 }
 
 } // namespace
