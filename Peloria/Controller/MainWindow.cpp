@@ -286,6 +286,8 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     m_photoInfoOutLineView = new PhotoInfoOutLineWidget(std::move(infoServices));
     m_photoInfoOutLineView->setObjectName("PhotoInfoOutLineView");
     m_photoInfoOutLineView->list().setDelegate(this);
+    m_folderSelectOutLineView->outlineView()->setDelegateLeftPainOutline(this);
+    m_photoInfoOutLineView->outlineView()->setDelegateLeftPainOutline(this);
     m_folderPane = std::make_unique<FolderOutlinePane>(*m_folderSelectOutLineView);
     m_photoInfoPane = std::make_unique<PhotoInfoOutlinePane>(*m_photoInfoOutLineView);
     m_folderSelectSplitView->addWidget(m_folderSelectOutLineView);
@@ -558,6 +560,8 @@ MainWindow::~MainWindow() {
     m_jobsHost->shutDown();
     m_folderSelectOutLineView->list().setDelegate(nullptr);
     m_photoInfoOutLineView->list().setDelegate(nullptr);
+    m_folderSelectOutLineView->outlineView()->setDelegateLeftPainOutline(nullptr);
+    m_photoInfoOutLineView->outlineView()->setDelegateLeftPainOutline(nullptr);
     // From here the preview shows nothing more, but a profile write the panel queued on the preview
     // executor still runs: it reaches the panes and this window, so it runs now, while all of them
     // exist. Jobs that wait for the main thread find it serving events meanwhile.
@@ -865,6 +869,14 @@ PLRImageInfo* MainWindow::delegatePhotoInfoOutLineViewGetInnerJpeg(PhotoInfoOutL
     upright->m_orientation = 1;
     upright->m_imageKind = PLR_FILE_JPEG;
     return upright;
+}
+
+void MainWindow::delegateLeftPainOutlineViewKeyDown(LeftPainOutlineView&, QKeyEvent* event) {
+    m_controller->keyDown(event->key());
+}
+
+void MainWindow::delegateLeftPainOutlineViewKeyUp(LeftPainOutlineView&, QKeyEvent* event) {
+    m_controller->keyUp(event->key());
 }
 
 void MainWindow::delegateRawSettingPainKeyDown(RawSettingPainView*, int key) {

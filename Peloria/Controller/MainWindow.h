@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "AppDelegate.h"
+#include "LeftPainOutlineView.h"
 #include "MainWindowController.h"
 #include "MainWindowJobs.h"
 #include "MainWindowPreview.h"
@@ -38,6 +39,7 @@ class MainWindow : public QMainWindow,
                    public AppMainWindow,
                    public FolderSelectOutLineViewDelegate,
                    public PhotoInfoOutLineViewDelegate,
+                   public LeftPainOutlineViewDelegate,
                    public RawSettingPainViewDelegate {
 public:
     MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDialogService& dialogs);
@@ -104,6 +106,9 @@ public:
     void delegateImageInformationPainViewViewExifInfo(PhotoInfoOutLineView* list) override;
     void delegateHistogramPainViewSetHistogramImageInfo(PhotoInfoOutLineView* list) override;
     PLRImageInfo* delegatePhotoInfoOutLineViewGetInnerJpeg(PhotoInfoOutLineView* list) override;
+    // The left and right arrows typed in either outline move through the thumbnails.
+    void delegateLeftPainOutlineViewKeyDown(LeftPainOutlineView& outlineView, QKeyEvent* event) override;
+    void delegateLeftPainOutlineViewKeyUp(LeftPainOutlineView& outlineView, QKeyEvent* event) override;
 
     // The development settings panel.
     void delegateRawSettingPainKeyDown(RawSettingPainView* pane, int key) override;

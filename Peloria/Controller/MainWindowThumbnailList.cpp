@@ -32,6 +32,7 @@
 #include "ProcessingStatus.h"
 #include "ThreadObserveCamera.h"
 #include "ThreadObserveFile.h"
+#include "Views/RawSettingPain/RawProfileView.h"
 #include "Views/ThumbnailPain/ThumbnailPainTools.h"
 
 namespace {
@@ -756,6 +757,7 @@ void MainWindowThumbnailList::delegateThumbnailPainDidDeSelect(ThumbnailPainView
 void MainWindowThumbnailList::deSelectThumbnailPostProcessing() {
     if (m_owner.selectedThumbnailList.count() != 0)
         return;
+    m_owner.rawSettingPainView().setProfileValue(RawProfileView::kSelectCustom);
     IPreviewPainView& preview = m_owner.previewPainView();
     preview.setIsAnimation(false);
     m_owner.previewCommands().updateBAButtonState(false);

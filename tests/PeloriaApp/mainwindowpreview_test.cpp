@@ -1,6 +1,7 @@
 // The main window's preview pane offscreen over the real core: the active thumbnail's image is
 // loaded off the main thread and reaches the pane, the camera develops an ORW while it is connected,
-// only the newest of quick selections is shown, the pane's menu acts on the pane's file, and a
+// only the newest of quick selections is shown, the pane's menu acts on the pane's file, the left
+// pane's outlines pass the arrows to the strip, deselecting all resets the profile choice, and a
 // refresh of the list empties what followed the shown file.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QMenu>
 #include <QProgressBar>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QUrl>
@@ -372,6 +374,67 @@ TEST_F(MainWindowPreviewTest, ThePaneMenuOpensAndRevealsTheShownFile) {
     });
     pane->doMenuAction(kPreviewMenuOpenFolder);
     EXPECT_EQ(revealed, std::vector<std::vector<std::string>>{{(images.path / "P1000001.JPG").string()}});
+    apptest::SettleBackground(dispatcher);
+}
+
+// Left and right typed in either outline of the left pane move the strip's selection, and the
+// preview follows once the key is up.
+TEST_F(MainWindowPreviewTest, ArrowsInTheLeftPaneOutlinesMoveTheStripSelection) {
+    const std::vector<std::string> files = {AddJpeg("P1000001.JPG", 320, 240), AddJpeg("P1000002.JPG", 320, 240),
+                                            AddJpeg("P1000003.JPG", 320, 240)};
+    MainWindow window(delegate, dispatcher, dialogs);
+    delegate.status.storeProcessingStatus(ProcessingStatusIdle);
+    window.showWindow();
+    PreviewView* pane = window.previewPainWidget()->container().getPreviewAtIndex(0);
+    ASSERT_NE(pane, nullptr);
+    IThumbnailPainView& strip = window.controller().thumbnailPainView();
+    strip.setDataSource(files);
+    strip.reloadData();
+    strip.setSelectedFileIDList({files[0]});
+    struct Step {
+        QWidget* outline;
+        Qt::Key key;
+        size_t selected;
+    };
+    const Step steps[] = {
+        {window.folderSelectOutLineView()->outlineView(), Qt::Key_Right, 1},
+        {window.photoInfoOutLineView()->outlineView(), Qt::Key_Right, 2},
+        {window.folderSelectOutLineView()->outlineView(), Qt::Key_Left, 1},
+    };
+    for (const Step& step : steps) {
+        QKeyEvent press(QEvent::KeyPress, step.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(step.outline, &press);
+        EXPECT_EQ(strip.getSelectedFileIDList(), std::vector<std::string>{files[step.selected]});
+        QKeyEvent release(QEvent::KeyRelease, step.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(step.outline, &release);
+        EXPECT_TRUE(WaitForShown(*pane, files[step.selected])) << step.selected;
+    }
+    apptest::SettleBackground(dispatcher);
+}
+
+// Deselecting every thumbnail leaves the profile pane on the custom settings, so no profile keeps
+// its check mark.
+TEST_F(MainWindowPreviewTest, DeselectingAllPutsTheProfilePaneOnCustomSettings) {
+    const std::string shown = AddJpeg("P1000001.JPG", 320, 240);
+    MainWindow window(delegate, dispatcher, dialogs);
+    delegate.status.storeProcessingStatus(ProcessingStatusIdle);
+    window.showWindow();
+    PreviewView* pane = window.previewPainWidget()->container().getPreviewAtIndex(0);
+    ASSERT_NE(pane, nullptr);
+    auto* commands = dynamic_cast<MainWindowPreviewCommands*>(&window.controller().previewCommands());
+    ASSERT_NE(commands, nullptr);
+    auto* strip = dynamic_cast<ThumbnailPainView*>(&window.controller().thumbnailPainView());
+    ASSERT_NE(strip, nullptr);
+    strip->setDataSource({shown});
+    strip->reloadData();
+    Select(window, *commands, shown);
+    ASSERT_TRUE(WaitForShown(*pane, shown));
+    RawProfileView& profiles = window.rawSettingPainView()->profileView();
+    window.rawSettingPainView()->setProfileValue(0);
+    ASSERT_EQ(profiles.selectProfileValue(), 0);
+    strip->deSelectAll();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(profiles.selectProfileValue(), RawProfileView::kSelectCustom);
     apptest::SettleBackground(dispatcher);
 }
 
