@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QImage>
 #include <QCursor>
 #include <algorithm>
@@ -893,6 +894,16 @@ bool MainWindow::delegateRawSettingPainIsORW(RawSettingPainView* pane) {
         return false;
     HeldRef<PLRFileInfo> info(registry->GetFileInfo(pane->currentFileID()));
     return info && info->m_fileType == PLR_FILE_ORW;
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || m_controller == nullptr || !isMaximized())
+        return;
+    const QRect normal = normalGeometry();
+    const bool wasZoomed = (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized) != 0;
+    m_controller->windowShouldZoom(
+        wasZoomed, ToYUp(normal.x(), normal.y(), normal.width(), normal.height(), primaryBottom()));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

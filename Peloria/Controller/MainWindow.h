@@ -155,6 +155,9 @@ public:
     }
 
 protected:
+    // A window maximised by the user or the window manager keeps its frame from before as the
+    // frame it returns to.
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void developPreviewAgain();
     void keyPressEvent(QKeyEvent* event) override;
