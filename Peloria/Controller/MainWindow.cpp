@@ -293,6 +293,10 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     m_photoInfoPane = std::make_unique<PhotoInfoOutlinePane>(*m_photoInfoOutLineView);
     m_folderSelectSplitView->addWidget(m_folderSelectOutLineView);
     m_folderSelectSplitView->addWidget(m_photoInfoOutLineView);
+    // The split view's owner keeps each list at its own least height; the lists' size hints would
+    // hold a collapsed folder section open.
+    for (QWidget* list : {static_cast<QWidget*>(m_folderSelectOutLineView), static_cast<QWidget*>(m_photoInfoOutLineView)})
+        list->setMinimumHeight(static_cast<int>(FolderSelectOutLineView::kHeaderHeight));
     leftLayout->addWidget(m_folderSelectSplitView, 1);
 
     m_thumbnailSplitView->setObjectName("ThumbnailSplitView");
@@ -380,8 +384,17 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     connect(m_rawSettingPain->convertImageButton(), &QPushButton::clicked, this,
             [this] { m_controller->batches().onPushConvertImage(); });
     m_toolbar->setCrop(&m_controller->crop());
+    MainWindowSplitLayout::LeftOutlines outlines;
+    outlines.folderMinSplitPosition = [this] { return m_folderSelectOutLineView->list().minSplitPosition(); };
+    outlines.informationMinSplitPosition = [this] {
+        return m_photoInfoOutLineView->list().minSplitPosition();
+    };
+    outlines.isFoloderSelectExpanded = [this] {
+        return m_folderSelectOutLineView->list().isFoloderSelectExpanded();
+    };
     auto layout = std::make_unique<MainWindowSplitLayout>(*m_mainSplitView, *m_thumbnailSplitView,
-                                                          *m_folderSelectSplitView);
+                                                          *m_folderSelectSplitView, std::move(outlines),
+                                                          m_rawSettingPain->splitView());
     m_splitLayout = layout.get();
     auto* openLeft = new OpenPanelButton(this);
     auto* openRight = new OpenPanelButton(this);

@@ -1,14 +1,19 @@
 // The main window widget offscreen over the real core: it builds, restores its frame and divider
-// positions from the layout record and stores them again at close.
+// positions from the layout record and stores them again at close, keeps the frame it had before
+// it was maximised, and moves the folder divider as the left outlines' sections open and close.
 #include <gtest/gtest.h>
 
 // Before any Qt header: Qt defines "slots" as a keyword.
 #include "MainControllerTestSupport.h"
 #include "WindowTestSupport.h"
 
+#include <QElapsedTimer>
+
 #include "Controller/CustomSplitView.h"
 #include "Controller/MainWindow.h"
 #include "Controller/TitlePainView.h"
+#include "Views/LeftPain/LeftPainOutlineWidgets.h"
+#include "Views/RawSettingPain/RawSettingPainView.h"
 #include "Dispatcher.h"
 #include "FakeDialogService.h"
 #include "Views/ThumbnailPain/ThumbnailSelectedPathView.h"
@@ -122,6 +127,128 @@ TEST(MainWindowWidget, BuildsRestoresAndSavesItsLayout) {
         EXPECT_GE(left, 303);
     }
     core.End();
+}
+
+// Pumps the main thread until the condition holds or two seconds pass (a section's animation).
+template <class Condition> bool PumpUntil(Condition condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
+class MainWindowLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apptest::OffscreenApp();
+        ProcessHome::Get();
+        library.AddCamera();
+        library.AddCapabilities();
+        ASSERT_EQ(core.Init(), 0);
+        PreferenceLayout& layout = Layout();
+        layout.WindowPositionX.store(100);
+        layout.WindowPositionY.store(120);
+        layout.WindowSizeWidth.store(1300);
+        layout.WindowSizeHeight.store(860);
+        layout.WindowZoomed.store(false);
+        layout.WindowMaximized.store(false);
+    }
+    void TearDown() override { core.End(); }
+    PreferenceLayout& Layout() { return *core.GetPreferenceController()->m_preferenceLayout; }
+
+    rcnvtest::LibraryFolder library;
+    MainController& core = MainController::GetInstance();
+    InlineDispatcher dispatcher;
+    uitest::FakeDialogService dialogs;
+    apptest::RecordingMainWindowDelegate delegate;
+};
+
+// Maximised by the window manager, closed, opened again maximised and then made normal: the window
+// is back at the frame it had before it was maximised.
+TEST_F(MainWindowLayoutTest, AMaximisedWindowReturnsToItsFrameAfterARestart) {
+    ScreenRect before{};
+    {
+        MainWindow window(delegate, dispatcher, dialogs);
+        window.showWindow();
+        QCoreApplication::processEvents();
+        before = window.frame();
+        ASSERT_EQ(before.width, 1300);
+        window.setWindowState(Qt::WindowMaximized);
+        ASSERT_TRUE(PumpUntil([&] { return window.frame().width > 1300; }));
+        EXPECT_EQ(Layout().UserFrameWindowPosX.load(), static_cast<int64_t>(before.x));
+        EXPECT_EQ(Layout().UserFrameWindowPosY.load(), static_cast<int64_t>(before.y));
+        EXPECT_EQ(Layout().UserFrameWindowWidth.load(), 1300);
+        EXPECT_EQ(Layout().UserFrameWindowHeight.load(), 860);
+        // Maximised already: a second zoom keeps the user frame.
+        window.controller().windowShouldZoom(true, window.frame());
+        EXPECT_EQ(Layout().UserFrameWindowWidth.load(), 1300);
+        window.closeMainWindow();
+        EXPECT_TRUE(Layout().WindowZoomed.load());
+    }
+    MainWindow window(delegate, dispatcher, dialogs);
+    window.showWindow();
+    ASSERT_TRUE(PumpUntil([&] { return window.isMaximized(); }));
+    window.showNormal();
+    ASSERT_TRUE(PumpUntil([&] { return window.frame().width == before.width; }));
+    EXPECT_EQ(window.frame(), before);
+}
+
+// The folder divider follows the left outlines: a collapsed folder section keeps the tree at its
+// header's height, and with the histogram closed the information panes may shrink to 100.
+TEST_F(MainWindowLayoutTest, TheFolderDividerFollowsTheOutlinesSections) {
+    MainWindow window(delegate, dispatcher, dialogs);
+    window.showWindow();
+    QCoreApplication::processEvents();
+    auto* folderSplit = window.findChild<CustomSplitView*>("FolderSelectSplitView");
+    ASSERT_NE(folderSplit, nullptr);
+    FolderSelectOutLineView& folders = window.folderSelectOutLineView()->list();
+    PhotoInfoOutLineView& information = window.photoInfoOutLineView()->list();
+    ASSERT_TRUE(folders.isFoloderSelectExpanded());
+
+    folders.expandCollapseItem("FolderSelectPainHeader");
+    ASSERT_TRUE(PumpUntil([&] { return !folders.isFoloderSelectExpanded(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(folderSplit->sizes().value(0), 20);
+    window.resize(window.width(), window.height() - 40);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(folderSplit->sizes().value(0), 20) << "after a resize";
+    folders.expandCollapseItem("FolderSelectPainHeader");
+    ASSERT_TRUE(PumpUntil([&] { return folders.isFoloderSelectExpanded(); }));
+
+    struct Case {
+        bool histogramOpen;
+        int informationHeight;
+    };
+    for (const Case c : {Case{true, 225}, Case{false, 100}}) {
+        if ((information.minSplitPosition() == 225.0) != c.histogramOpen) {
+            information.expandCollapseItem("histogramPainHeader");
+            ASSERT_TRUE(PumpUntil([&] { return (information.minSplitPosition() == 225.0) == c.histogramOpen; }));
+        }
+        folderSplit->setPosition(folderSplit->height(), 0);
+        EXPECT_EQ(folderSplit->sizes().value(1), c.informationHeight) << c.histogramOpen;
+    }
+}
+
+// The settings panel's divider is stored at close and put back at the next start.
+TEST_F(MainWindowLayoutTest, TheSettingsDividerSurvivesARestart) {
+    int upper = 0;
+    {
+        MainWindow window(delegate, dispatcher, dialogs);
+        window.showWindow();
+        QCoreApplication::processEvents();
+        CustomSplitView* settings = window.rawSettingPainView()->splitView();
+        ASSERT_NE(settings, nullptr);
+        settings->setPosition(settings->sizes().value(0) + 60, 0);
+        upper = settings->sizes().value(0);
+        ASSERT_GT(upper, 0);
+        window.closeMainWindow();
+        EXPECT_EQ(Layout().SplitRawInfoPosition.load(), upper);
+    }
+    MainWindow window(delegate, dispatcher, dialogs);
+    window.showWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.rawSettingPainView()->splitView()->sizes().value(0), upper);
 }
 
 } // namespace
