@@ -392,6 +392,7 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     outlines.isFoloderSelectExpanded = [this] {
         return m_folderSelectOutLineView->list().isFoloderSelectExpanded();
     };
+    outlines.informationNaturalHeight = [this] { return m_photoInfoOutLineView->list().naturalHeight(); };
     auto layout = std::make_unique<MainWindowSplitLayout>(*m_mainSplitView, *m_thumbnailSplitView,
                                                           *m_folderSelectSplitView, std::move(outlines),
                                                           m_rawSettingPain->splitView());

@@ -210,6 +210,10 @@ void MainWindowSplitLayout::applyPendingRestore() {
             break;
         }
     }
+    // Without a saved folder divider the information panes would keep their least height, three
+    // rows of the table: they get the height they are drawn for, the tree the rest.
+    if (fields.SplitFolderPainPosition == 0 && m_outlines.informationNaturalHeight)
+        m_folder.setPosition(m_folder.height() - m_folder.dividerThickness() - m_outlines.informationNaturalHeight(), 0);
 }
 
 void MainWindowSplitLayout::savePaneLayout() {

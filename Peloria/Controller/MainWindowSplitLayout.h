@@ -20,6 +20,8 @@ public:
         std::function<double()> folderMinSplitPosition;
         std::function<double()> informationMinSplitPosition;
         std::function<bool()> isFoloderSelectExpanded;
+        // The information outline's height at a first start, when no folder divider was saved.
+        std::function<double()> informationNaturalHeight;
     };
     // The settings panel's split view is only saved and restored; it may be missing.
     MainWindowSplitLayout(MainSplitView& mainSplitView, ThumbnailSplitView& thumbnailSplitView,

@@ -153,6 +153,10 @@ protected:
         layout.WindowSizeHeight.store(860);
         layout.WindowZoomed.store(false);
         layout.WindowMaximized.store(false);
+        layout.OpenStateFolderPain.store(1);
+        layout.OpenStateHistgramPain.store(1);
+        layout.OpenStateImageInformationPain.store(1);
+        layout.SplitFolderPainPosition.store(0);
     }
     void TearDown() override { core.End(); }
     PreferenceLayout& Layout() { return *core.GetPreferenceController()->m_preferenceLayout; }
@@ -192,6 +196,26 @@ TEST_F(MainWindowLayoutTest, AMaximisedWindowReturnsToItsFrameAfterARestart) {
     window.showNormal();
     ASSERT_TRUE(PumpUntil([&] { return window.frame().width == before.width; }));
     EXPECT_EQ(window.frame(), before);
+}
+
+// At a first start the information panes get the height they are drawn for (the information table
+// shows more than a few rows); a saved folder divider is put back instead.
+TEST_F(MainWindowLayoutTest, TheInformationPanesStartAtTheirOwnHeight) {
+    for (const int64_t saved : {0, 300}) {
+        Layout().SplitFolderPainPosition.store(saved);
+        MainWindow window(delegate, dispatcher, dialogs);
+        window.showWindow();
+        QCoreApplication::processEvents();
+        auto* folderSplit = window.findChild<CustomSplitView*>("FolderSelectSplitView");
+        ASSERT_NE(folderSplit, nullptr);
+        PhotoInfoOutLineView& information = window.photoInfoOutLineView()->list();
+        if (saved == 0) {
+            EXPECT_EQ(folderSplit->sizes().value(1), 440);
+            EXPECT_EQ(information.getPainSize("ImageInformationpain"), 275);
+        } else {
+            EXPECT_EQ(folderSplit->sizes().value(0), saved);
+        }
+    }
 }
 
 // The folder divider follows the left outlines: a collapsed folder section keeps the tree at its
