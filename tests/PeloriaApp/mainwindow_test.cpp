@@ -26,28 +26,46 @@ namespace {
 
 using maincontrollertest::ProcessHome;
 
-TEST(MainWindowWidget, BuildsRestoresAndSavesItsLayout) {
-    apptest::OffscreenApp();
-    ProcessHome::Get();
+class MainWindowLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apptest::OffscreenApp();
+        ProcessHome::Get();
+        library.AddCamera();
+        library.AddCapabilities();
+        ASSERT_EQ(core.Init(), 0);
+        PreferenceLayout& layout = Layout();
+        layout.WindowPositionX.store(100);
+        layout.WindowPositionY.store(120);
+        layout.WindowSizeWidth.store(1300);
+        layout.WindowSizeHeight.store(860);
+        layout.WindowZoomed.store(false);
+        layout.WindowMaximized.store(false);
+        layout.OpenStateFolderPain.store(1);
+        layout.OpenStateHistgramPain.store(1);
+        layout.OpenStateImageInformationPain.store(1);
+        layout.SplitFolderPainPosition.store(0);
+    }
+    void TearDown() override { core.End(); }
+    PreferenceLayout& Layout() { return *core.GetPreferenceController()->m_preferenceLayout; }
+
     rcnvtest::LibraryFolder library;
-    library.AddCamera();
-    library.AddCapabilities();
     MainController& core = MainController::GetInstance();
-    ASSERT_EQ(core.Init(), 0);
-    PreferenceLayout& layout = *core.GetPreferenceController()->m_preferenceLayout;
+    InlineDispatcher dispatcher;
+    uitest::FakeDialogService dialogs;
+    apptest::RecordingMainWindowDelegate delegate;
+};
+
+TEST_F(MainWindowLayoutTest, BuildsRestoresAndSavesItsLayout) {
+    PreferenceLayout& layout = Layout();
     layout.WindowPositionX.store(40);
     layout.WindowPositionY.store(40);
     layout.WindowSizeWidth.store(1400);
     layout.WindowSizeHeight.store(900);
-    layout.WindowZoomed.store(false);
-    layout.WindowMaximized.store(false);
     layout.SplitLeftPainPosition.store(520);
     layout.SplitRightPainWidth.store(300);
     layout.SplitThumbnailHeight.store(200);
 
-    InlineDispatcher dispatcher;
-    uitest::FakeDialogService dialogs;
-    apptest::RecordingMainWindowDelegate delegate;
     {
         MainWindow window(delegate, dispatcher, dialogs);
         window.showWindow();
@@ -126,7 +144,6 @@ TEST(MainWindowWidget, BuildsRestoresAndSavesItsLayout) {
         EXPECT_EQ(layout.SplitLeftPainPosition.load(), mainSplit->sizes().value(0));
         EXPECT_GE(left, 303);
     }
-    core.End();
 }
 
 // Pumps the main thread until the condition holds or two seconds pass (a section's animation).
@@ -138,35 +155,6 @@ template <class Condition> bool PumpUntil(Condition condition) {
     return condition();
 }
 
-class MainWindowLayoutTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        apptest::OffscreenApp();
-        ProcessHome::Get();
-        library.AddCamera();
-        library.AddCapabilities();
-        ASSERT_EQ(core.Init(), 0);
-        PreferenceLayout& layout = Layout();
-        layout.WindowPositionX.store(100);
-        layout.WindowPositionY.store(120);
-        layout.WindowSizeWidth.store(1300);
-        layout.WindowSizeHeight.store(860);
-        layout.WindowZoomed.store(false);
-        layout.WindowMaximized.store(false);
-        layout.OpenStateFolderPain.store(1);
-        layout.OpenStateHistgramPain.store(1);
-        layout.OpenStateImageInformationPain.store(1);
-        layout.SplitFolderPainPosition.store(0);
-    }
-    void TearDown() override { core.End(); }
-    PreferenceLayout& Layout() { return *core.GetPreferenceController()->m_preferenceLayout; }
-
-    rcnvtest::LibraryFolder library;
-    MainController& core = MainController::GetInstance();
-    InlineDispatcher dispatcher;
-    uitest::FakeDialogService dialogs;
-    apptest::RecordingMainWindowDelegate delegate;
-};
 
 // Maximised by the window manager, closed, opened again maximised and then made normal: the window
 // is back at the frame it had before it was maximised.

@@ -88,6 +88,19 @@ protected:
         commands.delegateThumbnailPainActiveThumbnail(nullptr, fileID);
     }
 
+    // Shows the window, idle, with the file selected and shown in its first pane; that pane, or null
+    // when the file was not shown.
+    PreviewView* ShowFile(MainWindow& window, const std::string& fileID) {
+        delegate.status.storeProcessingStatus(ProcessingStatusIdle);
+        window.showWindow();
+        PreviewView* pane = window.previewPainWidget()->container().getPreviewAtIndex(0);
+        auto* commands = dynamic_cast<MainWindowPreviewCommands*>(&window.controller().previewCommands());
+        if (pane == nullptr || commands == nullptr)
+            return nullptr;
+        Select(window, *commands, fileID);
+        return WaitForShown(*pane, fileID) ? pane : nullptr;
+    }
+
     QtDispatcher dispatcher{2};
     uitest::FakeDialogService dialogs;
     apptest::RecordingMainWindowDelegate delegate;
@@ -417,18 +430,11 @@ TEST_F(MainWindowPreviewTest, ArrowsInTheLeftPaneOutlinesMoveTheStripSelection) 
 TEST_F(MainWindowPreviewTest, DeselectingAllPutsTheProfilePaneOnCustomSettings) {
     const std::string shown = AddJpeg("P1000001.JPG", 320, 240);
     MainWindow window(delegate, dispatcher, dialogs);
-    delegate.status.storeProcessingStatus(ProcessingStatusIdle);
-    window.showWindow();
-    PreviewView* pane = window.previewPainWidget()->container().getPreviewAtIndex(0);
-    ASSERT_NE(pane, nullptr);
-    auto* commands = dynamic_cast<MainWindowPreviewCommands*>(&window.controller().previewCommands());
-    ASSERT_NE(commands, nullptr);
     auto* strip = dynamic_cast<ThumbnailPainView*>(&window.controller().thumbnailPainView());
     ASSERT_NE(strip, nullptr);
     strip->setDataSource({shown});
     strip->reloadData();
-    Select(window, *commands, shown);
-    ASSERT_TRUE(WaitForShown(*pane, shown));
+    ASSERT_NE(ShowFile(window, shown), nullptr);
     RawProfileView& profiles = window.rawSettingPainView()->profileView();
     window.rawSettingPainView()->setProfileValue(0);
     ASSERT_EQ(profiles.selectProfileValue(), 0);
@@ -448,14 +454,8 @@ TEST_F(MainWindowPreviewTest, RefreshEmptiesThePanesAndRestartsTheLoadProgress) 
     ASSERT_NE(observer, nullptr);
     observer->setFolderPath(images.path.string());
     MainWindow window(delegate, dispatcher, dialogs);
-    delegate.status.storeProcessingStatus(ProcessingStatusIdle);
-    window.showWindow();
-    PreviewView* pane = window.previewPainWidget()->container().getPreviewAtIndex(0);
+    PreviewView* pane = ShowFile(window, shown);
     ASSERT_NE(pane, nullptr);
-    auto* commands = dynamic_cast<MainWindowPreviewCommands*>(&window.controller().previewCommands());
-    ASSERT_NE(commands, nullptr);
-    Select(window, *commands, shown);
-    ASSERT_TRUE(WaitForShown(*pane, shown));
     PhotoInfoOutLineView& info = window.photoInfoOutLineView()->list();
     ASSERT_TRUE(info.histogramPainView() && info.imageInformationPain());
     const HistogramView& histogram = info.histogramPainView()->histogramView();
