@@ -140,7 +140,8 @@ public:
     }
     void developActivePreview(int32_t undoRedo) override {
         post([this, undoRedo] {
-            if (auto* preview = dynamic_cast<MainWindowPreviewCommands*>(&m_window.m_controller->previewCommands()))
+            if (auto* preview =
+                    dynamic_cast<MainWindowPreviewCommands*>(&m_window.m_controller->previewCommands()))
                 preview->developActivePane(undoRedo);
         });
     }
@@ -295,7 +296,8 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     m_folderSelectSplitView->addWidget(m_photoInfoOutLineView);
     // The split view's owner keeps each list at its own least height; the lists' size hints would
     // hold a collapsed folder section open.
-    for (QWidget* list : {static_cast<QWidget*>(m_folderSelectOutLineView), static_cast<QWidget*>(m_photoInfoOutLineView)})
+    for (QWidget* list :
+         {static_cast<QWidget*>(m_folderSelectOutLineView), static_cast<QWidget*>(m_photoInfoOutLineView)})
         list->setMinimumHeight(static_cast<int>(FolderSelectOutLineView::kHeaderHeight));
     leftLayout->addWidget(m_folderSelectSplitView, 1);
 
@@ -915,7 +917,8 @@ void MainWindow::changeEvent(QEvent* event) {
     if (event->type() != QEvent::WindowStateChange || m_controller == nullptr || !isMaximized())
         return;
     const QRect normal = normalGeometry();
-    const bool wasZoomed = (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized) != 0;
+    const bool wasZoomed =
+        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized) != 0;
     m_controller->windowShouldZoom(
         wasZoomed, ToYUp(normal.x(), normal.y(), normal.width(), normal.height(), primaryBottom()));
 }

@@ -121,7 +121,7 @@ PaneLayout::LimitContext MainWindowSplitLayout::context() const {
     context.windowFrameWidth = m_main.width();
     context.folderTreeExpanded = folderTreeExpanded();
     context.folderOutlineMin = m_outlines.folderMinSplitPosition ? m_outlines.folderMinSplitPosition()
-                                                                  : PaneLayout::kFolderTreeMinHeight;
+                                                                 : PaneLayout::kFolderTreeMinHeight;
     context.informationOutlineMin = m_outlines.informationMinSplitPosition
                                         ? m_outlines.informationMinSplitPosition()
                                         : PaneLayout::kInformationMinHeight;
@@ -213,7 +213,8 @@ void MainWindowSplitLayout::applyPendingRestore() {
     // Without a saved folder divider the information panes would keep their least height, three
     // rows of the table: they get the height they are drawn for, the tree the rest.
     if (fields.SplitFolderPainPosition == 0 && m_outlines.informationNaturalHeight)
-        m_folder.setPosition(m_folder.height() - m_folder.dividerThickness() - m_outlines.informationNaturalHeight(), 0);
+        m_folder.setPosition(
+            m_folder.height() - m_folder.dividerThickness() - m_outlines.informationNaturalHeight(), 0);
 }
 
 void MainWindowSplitLayout::savePaneLayout() {

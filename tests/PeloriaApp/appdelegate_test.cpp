@@ -143,8 +143,11 @@ TEST_F(AppDelegateTest, LeavingTheActiveStateClosesTheTooltips) {
         Qt::ApplicationState state;
         int closes;
     };
-    const Step steps[] = {{Qt::ApplicationActive, 0},   {Qt::ApplicationInactive, 1}, {Qt::ApplicationHidden, 1},
-                          {Qt::ApplicationActive, 1},   {Qt::ApplicationHidden, 2}};
+    const Step steps[] = {{Qt::ApplicationActive, 0},
+                          {Qt::ApplicationInactive, 1},
+                          {Qt::ApplicationHidden, 1},
+                          {Qt::ApplicationActive, 1},
+                          {Qt::ApplicationHidden, 2}};
     for (const Step& step : steps) {
         emit qGuiApp->applicationStateChanged(step.state);
         EXPECT_EQ(host.window.tooltipCloses, step.closes) << step.state;

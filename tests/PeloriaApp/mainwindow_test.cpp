@@ -155,7 +155,6 @@ template <class Condition> bool PumpUntil(Condition condition) {
     return condition();
 }
 
-
 // Maximised by the window manager, closed, opened again maximised and then made normal: the window
 // is back at the frame it had before it was maximised.
 TEST_F(MainWindowLayoutTest, AMaximisedWindowReturnsToItsFrameAfterARestart) {
@@ -235,7 +234,8 @@ TEST_F(MainWindowLayoutTest, TheFolderDividerFollowsTheOutlinesSections) {
     for (const Case c : {Case{true, 225}, Case{false, 100}}) {
         if ((information.minSplitPosition() == 225.0) != c.histogramOpen) {
             information.expandCollapseItem("histogramPainHeader");
-            ASSERT_TRUE(PumpUntil([&] { return (information.minSplitPosition() == 225.0) == c.histogramOpen; }));
+            ASSERT_TRUE(
+                PumpUntil([&] { return (information.minSplitPosition() == 225.0) == c.histogramOpen; }));
         }
         folderSplit->setPosition(folderSplit->height(), 0);
         EXPECT_EQ(folderSplit->sizes().value(1), c.informationHeight) << c.histogramOpen;

@@ -393,7 +393,8 @@ TEST_F(MainWindowPreviewTest, ThePaneMenuOpensAndRevealsTheShownFile) {
 // Left and right typed in either outline of the left pane move the strip's selection, and the
 // preview follows once the key is up.
 TEST_F(MainWindowPreviewTest, ArrowsInTheLeftPaneOutlinesMoveTheStripSelection) {
-    const std::vector<std::string> files = {AddJpeg("P1000001.JPG", 320, 240), AddJpeg("P1000002.JPG", 320, 240),
+    const std::vector<std::string> files = {AddJpeg("P1000001.JPG", 320, 240),
+                                            AddJpeg("P1000002.JPG", 320, 240),
                                             AddJpeg("P1000003.JPG", 320, 240)};
     MainWindow window(delegate, dispatcher, dialogs);
     delegate.status.storeProcessingStatus(ProcessingStatusIdle);

@@ -951,7 +951,8 @@ TEST_F(PreviewSequenceTest, TheWindowsPanesFollowTheConnectionWorkAndARating) {
         renamed = MakeFileID(images.path.string(), name);
         return renamed != file && pane->currentfileID() == renamed &&
                delegate.status.getProcessingStatus() == ProcessingStatusIdle;
-    })) << "the pane shows " << pane->currentfileID() << ", the file is " << renamed;
+    })) << "the pane shows "
+        << pane->currentfileID() << ", the file is " << renamed;
     EXPECT_EQ(window->rawSettingPainView()->currentFileID(), renamed);
 }
 

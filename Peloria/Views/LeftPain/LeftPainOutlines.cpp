@@ -158,7 +158,8 @@ double PhotoInfoOutLineView::minSplitPosition() const {
 }
 
 double PhotoInfoOutLineView::naturalHeight() const {
-    return 2 * kHeaderHeight + m_contentsHeights.at(kHistogramContent) + m_contentsHeights.at(kInformationContent);
+    return 2 * kHeaderHeight + m_contentsHeights.at(kHistogramContent) +
+           m_contentsHeights.at(kInformationContent);
 }
 
 void PhotoInfoOutLineView::expandCollapseItem(const std::string& item) {
