@@ -234,8 +234,7 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
       m_rawSettingJobs(std::make_unique<SerialRawSettingExecutor>()),
       m_previewExecutor(std::make_unique<PreviewExecutor>()), m_titlePainView(new TitlePainView),
       m_mainSplitView(new MainSplitView), m_folderSelectSplitView(new CustomSplitView(Qt::Vertical)),
-      m_thumbnailSplitView(new ThumbnailSplitView), m_connectedCameraName(new QLabel),
-      m_processingStatus(delegate.processingStatus()) {
+      m_thumbnailSplitView(new ThumbnailSplitView), m_connectedCameraName(new QLabel) {
     setObjectName("MainWindowController");
     FileController* registry = MainController::GetInstance().GetFileController();
     ThumbnailImageView::SetServices(ThumbnailLoadServices{registry, &dispatcher, {}, {}});
@@ -359,7 +358,8 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
 
     m_progressIndicatorView = new ProcessingView(this);
     m_progressIndicatorView->hide();
-    m_processingStatus.setIndicatorHiddenQuery([hidden = m_indicatorHidden] { return hidden->load(); });
+    delegate.processingStatus().setIndicatorHiddenQuery(
+        [hidden = m_indicatorHidden] { return hidden->load(); });
     m_progressThumbnailPainView = new ProcessingView(m_thumbnailPain);
     m_progressThumbnailPainView->hide();
     TitlePainView::setCameraAccessHandler([this](int state) { m_titlePainView->updateIndicator(state); });
@@ -570,7 +570,9 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
 
 MainWindow::~MainWindow() {
     m_closing = true;
-    m_processingStatus.setIndicatorHiddenQuery({});
+    // The query outlives the window (and the window may outlive the delegate): it finds the
+    // overlay gone.
+    m_indicatorHidden->store(true);
     // The strip's last passes are served while every widget of the window still exists.
     m_thumbnailPain->stopStrip();
     // Nothing that runs while the panes go may reach this half-destroyed window.

@@ -205,7 +205,6 @@ private:
     // Set as the window starts to go; read by the panel's jobs on the preview executor.
     std::atomic<bool> m_closing{false};
     // Whether the busy overlay is hidden, for the job threads that end a profile job: they never
-    // read the widget. Shared, so that a query still running as the window goes finds it.
+    // read the widget. Shared with the processing status's query, which outlives the window.
     std::shared_ptr<std::atomic<bool>> m_indicatorHidden = std::make_shared<std::atomic<bool>>(true);
-    ProcessingStatus& m_processingStatus;
 };

@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QMenu>
 #include <QProgressBar>
-#include <QKeyEvent>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QUrl>
@@ -26,6 +25,7 @@
 #include "Controller/MainWindow.h"
 #include "Controller/MainWindowPreview.h"
 #include "Controller/MainWindowThumbnailList.h"
+#include "DialogTestSupport.h"
 #include "Dispatcher.h"
 #include "FakeDialogService.h"
 #include "ImageController.h"
@@ -405,6 +405,7 @@ TEST_F(MainWindowPreviewTest, ArrowsInTheLeftPaneOutlinesMoveTheStripSelection) 
     strip.setDataSource(files);
     strip.reloadData();
     strip.setSelectedFileIDList({files[0]});
+    uitest::KeepKeyboardPastExit();
     struct Step {
         QWidget* outline;
         Qt::Key key;
@@ -416,11 +417,9 @@ TEST_F(MainWindowPreviewTest, ArrowsInTheLeftPaneOutlinesMoveTheStripSelection) 
         {window.folderSelectOutLineView()->outlineView(), Qt::Key_Left, 1},
     };
     for (const Step& step : steps) {
-        QKeyEvent press(QEvent::KeyPress, step.key, Qt::NoModifier);
-        QCoreApplication::sendEvent(step.outline, &press);
+        dialogtest::SendKey(step.outline, QEvent::KeyPress, step.key);
         EXPECT_EQ(strip.getSelectedFileIDList(), std::vector<std::string>{files[step.selected]});
-        QKeyEvent release(QEvent::KeyRelease, step.key, Qt::NoModifier);
-        QCoreApplication::sendEvent(step.outline, &release);
+        dialogtest::SendKey(step.outline, QEvent::KeyRelease, step.key);
         EXPECT_TRUE(WaitForShown(*pane, files[step.selected])) << step.selected;
     }
     apptest::SettleBackground(dispatcher);
