@@ -7,8 +7,6 @@
 #include "MainControllerTestSupport.h"
 #include "WindowTestSupport.h"
 
-#include <QElapsedTimer>
-
 #include "Controller/CustomSplitView.h"
 #include "Controller/MainWindow.h"
 #include "Controller/TitlePainView.h"
@@ -146,14 +144,7 @@ TEST_F(MainWindowLayoutTest, BuildsRestoresAndSavesItsLayout) {
     }
 }
 
-// Pumps the main thread until the condition holds or two seconds pass (a section's animation).
-template <class Condition> bool PumpUntil(Condition condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
+using apptest::PumpUntil;
 
 // Maximised by the window manager, closed, opened again maximised and then made normal: the window
 // is back at the frame it had before it was maximised.

@@ -494,14 +494,7 @@ TEST_F(MainWindowPreviewTest, RefreshEmptiesThePanesAndRestartsTheLoadProgress) 
 
 namespace {
 
-// Pumps the main thread until the condition holds or the time is up.
-template <class Condition> bool PumpUntil(Condition condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
+using apptest::PumpUntil;
 
 TEST_F(MainWindowPreviewTest, ReopenedStripScrollsBackCentresItsToolsAndClosingMovesTheFocus) {
     std::vector<std::string> files;
