@@ -2,8 +2,11 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+
+#include <utility>
 
 #include "AppDelegate.h"
 #include "MainWindowBatches.h"
@@ -38,9 +41,17 @@ AppDelegateMenu::AppDelegateMenu(AppDelegate& delegate, Dispatcher& dispatcher, 
         },
         OpenWithApplications::kSelfDesktopId, QCoreApplication::applicationFilePath().toStdString());
     m_model = std::make_unique<MenuModel>(*this, *this, delegate.processingStatus(), dialogs, dispatcher);
+    m_applicationActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    m_applicationState = QObject::connect(
+        qGuiApp, &QGuiApplication::applicationStateChanged, [this](Qt::ApplicationState state) {
+            const bool wasActive = std::exchange(m_applicationActive, state == Qt::ApplicationActive);
+            if (wasActive && !m_applicationActive)
+                m_delegate.applicationWillResignActive();
+        });
 }
 
 AppDelegateMenu::~AppDelegateMenu() {
+    QObject::disconnect(m_applicationState);
     // The window may outlive the menus: it must not call back into them.
     if (m_window != nullptr)
         m_window->splitZoom().setMenuScaleHandler({});

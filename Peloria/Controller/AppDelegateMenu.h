@@ -1,8 +1,11 @@
 // The application delegate's main menu in the running application: the menu model with what it
 // reads of the main window, the core and the preferences, and where its commands go. The model
 // exists from launch (its titles are localised before the window is made); the menu bar is bound
-// once the main window exists. Commands whose features are not built yet do nothing.
+// once the main window exists. Commands whose features are not built yet do nothing. It also tells
+// the delegate when the application stops being the active one.
 #pragma once
+
+#include <QMetaObject>
 
 #include <functional>
 #include <memory>
@@ -121,4 +124,8 @@ private:
     std::unique_ptr<MenuModel> m_model;
     std::unique_ptr<MainMenuBar> m_bar;
     HelpPageOpener m_helpPageOpener;
+    // The application leaving the active state (another application took the focus) reaches the
+    // delegate, which closes the window's tooltips.
+    QMetaObject::Connection m_applicationState;
+    bool m_applicationActive = false;
 };

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QImage>
 #include <QCursor>
 #include <algorithm>
@@ -301,10 +302,17 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     m_photoInfoOutLineView = new PhotoInfoOutLineWidget(std::move(infoServices));
     m_photoInfoOutLineView->setObjectName("PhotoInfoOutLineView");
     m_photoInfoOutLineView->list().setDelegate(this);
+    m_folderSelectOutLineView->outlineView()->setDelegateLeftPainOutline(this);
+    m_photoInfoOutLineView->outlineView()->setDelegateLeftPainOutline(this);
     m_folderPane = std::make_unique<FolderOutlinePane>(*m_folderSelectOutLineView);
     m_photoInfoPane = std::make_unique<PhotoInfoOutlinePane>(*m_photoInfoOutLineView);
     m_folderSelectSplitView->addWidget(m_folderSelectOutLineView);
     m_folderSelectSplitView->addWidget(m_photoInfoOutLineView);
+    // The split view's owner keeps each list at its own least height; the lists' size hints would
+    // hold a collapsed folder section open.
+    for (QWidget* list :
+         {static_cast<QWidget*>(m_folderSelectOutLineView), static_cast<QWidget*>(m_photoInfoOutLineView)})
+        list->setMinimumHeight(static_cast<int>(FolderSelectOutLineView::kHeaderHeight));
     leftLayout->addWidget(m_folderSelectSplitView, 1);
 
     m_thumbnailSplitView->setObjectName("ThumbnailSplitView");
@@ -365,6 +373,8 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
 
     m_progressIndicatorView = new ProcessingView(this);
     m_progressIndicatorView->hide();
+    delegate.processingStatus().setIndicatorHiddenQuery(
+        [hidden = m_indicatorHidden] { return hidden->load(); });
     m_progressThumbnailPainView = new ProcessingView(m_thumbnailPain);
     m_progressThumbnailPainView->hide();
     TitlePainView::setCameraAccessHandler([this](int state) { m_titlePainView->updateIndicator(state); });
@@ -391,8 +401,18 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     connect(m_rawSettingPain->convertImageButton(), &QPushButton::clicked, this,
             [this] { m_controller->batches().onPushConvertImage(); });
     m_toolbar->setCrop(&m_controller->crop());
+    MainWindowSplitLayout::LeftOutlines outlines;
+    outlines.folderMinSplitPosition = [this] { return m_folderSelectOutLineView->list().minSplitPosition(); };
+    outlines.informationMinSplitPosition = [this] {
+        return m_photoInfoOutLineView->list().minSplitPosition();
+    };
+    outlines.isFoloderSelectExpanded = [this] {
+        return m_folderSelectOutLineView->list().isFoloderSelectExpanded();
+    };
+    outlines.informationNaturalHeight = [this] { return m_photoInfoOutLineView->list().naturalHeight(); };
     auto layout = std::make_unique<MainWindowSplitLayout>(*m_mainSplitView, *m_thumbnailSplitView,
-                                                          *m_folderSelectSplitView);
+                                                          *m_folderSelectSplitView, std::move(outlines),
+                                                          m_rawSettingPain->splitView());
     m_splitLayout = layout.get();
     auto* openLeft = new OpenPanelButton(this);
     auto* openRight = new OpenPanelButton(this);
@@ -535,6 +555,9 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     previewJobs.applications = [thumbnailList](const std::string& fileID) {
         return thumbnailList->previewApplications(fileID);
     };
+    previewJobs.openFolder = [thumbnailList](const std::string& fileID) {
+        thumbnailList->openFolder(std::vector<std::string>{fileID});
+    };
     preview->setJobHandlers(std::move(previewJobs));
     const auto pushStripButton = [this, thumbnailList] {
         m_splitLayout->pushOpenPanelThumbnail();
@@ -562,12 +585,17 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
 
 MainWindow::~MainWindow() {
     m_closing = true;
+    // The query outlives the window (and the window may outlive the delegate): it finds the
+    // overlay gone.
+    m_indicatorHidden->store(true);
     // The strip's last passes are served while every widget of the window still exists.
     m_thumbnailPain->stopStrip();
     // Nothing that runs while the panes go may reach this half-destroyed window.
     m_jobsHost->shutDown();
     m_folderSelectOutLineView->list().setDelegate(nullptr);
     m_photoInfoOutLineView->list().setDelegate(nullptr);
+    m_folderSelectOutLineView->outlineView()->setDelegateLeftPainOutline(nullptr);
+    m_photoInfoOutLineView->outlineView()->setDelegateLeftPainOutline(nullptr);
     // From here the preview shows nothing more, but a profile write the panel queued on the preview
     // executor still runs: it reaches the panes and this window, so it runs now, while all of them
     // exist. Jobs that wait for the main thread find it serving events meanwhile.
@@ -756,6 +784,7 @@ void MainWindow::setProgressIndicatorViewHidden(bool hidden) {
     m_progressIndicatorView->setGeometry(rect());
     m_progressIndicatorView->raise();
     m_progressIndicatorView->setVisible(!hidden);
+    m_indicatorHidden->store(hidden);
 }
 
 void MainWindow::setViewColor() {
@@ -876,6 +905,14 @@ PLRImageInfo* MainWindow::delegatePhotoInfoOutLineViewGetInnerJpeg(PhotoInfoOutL
     return upright;
 }
 
+void MainWindow::delegateLeftPainOutlineViewKeyDown(LeftPainOutlineView&, QKeyEvent* event) {
+    m_controller->keyDown(event->key());
+}
+
+void MainWindow::delegateLeftPainOutlineViewKeyUp(LeftPainOutlineView&, QKeyEvent* event) {
+    m_controller->keyUp(event->key());
+}
+
 void MainWindow::delegateRawSettingPainKeyDown(RawSettingPainView*, int key) {
     m_controller->keyDown(key);
 }
@@ -890,6 +927,17 @@ bool MainWindow::delegateRawSettingPainIsORW(RawSettingPainView* pane) {
         return false;
     HeldRef<PLRFileInfo> info(registry->GetFileInfo(pane->currentFileID()));
     return info && info->m_fileType == PLR_FILE_ORW;
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || m_controller == nullptr || !isMaximized())
+        return;
+    const QRect normal = normalGeometry();
+    const bool wasZoomed =
+        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized) != 0;
+    m_controller->windowShouldZoom(
+        wasZoomed, ToYUp(normal.x(), normal.y(), normal.width(), normal.height(), primaryBottom()));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "AppDelegate.h"
+#include "LeftPainOutlineView.h"
 #include "MainWindowController.h"
 #include "MainWindowJobs.h"
 #include "MainWindowPreview.h"
@@ -38,6 +39,7 @@ class MainWindow : public QMainWindow,
                    public AppMainWindow,
                    public FolderSelectOutLineViewDelegate,
                    public PhotoInfoOutLineViewDelegate,
+                   public LeftPainOutlineViewDelegate,
                    public RawSettingPainViewDelegate {
 public:
     MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDialogService& dialogs);
@@ -104,6 +106,9 @@ public:
     void delegateImageInformationPainViewViewExifInfo(PhotoInfoOutLineView* list) override;
     void delegateHistogramPainViewSetHistogramImageInfo(PhotoInfoOutLineView* list) override;
     PLRImageInfo* delegatePhotoInfoOutLineViewGetInnerJpeg(PhotoInfoOutLineView* list) override;
+    // The left and right arrows typed in either outline move through the thumbnails.
+    void delegateLeftPainOutlineViewKeyDown(LeftPainOutlineView& outlineView, QKeyEvent* event) override;
+    void delegateLeftPainOutlineViewKeyUp(LeftPainOutlineView& outlineView, QKeyEvent* event) override;
 
     // The development settings panel.
     void delegateRawSettingPainKeyDown(RawSettingPainView* pane, int key) override;
@@ -150,6 +155,9 @@ public:
     }
 
 protected:
+    // A window maximised by the user or the window manager keeps its frame from before as the
+    // frame it returns to.
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void developPreviewAgain();
     void keyPressEvent(QKeyEvent* event) override;
@@ -196,4 +204,7 @@ private:
     MainWindowJobs* m_jobs = nullptr;
     // Set as the window starts to go; read by the panel's jobs on the preview executor.
     std::atomic<bool> m_closing{false};
+    // Whether the busy overlay is hidden, for the job threads that end a profile job: they never
+    // read the widget. Shared with the processing status's query, which outlives the window.
+    std::shared_ptr<std::atomic<bool>> m_indicatorHidden = std::make_shared<std::atomic<bool>>(true);
 };

@@ -332,8 +332,8 @@ bool MainWindowController::windowShouldClose() {
     return true;
 }
 
-bool MainWindowController::windowShouldZoom() {
-    if (const std::optional<UserFrame> user = UserFrameToStore(m_window.isZoomed(), m_window.frame());
+bool MainWindowController::windowShouldZoom(bool zoomed, const ScreenRect& frame) {
+    if (const std::optional<UserFrame> user = UserFrameToStore(zoomed, frame);
         user && ControllerPreferences() != nullptr) {
         PreferenceLayout& layout = *ControllerPreferences()->m_preferenceLayout;
         layout.UserFrameWindowPosX.store(user->x);

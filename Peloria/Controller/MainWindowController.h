@@ -210,7 +210,8 @@ public:
     void viewExifInfo(ImageInformationpain& pane);
     void setHistogramImageInfo(HIstogramPainView& pane);
     bool windowShouldClose();
-    bool windowShouldZoom();
+    // The window is about to be zoomed (maximised); its state and frame are those before the zoom.
+    bool windowShouldZoom(bool zoomed, const ScreenRect& frame);
     void closeMainWindow();
     void keyDown(int key);
     void keyUp(int key);

@@ -366,13 +366,16 @@ void MainWindowBatches::doRefreshThumbnail() {
         std::string folder;
         if (PreferenceController* preferences = core.GetPreferenceController())
             folder = preferences->m_preferenceConfig->FolderPath.Get();
+        // The observer stays on the same folder, which keeps its counts: the rescan's progress
+        // starts from nothing all the same.
+        g_observeDoneCount = 0;
         if (ThreadObserveFile* observer = core.GetThreadObserveFile())
             observer->setFolderPath(folder);
         m_owner.setIsChangedFolder(true);
         m_owner.dispatcherRef().SyncOnMain([this, folder] {
             m_owner.thumbnailPainView().setIsManualScrolled(false);
             m_owner.thumbnailPainView().recycleView();
-            m_owner.previewPainView().clearAllPreviewImage();
+            m_owner.previewCommands().clearPreviewImageAndRAWSettings();
             m_owner.previewCommands().setRawSettinrPainButtonState();
             setStatus(ProcessingStatusIdle);
             ActiveImageRecollection* recollection = ActiveImageRecollection::GetInstance();

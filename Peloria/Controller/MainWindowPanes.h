@@ -176,6 +176,9 @@ public:
     virtual void reloadData() = 0;
     virtual void setCurrentFileID(const std::string& fileID) = 0;
     virtual std::string currentFileID() const { return {}; }
+    // The profile pane's selection: a user-list index, or -200 custom settings, -100 shooting
+    // conditions.
+    virtual void setProfileValue(int32_t value) { (void)value; }
     // The profile pane's two lists and the settings table.
     virtual void setSettingListsEnabled(bool enabled) { (void)enabled; }
     // The save-profile and copy-to-camera buttons; the convert button, the shooting-conditions

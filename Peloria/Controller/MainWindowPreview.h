@@ -201,6 +201,8 @@ public:
         std::function<void(const std::string& fileID, bool increase)> changeRating;
         std::function<void(const std::string& fileID, int64_t rating)> setRatingForFile;
         std::function<QList<QAction*>(const std::string& fileID)> applications;
+        // Reveals the file in the file manager.
+        std::function<void(const std::string& fileID)> openFolder;
     };
     void setJobHandlers(JobHandlers handlers) { m_jobHandlers = std::move(handlers); }
     void delegatePreviewPainProfileCopy(PreviewPainView* container) override {
@@ -233,6 +235,10 @@ public:
             return {};
         return m_jobHandlers.applications(container != nullptr ? container->menuPaneFileID()
                                                                : m_activeFileID);
+    }
+    void delegatePreviewPainOpenFolder(PreviewPainView* container) override {
+        if (m_jobHandlers.openFolder)
+            m_jobHandlers.openFolder(container->menuPaneFileID());
     }
     void delegatePreviewPainSetRatingForFile(PreviewView*, const std::string& fileID,
                                              int64_t rating) override {

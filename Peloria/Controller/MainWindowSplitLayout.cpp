@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr double kFolderOutlineMin = 85;
-constexpr double kInformationOutlineMin = 225;
-
 PaneLayout::Rect ToRect(const QRectF& frame) {
     return {frame.x(), frame.y(), frame.width(), frame.height()};
 }
@@ -83,11 +80,17 @@ void MoveMainDivider(MainSplitView& main, const PaneLayout::ButtonResult& result
 
 MainWindowSplitLayout::MainWindowSplitLayout(MainSplitView& mainSplitView,
                                              ThumbnailSplitView& thumbnailSplitView,
-                                             CustomSplitView& folderSelectSplitView)
-    : m_main(mainSplitView), m_thumbnail(thumbnailSplitView), m_folder(folderSelectSplitView) {
+                                             CustomSplitView& folderSelectSplitView, LeftOutlines outlines,
+                                             CustomSplitView* settingsSplitView)
+    : m_main(mainSplitView), m_thumbnail(thumbnailSplitView), m_folder(folderSelectSplitView),
+      m_outlines(std::move(outlines)), m_settings(settingsSplitView) {
     m_main.setDelegate(this);
     m_thumbnail.setDelegate(this);
     m_folder.setDelegate(this);
+}
+
+bool MainWindowSplitLayout::folderTreeExpanded() const {
+    return !m_outlines.isFoloderSelectExpanded || m_outlines.isFoloderSelectExpanded();
 }
 
 PreferenceLayout* MainWindowSplitLayout::Layout() {
@@ -116,8 +119,12 @@ PaneLayout::LimitContext MainWindowSplitLayout::context() const {
     }
     context.contentFrameHeight = m_main.height();
     context.windowFrameWidth = m_main.width();
-    context.folderOutlineMin = kFolderOutlineMin;
-    context.informationOutlineMin = kInformationOutlineMin;
+    context.folderTreeExpanded = folderTreeExpanded();
+    context.folderOutlineMin = m_outlines.folderMinSplitPosition ? m_outlines.folderMinSplitPosition()
+                                                                 : PaneLayout::kFolderTreeMinHeight;
+    context.informationOutlineMin = m_outlines.informationMinSplitPosition
+                                        ? m_outlines.informationMinSplitPosition()
+                                        : PaneLayout::kInformationMinHeight;
     context.folderSplitHeight = m_folder.height();
     return context;
 }
@@ -159,7 +166,8 @@ bool MainWindowSplitLayout::resizeSubviews(CustomSplitView& splitView) {
     case PaneLayout::SplitView::Folder:
         if (splitView.count() != 2)
             return false;
-        Apply(splitView, PaneLayout::resizeFolderSplit(width, height, d, Panes<2>(splitView), true));
+        Apply(splitView,
+              PaneLayout::resizeFolderSplit(width, height, d, Panes<2>(splitView), folderTreeExpanded()));
         return true;
     case PaneLayout::SplitView::Other:
         break;
@@ -197,10 +205,16 @@ void MainWindowSplitLayout::applyPendingRestore() {
             m_folder.setPosition(move.position, 0);
             break;
         case PaneLayout::Divider::Settings0:
-            // The settings panel has no split view of its own yet.
+            if (m_settings != nullptr)
+                m_settings->setPosition(move.position, 0);
             break;
         }
     }
+    // Without a saved folder divider the information panes would keep their least height, three
+    // rows of the table: they get the height they are drawn for, the tree the rest.
+    if (fields.SplitFolderPainPosition == 0 && m_outlines.informationNaturalHeight)
+        m_folder.setPosition(
+            m_folder.height() - m_folder.dividerThickness() - m_outlines.informationNaturalHeight(), 0);
 }
 
 void MainWindowSplitLayout::savePaneLayout() {
@@ -220,6 +234,10 @@ void MainWindowSplitLayout::savePaneLayout() {
         sizes.stripHeight = thumbnail[1].frame.height();
     if (!folder.empty())
         sizes.folderTreeHeight = folder[0].frame.height();
+    if (const std::vector<SplitPaneFrame> settings =
+            m_settings != nullptr ? m_settings->paneFrames() : std::vector<SplitPaneFrame>();
+        !settings.empty())
+        sizes.settingsFirstHeight = settings[0].frame.height();
     Store(*layout,
           PaneLayout::saveLayout(fields, sizes, m_main.isExpandLeftPanel(), m_main.isExpandRightPanel(),
                                  layout->OpenStateThumbnailPain.load() == 1));

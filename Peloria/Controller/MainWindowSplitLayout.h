@@ -3,6 +3,8 @@
 // and the save at close of the divider positions in the layout record.
 #pragma once
 
+#include <functional>
+
 #include "CustomSplitView.h"
 #include "MainWindowCommands.h"
 #include "MainWindowPaneLayout.h"
@@ -12,8 +14,19 @@ struct PreferenceLayout;
 
 class MainWindowSplitLayout : public PaneLayoutCommands, public CustomSplitViewDelegate {
 public:
+    // What the limits read of the left pane's two outlines.
+    struct LeftOutlines {
+        // The least heights each outline keeps when the divider moves (its minSplitPosition).
+        std::function<double()> folderMinSplitPosition;
+        std::function<double()> informationMinSplitPosition;
+        std::function<bool()> isFoloderSelectExpanded;
+        // The information outline's height at a first start, when no folder divider was saved.
+        std::function<double()> informationNaturalHeight;
+    };
+    // The settings panel's split view is only saved and restored; it may be missing.
     MainWindowSplitLayout(MainSplitView& mainSplitView, ThumbnailSplitView& thumbnailSplitView,
-                          CustomSplitView& folderSelectSplitView);
+                          CustomSplitView& folderSelectSplitView, LeftOutlines outlines,
+                          CustomSplitView* settingsSplitView);
 
     // Set-up asks for the restore before the window is laid out; it is applied once it is.
     void restorePaneLayout() override { m_restorePending = true; }
@@ -35,10 +48,13 @@ public:
 private:
     PaneLayout::SplitView kind(const CustomSplitView& splitView) const;
     PaneLayout::LimitContext context() const;
+    bool folderTreeExpanded() const;
     static PreferenceLayout* Layout();
 
     MainSplitView& m_main;
     ThumbnailSplitView& m_thumbnail;
     CustomSplitView& m_folder;
+    LeftOutlines m_outlines;
+    CustomSplitView* m_settings;
     bool m_restorePending = false;
 };

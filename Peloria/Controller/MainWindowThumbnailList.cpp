@@ -21,6 +21,7 @@
 #include "FileController.h"
 #include "MainController.h"
 #include "MainControllerRef.h"
+#include "MainWindowBatches.h"
 #include "MainWindowController.h"
 #include "OpenWithApplications.h"
 #include "PLRFileInfo.h"
@@ -31,6 +32,7 @@
 #include "ProcessingStatus.h"
 #include "ThreadObserveCamera.h"
 #include "ThreadObserveFile.h"
+#include "Views/RawSettingPain/RawProfileView.h"
 #include "Views/ThumbnailPain/ThumbnailPainTools.h"
 
 namespace {
@@ -515,6 +517,13 @@ void MainWindowThumbnailList::doFiltering(FilterSender sender, int tag) {
 void MainWindowThumbnailList::commonFilterTail() {
     IThumbnailPainView& pane = m_owner.thumbnailPainView();
     pane.setIsManualScrolled(false);
+    // A selected JPEG, TIFF or HEIF file that the filter now hides hands the selection to the
+    // nearest ORW.
+    if (const std::optional<std::string> nearest = m_owner.batches().getNextSelectNearyORW()) {
+        const std::vector<std::string> one{*nearest};
+        pane.setSelectedFileIDList(one);
+        m_owner.selectedThumbnailList.setList(one);
+    }
     pane.setFilteringButtonState(m_owner.filterCondition.load());
     updateThumbnailPain(true);
 }
@@ -747,6 +756,7 @@ void MainWindowThumbnailList::delegateThumbnailPainDidDeSelect(ThumbnailPainView
 void MainWindowThumbnailList::deSelectThumbnailPostProcessing() {
     if (m_owner.selectedThumbnailList.count() != 0)
         return;
+    m_owner.rawSettingPainView().setProfileValue(RawProfileView::kSelectCustom);
     IPreviewPainView& preview = m_owner.previewPainView();
     preview.setIsAnimation(false);
     m_owner.previewCommands().updateBAButtonState(false);

@@ -82,7 +82,8 @@ public:
         ++closes;
         delegate->closeMainWindow();
     }
-    void closeTooltip() override {}
+    void closeTooltip() override { ++tooltipCloses; }
+    int tooltipCloses = 0;
     void delegateAlertWindowControllerClose(int32_t status) override { attentionClosed.push_back(status); }
 };
 

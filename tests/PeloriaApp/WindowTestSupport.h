@@ -86,6 +86,15 @@ inline bool SettleBackground(QtDispatcher& dispatcher, int msecs = 20000) {
     return true;
 }
 
+// Pumps the main thread until the condition holds or the time is up.
+template <class Condition> bool PumpUntil(Condition condition, int msecs = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < msecs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
 class RecordingMainWindowDelegate : public mainWindowDelegate {
 public:
     std::atomic<int> closes{0};

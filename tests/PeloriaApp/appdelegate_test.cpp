@@ -1,6 +1,6 @@
 // The application delegate over the real core and the simulated camera, with a fake desktop: the
-// launch and its failures, the folder choice and crash recovery, the open-files queue and the
-// shutdown order.
+// launch and its failures, the folder choice and crash recovery, the open-files queue, the tooltips
+// closed when the application stops being active, and the shutdown order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,12 @@
 #include "MainControllerTestSupport.h"
 #include "PathHistory.h"
 #include "PropertyList.h"
+// After the core's headers: Qt defines "slots" as a keyword.
+#include "WindowTestSupport.h"
+
+#include <QGuiApplication>
+
+#include "Controller/AppDelegateMenu.h"
 
 namespace appdelegate_test {
 
@@ -123,6 +129,29 @@ TEST_F(AppDelegateTest, TheWindowsAttentionDialogIsTheWindows) {
     delegate->delegateAlertWindowControllerClose(3);
     EXPECT_EQ(host.window.attentionClosed, std::vector<int32_t>{3});
     EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "terminate"), 0);
+}
+
+// Another application taking the focus closes the window's tooltips; a change between the states
+// of an application that is not active closes nothing.
+TEST_F(AppDelegateTest, LeavingTheActiveStateClosesTheTooltips) {
+    apptest::OffscreenApp();
+    SetSavedFolder(host.pictures, false);
+    delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(host.windowCreated);
+    AppDelegateMenu menu(*delegate, dispatcher, dialogs);
+    struct Step {
+        Qt::ApplicationState state;
+        int closes;
+    };
+    const Step steps[] = {{Qt::ApplicationActive, 0},
+                          {Qt::ApplicationInactive, 1},
+                          {Qt::ApplicationHidden, 1},
+                          {Qt::ApplicationActive, 1},
+                          {Qt::ApplicationHidden, 2}};
+    for (const Step& step : steps) {
+        emit qGuiApp->applicationStateChanged(step.state);
+        EXPECT_EQ(host.window.tooltipCloses, step.closes) << step.state;
+    }
 }
 
 // Two requests half a second apart are opened together, one second after the second.

@@ -1,5 +1,6 @@
 // The main window widget offscreen over the real core: it builds, restores its frame and divider
-// positions from the layout record and stores them again at close.
+// positions from the layout record and stores them again at close, keeps the frame it had before
+// it was maximised, and moves the folder divider as the left outlines' sections open and close.
 #include <gtest/gtest.h>
 
 // Before any Qt header: Qt defines "slots" as a keyword.
@@ -9,6 +10,8 @@
 #include "Controller/CustomSplitView.h"
 #include "Controller/MainWindow.h"
 #include "Controller/TitlePainView.h"
+#include "Views/LeftPain/LeftPainOutlineWidgets.h"
+#include "Views/RawSettingPain/RawSettingPainView.h"
 #include "Dispatcher.h"
 #include "FakeDialogService.h"
 #include "Views/ThumbnailPain/ThumbnailSelectedPathView.h"
@@ -21,28 +24,46 @@ namespace {
 
 using maincontrollertest::ProcessHome;
 
-TEST(MainWindowWidget, BuildsRestoresAndSavesItsLayout) {
-    apptest::OffscreenApp();
-    ProcessHome::Get();
+class MainWindowLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        apptest::OffscreenApp();
+        ProcessHome::Get();
+        library.AddCamera();
+        library.AddCapabilities();
+        ASSERT_EQ(core.Init(), 0);
+        PreferenceLayout& layout = Layout();
+        layout.WindowPositionX.store(100);
+        layout.WindowPositionY.store(120);
+        layout.WindowSizeWidth.store(1300);
+        layout.WindowSizeHeight.store(860);
+        layout.WindowZoomed.store(false);
+        layout.WindowMaximized.store(false);
+        layout.OpenStateFolderPain.store(1);
+        layout.OpenStateHistgramPain.store(1);
+        layout.OpenStateImageInformationPain.store(1);
+        layout.SplitFolderPainPosition.store(0);
+    }
+    void TearDown() override { core.End(); }
+    PreferenceLayout& Layout() { return *core.GetPreferenceController()->m_preferenceLayout; }
+
     rcnvtest::LibraryFolder library;
-    library.AddCamera();
-    library.AddCapabilities();
     MainController& core = MainController::GetInstance();
-    ASSERT_EQ(core.Init(), 0);
-    PreferenceLayout& layout = *core.GetPreferenceController()->m_preferenceLayout;
+    InlineDispatcher dispatcher;
+    uitest::FakeDialogService dialogs;
+    apptest::RecordingMainWindowDelegate delegate;
+};
+
+TEST_F(MainWindowLayoutTest, BuildsRestoresAndSavesItsLayout) {
+    PreferenceLayout& layout = Layout();
     layout.WindowPositionX.store(40);
     layout.WindowPositionY.store(40);
     layout.WindowSizeWidth.store(1400);
     layout.WindowSizeHeight.store(900);
-    layout.WindowZoomed.store(false);
-    layout.WindowMaximized.store(false);
     layout.SplitLeftPainPosition.store(520);
     layout.SplitRightPainWidth.store(300);
     layout.SplitThumbnailHeight.store(200);
 
-    InlineDispatcher dispatcher;
-    uitest::FakeDialogService dialogs;
-    apptest::RecordingMainWindowDelegate delegate;
     {
         MainWindow window(delegate, dispatcher, dialogs);
         window.showWindow();
@@ -121,7 +142,116 @@ TEST(MainWindowWidget, BuildsRestoresAndSavesItsLayout) {
         EXPECT_EQ(layout.SplitLeftPainPosition.load(), mainSplit->sizes().value(0));
         EXPECT_GE(left, 303);
     }
-    core.End();
+}
+
+using apptest::PumpUntil;
+
+// Maximised by the window manager, closed, opened again maximised and then made normal: the window
+// is back at the frame it had before it was maximised.
+TEST_F(MainWindowLayoutTest, AMaximisedWindowReturnsToItsFrameAfterARestart) {
+    ScreenRect before{};
+    {
+        MainWindow window(delegate, dispatcher, dialogs);
+        window.showWindow();
+        QCoreApplication::processEvents();
+        before = window.frame();
+        ASSERT_EQ(before.width, 1300);
+        window.setWindowState(Qt::WindowMaximized);
+        ASSERT_TRUE(PumpUntil([&] { return window.frame().width > 1300; }));
+        EXPECT_EQ(Layout().UserFrameWindowPosX.load(), static_cast<int64_t>(before.x));
+        EXPECT_EQ(Layout().UserFrameWindowPosY.load(), static_cast<int64_t>(before.y));
+        EXPECT_EQ(Layout().UserFrameWindowWidth.load(), 1300);
+        EXPECT_EQ(Layout().UserFrameWindowHeight.load(), 860);
+        // Maximised already: a second zoom keeps the user frame.
+        window.controller().windowShouldZoom(true, window.frame());
+        EXPECT_EQ(Layout().UserFrameWindowWidth.load(), 1300);
+        window.closeMainWindow();
+        EXPECT_TRUE(Layout().WindowZoomed.load());
+    }
+    MainWindow window(delegate, dispatcher, dialogs);
+    window.showWindow();
+    ASSERT_TRUE(PumpUntil([&] { return window.isMaximized(); }));
+    window.showNormal();
+    ASSERT_TRUE(PumpUntil([&] { return window.frame().width == before.width; }));
+    EXPECT_EQ(window.frame(), before);
+}
+
+// At a first start the information panes get the height they are drawn for (the information table
+// shows more than a few rows); a saved folder divider is put back instead.
+TEST_F(MainWindowLayoutTest, TheInformationPanesStartAtTheirOwnHeight) {
+    for (const int64_t saved : {0, 300}) {
+        Layout().SplitFolderPainPosition.store(saved);
+        MainWindow window(delegate, dispatcher, dialogs);
+        window.showWindow();
+        QCoreApplication::processEvents();
+        auto* folderSplit = window.findChild<CustomSplitView*>("FolderSelectSplitView");
+        ASSERT_NE(folderSplit, nullptr);
+        PhotoInfoOutLineView& information = window.photoInfoOutLineView()->list();
+        if (saved == 0) {
+            EXPECT_EQ(folderSplit->sizes().value(1), 440);
+            EXPECT_EQ(information.getPainSize("ImageInformationpain"), 275);
+        } else {
+            EXPECT_EQ(folderSplit->sizes().value(0), saved);
+        }
+    }
+}
+
+// The folder divider follows the left outlines: a collapsed folder section keeps the tree at its
+// header's height, and with the histogram closed the information panes may shrink to 100.
+TEST_F(MainWindowLayoutTest, TheFolderDividerFollowsTheOutlinesSections) {
+    MainWindow window(delegate, dispatcher, dialogs);
+    window.showWindow();
+    QCoreApplication::processEvents();
+    auto* folderSplit = window.findChild<CustomSplitView*>("FolderSelectSplitView");
+    ASSERT_NE(folderSplit, nullptr);
+    FolderSelectOutLineView& folders = window.folderSelectOutLineView()->list();
+    PhotoInfoOutLineView& information = window.photoInfoOutLineView()->list();
+    ASSERT_TRUE(folders.isFoloderSelectExpanded());
+
+    folders.expandCollapseItem("FolderSelectPainHeader");
+    ASSERT_TRUE(PumpUntil([&] { return !folders.isFoloderSelectExpanded(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(folderSplit->sizes().value(0), 20);
+    window.resize(window.width(), window.height() - 40);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(folderSplit->sizes().value(0), 20) << "after a resize";
+    folders.expandCollapseItem("FolderSelectPainHeader");
+    ASSERT_TRUE(PumpUntil([&] { return folders.isFoloderSelectExpanded(); }));
+
+    struct Case {
+        bool histogramOpen;
+        int informationHeight;
+    };
+    for (const Case c : {Case{true, 225}, Case{false, 100}}) {
+        if ((information.minSplitPosition() == 225.0) != c.histogramOpen) {
+            information.expandCollapseItem("histogramPainHeader");
+            ASSERT_TRUE(
+                PumpUntil([&] { return (information.minSplitPosition() == 225.0) == c.histogramOpen; }));
+        }
+        folderSplit->setPosition(folderSplit->height(), 0);
+        EXPECT_EQ(folderSplit->sizes().value(1), c.informationHeight) << c.histogramOpen;
+    }
+}
+
+// The settings panel's divider is stored at close and put back at the next start.
+TEST_F(MainWindowLayoutTest, TheSettingsDividerSurvivesARestart) {
+    int upper = 0;
+    {
+        MainWindow window(delegate, dispatcher, dialogs);
+        window.showWindow();
+        QCoreApplication::processEvents();
+        CustomSplitView* settings = window.rawSettingPainView()->splitView();
+        ASSERT_NE(settings, nullptr);
+        settings->setPosition(settings->sizes().value(0) + 60, 0);
+        upper = settings->sizes().value(0);
+        ASSERT_GT(upper, 0);
+        window.closeMainWindow();
+        EXPECT_EQ(Layout().SplitRawInfoPosition.load(), upper);
+    }
+    MainWindow window(delegate, dispatcher, dialogs);
+    window.showWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.rawSettingPainView()->splitView()->sizes().value(0), upper);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The main window's preview pane offscreen over the real core: the active thumbnail's image is
 // loaded off the main thread and reaches the pane, the camera develops an ORW while it is connected,
-// and only the newest of quick selections is shown.
+// only the newest of quick selections is shown, the pane's menu acts on the pane's file, the left
+// pane's outlines pass the arrows to the strip, deselecting all resets the profile choice, and a
+// refresh of the list empties what followed the shown file.
 #include <gtest/gtest.h>
 
 // Before any Qt header: Qt defines "slots" as a keyword.
@@ -17,10 +19,13 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "ActiveImageRecollection.h"
 #include "Common/Localizer.h"
+#include "Controller/MainWindowBatches.h"
 #include "Controller/MainWindow.h"
 #include "Controller/MainWindowPreview.h"
 #include "Controller/MainWindowThumbnailList.h"
+#include "DialogTestSupport.h"
 #include "Dispatcher.h"
 #include "FakeDialogService.h"
 #include "ImageController.h"
@@ -29,6 +34,7 @@
 #include "PLRFileInfo.h"
 #include "PLRImageInfo.h"
 #include "RawGen.h"
+#include "ThreadObserveFile.h"
 #include "Views/LeftPain/HIstogramPain/HIstogramPainView.h"
 #include "Views/LeftPain/ImageInformationpain/ImageInformationpain.h"
 #include "Views/LeftPain/LeftPainOutlineWidgets.h"
@@ -80,6 +86,19 @@ protected:
     static void Select(MainWindow& window, MainWindowPreviewCommands& commands, const std::string& fileID) {
         window.controller().thumbnailPainView().setSelectedFileIDList({fileID});
         commands.delegateThumbnailPainActiveThumbnail(nullptr, fileID);
+    }
+
+    // Shows the window, idle, with the file selected and shown in its first pane; that pane, or null
+    // when the file was not shown.
+    PreviewView* ShowFile(MainWindow& window, const std::string& fileID) {
+        delegate.status.storeProcessingStatus(ProcessingStatusIdle);
+        window.showWindow();
+        PreviewView* pane = window.previewPainWidget()->container().getPreviewAtIndex(0);
+        auto* commands = dynamic_cast<MainWindowPreviewCommands*>(&window.controller().previewCommands());
+        if (pane == nullptr || commands == nullptr)
+            return nullptr;
+        Select(window, *commands, fileID);
+        return WaitForShown(*pane, fileID) ? pane : nullptr;
     }
 
     QtDispatcher dispatcher{2};
@@ -323,7 +342,7 @@ TEST_F(MainWindowPreviewTest, CameraPreviewFeedsThePhotoInformationPanes) {
 
 namespace {
 
-TEST_F(MainWindowPreviewTest, OpenWithEntriesOfThePaneMenuLaunchTheShownFile) {
+TEST_F(MainWindowPreviewTest, ThePaneMenuOpensAndRevealsTheShownFile) {
     const std::string shown = AddJpeg("P1000001.JPG", 320, 240);
     const std::string other = AddJpeg("P1000002.JPG", 240, 320);
     MainWindow window(delegate, dispatcher, dialogs);
@@ -360,21 +379,122 @@ TEST_F(MainWindowPreviewTest, OpenWithEntriesOfThePaneMenuLaunchTheShownFile) {
                   QUrl::fromLocalFile(QString::fromStdString((images.path / "P1000001.JPG").string()))
                       .toEncoded()
                       .toStdString()});
+
+    // "Open Folder" reveals the pane's file, not the strip's selection.
+    std::vector<std::vector<std::string>> revealed;
+    list->setRevealer([&revealed](const std::vector<std::string>& paths, const std::string&) {
+        revealed.push_back(paths);
+    });
+    pane->doMenuAction(kPreviewMenuOpenFolder);
+    EXPECT_EQ(revealed, std::vector<std::vector<std::string>>{{(images.path / "P1000001.JPG").string()}});
     apptest::SettleBackground(dispatcher);
+}
+
+// Left and right typed in either outline of the left pane move the strip's selection, and the
+// preview follows once the key is up.
+TEST_F(MainWindowPreviewTest, ArrowsInTheLeftPaneOutlinesMoveTheStripSelection) {
+    const std::vector<std::string> files = {AddJpeg("P1000001.JPG", 320, 240),
+                                            AddJpeg("P1000002.JPG", 320, 240),
+                                            AddJpeg("P1000003.JPG", 320, 240)};
+    MainWindow window(delegate, dispatcher, dialogs);
+    delegate.status.storeProcessingStatus(ProcessingStatusIdle);
+    window.showWindow();
+    PreviewView* pane = window.previewPainWidget()->container().getPreviewAtIndex(0);
+    ASSERT_NE(pane, nullptr);
+    IThumbnailPainView& strip = window.controller().thumbnailPainView();
+    strip.setDataSource(files);
+    strip.reloadData();
+    strip.setSelectedFileIDList({files[0]});
+    uitest::KeepKeyboardPastExit();
+    struct Step {
+        QWidget* outline;
+        Qt::Key key;
+        size_t selected;
+    };
+    const Step steps[] = {
+        {window.folderSelectOutLineView()->outlineView(), Qt::Key_Right, 1},
+        {window.photoInfoOutLineView()->outlineView(), Qt::Key_Right, 2},
+        {window.folderSelectOutLineView()->outlineView(), Qt::Key_Left, 1},
+    };
+    for (const Step& step : steps) {
+        dialogtest::SendKey(step.outline, QEvent::KeyPress, step.key);
+        EXPECT_EQ(strip.getSelectedFileIDList(), std::vector<std::string>{files[step.selected]});
+        dialogtest::SendKey(step.outline, QEvent::KeyRelease, step.key);
+        EXPECT_TRUE(WaitForShown(*pane, files[step.selected])) << step.selected;
+    }
+    apptest::SettleBackground(dispatcher);
+}
+
+// Deselecting every thumbnail leaves the profile pane on the custom settings, so no profile keeps
+// its check mark.
+TEST_F(MainWindowPreviewTest, DeselectingAllPutsTheProfilePaneOnCustomSettings) {
+    const std::string shown = AddJpeg("P1000001.JPG", 320, 240);
+    MainWindow window(delegate, dispatcher, dialogs);
+    auto* strip = dynamic_cast<ThumbnailPainView*>(&window.controller().thumbnailPainView());
+    ASSERT_NE(strip, nullptr);
+    strip->setDataSource({shown});
+    strip->reloadData();
+    ASSERT_NE(ShowFile(window, shown), nullptr);
+    RawProfileView& profiles = window.rawSettingPainView()->profileView();
+    window.rawSettingPainView()->setProfileValue(0);
+    ASSERT_EQ(profiles.selectProfileValue(), 0);
+    strip->deSelectAll();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(profiles.selectProfileValue(), RawProfileView::kSelectCustom);
+    apptest::SettleBackground(dispatcher);
+}
+
+// A refresh starts the folder's list from nothing: the panes that followed the shown file are
+// emptied with the preview, the library forgets the file it was sent, and the load progress counts
+// from 0 again although the folder is the same.
+TEST_F(MainWindowPreviewTest, RefreshEmptiesThePanesAndRestartsTheLoadProgress) {
+    const std::string shown = AddJpeg("P1000001.JPG", 320, 240);
+    controller.GetPreferenceController()->m_preferenceConfig->FolderPath.Set(images.path.string());
+    ThreadObserveFile* observer = controller.GetThreadObserveFile();
+    ASSERT_NE(observer, nullptr);
+    observer->setFolderPath(images.path.string());
+    MainWindow window(delegate, dispatcher, dialogs);
+    PreviewView* pane = ShowFile(window, shown);
+    ASSERT_NE(pane, nullptr);
+    PhotoInfoOutLineView& info = window.photoInfoOutLineView()->list();
+    ASSERT_TRUE(info.histogramPainView() && info.imageInformationPain());
+    const HistogramView& histogram = info.histogramPainView()->histogramView();
+    const ImageInformationpain& information = *info.imageInformationPain();
+    QElapsedTimer timer;
+    timer.start();
+    while ((histogram.imageWidth != 320 || information.tableValueList().empty()) && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(histogram.imageWidth, 320);
+    ASSERT_FALSE(information.tableValueList().empty());
+    ASSERT_EQ(window.rawSettingPainView()->currentFileID(), shown);
+    ASSERT_EQ(controller.GetSentFileID(), shown);
+    apptest::SettleBackground(dispatcher);
+
+    // The last search counted its one file; nothing is remembered to show after the refresh.
+    g_observeTotalCount = 1;
+    g_observeDoneCount = 1;
+    ActiveImageRecollection::GetInstance()->SetActiveImage(images.path.string(), "");
+    window.controller().batches().doRefreshThumbnail();
+    timer.restart();
+    while (delegate.status.getProcessingStatus() != ProcessingStatusIdle && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    apptest::SettleBackground(dispatcher);
+    timer.restart();
+    while ((histogram.imageWidth != 0 || !information.tableValueList().empty()) && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(g_observeDoneCount.load(), 0);
+    EXPECT_FALSE(pane->isShowEnableImage());
+    EXPECT_EQ(histogram.imageWidth, 0);
+    EXPECT_TRUE(information.tableValueList().empty());
+    EXPECT_EQ(window.rawSettingPainView()->currentFileID(), "");
+    EXPECT_EQ(controller.GetSentFileID(), "");
 }
 
 } // namespace
 
 namespace {
 
-// Pumps the main thread until the condition holds or the time is up.
-template <class Condition> bool PumpUntil(Condition condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
+using apptest::PumpUntil;
 
 TEST_F(MainWindowPreviewTest, ReopenedStripScrollsBackCentresItsToolsAndClosingMovesTheFocus) {
     std::vector<std::string> files;

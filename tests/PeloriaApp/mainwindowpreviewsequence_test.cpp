@@ -2,7 +2,8 @@
 // camera: one sequence at a time with only the newest waiting file started after it, files whose
 // sending failed refused, the empty selection and the clear ordered with the sequences, the zoom
 // kept or fitted by the shape of the next picture, the hover preview, the HDR shot developed on
-// request with the busy overlay left to a running job, the panes given back after a conversion,
+// request with the busy overlay left to a running job, a profile job ending meanwhile leaving the
+// development's status, the panes given back after a conversion,
 // opened files racing list building and display steps without a deadlock, and the settings panel's
 // profile update queued behind the development on the same executor, also when the window closes.
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 
 #include "Common/Localizer.h"
 #include "Controller/MainWindow.h"
+#include "Controller/MainWindowBatches.h"
 #include "Controller/MainWindowController.h"
 #include "Controller/MainWindowIndicators.h"
 #include "Controller/MainWindowJobs.h"
@@ -867,6 +869,40 @@ TEST_F(PreviewSequenceTest, TheProfileUpdateRunsAfterTheRunningDevelopment) {
     EXPECT_LT(developed, load) << "the whole development ran before the update";
     ASSERT_TRUE(WaitUntil([&] { return Shows(next); }));
     ASSERT_TRUE(Settled());
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+}
+
+// A profile job that ends on its own thread while the camera develops the preview leaves the
+// preview's status, so a conversion waits until the development has ended. Once the window has gone
+// the end of a job leaves the application idle.
+TEST_F(PreviewSequenceTest, AProfileJobEndingWhileAPreviewDevelopsKeepsConvertWaiting) {
+    Connect();
+    const std::string edited = AddRaw("P1000160.ORW");
+    const std::string next = AddRaw("P1000161.ORW");
+    HoldNextDevelopment(edited, next);
+    ASSERT_FALSE(Owner().isProgressIndicatorViewHidden());
+    const auto endProfileJob = [this] {
+        std::thread job([this] {
+            delegate.status.setProcessingStatus(ProcessingStatusProfileJob);
+            delegate.status.setProcessingStatus(ProcessingStatusProfileJobDone);
+        });
+        job.join();
+    };
+    endProfileJob();
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusUpdatingPreview);
+    Owner().thumbnailPainView().setSelectedFileIDList({next});
+    Owner().batches().startConvertImage();
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusUpdatingPreview) << "convert refused";
+
+    ASSERT_EQ(camera->ReleaseCall(kDevelop), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(next); }));
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(Owner().isProgressIndicatorViewHidden());
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+
+    window.reset();
+    delegate.status.setProcessingStatus(ProcessingStatusUpdatingPreview);
+    endProfileJob();
     EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
 }
 

@@ -358,27 +358,79 @@ TEST_F(ThumbnailListQueuedTest, AListQueuedWhileAReloadWaitsStays) {
     EXPECT_EQ(thumbnails.data, (ThumbnailDataSource{orw})) << "not the reload's list with " << jpeg;
 }
 
-TEST_F(ThumbnailListTest, FilteringOutTheOnlySelectedFileClearsThePreview) {
+// A filter change that hides the selection hands it to the nearest listed ORW when only the kinds
+// changed away from JPEG; otherwise the selection empties and the preview is cleared.
+TEST_F(ThumbnailListTest, FilteringOutTheSelectionSelectsTheNearestOrwOrClearsThePreview) {
     rawgen::OrwRecipe shot = Convertible();
     const std::string orw = AddRaw("P1.ORW", shot);
     const std::string jpeg = AddJpegOf("P2.JPG", shot);
-    thumbnails.setSelectedFileIDList({jpeg});
-    window->selectedThumbnailList.setList({jpeg});
-    list->doFiltering(1); // ORW only
-    EXPECT_EQ(thumbnails.data, (ThumbnailDataSource{orw}));
-    EXPECT_TRUE(thumbnails.getSelectedFileIDList().empty());
-    EXPECT_EQ(window->selectedThumbnailList.count(), 0u);
-    EXPECT_EQ(preview->count("clearPreviewImageAndRAWSettings"), 1u);
-    ASSERT_FALSE(toolbar.cropHidden.empty());
-    EXPECT_TRUE(toolbar.cropHidden.back());
-
-    // A selection that stays listed is kept whole.
-    preview->calls.clear();
-    thumbnails.setSelectedFileIDList({orw});
-    list->doFiltering(FilterSender::PaneOrwButton);
-    EXPECT_EQ(thumbnails.data, (ThumbnailDataSource{orw, jpeg}));
-    EXPECT_EQ(thumbnails.getSelectedFileIDList(), (std::vector<std::string>{orw}));
-    EXPECT_EQ(preview->count("clearPreviewImageAndRAWSettings"), 0u);
+    using Ids = std::vector<std::string>;
+    enum class Change { OrwOnly, OrwButton, AtLeastOneStar };
+    struct Case {
+        const char* name;
+        Ids shown;
+        Ids selected;
+        Change change;
+        ThumbnailDataSource listed;
+        Ids selectedAfter;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"ORW only with the list shown: the nearest ORW is selected and shown",
+         {orw, jpeg},
+         {jpeg},
+         Change::OrwOnly,
+         {orw},
+         {orw},
+         false},
+        {"nothing shown yet: no ORW to go to, the preview is cleared",
+         {},
+         {jpeg},
+         Change::OrwOnly,
+         {orw},
+         {},
+         true},
+        {"a rating filter keeps the kinds: the selection empties",
+         {orw, jpeg},
+         {jpeg},
+         Change::AtLeastOneStar,
+         {},
+         {},
+         true},
+        {"a selection with an ORW keeps it", {orw, jpeg}, {jpeg, orw}, Change::OrwOnly, {orw}, {orw}, false},
+        {"a selection that stays listed is kept whole",
+         {orw},
+         {orw},
+         Change::OrwButton,
+         {orw, jpeg},
+         {orw},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->filterCondition = c.change == Change::OrwButton ? 0x408002 : 0x408003;
+        Layout().FilteringCondition.store(window->filterCondition.load());
+        thumbnails.setDataSource(c.shown);
+        thumbnails.setSelectedFileIDList(c.selected);
+        window->selectedThumbnailList.setList(c.selected);
+        preview->calls.clear();
+        toolbar.cropHidden.clear();
+        if (c.change == Change::AtLeastOneStar)
+            list->doFilteringByRating(0x10000);
+        else if (c.change == Change::OrwOnly)
+            list->doFiltering(1);
+        else
+            list->doFiltering(FilterSender::PaneOrwButton);
+        EXPECT_EQ(thumbnails.data, c.listed);
+        EXPECT_EQ(thumbnails.getSelectedFileIDList(), c.selectedAfter);
+        if (c.change != Change::OrwButton) {
+            EXPECT_EQ(window->selectedThumbnailList.copySelectedList(), c.selectedAfter);
+        }
+        EXPECT_EQ(preview->count("clearPreviewImageAndRAWSettings"), c.cleared ? 1u : 0u);
+        EXPECT_EQ(preview->count("updatePreviewImage") > 0, !c.cleared);
+        ASSERT_FALSE(toolbar.cropHidden.empty());
+        EXPECT_TRUE(toolbar.cropHidden.back()) << "no JPEG is active";
+    }
 }
 
 TEST_F(ThumbnailListTest, RestoringTheRememberedImage) {

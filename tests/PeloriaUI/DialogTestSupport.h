@@ -18,16 +18,8 @@ namespace dialogtest {
 
 inline QApplication& App() {
     QApplication& app = uitest::App();
-    // Key delivery makes a default keyboard as a child of the application object, which is
-    // destroyed at exit after the platform it unregisters from; the keyboard is kept out of that
-    // teardown and held here for the rest of the process.
-    static QInputDevice* const keyboard = [] {
-        Localizer::Install();
-        auto* device = const_cast<QInputDevice*>(QInputDevice::primaryKeyboard());
-        device->setParent(nullptr);
-        return device;
-    }();
-    (void)keyboard;
+    static const bool installed = (Localizer::Install(), uitest::KeepKeyboardPastExit(), true);
+    (void)installed;
     return app;
 }
 

@@ -19,4 +19,16 @@ inline QApplication& App() {
     return app;
 }
 
+// Key delivery makes a default keyboard as a child of the application object, which is destroyed at
+// exit after the platform it unregisters from; the keyboard is kept out of that teardown and held
+// for the rest of the process.
+inline void KeepKeyboardPastExit() {
+    static QInputDevice* const keyboard = [] {
+        auto* device = const_cast<QInputDevice*>(QInputDevice::primaryKeyboard());
+        device->setParent(nullptr);
+        return device;
+    }();
+    (void)keyboard;
+}
+
 } // namespace uitest

@@ -157,6 +157,11 @@ double PhotoInfoOutLineView::minSplitPosition() const {
     return m_outline.isItemExpanded(kHistogramHeader) ? 225.0 : 100.0;
 }
 
+double PhotoInfoOutLineView::naturalHeight() const {
+    return 2 * kHeaderHeight + m_contentsHeights.at(kHistogramContent) +
+           m_contentsHeights.at(kInformationContent);
+}
+
 void PhotoInfoOutLineView::expandCollapseItem(const std::string& item) {
     ToggleSection(m_outline, item);
 }

@@ -141,6 +141,9 @@ public:
     void restoreExpandState();
     void resizeItem() { m_outline.reloadData(); }
     double minSplitPosition() const;
+    // The height the list is drawn for: both headers, the histogram and the information table at
+    // their own heights.
+    double naturalHeight() const;
     void expandCollapseItem(const std::string& item);
     const SettingList& list() const { return m_list; }
     double heightOfRowByItem(const std::string& item);

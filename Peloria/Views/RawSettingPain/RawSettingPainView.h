@@ -118,7 +118,7 @@ public:
     QLabel* lblCameraName() const { return m_lblCameraName; }
     bool isBlinking() const { return m_blinkTimer != 0; }
     double minSplitPosition() const { return kMinSplitPosition; }
-    void setProfileValue(int32_t value) { m_profileView.setSelectProfileValue(value); }
+    void setProfileValue(int32_t value) override { m_profileView.setSelectProfileValue(value); }
     void setViewColor();
     void closeAlertWindow();
     // One blink phase; the timer calls it.
