@@ -220,7 +220,7 @@ TEST_F(ThumbnailPainViewTest, ToolsSitMidwayBetweenCountersAndProgressIndicatorA
         const auto rowsInPane = [this](const QWidget* w, double row) {
             return w->mapTo(pane.get(), QPoint(0, 0)).y() + row;
         };
-        const double countersTop = rowsInPane(pane->countersLabel(), 0);
+        const double countersTop = rowsInPane(pane->countersView(), 0);
         const QWidget* indicator = pane->progressIndicator();
         const double indicatorBottom = rowsInPane(indicator, indicator->height());
         ASSERT_LT(indicatorBottom, countersTop) << paneHeight;
