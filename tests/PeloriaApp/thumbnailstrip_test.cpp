@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
@@ -175,6 +176,23 @@ protected:
                 }
         FAIL() << "no star " << tag;
     }
+    // The entry with that tag of the cell's context menu, chosen with the mouse.
+    void ChooseFromCellMenu(int64_t index, int tag) {
+        ThumbnailItemContentView* cell = Cell(index);
+        ASSERT_NE(cell, nullptr) << index;
+        const QPoint at = cell->imageRect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, cell->mapToGlobal(at));
+        QCoreApplication::sendEvent(cell, &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "no menu on cell " << index;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->data().toInt() == tag) {
+                ASSERT_TRUE(action->isEnabled()) << "entry " << tag;
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        FAIL() << "no entry " << tag;
+    }
     static bool WaitUntil(const std::function<bool()>& done, int msecs = 30000) {
         QElapsedTimer timer;
         timer.start();
@@ -278,6 +296,25 @@ TEST_F(StripWindowTest, RatedFilesKeepTheirPlaceForArrowsSelectAllAndConvert) {
         const std::string stem = name.substr(0, name.size() - 4);
         EXPECT_TRUE(fs::exists(images.path / (stem + ".jpg"))) << stem;
     }
+}
+
+// A profile pasted from a cell's menu onto another visible file shows on its cell at once.
+TEST_F(StripWindowTest, APastedProfileShowsOnItsCellAtOnce) {
+    Connect();
+    const std::vector<std::string> names = AddShots(5);
+    ASSERT_EQ(controller.AttachProfile(Register(names[0])), 0);
+    Open(names.size());
+    ASSERT_TRUE(WaitUntil([&] { return !Cell(0)->state().profileIcon.empty(); }));
+    ASSERT_TRUE(Cell(3)->state().profileIcon.empty());
+    ChooseFromCellMenu(0, 1);
+    ASSERT_TRUE(Settled());
+    ChooseFromCellMenu(3, 2);
+    ASSERT_TRUE(Settled());
+    HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(ListedAt(3)));
+    ASSERT_TRUE(info);
+    ASSERT_EQ(info->m_attachedProfile, 1) << "the paste attached no profile";
+    EXPECT_EQ(Cell(3)->state().profileIcon, "PROFILE_N");
+    EXPECT_EQ(Selection(), std::vector<std::string>{ListedAt(0)}) << "the pasted file is not the active one";
 }
 
 } // namespace
