@@ -172,6 +172,31 @@ TEST_F(ThumbnailItemMenuTest, DragTakesTheSelectionWithSixSteppedImages) {
     EXPECT_TRUE(item.dragItems(QPointF(0, 0)).empty());
 }
 
+// A file whose last library result turns non-zero shows the error picture in place of the
+// thumbnail it showed, also when its cell is refilled for it; once cleared, it is read again.
+TEST_F(ThumbnailItemMenuTest, AFailedFileShowsTheErrorPictureInPlaceOfItsThumbnail) {
+    const std::string raw = AddRaw("P1000302.ORW");
+    ThumbnailItemContentView::SetServices(ThumbnailContentServices{controller.GetFileController(), {}, {}});
+    ThumbnailItemContentView cell;
+    cell.resize(128, 100);
+    cell.setFileID(raw);
+    QImage blue(64, 48, QImage::Format_RGB32);
+    blue.fill(QColor(0, 0, 255));
+    cell.thumbnailImageView()->setImage(ThumbnailImage{blue, QSizeF(64, 48)});
+    cell.updateItem();
+    EXPECT_EQ(cell.thumbnailImageView()->image().image, blue);
+    {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(raw));
+        info->m_firstError = 0x1234;
+    }
+    for (int round = 0; round < 2; ++round) {
+        cell.updateItem();
+        EXPECT_TRUE(cell.thumbnailImageView()->isErrorPicture()) << round;
+        EXPECT_NE(cell.thumbnailImageView()->image().image, blue) << round;
+    }
+    ThumbnailItemContentView::SetServices({});
+}
+
 // The window's side of the links: which files stand alone.
 class StandAloneFiles : public ThumbnailPainViewDelegate {
 public:
