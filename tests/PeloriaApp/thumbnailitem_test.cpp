@@ -194,6 +194,17 @@ TEST_F(ThumbnailItemMenuTest, AFailedFileShowsTheErrorPictureInPlaceOfItsThumbna
         EXPECT_TRUE(cell.thumbnailImageView()->isErrorPicture()) << round;
         EXPECT_NE(cell.thumbnailImageView()->image().image, blue) << round;
     }
+    // With the application's own images the cell is pictured into the build tree.
+    if (const char* build = std::getenv("PELORIA_BUILD_DIR")) {
+        rcnvtest::ResourcesOverride resources(std::filesystem::path(build) / "share" / "peloria");
+        cell.updateItem();
+        const QImage shown = cell.grab().toImage();
+        const QRect image = cell.imageRect();
+        EXPECT_NE(shown.pixelColor(image.center()), QColor(0, 0, 255));
+        std::filesystem::create_directories(std::filesystem::path(build) / "screenshots");
+        shown.save(QString::fromStdString(
+            (std::filesystem::path(build) / "screenshots" / "thumbnail-error.png").string()));
+    }
     ThumbnailItemContentView::SetServices({});
 }
 

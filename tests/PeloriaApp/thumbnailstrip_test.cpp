@@ -74,7 +74,8 @@ public:
     explicit ConvertingDialogs(Dispatcher& dispatcher) : m_dispatcher(dispatcher) {}
     std::unique_ptr<IProgressWindow> openProgress(const ProgressRequest& request) override {
         progressRequests.push_back(request);
-        auto core = std::make_unique<ProgressStatusCore>(ProgressBatch::Convert, request, *this, m_dispatcher);
+        auto core =
+            std::make_unique<ProgressStatusCore>(ProgressBatch::Convert, request, *this, m_dispatcher);
         core->attachView(std::make_unique<SilentProgressView>());
         return core;
     }

@@ -391,7 +391,7 @@ TEST(ThumbnailCounters, TheSeparatorFollowsTheDigitsOfTheTotal) {
         double share;
         const char* label;
     };
-    const Case cases[] = {{7, 0.3, "7"},       {12, 0.4, "12"},      {999, 0.6, "999"},
+    const Case cases[] = {{7, 0.3, "7"},        {12, 0.4, "12"},       {999, 0.6, "999"},
                           {1000, 0.75, "1000"}, {25000, 0.75, "9999"}, {0, 0.3, "0"}};
     for (const Case& c : cases) {
         view.setTotalNum(c.total);

@@ -42,7 +42,8 @@ QSize ThumbnailNumbercategoryView::sizeHint() const {
 
 void ThumbnailNumbercategoryView::setSelectedNum(int32_t count) {
     if (!UIUtility::isMainThread()) {
-        QMetaObject::invokeMethod(this, [this, count] { setSelectedNum(count); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, count] { setSelectedNum(count); }, Qt::QueuedConnection);
         return;
     }
     m_selected->setText(QString::number(CappedCount(count)));
@@ -50,7 +51,8 @@ void ThumbnailNumbercategoryView::setSelectedNum(int32_t count) {
 
 void ThumbnailNumbercategoryView::setTotalNum(int32_t count) {
     if (!UIUtility::isMainThread()) {
-        QMetaObject::invokeMethod(this, [this, count] { setTotalNum(count); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, count] { setTotalNum(count); }, Qt::QueuedConnection);
         return;
     }
     if (count == m_currentTotalNum)

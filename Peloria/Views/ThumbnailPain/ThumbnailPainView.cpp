@@ -125,7 +125,8 @@ private:
 } // namespace
 
 ThumbnailPainView::ThumbnailPainView(Dispatcher& dispatcher, QWidget* parent)
-    : QWidget(parent), m_dispatcher(dispatcher), m_strip(new ThumbnailStripWidget), m_counters(new ThumbnailNumbercategoryView) {
+    : QWidget(parent), m_dispatcher(dispatcher), m_strip(new ThumbnailStripWidget),
+      m_counters(new ThumbnailNumbercategoryView) {
     setObjectName("ThumbnailPainView");
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
