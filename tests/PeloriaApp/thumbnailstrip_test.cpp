@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <chrono>
 #include <filesystem>
@@ -121,7 +122,7 @@ protected:
         return names;
     }
     // The window with its main menu, showing the folder of the first file with that file selected.
-    void Open(size_t files) {
+    void Open(size_t files, int width = 1600) {
         appDelegate = std::make_unique<AppDelegate>(host, dispatcher, dialogs);
         window = std::make_unique<MainWindow>(*appDelegate, dispatcher, dialogs);
         menu = std::make_unique<AppDelegateMenu>(*appDelegate, dispatcher, dialogs);
@@ -129,7 +130,7 @@ protected:
         menu->attachWindow(*window);
         menu->model().setMenuEnabled(true);
         appDelegate->processingStatus().storeProcessingStatus(ProcessingStatusIdle);
-        window->resize(1600, 1000);
+        window->resize(width, 1000);
         window->showWindow();
         window->activateWindow();
         ThreadObserveFile& observer = *controller.GetThreadObserveFile();
@@ -316,6 +317,32 @@ TEST_F(StripWindowTest, APastedProfileShowsOnItsCellAtOnce) {
     ASSERT_EQ(info->m_attachedProfile, 1) << "the paste attached no profile";
     EXPECT_EQ(Cell(3)->state().profileIcon, "PROFILE_N");
     EXPECT_EQ(Selection(), std::vector<std::string>{ListedAt(0)}) << "the pasted file is not the active one";
+}
+
+// Over the window's strip every wheel scrolls sideways, and Home and End go to its first and last
+// file while the selection stays.
+TEST_F(StripWindowTest, WheelHomeAndEndScrollTheWindowsStrip) {
+    const std::vector<std::string> names = AddShots(12);
+    Open(names.size(), 1000);
+    ThumbnailStripWidget* strip = Strip().stripWidget();
+    QScrollBar* bar = strip->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the strip shows every file";
+    const std::vector<std::string> selected = Selection();
+    bar->setValue(0);
+    for (const QPoint angle : {QPoint(0, -120), QPoint(-120, 0)}) {
+        const int before = bar->value();
+        const QPointF at(strip->viewport()->width() / 2.0, strip->viewport()->height() / 2.0);
+        QWheelEvent wheel(at, strip->viewport()->mapToGlobal(at), QPoint(), angle, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(strip->viewport(), &wheel);
+        EXPECT_GT(bar->value(), before) << angle.x() << "," << angle.y();
+    }
+    QTest::keyClick(&Strip(), Qt::Key_End);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QTest::keyClick(&Strip(), Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Selection(), selected);
 }
 
 } // namespace
