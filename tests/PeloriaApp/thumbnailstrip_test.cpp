@@ -345,6 +345,30 @@ TEST_F(StripWindowTest, WheelHomeAndEndScrollTheWindowsStrip) {
     EXPECT_EQ(Selection(), selected);
 }
 
+// After a sort the strip brings the active file, reached with End and a click, into view at its new
+// place.
+TEST_F(StripWindowTest, ASortCentresTheActiveFile) {
+    const std::vector<std::string> names = AddShots(16);
+    Open(names.size(), 1000);
+    QTest::keyClick(&Strip(), Qt::Key_End);
+    ASSERT_TRUE(WaitUntil([&] { return Cell(15) != nullptr; }));
+    ClickCell(15);
+    const std::string active = ListedAt(15);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(active); }));
+    ASSERT_TRUE(Settled());
+    Owner().thumbnailListCommands().doSort(NAME_DOWN);
+    ASSERT_TRUE(WaitUntil([&] { return ListedAt(0) == active; }));
+    ASSERT_TRUE(Settled());
+    ThumbnailStripWidget* strip = Strip().stripWidget();
+    const QRectF visible = strip->clipBounds();
+    ItemCell* cell = Strip().thumbnailScrollView().documentView()->viewWithItemTag(0);
+    ASSERT_NE(cell, nullptr) << "the active file's cell is not placed";
+    // Cells here may be wider than the strip: the active one's left edge is on screen.
+    EXPECT_TRUE(visible.left() <= cell->frame().x() && cell->frame().x() < visible.right())
+        << "cell at " << cell->frame().x() << ", visible from " << visible.x() << " to " << visible.right();
+    EXPECT_EQ(Selection(), std::vector<std::string>{active});
+}
+
 } // namespace
 
 } // namespace thumbnailstrip_test
