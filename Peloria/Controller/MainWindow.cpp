@@ -116,8 +116,8 @@ public:
     JobsHost(MainWindow& window, Dispatcher& dispatcher) : m_window(window), m_dispatcher(dispatcher) {}
     // From now on posted messages find no window.
     void shutDown() { *m_alive = false; }
-    void updateThumbnailItem(const std::string&) override {
-        post([this] { m_window.m_thumbnailPain->refreshThumbnailItem(); });
+    void updateThumbnailItem(const std::string& fileID) override {
+        post([this, fileID] { m_window.m_thumbnailPain->updateThumbnailItem(fileID); });
     }
     void setFolderMonitoring(bool monitoring) override {
         post([this, monitoring] { m_window.m_folderPane->setFolderMonitoring(monitoring); });
@@ -161,7 +161,7 @@ public:
     // Waits for the main thread when called off it.
     void thumbnailUpdateFileInfo(const std::string& oldFileID, const std::string& newFileID,
                                  bool redraw) override {
-        m_window.m_thumbnailPain->thumbnailScrollView().updateFileID(oldFileID, newFileID, redraw);
+        m_window.m_thumbnailPain->updateFileInfo(oldFileID, newFileID, redraw);
     }
     std::vector<std::string> visibleThumbnailFileIDs() override {
         RequireMainThread("MainWindowJobsHost::visibleThumbnailFileIDs");

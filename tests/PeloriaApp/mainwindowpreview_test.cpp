@@ -554,7 +554,7 @@ TEST_F(MainWindowPreviewTest, ReopenedStripScrollsBackCentresItsToolsAndClosingM
     QWidget* shown = roomy ? tools : dock;
     const QWidget* indicator = thumbnails->progressIndicator();
     const double indicatorBottom = indicator->mapTo(thumbnails, QPoint(0, indicator->height())).y();
-    const double countersTop = thumbnails->countersLabel()->mapTo(thumbnails, QPoint(0, 0)).y();
+    const double countersTop = thumbnails->countersView()->mapTo(thumbnails, QPoint(0, 0)).y();
     const double centre = shown->mapTo(thumbnails, QPoint(0, 0)).y() + shown->height() / 2.0;
     EXPECT_NEAR(centre, (indicatorBottom + countersTop) / 2, 1.0);
 }

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "Dispatcher.h"
 #include "JpegFixture.h"
@@ -169,6 +170,94 @@ TEST_F(ThumbnailItemMenuTest, DragTakesTheSelectionWithSixSteppedImages) {
     // A JPEG that cannot be loaded any more cancels the drag.
     rcnvtest::WriteText(images.path / "F2.JPG", "not a picture");
     EXPECT_TRUE(item.dragItems(QPointF(0, 0)).empty());
+}
+
+// A file whose last library result turns non-zero shows the error picture in place of the
+// thumbnail it showed, also when its cell is refilled for it; once cleared, it is read again.
+TEST_F(ThumbnailItemMenuTest, AFailedFileShowsTheErrorPictureInPlaceOfItsThumbnail) {
+    const std::string raw = AddRaw("P1000302.ORW");
+    ThumbnailItemContentView::SetServices(ThumbnailContentServices{controller.GetFileController(), {}, {}});
+    ThumbnailItemContentView cell;
+    cell.resize(128, 100);
+    cell.setFileID(raw);
+    QImage blue(64, 48, QImage::Format_RGB32);
+    blue.fill(QColor(0, 0, 255));
+    cell.thumbnailImageView()->setImage(ThumbnailImage{blue, QSizeF(64, 48)});
+    cell.updateItem();
+    EXPECT_EQ(cell.thumbnailImageView()->image().image, blue);
+    {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(raw));
+        info->m_firstError = 0x1234;
+    }
+    for (int round = 0; round < 2; ++round) {
+        cell.updateItem();
+        EXPECT_TRUE(cell.thumbnailImageView()->isErrorPicture()) << round;
+        EXPECT_NE(cell.thumbnailImageView()->image().image, blue) << round;
+    }
+    // With the application's own images the cell is pictured into the build tree.
+    if (const char* build = std::getenv("PELORIA_BUILD_DIR")) {
+        rcnvtest::ResourcesOverride resources(std::filesystem::path(build) / "share" / "peloria");
+        cell.updateItem();
+        const QImage shown = cell.grab().toImage();
+        const QRect image = cell.imageRect();
+        EXPECT_NE(shown.pixelColor(image.center()), QColor(0, 0, 255));
+        std::filesystem::create_directories(std::filesystem::path(build) / "screenshots");
+        shown.save(QString::fromStdString(
+            (std::filesystem::path(build) / "screenshots" / "thumbnail-error.png").string()));
+    }
+    ThumbnailItemContentView::SetServices({});
+}
+
+// The window's side of the links: which files stand alone.
+class StandAloneFiles : public ThumbnailPainViewDelegate {
+public:
+    std::set<std::string> alone;
+    bool delegateThumbnailPainIsExistParent(ThumbnailPainView*, const std::string& fileID) override {
+        return alone.count(fileID) != 0;
+    }
+};
+
+// With linked files grouped, a JPEG's right edge shows while the next file belongs to its group and
+// is hidden at the group's end; ORW cells and an ungrouped list are left alone.
+TEST_F(ThumbnailItemMenuTest, ALinkedGroupEndsWithTheRightEdge) {
+    const std::string orw = AddRaw("P1000001.ORW"), next = AddRaw("P1000009.ORW");
+    const std::string a = AddJpeg("A.JPG", 0), b = AddJpeg("B.JPG", 0), alone = AddJpeg("C.JPG", 0);
+    ThumbnailItemContentView::SetServices(ThumbnailContentServices{controller.GetFileController(), {}, {}});
+    StandAloneFiles links;
+    links.alone = {alone};
+    pane.setDelegate(&links);
+    uint32_t condition = 0x408003;
+    ThumbnailPainView::ToolDocServices services;
+    services.filterCondition = [&condition] { return condition; };
+    pane.setToolDocServices(services);
+    struct Case {
+        const char* what;
+        uint32_t condition;
+        std::vector<std::string> list;
+        std::string cell;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"first of two", 0x408003, {orw, a, b, next}, a, false},
+        {"second of two", 0x408003, {orw, a, b, next}, b, true},
+        {"after a re-sort", 0x408003, {next, b, a, orw}, b, false},
+        {"before a stand-alone file", 0x408003, {orw, a, alone}, a, true},
+        {"last of the list", 0x408003, {orw, b, a}, a, true},
+        {"an ORW", 0x408003, {orw, a, next}, orw, false},
+        {"not grouped", 0x400003, {orw, a, b}, b, false},
+    };
+    for (const Case& c : cases) {
+        condition = c.condition;
+        pane.setDataSource(c.list);
+        ThumbnailItem item;
+        item.setFileID(c.cell);
+        item.thumbnailContentView()->setFileID(c.cell);
+        pane.delegateTumbnailItemSetItemState(&item);
+        EXPECT_EQ(item.thumbnailContentView()->state().jpgLinkRightBorderHidden, c.hidden) << c.what;
+    }
+    pane.setDataSource({});
+    pane.setDelegate(nullptr);
+    ThumbnailItemContentView::SetServices({});
 }
 
 // The main window's side of the open-with submenu: fixed entries, and the choices it receives.

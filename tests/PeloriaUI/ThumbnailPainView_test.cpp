@@ -7,13 +7,18 @@
 #include "UiTestApp.h"
 #include "Views/ThumbnailPain/ThumbnailDocumentView.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
+#include "Views/ThumbnailPain/ThumbnailStripWidget.h"
+#include "Common/Localizer.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QWheelEvent>
 namespace ThumbnailPainView_test {
 
@@ -220,7 +225,7 @@ TEST_F(ThumbnailPainViewTest, ToolsSitMidwayBetweenCountersAndProgressIndicatorA
         const auto rowsInPane = [this](const QWidget* w, double row) {
             return w->mapTo(pane.get(), QPoint(0, 0)).y() + row;
         };
-        const double countersTop = rowsInPane(pane->countersLabel(), 0);
+        const double countersTop = rowsInPane(pane->countersView(), 0);
         const QWidget* indicator = pane->progressIndicator();
         const double indicatorBottom = rowsInPane(indicator, indicator->height());
         ASSERT_LT(indicatorBottom, countersTop) << paneHeight;
@@ -276,6 +281,131 @@ TEST_F(ThumbnailPainViewTest, ProfileAndRatingCommandsOfACellReachTheWindow) {
     pane->delegateThumbnailItemChangeRating(nullptr, Ids({1}), false);
     EXPECT_EQ(recorder.jobs,
               (std::vector<std::string>{"copy id4", "copy id7", "copy id2", "paste id3", "up 3", "down 1"}));
+}
+
+// A shown file renamed by a write keeps its place: lookups, arrow steps and select-all see the new
+// ID, and an ID that is not shown changes nothing.
+TEST_F(ThumbnailPainViewTest, ARenamedFileKeepsItsPlace) {
+    // The window moves its selection to the new ID before the pane hears of it.
+    pane->setSelectedFileIDList({"id3b"});
+    pane->updateFileInfo(ids[3], "id3b", false);
+    pane->updateFileInfo("elsewhere", "id99", false);
+    std::vector<std::string> renamed = ids;
+    renamed[3] = "id3b";
+    EXPECT_EQ(pane->getFileIDList(), renamed);
+    EXPECT_EQ(pane->thumbnailScrollView().thumbnailFileIDs(), renamed);
+    struct Step {
+        uint16_t key;
+        std::string selected;
+    };
+    const Step steps[] = {{ThumbnailPainView::kKeyRight, ids[4]}, {ThumbnailPainView::kKeyLeft, "id3b"}};
+    for (const Step& step : steps) {
+        pane->doPressKeySelectEvent(step.key);
+        EXPECT_EQ(pane->getSelectedFileIDList(), std::vector<std::string>{step.selected}) << step.selected;
+    }
+    pane->selectAll();
+    std::vector<std::string> selected = pane->getSelectedFileIDList();
+    std::sort(selected.begin(), selected.end());
+    std::sort(renamed.begin(), renamed.end());
+    EXPECT_EQ(selected, renamed);
+}
+
+// A click on the bar's background or on the counters is not a click on the pane's: only the
+// latter clears the selection.
+TEST_F(ThumbnailPainViewTest, ClicksOnTheBarAndTheCountersKeepTheSelection) {
+    pane->resize(800, 300);
+    pane->show();
+    QCoreApplication::processEvents();
+    struct Case {
+        const char* what;
+        QWidget* target;
+        bool keeps;
+    };
+    const Case cases[] = {{"bar", pane->sortAndFilterGroupView(), true},
+                          {"counters", pane->countersView(), true},
+                          {"pane", pane.get(), false}};
+    for (const Case& c : cases) {
+        pane->setSelectedFileIDList(Ids({2}));
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, QPointF(1, 1), c.target->mapToGlobal(QPointF(1, 1)), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(c.target, &event);
+        }
+        EXPECT_EQ(pane->getSelectedFileIDList().empty(), !c.keeps) << c.what;
+    }
+    EXPECT_EQ(pane->docMenuButton()->toolTip(), Localizer::text("ToolTip_Caption_OpenToolDock"));
+    pane->hide();
+}
+
+// Every wheel moves the strip sideways by whole cells, and Home and End go to its ends without
+// touching the selection.
+TEST_F(ThumbnailPainViewTest, WheelHomeAndEndScrollTheStrip) {
+    std::vector<std::string> many;
+    for (int i = 0; i < 60; ++i)
+        many.push_back("f" + std::to_string(i));
+    pane->setDataSource(many);
+    pane->resize(800, 160);
+    pane->show();
+    QCoreApplication::processEvents();
+    ThumbnailStripWidget* strip = pane->stripWidget();
+    QScrollBar* bar = strip->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const int cell = strip->viewport()->height();
+    struct Case {
+        const char* what;
+        QPoint angle;
+        Qt::KeyboardModifiers modifiers;
+        int direction;
+    };
+    const Case cases[] = {{"down", QPoint(0, -120), Qt::NoModifier, +1},
+                          {"up", QPoint(0, 120), Qt::NoModifier, -1},
+                          {"tilt right", QPoint(-120, 0), Qt::NoModifier, +1},
+                          {"shift down", QPoint(0, -120), Qt::ShiftModifier, +1}};
+    for (const Case& c : cases) {
+        bar->setValue(bar->maximum() / 2);
+        const int before = bar->value();
+        QWheelEvent wheel(QPointF(20, 20), strip->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), c.angle,
+                          Qt::NoButton, c.modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(strip->viewport(), &wheel);
+        EXPECT_GE((bar->value() - before) * c.direction, cell * 2 / 3) << c.what;
+    }
+    pane->setSelectedFileIDList({"f5"});
+    for (const auto& [key, end] : {std::pair{Qt::Key_End, bar->maximum()}, std::pair{Qt::Key_Home, 0}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(pane.get(), &press);
+        EXPECT_EQ(bar->value(), end) << key;
+    }
+    EXPECT_EQ(pane->getSelectedFileIDList(), std::vector<std::string>{"f5"});
+    pane->hide();
+}
+
+// The separator between the counts: a share of the view's width by the digits of the total, set
+// once per change of the total.
+TEST(ThumbnailCounters, TheSeparatorFollowsTheDigitsOfTheTotal) {
+    uitest::App();
+    ThumbnailNumbercategoryView view;
+    view.resize(200, view.sizeHint().height());
+    struct Case {
+        int32_t total;
+        double share;
+        const char* label;
+    };
+    const Case cases[] = {{7, 0.3, "7"},        {12, 0.4, "12"},       {999, 0.6, "999"},
+                          {1000, 0.75, "1000"}, {25000, 0.75, "9999"}, {0, 0.3, "0"}};
+    for (const Case& c : cases) {
+        view.setTotalNum(c.total);
+        const QRect separator = view.separator()->geometry();
+        EXPECT_EQ(separator.width(), static_cast<int>(std::lround(c.share * 200))) << c.total;
+        EXPECT_NEAR(separator.center().x(), 100, 1) << c.total;
+        EXPECT_EQ(view.lblTotalNum()->text(), c.label) << c.total;
+    }
+    view.setTotalNum(12);
+    view.separator()->setGeometry(0, 0, 5, 1);
+    view.setTotalNum(12);
+    EXPECT_EQ(view.separator()->width(), 5) << "the same total again";
+    view.setSelectedNum(12345);
+    EXPECT_EQ(view.lblSelectedNum()->text(), "9999");
 }
 
 } // namespace

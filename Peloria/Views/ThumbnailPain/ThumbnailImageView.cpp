@@ -330,16 +330,23 @@ ThumbnailImage ThumbnailImageView::readThumbnailImage(const std::string& fileID,
 }
 
 void ThumbnailImageView::cleraImage() {
+    m_isErrorPicture = false;
     m_image = {};
     m_shown = {};
     update();
 }
 
 void ThumbnailImageView::setImage(const ThumbnailImage& image) {
+    m_isErrorPicture = false;
     m_image = image;
     // Used by the next paint only when it still has the size drawn.
     m_shown = image.display;
     update();
+}
+
+void ThumbnailImageView::showErrorPicture() {
+    setImage(Whole(UIUtility::image("ERROR_PIC")));
+    m_isErrorPicture = true;
 }
 
 QSize ThumbnailImageView::DisplayPixels(const QSizeF& image, const QSizeF& view, double pixelRatio) {

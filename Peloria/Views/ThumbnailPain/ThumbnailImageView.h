@@ -66,6 +66,9 @@ public:
 
     const ThumbnailImage& image() const { return m_image; }
     void setImage(const ThumbnailImage& image);
+    // "ERROR_PIC" in place of the thumbnail, until the next image or clear.
+    void showErrorPicture();
+    bool isErrorPicture() const { return m_isErrorPicture; }
 
     // The pixels a picture of that size is drawn at in a view of the size and pixel ratio.
     static QSize DisplayPixels(const QSizeF& image, const QSizeF& view, double pixelRatio);
@@ -80,6 +83,7 @@ private:
     std::shared_ptr<Requester> m_requester;
     ThumbnailImageViewDelegate* m_delegate = nullptr;
     ThumbnailImage m_image;
+    bool m_isErrorPicture = false;
     // m_image at the size it is drawn, made on the first paint after a change.
     QImage m_shown;
 };

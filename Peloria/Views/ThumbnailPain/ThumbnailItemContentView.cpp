@@ -102,7 +102,7 @@ void ThumbnailItemContentView::updateItem() {
         m_state.warning = false;
         m_state.labelShown = false;
         m_state.pixelShiftText.clear();
-        m_state.errorPicture = true;
+        m_imageView->showErrorPicture();
         update();
         return;
     }
@@ -113,7 +113,6 @@ void ThumbnailItemContentView::updateItem() {
     const bool supported = info->m_supportCode == kSupported;
     const int32_t type = info->m_fileType;
     const PLRObjectInfo& object = info->m_objectInfo;
-    m_state.errorPicture = false;
     m_state.extensionIcon.clear();
     m_state.multiRawIcon.clear();
     m_state.typeBadge.clear();
@@ -151,8 +150,11 @@ void ThumbnailItemContentView::updateItem() {
         info->AddRef();
         m_state.labelColor = getLblTextColor(m_fileID, info);
     }
+    // A failure replaces the thumbnail; once it is cleared the thumbnail is read again.
     if (info->m_firstError != 0)
-        m_state.errorPicture = true;
+        m_imageView->showErrorPicture();
+    else if (m_imageView->isErrorPicture())
+        m_imageView->readData();
     info->AddRef();
     updateOrwLinkBorder(info);
     m_state.star1On = object.Rating == 1;
@@ -364,8 +366,6 @@ void ThumbnailItemContentView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Grey(10));
     painter.fillRect(rect().adjusted(2, 2, -2, -2), Grey(m_state.baseGrey));
-    if (m_state.errorPicture)
-        drawIcon(painter, "ERROR_PIC", imageRect());
     if (m_state.orwLinkBorder)
         painter.fillRect(QRect(0, 0, width(), 2), Grey(m_state.orwLinkBorderGrey));
     if (m_state.jpgLinkBorder) {

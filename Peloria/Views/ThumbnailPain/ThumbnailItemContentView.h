@@ -25,7 +25,6 @@ public:
 
 // Everything the widget paints; image names are those of the application's image folder.
 struct ThumbnailContentState {
-    bool errorPicture = false;
     std::string extensionIcon; // empty: hidden
     std::string multiRawIcon;
     std::string typeBadge;

@@ -39,6 +39,7 @@ constexpr int32_t kStatusRatingChange = 16;
 constexpr int32_t kStatusIdle = 1;
 constexpr int32_t kStatusDialogOpen = 13;
 constexpr uint32_t kPainKindUnsupported = 0x2;
+constexpr uint32_t kLinkedDisplayBit = 0x8000;
 constexpr int kButtonSide = 26;
 // Wide enough for a four-digit count.
 constexpr int kToolsWidth = kButtonSide + 14;
@@ -88,6 +89,14 @@ QToolButton* MakeToolButton(QWidget* parent, const char* name, const char* toolT
     return button;
 }
 
+// The bar beside the strip. A click on its background is not a click on the pane's: it keeps the
+// selection.
+class SortAndFilteringCategoryView : public QWidget {
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+};
+
 // Reports the start of a scroll the user makes in any scroll area of the application: a wheel
 // turn over one, or a press on a scroller.
 class LiveScrollFilter : public QObject {
@@ -118,7 +127,8 @@ private:
 } // namespace
 
 ThumbnailPainView::ThumbnailPainView(Dispatcher& dispatcher, QWidget* parent)
-    : QWidget(parent), m_dispatcher(dispatcher), m_strip(new ThumbnailStripWidget), m_counters(new QLabel) {
+    : QWidget(parent), m_dispatcher(dispatcher), m_strip(new ThumbnailStripWidget),
+      m_counters(new ThumbnailNumbercategoryView) {
     setObjectName("ThumbnailPainView");
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
@@ -296,6 +306,21 @@ int64_t ThumbnailPainView::findThumbnailItemIndexWithFileIDStr(const std::string
     return found == m_fileIDList.end() ? -1 : found - m_fileIDList.begin();
 }
 
+void ThumbnailPainView::updateFileInfo(const std::string& oldFileID, const std::string& newFileID,
+                                       bool redraw) {
+    // The main thread reads the list without a lock: the entry is replaced there.
+    bool listed = false;
+    m_dispatcher.SyncOnMain([&] {
+        const auto found = std::find(m_fileIDList.begin(), m_fileIDList.end(), oldFileID);
+        if (found == m_fileIDList.end())
+            return;
+        *found = newFileID;
+        listed = true;
+    });
+    if (listed)
+        m_scrollView->updateFileID(oldFileID, newFileID, redraw);
+}
+
 std::vector<std::string> ThumbnailPainView::getSelectedFileIDList() const {
     return m_selectedThumbnailList.copySelectedList();
 }
@@ -328,10 +353,9 @@ void ThumbnailPainView::setSelectedNum(int64_t count) {
 
 void ThumbnailPainView::setTotalNum(int64_t count) {
     m_totalNum = count;
-    const auto capped = [](int64_t n) {
-        return CappedCount(static_cast<int32_t>(std::min<int64_t>(n, 9999)));
-    };
-    m_counters->setText(QString("%1\n%2").arg(capped(m_selectedNum)).arg(capped(m_totalNum)));
+    const auto capped = [](int64_t n) { return static_cast<int32_t>(std::min<int64_t>(n, 9999)); };
+    m_counters->setSelectedNum(capped(m_selectedNum));
+    m_counters->setTotalNum(capped(m_totalNum));
 }
 
 void ThumbnailPainView::updateItemAt(int64_t index) {
@@ -344,9 +368,29 @@ void ThumbnailPainView::refreshThumbnailItem() {
     ThumbnailDocumentView* document = m_scrollView->documentView();
     if (document == nullptr)
         return;
-    for (ItemCell* cell : document->visibleItems())
-        if (auto* item = dynamic_cast<ThumbnailItem*>(cell))
-            delegateTumbnailItemSetItemState(item);
+    const auto [first, generated] = document->getVisibleItemIndex();
+    for (int64_t index = first; index <= first + generated; ++index)
+        document->updateItem(index);
+}
+
+void ThumbnailPainView::updateChangedMarks() {
+    ThumbnailDocumentView* document = m_scrollView->documentView();
+    if (document == nullptr)
+        return;
+    const std::vector<std::string> selection = m_selectedThumbnailList.copySelectedList();
+    std::vector<int64_t> changed;
+    for (ItemCell* cell : document->visibleItems()) {
+        auto* item = dynamic_cast<ThumbnailItem*>(cell);
+        if (item == nullptr)
+            continue;
+        const std::string id = item->fileID();
+        const bool selected = std::find(selection.begin(), selection.end(), id) != selection.end();
+        const bool active = !selection.empty() && selection.front() == id;
+        if (item->isSelected() != selected || item->isActive() != active)
+            changed.push_back(item->ItemTag());
+    }
+    for (int64_t index : changed)
+        document->updateItem(index);
 }
 
 void ThumbnailPainView::doSelectAction(bool select, const std::string& fileID) {
@@ -387,9 +431,8 @@ void ThumbnailPainView::delegateThumbnailItemSelect(ThumbnailItem* item, const s
         if (item != nullptr && item->isActive())
             item->setActive(false);
     }
-    const std::string first = m_selectedThumbnailList.firstObject();
-    if (!first.empty())
-        refreshThumbnailItem();
+    if (m_selectedThumbnailList.count() != 0)
+        updateChangedMarks();
 }
 
 void ThumbnailPainView::deSelectAll() {
@@ -451,7 +494,7 @@ void ThumbnailPainView::delegateThumbnailItemMouseDown(ThumbnailItem*, const std
         else
             m_selectedThumbnailList.addObject(id);
     }
-    refreshThumbnailItem();
+    updateChangedMarks();
     setSelectedNum(static_cast<int64_t>(m_selectedThumbnailList.count()));
 }
 
@@ -460,6 +503,28 @@ void ThumbnailPainView::delegateTumbnailItemSetItemState(ThumbnailItem* item) {
     const std::string id = item->fileID();
     item->updateSelected(std::find(selection.begin(), selection.end(), id) != selection.end());
     item->setActive(!selection.empty() && selection.front() == id);
+    if (!m_toolDoc.filterCondition || (m_toolDoc.filterCondition() & kLinkedDisplayBit) == 0)
+        return;
+    FileController* registry = MainController::GetInstance().GetFileController();
+    if (registry == nullptr)
+        return;
+    {
+        HeldRef<PLRFileInfo> info(registry->GetFileInfo(id));
+        if (!info || info->m_fileType == PLR_FILE_ORW)
+            return;
+    }
+    const int64_t index = findThumbnailItemIndexWithFileIDStr(id);
+    if (index < 0)
+        return;
+    // A linked group ends where the next file is an ORW, stands alone, or is missing.
+    bool hidden = true;
+    if (static_cast<size_t>(index) + 1 < m_fileIDList.size()) {
+        const std::string& next = m_fileIDList[static_cast<size_t>(index) + 1];
+        HeldRef<PLRFileInfo> nextInfo(registry->GetFileInfo(next));
+        hidden = !nextInfo || nextInfo->m_fileType == PLR_FILE_ORW ||
+                 delegateThumbnailItemIsExistParent(item, next);
+    }
+    item->setOrwLinkRightBorderHidden(hidden);
 }
 
 std::optional<std::string> ThumbnailPainView::delegateThumbnailScrollViewSelected(ThumbnailScrollView*) {
@@ -518,7 +583,7 @@ void ThumbnailPainView::doPressKeySelectEvent(uint16_t key) {
             m_delegate->delegateThumbnailPainSetDirection(this, key, id);
         m_selectedThumbnailList.addObject(id);
         doSelectAction(true, id);
-        refreshThumbnailItem();
+        updateChangedMarks();
         return;
     }
     const std::vector<std::string> selection = m_selectedThumbnailList.copySelectedList();
@@ -549,13 +614,16 @@ void ThumbnailPainView::doPressKeySelectEvent(uint16_t key) {
         setSelectedNum(static_cast<int64_t>(m_selectedThumbnailList.count()));
     }
     doSelectAction(true, m_fileIDList[static_cast<size_t>(hi)]);
-    refreshThumbnailItem();
+    updateChangedMarks();
 }
 
 void ThumbnailPainView::keyDown(int key, bool fromOtherController) {
-    (void)fromOtherController;
     if ((m_status && m_status() == kStatusRatingChange) || isToolDocOpen())
         return;
+    if (!fromOtherController && (key == Qt::Key_Home || key == Qt::Key_End)) {
+        key == Qt::Key_Home ? m_strip->scrollToStart() : m_strip->scrollToEnd();
+        return;
+    }
     const uint16_t code = key == Qt::Key_Left ? kKeyLeft : key == Qt::Key_Right ? kKeyRight : 0;
     if (code == 0)
         return;
@@ -599,14 +667,12 @@ void ThumbnailPainView::buildTools() {
         "MENU_LINK_ORIGINAL_RAW_FILE", "MENU_IMAGE_FILTER_BY_RATING"};
     // The bar beside the strip: the tools, or the dock button, placed by hand between the progress
     // indicator above and the counters at the bottom.
-    m_toolColumn = new QWidget;
+    m_toolColumn = new SortAndFilteringCategoryView;
     m_toolColumn->setObjectName("sortAndFilterGroupView");
     m_toolColumn->setFixedWidth(kToolsWidth);
     m_counters->setParent(m_toolColumn);
-    m_counters->setObjectName("categoryNumberView");
-    m_counters->setStyleSheet("color: rgb(160, 160, 160);");
-    m_counters->setAlignment(Qt::AlignCenter);
-    m_counters->installEventFilter(this);
+    m_counters->resize(kToolsWidth, m_counters->sizeHint().height());
+    m_counters->setDelegate(this);
     m_viewTools = new QWidget(m_toolColumn);
     m_viewTools->setObjectName("viewTools");
     auto* tools = new QVBoxLayout(m_viewTools);
@@ -623,7 +689,7 @@ void ThumbnailPainView::buildTools() {
             MakeToolButton(m_toolDocView, kDockNames[i], kToolTips[i], false);
         dock->addWidget(m_dockButtons[static_cast<size_t>(i)]);
     }
-    m_docMenuButton = MakeToolButton(m_toolColumn, "docMenuButton", "ToolTip_Caption_Sort", true);
+    m_docMenuButton = MakeToolButton(m_toolColumn, "docMenuButton", "ToolTip_Caption_OpenToolDock", true);
     m_viewTools->adjustSize();
     m_viewTools->move((kToolsWidth - m_viewTools->width()) / 2, 0);
     m_docMenuButton->move((kToolsWidth - m_docMenuButton->width()) / 2, 0);
@@ -870,7 +936,7 @@ void ThumbnailPainView::selectAll() {
     if (!anchor.empty())
         doSelectAction(true, anchor);
     reloadData();
-    refreshThumbnailItem();
+    updateChangedMarks();
     setSelectedNum(static_cast<int64_t>(m_selectedThumbnailList.count()));
 }
 
@@ -940,12 +1006,9 @@ std::string ThumbnailPainView::ratingTooltip(uint32_t condition) const {
     return RatingTooltip(counts, condition);
 }
 
-bool ThumbnailPainView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_counters && event->type() == QEvent::Enter) {
-        const uint32_t condition = m_toolDoc.filterCondition ? m_toolDoc.filterCondition() : 0x408003;
-        m_counters->setToolTip(QString::fromStdString(ratingTooltip(condition)));
-    }
-    return QWidget::eventFilter(watched, event);
+void ThumbnailPainView::delegateThumbnailNumbercategoryViewUpdateTooltip(ThumbnailNumbercategoryView* view) {
+    const uint32_t condition = m_toolDoc.filterCondition ? m_toolDoc.filterCondition() : 0x408003;
+    view->setToolTip(QString::fromStdString(ratingTooltip(condition)));
 }
 
 // ---- context menu state

@@ -15,6 +15,7 @@
 
 #include "Controller/MainWindowPanes.h"
 #include "ThumbnailItem.h"
+#include "ThumbnailNumbercategoryView.h"
 #include "ThumbnailPainTools.h"
 #include "ThumbnailScrollView.h"
 #include "ThumbnailSelectedList.h"
@@ -69,7 +70,8 @@ public:
 class ThumbnailPainView : public QWidget,
                           public IThumbnailPainView,
                           public ThumbnailScrollViewDelegate,
-                          public ThumbnailItemDelegate {
+                          public ThumbnailItemDelegate,
+                          public ThumbnailNumbercategoryViewDelegate {
 public:
     static constexpr uint16_t kKeyLeft = 123;
     static constexpr uint16_t kKeyRight = 124;
@@ -87,6 +89,9 @@ public:
     ThumbnailScrollView& thumbnailScrollView() { return *m_scrollView; }
     ThumbnailStripWidget* stripWidget() const { return m_strip; }
     const std::vector<std::string>& getFileIDList() const { return m_fileIDList; }
+    // A shown file got a new ID: its entry is replaced in place and the strip renames its cell.
+    // Called from job and observer threads; the strip's rename waits for the main thread.
+    void updateFileInfo(const std::string& oldFileID, const std::string& newFileID, bool redraw);
     int64_t findThumbnailItemIndexWithFileIDStr(const std::string& fileID) const;
     int64_t selectedNum() const { return m_selectedNum; }
     int64_t totalNum() const { return m_totalNum; }
@@ -173,7 +178,7 @@ public:
     QToolButton* barButton(int index) const { return m_barButtons[static_cast<size_t>(index)]; }
     QToolButton* dockButton(int index) const { return m_dockButtons[static_cast<size_t>(index)]; }
     QToolButton* docMenuButton() const { return m_docMenuButton; }
-    QLabel* countersLabel() const { return m_counters; }
+    ThumbnailNumbercategoryView* countersView() const { return m_counters; }
     // The bar beside the strip that holds the tools and the counters.
     QWidget* sortAndFilterGroupView() const { return m_toolColumn; }
     QProgressBar* progressIndicator() const { return m_progressIndicator; }
@@ -185,7 +190,10 @@ public:
     // Selection.
     void deSelectAll();
     void changeActive();
+    // Redraws content and marks of every cell from the first visible one on.
     void refreshThumbnailItem();
+    // Redraws only the cells whose selected or active mark no longer matches the selection.
+    void updateChangedMarks();
     // Mouse-up on the pane with the device-independent modifier flags.
     void paneMouseUp(uint32_t modifierFlags);
     void setSelectMode(int64_t mode) { m_selectMode = mode; }
@@ -245,6 +253,9 @@ public:
     }
     void delegateThumbnailItemSetMenuState(ThumbnailItem* item, QMenu* menu) override;
 
+    // ThumbnailNumbercategoryViewDelegate: the rating breakdown as the counters' tooltip.
+    void delegateThumbnailNumbercategoryViewUpdateTooltip(ThumbnailNumbercategoryView* view) override;
+
     // The context menu's checks over the selection.
     bool isContainsSupportOrw(const std::vector<std::string>& fileIDs) const;
     bool isContainsSupportRating(const std::vector<std::string>& fileIDs) const;
@@ -254,7 +265,6 @@ public:
     bool isSupportedImageHasProfile(const std::string& fileID) const;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -273,7 +283,7 @@ private:
 
     Dispatcher& m_dispatcher;
     ThumbnailStripWidget* m_strip;
-    QLabel* m_counters;
+    ThumbnailNumbercategoryView* m_counters;
     ThumbnailSelectedPathView* m_pathView = nullptr;
     QLabel* m_progressLabel = nullptr;
     QProgressBar* m_progressBar = nullptr;

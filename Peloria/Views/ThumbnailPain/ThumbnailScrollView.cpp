@@ -8,6 +8,7 @@
 
 #include "DebugLog.h"
 #include "Dispatcher.h"
+#include "ThumbnailItem.h"
 
 ThumbnailScrollView::ThumbnailScrollView(Dispatcher& dispatcher, ThumbnailDocumentHost* host,
                                          CellFactory makeCell, QSizeF itemSize)
@@ -203,8 +204,14 @@ int64_t ThumbnailScrollView::delegateThumbnailDocumentViewItemNum() {
 }
 
 void ThumbnailScrollView::delegateThumbnailDocumentViewUpdateItem(ThumbnailDocumentView*, ItemCell* item) {
-    if (auto* cell = dynamic_cast<ThumbnailCell*>(item))
-        cell->updateItem();
+    auto* cell = dynamic_cast<ThumbnailCell*>(item);
+    if (cell == nullptr)
+        return;
+    cell->updateItem();
+    // Selected, active and link-border marks are renewed with the content.
+    if (auto* thumbnail = dynamic_cast<ThumbnailItem*>(cell))
+        if (ThumbnailItemDelegate* owner = thumbnail->delegate())
+            owner->delegateTumbnailItemSetItemState(thumbnail);
 }
 
 void ThumbnailScrollView::delegateThumbnailDocumentViewReloadDataFinish(ThumbnailDocumentView*) {

@@ -1,8 +1,11 @@
 #include "ThumbnailStripWidget.h"
 
+#include <QApplication>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "ThumbnailCell.h"
 #include "ThumbnailScrollView.h"
@@ -56,6 +59,35 @@ void ThumbnailStripWidget::updateRange() {
     const int width = static_cast<int>(std::ceil(m_frame.width()));
     horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
+    // Cells are about as wide as the strip is high: one notch of the wheel moves one cell.
+    const int lines = std::max(1, QApplication::wheelScrollLines());
+    horizontalScrollBar()->setSingleStep(std::max(1, viewport()->height() / lines));
+}
+
+void ThumbnailStripWidget::scrollToStart() {
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+}
+
+void ThumbnailStripWidget::scrollToEnd() {
+    horizontalScrollBar()->setValue(horizontalScrollBar()->maximum());
+}
+
+void ThumbnailStripWidget::wheelEvent(QWheelEvent* event) {
+    // The larger axis decides, so a vertical wheel, a tilted one and Shift with the wheel all move
+    // the strip; down and right go towards the end.
+    const auto dominant = [](const QPoint& delta) {
+        return std::abs(delta.x()) >= std::abs(delta.y()) ? delta.x() : delta.y();
+    };
+    int pixels = dominant(event->pixelDelta());
+    if (pixels == 0)
+        pixels = dominant(event->angleDelta()) * QApplication::wheelScrollLines() *
+                 horizontalScrollBar()->singleStep() / 120;
+    if (pixels == 0) {
+        event->ignore();
+        return;
+    }
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - pixels);
+    event->accept();
 }
 
 void ThumbnailStripWidget::placeCanvas() {

@@ -22,8 +22,14 @@ public:
     void cellAdded(ItemCell& cell) override;
     void cellRemoved(ItemCell& cell) override;
 
+    // To the first or the last file; the selection stays.
+    void scrollToStart();
+    void scrollToEnd();
+
 protected:
     void scrollContentsBy(int dx, int dy) override;
+    // Every wheel, vertical ones included, scrolls the strip sideways.
+    void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

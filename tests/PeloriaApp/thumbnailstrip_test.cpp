@@ -1,0 +1,374 @@
+// The thumbnail strip of the real main window offscreen over the real library and the simulated
+// camera, driven with the mouse and the keyboard: a file rated from its cell or from the preview
+// gets a new ID and stays in its place for the arrow keys, select-all and a conversion; the wheel
+// and Home and End scroll the strip; a cell's marks follow what is done to its file.
+#include <gtest/gtest.h>
+
+// Before any Qt header: Qt defines "slots" as a keyword.
+#include "MainControllerTestSupport.h"
+#include "WindowTestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "AppTestSupport.h"
+#include "Common/Localizer.h"
+#include "Controller/AppDelegate.h"
+#include "Controller/AppDelegateMenu.h"
+#include "Controller/MainWindow.h"
+#include "Controller/MainWindowBatches.h"
+#include "Controller/MainWindowController.h"
+#include "Controller/MainWindowPreview.h"
+#include "Dialogs/ProgressStatusCore.h"
+#include "FakeDialogService.h"
+#include "Dispatcher.h"
+#include "MainControllerRef.h"
+#include "PLRFileInfo.h"
+#include "Platform/Platform.h"
+#include "ThreadObserveFile.h"
+#include "Views/PreviewPain/PreviewPainWidget.h"
+#include "Views/PreviewPain/PreviewView.h"
+#include "Views/RawSettingPain/RawSettingPainView.h"
+#include "Views/ThumbnailPain/ThumbnailItem.h"
+#include "Views/ThumbnailPain/ThumbnailItemContentView.h"
+#include "Views/ThumbnailPain/ThumbnailPainView.h"
+#include "Views/ThumbnailPain/ThumbnailStripWidget.h"
+
+namespace thumbnailstrip_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SilentProgressView : public IProgressStatusView {
+public:
+    void setWindowTitle(const QString&) override {}
+    void setStatusLine(const QString&) override {}
+    void setFileLine(const QString&) override {}
+    void setCountLine(const QString&, bool) override {}
+    void setRemainingLine(const QString&, bool) override {}
+    void setBar(int32_t, int32_t) override {}
+    void setCancelEnabled(bool) override {}
+    void setPreviewModeChoice(int32_t) override {}
+    void setFolderLine(const QString&, const QString&) override {}
+    void closeWindow() override {}
+    ScreenRect frame() const override { return {100, 500, 400, 200}; }
+};
+
+// Scripted dialogs, with a real progress window core that runs the conversion it is opened for.
+class ConvertingDialogs : public uitest::FakeDialogService {
+public:
+    explicit ConvertingDialogs(Dispatcher& dispatcher) : m_dispatcher(dispatcher) {}
+    std::unique_ptr<IProgressWindow> openProgress(const ProgressRequest& request) override {
+        progressRequests.push_back(request);
+        auto core =
+            std::make_unique<ProgressStatusCore>(ProgressBatch::Convert, request, *this, m_dispatcher);
+        core->attachView(std::make_unique<SilentProgressView>());
+        return core;
+    }
+
+private:
+    Dispatcher& m_dispatcher;
+};
+
+class StripWindowTest : public maincontrollertest::ControllerTest {
+protected:
+    static void SetUpTestSuite() {
+        apptest::OffscreenApp();
+        Localizer::Install();
+    }
+    void SetUp() override {
+        apptest::OffscreenApp();
+        InstallQtRunLoopPump();
+        ControllerTest::SetUp();
+    }
+    void TearDown() override {
+        controller.GetThreadObserveFile()->StopObserve();
+        if (window) {
+            apptest::SettleBackground(dispatcher);
+            menu.reset();
+            window.reset();
+        }
+        appDelegate.reset();
+        ControllerTest::TearDown();
+        RemoveQtRunLoopPump();
+    }
+
+    // Files written an hour ago: a rating written now gives them a new ID.
+    std::vector<std::string> AddShots(int count) {
+        std::vector<std::string> names;
+        for (int i = 1; i <= count; ++i) {
+            rawgen::OrwRecipe recipe = Convertible();
+            recipe.rating = i % 3;
+            const std::string name = "P10100" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".ORW";
+            rcnvtest::WriteRaw(images.path / name, recipe);
+            fs::last_write_time(images.path / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+            names.push_back(name);
+        }
+        return names;
+    }
+    // The window with its main menu, showing the folder of the first file with that file selected.
+    void Open(size_t files, int width = 1600) {
+        appDelegate = std::make_unique<AppDelegate>(host, dispatcher, dialogs);
+        window = std::make_unique<MainWindow>(*appDelegate, dispatcher, dialogs);
+        menu = std::make_unique<AppDelegateMenu>(*appDelegate, dispatcher, dialogs);
+        menu->model().localizeAll();
+        menu->attachWindow(*window);
+        menu->model().setMenuEnabled(true);
+        appDelegate->processingStatus().storeProcessingStatus(ProcessingStatusIdle);
+        window->resize(width, 1000);
+        window->showWindow();
+        window->activateWindow();
+        ThreadObserveFile& observer = *controller.GetThreadObserveFile();
+        observer.SetObserveInterval(20);
+        ASSERT_TRUE(observer.StartObserveThread(controller.GetFileController()));
+        // The folder chosen in the tree, then its first file clicked.
+        Owner().didSelectFolderInTree(images.path.string());
+        ASSERT_TRUE(WaitUntil([&] { return Strip().itemCount() == static_cast<int64_t>(files) && Cell(0); }));
+        ASSERT_TRUE(Settled());
+        ClickCell(0);
+        ASSERT_TRUE(WaitUntil([&] { return Shows(ListedAt(0)); }));
+        ASSERT_TRUE(Settled());
+    }
+    MainWindowController& Owner() { return window->controller(); }
+    ThumbnailPainView& Strip() {
+        return *dynamic_cast<ThumbnailPainView*>(window->findChild<QWidget*>("ThumbnailPainView"));
+    }
+    PreviewView* Preview() { return window->previewPainWidget()->container().getPreviewAtIndex(0); }
+    std::string ListedAt(size_t index) { return Strip().getFileIDList().at(index); }
+
+    ThumbnailItemContentView* Cell(int64_t index) {
+        ThumbnailDocumentView* document = Strip().thumbnailScrollView().documentView();
+        if (document == nullptr)
+            return nullptr;
+        for (ItemCell* cell : document->visibleItems())
+            if (cell->ItemTag() == index)
+                if (auto* item = dynamic_cast<ThumbnailItem*>(cell))
+                    return item->thumbnailContentView();
+        return nullptr;
+    }
+    void ClickCell(int64_t index, Qt::KeyboardModifiers modifiers = {}) {
+        ThumbnailItemContentView* cell = Cell(index);
+        ASSERT_NE(cell, nullptr) << index;
+        QTest::mouseClick(cell, Qt::LeftButton, modifiers, cell->imageRect().center());
+    }
+    // A click on the cell's star with that tag.
+    void ClickCellStar(int64_t index, int tag) {
+        ThumbnailItemContentView* cell = Cell(index);
+        ASSERT_NE(cell, nullptr) << index;
+        for (int y = cell->height() - 1; y >= 0; --y)
+            for (int x = 0; x < cell->width(); ++x)
+                if (cell->starAt(QPoint(x, y)) == tag) {
+                    QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(x + 4, y - 4));
+                    return;
+                }
+        FAIL() << "no star " << tag;
+    }
+    // The entry with that tag of the cell's context menu, chosen with the mouse.
+    void ChooseFromCellMenu(int64_t index, int tag) {
+        ThumbnailItemContentView* cell = Cell(index);
+        ASSERT_NE(cell, nullptr) << index;
+        const QPoint at = cell->imageRect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, cell->mapToGlobal(at));
+        QCoreApplication::sendEvent(cell, &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "no menu on cell " << index;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->data().toInt() == tag) {
+                ASSERT_TRUE(action->isEnabled()) << "entry " << tag;
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        FAIL() << "no entry " << tag;
+    }
+    static bool WaitUntil(const std::function<bool()>& done, int msecs = 30000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < msecs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    }
+    bool Settled() {
+        const bool idle = WaitUntil([&] {
+            return Owner().currentProcessingFileID.empty() &&
+                   appDelegate->processingStatus().getProcessingStatus() == ProcessingStatusIdle;
+        });
+        apptest::SettleBackground(dispatcher);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return idle;
+    }
+    bool Shows(const std::string& fileID) {
+        PreviewView* pane = Preview();
+        return pane != nullptr && pane->currentfileID() == fileID && pane->isShowEnableImage();
+    }
+    bool Known(const std::string& fileID) {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(fileID));
+        return static_cast<bool>(info);
+    }
+    std::vector<std::string> Selection() { return Strip().getSelectedFileIDList(); }
+
+    QtDispatcher dispatcher{2};
+    ConvertingDialogs dialogs{dispatcher};
+    apptest::FakeAppHost host;
+    std::unique_ptr<AppDelegate> appDelegate;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<AppDelegateMenu> menu;
+};
+
+// Rated from its cell and from the preview's stars, a file gets a new ID in the strip as in the
+// selection: the arrows step from it, select-all takes it, and Convert develops every file.
+TEST_F(StripWindowTest, RatedFilesKeepTheirPlaceForArrowsSelectAllAndConvert) {
+    Connect();
+    const std::vector<std::string> names = AddShots(6);
+    Open(names.size());
+    controller.GetPreferenceController()->m_preferenceConfig->PreviewDisplayMode.store(2);
+
+    ClickCell(2);
+    const std::string third = ListedAt(2);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(third); }));
+    ASSERT_TRUE(Settled());
+    ClickCellStar(2, 4);
+    // The written file's new ID reaches the selection first.
+    ASSERT_TRUE(WaitUntil([&] { return Selection().size() == 1 && Selection()[0] != third; }))
+        << "the rating gave the file no new ID";
+    ASSERT_TRUE(Settled());
+    const std::string rated = Selection()[0];
+    EXPECT_TRUE(Known(rated));
+    EXPECT_EQ(ListedAt(2), rated);
+
+    QTest::keyClick(&Strip(), Qt::Key_Right);
+    EXPECT_TRUE(WaitUntil([&] { return Shows(ListedAt(3)); }));
+    EXPECT_EQ(Selection(), std::vector<std::string>{ListedAt(3)});
+    ASSERT_TRUE(Settled());
+    QTest::keyClick(&Strip(), Qt::Key_Left);
+    EXPECT_TRUE(WaitUntil([&] { return Shows(rated); }));
+    EXPECT_EQ(Selection(), std::vector<std::string>{rated});
+    ASSERT_TRUE(Settled());
+
+    // The fourth file rated with the preview's stars.
+    ClickCell(3);
+    const std::string fourth = ListedAt(3);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(fourth); }));
+    ASSERT_TRUE(Settled());
+    QList<QToolButton*> stars;
+    for (QToolButton* button : window->previewPainWidget()->findChildren<QToolButton*>())
+        if (button->parentWidget() != nullptr && button->parentWidget()->children().size() == 6)
+            stars.push_back(button);
+    ASSERT_EQ(stars.size(), 6);
+    QTest::mouseClick(stars[2], Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return Selection().size() == 1 && Selection()[0] != fourth; }))
+        << "the rating gave the file no new ID";
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(ListedAt(3), Selection()[0]);
+
+    QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return Selection().size() == names.size(); }));
+    const std::vector<std::string> listed = Strip().getFileIDList();
+    const std::vector<std::string> selected = Selection();
+    EXPECT_EQ(std::set<std::string>(selected.begin(), selected.end()),
+              std::set<std::string>(listed.begin(), listed.end()));
+    for (const std::string& fileID : selected)
+        EXPECT_TRUE(Known(fileID)) << fileID;
+
+    QTest::mouseClick(window->rawSettingPainView()->convertImageButton(), Qt::LeftButton);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    Platform::RunFor(0.05);
+    while ((Owner().batches().isWorkerRunning() ||
+            appDelegate->processingStatus().getProcessingStatus() != ProcessingStatusIdle) &&
+           std::chrono::steady_clock::now() < end)
+        Platform::RunFor(0.01);
+    ASSERT_FALSE(dialogs.progressRequests.empty());
+    EXPECT_EQ(dialogs.progressRequests.back().total, static_cast<int32_t>(names.size()));
+    for (const std::string& name : names) {
+        const std::string stem = name.substr(0, name.size() - 4);
+        EXPECT_TRUE(fs::exists(images.path / (stem + ".jpg"))) << stem;
+    }
+}
+
+// A profile pasted from a cell's menu onto another visible file shows on its cell at once.
+TEST_F(StripWindowTest, APastedProfileShowsOnItsCellAtOnce) {
+    Connect();
+    const std::vector<std::string> names = AddShots(5);
+    ASSERT_EQ(controller.AttachProfile(Register(names[0])), 0);
+    Open(names.size());
+    ASSERT_TRUE(WaitUntil([&] { return !Cell(0)->state().profileIcon.empty(); }));
+    ASSERT_TRUE(Cell(3)->state().profileIcon.empty());
+    ChooseFromCellMenu(0, 1);
+    ASSERT_TRUE(Settled());
+    ChooseFromCellMenu(3, 2);
+    ASSERT_TRUE(Settled());
+    HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(ListedAt(3)));
+    ASSERT_TRUE(info);
+    ASSERT_EQ(info->m_attachedProfile, 1) << "the paste attached no profile";
+    EXPECT_EQ(Cell(3)->state().profileIcon, "PROFILE_N");
+    EXPECT_EQ(Selection(), std::vector<std::string>{ListedAt(0)}) << "the pasted file is not the active one";
+}
+
+// Over the window's strip every wheel scrolls sideways, and Home and End go to its first and last
+// file while the selection stays.
+TEST_F(StripWindowTest, WheelHomeAndEndScrollTheWindowsStrip) {
+    const std::vector<std::string> names = AddShots(12);
+    Open(names.size(), 1000);
+    ThumbnailStripWidget* strip = Strip().stripWidget();
+    QScrollBar* bar = strip->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the strip shows every file";
+    const std::vector<std::string> selected = Selection();
+    bar->setValue(0);
+    for (const QPoint angle : {QPoint(0, -120), QPoint(-120, 0)}) {
+        const int before = bar->value();
+        const QPointF at(strip->viewport()->width() / 2.0, strip->viewport()->height() / 2.0);
+        QWheelEvent wheel(at, strip->viewport()->mapToGlobal(at), QPoint(), angle, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(strip->viewport(), &wheel);
+        EXPECT_GT(bar->value(), before) << angle.x() << "," << angle.y();
+    }
+    QTest::keyClick(&Strip(), Qt::Key_End);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QTest::keyClick(&Strip(), Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Selection(), selected);
+}
+
+// After a sort the strip brings the active file, reached with End and a click, into view at its new
+// place.
+TEST_F(StripWindowTest, ASortCentresTheActiveFile) {
+    const std::vector<std::string> names = AddShots(16);
+    Open(names.size(), 1000);
+    QTest::keyClick(&Strip(), Qt::Key_End);
+    ASSERT_TRUE(WaitUntil([&] { return Cell(15) != nullptr; }));
+    ClickCell(15);
+    const std::string active = ListedAt(15);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(active); }));
+    ASSERT_TRUE(Settled());
+    Owner().thumbnailListCommands().doSort(NAME_DOWN);
+    ASSERT_TRUE(WaitUntil([&] { return ListedAt(0) == active; }));
+    ASSERT_TRUE(Settled());
+    ThumbnailStripWidget* strip = Strip().stripWidget();
+    const QRectF visible = strip->clipBounds();
+    ItemCell* cell = Strip().thumbnailScrollView().documentView()->viewWithItemTag(0);
+    ASSERT_NE(cell, nullptr) << "the active file's cell is not placed";
+    // Cells here may be wider than the strip: the active one's left edge is on screen.
+    EXPECT_TRUE(visible.left() <= cell->frame().x() && cell->frame().x() < visible.right())
+        << "cell at " << cell->frame().x() << ", visible from " << visible.x() << " to " << visible.right();
+    EXPECT_EQ(Selection(), std::vector<std::string>{active});
+}
+
+} // namespace
+
+} // namespace thumbnailstrip_test
