@@ -211,6 +211,9 @@ private:
     struct ZoomContext {
         bool hadRotateView = false;
         PreviewRect oldTurnedFrame;
+        // The frame as it was drawn over the old turned frame: the resize rebuilds cropScreenRect
+        // for the new zoom already, so only the old one may be carried.
+        PreviewRect oldCropScreenRect;
         PreviewRect oldDocument;
         PreviewRect oldClip;
     };
