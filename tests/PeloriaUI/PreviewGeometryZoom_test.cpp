@@ -232,7 +232,8 @@ TEST(PreviewZoomTest, ZoomingWithACropFrameKeepsTheFrameOnTheSameImageArea) {
                 g.setScaleValue(move.stepId);
             else
                 g.setStepScale(move.kind == Move::In ? 1 : 0);
-            SCOPED_TRACE(testing::Message() << "mode " << mode << " move " << i << " step " << g.currentScaleValue);
+            SCOPED_TRACE(testing::Message()
+                         << "mode " << mode << " move " << i << " step " << g.currentScaleValue);
             ASSERT_TRUE(AllFinite(g));
             EXPECT_NEAR(g.cropPath.x, drawn.x, 1e-6);
             EXPECT_NEAR(g.cropPath.y, drawn.y, 1e-6);

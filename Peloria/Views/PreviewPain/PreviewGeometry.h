@@ -139,6 +139,7 @@ public:
     bool isStartRotate = false;
     bool isChangedAngle = false;
     bool isRotCompleteWait = false;
+    // A 90-degree command is turning the image; the pane's readers and the rotation share it.
     bool isRotate90 = false;
     bool isChangeViewSize = false;
     QImage rotateImage;

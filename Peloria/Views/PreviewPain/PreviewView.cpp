@@ -91,7 +91,7 @@ void PreviewView::initializeProperty() {
     geometry_.isRotCompleteWait = false;
     geometry_.dRotateScale = 1.0;
     prevActionMode = 1;
-    isRotate90 = false;
+    geometry_.isRotate90 = false;
     isRotateArbitaryOff = false;
 }
 

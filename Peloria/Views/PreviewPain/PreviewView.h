@@ -256,7 +256,6 @@ public:
     int32_t previewIndex = 0;
     int32_t prevActionMode = 1;
     bool isCropConfirming = false;
-    bool isRotate90 = false;
     bool isRotateArbitaryOff = false;
     bool isDragEnable = false;
     bool isCropFrameMoving = false;
