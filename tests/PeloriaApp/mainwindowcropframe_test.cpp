@@ -1,6 +1,6 @@
 // Crop mode in the main window offscreen over the real core: a frame drawn with the pointer keeps
-// its image area through a zoom from the magnification pop-up, and the 90-degree command turns a
-// free frame with the image.
+// its image area through a zoom from the magnification pop-up, the 90-degree command turns a free
+// frame with the image, and the crop-size tooltip follows the pointer over the preview.
 #include <gtest/gtest.h>
 
 // Before any Qt header: Qt defines "slots" as a keyword.
@@ -156,6 +156,20 @@ TEST_F(MainWindowCropFrameTest, NinetyDegreeCommandTurnsAFreeFrameWithTheImage) 
     EXPECT_NEAR(turned.y, 0, 1e-6);
     EXPECT_NEAR(turned.width, 400, 1e-6);
     EXPECT_NEAR(turned.height, 600, 1e-6);
+}
+
+TEST_F(MainWindowCropFrameTest, CropTooltipFollowsThePointerAndClosesWhenItLeavesThePreview) {
+    MainWindowCrop& crop = window->controller().crop();
+    EXPECT_FALSE(crop.isCropAreaTooltipVisible());
+    QWidget* target = nullptr;
+    const QPoint at = WidgetPointOfPixel(target, 300, 200);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(target->mapToGlobal(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    EXPECT_TRUE(crop.isCropAreaTooltipVisible());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(window->previewPainWidget(), &leave);
+    EXPECT_FALSE(crop.isCropAreaTooltipVisible());
 }
 
 } // namespace

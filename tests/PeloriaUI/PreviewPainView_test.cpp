@@ -3,7 +3,9 @@
 // action modes, and one picture of the container on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 
 #include <filesystem>
 #include <string>
@@ -288,7 +290,9 @@ TEST(PreviewContainer, MenuCommandsNameThePaneTheMenuWasOpenedOn) {
         void delegatePreviewPainDeleteImage(PreviewPainView* c) override {
             files.push_back(c->menuPaneFileID());
         }
-        void delegatePreviewPainProfileCopy(PreviewPainView* c) override { files.push_back(c->menuPaneFileID()); }
+        void delegatePreviewPainProfileCopy(PreviewPainView* c) override {
+            files.push_back(c->menuPaneFileID());
+        }
         void delegatePreviewPainProfilePaste(PreviewPainView* c) override {
             files.push_back(c->menuPaneFileID());
         }
@@ -727,6 +731,70 @@ TEST(PreviewPainWidgetPicture, TwoFilesSideBySide) {
     EXPECT_EQ(widget.paneWidget(1)->geometry(), QRect(402, 0, 398, 400));
     imageA->Release();
     imageB->Release();
+}
+
+// --- Pointer over the container ------------------------------------------------------------
+
+struct PointerMessages : PreviewPainViewDelegate {
+    std::vector<std::string> sent;
+    void delegatePreviewPainNotifyCropSize(PreviewPainView*, const PreviewEvent&,
+                                           const PreviewRect&) override {
+        sent.push_back("crop size");
+    }
+    void delegatePreviewPainUpdateAngle(PreviewPainView*, double angle) override {
+        sent.push_back("angle " + std::to_string(angle));
+    }
+    void delegatePreviewPainMouseExited(PreviewPainView*) override { sent.push_back("exited"); }
+};
+
+TEST(PreviewPainWidgetPointer, MovesAndLeavingReachTheDelegateByActionMode) {
+    uitest::App();
+    struct Case {
+        PreviewActionMode mode;
+        std::vector<std::string> onMove;
+        std::vector<std::string> onLeave;
+    };
+    const Case cases[] = {
+        {kPreviewActionMove, {}, {"exited"}},
+        {kPreviewActionCropInitial, {"crop size"}, {"exited"}},
+        {kPreviewActionCropDrag, {"crop size"}, {}},
+        {kPreviewActionCropAdjusted, {"crop size"}, {"exited"}},
+        {kPreviewActionLevelWaiting, {"angle 0.000000"}, {"exited"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.mode);
+        PreviewRig rig;
+        PreviewPainWidget widget(rig.services);
+        widget.resize(800, 600);
+        widget.show();
+        PreviewPainView& container = widget.container();
+        PointerMessages messages;
+        container.setDelegate(&messages);
+        container.setSplitMode(0);
+        rig.Fill(container, 1);
+        if (c.mode != kPreviewActionMove)
+            container.setActionMode(kPreviewActionCropInitial);
+        container.setActionMode(c.mode);
+        widget.refreshPanes();
+        messages.sent.clear();
+
+        PreviewPaneWidget* pane = widget.paneWidget(0);
+        ASSERT_NE(pane, nullptr);
+        const QPoint centre = pane->rect().center();
+        QWidget* target = pane->childAt(centre);
+        ASSERT_NE(target, nullptr);
+        const QPoint at = target->mapFrom(pane, centre);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(target->mapToGlobal(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        EXPECT_EQ(messages.sent, c.onMove);
+
+        messages.sent.clear();
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&widget, &leave);
+        EXPECT_EQ(messages.sent, c.onLeave);
+        container.setDelegate(nullptr);
+    }
 }
 
 } // namespace

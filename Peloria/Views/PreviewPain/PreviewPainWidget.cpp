@@ -417,6 +417,8 @@ PreviewPaneWidget::PreviewPaneWidget(PreviewView& pane, QWidget* parent) : QWidg
         target->setMouseTracking(true);
         target->installEventFilter(this);
     }
+    scrollView_->horizontalScrollBar()->installEventFilter(this);
+    scrollView_->verticalScrollBar()->installEventFilter(this);
     connect(scrollView_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         const PreviewGeometry& g = pane_.geometry();
         pane_.scrollClipTo({static_cast<double>(value), g.clipBounds.y});
@@ -598,6 +600,14 @@ void PreviewPaneWidget::pointerChanged() {
 
 bool PreviewPaneWidget::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (watched == scrollView_->horizontalScrollBar() || watched == scrollView_->verticalScrollBar()) {
+        // The scroll bars lie outside the area the container tracks.
+        if (type == QEvent::Enter) {
+            if (auto* container = qobject_cast<PreviewPainWidget*>(parentWidget()))
+                container->trackPointer(static_cast<QEnterEvent*>(event)->globalPosition());
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
         type != QEvent::MouseButtonDblClick)
         return QWidget::eventFilter(watched, event);
@@ -612,12 +622,15 @@ bool PreviewPaneWidget::eventFilter(QObject* watched, QEvent* event) {
     e.deltaY = global.y() - lastGlobal_.y();
     lastGlobal_ = global;
     PreviewViewContentView& content = pane_.content();
+    bool moved = false;
     switch (type) {
     case QEvent::MouseMove:
-        if ((mouse->buttons() & Qt::LeftButton) != 0)
+        if ((mouse->buttons() & Qt::LeftButton) != 0) {
             content.mouseDragged(e);
-        else
+        } else {
             content.mouseMoved(e);
+            moved = true;
+        }
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -633,6 +646,10 @@ bool PreviewPaneWidget::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     pointerChanged();
+    if (moved) {
+        if (auto* container = qobject_cast<PreviewPainWidget*>(parentWidget()))
+            container->trackPointer(global);
+    }
     return true;
 }
 
@@ -648,6 +665,8 @@ PreviewPainWidget::PreviewPainWidget(const PreviewCoreServices& services, QWidge
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, kGrey128);
     setPalette(palette);
+    // Moves over the gaps between the panes.
+    setMouseTracking(true);
 }
 
 PreviewPainWidget::~PreviewPainWidget() {
@@ -730,6 +749,36 @@ void PreviewPainWidget::placePanes(bool animated, std::function<void()> finished
     });
     animation_ = group;
     group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void PreviewPainWidget::trackPointer(const QPointF& global) {
+    const QPointF local = mapFromGlobal(global);
+    if (!widgetRect(container_.trackingRect()).contains(local.toPoint())) {
+        pointerExited();
+        return;
+    }
+    pointerInside_ = true;
+    PreviewEvent e;
+    e.locationInWindow = {local.x(), height() - local.y()};
+    container_.mouseMoved(e);
+}
+
+void PreviewPainWidget::pointerExited() {
+    if (!pointerInside_)
+        return;
+    pointerInside_ = false;
+    container_.mouseExited();
+}
+
+void PreviewPainWidget::mouseMoveEvent(QMouseEvent* event) {
+    QWidget::mouseMoveEvent(event);
+    if ((event->buttons() & Qt::LeftButton) == 0)
+        trackPointer(event->globalPosition());
+}
+
+void PreviewPainWidget::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    pointerExited();
 }
 
 void PreviewPainWidget::resizeEvent(QResizeEvent* event) {

@@ -84,6 +84,9 @@ public:
     PreviewPaneWidget* paneWidget(int index) const;
     // Shows every pane's current state.
     void refreshPanes();
+    // The pointer at a global position over the preview area: a move inside the tracking area goes
+    // to the container, the first one outside it reports the pointer gone.
+    void trackPointer(const QPointF& global);
 
     void paneAdded(PreviewView& pane) override;
     void paneRemoved(PreviewView& pane) override;
@@ -91,11 +94,16 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     QRect widgetRect(const PreviewRect& frame) const;
+    void pointerExited();
 
     std::vector<PreviewPaneWidget*> paneWidgets_;
     QPointer<QParallelAnimationGroup> animation_;
+    // As the tracking area assumes: the first exit is reported even without a move before it.
+    bool pointerInside_ = true;
     PreviewPainView container_;
 };
