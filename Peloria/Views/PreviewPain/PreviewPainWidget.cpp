@@ -99,7 +99,12 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (g.rotateView && !pane_.shownImage().isNull()) {
+        // While the angle changes the low-quality copy is turned.
+        const QImage& turnedImage =
+            g.rotateView && g.rotateView->showsLowQualityImage && !g.rotateImage.isNull()
+                ? g.rotateImage
+                : pane_.shownImage();
+        if (g.rotateView && !turnedImage.isNull()) {
             const TurnedLayer& layer = g.rotateView->layer;
             const double w = layer.bounds.width;
             const double h = layer.bounds.height;
@@ -107,7 +112,7 @@ protected:
             p.translate(layer.position.real(), height - layer.position.imag());
             p.rotate(-layer.rotation * 180.0 / 3.14159265358979323846);
             const QRectF target(-layer.anchorPoint.real() * w, -(1.0 - layer.anchorPoint.imag()) * h, w, h);
-            p.drawImage(target, pane_.shownImage());
+            p.drawImage(target, turnedImage);
             p.restore();
         }
         const CropLayerState& layers = g.cropLayers;
@@ -179,13 +184,18 @@ protected:
         }
         if (!o.areaNumberHidden && !o.areaNumberImage.isNull())
             p.drawImage(QPointF(width() - o.areaNumberImage.width() - 10.0, 10.0), o.areaNumberImage);
-        if (!o.imgErrorHidden) {
-            QImage error = UIUtility::image("ERROR_PIC");
-            p.drawImage(QPointF((width() - error.width()) / 2.0, (height() - error.height()) / 2.0), error);
-        }
+        if (!o.imgErrorHidden)
+            DrawCentred(p, UIUtility::image("ERROR_PIC"));
+        if (!o.unsupportWarningHidden)
+            DrawCentred(p, UIUtility::image("PREVIEW_UNSUPPORTED"));
     }
 
 private:
+    // The overlay covers the scroll view: centred in it.
+    void DrawCentred(QPainter& p, const QImage& picture) const {
+        p.drawImage(QPointF((width() - picture.width()) / 2.0, (height() - picture.height()) / 2.0), picture);
+    }
+
     PreviewView& pane_;
 };
 

@@ -272,6 +272,10 @@ void PreviewView::setUnsupportWarning(PLRImageInfo* /*image*/, const std::string
     isShowEnableImage_ = false;
 }
 
+void PreviewView::setHiddenUnsupportWarningView(bool hidden) {
+    overlays_.unsupportWarningHidden = hidden;
+}
+
 void PreviewView::setImageViewSlideDirection(int64_t direction, const std::string& fileID) {
     slideDirection = direction;
     slideTargetFileID = fileID;
@@ -597,6 +601,8 @@ bool PreviewView::monitorKeyDown(const PreviewEvent& event) {
         PLR_TRACE_LOG("Unexpected ActionMode=%d", actionMode());
         break;
     }
+    // The frame changed under a pointer that stays where it was.
+    setCropCursor(content_.pointer());
     return false;
 }
 
@@ -657,5 +663,12 @@ void PreviewView::setRotate(double angle, bool mask, bool grid) {
 }
 
 void PreviewView::didChangedRotateValue() {
+    const bool ending = geometry_.isStartRotate && !geometry_.isChangedAngle;
     geometry_.didChangedRotateValue();
+    if (!ending)
+        return;
+    // The frame moved under a pointer that stays where it was.
+    setCropCursor(content_.pointer());
+    if (redisplay_)
+        redisplay_();
 }
