@@ -55,7 +55,10 @@
 #include "Views/RawSettingPain/MainThreadTimers.h"
 #include "Views/RawSettingPain/RawProfileCore.h"
 #include "Views/RawSettingPain/RawSettingExecutor.h"
+#include "Views/ThumbnailPain/ThumbnailCell.h"
+#include "Views/ThumbnailPain/ThumbnailDocumentView.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
+#include "Views/ThumbnailPain/ThumbnailScrollView.h"
 
 namespace {
 
@@ -139,7 +142,8 @@ public:
     }
     void developActivePreview(int32_t undoRedo) override {
         post([this, undoRedo] {
-            if (auto* preview = dynamic_cast<MainWindowPreviewCommands*>(&m_window.m_controller->previewCommands()))
+            if (auto* preview =
+                    dynamic_cast<MainWindowPreviewCommands*>(&m_window.m_controller->previewCommands()))
                 preview->developActivePane(undoRedo);
         });
     }
@@ -634,15 +638,34 @@ void MainWindow::delegateRawSettingPainHoverChangeRawSetting(RawSettingPainView*
         preview->hoverPreview();
 }
 
-void MainWindow::developPreviewAgain() {
+void MainWindow::delegateRawSettingPainRedisplay(RawSettingPainView*, bool isNeedAttachProfile,
+                                                 bool isNeedPreviewImage) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, isNeedAttachProfile, isNeedPreviewImage] {
+            if (m_controller == nullptr)
+                return;
+            if (isNeedAttachProfile && m_jobs != nullptr && m_previewPane != nullptr)
+                m_jobs->doAttachProfileToSupportORW(m_previewPane->activePreviewFileID());
+            if (!isNeedPreviewImage) {
+                m_controller->updateMenuState();
+                return;
+            }
+            // The path of a selection: a file developed on demand gets its button instead.
+            if (auto* preview = dynamic_cast<MainWindowPreviewCommands*>(&m_controller->previewCommands()))
+                preview->developActivePane(0);
+        },
+        Qt::QueuedConnection);
+}
+
+void MainWindow::delegateRawSettingPainUpdateThumbnail(RawSettingPainView*) {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_controller == nullptr)
-                return;
-            // The settings changed: the active pane's file is developed again, as by its button.
-            if (auto* preview = dynamic_cast<MainWindowPreviewCommands*>(&m_controller->previewCommands()))
-                preview->delegatePreviewPainUpdatePreview(nullptr);
+            if (ThumbnailDocumentView* document = m_thumbnailPain->thumbnailScrollView().documentView())
+                for (ItemCell* cell : document->visibleItems())
+                    if (auto* item = dynamic_cast<ThumbnailCell*>(cell))
+                        item->updateItem();
         },
         Qt::QueuedConnection);
 }

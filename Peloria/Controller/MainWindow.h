@@ -108,11 +108,15 @@ public:
     // The development settings panel.
     void delegateRawSettingPainKeyDown(RawSettingPainView* pane, int key) override;
     void delegateRawSettingPainKeyUp(RawSettingPainView* pane, int key) override;
-    // A changed setting: the active image is developed again (from any thread).
-    void delegateRawSettingPainRedisplay(RawSettingPainView*) override { developPreviewAgain(); }
-    void delegateRawSettingPainRedisplay(RawSettingPainView*, bool, bool) override { developPreviewAgain(); }
+    // A changed setting (from any thread): the settings are attached to the shown file and it is
+    // developed again as each flag asks; without a development the menus follow.
+    void delegateRawSettingPainRedisplay(RawSettingPainView* pane) override {
+        delegateRawSettingPainRedisplay(pane, true, true);
+    }
+    void delegateRawSettingPainRedisplay(RawSettingPainView*, bool isNeedAttachProfile,
+                                         bool isNeedPreviewImage) override;
     void delegateRawSettingPainHoverChangeRawSetting(RawSettingPainView*) override;
-    void delegateRawSettingPainUpdateThumbnail(RawSettingPainView*) override {}
+    void delegateRawSettingPainUpdateThumbnail(RawSettingPainView*) override;
     bool delegateRawSettingPainIsORW(RawSettingPainView* pane) override;
     // While the window closes the panel's writes still run, but start no batch and show no alert:
     // the window those would reach is going.
@@ -151,7 +155,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void developPreviewAgain();
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
