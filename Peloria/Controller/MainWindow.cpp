@@ -418,6 +418,17 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
             m_rawSettingPain->reloadData();
         }
     };
+    previewServices.setOpenPanelButtonHidden = [this](bool hidden, bool openStrip) {
+        m_thumbnailSplitView->btnOpenPanelThumbnail()->setVisible(!hidden);
+        if (openStrip && !m_thumbnailSplitView->isExpandThumbnailPanel())
+            pushOpenPanelThumbnail();
+    };
+    previewServices.clearCameraName = [this] {
+        if (m_rawSettingPain == nullptr)
+            return;
+        m_rawSettingPain->stopBlinkCameraName();
+        m_rawSettingPain->setCameraName(std::string());
+    };
     previewServices.crop = &m_controller->crop();
     previewServices.splitZoom = m_splitZoom.get();
     previewServices.owner = m_controller.get();
@@ -519,19 +530,13 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     };
     list->setJobRelays(std::move(relays));
     MainWindowThumbnailList* thumbnailList = list.get();
+    m_thumbnailList = thumbnailList;
     // The preview's open-with entries come from the strip's registry and launch through it.
     previewJobs.applications = [thumbnailList](const std::string& fileID) {
         return thumbnailList->previewApplications(fileID);
     };
     preview->setJobHandlers(std::move(previewJobs));
-    const auto pushStripButton = [this, thumbnailList] {
-        m_splitLayout->pushOpenPanelThumbnail();
-        const bool open = m_thumbnailSplitView->isExpandThumbnailPanel();
-        thumbnailList->thumbnailPanelToggled(open);
-        // Keys typed after closing must not reach the hidden strip.
-        if (!open)
-            centralWidget()->setFocus();
-    };
+    const auto pushStripButton = [this] { pushOpenPanelThumbnail(); };
     connect(m_thumbnailSplitView->btnOpenPanelThumbnail(), &QPushButton::clicked, this, pushStripButton);
     list->setOpenPanelButtonHandler([this, pushStripButton](bool hidden) {
         m_thumbnailSplitView->btnOpenPanelThumbnail()->setVisible(!hidden);
@@ -546,6 +551,16 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     m_jobs = jobs.get();
     m_controller->setCameraCommands(std::move(jobs));
     m_controller->windowDidLoad();
+}
+
+void MainWindow::pushOpenPanelThumbnail() {
+    m_splitLayout->pushOpenPanelThumbnail();
+    const bool open = m_thumbnailSplitView->isExpandThumbnailPanel();
+    if (m_thumbnailList != nullptr)
+        m_thumbnailList->thumbnailPanelToggled(open);
+    // Keys typed after closing must not reach the hidden strip.
+    if (!open)
+        centralWidget()->setFocus();
 }
 
 MainWindow::~MainWindow() {

@@ -19,6 +19,7 @@ class CustomSplitView;
 class ThumbnailSplitView;
 class MainSplitView;
 class MainWindowSplitLayout;
+class MainWindowThumbnailList;
 class TitlePainView;
 class ProcessingView;
 class FolderSelectOutLineWidget;
@@ -50,6 +51,7 @@ public:
     QString cameraTitle() const;
     TitlePainView* titlePainView() const { return m_titlePainView; }
     RawSettingPainView* rawSettingPainView() const { return m_rawSettingPain; }
+    ThumbnailSplitView* thumbnailSplitView() const { return m_thumbnailSplitView; }
     PreviewPainWidget* previewPainWidget() const { return m_previewPain; }
     MainWindowToolbar& toolbar() const { return *m_toolbar; }
     // The split mode, zoom and mouse-tool commands.
@@ -160,6 +162,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The strip's open/close button pushed: the strip opens or closes.
+    void pushOpenPanelThumbnail();
     double primaryBottom() const;
     void createSplitZoom(mainWindowDelegate& delegate, Dispatcher& dispatcher);
 
@@ -197,6 +201,7 @@ private:
     std::unique_ptr<JobsHost> m_jobsHost;
     // Owned by the controller as its camera commands.
     MainWindowJobs* m_jobs = nullptr;
+    MainWindowThumbnailList* m_thumbnailList = nullptr;
     // Set as the window starts to go; read by the panel's jobs on the preview executor.
     std::atomic<bool> m_closing{false};
 };

@@ -396,6 +396,8 @@ void MainWindowPreviewCommands::clearPreviewImageAndRAWSettings() {
         m_services.splitZoom->moveMousePreviewPain(-1.0, -1.0);
     m_activeFileID.clear();
     m_widget.container().clearAllPreviewImage();
+    if (m_services.setOpenPanelButtonHidden)
+        m_services.setOpenPanelButtonHidden(true, true);
     setActiveUpdateButtonHidden(true);
     m_widget.refreshPanes();
     if (m_services.core != nullptr) {
@@ -410,6 +412,9 @@ void MainWindowPreviewCommands::clearPreviewImageAndRAWSettings() {
     if (m_services.imageShown)
         m_services.imageShown(std::string(), nullptr);
     updateMenuStatus();
+    // The name of a file that failed is no longer shown.
+    if (m_services.clearCameraName)
+        m_services.clearCameraName();
     m_clearing = false;
 }
 
@@ -474,6 +479,8 @@ void MainWindowPreviewCommands::displayLoaded(const std::string& fileID, int32_t
         !AspectDiffers(active->shownImage(), image->m_width, image->m_height) &&
         !active->shownImage().isNull())
         sizeChanged = false;
+    if (active != nullptr)
+        active->setHiddenUnsupportWarningView(true);
     if (sizeChanged && !owner->isKeepScaleValue && m_services.splitZoom != nullptr)
         m_services.splitZoom->setScaleValue(0);
     if (image != nullptr) {
@@ -482,6 +489,7 @@ void MainWindowPreviewCommands::displayLoaded(const std::string& fileID, int32_t
         container.setImageDataAtIndex(image, container.activePreviewIndex(), fileID);
         if (owner->isKeepScaleValue && active != nullptr)
             active->geometry().restoreScrollPosition();
+        followOpenPanelButton(fileID, image, true);
         m_activeFileID = fileID;
         HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
         const bool ownHistogram = !isSupported(fileID) || isOnDemand(file.get());
@@ -499,10 +507,23 @@ void MainWindowPreviewCommands::displayUnsupported(const std::string& fileID) {
         m_services.splitZoom->setScaleValue(0);
     if (PreviewView* active = m_widget.container().getActivePreview())
         active->setUnsupportWarning(nullptr, fileID);
+    followOpenPanelButton(fileID, nullptr, false);
     m_activeFileID = fileID;
     m_widget.refreshPanes();
     if (m_services.imageShown)
         m_services.imageShown(fileID, nullptr);
+}
+
+void MainWindowPreviewCommands::followOpenPanelButton(const std::string& fileID, PLRImageInfo* image,
+                                                      bool needsImage) {
+    if (!m_services.setOpenPanelButtonHidden || m_services.core == nullptr || m_services.owner == nullptr)
+        return;
+    m_services.setOpenPanelButtonHidden(true, false);
+    HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
+    const bool hasData = image != nullptr && image->GetImageBufferSize() != 0;
+    if (file && file->m_firstError == 0 && (hasData || !needsImage) &&
+        !m_services.owner->thumbnailPainView().isLoadProgressVisible())
+        m_services.setOpenPanelButtonHidden(false, false);
 }
 
 int32_t MainWindowPreviewCommands::getImageRotation(PLRFileInfo* file) {
