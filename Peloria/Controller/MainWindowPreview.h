@@ -322,6 +322,8 @@ private:
     // The strip's open button is offered for a file shown without error once its folder has
     // loaded; needsImage asks for image data too.
     void followOpenPanelButton(const std::string& fileID, PLRImageInfo* image, bool needsImage);
+    // The busy indicators of a development; in before/after also the before pane's button.
+    void showDevelopingIndicators();
     void displayUnsupported(const std::string& fileID);
     void displayDeveloped(const std::string& fileID, int32_t previewIndex, PLRImageInfo* image,
                           bool sizeChanged);

@@ -632,10 +632,14 @@ int64_t MainWindowPreviewCommands::doUpdatePreview(const std::string& fileID, in
     PLR_TRACE();
     MainController& core = *m_services.core;
     MainWindowController* owner = m_services.owner;
-    postMain(
-        [this] { setIndicatorVisibility(false, SequenceIsBeforeAfter(m_widget.container().splitMode())); });
+    postMain([this] { showDevelopingIndicators(); });
     setStatus(ProcessingStatusUpdatingPreview);
-    postMain([this] { updateMenuStatus(); });
+    postMain([this] {
+        updateMenuStatus();
+        // A conversion batch kept its status: the information pane shows no file meanwhile.
+        if (status() == ProcessingStatusConverting)
+            clearExifInfo();
+    });
     const bool force = owner->isThumbnailRefresh.exchange(false);
     bool sizeChanged = false;
     const int64_t code = core.PreviewImage(fileID, previewIndex, mode, &sizeChanged, force);
@@ -664,6 +668,28 @@ int64_t MainWindowPreviewCommands::doUpdatePreview(const std::string& fileID, in
         updateMenuStatus();
     });
     return code;
+}
+
+void MainWindowPreviewCommands::showDevelopingIndicators() {
+    PreviewPainView& container = m_widget.container();
+    if (!SequenceIsBeforeAfter(container.splitMode())) {
+        setIndicatorVisibility(false, false);
+        return;
+    }
+    // A before pane that keeps its image-quality picture without offering an update stays as it is.
+    PreviewView* before = container.getPreviewAtIndex(0);
+    HeldRef<PLRImageInfo> image(m_services.core->GetImageController()->GetSlotImage(0));
+    const bool keep = before != nullptr && before->overlays().updatePreviewButtonHidden && image &&
+                      image->m_previewMode == 1;
+    if (keep) {
+        setIndicatorVisibility(false, false);
+        return;
+    }
+    if (before != nullptr) {
+        before->setUpdatePreviewButtonHidden(true);
+        m_widget.refreshPanes();
+    }
+    setIndicatorVisibility(false, true);
 }
 
 void MainWindowPreviewCommands::developFailureCleanup(const std::string& fileID, bool markInvalid) {

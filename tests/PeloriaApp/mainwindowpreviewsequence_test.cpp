@@ -675,6 +675,26 @@ TEST_F(PreviewSequenceTest, AnHdrShotIsSentWithItsButtonAndThePressDevelopsIt) {
     EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
 }
 
+// Before/after entered on an HDR shot that offers its button: the development fills both panes and
+// the before pane no longer offers an update.
+TEST_F(PreviewSequenceTest, BeforeAfterOnAnHdrShotLeavesNoButtonOnTheBeforePane) {
+    Connect();
+    const std::string hdr = AddHdrRaw("P1000111.ORW");
+    Open();
+    Select(hdr);
+    ASSERT_TRUE(Settled());
+    ASSERT_FALSE(ButtonHidden(0));
+    const long developments = camera->CallCount(kDevelop);
+    window->splitZoom().setSplitMode(1);
+    ASSERT_TRUE(WaitUntil([&] { return camera->CallCount(kDevelop) > developments; }));
+    ASSERT_TRUE(Settled());
+    PreviewPainView& container = window->previewPainWidget()->container();
+    ASSERT_EQ(container.splitMode(), 1);
+    EXPECT_TRUE(container.getPreviewAtIndex(0)->isShowEnableImage());
+    EXPECT_TRUE(container.getPreviewAtIndex(1)->isShowEnableImage());
+    EXPECT_TRUE(ButtonHidden(0));
+}
+
 // After a conversion the restored HDR pane is sent again, and that send leaves the restored buttons
 // as they were; the next send shows its button again.
 TEST_F(PreviewSequenceTest, TheRestoredButtonsAreLeftAloneByOneSend) {
@@ -915,7 +935,8 @@ TEST_F(PreviewSequenceTest, TheWindowsPanesFollowTheConnectionWorkAndARating) {
         renamed = MakeFileID(images.path.string(), name);
         return renamed != file && pane->currentfileID() == renamed &&
                delegate.status.getProcessingStatus() == ProcessingStatusIdle;
-    })) << "the pane shows " << pane->currentfileID() << ", the file is " << renamed;
+    })) << "the pane shows "
+        << pane->currentfileID() << ", the file is " << renamed;
     EXPECT_EQ(window->rawSettingPainView()->currentFileID(), renamed);
 }
 
