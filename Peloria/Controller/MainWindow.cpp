@@ -418,10 +418,8 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
             m_rawSettingPain->reloadData();
         }
     };
-    previewServices.setOpenPanelButtonHidden = [this](bool hidden, bool openStrip) {
+    previewServices.setOpenPanelButtonHidden = [this](bool hidden) {
         m_thumbnailSplitView->btnOpenPanelThumbnail()->setVisible(!hidden);
-        if (openStrip && !m_thumbnailSplitView->isExpandThumbnailPanel())
-            pushOpenPanelThumbnail();
     };
     previewServices.clearCameraName = [this] {
         if (m_rawSettingPain == nullptr)

@@ -120,9 +120,8 @@ public:
         // The active pane now shows the file's image (empty ID and no image: nothing is shown);
         // the histogram and information panes follow it.
         std::function<void(const std::string& fileID, PLRImageInfo* image)> imageShown;
-        // The thumbnail split view's open-panel button shown or hidden; a closed strip is opened
-        // when asked.
-        std::function<void(bool hidden, bool openStrip)> setOpenPanelButtonHidden;
+        // The thumbnail split view's open-panel button shown or hidden.
+        std::function<void(bool hidden)> setOpenPanelButtonHidden;
         // The settings panel's camera name: its blinking stopped, the label emptied.
         std::function<void()> clearCameraName;
         // Receives the crop and rotation messages of the panes.

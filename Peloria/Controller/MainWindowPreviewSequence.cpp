@@ -397,7 +397,7 @@ void MainWindowPreviewCommands::clearPreviewImageAndRAWSettings() {
     m_activeFileID.clear();
     m_widget.container().clearAllPreviewImage();
     if (m_services.setOpenPanelButtonHidden)
-        m_services.setOpenPanelButtonHidden(true, true);
+        m_services.setOpenPanelButtonHidden(true);
     setActiveUpdateButtonHidden(true);
     m_widget.refreshPanes();
     if (m_services.core != nullptr) {
@@ -518,12 +518,12 @@ void MainWindowPreviewCommands::followOpenPanelButton(const std::string& fileID,
                                                       bool needsImage) {
     if (!m_services.setOpenPanelButtonHidden || m_services.core == nullptr || m_services.owner == nullptr)
         return;
-    m_services.setOpenPanelButtonHidden(true, false);
+    m_services.setOpenPanelButtonHidden(true);
     HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
     const bool hasData = image != nullptr && image->GetImageBufferSize() != 0;
     if (file && file->m_firstError == 0 && (hasData || !needsImage) &&
         !m_services.owner->thumbnailPainView().isLoadProgressVisible())
-        m_services.setOpenPanelButtonHidden(false, false);
+        m_services.setOpenPanelButtonHidden(false);
 }
 
 int32_t MainWindowPreviewCommands::getImageRotation(PLRFileInfo* file) {

@@ -259,7 +259,7 @@ TEST_F(MainWindowPreviewTest, SettingsPanelButtonsFollowTheSelection) {
 }
 
 // The strip's open button waits while the strip loads its folder and goes with the emptied preview,
-// which opens the strip again and stops the camera name of a failed file.
+// which stops the camera name of a failed file.
 TEST_F(MainWindowPreviewTest, OpenPanelButtonWaitsForTheFolderAndGoesWithTheEmptiedPreview) {
     const std::string jpeg = AddJpeg("P1000008.JPG", 64, 48);
     MainWindow window(delegate, dispatcher, dialogs);
@@ -293,7 +293,6 @@ TEST_F(MainWindowPreviewTest, OpenPanelButtonWaitsForTheFolderAndGoesWithTheEmpt
     window.controller().thumbnailPainView().setSelectedFileIDList({});
     commands->clearPreviewImageAndRAWSettings();
     EXPECT_TRUE(button->isHidden());
-    EXPECT_TRUE(strip->isExpandThumbnailPanel());
     EXPECT_FALSE(panel->isBlinking());
     EXPECT_TRUE(panel->lblCameraName()->text().isEmpty());
     apptest::SettleBackground(dispatcher);

@@ -85,6 +85,11 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return idle && drained->load();
     }
+    // The panel's report, as it reaches the main thread; its work then runs.
+    void Redisplay(bool attach, bool preview) {
+        window->delegateRawSettingPainRedisplay(nullptr, attach, preview);
+        QCoreApplication::processEvents();
+    }
     bool Attached(const std::string& fileID) {
         HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(fileID));
         return info && info->m_attachedProfile == 1;
@@ -120,7 +125,7 @@ TEST_F(RedisplayTest, EachFlagAttachesOrDevelopsTheShownRawFile) {
         ASSERT_FALSE(Attached(raw));
         const long developed = camera->CallCount(kDevelop);
         const int menus = delegate.menuUpdates.load();
-        window->delegateRawSettingPainRedisplay(nullptr, row.attach, row.preview);
+        Redisplay(row.attach, row.preview);
         ASSERT_TRUE(Settled());
         EXPECT_EQ(camera->CallCount(kDevelop) - developed, row.developments);
         EXPECT_EQ(Attached(raw), row.attaches);
@@ -131,8 +136,8 @@ TEST_F(RedisplayTest, EachFlagAttachesOrDevelopsTheShownRawFile) {
 
     // A picker's live tick: the menus follow, then one development.
     const long developed = camera->CallCount(kDevelop);
-    window->delegateRawSettingPainRedisplay(nullptr, false, false);
-    window->delegateRawSettingPainRedisplay(nullptr, false, true);
+    Redisplay(false, false);
+    Redisplay(false, true);
     ASSERT_TRUE(Settled());
     EXPECT_EQ(camera->CallCount(kDevelop) - developed, 1);
 }
@@ -148,7 +153,7 @@ TEST_F(RedisplayTest, AFileDevelopedOnRequestGetsItsButtonInsteadOfADevelopment)
     ASSERT_TRUE(Settled());
     ASSERT_FALSE(pane->overlays().updatePreviewButtonHidden);
     const long developed = camera->CallCount(kDevelop);
-    window->delegateRawSettingPainRedisplay(nullptr, true, true);
+    Redisplay(true, true);
     ASSERT_TRUE(Settled());
     EXPECT_EQ(camera->CallCount(kDevelop), developed);
     EXPECT_FALSE(pane->overlays().updatePreviewButtonHidden);
