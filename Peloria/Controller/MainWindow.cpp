@@ -59,7 +59,10 @@
 #include "Views/RawSettingPain/MainThreadTimers.h"
 #include "Views/RawSettingPain/RawProfileCore.h"
 #include "Views/RawSettingPain/RawSettingExecutor.h"
+#include "Views/ThumbnailPain/ThumbnailCell.h"
+#include "Views/ThumbnailPain/ThumbnailDocumentView.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
+#include "Views/ThumbnailPain/ThumbnailScrollView.h"
 
 namespace {
 
@@ -450,6 +453,15 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
             m_rawSettingPain->reloadData();
         }
     };
+    previewServices.setOpenPanelButtonHidden = [this](bool hidden) {
+        m_thumbnailSplitView->btnOpenPanelThumbnail()->setVisible(!hidden);
+    };
+    previewServices.clearCameraName = [this] {
+        if (m_rawSettingPain == nullptr)
+            return;
+        m_rawSettingPain->stopBlinkCameraName();
+        m_rawSettingPain->setCameraName(std::string());
+    };
     previewServices.crop = &m_controller->crop();
     previewServices.splitZoom = m_splitZoom.get();
     previewServices.owner = m_controller.get();
@@ -551,6 +563,7 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     };
     list->setJobRelays(std::move(relays));
     MainWindowThumbnailList* thumbnailList = list.get();
+    m_thumbnailList = thumbnailList;
     // The preview's open-with entries come from the strip's registry and launch through it.
     previewJobs.applications = [thumbnailList](const std::string& fileID) {
         return thumbnailList->previewApplications(fileID);
@@ -559,14 +572,7 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
         thumbnailList->openFolder(std::vector<std::string>{fileID});
     };
     preview->setJobHandlers(std::move(previewJobs));
-    const auto pushStripButton = [this, thumbnailList] {
-        m_splitLayout->pushOpenPanelThumbnail();
-        const bool open = m_thumbnailSplitView->isExpandThumbnailPanel();
-        thumbnailList->thumbnailPanelToggled(open);
-        // Keys typed after closing must not reach the hidden strip.
-        if (!open)
-            centralWidget()->setFocus();
-    };
+    const auto pushStripButton = [this] { pushOpenPanelThumbnail(); };
     connect(m_thumbnailSplitView->btnOpenPanelThumbnail(), &QPushButton::clicked, this, pushStripButton);
     list->setOpenPanelButtonHandler([this, pushStripButton](bool hidden) {
         m_thumbnailSplitView->btnOpenPanelThumbnail()->setVisible(!hidden);
@@ -581,6 +587,16 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     m_jobs = jobs.get();
     m_controller->setCameraCommands(std::move(jobs));
     m_controller->windowDidLoad();
+}
+
+void MainWindow::pushOpenPanelThumbnail() {
+    m_splitLayout->pushOpenPanelThumbnail();
+    const bool open = m_thumbnailSplitView->isExpandThumbnailPanel();
+    if (m_thumbnailList != nullptr)
+        m_thumbnailList->thumbnailPanelToggled(open);
+    // Keys typed after closing must not reach the hidden strip.
+    if (!open)
+        centralWidget()->setFocus();
 }
 
 MainWindow::~MainWindow() {
@@ -681,13 +697,29 @@ void MainWindow::delegateRawSettingPainHoverChangeRawSetting(RawSettingPainView*
         preview->hoverPreview();
 }
 
-void MainWindow::developPreviewAgain() {
-    InvokeQueued(this, [this] {
+void MainWindow::delegateRawSettingPainRedisplay(RawSettingPainView*, bool isNeedAttachProfile,
+                                             bool isNeedPreviewImage) {
+    InvokeQueued(this, [this, isNeedAttachProfile, isNeedPreviewImage] {
         if (m_controller == nullptr)
             return;
-        // The settings changed: the active pane's file is developed again, as by its button.
+        if (isNeedAttachProfile && m_jobs != nullptr && m_previewPane != nullptr)
+            m_jobs->doAttachProfileToSupportORW(m_previewPane->activePreviewFileID());
+        if (!isNeedPreviewImage) {
+            m_controller->updateMenuState();
+            return;
+        }
+        // The path of a selection: a file developed on demand gets its button instead.
         if (auto* preview = dynamic_cast<MainWindowPreviewCommands*>(&m_controller->previewCommands()))
-            preview->delegatePreviewPainUpdatePreview(nullptr);
+            preview->developActivePane(0);
+    });
+}
+
+void MainWindow::delegateRawSettingPainUpdateThumbnail(RawSettingPainView*) {
+    InvokeQueued(this, [this] {
+        if (ThumbnailDocumentView* document = m_thumbnailPain->thumbnailScrollView().documentView())
+            for (ItemCell* cell : document->visibleItems())
+                if (auto* item = dynamic_cast<ThumbnailCell*>(cell))
+                    item->updateItem();
     });
 }
 

@@ -20,6 +20,7 @@ class CustomSplitView;
 class ThumbnailSplitView;
 class MainSplitView;
 class MainWindowSplitLayout;
+class MainWindowThumbnailList;
 class TitlePainView;
 class ProcessingView;
 class FolderSelectOutLineWidget;
@@ -52,6 +53,7 @@ public:
     QString cameraTitle() const;
     TitlePainView* titlePainView() const { return m_titlePainView; }
     RawSettingPainView* rawSettingPainView() const { return m_rawSettingPain; }
+    ThumbnailSplitView* thumbnailSplitView() const { return m_thumbnailSplitView; }
     PreviewPainWidget* previewPainWidget() const { return m_previewPain; }
     MainWindowToolbar& toolbar() const { return *m_toolbar; }
     // The split mode, zoom and mouse-tool commands.
@@ -113,11 +115,15 @@ public:
     // The development settings panel.
     void delegateRawSettingPainKeyDown(RawSettingPainView* pane, int key) override;
     void delegateRawSettingPainKeyUp(RawSettingPainView* pane, int key) override;
-    // A changed setting: the active image is developed again (from any thread).
-    void delegateRawSettingPainRedisplay(RawSettingPainView*) override { developPreviewAgain(); }
-    void delegateRawSettingPainRedisplay(RawSettingPainView*, bool, bool) override { developPreviewAgain(); }
+    // A changed setting (from any thread): the settings are attached to the shown file and it is
+    // developed again as each flag asks; without a development the menus follow.
+    void delegateRawSettingPainRedisplay(RawSettingPainView* pane) override {
+        delegateRawSettingPainRedisplay(pane, true, true);
+    }
+    void delegateRawSettingPainRedisplay(RawSettingPainView*, bool isNeedAttachProfile,
+                                         bool isNeedPreviewImage) override;
     void delegateRawSettingPainHoverChangeRawSetting(RawSettingPainView*) override;
-    void delegateRawSettingPainUpdateThumbnail(RawSettingPainView*) override {}
+    void delegateRawSettingPainUpdateThumbnail(RawSettingPainView*) override;
     bool delegateRawSettingPainIsORW(RawSettingPainView* pane) override;
     // While the window closes the panel's writes still run, but start no batch and show no alert:
     // the window those would reach is going.
@@ -159,12 +165,13 @@ protected:
     // frame it returns to.
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void developPreviewAgain();
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The strip's open/close button pushed: the strip opens or closes.
+    void pushOpenPanelThumbnail();
     double primaryBottom() const;
     void createSplitZoom(mainWindowDelegate& delegate, Dispatcher& dispatcher);
 
@@ -202,6 +209,7 @@ private:
     std::unique_ptr<JobsHost> m_jobsHost;
     // Owned by the controller as its camera commands.
     MainWindowJobs* m_jobs = nullptr;
+    MainWindowThumbnailList* m_thumbnailList = nullptr;
     // Set as the window starts to go; read by the panel's jobs on the preview executor.
     std::atomic<bool> m_closing{false};
     // Whether the busy overlay is hidden, for the job threads that end a profile job: they never

@@ -46,7 +46,9 @@ public:
         m_controller.thumbnailPainView().showProgressIndicator(hide);
     }
     void setEnabledProfilePain(int32_t status) override {
-        m_controller.rawSettingPainView().setControlsEnabled(status == ProcessingStatusIdle);
+        m_controller.rawSettingPainView().setProfileButtonsEnabled(
+            status == ProcessingStatusIdle &&
+            m_controller.availability().isActiveImagesSupportedAndHasProfile());
     }
     void setEnabledThumbnailPain(int32_t status) override {
         m_controller.thumbnailListCommands().setEnabledThumbnailPain(status);

@@ -187,6 +187,8 @@ public:
         (void)profileButtons;
         (void)supportOrwControls;
     }
+    // The save-profile and copy-to-camera buttons alone.
+    virtual void setProfileButtonsEnabled(bool enabled) { (void)enabled; }
     // The camera recorded for the selected file, and its blinking.
     virtual void setCameraName(const std::string& name) { (void)name; }
     virtual void startBlinkCameraName() {}

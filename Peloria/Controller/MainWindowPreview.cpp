@@ -140,7 +140,7 @@ void MainWindowPreviewPane::setActivePreviewRotCompleteWait(bool wait) {
 }
 
 void MainWindowPreviewPane::setActivePreviewRotate90(bool rotate90) {
-    changeActive([&](PreviewView& pane) { pane.isRotate90 = rotate90; });
+    changeActive([&](PreviewView& pane) { pane.geometry().isRotate90 = rotate90; });
 }
 
 void MainWindowPreviewPane::setActivePreviewRotateArbitaryOff(bool off) {

@@ -120,6 +120,10 @@ public:
         // The active pane now shows the file's image (empty ID and no image: nothing is shown);
         // the histogram and information panes follow it.
         std::function<void(const std::string& fileID, PLRImageInfo* image)> imageShown;
+        // The thumbnail split view's open-panel button shown or hidden.
+        std::function<void(bool hidden)> setOpenPanelButtonHidden;
+        // The settings panel's camera name: its blinking stopped, the label emptied.
+        std::function<void()> clearCameraName;
         // Receives the crop and rotation messages of the panes.
         MainWindowCrop* crop = nullptr;
         // Receives the layout, zoom, progress and cursor messages of the panes.
@@ -326,6 +330,11 @@ private:
     void endSequence(bool clearPreview, bool updateMenu);
     void displayLoaded(const std::string& fileID, int32_t previewIndex, PLRImageInfo* image,
                        bool sizeChanged);
+    // The strip's open button is offered for a file shown without error once its folder has
+    // loaded; needsImage asks for image data too.
+    void followOpenPanelButton(const std::string& fileID, PLRImageInfo* image, bool needsImage);
+    // The busy indicators of a development; in before/after also the before pane's button.
+    void showDevelopingIndicators();
     void displayUnsupported(const std::string& fileID);
     void displayDeveloped(const std::string& fileID, int32_t previewIndex, PLRImageInfo* image,
                           bool sizeChanged);

@@ -395,6 +395,8 @@ void MainWindowPreviewCommands::clearPreviewImageAndRAWSettings() {
         m_services.splitZoom->moveMousePreviewPain(-1.0, -1.0);
     m_activeFileID.clear();
     m_widget.container().clearAllPreviewImage();
+    if (m_services.setOpenPanelButtonHidden)
+        m_services.setOpenPanelButtonHidden(true);
     setActiveUpdateButtonHidden(true);
     m_widget.refreshPanes();
     if (m_services.core != nullptr) {
@@ -409,6 +411,9 @@ void MainWindowPreviewCommands::clearPreviewImageAndRAWSettings() {
     if (m_services.imageShown)
         m_services.imageShown(std::string(), nullptr);
     updateMenuStatus();
+    // The name of a file that failed is no longer shown.
+    if (m_services.clearCameraName)
+        m_services.clearCameraName();
     m_clearing = false;
 }
 
@@ -473,6 +478,8 @@ void MainWindowPreviewCommands::displayLoaded(const std::string& fileID, int32_t
         !AspectDiffers(active->shownImage(), image->m_width, image->m_height) &&
         !active->shownImage().isNull())
         sizeChanged = false;
+    if (active != nullptr)
+        active->setHiddenUnsupportWarningView(true);
     if (sizeChanged && !owner->isKeepScaleValue && m_services.splitZoom != nullptr)
         m_services.splitZoom->setScaleValue(0);
     if (image != nullptr) {
@@ -481,6 +488,7 @@ void MainWindowPreviewCommands::displayLoaded(const std::string& fileID, int32_t
         container.setImageDataAtIndex(image, container.activePreviewIndex(), fileID);
         if (owner->isKeepScaleValue && active != nullptr)
             active->geometry().restoreScrollPosition();
+        followOpenPanelButton(fileID, image, true);
         m_activeFileID = fileID;
         HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
         const bool ownHistogram = !isSupported(fileID) || isOnDemand(file.get());
@@ -498,10 +506,23 @@ void MainWindowPreviewCommands::displayUnsupported(const std::string& fileID) {
         m_services.splitZoom->setScaleValue(0);
     if (PreviewView* active = m_widget.container().getActivePreview())
         active->setUnsupportWarning(nullptr, fileID);
+    followOpenPanelButton(fileID, nullptr, false);
     m_activeFileID = fileID;
     m_widget.refreshPanes();
     if (m_services.imageShown)
         m_services.imageShown(fileID, nullptr);
+}
+
+void MainWindowPreviewCommands::followOpenPanelButton(const std::string& fileID, PLRImageInfo* image,
+                                                      bool needsImage) {
+    if (!m_services.setOpenPanelButtonHidden || m_services.core == nullptr || m_services.owner == nullptr)
+        return;
+    m_services.setOpenPanelButtonHidden(true);
+    HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
+    const bool hasData = image != nullptr && image->GetImageBufferSize() != 0;
+    if (file && file->m_firstError == 0 && (hasData || !needsImage) &&
+        !m_services.owner->thumbnailPainView().isLoadProgressVisible())
+        m_services.setOpenPanelButtonHidden(false);
 }
 
 int32_t MainWindowPreviewCommands::getImageRotation(PLRFileInfo* file) {
@@ -610,10 +631,14 @@ int64_t MainWindowPreviewCommands::doUpdatePreview(const std::string& fileID, in
     PLR_TRACE();
     MainController& core = *m_services.core;
     MainWindowController* owner = m_services.owner;
-    postMain(
-        [this] { setIndicatorVisibility(false, SequenceIsBeforeAfter(m_widget.container().splitMode())); });
+    postMain([this] { showDevelopingIndicators(); });
     setStatus(ProcessingStatusUpdatingPreview);
-    postMain([this] { updateMenuStatus(); });
+    postMain([this] {
+        updateMenuStatus();
+        // A conversion batch kept its status: the information pane shows no file meanwhile.
+        if (status() == ProcessingStatusConverting)
+            clearExifInfo();
+    });
     const bool force = owner->isThumbnailRefresh.exchange(false);
     bool sizeChanged = false;
     const int64_t code = core.PreviewImage(fileID, previewIndex, mode, &sizeChanged, force);
@@ -642,6 +667,28 @@ int64_t MainWindowPreviewCommands::doUpdatePreview(const std::string& fileID, in
         updateMenuStatus();
     });
     return code;
+}
+
+void MainWindowPreviewCommands::showDevelopingIndicators() {
+    PreviewPainView& container = m_widget.container();
+    if (!SequenceIsBeforeAfter(container.splitMode())) {
+        setIndicatorVisibility(false, false);
+        return;
+    }
+    // A before pane that keeps its image-quality picture without offering an update stays as it is.
+    PreviewView* before = container.getPreviewAtIndex(0);
+    HeldRef<PLRImageInfo> image(m_services.core->GetImageController()->GetSlotImage(0));
+    const bool keep = before != nullptr && before->overlays().updatePreviewButtonHidden && image &&
+                      image->m_previewMode == 1;
+    if (keep) {
+        setIndicatorVisibility(false, false);
+        return;
+    }
+    if (before != nullptr) {
+        before->setUpdatePreviewButtonHidden(true);
+        m_widget.refreshPanes();
+    }
+    setIndicatorVisibility(false, true);
 }
 
 void MainWindowPreviewCommands::developFailureCleanup(const std::string& fileID, bool markInvalid) {

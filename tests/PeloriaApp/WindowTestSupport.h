@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QInputDevice>
 
 #include <atomic>
 #include <cstdlib>
@@ -55,6 +56,10 @@ inline QApplication& OffscreenApp() {
             qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.c_str());
         return true;
     }();
+    // The input-device registry must outlive the application, whose destructor unregisters the
+    // devices that pointer events create on first use: made first, it is destroyed last.
+    static const bool registry = (QInputDevice::devices(), true);
+    (void)registry;
     static int argc = 1;
     static char name[] = "PeloriaApp_tests";
     static char* argv[] = {name, nullptr};

@@ -9,6 +9,7 @@
 #include "MainControllerTestSupport.h"
 #include "WindowTestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -272,6 +273,47 @@ TEST_F(MainWindowPreviewTest, SettingsPanelButtonsFollowTheSelection) {
         EXPECT_EQ(panel->lblCameraName()->text().toStdString(), c.name);
         EXPECT_EQ(panel->isBlinking(), c.blinking);
     }
+    apptest::SettleBackground(dispatcher);
+    QCoreApplication::processEvents();
+}
+
+// The strip's open button waits while the strip loads its folder and goes with the emptied preview,
+// which stops the camera name of a failed file.
+TEST_F(MainWindowPreviewTest, OpenPanelButtonWaitsForTheFolderAndGoesWithTheEmptiedPreview) {
+    const std::string jpeg = AddJpeg("P1000008.JPG", 64, 48);
+    MainWindow window(delegate, dispatcher, dialogs);
+    window.showWindow();
+    ThumbnailSplitView* strip = window.thumbnailSplitView();
+    ASSERT_NE(strip, nullptr);
+    QAbstractButton* button = strip->btnOpenPanelThumbnail();
+    ASSERT_NE(button, nullptr);
+    auto* commands = dynamic_cast<MainWindowPreviewCommands*>(&window.controller().previewCommands());
+    ASSERT_NE(commands, nullptr);
+    PreviewView* pane = window.previewPainWidget()->container().getPreviewAtIndex(0);
+    ASSERT_NE(pane, nullptr);
+
+    // While the strip still loads its folder the button is not offered, whatever the path bar did.
+    if (strip->isExpandThumbnailPanel())
+        emit button->clicked();
+    ASSERT_FALSE(strip->isExpandThumbnailPanel());
+    window.controller().thumbnailPainView().showProgressIndicator(false);
+    button->show();
+    Select(window, *commands, jpeg);
+    ASSERT_TRUE(WaitForShown(*pane, jpeg));
+    apptest::SettleBackground(dispatcher);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(button->isHidden());
+    EXPECT_FALSE(strip->isExpandThumbnailPanel());
+
+    RawSettingPainView* panel = window.rawSettingPainView();
+    ASSERT_NE(panel, nullptr);
+    panel->setCameraName("PX 10");
+    panel->startBlinkCameraName();
+    window.controller().thumbnailPainView().setSelectedFileIDList({});
+    commands->clearPreviewImageAndRAWSettings();
+    EXPECT_TRUE(button->isHidden());
+    EXPECT_FALSE(panel->isBlinking());
+    EXPECT_TRUE(panel->lblCameraName()->text().isEmpty());
     apptest::SettleBackground(dispatcher);
     QCoreApplication::processEvents();
 }

@@ -700,6 +700,26 @@ TEST_F(PreviewSequenceTest, QueuedRequestsKeepTheirOwnSplitMode) {
     EXPECT_EQ(camera->CallCount(kDevelop), developments + 1) << "only the before/after request develops";
 }
 
+// Before/after entered on an HDR shot that offers its button: the development fills both panes and
+// the before pane no longer offers an update.
+TEST_F(PreviewSequenceTest, BeforeAfterOnAnHdrShotLeavesNoButtonOnTheBeforePane) {
+    Connect();
+    const std::string hdr = AddHdrRaw("P1000111.ORW");
+    Open();
+    Select(hdr);
+    ASSERT_TRUE(Settled());
+    ASSERT_FALSE(ButtonHidden(0));
+    const long developments = camera->CallCount(kDevelop);
+    window->splitZoom().setSplitMode(1);
+    ASSERT_TRUE(WaitUntil([&] { return camera->CallCount(kDevelop) > developments; }));
+    ASSERT_TRUE(Settled());
+    PreviewPainView& container = window->previewPainWidget()->container();
+    ASSERT_EQ(container.splitMode(), 1);
+    EXPECT_TRUE(container.getPreviewAtIndex(0)->isShowEnableImage());
+    EXPECT_TRUE(container.getPreviewAtIndex(1)->isShowEnableImage());
+    EXPECT_TRUE(ButtonHidden(0));
+}
+
 // After a conversion the restored HDR pane is sent again, and that send leaves the restored buttons
 // as they were; the next send shows its button again.
 TEST_F(PreviewSequenceTest, TheRestoredButtonsAreLeftAloneByOneSend) {

@@ -207,4 +207,45 @@ TEST(PreviewZoomTest, CropFrameOfAnEmbeddedPreviewMatchesTheShownImageAtAFixedSt
     EXPECT_DOUBLE_EQ(screen.height, g.rotateView->frame.height);
 }
 
+TEST(PreviewZoomTest, ZoomingWithACropFrameKeepsTheFrameOnTheSameImageArea) {
+    // Each row: go to a step (a step id) or zoom one step (in/out); the frame stays where it was drawn.
+    struct Move {
+        enum { Step, In, Out } kind;
+        int32_t stepId;
+    };
+    const Move moves[] = {{Move::Step, 4}, {Move::Step, 3}, {Move::Step, 0}, {Move::In, 0},
+                          {Move::In, 0},   {Move::Out, 0},  {Move::Out, 0},  {Move::Step, 0}};
+    const PreviewRect drawn{150, 100, 300, 200};
+    for (int32_t mode : {0x1001, 0x1003}) {
+        PreviewGeometryRig rig({600, 400}, 800, 600);
+        PreviewGeometry& g = rig.geometry;
+        g.actionMode = mode;
+        g.getRotateView();
+        g.setViewSize();
+        g.updateRotatedCoordinate();
+        g.cropPath = drawn;
+        g.cropScreenRect = g.convertScreenScaleFrame();
+        g.updateAnchorPoint();
+        for (size_t i = 0; i < std::size(moves); ++i) {
+            const Move& move = moves[i];
+            if (move.kind == Move::Step)
+                g.setScaleValue(move.stepId);
+            else
+                g.setStepScale(move.kind == Move::In ? 1 : 0);
+            SCOPED_TRACE(testing::Message()
+                         << "mode " << mode << " move " << i << " step " << g.currentScaleValue);
+            ASSERT_TRUE(AllFinite(g));
+            EXPECT_NEAR(g.cropPath.x, drawn.x, 1e-6);
+            EXPECT_NEAR(g.cropPath.y, drawn.y, 1e-6);
+            EXPECT_NEAR(g.cropPath.width, drawn.width, 1e-6);
+            EXPECT_NEAR(g.cropPath.height, drawn.height, 1e-6);
+            const PreviewRect turned = g.turnedLayerFrame();
+            EXPECT_GE(g.cropScreenRect.minX(), turned.minX() - 1e-6);
+            EXPECT_GE(g.cropScreenRect.minY(), turned.minY() - 1e-6);
+            EXPECT_LE(g.cropScreenRect.maxX(), turned.maxX() + 1e-6);
+            EXPECT_LE(g.cropScreenRect.maxY(), turned.maxY() + 1e-6);
+        }
+    }
+}
+
 } // namespace PreviewGeometryZoom_test

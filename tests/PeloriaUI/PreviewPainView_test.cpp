@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMouseEvent>
+#include <QApplication>
 #include <QPointer>
 
 #include <filesystem>
@@ -801,6 +803,142 @@ TEST(PreviewPainWidgetLifetime, APaneRemovedInsideItsOwnResizeOutlivesIt) {
     }
 }
 
+
+// --- Pointer over the container ------------------------------------------------------------
+
+struct PointerMessages : PreviewPainViewDelegate {
+    std::vector<std::string> sent;
+    void delegatePreviewPainNotifyCropSize(PreviewPainView*, const PreviewEvent&,
+                                           const PreviewRect&) override {
+        sent.push_back("crop size");
+    }
+    void delegatePreviewPainUpdateAngle(PreviewPainView*, double angle) override {
+        sent.push_back("angle " + std::to_string(angle));
+    }
+    void delegatePreviewPainMouseExited(PreviewPainView*) override { sent.push_back("exited"); }
+};
+
+TEST(PreviewPainWidgetPointer, MovesAndLeavingReachTheDelegateByActionMode) {
+    uitest::App();
+    struct Case {
+        PreviewActionMode mode;
+        std::vector<std::string> onMove;
+        std::vector<std::string> onLeave;
+    };
+    const Case cases[] = {
+        {kPreviewActionMove, {}, {"exited"}},
+        {kPreviewActionCropInitial, {"crop size"}, {"exited"}},
+        {kPreviewActionCropDrag, {"crop size"}, {}},
+        {kPreviewActionCropAdjusted, {"crop size"}, {"exited"}},
+        {kPreviewActionLevelWaiting, {"angle 0.000000"}, {"exited"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.mode);
+        PreviewRig rig;
+        PreviewPainWidget widget(rig.services);
+        widget.resize(800, 600);
+        widget.show();
+        PreviewPainView& container = widget.container();
+        PointerMessages messages;
+        container.setDelegate(&messages);
+        container.setSplitMode(0);
+        rig.Fill(container, 1);
+        if (c.mode != kPreviewActionMove)
+            container.setActionMode(kPreviewActionCropInitial);
+        container.setActionMode(c.mode);
+        widget.refreshPanes();
+        messages.sent.clear();
+
+        PreviewPaneWidget* pane = widget.paneWidget(0);
+        ASSERT_NE(pane, nullptr);
+        const QPoint centre = pane->rect().center();
+        QWidget* target = pane->childAt(centre);
+        ASSERT_NE(target, nullptr);
+        const QPoint at = target->mapFrom(pane, centre);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(target->mapToGlobal(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        EXPECT_EQ(messages.sent, c.onMove);
+
+        messages.sent.clear();
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&widget, &leave);
+        EXPECT_EQ(messages.sent, c.onLeave);
+        container.setDelegate(nullptr);
+    }
+}
+
+TEST(PreviewPainWidgetPicture, UnsupportedFileShowsTheCentredWarningUntilHidden) {
+    uitest::App();
+    PreviewRig rig;
+    rig.AddFile("H0", PLR_FILE_HEIF, 0)->Release();
+    PreviewPainWidget widget(rig.services);
+    widget.resize(600, 400);
+    PreviewPainView& container = widget.container();
+    container.setSplitMode(0);
+    PreviewView* pane = container.getPreviewAtIndex(0);
+    ASSERT_NE(pane, nullptr);
+    pane->setUnsupportWarning(nullptr, "H0");
+    widget.refreshPanes();
+    const QImage shown = widget.grab().toImage();
+    const char* dir = std::getenv("PELORIA_BUILD_DIR");
+    shown.save(QString::fromStdString(
+        (std::filesystem::path(dir != nullptr ? dir : ".") / "preview_unsupported.png").string()));
+
+    const QImage warning = UIUtility::image("PREVIEW_UNSUPPORTED");
+    ASSERT_FALSE(warning.isNull());
+    const QPoint origin = widget.paneWidget(0)->geometry().center() -
+                          QPoint(warning.width() / 2, warning.height() / 2) + QPoint(1, 1);
+    int matching = 0;
+    int opaque = 0;
+    for (int y = 0; y < warning.height(); y += 4) {
+        for (int x = 0; x < warning.width(); x += 4) {
+            const QColor want = warning.pixelColor(x, y);
+            if (want.alpha() != 255)
+                continue;
+            ++opaque;
+            const QColor got = shown.pixelColor(origin + QPoint(x, y));
+            if (std::abs(got.red() - want.red()) <= 8 && std::abs(got.green() - want.green()) <= 8 &&
+                std::abs(got.blue() - want.blue()) <= 8)
+                ++matching;
+        }
+    }
+    ASSERT_GT(opaque, 100);
+    EXPECT_GT(matching, opaque * 9 / 10);
+
+    pane->setHiddenUnsupportWarningView(true);
+    widget.refreshPanes();
+    const QImage hidden = widget.grab().toImage();
+    EXPECT_EQ(hidden.pixelColor(widget.paneWidget(0)->geometry().center()), QColor(128, 128, 128));
+}
+
+TEST(PreviewPainWidgetPicture, TurningShowsTheLowQualityCopyUntilTheAngleSettles) {
+    uitest::App();
+    PreviewRig rig;
+    PreviewPainWidget widget(rig.services);
+    widget.resize(600, 400);
+    // Shown, so that a picture lays nothing out again.
+    widget.show();
+    PreviewPainView& container = widget.container();
+    container.setSplitMode(0);
+    rig.Fill(container, 1);
+    container.setActionMode(kPreviewActionCropInitial);
+    PreviewView* pane = container.getPreviewAtIndex(0);
+    ASSERT_TRUE(pane->geometry().rotateView.has_value());
+    QImage copy(pane->shownImage().size(), QImage::Format_RGB32);
+    copy.fill(Qt::red);
+    pane->geometry().rotateImage = copy;
+    const QPoint centre = widget.paneWidget(0)->geometry().center();
+    widget.refreshPanes();
+    widget.grab();
+    // Turning by the smallest step keeps the centre on the image.
+    // The mask may lie over it: red stays the strongest colour.
+    const auto reddish = [](const QColor& c) { return c.red() > 150 && c.green() < 100 && c.blue() < 100; };
+    pane->setRotate(0.5, true, true);
+    EXPECT_TRUE(reddish(widget.grab().toImage().pixelColor(centre)));
+    pane->didChangedRotateValue();
+    EXPECT_FALSE(reddish(widget.grab().toImage().pixelColor(centre)));
+}
 } // namespace
 
 } // namespace PreviewPainView_test

@@ -618,6 +618,47 @@ TEST(PreviewPanePointer, ReleaseRestoresACollapsedFrame) {
     EXPECT_FALSE(empty.g().cropLayers.maskViewPresent);
 }
 
+TEST(PreviewPanePointer, EscapeAndTheEndOfARotationSetTheCursorWhereThePointerStands) {
+    // The pointer rests on the frame's right edge; afterwards the cursor is the one a move to the same
+    // point chooses.
+    const auto freshCursorAt = [](PaneRig& rig, QuadPoint at) {
+        rig.pane->content().cropCursorType = -1;
+        rig.pane->setCropCursor(at);
+        return rig.pane->content().cropCursorType;
+    };
+    {
+        PaneRig rig;
+        rig.pane->setActionMode(kPreviewActionCropInitial);
+        rig.pane->setActionMode(kPreviewActionCropAdjusted);
+        rig.g().cropPath = {1000, 1000, 1000, 1000};
+        rig.g().cropScreenRect = rig.g().convertScreenScaleFrame();
+        const PreviewRect f = rig.frame();
+        const QuadPoint at = rig.window({f.maxX(), f.midY()});
+        rig.pane->content().setPointer(at);
+        rig.pane->content().cropCursorType = -1;
+        PreviewEvent escape;
+        escape.keyCode = 53;
+        EXPECT_FALSE(rig.pane->monitorKeyDown(escape));
+        const int64_t shown = rig.pane->content().cropCursorType;
+        EXPECT_NE(shown, -1);
+        EXPECT_EQ(shown, freshCursorAt(rig, at));
+    }
+    {
+        PaneRig rig;
+        rig.pane->setActionMode(kPreviewActionCropInitial);
+        rig.pane->setActionMode(kPreviewActionCropAdjusted);
+        const PreviewRect f = rig.frame();
+        const QuadPoint at = rig.window({f.midX(), f.midY()});
+        rig.pane->content().setPointer(at);
+        rig.pane->setRotate(10, true, true);
+        rig.pane->content().cropCursorType = -1;
+        rig.pane->didChangedRotateValue();
+        const int64_t shown = rig.pane->content().cropCursorType;
+        EXPECT_NE(shown, -1);
+        EXPECT_EQ(shown, freshCursorAt(rig, at));
+    }
+}
+
 } // namespace
 
 } // namespace PreviewPointer_test

@@ -142,6 +142,7 @@ PreviewGeometry::ZoomContext PreviewGeometry::beginZoom() const {
     ZoomContext context;
     context.hadRotateView = rotateView.has_value();
     context.oldTurnedFrame = turnedLayerFrame();
+    context.oldCropScreenRect = cropScreenRect;
     context.oldDocument = documentFrame;
     context.oldClip = clipBounds;
     return context;
@@ -164,7 +165,8 @@ void PreviewGeometry::finishZoom(const ZoomContext& context) {
         didChangedRotateValue();
         createCropModeMaskView();
         createCropFrame();
-        cropScreenRect = CarryRectBetweenFrames(cropScreenRect, context.oldTurnedFrame, turnedLayerFrame());
+        cropScreenRect =
+            CarryRectBetweenFrames(context.oldCropScreenRect, context.oldTurnedFrame, turnedLayerFrame());
         updateRotatedCoordinate();
         updateAnchorPoint();
         setCropPath(cropScreenRect, isNeedDisplayGrid());

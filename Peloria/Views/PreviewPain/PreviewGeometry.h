@@ -139,6 +139,7 @@ public:
     bool isStartRotate = false;
     bool isChangedAngle = false;
     bool isRotCompleteWait = false;
+    // A 90-degree command is turning the image; the pane's readers and the rotation share it.
     bool isRotate90 = false;
     bool isChangeViewSize = false;
     QImage rotateImage;
@@ -211,6 +212,9 @@ private:
     struct ZoomContext {
         bool hadRotateView = false;
         PreviewRect oldTurnedFrame;
+        // The frame as it was drawn over the old turned frame: the resize rebuilds cropScreenRect
+        // for the new zoom already, so only the old one may be carried.
+        PreviewRect oldCropScreenRect;
         PreviewRect oldDocument;
         PreviewRect oldClip;
     };

@@ -394,15 +394,15 @@ void PreviewPainView::didChangedRotateValue() {
     if (pane == nullptr)
         return;
     if (pane->actionMode() == kPreviewActionCropInitial) {
-        if (pane->isRotate90)
+        if (pane->geometry().isRotate90)
             pane->updateRotAngle();
-        if (!pane->isRotate90 && !isEscapeRotate)
+        if (!pane->geometry().isRotate90 && !isEscapeRotate)
             pane->setActionMode(kPreviewActionCropAdjusted);
     } else {
         pane->setActionMode(kPreviewActionCropAdjusted);
     }
     isEscapeRotate = false;
-    pane->isRotate90 = false;
+    pane->geometry().isRotate90 = false;
     pane->didChangedRotateValue();
 }
 

@@ -100,7 +100,12 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (g.rotateView && !pane_.shownImage().isNull()) {
+        // While the angle changes the low-quality copy is turned.
+        const QImage& turnedImage =
+            g.rotateView && g.rotateView->showsLowQualityImage && !g.rotateImage.isNull()
+                ? g.rotateImage
+                : pane_.shownImage();
+        if (g.rotateView && !turnedImage.isNull()) {
             const TurnedLayer& layer = g.rotateView->layer;
             const double w = layer.bounds.width;
             const double h = layer.bounds.height;
@@ -108,7 +113,7 @@ protected:
             p.translate(layer.position.real(), height - layer.position.imag());
             p.rotate(-layer.rotation * 180.0 / 3.14159265358979323846);
             const QRectF target(-layer.anchorPoint.real() * w, -(1.0 - layer.anchorPoint.imag()) * h, w, h);
-            p.drawImage(target, pane_.shownImage());
+            p.drawImage(target, turnedImage);
             p.restore();
         }
         const CropLayerState& layers = g.cropLayers;
@@ -180,13 +185,18 @@ protected:
         }
         if (!o.areaNumberHidden && !o.areaNumberImage.isNull())
             p.drawImage(QPointF(width() - o.areaNumberImage.width() - 10.0, 10.0), o.areaNumberImage);
-        if (!o.imgErrorHidden) {
-            QImage error = UIUtility::image("ERROR_PIC");
-            p.drawImage(QPointF((width() - error.width()) / 2.0, (height() - error.height()) / 2.0), error);
-        }
+        if (!o.imgErrorHidden)
+            DrawCentred(p, UIUtility::image("ERROR_PIC"));
+        if (!o.unsupportWarningHidden)
+            DrawCentred(p, UIUtility::image("PREVIEW_UNSUPPORTED"));
     }
 
 private:
+    // The overlay covers the scroll view: centred in it.
+    void DrawCentred(QPainter& p, const QImage& picture) const {
+        p.drawImage(QPointF((width() - picture.width()) / 2.0, (height() - picture.height()) / 2.0), picture);
+    }
+
     PreviewView& pane_;
 };
 
@@ -421,6 +431,8 @@ PreviewPaneWidget::PreviewPaneWidget(PreviewView& pane, QWidget* parent) : QWidg
         target->setMouseTracking(true);
         target->installEventFilter(this);
     }
+    scrollView_->horizontalScrollBar()->installEventFilter(this);
+    scrollView_->verticalScrollBar()->installEventFilter(this);
     connect(scrollView_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         const PreviewGeometry& g = pane_.geometry();
         pane_.scrollClipTo({static_cast<double>(value), g.clipBounds.y});
@@ -607,6 +619,14 @@ void PreviewPaneWidget::pointerChanged() {
 
 bool PreviewPaneWidget::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (watched == scrollView_->horizontalScrollBar() || watched == scrollView_->verticalScrollBar()) {
+        // The scroll bars lie outside the area the container tracks.
+        if (type == QEvent::Enter) {
+            if (auto* container = qobject_cast<PreviewPainWidget*>(parentWidget()))
+                container->trackPointer(static_cast<QEnterEvent*>(event)->globalPosition());
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
         type != QEvent::MouseButtonDblClick)
         return QWidget::eventFilter(watched, event);
@@ -622,12 +642,15 @@ bool PreviewPaneWidget::eventFilter(QObject* watched, QEvent* event) {
     e.deltaY = global.y() - lastGlobal_.y();
     lastGlobal_ = global;
     PreviewViewContentView& content = pane_.content();
+    bool moved = false;
     switch (type) {
     case QEvent::MouseMove:
-        if ((mouse->buttons() & Qt::LeftButton) != 0)
+        if ((mouse->buttons() & Qt::LeftButton) != 0) {
             content.mouseDragged(e);
-        else
+        } else {
             content.mouseMoved(e);
+            moved = true;
+        }
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -643,6 +666,10 @@ bool PreviewPaneWidget::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     pointerChanged();
+    if (moved) {
+        if (auto* container = qobject_cast<PreviewPainWidget*>(parentWidget()))
+            container->trackPointer(global);
+    }
     return true;
 }
 
@@ -658,6 +685,8 @@ PreviewPainWidget::PreviewPainWidget(const PreviewCoreServices& services, QWidge
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, kGrey128);
     setPalette(palette);
+    // Moves over the gaps between the panes.
+    setMouseTracking(true);
 }
 
 PreviewPainWidget::~PreviewPainWidget() {
@@ -800,6 +829,36 @@ void PreviewPainWidget::placePanes(bool animated, std::function<void()> finished
     });
     animation_ = group;
     group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void PreviewPainWidget::trackPointer(const QPointF& global) {
+    const QPointF local = mapFromGlobal(global);
+    if (!widgetRect(container_.trackingRect()).contains(local.toPoint())) {
+        pointerExited();
+        return;
+    }
+    pointerInside_ = true;
+    PreviewEvent e;
+    e.locationInWindow = {local.x(), height() - local.y()};
+    container_.mouseMoved(e);
+}
+
+void PreviewPainWidget::pointerExited() {
+    if (!pointerInside_)
+        return;
+    pointerInside_ = false;
+    container_.mouseExited();
+}
+
+void PreviewPainWidget::mouseMoveEvent(QMouseEvent* event) {
+    QWidget::mouseMoveEvent(event);
+    if ((event->buttons() & Qt::LeftButton) == 0)
+        trackPointer(event->globalPosition());
+}
+
+void PreviewPainWidget::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    pointerExited();
 }
 
 void PreviewPainWidget::resizeEvent(QResizeEvent* event) {

@@ -85,6 +85,9 @@ public:
     PreviewPaneWidget* paneWidget(int index) const;
     // Shows every pane's current state.
     void refreshPanes();
+    // The pointer at a global position over the preview area: a move inside the tracking area goes
+    // to the container, the first one outside it reports the pointer gone.
+    void trackPointer(const QPointF& global);
 
     void paneAdded(PreviewView& pane) override;
     // The pane's widget is hidden and leaves the arrangement at once; it is destroyed later, from
@@ -108,17 +111,22 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     QRect widgetRect(const PreviewRect& frame) const;
     bool isPlaced(const PreviewPaneWidget* widget) const;
     // Posts the destruction of the removed widgets; it runs once no handler scope is held.
     void destroyRemovedLater();
+    void pointerExited();
 
     std::vector<PreviewPaneWidget*> paneWidgets_;
     // Removed, hidden and waiting for their handlers to return.
     std::vector<PreviewPaneWidget*> removedWidgets_;
     int handlersRunning_ = 0;
     QPointer<QParallelAnimationGroup> animation_;
+    // As the tracking area assumes: the first exit is reported even without a move before it.
+    bool pointerInside_ = true;
     PreviewPainView container_;
 };

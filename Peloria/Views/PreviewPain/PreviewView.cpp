@@ -91,7 +91,7 @@ void PreviewView::initializeProperty() {
     geometry_.isRotCompleteWait = false;
     geometry_.dRotateScale = 1.0;
     prevActionMode = 1;
-    isRotate90 = false;
+    geometry_.isRotate90 = false;
     isRotateArbitaryOff = false;
 }
 
@@ -271,6 +271,10 @@ void PreviewView::setUnsupportWarning(PLRImageInfo* /*image*/, const std::string
     }
     overlays_.unsupportWarningHidden = false;
     isShowEnableImage_ = false;
+}
+
+void PreviewView::setHiddenUnsupportWarningView(bool hidden) {
+    overlays_.unsupportWarningHidden = hidden;
 }
 
 void PreviewView::setImageViewSlideDirection(int64_t direction, const std::string& fileID) {
@@ -598,6 +602,8 @@ bool PreviewView::monitorKeyDown(const PreviewEvent& event) {
         PLR_TRACE_LOG("Unexpected ActionMode=%d", actionMode());
         break;
     }
+    // The frame changed under a pointer that stays where it was.
+    setCropCursor(content_.pointer());
     return false;
 }
 
@@ -658,5 +664,12 @@ void PreviewView::setRotate(double angle, bool mask, bool grid) {
 }
 
 void PreviewView::didChangedRotateValue() {
+    const bool ending = geometry_.isStartRotate && !geometry_.isChangedAngle;
     geometry_.didChangedRotateValue();
+    if (!ending)
+        return;
+    // The frame moved under a pointer that stays where it was.
+    setCropCursor(content_.pointer());
+    if (redisplay_)
+        redisplay_();
 }

@@ -114,6 +114,7 @@ public:
     void setThumbnailImageData(PLRImageInfo* image, const std::string& fileID);
     void setEnableImage(PLRImageInfo* image, PLRFileInfo* fileInfo, const QImage& decoded);
     void setUnsupportWarning(PLRImageInfo* image, const std::string& fileID);
+    void setHiddenUnsupportWarningView(bool hidden);
     // The next display of that file slides in: 0 from the left, 1 from the right, 2 not at all.
     void setImageViewSlideDirection(int64_t direction, const std::string& fileID);
     // Shows the image in place of the current one, sliding when asked.
@@ -256,7 +257,6 @@ public:
     int32_t previewIndex = 0;
     int32_t prevActionMode = 1;
     bool isCropConfirming = false;
-    bool isRotate90 = false;
     bool isRotateArbitaryOff = false;
     bool isDragEnable = false;
     bool isCropFrameMoving = false;

@@ -214,12 +214,17 @@ void RawSettingPainView::setControlsEnabled(bool enabled) {
 
 void RawSettingPainView::setButtonStates(bool profileButtons, bool supportOrwControls) {
     RequireMainThread("RawSettingPainView::setButtonStates");
-    m_saveCustomProfileBtn->setEnabled(profileButtons);
-    m_profileWidget->customSettingsCopyBtn()->setEnabled(profileButtons);
+    setProfileButtonsEnabled(profileButtons);
     m_profileWidget->reflectPhotographingConditionsBtn()->setEnabled(supportOrwControls);
     m_profileWidget->userProfileView()->setEnabled(supportOrwControls);
     m_profileWidget->cameraProfileView()->setEnabled(supportOrwControls);
     m_convertImageButton->setEnabled(supportOrwControls);
+}
+
+void RawSettingPainView::setProfileButtonsEnabled(bool enabled) {
+    RequireMainThread("RawSettingPainView::setProfileButtonsEnabled");
+    m_saveCustomProfileBtn->setEnabled(enabled);
+    m_profileWidget->customSettingsCopyBtn()->setEnabled(enabled);
 }
 
 void RawSettingPainView::setSettingListsEnabled(bool enabled) {

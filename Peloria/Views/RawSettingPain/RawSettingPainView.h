@@ -130,6 +130,7 @@ public:
     void setControlsEnabled(bool enabled) override;
     void setSettingListsEnabled(bool enabled) override;
     void setButtonStates(bool profileButtons, bool supportOrwControls) override;
+    void setProfileButtonsEnabled(bool enabled) override;
     void setHideSetting(bool hide) override;
     void reloadData() override;
     void setCurrentFileID(const std::string& fileID) override;
