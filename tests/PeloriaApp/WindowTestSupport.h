@@ -58,14 +58,9 @@ inline QApplication& OffscreenApp() {
     static int argc = 1;
     static char name[] = "PeloriaApp_tests";
     static char* argv[] = {name, nullptr};
-    // On an X server the application object is never destroyed: its exit-time teardown of the
-    // input devices runs after the platform is gone.
-    static QApplication* const app = [] {
-        if (qgetenv("QT_QPA_PLATFORM") == "xcb")
-            return new QApplication(argc, argv);
-        static QApplication offscreen(argc, argv);
-        return &offscreen;
-    }();
+    // The application object is never destroyed: its exit-time teardown of the input devices (the
+    // X server's, or those QTest's events made) runs after the platform is gone.
+    static QApplication* const app = new QApplication(argc, argv);
     // Read while the application object was made.
     static const bool removed = configured && std::filesystem::remove(config);
     (void)removed;

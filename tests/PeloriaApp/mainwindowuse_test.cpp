@@ -1,0 +1,255 @@
+// The main window as a photographer uses it, offscreen over the real core and the simulated camera:
+// clicks on the toolbar, the settings table, the strip's stars and arrow keys, and what the window
+// shows and writes afterwards.
+#include <gtest/gtest.h>
+
+// Before any Qt header: Qt defines "slots" as a keyword.
+#include "MainControllerTestSupport.h"
+#include "WindowTestSupport.h"
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QTest>
+
+#include <sys/ioctl.h>
+#include <linux/fs.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "Common/Localizer.h"
+#include "Controller/MainWindow.h"
+#include "Controller/MainWindowController.h"
+#include "Controller/MainWindowPreview.h"
+#include "Controller/MainWindowToolbar.h"
+#include "Controller/ProcessingStatus.h"
+#include "Dispatcher.h"
+#include "FakeDialogService.h"
+#include "PLRFileInfo.h"
+#include "RawGen.h"
+#include "Views/PreviewPain/PreviewPainWidget.h"
+#include "Views/PreviewPain/PreviewView.h"
+#include "Views/PreviewPain/ToolbarViewWidget.h"
+#include "Views/RawSettingPain/RawSettingPainView.h"
+#include "Views/RawSettingPain/RawSettingViewWidget.h"
+#include "Views/ThumbnailPain/ThumbnailItemContentView.h"
+#include "Views/ThumbnailPain/ThumbnailPainView.h"
+
+namespace mainwindowuse_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+using maincontrollertest::ControllerTest;
+
+class PhotographerWindowTest : public ControllerTest {
+protected:
+    static void SetUpTestSuite() {
+        apptest::OffscreenApp();
+        Localizer::Install();
+    }
+    void SetUp() override {
+        apptest::OffscreenApp();
+        ControllerTest::SetUp();
+    }
+    void TearDown() override {
+        if (window)
+            Settled();
+        window.reset();
+        ControllerTest::TearDown();
+    }
+
+    static bool WaitUntil(const std::function<bool()>& done, int msecs = 20000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < msecs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    }
+    static void Pump(int msecs) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < msecs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    MainWindowController& Owner() { return window->controller(); }
+    PreviewPainView& Container() { return window->previewPainWidget()->container(); }
+    PreviewView* Pane(int32_t index = 0) { return Container().getPreviewAtIndex(index); }
+
+    // No sequence runs, the preview executor and the background work are idle and the main thread
+    // has shown what they posted.
+    bool Settled() {
+        const bool idle = WaitUntil([&] { return Owner().currentProcessingFileID.empty(); });
+        auto drained = std::make_shared<std::atomic<bool>>(false);
+        commands->submitPreviewJob([drained] { drained->store(true); });
+        WaitUntil([&] { return drained->load(); });
+        apptest::SettleBackground(dispatcher);
+        Pump(30);
+        return idle && drained->load() && Owner().currentProcessingFileID.empty() &&
+               delegate.status.getProcessingStatus() == ProcessingStatusIdle;
+    }
+
+    // Files P1010001.ORW and onwards in the folder, the window open on it with `selected` chosen.
+    void OpenFolder(int count, int selected) {
+        Connect();
+        for (int i = 1; i <= count; ++i)
+            files.push_back(AddRaw(Name(i)));
+        window = std::make_unique<MainWindow>(delegate, dispatcher, dialogs);
+        delegate.status.setProcessingStatus(ProcessingStatusIdle);
+        window->showWindow();
+        commands = dynamic_cast<MainWindowPreviewCommands*>(&Owner().previewCommands());
+        ASSERT_NE(commands, nullptr);
+        Owner().openFiles({(images.path / Name(selected)).string()});
+        ASSERT_TRUE(WaitUntil([&] { return Developed(files[static_cast<size_t>(selected - 1)]); }));
+        ASSERT_TRUE(Settled());
+        ASSERT_TRUE(WaitUntil([&] { return WrittenValues() > 10; })) << "the table shows the file's settings";
+    }
+    int WrittenValues() {
+        int written = 0;
+        RawSettingTableModel& model = *Table().model();
+        for (int row = 0; row < model.rowCount(); ++row)
+            written += !model.index(row, RawSettingTableModel::Values).data().toString().isEmpty();
+        return written;
+    }
+    static std::string Name(int i) { return "P101000" + std::to_string(i) + ".ORW"; }
+    bool Shows(const std::string& fileID, int32_t index = 0) {
+        PreviewView* pane = Pane(index);
+        return pane != nullptr && pane->currentfileID() == fileID && pane->isShowEnableImage();
+    }
+    // The pane shows the camera's development of the file.
+    bool Developed(const std::string& fileID) {
+        return Shows(fileID) && Owner().currentProcessingFileID.empty() &&
+               window->rawSettingPainView()->currentFileID() == fileID;
+    }
+
+    void Click(QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(widget->isVisible());
+        QTest::mouseClick(widget, Qt::LeftButton);
+    }
+    QWidget* ToolbarControl(const ToolbarControl ToolbarControls::*which) {
+        MainWindowToolbar& toolbar = window->toolbar();
+        return toolbar.widget()->control(toolbar.toolbar().controls().*which);
+    }
+    const ToolbarControls& Buttons() { return window->toolbar().toolbar().controls(); }
+
+    RawSettingViewWidget& Table() { return *window->rawSettingPainView()->settingWidget(); }
+    int RowOf(int kind) {
+        const auto& rows = window->rawSettingPainView()->settingView().rawSettingValues();
+        for (size_t row = 0; row < rows.size(); ++row)
+            if (rows[row].settingId == kind)
+                return static_cast<int>(row);
+        return -1;
+    }
+    // What the settings table shows, title and value of every row.
+    std::vector<std::string> Rows() {
+        std::vector<std::string> rows;
+        RawSettingTableModel& model = *Table().model();
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows.push_back(model.index(row, RawSettingTableModel::Title).data().toString().toStdString() +
+                           ": " +
+                           model.index(row, RawSettingTableModel::Values).data().toString().toStdString());
+        return rows;
+    }
+    // Clicks the values cell of the row and the menu item of the title.
+    void ChooseValue(int kind, const QString& title) {
+        const int row = RowOf(kind);
+        ASSERT_NE(row, -1);
+        QTableView& table = *Table().tableView();
+        const QRect cell = table.visualRect(Table().model()->index(row, RawSettingTableModel::Values));
+        ASSERT_FALSE(cell.isEmpty());
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, cell.center());
+        ASSERT_TRUE(
+            WaitUntil([&] { return Table().openMenu() != nullptr && Table().openMenu()->isVisible(); }));
+        QMenu* menu = Table().openMenu();
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == title)
+                chosen = action;
+        ASSERT_NE(chosen, nullptr) << title.toStdString();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+    }
+    // The text of the profile files written for the folder's files.
+    std::string ProfileTexts() {
+        std::string texts;
+        for (const fs::path& root : {home.home.path, images.path}) {
+            for (const auto& entry : fs::recursive_directory_iterator(root)) {
+                if (entry.path().extension() != ".VQ2")
+                    continue;
+                std::ifstream in(entry.path());
+                std::stringstream text;
+                text << in.rdbuf();
+                texts += text.str();
+            }
+        }
+        return texts;
+    }
+
+    QtDispatcher dispatcher{2};
+    uitest::FakeDialogService dialogs;
+    apptest::RecordingMainWindowDelegate delegate;
+    std::unique_ptr<MainWindow> window;
+    MainWindowPreviewCommands* commands = nullptr;
+    std::vector<std::string> files;
+};
+
+// 1:1 develops the shown file at quality priority; back at Fit, every setting row is as it was and
+// the next edit writes the file's own quality into its profile.
+TEST_F(PhotographerWindowTest, OneToOneAndBackChangesNoSetting) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    const std::vector<std::string> before = Rows();
+    ASSERT_GT(before.size(), 5u);
+    const long developments = camera->CallCount("CAMKIT_ConvertRAWImage");
+
+    Click(ToolbarControl(&ToolbarControls::dotByDotBtn));
+    ASSERT_TRUE(WaitUntil([&] { return camera->CallCount("CAMKIT_ConvertRAWImage") > developments; }));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Rows(), before);
+    Click(ToolbarControl(&ToolbarControls::fullViewAngleDisplayBtn));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Rows(), before);
+
+    ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
+    ASSERT_TRUE(WaitUntil([&] { return ProfileTexts().find("<ImageQuality>") != std::string::npos; }));
+    ASSERT_TRUE(Settled());
+    const std::string profile = ProfileTexts();
+    EXPECT_EQ(profile.find("<ImageQuality>Normal"), std::string::npos) << profile;
+}
+
+// Before/after stays through a committed setting: the split mode, its toolbar button and the new
+// result in the after pane.
+TEST_F(PhotographerWindowTest, BeforeAfterSurvivesASettingChange) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    Click(ToolbarControl(&ToolbarControls::beforeAfterDiffRightAndLeftBtn));
+    ASSERT_TRUE(WaitUntil([&] { return Shows(files[0], 1); }));
+    ASSERT_TRUE(Settled());
+    const int32_t mode = Container().splitMode();
+    ASSERT_NE(mode, 0);
+    ASSERT_TRUE(Buttons().beforeAfterDiffRightAndLeftBtn.on);
+
+    struct Case {
+        int kind;
+        const char* title;
+    };
+    for (const Case& c : {Case{RawSettingKindWhiteBalance, "RawSetting_WhiteBalance_INCANDESCENT"},
+                          Case{RawSettingKindToneStyle, "RawSetting_TONESTYLE_MONOCHRO"}}) {
+        SCOPED_TRACE(c.title);
+        const long developments = camera->CallCount("CAMKIT_ConvertRAWImage");
+        ChooseValue(c.kind, Localizer::text(c.title));
+        ASSERT_TRUE(WaitUntil([&] { return camera->CallCount("CAMKIT_ConvertRAWImage") > developments; }));
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(Container().splitMode(), mode);
+        EXPECT_TRUE(Buttons().beforeAfterDiffRightAndLeftBtn.on);
+        EXPECT_TRUE(Shows(files[0], 1));
+        EXPECT_EQ(Container().getActivePreview(), Pane(1));
+    }
+}
+
+} // namespace
+
+} // namespace mainwindowuse_test
