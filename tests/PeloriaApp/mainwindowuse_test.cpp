@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QTest>
+#include <QToolButton>
 
 #include <sys/ioctl.h>
 #include <linux/fs.h>
@@ -190,6 +191,45 @@ protected:
         return texts;
     }
 
+    ThumbnailItemContentView* Cell(const std::string& fileID) {
+        // The view declares no meta-object of its own.
+        for (QWidget* widget : window->findChildren<QWidget*>())
+            if (auto* cell = dynamic_cast<ThumbnailItemContentView*>(widget);
+                cell != nullptr && cell->fileID() == fileID && cell->isVisible())
+                return cell;
+        return nullptr;
+    }
+    // Clicks the star of the tag on the file's thumbnail.
+    void ClickStripStar(const std::string& fileID, int tag) {
+        ThumbnailItemContentView* cell = Cell(fileID);
+        ASSERT_NE(cell, nullptr);
+        for (int y = cell->height() - 1; y >= 0; --y)
+            for (int x = 0; x < cell->width(); ++x)
+                if (cell->starAt(QPoint(x, y)) == tag) {
+                    QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(x + 3, y - 3));
+                    return;
+                }
+        FAIL() << "no star " << tag << " on the thumbnail";
+    }
+    // Clicks the star of the tag in the pane's rating strip.
+    void ClickPreviewStar(int32_t index, int tag) {
+        PreviewPaneWidget* paneWidget = window->previewPainWidget()->paneWidget(index);
+        ASSERT_NE(paneWidget, nullptr);
+        QTest::mouseMove(paneWidget, paneWidget->rect().center());
+        for (QWidget* strip : paneWidget->findChildren<QWidget*>()) {
+            const QList<QToolButton*> stars = strip->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+            if (stars.size() == 6) {
+                QTest::mouseClick(stars[tag], Qt::LeftButton);
+                return;
+            }
+        }
+        FAIL() << "no rating strip in the pane";
+    }
+    int64_t RegistryRating(const std::string& fileID) {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(fileID));
+        return info ? static_cast<int64_t>(info->m_objectInfo.Rating) : -100;
+    }
+
     QtDispatcher dispatcher{2};
     uitest::FakeDialogService dialogs;
     apptest::RecordingMainWindowDelegate delegate;
@@ -247,6 +287,89 @@ TEST_F(PhotographerWindowTest, BeforeAfterSurvivesASettingChange) {
         EXPECT_TRUE(Buttons().beforeAfterDiffRightAndLeftBtn.on);
         EXPECT_TRUE(Shows(files[0], 1));
         EXPECT_EQ(Container().getActivePreview(), Pane(1));
+    }
+}
+
+// A file that refuses writes, to root too: read-only, and immutable where the permission bits do
+// not stop the caller. Everything is undone at the end.
+class Unwritable {
+public:
+    explicit Unwritable(const fs::path& path) : m_path(path) {
+        fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        if (Writable() && SetImmutable(true))
+            m_immutable = true;
+    }
+    ~Unwritable() {
+        if (m_immutable)
+            SetImmutable(false);
+        fs::permissions(m_path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                    fs::perms::others_read);
+    }
+    Unwritable(const Unwritable&) = delete;
+    Unwritable& operator=(const Unwritable&) = delete;
+    bool Writable() const {
+        const int fd = open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        close(fd);
+        return true;
+    }
+
+private:
+    bool SetImmutable(bool on) const {
+        const int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        close(fd);
+        return done;
+    }
+    fs::path m_path;
+    bool m_immutable = false;
+};
+
+// A star clicked on a file that cannot be written, from the strip and from the preview: the file,
+// the registry, the thumbnail and the preview keep the old rating, and one file opens no job window.
+TEST_F(PhotographerWindowTest, AStarThatCannotBeWrittenLeavesTheOldRating) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    const std::string fileID = files[0];
+    const fs::path path = images.path / Name(1);
+    const Unwritable locked(path);
+    if (locked.Writable())
+        GTEST_SKIP() << "no way to make a file refuse writes here";
+    const std::string bytes = rcnvtest::ReadText(path);
+    const int64_t rating = RegistryRating(fileID);
+    const int64_t shown = Pane()->overlays().rating;
+    ThumbnailItemContentView* cell = Cell(fileID);
+    ASSERT_NE(cell, nullptr);
+    const std::array<std::string, 6> stars = cell->state().starImages;
+
+    size_t tried = 0;
+    for (const bool fromStrip : {true, false}) {
+        SCOPED_TRACE(fromStrip ? "strip" : "preview");
+        const size_t windows = dialogs.shown.size() + dialogs.ran.size();
+        if (fromStrip)
+            ClickStripStar(fileID, 4);
+        else
+            ClickPreviewStar(0, 4);
+        const auto attempts = [&] {
+            size_t count = 0;
+            for (const std::string& line : LibraryLog())
+                count += line.find("<-- SetRating(), result=") != std::string::npos;
+            return count;
+        };
+        ASSERT_TRUE(WaitUntil([&] { return attempts() > tried && Settled(); }));
+        tried = attempts();
+        Pump(100);
+        EXPECT_EQ(rcnvtest::ReadText(path), bytes);
+        EXPECT_EQ(RegistryRating(fileID), rating);
+        EXPECT_EQ(Pane()->overlays().rating, shown);
+        ASSERT_NE(Cell(fileID), nullptr);
+        EXPECT_EQ(Cell(fileID)->state().starImages, stars);
+        EXPECT_EQ(dialogs.shown.size() + dialogs.ran.size(), windows);
     }
 }
 

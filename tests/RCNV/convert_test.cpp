@@ -273,7 +273,6 @@ TEST_F(Convert, PreviewModesAndTheSettingsTheyLeave) {
     ASSERT_EQ(RCNV_SetImageSize(previewSize), RCNV_OK);
     EXPECT_EQ(SizeOf(priority.bytes), SizeOf(ReadBytes(output / ConvertOk())));
     EXPECT_NE(SizeOf(priority.bytes), normalSize);
-
 }
 
 // Whatever the shooting condition, a preview leaves the store's file type, size and quality as they
