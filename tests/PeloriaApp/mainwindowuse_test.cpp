@@ -8,6 +8,8 @@
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QTest>
@@ -33,6 +35,7 @@
 #include "FakeDialogService.h"
 #include "PLRFileInfo.h"
 #include "RawGen.h"
+#include "ThreadObserveFile.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
 #include "Views/PreviewPain/ToolbarViewWidget.h"
@@ -61,6 +64,7 @@ protected:
     void TearDown() override {
         if (window)
             Settled();
+        controller.GetThreadObserveFile()->StopObserve();
         window.reset();
         ControllerTest::TearDown();
     }
@@ -79,6 +83,7 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     MainWindowController& Owner() { return window->controller(); }
+    ThumbnailPainView& Strip() { return dynamic_cast<ThumbnailPainView&>(Owner().thumbnailPainView()); }
     PreviewPainView& Container() { return window->previewPainWidget()->container(); }
     PreviewView* Pane(int32_t index = 0) { return Container().getPreviewAtIndex(index); }
 
@@ -103,9 +108,17 @@ protected:
         window = std::make_unique<MainWindow>(delegate, dispatcher, dialogs);
         delegate.status.setProcessingStatus(ProcessingStatusIdle);
         window->showWindow();
+        // Keys reach the focus widget of the active window, as on a desktop.
+        window->activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
         commands = dynamic_cast<MainWindowPreviewCommands*>(&Owner().previewCommands());
         ASSERT_NE(commands, nullptr);
+        // The folder observer lists the whole folder, as at a launch on one of its files.
+        ThreadObserveFile& observer = *controller.GetThreadObserveFile();
+        observer.SetObserveInterval(20);
+        ASSERT_TRUE(observer.StartObserveThread(controller.GetFileController()));
         Owner().openFiles({(images.path / Name(selected)).string()});
+        ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList().size() == static_cast<size_t>(count); }));
         ASSERT_TRUE(WaitUntil([&] { return Developed(files[static_cast<size_t>(selected - 1)]); }));
         ASSERT_TRUE(Settled());
         ASSERT_TRUE(WaitUntil([&] { return WrittenValues() > 10; })) << "the table shows the file's settings";
@@ -287,6 +300,68 @@ TEST_F(PhotographerWindowTest, BeforeAfterSurvivesASettingChange) {
         EXPECT_TRUE(Buttons().beforeAfterDiffRightAndLeftBtn.on);
         EXPECT_TRUE(Shows(files[0], 1));
         EXPECT_EQ(Container().getActivePreview(), Pane(1));
+    }
+}
+
+// Arrow steps at a photographer's pace and faster: whatever the gaps between the keys, the strip
+// ends with one file selected, the one the last step reached, and the preview, the settings panel
+// and the counter follow it.
+TEST_F(PhotographerWindowTest, ArrowKeysEndWithThePreviewOnTheSelectedFile) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(8, 2));
+    ThumbnailPainView& strip = Strip();
+    struct Case {
+        std::vector<std::pair<Qt::Key, int>> keys; // key and the pause after its release, ms
+        int expected;                              // the file the steps end on
+        // The keys go to the strip itself, as after a click on the cell that is already active.
+        bool stripFocus = false;
+    };
+    const Case cases[] = {
+        {{{Qt::Key_Right, 400}, {Qt::Key_Right, 0}, {Qt::Key_Right, 0}}, 5},
+        {{{Qt::Key_Right, 0}, {Qt::Key_Right, 0}, {Qt::Key_Right, 0}, {Qt::Key_Right, 0}}, 6},
+        {{{Qt::Key_Right, 50}, {Qt::Key_Right, 150}, {Qt::Key_Left, 20}}, 3},
+        {{{Qt::Key_Right, 500}, {Qt::Key_Right, 300}, {Qt::Key_Right, 10}}, 5},
+        {{{Qt::Key_Left, 0}, {Qt::Key_Right, 0}, {Qt::Key_Right, 250}, {Qt::Key_Right, 5}}, 4},
+        {{{Qt::Key_Right, 100},
+          {Qt::Key_Right, 100},
+          {Qt::Key_Right, 100},
+          {Qt::Key_Right, 100},
+          {Qt::Key_Right, 100}},
+         7},
+        {{{Qt::Key_Right, 400}, {Qt::Key_Right, 0}, {Qt::Key_Right, 0}}, 5, true},
+        {{{Qt::Key_Left, 0}}, 1, true},
+    };
+    auto* scroller = window->findChild<QAbstractScrollArea*>("thumbnailScrollView");
+    ASSERT_NE(scroller, nullptr);
+    const auto click = [&](const std::string& fileID) {
+        scroller->horizontalScrollBar()->setValue(0);
+        ASSERT_TRUE(WaitUntil([&] { return Cell(fileID) != nullptr; }));
+        ThumbnailItemContentView* cell = Cell(fileID);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center() - QPoint(0, 10));
+        ASSERT_TRUE(WaitUntil([&] { return Developed(fileID) && Settled(); }));
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(round++));
+        // Each case starts from a click on P1010002, made the active file by the click.
+        ASSERT_NO_FATAL_FAILURE(click(files[0]));
+        ASSERT_NO_FATAL_FAILURE(click(files[1]));
+        ASSERT_EQ(strip.getSelectedFileIDList(), std::vector<std::string>{files[1]});
+        if (c.stripFocus)
+            scroller->setFocus();
+        for (const auto& [key, pause] : c.keys) {
+            QWidget* target =
+                QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window.get();
+            QTest::keyPress(target, key);
+            Pump(30);
+            QTest::keyRelease(target, key);
+            Pump(pause);
+        }
+        const std::string& expected = files[static_cast<size_t>(c.expected - 1)];
+        EXPECT_TRUE(WaitUntil([&] { return Developed(expected) && Settled(); }));
+        EXPECT_EQ(strip.getSelectedFileIDList(), std::vector<std::string>{expected});
+        EXPECT_EQ(strip.selectedNum(), 1);
+        EXPECT_EQ(Pane()->currentfileID(), expected);
+        EXPECT_EQ(window->rawSettingPainView()->currentFileID(), expected);
     }
 }
 
