@@ -99,6 +99,10 @@ class PhotoInfoOutlinePane : public IPhotoInfoOutLineView {
 public:
     explicit PhotoInfoOutlinePane(PhotoInfoOutLineWidget& widget) : m_widget(widget) {}
     void restoreExpandState() override { m_widget.list().restoreExpandState(); }
+    void initializeHistogramPain() override {
+        if (const std::shared_ptr<HIstogramPainView>& histogram = m_widget.list().histogramPainView())
+            histogram->initializeProperty();
+    }
 
 private:
     PhotoInfoOutLineWidget& m_widget;
@@ -139,7 +143,8 @@ public:
     }
     void developActivePreview(int32_t undoRedo) override {
         post([this, undoRedo] {
-            if (auto* preview = dynamic_cast<MainWindowPreviewCommands*>(&m_window.m_controller->previewCommands()))
+            if (auto* preview =
+                    dynamic_cast<MainWindowPreviewCommands*>(&m_window.m_controller->previewCommands()))
                 preview->developActivePane(undoRedo);
         });
     }

@@ -8,6 +8,12 @@
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QLabel>
 #include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <QElapsedTimer>
@@ -27,6 +33,11 @@
 
 #include "Common/Localizer.h"
 #include "Controller/MainWindow.h"
+#include "Dialogs/DialogWindow.h"
+#include "Dialogs/PreferenceWindowController.h"
+#include "Dialogs/PreferenceWindowWidget.h"
+#include "Views/LeftPain/HIstogramPain/HIstogramPainView.h"
+#include "Views/LeftPain/LeftPainOutlineWidgets.h"
 #include "Controller/MainWindowController.h"
 #include "Controller/MainWindowPreview.h"
 #include "Controller/MainWindowToolbar.h"
@@ -101,10 +112,16 @@ protected:
     }
 
     // Files P1010001.ORW and onwards in the folder, the window open on it with `selected` chosen.
-    void OpenFolder(int count, int selected) {
+    // `recipe` may change the recipe of the file numbered i.
+    void OpenFolder(int count, int selected,
+                    const std::function<void(int, rawgen::OrwRecipe&)>& recipe = {}) {
         Connect();
-        for (int i = 1; i <= count; ++i)
-            files.push_back(AddRaw(Name(i)));
+        for (int i = 1; i <= count; ++i) {
+            rawgen::OrwRecipe file = Convertible();
+            if (recipe)
+                recipe(i, file);
+            files.push_back(AddRaw(Name(i), file));
+        }
         window = std::make_unique<MainWindow>(delegate, dispatcher, dialogs);
         delegate.status.setProcessingStatus(ProcessingStatusIdle);
         window->showWindow();
@@ -363,6 +380,79 @@ TEST_F(PhotographerWindowTest, ArrowKeysEndWithThePreviewOnTheSelectedFile) {
         EXPECT_EQ(Pane()->currentfileID(), expected);
         EXPECT_EQ(window->rawSettingPainView()->currentFileID(), expected);
     }
+}
+
+// The settings panel names the camera of the selected shot; for an ORW of a model the camera cannot
+// develop the name blinks.
+TEST_F(PhotographerWindowTest, TheCameraNameBlinksForAShotTheCameraCannotDevelop) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(3, 1, [](int i, rawgen::OrwRecipe& recipe) {
+        if (i == 3) {
+            recipe = rcnvtest::Px5File();
+            recipe.shooting.makerShorts[0x1438] = 8;
+            recipe.software = "Digital Camera PX 5 Ver.1.0";
+        } else {
+            recipe.software = "Digital Camera PX 10 Ver.1.0";
+        }
+    }));
+    ASSERT_EQ(RecordOf(files[2]).supportCode, 0);
+    RawSettingPainView& panel = *window->rawSettingPainView();
+    struct Case {
+        int file;
+        const char* name;
+        bool blinking;
+    };
+    for (const Case& c : {Case{3, "PX 5 Ver.1.0", true}, Case{2, "PX 10 Ver.1.0", false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string& fileID = files[static_cast<size_t>(c.file - 1)];
+        ThumbnailItemContentView* cell = Cell(fileID);
+        ASSERT_NE(cell, nullptr);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center() - QPoint(0, 10));
+        ASSERT_TRUE(WaitUntil([&] { return Shows(fileID) && Settled(); }));
+        EXPECT_EQ(panel.lblCameraName()->text().toStdString(), c.name);
+        EXPECT_TRUE(panel.lblCameraName()->isVisible());
+        EXPECT_EQ(panel.isBlinking(), c.blinking);
+    }
+}
+
+// The histogram's display chosen in the preferences takes effect at once: OK saves the choice, and
+// the histogram pane reads it again and shows the image with it.
+TEST_F(PhotographerWindowTest, TheHistogramPreferenceTakesEffectAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
+    HistogramView& histogram = window->photoInfoOutLineView()->list().histogramPainView()->histogramView();
+    ASSERT_TRUE(WaitUntil([&] { return histogram.imageWidth > 0; }));
+    const int before = histogram.histogramDispMode;
+    const QString choice =
+        Localizer::text(before == 0 ? "PREFERENCE_RGBLEVEL_VALUE" : "PREFERENCE_BRIGHTNESS_VALUE");
+    histogram.imageWidth = 0;
+
+    PreferenceWindowController preferences(*controller.GetPreferenceController());
+    PreferenceWindowWidget dialog(preferences);
+    bool clicked = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(WaitUntil([&] { return dialog.window()->isVisible(); }));
+        QTabBar& tabs = *dialog.tab()->tabBar();
+        for (int page = 0; page < tabs.count(); ++page)
+            if (tabs.tabText(page) == Localizer::text("PREFERENCE_HISTOGRAM"))
+                QTest::mouseClick(&tabs, Qt::LeftButton, {}, tabs.tabRect(page).center());
+        for (QRadioButton* radio : dialog.window()->findChildren<QRadioButton*>())
+            if (radio->text() == choice && radio->isVisible())
+                QTest::mouseClick(radio, Qt::LeftButton);
+        for (QPushButton* button : dialog.window()->findChildren<QPushButton*>())
+            if (button->text() == Localizer::text("BUTTON_OK") && button->isVisible() && !clicked) {
+                clicked = true;
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+    });
+    ASSERT_TRUE(dialog.exec());
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(static_cast<int>(controller.GetPreferenceController()->m_preferenceConfig->HistogramViewMode),
+              1 - before);
+    EXPECT_TRUE(WaitUntil([&] { return histogram.histogramDispMode == 1 - before; }));
+    EXPECT_TRUE(WaitUntil([&] { return histogram.imageWidth > 0; })) << "the image was asked for again";
+    // The process's other tests start from the saved choice.
+    controller.GetPreferenceController()->m_preferenceConfig->HistogramViewMode.store(before);
+    controller.GetPreferenceController()->saveConfig();
+    ASSERT_TRUE(WaitUntil([&] { return histogram.histogramDispMode == before && Settled(); }));
 }
 
 // A file that refuses writes, to root too: read-only, and immutable where the permission bits do
