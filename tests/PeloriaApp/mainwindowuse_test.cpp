@@ -455,6 +455,28 @@ TEST_F(PhotographerWindowTest, TheHistogramPreferenceTakesEffectAtOnce) {
     ASSERT_TRUE(WaitUntil([&] { return histogram.histogramDispMode == before && Settled(); }));
 }
 
+// "Save Profile" follows the selection: a click on a RAW file the camera develops enables it, a click
+// on the strip's empty end deselects everything and disables it again.
+TEST_F(PhotographerWindowTest, SaveProfileFollowsTheSelection) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    RawSettingPainView& panel = *window->rawSettingPainView();
+    EXPECT_TRUE(panel.saveCustomProfileBtn()->isEnabled());
+
+    auto* scroller = window->findChild<QAbstractScrollArea*>("thumbnailScrollView");
+    ASSERT_NE(scroller, nullptr);
+    QWidget* viewport = scroller->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(viewport->width() - 5, viewport->height() / 2));
+    ASSERT_TRUE(WaitUntil([&] { return Strip().getSelectedFileIDList().empty() && Settled(); }));
+    EXPECT_FALSE(panel.saveCustomProfileBtn()->isEnabled());
+    EXPECT_FALSE(panel.convertImageButton()->isEnabled());
+
+    ThumbnailItemContentView* cell = Cell(files[1]);
+    ASSERT_NE(cell, nullptr);
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center() - QPoint(0, 10));
+    ASSERT_TRUE(WaitUntil([&] { return Developed(files[1]) && Settled(); }));
+    EXPECT_TRUE(panel.saveCustomProfileBtn()->isEnabled());
+}
+
 // A file that refuses writes, to root too: read-only, and immutable where the permission bits do
 // not stop the caller. Everything is undone at the end.
 class Unwritable {
