@@ -106,6 +106,10 @@ class PhotoInfoOutlinePane : public IPhotoInfoOutLineView {
 public:
     explicit PhotoInfoOutlinePane(PhotoInfoOutLineWidget& widget) : m_widget(widget) {}
     void restoreExpandState() override { m_widget.list().restoreExpandState(); }
+    void initializeHistogramPain() override {
+        if (const std::shared_ptr<HIstogramPainView>& histogram = m_widget.list().histogramPainView())
+            histogram->initializeProperty();
+    }
 
 private:
     PhotoInfoOutLineWidget& m_widget;

@@ -556,6 +556,15 @@ int32_t MainWindowController::getPreviewImageMode() const {
     return split == 1 || split == 2 ? 2 : 0;
 }
 
+void MainWindowController::initializeHistogramPain() {
+    // Saved preferences may be announced from a worker; the pane is the main thread's.
+    if (!Platform::IsMainThread()) {
+        m_dispatcher.PostToMain([this] { initializeHistogramPain(); });
+        return;
+    }
+    m_panes.photoInfoOutlineView.initializeHistogramPain();
+}
+
 void MainWindowController::changeInformationDisplay() {
     if (!Platform::IsMainThread()) {
         m_dispatcher.PostToMain([this] { changeInformationDisplay(); });
@@ -859,6 +868,10 @@ void MainWindowNotifyHost::createFavoritesFileIDList(const ThumbnailListData& li
 
 void MainWindowNotifyHost::doConvertFavorites() {
     m_owner.cameraCommands().doConvertFavorites();
+}
+
+void MainWindowNotifyHost::initializeHistogramPain() {
+    m_owner.initializeHistogramPain();
 }
 
 void MainWindowNotifyHost::setCameraError(int64_t resultCode, const std::string& errorMsg) {

@@ -163,7 +163,7 @@ public:
     void closeCopyProfileWindow() override;
     void createFavoritesFileIDList(const ThumbnailListData& list) override;
     void doConvertFavorites() override;
-    void initializeHistogramPain() override {}
+    void initializeHistogramPain() override;
     void setCameraError(int64_t resultCode, const std::string& errorMsg) override;
 
 private:
@@ -227,6 +227,8 @@ public:
     std::vector<std::string> selectedSupportOrwFileIDList();
     int32_t getPreviewImageMode() const;
     void changeInformationDisplay();
+    // The histogram pane reads its preferences again and asks for the shown image; from any thread.
+    void initializeHistogramPain();
 
     // Properties.
     bool isFolderSearching() const { return m_isFolderSearching.load(); }

@@ -213,6 +213,8 @@ class IPhotoInfoOutLineView {
 public:
     virtual ~IPhotoInfoOutLineView() = default;
     virtual void restoreExpandState() = 0;
+    // The histogram pane reads its preferences again and asks for the shown image.
+    virtual void initializeHistogramPain() {}
 };
 
 // The panes of one main window.

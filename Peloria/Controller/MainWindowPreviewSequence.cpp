@@ -721,8 +721,11 @@ void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int3
             previous != 0 && !(upright && previousUpright) && !(turned && previousTurned);
         const bool aspectChanged =
             active != nullptr && AspectDiffers(active->shownImage(), image->m_width, image->m_height);
+        // A record read again (after a setting wrote the file's profile) has not determined its RAW
+        // size yet: that is no sign of another picture.
+        const bool rawSizeKnown = file->m_rawWidth != -1 && file->m_rawHeight != -1;
         const bool rawSizeChanged =
-            SequenceIsBeforeAfter(split) &&
+            SequenceIsBeforeAfter(split) && rawSizeKnown &&
             (file->m_rawWidth != owner->m_prevOrwWidth || file->m_rawHeight != owner->m_prevOrwHeight);
         if (!owner->isNeedChangePreviewImage)
             refitForShape(aspectChanged || rotationChanged || rawSizeChanged, sizeChanged);

@@ -392,16 +392,20 @@ RCNVResultCode RCNVClass::PreviewImagePostProcessing(long, RCNV_RAWSettings reco
         result = ReadCameraRAWSettingsAfter(kMethod, handle, cameraRecord);
         if (result != RCNV_OK)
             return result;
-        // With the shooting condition on, the camera keeps what the preview gave it.
-        if (changed && record.lShootCondition == kShootConditionOff) {
+        if (changed) {
+            // The preview's JPEG, quality and size were the camera's for one development only: the
+            // store keeps its own, or the next conversion would be written with the preview's.
             cameraRecord.lFileType = record.lFileType;
             cameraRecord.lImageSize = record.lImageSize;
             cameraRecord.lImageQuality = record.lImageQuality;
-            result = Instance<CAMKITClass>().SetRAWSettings(handle, &cameraRecord);
-            if (result != RCNV_OK) {
-                DEBUG_LOG("%s-->,CAMKITClass:SetRAWSettings(Post) error, result=%08lXh", kMethod, result);
-                OutputLogCAMKITRAWSettings(cameraRecord);
-                return result;
+            // With the shooting condition on, the camera keeps what the preview gave it.
+            if (record.lShootCondition == kShootConditionOff) {
+                result = Instance<CAMKITClass>().SetRAWSettings(handle, &cameraRecord);
+                if (result != RCNV_OK) {
+                    DEBUG_LOG("%s-->,CAMKITClass:SetRAWSettings(Post) error, result=%08lXh", kMethod, result);
+                    OutputLogCAMKITRAWSettings(cameraRecord);
+                    return result;
+                }
             }
         }
         return StoreCameraRAWSettings(kMethod, record, cameraRecord);

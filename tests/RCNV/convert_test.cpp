@@ -273,12 +273,41 @@ TEST_F(Convert, PreviewModesAndTheSettingsTheyLeave) {
     ASSERT_EQ(RCNV_SetImageSize(previewSize), RCNV_OK);
     EXPECT_EQ(SizeOf(priority.bytes), SizeOf(ReadBytes(output / ConvertOk())));
     EXPECT_NE(SizeOf(priority.bytes), normalSize);
+}
 
-    // With the shooting condition on, the camera keeps the preview's JPEG.
-    ASSERT_EQ(RCNV_SetFileType(9), RCNV_OK);
-    ChangeCurrent([](RCNV_RAWSettings& r) { r.lShootCondition = 1; });
-    ASSERT_EQ(PreviewOf(1).result, RCNV_OK);
-    EXPECT_EQ(Current().lFileType, 7);
+// Whatever the shooting condition, a preview leaves the store's file type, size and quality as they
+// were, so the next conversion is written as before it.
+TEST_F(Convert, APreviewLeavesTheNextConversionsFileTypeSizeAndQuality) {
+    Open(Px10Camera());
+    Send();
+    struct Case {
+        long condition, fileType;
+        const char* extension;
+    };
+    for (const Case c : {Case{1, 7, ".jpg"}, Case{2, 7, ".jpg"}, Case{1, 9, ".tif"}, Case{2, 9, ".tif"}}) {
+        for (const long mode : {0L, 1L}) {
+            SCOPED_TRACE("condition " + std::to_string(c.condition) + ", file type " +
+                         std::to_string(c.fileType) + ", mode " + std::to_string(mode));
+            ChangeCurrent([&](RCNV_RAWSettings& r) { r.lShootCondition = c.condition; });
+            ASSERT_EQ(RCNV_SetFileType(c.fileType), RCNV_OK);
+            const RCNV_RAWSettings stored = Current();
+            ASSERT_NE(stored.lImageQuality, 3) << "the preview's own quality must differ";
+            const std::string before = ConvertOk();
+            ASSERT_TRUE(before.ends_with(c.extension)) << before;
+
+            ASSERT_EQ(PreviewOf(mode).result, RCNV_OK);
+            const RCNV_RAWSettings after = Current();
+            EXPECT_EQ(after.lFileType, stored.lFileType);
+            EXPECT_EQ(after.lImageSize, stored.lImageSize);
+            EXPECT_EQ(after.lImageQuality, stored.lImageQuality);
+            EXPECT_EQ(after.lShootCondition, c.condition);
+
+            const std::string next = ConvertOk();
+            ASSERT_TRUE(next.ends_with(c.extension)) << next;
+            // The same picture at the same quality encodes to the same size.
+            EXPECT_EQ(fs::file_size(output / next), fs::file_size(output / before));
+        }
+    }
 }
 
 TEST_F(Convert, APreviewWhoseDevelopmentFailsStillGivesTheCameraItsSettingsBack) {

@@ -1,6 +1,7 @@
 #include "ThumbnailStripWidget.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -107,4 +108,14 @@ void ThumbnailStripWidget::resizeEvent(QResizeEvent* event) {
     placeCanvas();
     if (m_scrollView != nullptr && m_scrollView->documentView() != nullptr)
         m_scrollView->documentView()->didScroll();
+}
+
+void ThumbnailStripWidget::keyPressEvent(QKeyEvent* event) {
+    // The arrow keys step the pane's selection, which the strip then scrolls to; scrolling by a line
+    // here would leave the selection where it was.
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
+        event->ignore();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
 }

@@ -31,6 +31,7 @@ protected:
     // Every wheel, vertical ones included, scrolls the strip sideways.
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void updateRange();

@@ -1,0 +1,565 @@
+// The main window as a photographer uses it, offscreen over the real core and the simulated camera:
+// clicks on the toolbar, the settings table, the strip's stars and arrow keys, and what the window
+// shows and writes afterwards.
+#include <gtest/gtest.h>
+
+// Before any Qt header: Qt defines "slots" as a keyword.
+#include "MainControllerTestSupport.h"
+#include "WindowTestSupport.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QLabel>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+#include <sys/ioctl.h>
+#include <linux/fs.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "Common/Localizer.h"
+#include "Controller/MainWindow.h"
+#include "Dialogs/DialogWindow.h"
+#include "Dialogs/PreferenceWindowController.h"
+#include "Dialogs/PreferenceWindowWidget.h"
+#include "Views/LeftPain/HIstogramPain/HIstogramPainView.h"
+#include "Views/LeftPain/LeftPainOutlineWidgets.h"
+#include "Controller/MainWindowController.h"
+#include "Controller/MainWindowPreview.h"
+#include "Controller/MainWindowToolbar.h"
+#include "Controller/ProcessingStatus.h"
+#include "Dispatcher.h"
+#include "FakeDialogService.h"
+#include "PLRFileInfo.h"
+#include "RawGen.h"
+#include "ThreadObserveFile.h"
+#include "Views/PreviewPain/PreviewPainWidget.h"
+#include "Views/PreviewPain/PreviewView.h"
+#include "Views/PreviewPain/ToolbarViewWidget.h"
+#include "Views/RawSettingPain/RawSettingPainView.h"
+#include "Views/RawSettingPain/RawSettingViewWidget.h"
+#include "Views/ThumbnailPain/ThumbnailItemContentView.h"
+#include "Views/ThumbnailPain/ThumbnailPainView.h"
+
+namespace mainwindowuse_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+using maincontrollertest::ControllerTest;
+
+class PhotographerWindowTest : public ControllerTest {
+protected:
+    static void SetUpTestSuite() {
+        apptest::OffscreenApp();
+        Localizer::Install();
+    }
+    void SetUp() override {
+        apptest::OffscreenApp();
+        ControllerTest::SetUp();
+    }
+    void TearDown() override {
+        if (window)
+            Settled();
+        controller.GetThreadObserveFile()->StopObserve();
+        window.reset();
+        ControllerTest::TearDown();
+    }
+
+    static bool WaitUntil(const std::function<bool()>& done, int msecs = 20000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < msecs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    }
+    static void Pump(int msecs) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < msecs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    MainWindowController& Owner() { return window->controller(); }
+    ThumbnailPainView& Strip() { return dynamic_cast<ThumbnailPainView&>(Owner().thumbnailPainView()); }
+    PreviewPainView& Container() { return window->previewPainWidget()->container(); }
+    PreviewView* Pane(int32_t index = 0) { return Container().getPreviewAtIndex(index); }
+
+    // No sequence runs, the preview executor and the background work are idle and the main thread
+    // has shown what they posted.
+    bool Settled() {
+        const bool idle = WaitUntil([&] { return Owner().currentProcessingFileID.empty(); });
+        auto drained = std::make_shared<std::atomic<bool>>(false);
+        commands->submitPreviewJob([drained] { drained->store(true); });
+        WaitUntil([&] { return drained->load(); });
+        apptest::SettleBackground(dispatcher);
+        Pump(30);
+        return idle && drained->load() && Owner().currentProcessingFileID.empty() &&
+               delegate.status.getProcessingStatus() == ProcessingStatusIdle;
+    }
+
+    // Files P1010001.ORW and onwards in the folder, the window open on it with `selected` chosen.
+    // `recipe` may change the recipe of the file numbered i.
+    void OpenFolder(int count, int selected,
+                    const std::function<void(int, rawgen::OrwRecipe&)>& recipe = {}) {
+        Connect();
+        for (int i = 1; i <= count; ++i) {
+            rawgen::OrwRecipe file = Convertible();
+            if (recipe)
+                recipe(i, file);
+            files.push_back(AddRaw(Name(i), file));
+        }
+        window = std::make_unique<MainWindow>(delegate, dispatcher, dialogs);
+        delegate.status.setProcessingStatus(ProcessingStatusIdle);
+        window->showWindow();
+        // Keys reach the focus widget of the active window, as on a desktop.
+        window->activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
+        commands = dynamic_cast<MainWindowPreviewCommands*>(&Owner().previewCommands());
+        ASSERT_NE(commands, nullptr);
+        // The folder observer lists the whole folder, as at a launch on one of its files.
+        ThreadObserveFile& observer = *controller.GetThreadObserveFile();
+        observer.SetObserveInterval(20);
+        ASSERT_TRUE(observer.StartObserveThread(controller.GetFileController()));
+        Owner().openFiles({(images.path / Name(selected)).string()});
+        ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList().size() == static_cast<size_t>(count); }));
+        ASSERT_TRUE(WaitUntil([&] { return Developed(files[static_cast<size_t>(selected - 1)]); }));
+        ASSERT_TRUE(Settled());
+        ASSERT_TRUE(WaitUntil([&] { return WrittenValues() > 10; })) << "the table shows the file's settings";
+    }
+    int WrittenValues() {
+        int written = 0;
+        RawSettingTableModel& model = *Table().model();
+        for (int row = 0; row < model.rowCount(); ++row)
+            written += !model.index(row, RawSettingTableModel::Values).data().toString().isEmpty();
+        return written;
+    }
+    static std::string Name(int i) { return "P101000" + std::to_string(i) + ".ORW"; }
+    bool Shows(const std::string& fileID, int32_t index = 0) {
+        PreviewView* pane = Pane(index);
+        return pane != nullptr && pane->currentfileID() == fileID && pane->isShowEnableImage();
+    }
+    // The pane shows the camera's development of the file.
+    bool Developed(const std::string& fileID) {
+        return Shows(fileID) && Owner().currentProcessingFileID.empty() &&
+               window->rawSettingPainView()->currentFileID() == fileID;
+    }
+
+    void Click(QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(widget->isVisible());
+        QTest::mouseClick(widget, Qt::LeftButton);
+    }
+    QWidget* ToolbarControl(const ToolbarControl ToolbarControls::*which) {
+        MainWindowToolbar& toolbar = window->toolbar();
+        return toolbar.widget()->control(toolbar.toolbar().controls().*which);
+    }
+    const ToolbarControls& Buttons() { return window->toolbar().toolbar().controls(); }
+
+    RawSettingViewWidget& Table() { return *window->rawSettingPainView()->settingWidget(); }
+    int RowOf(int kind) {
+        const auto& rows = window->rawSettingPainView()->settingView().rawSettingValues();
+        for (size_t row = 0; row < rows.size(); ++row)
+            if (rows[row].settingId == kind)
+                return static_cast<int>(row);
+        return -1;
+    }
+    // What the settings table shows, title and value of every row.
+    std::vector<std::string> Rows() {
+        std::vector<std::string> rows;
+        RawSettingTableModel& model = *Table().model();
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows.push_back(model.index(row, RawSettingTableModel::Title).data().toString().toStdString() +
+                           ": " +
+                           model.index(row, RawSettingTableModel::Values).data().toString().toStdString());
+        return rows;
+    }
+    // Clicks the values cell of the row and the menu item of the title.
+    void ChooseValue(int kind, const QString& title) {
+        const int row = RowOf(kind);
+        ASSERT_NE(row, -1);
+        QTableView& table = *Table().tableView();
+        const QRect cell = table.visualRect(Table().model()->index(row, RawSettingTableModel::Values));
+        ASSERT_FALSE(cell.isEmpty());
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, cell.center());
+        ASSERT_TRUE(
+            WaitUntil([&] { return Table().openMenu() != nullptr && Table().openMenu()->isVisible(); }));
+        QMenu* menu = Table().openMenu();
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == title)
+                chosen = action;
+        ASSERT_NE(chosen, nullptr) << title.toStdString();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+    }
+    // The text of the profile files written for the folder's files.
+    std::string ProfileTexts() {
+        std::string texts;
+        for (const fs::path& root : {home.home.path, images.path}) {
+            for (const auto& entry : fs::recursive_directory_iterator(root)) {
+                if (entry.path().extension() != ".VQ2")
+                    continue;
+                std::ifstream in(entry.path());
+                std::stringstream text;
+                text << in.rdbuf();
+                texts += text.str();
+            }
+        }
+        return texts;
+    }
+
+    ThumbnailItemContentView* Cell(const std::string& fileID) {
+        // The view declares no meta-object of its own.
+        for (QWidget* widget : window->findChildren<QWidget*>())
+            if (auto* cell = dynamic_cast<ThumbnailItemContentView*>(widget);
+                cell != nullptr && cell->fileID() == fileID && cell->isVisible())
+                return cell;
+        return nullptr;
+    }
+    // Clicks the star of the tag on the file's thumbnail.
+    void ClickStripStar(const std::string& fileID, int tag) {
+        ThumbnailItemContentView* cell = Cell(fileID);
+        ASSERT_NE(cell, nullptr);
+        for (int y = cell->height() - 1; y >= 0; --y)
+            for (int x = 0; x < cell->width(); ++x)
+                if (cell->starAt(QPoint(x, y)) == tag) {
+                    QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(x + 3, y - 3));
+                    return;
+                }
+        FAIL() << "no star " << tag << " on the thumbnail";
+    }
+    // Clicks the star of the tag in the pane's rating strip.
+    void ClickPreviewStar(int32_t index, int tag) {
+        PreviewPaneWidget* paneWidget = window->previewPainWidget()->paneWidget(index);
+        ASSERT_NE(paneWidget, nullptr);
+        QTest::mouseMove(paneWidget, paneWidget->rect().center());
+        for (QWidget* strip : paneWidget->findChildren<QWidget*>()) {
+            const QList<QToolButton*> stars = strip->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+            if (stars.size() == 6) {
+                QTest::mouseClick(stars[tag], Qt::LeftButton);
+                return;
+            }
+        }
+        FAIL() << "no rating strip in the pane";
+    }
+    int64_t RegistryRating(const std::string& fileID) {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(fileID));
+        return info ? static_cast<int64_t>(info->m_objectInfo.Rating) : -100;
+    }
+
+    QtDispatcher dispatcher{2};
+    uitest::FakeDialogService dialogs;
+    apptest::RecordingMainWindowDelegate delegate;
+    std::unique_ptr<MainWindow> window;
+    MainWindowPreviewCommands* commands = nullptr;
+    std::vector<std::string> files;
+};
+
+// 1:1 develops the shown file at quality priority; back at Fit, every setting row is as it was and
+// the next edit writes the file's own quality into its profile.
+TEST_F(PhotographerWindowTest, OneToOneAndBackChangesNoSetting) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    const std::vector<std::string> before = Rows();
+    ASSERT_GT(before.size(), 5u);
+    const long developments = camera->CallCount("CAMKIT_ConvertRAWImage");
+
+    Click(ToolbarControl(&ToolbarControls::dotByDotBtn));
+    ASSERT_TRUE(WaitUntil([&] { return camera->CallCount("CAMKIT_ConvertRAWImage") > developments; }));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Rows(), before);
+    Click(ToolbarControl(&ToolbarControls::fullViewAngleDisplayBtn));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Rows(), before);
+
+    ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
+    ASSERT_TRUE(WaitUntil([&] { return ProfileTexts().find("<ImageQuality>") != std::string::npos; }));
+    ASSERT_TRUE(Settled());
+    const std::string profile = ProfileTexts();
+    EXPECT_EQ(profile.find("<ImageQuality>Normal"), std::string::npos) << profile;
+}
+
+// Before/after stays through a committed setting: the split mode, its toolbar button and the new
+// result in the after pane.
+TEST_F(PhotographerWindowTest, BeforeAfterSurvivesASettingChange) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    Click(ToolbarControl(&ToolbarControls::beforeAfterDiffRightAndLeftBtn));
+    ASSERT_TRUE(WaitUntil([&] { return Shows(files[0], 1); }));
+    ASSERT_TRUE(Settled());
+    const int32_t mode = Container().splitMode();
+    ASSERT_NE(mode, 0);
+    ASSERT_TRUE(Buttons().beforeAfterDiffRightAndLeftBtn.on);
+
+    struct Case {
+        int kind;
+        const char* title;
+    };
+    for (const Case& c : {Case{RawSettingKindWhiteBalance, "RawSetting_WhiteBalance_INCANDESCENT"},
+                          Case{RawSettingKindToneStyle, "RawSetting_TONESTYLE_MONOCHRO"}}) {
+        SCOPED_TRACE(c.title);
+        const long developments = camera->CallCount("CAMKIT_ConvertRAWImage");
+        ChooseValue(c.kind, Localizer::text(c.title));
+        ASSERT_TRUE(WaitUntil([&] { return camera->CallCount("CAMKIT_ConvertRAWImage") > developments; }));
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(Container().splitMode(), mode);
+        EXPECT_TRUE(Buttons().beforeAfterDiffRightAndLeftBtn.on);
+        EXPECT_TRUE(Shows(files[0], 1));
+        EXPECT_EQ(Container().getActivePreview(), Pane(1));
+    }
+}
+
+// Arrow steps at a photographer's pace and faster: whatever the gaps between the keys, the strip
+// ends with one file selected, the one the last step reached, and the preview, the settings panel
+// and the counter follow it.
+TEST_F(PhotographerWindowTest, ArrowKeysEndWithThePreviewOnTheSelectedFile) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(8, 2));
+    ThumbnailPainView& strip = Strip();
+    struct Case {
+        std::vector<std::pair<Qt::Key, int>> keys; // key and the pause after its release, ms
+        int expected;                              // the file the steps end on
+        // The keys go to the strip itself, as after a click on the cell that is already active.
+        bool stripFocus = false;
+    };
+    const Case cases[] = {
+        {{{Qt::Key_Right, 400}, {Qt::Key_Right, 0}, {Qt::Key_Right, 0}}, 5},
+        {{{Qt::Key_Right, 0}, {Qt::Key_Right, 0}, {Qt::Key_Right, 0}, {Qt::Key_Right, 0}}, 6},
+        {{{Qt::Key_Right, 50}, {Qt::Key_Right, 150}, {Qt::Key_Left, 20}}, 3},
+        {{{Qt::Key_Right, 500}, {Qt::Key_Right, 300}, {Qt::Key_Right, 10}}, 5},
+        {{{Qt::Key_Left, 0}, {Qt::Key_Right, 0}, {Qt::Key_Right, 250}, {Qt::Key_Right, 5}}, 4},
+        {{{Qt::Key_Right, 100},
+          {Qt::Key_Right, 100},
+          {Qt::Key_Right, 100},
+          {Qt::Key_Right, 100},
+          {Qt::Key_Right, 100}},
+         7},
+        {{{Qt::Key_Right, 400}, {Qt::Key_Right, 0}, {Qt::Key_Right, 0}}, 5, true},
+        {{{Qt::Key_Left, 0}}, 1, true},
+    };
+    auto* scroller = window->findChild<QAbstractScrollArea*>("thumbnailScrollView");
+    ASSERT_NE(scroller, nullptr);
+    const auto click = [&](const std::string& fileID) {
+        scroller->horizontalScrollBar()->setValue(0);
+        ASSERT_TRUE(WaitUntil([&] { return Cell(fileID) != nullptr; }));
+        ThumbnailItemContentView* cell = Cell(fileID);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center() - QPoint(0, 10));
+        ASSERT_TRUE(WaitUntil([&] { return Developed(fileID) && Settled(); }));
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(round++));
+        // Each case starts from a click on P1010002, made the active file by the click.
+        ASSERT_NO_FATAL_FAILURE(click(files[0]));
+        ASSERT_NO_FATAL_FAILURE(click(files[1]));
+        ASSERT_EQ(strip.getSelectedFileIDList(), std::vector<std::string>{files[1]});
+        if (c.stripFocus)
+            scroller->setFocus();
+        for (const auto& [key, pause] : c.keys) {
+            QWidget* target =
+                QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window.get();
+            QTest::keyPress(target, key);
+            Pump(30);
+            QTest::keyRelease(target, key);
+            Pump(pause);
+        }
+        const std::string& expected = files[static_cast<size_t>(c.expected - 1)];
+        EXPECT_TRUE(WaitUntil([&] { return Developed(expected) && Settled(); }));
+        EXPECT_EQ(strip.getSelectedFileIDList(), std::vector<std::string>{expected});
+        EXPECT_EQ(strip.selectedNum(), 1);
+        EXPECT_EQ(Pane()->currentfileID(), expected);
+        EXPECT_EQ(window->rawSettingPainView()->currentFileID(), expected);
+    }
+}
+
+// The settings panel names the camera of the selected shot; for an ORW of a model the camera cannot
+// develop the name blinks.
+TEST_F(PhotographerWindowTest, TheCameraNameBlinksForAShotTheCameraCannotDevelop) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(3, 1, [](int i, rawgen::OrwRecipe& recipe) {
+        if (i == 3) {
+            recipe = rcnvtest::Px5File();
+            recipe.shooting.makerShorts[0x1438] = 8;
+            recipe.software = "Digital Camera PX 5 Ver.1.0";
+        } else {
+            recipe.software = "Digital Camera PX 10 Ver.1.0";
+        }
+    }));
+    ASSERT_EQ(RecordOf(files[2]).supportCode, 0);
+    RawSettingPainView& panel = *window->rawSettingPainView();
+    struct Case {
+        int file;
+        const char* name;
+        bool blinking;
+    };
+    for (const Case& c : {Case{3, "PX 5 Ver.1.0", true}, Case{2, "PX 10 Ver.1.0", false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string& fileID = files[static_cast<size_t>(c.file - 1)];
+        ThumbnailItemContentView* cell = Cell(fileID);
+        ASSERT_NE(cell, nullptr);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center() - QPoint(0, 10));
+        ASSERT_TRUE(WaitUntil([&] { return Shows(fileID) && Settled(); }));
+        EXPECT_EQ(panel.lblCameraName()->text().toStdString(), c.name);
+        EXPECT_TRUE(panel.lblCameraName()->isVisible());
+        EXPECT_EQ(panel.isBlinking(), c.blinking);
+    }
+}
+
+// The histogram's display chosen in the preferences takes effect at once: OK saves the choice, and
+// the histogram pane reads it again and shows the image with it.
+TEST_F(PhotographerWindowTest, TheHistogramPreferenceTakesEffectAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
+    HistogramView& histogram = window->photoInfoOutLineView()->list().histogramPainView()->histogramView();
+    ASSERT_TRUE(WaitUntil([&] { return histogram.imageWidth > 0; }));
+    const int before = histogram.histogramDispMode;
+    const QString choice =
+        Localizer::text(before == 0 ? "PREFERENCE_RGBLEVEL_VALUE" : "PREFERENCE_BRIGHTNESS_VALUE");
+    histogram.imageWidth = 0;
+
+    PreferenceWindowController preferences(*controller.GetPreferenceController());
+    PreferenceWindowWidget dialog(preferences);
+    bool clicked = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(WaitUntil([&] { return dialog.window()->isVisible(); }));
+        QTabBar& tabs = *dialog.tab()->tabBar();
+        for (int page = 0; page < tabs.count(); ++page)
+            if (tabs.tabText(page) == Localizer::text("PREFERENCE_HISTOGRAM"))
+                QTest::mouseClick(&tabs, Qt::LeftButton, {}, tabs.tabRect(page).center());
+        for (QRadioButton* radio : dialog.window()->findChildren<QRadioButton*>())
+            if (radio->text() == choice && radio->isVisible())
+                QTest::mouseClick(radio, Qt::LeftButton);
+        for (QPushButton* button : dialog.window()->findChildren<QPushButton*>())
+            if (button->text() == Localizer::text("BUTTON_OK") && button->isVisible() && !clicked) {
+                clicked = true;
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+    });
+    ASSERT_TRUE(dialog.exec());
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(static_cast<int>(controller.GetPreferenceController()->m_preferenceConfig->HistogramViewMode),
+              1 - before);
+    EXPECT_TRUE(WaitUntil([&] { return histogram.histogramDispMode == 1 - before; }));
+    EXPECT_TRUE(WaitUntil([&] { return histogram.imageWidth > 0; })) << "the image was asked for again";
+    // The process's other tests start from the saved choice.
+    controller.GetPreferenceController()->m_preferenceConfig->HistogramViewMode.store(before);
+    controller.GetPreferenceController()->saveConfig();
+    ASSERT_TRUE(WaitUntil([&] { return histogram.histogramDispMode == before && Settled(); }));
+}
+
+// "Save Profile" follows the selection: a click on a RAW file the camera develops enables it, a click
+// on the strip's empty end deselects everything and disables it again.
+TEST_F(PhotographerWindowTest, SaveProfileFollowsTheSelection) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    RawSettingPainView& panel = *window->rawSettingPainView();
+    EXPECT_TRUE(panel.saveCustomProfileBtn()->isEnabled());
+
+    auto* scroller = window->findChild<QAbstractScrollArea*>("thumbnailScrollView");
+    ASSERT_NE(scroller, nullptr);
+    QWidget* viewport = scroller->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(viewport->width() - 5, viewport->height() / 2));
+    ASSERT_TRUE(WaitUntil([&] { return Strip().getSelectedFileIDList().empty() && Settled(); }));
+    EXPECT_FALSE(panel.saveCustomProfileBtn()->isEnabled());
+    EXPECT_FALSE(panel.convertImageButton()->isEnabled());
+
+    ThumbnailItemContentView* cell = Cell(files[1]);
+    ASSERT_NE(cell, nullptr);
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center() - QPoint(0, 10));
+    ASSERT_TRUE(WaitUntil([&] { return Developed(files[1]) && Settled(); }));
+    EXPECT_TRUE(panel.saveCustomProfileBtn()->isEnabled());
+}
+
+// A file that refuses writes, to root too: read-only, and immutable where the permission bits do
+// not stop the caller. Everything is undone at the end.
+class Unwritable {
+public:
+    explicit Unwritable(const fs::path& path) : m_path(path) {
+        fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        if (Writable() && SetImmutable(true))
+            m_immutable = true;
+    }
+    ~Unwritable() {
+        if (m_immutable)
+            SetImmutable(false);
+        fs::permissions(m_path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                    fs::perms::others_read);
+    }
+    Unwritable(const Unwritable&) = delete;
+    Unwritable& operator=(const Unwritable&) = delete;
+    bool Writable() const {
+        const int fd = open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        close(fd);
+        return true;
+    }
+
+private:
+    bool SetImmutable(bool on) const {
+        const int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        close(fd);
+        return done;
+    }
+    fs::path m_path;
+    bool m_immutable = false;
+};
+
+// A star clicked on a file that cannot be written, from the strip and from the preview: the file,
+// the registry, the thumbnail and the preview keep the old rating, and one file opens no job window.
+TEST_F(PhotographerWindowTest, AStarThatCannotBeWrittenLeavesTheOldRating) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    const std::string fileID = files[0];
+    const fs::path path = images.path / Name(1);
+    const Unwritable locked(path);
+    if (locked.Writable())
+        GTEST_SKIP() << "no way to make a file refuse writes here";
+    const std::string bytes = rcnvtest::ReadText(path);
+    const int64_t rating = RegistryRating(fileID);
+    const int64_t shown = Pane()->overlays().rating;
+    ThumbnailItemContentView* cell = Cell(fileID);
+    ASSERT_NE(cell, nullptr);
+    const std::array<std::string, 6> stars = cell->state().starImages;
+
+    size_t tried = 0;
+    for (const bool fromStrip : {true, false}) {
+        SCOPED_TRACE(fromStrip ? "strip" : "preview");
+        const size_t windows = dialogs.shown.size() + dialogs.ran.size();
+        if (fromStrip)
+            ClickStripStar(fileID, 4);
+        else
+            ClickPreviewStar(0, 4);
+        const auto attempts = [&] {
+            size_t count = 0;
+            for (const std::string& line : LibraryLog())
+                count += line.find("<-- SetRating(), result=") != std::string::npos;
+            return count;
+        };
+        ASSERT_TRUE(WaitUntil([&] { return attempts() > tried && Settled(); }));
+        tried = attempts();
+        Pump(100);
+        EXPECT_EQ(rcnvtest::ReadText(path), bytes);
+        EXPECT_EQ(RegistryRating(fileID), rating);
+        EXPECT_EQ(Pane()->overlays().rating, shown);
+        ASSERT_NE(Cell(fileID), nullptr);
+        EXPECT_EQ(Cell(fileID)->state().starImages, stars);
+        EXPECT_EQ(dialogs.shown.size() + dialogs.ran.size(), windows);
+    }
+}
+
+} // namespace
+
+} // namespace mainwindowuse_test
