@@ -1,0 +1,307 @@
+#include "JPEGSIMD.h"
+
+// Compiled once per instruction set Highway targets; HWY_ONCE marks the last pass.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "JPEGSIMD.cpp"
+#include <hwy/foreach_target.h>
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace JPEGSIMD {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+#if HWY_TARGET == HWY_SCALAR
+
+// Single lanes gain nothing over the callers' scalar code, which runs instead (see enabled).
+void InverseDCT(const short*, unsigned char*, int) {}
+void ForwardDCT(const unsigned char*, short*) {}
+void Quantize(const short*, const QuantizeTable&, short*) {}
+
+#else
+
+using D16x8 = hn::Full128<int16_t>;
+using V16x8 = hn::Vec<D16x8>;
+// Eight 32-bit lanes where the vectors hold them, else four: a pass takes one or two rounds.
+using D32 = hn::CappedTag<int32_t, 8>;
+using V32 = hn::Vec<D32>;
+using D32h = hn::Rebind<int16_t, D32>;
+
+// r[i] becomes column i of the 8x8 matrix whose rows r held.
+HWY_INLINE void transpose(V16x8 r[8]) {
+    const D16x8 d16;
+    const hn::Full128<int32_t> d32;
+    const hn::Full128<int64_t> d64;
+    const auto pair = [&](V16x8 a, V16x8 b, bool upper) {
+        return hn::BitCast(d32, upper ? hn::InterleaveUpper(d16, a, b) : hn::InterleaveLower(d16, a, b));
+    };
+    const auto a0 = pair(r[0], r[1], false), a1 = pair(r[0], r[1], true);
+    const auto a2 = pair(r[2], r[3], false), a3 = pair(r[2], r[3], true);
+    const auto a4 = pair(r[4], r[5], false), a5 = pair(r[4], r[5], true);
+    const auto a6 = pair(r[6], r[7], false), a7 = pair(r[6], r[7], true);
+    const auto quad = [&](hn::Vec<decltype(d32)> a, hn::Vec<decltype(d32)> b, bool upper) {
+        return hn::BitCast(d64, upper ? hn::InterleaveUpper(d32, a, b) : hn::InterleaveLower(d32, a, b));
+    };
+    const auto b0 = quad(a0, a2, false), b1 = quad(a0, a2, true);
+    const auto b2 = quad(a1, a3, false), b3 = quad(a1, a3, true);
+    const auto b4 = quad(a4, a6, false), b5 = quad(a4, a6, true);
+    const auto b6 = quad(a5, a7, false), b7 = quad(a5, a7, true);
+    r[0] = hn::BitCast(d16, hn::InterleaveLower(d64, b0, b4));
+    r[1] = hn::BitCast(d16, hn::InterleaveUpper(d64, b0, b4));
+    r[2] = hn::BitCast(d16, hn::InterleaveLower(d64, b1, b5));
+    r[3] = hn::BitCast(d16, hn::InterleaveUpper(d64, b1, b5));
+    r[4] = hn::BitCast(d16, hn::InterleaveLower(d64, b2, b6));
+    r[5] = hn::BitCast(d16, hn::InterleaveUpper(d64, b2, b6));
+    r[6] = hn::BitCast(d16, hn::InterleaveLower(d64, b3, b7));
+    r[7] = hn::BitCast(d16, hn::InterleaveUpper(d64, b3, b7));
+}
+
+// 64 values as eight rows, transposed into t (t[8 * i + r] = rows[r][i]).
+HWY_INLINE void transposeInto(V16x8 rows[8], int16_t* t) {
+    transpose(rows);
+    for (int i = 0; i < 8; ++i)
+        hn::Store(rows[i], D16x8(), t + 8 * i);
+}
+
+HWY_INLINE V32 times(V32 v, int32_t c) {
+    return hn::Mul(v, hn::Set(D32(), c));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Inverse DCT
+//
+// The scalar transform's sums in 32-bit lanes. Over all 16-bit inputs an output of the 8-point transform
+// is at most 61214 x 32768 < 2^31 - 2^17 in magnitude (the sum of the absolute weights of its inputs),
+// so the rounding terms added to it cannot overflow either; intermediate sums may wrap, but wrapping
+// arithmetic is exact modulo 2^32 and the outputs fit, so every output equals the 64-bit one.
+
+HWY_INLINE void idct8(const V32 x[8], V32 out[8]) {
+    V32 z1 = times(hn::Add(x[2], x[6]), 4433);
+    const V32 t2 = hn::Sub(z1, times(x[6], 15137));
+    const V32 t3 = hn::Add(z1, times(x[2], 6270));
+    const V32 t0 = hn::ShiftLeft<13>(hn::Add(x[0], x[4]));
+    const V32 t1 = hn::ShiftLeft<13>(hn::Sub(x[0], x[4]));
+    const V32 t10 = hn::Add(t0, t3), t13 = hn::Sub(t0, t3), t11 = hn::Add(t1, t2), t12 = hn::Sub(t1, t2);
+
+    const V32 a = x[7], b = x[5], c = x[3], d = x[1];
+    const V32 z5 = times(hn::Add(hn::Add(a, b), hn::Add(c, d)), 9633);
+    z1 = times(hn::Add(a, d), -7373);
+    const V32 z2 = times(hn::Add(b, c), -20995);
+    const V32 z3 = hn::Add(times(hn::Add(a, c), -16069), z5);
+    const V32 z4 = hn::Add(times(hn::Add(b, d), -3196), z5);
+    const V32 u0 = hn::Add(times(a, 2446), hn::Add(z1, z3));
+    const V32 u1 = hn::Add(times(b, 16819), hn::Add(z2, z4));
+    const V32 u2 = hn::Add(times(c, 25172), hn::Add(z2, z3));
+    const V32 u3 = hn::Add(times(d, 12299), hn::Add(z1, z4));
+
+    out[0] = hn::Add(t10, u3);
+    out[7] = hn::Sub(t10, u3);
+    out[1] = hn::Add(t11, u2);
+    out[6] = hn::Sub(t11, u2);
+    out[2] = hn::Add(t12, u1);
+    out[5] = hn::Sub(t12, u1);
+    out[3] = hn::Add(t13, u0);
+    out[4] = hn::Sub(t13, u0);
+}
+
+void InverseDCT(const short* block, unsigned char* dst, int stride) {
+    const D16x8 d16;
+    const D32 d;
+    const D32h dh;
+    const hn::Rebind<uint8_t, D32> d8;
+    V16x8 v[8];
+    HWY_ALIGN int16_t t[64];
+    HWY_ALIGN int16_t m[64];
+    // Rows: the lanes run down the rows, so the inputs are the block's columns.
+    for (int r = 0; r < 8; ++r)
+        v[r] = hn::LoadU(d16, block + 8 * r);
+    transposeInto(v, t);
+    for (size_t s = 0; s < 8; s += hn::Lanes(d)) {
+        V32 x[8], o[8];
+        for (int i = 0; i < 8; ++i)
+            x[i] = hn::PromoteTo(d, hn::LoadU(dh, t + 8 * i + s));
+        idct8(x, o);
+        for (int i = 0; i < 8; ++i) {
+            // Two fraction bits kept, then the low 16 bits as a signed value, as a short takes them.
+            V32 y = hn::ShiftRight<11>(hn::Add(o[i], hn::Set(d, 1024)));
+            y = hn::ShiftRight<16>(hn::ShiftLeft<16>(y));
+            hn::StoreU(hn::DemoteTo(dh, y), dh, m + 8 * i + s);
+        }
+    }
+    // Columns: m holds the row results transposed; transposed back, the lanes run across the columns.
+    for (int i = 0; i < 8; ++i)
+        v[i] = hn::Load(d16, m + 8 * i);
+    transposeInto(v, t);
+    for (size_t s = 0; s < 8; s += hn::Lanes(d)) {
+        V32 x[8], o[8];
+        for (int k = 0; k < 8; ++k)
+            x[k] = hn::PromoteTo(d, hn::LoadU(dh, t + 8 * k + s));
+        idct8(x, o);
+        for (int k = 0; k < 8; ++k) {
+            const V32 y = hn::Add(hn::ShiftRight<18>(hn::Add(o[k], hn::Set(d, 131072))), hn::Set(d, 128));
+            // The demotion saturates: the clamp to 0..255.
+            hn::StoreU(hn::DemoteTo(d8, y), d8, dst + static_cast<ptrdiff_t>(k) * stride + s);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Forward DCT
+//
+// Samples minus 128 lie in -128..127, so a row result is at most 4096 + 1 in magnitude (the sum of the
+// absolute weights times 128, plus the rounding) and is held exactly in 16 bits between the passes;
+// the column sums of such values stay far inside 32 bits.
+
+// The unscaled outputs: 0 and 4 without their factor, the others before descaling.
+HWY_INLINE void fdct8(const V32 x[8], V32 o[8]) {
+    V32 tmp0 = hn::Add(x[0], x[7]), tmp7 = hn::Sub(x[0], x[7]);
+    V32 tmp1 = hn::Add(x[1], x[6]), tmp6 = hn::Sub(x[1], x[6]);
+    V32 tmp2 = hn::Add(x[2], x[5]), tmp5 = hn::Sub(x[2], x[5]);
+    V32 tmp3 = hn::Add(x[3], x[4]), tmp4 = hn::Sub(x[3], x[4]);
+    const V32 tmp10 = hn::Add(tmp0, tmp3), tmp13 = hn::Sub(tmp0, tmp3);
+    const V32 tmp11 = hn::Add(tmp1, tmp2), tmp12 = hn::Sub(tmp1, tmp2);
+    o[0] = hn::Add(tmp10, tmp11);
+    o[4] = hn::Sub(tmp10, tmp11);
+    V32 z1 = times(hn::Add(tmp12, tmp13), 4433);
+    o[2] = hn::Add(z1, times(tmp13, 6270));
+    o[6] = hn::Sub(z1, times(tmp12, 15137));
+    z1 = hn::Add(tmp4, tmp7);
+    V32 z2 = hn::Add(tmp5, tmp6), z3 = hn::Add(tmp4, tmp6), z4 = hn::Add(tmp5, tmp7);
+    const V32 z5 = times(hn::Add(z3, z4), 9633);
+    tmp4 = times(tmp4, 2446);
+    tmp5 = times(tmp5, 16819);
+    tmp6 = times(tmp6, 25172);
+    tmp7 = times(tmp7, 12299);
+    z1 = times(z1, -7373);
+    z2 = times(z2, -20995);
+    z3 = hn::Add(times(z3, -16069), z5);
+    z4 = hn::Add(times(z4, -3196), z5);
+    o[7] = hn::Add(tmp4, hn::Add(z1, z3));
+    o[5] = hn::Add(tmp5, hn::Add(z2, z4));
+    o[3] = hn::Add(tmp6, hn::Add(z2, z3));
+    o[1] = hn::Add(tmp7, hn::Add(z1, z4));
+}
+
+template <int N> HWY_INLINE V32 descale(V32 x) {
+    return hn::ShiftRight<N>(hn::Add(x, hn::Set(D32(), 1 << (N - 1))));
+}
+
+void ForwardDCT(const unsigned char* samples, short* coefficients) {
+    const D16x8 d16;
+    const D32 d;
+    const D32h dh;
+    V16x8 v[8];
+    HWY_ALIGN int16_t t[64];
+    HWY_ALIGN int16_t w[64];
+    for (int r = 0; r < 8; ++r)
+        v[r] = hn::Sub(hn::PromoteTo(d16, hn::LoadU(hn::Full64<uint8_t>(), samples + 8 * r)), hn::Set(d16, 128));
+    transposeInto(v, t);
+    for (size_t s = 0; s < 8; s += hn::Lanes(d)) {
+        V32 x[8], o[8];
+        for (int i = 0; i < 8; ++i)
+            x[i] = hn::PromoteTo(d, hn::LoadU(dh, t + 8 * i + s));
+        fdct8(x, o);
+        for (int k = 0; k < 8; ++k) {
+            const V32 y = k == 0 || k == 4 ? hn::ShiftLeft<2>(o[k]) : descale<11>(o[k]);
+            hn::StoreU(hn::DemoteTo(dh, y), dh, w + 8 * k + s);
+        }
+    }
+    for (int k = 0; k < 8; ++k)
+        v[k] = hn::Load(d16, w + 8 * k);
+    transposeInto(v, t);
+    for (size_t s = 0; s < 8; s += hn::Lanes(d)) {
+        V32 x[8], o[8];
+        for (int r = 0; r < 8; ++r)
+            x[r] = hn::PromoteTo(d, hn::LoadU(dh, t + 8 * r + s));
+        fdct8(x, o);
+        for (int k = 0; k < 8; ++k) {
+            const V32 y = k == 0 || k == 4 ? descale<5>(o[k]) : descale<18>(o[k]);
+            hn::StoreU(hn::DemoteTo(dh, y), dh, coefficients + 8 * k + s);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Quantisation
+//
+// n = |v| + half is below 2^16; the float quotient n x (1 / q) is within 0.01 of n / q, so truncated it
+// is the floor or one off, and the remainder n - t q tells which way to correct it.
+
+void Quantize(const short* coefficients, const QuantizeTable& table, short* quantized) {
+    const hn::ScalableTag<int32_t> d;
+    const hn::Rebind<int16_t, decltype(d)> dh;
+    const hn::Rebind<float, decltype(d)> df;
+    const auto one = hn::Set(d, 1);
+    for (size_t i = 0; i < 64; i += hn::Lanes(d)) {
+        const auto v = hn::PromoteTo(d, hn::LoadU(dh, coefficients + i));
+        const auto n = hn::Add(hn::Abs(v), hn::Load(d, table.half + i));
+        const auto q = hn::Load(d, table.divisor + i);
+        auto t = hn::ConvertTo(d, hn::Mul(hn::ConvertTo(df, n), hn::Load(df, table.reciprocal + i)));
+        const auto r = hn::Sub(n, hn::Mul(t, q));
+        t = hn::IfThenElse(r < hn::Zero(d), hn::Sub(t, one), t);
+        t = hn::IfThenElse(r > hn::Sub(q, one), hn::Add(t, one), t);
+        // The quotient is at most 32768 (v = -32768, q = 1), so the signed result fits 16 bits.
+        const auto signedResult = hn::IfThenElse(v < hn::Zero(d), hn::Neg(t), t);
+        hn::StoreU(hn::DemoteTo(dh, signedResult), dh, quantized + i);
+    }
+}
+
+#endif // HWY_TARGET == HWY_SCALAR
+
+} // namespace HWY_NAMESPACE
+} // namespace JPEGSIMD
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+#include <atomic>
+
+namespace JPEGSIMD {
+
+HWY_EXPORT(InverseDCT);
+HWY_EXPORT(ForwardDCT);
+HWY_EXPORT(Quantize);
+
+namespace {
+
+// Whether the target Highway chooses has vectors; the scalar one is only a placeholder.
+bool vectorTargetAvailable() {
+    return (hwy::SupportedTargets() & ~static_cast<int64_t>(HWY_SCALAR | HWY_EMU128)) != 0;
+}
+
+std::atomic<bool> vectorsOn{vectorTargetAvailable()};
+
+} // namespace
+
+bool enabled() {
+    return vectorsOn.load(std::memory_order_relaxed);
+}
+
+void setEnabled(bool on) {
+    vectorsOn.store(on && vectorTargetAvailable(), std::memory_order_relaxed);
+}
+
+void inverseDCT(const short* block, unsigned char* dst, int stride) {
+    HWY_DYNAMIC_DISPATCH(InverseDCT)(block, dst, stride);
+}
+
+void forwardDCT(const unsigned char* samples, short* coefficients) {
+    HWY_DYNAMIC_DISPATCH(ForwardDCT)(samples, coefficients);
+}
+
+void quantize(const short* coefficients, const QuantizeTable& table, short* quantized) {
+    HWY_DYNAMIC_DISPATCH(Quantize)(coefficients, table, quantized);
+}
+
+void QuantizeTable::set(const short* zigzagTable, const unsigned char* zigzagToNatural) {
+    for (int k = 0; k < 64; ++k) {
+        const int p = zigzagToNatural[k];
+        divisor[p] = zigzagTable[k];
+        half[p] = zigzagTable[k] >> 1;
+        reciprocal[p] = 1.0f / static_cast<float>(zigzagTable[k]);
+    }
+}
+
+} // namespace JPEGSIMD
+
+#endif

@@ -1,0 +1,34 @@
+// The JPEG codec's vector kernels behind one run-time dispatch: the best instruction set the processor
+// offers is chosen on the first call. Every kernel gives the same bits as the scalar code beside its
+// caller, which stays the reference (and runs alone while vectors are turned off).
+#pragma once
+
+#include <cstdint>
+
+namespace JPEGSIMD {
+
+// On where the processor has vector instructions Highway uses; off sends every caller to its scalar
+// code. setEnabled(true) asks again which targets are supported (tests narrow them one by one).
+bool enabled();
+void setEnabled(bool on);
+
+// The integer inverse DCT of 64 dequantised coefficients in natural order, level-shifted, clamped to
+// 0..255 and stored as eight rows of eight samples `stride` apart.
+void inverseDCT(const short* block, unsigned char* dst, int stride);
+
+// The integer forward DCT of 64 samples in row order to coefficients in natural order.
+void forwardDCT(const unsigned char* samples, short* coefficients);
+
+// A quantisation table laid out for quantize: per natural position the divisor (1 to 255), half of
+// it, and its reciprocal.
+struct QuantizeTable {
+    alignas(64) int32_t divisor[64];
+    alignas(64) int32_t half[64];
+    alignas(64) float reciprocal[64];
+    void set(const short* zigzagTable, const unsigned char* zigzagToNatural);
+};
+
+// Per position sign(v) * ((|v| + half) / divisor), natural order in and out.
+void quantize(const short* coefficients, const QuantizeTable& table, short* quantized);
+
+} // namespace JPEGSIMD
