@@ -4,6 +4,8 @@
 #include "JPEGDEC.h"
 #include "JPEGRD.h"
 #include "JPEGSIMD.h"
+#include "JPEGWR.h"
+#include "MEMOSTRM.h"
 #include "JpegOracle.h"
 #include "MAKETBL.h"
 #include "TestSupport.h"
@@ -132,6 +134,216 @@ std::string describe(const oracle::Encoding& e) {
            std::to_string(e.quality) + " dri" + std::to_string(e.restartInterval);
 }
 
+// Samples with gradients, edges, saturated patches and noise.
+std::unique_ptr<Image_YCC> encoderImage(int width, int height, short h, short v, unsigned seed) {
+    auto ycc = std::make_unique<Image_YCC>(h, v);
+    EXPECT_EQ(ycc->create(width, height), 0);
+    std::mt19937 random(seed);
+    auto fill = [&](unsigned char* plane, int w, int ht, int kind) {
+        for (int y = 0; y < ht; ++y)
+            for (int x = 0; x < w; ++x) {
+                int value = (x * (3 + kind) + y * (5 - kind)) % 256;
+                if ((x / 6 + y / 5) % 5 == kind)
+                    value = (x + y) % 2 ? 255 : 0;
+                value += static_cast<int>(random() % 41) - 20;
+                plane[size_t(y) * w + x] = clamp(value);
+            }
+    };
+    fill(ycc->lumaPlane, width, height, 0);
+    fill(ycc->cbPlane, ycc->chromaWidth, ycc->chromaHeight(), 1);
+    fill(ycc->crPlane, ycc->chromaWidth, ycc->chromaHeight(), 2);
+    return ycc;
+}
+
+// A default table scaled to a quality, as JPEG encoders commonly scale it; 0 and 1 give all 255 and all
+// 1.
+std::vector<short> scaledTable(const short* base, int quality) {
+    std::vector<short> table(64);
+    const int scale = quality < 50 ? 5000 / std::max(quality, 1) : 200 - 2 * quality;
+    for (int k = 0; k < 64; ++k) {
+        const int q = quality == 0 ? 255 : quality == 1 ? 1 : (base[k] * scale + 50) / 100;
+        table[k] = static_cast<short>(std::clamp(q, 1, 255));
+    }
+    return table;
+}
+
+enum class Feed { Samples, Coefficients };
+
+Bytes encodeStream(const Image_YCC& image, int quality, unsigned short restart, Feed feed) {
+    const auto luma = scaledTable(JPEG_JIFWriter::defaultQuantizeTableForLuma, quality);
+    const auto chroma = scaledTable(JPEG_JIFWriter::defaultQuantizeTableForChroma, quality);
+    MemoStream out;
+    out.initialize(1 << 20);
+    JPEG_JIFWriter writer(out);
+    EXPECT_EQ(writer.open(), 0);
+    writer.addQuantizeTable(0, luma.data());
+    writer.addQuantizeTable(1, chroma.data());
+    writer.selectQuantizeTable(0, 1, 1);
+    writer.addHuffmanTable(0x00, JPEG_JIFWriter::defaultHuffmanTableForLumaDC);
+    writer.addHuffmanTable(0x10, JPEG_JIFWriter::defaultHuffmanTableForLumaAC);
+    writer.addHuffmanTable(0x01, JPEG_JIFWriter::defaultHuffmanTableForChromaDC);
+    writer.addHuffmanTable(0x11, JPEG_JIFWriter::defaultHuffmanTableForChromaAC);
+    writer.selectHuffmanTable(0x00, 0x11, 0x11);
+    writer.setRestartInterval(restart);
+    EXPECT_EQ(writer.writeQuantizeTable(), 0);
+    EXPECT_EQ(writer.writeHuffmanTable(), 0);
+    EXPECT_EQ(writer.writeInterval(), 0);
+    EXPECT_EQ(writer.writeFrame(&image), 0);
+    EXPECT_EQ(writer.writeScan(), 0);
+    JPEG_YCCInterleavedCompressor compressor(out);
+    compressor.setRestartInterval(restart);
+    EXPECT_EQ(writer.initializeCompressor(compressor), 0);
+    if (feed == Feed::Samples) {
+        EXPECT_EQ(compressor.compress(&image), 0);
+    } else {
+        std::unique_ptr<short[]> coefficients(JPEG_Encoder::forwardDCT(&image));
+        EXPECT_EQ(compressor.compress(&image, coefficients.get()), 0);
+    }
+    EXPECT_EQ(compressor.flush(), 0);
+    EXPECT_EQ(writer.close(), 0);
+    return Bytes(out.buffer(), out.buffer() + out.size());
+}
+
+uint64_t fnv1a(const Bytes& bytes) {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char b : bytes)
+        h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+struct EncoderCase {
+    int width, height;
+    short h, v;
+    int quality;
+    unsigned short restart;
+    Feed feed;
+    // The stream's hash as the encoder wrote it with a byte-wise bit writer and scalar arithmetic.
+    uint64_t hash;
+};
+
+const EncoderCase encoderCases[] = {
+    {8, 8, 1, 1, 0, 2, Feed::Samples, 0x85433977b4d32158ull},
+    {8, 8, 1, 1, 0, 2, Feed::Coefficients, 0x85433977b4d32158ull},
+    {8, 8, 1, 1, 1, 0, Feed::Samples, 0x9e0ca8b2e4576f43ull},
+    {8, 8, 1, 1, 1, 0, Feed::Coefficients, 0x9e0ca8b2e4576f43ull},
+    {8, 8, 1, 1, 50, 1, Feed::Samples, 0xcb9698ac31e4b2b5ull},
+    {8, 8, 1, 1, 50, 1, Feed::Coefficients, 0xcb9698ac31e4b2b5ull},
+    {8, 8, 1, 1, 75, 2, Feed::Samples, 0x1c39299fd91c2fb5ull},
+    {8, 8, 1, 1, 75, 2, Feed::Coefficients, 0x1c39299fd91c2fb5ull},
+    {8, 8, 1, 1, 92, 1, Feed::Samples, 0xca4480311a57b323ull},
+    {8, 8, 1, 1, 92, 1, Feed::Coefficients, 0xca4480311a57b323ull},
+    {8, 8, 1, 1, 100, 0, Feed::Samples, 0x92e655f3a6a9422dull},
+    {8, 8, 1, 1, 100, 0, Feed::Coefficients, 0x92e655f3a6a9422dull},
+    {8, 8, 2, 1, 0, 2, Feed::Samples, 0x4f29158749a6cbebull},
+    {8, 8, 2, 1, 0, 2, Feed::Coefficients, 0x4f29158749a6cbebull},
+    {8, 8, 2, 1, 1, 0, Feed::Samples, 0x55376dd77258905bull},
+    {8, 8, 2, 1, 1, 0, Feed::Coefficients, 0x55376dd77258905bull},
+    {8, 8, 2, 1, 50, 1, Feed::Samples, 0xc4096e0263184338ull},
+    {8, 8, 2, 1, 50, 1, Feed::Coefficients, 0xc4096e0263184338ull},
+    {8, 8, 2, 1, 75, 2, Feed::Samples, 0x1bacde123a1e4cbaull},
+    {8, 8, 2, 1, 75, 2, Feed::Coefficients, 0x1bacde123a1e4cbaull},
+    {8, 8, 2, 1, 92, 1, Feed::Samples, 0x55f6df3eb6801df6ull},
+    {8, 8, 2, 1, 92, 1, Feed::Coefficients, 0x55f6df3eb6801df6ull},
+    {8, 8, 2, 1, 100, 0, Feed::Samples, 0xb10b598c6f013e08ull},
+    {8, 8, 2, 1, 100, 0, Feed::Coefficients, 0xb10b598c6f013e08ull},
+    {8, 8, 2, 2, 0, 2, Feed::Samples, 0x1a9593ddefd6a351ull},
+    {8, 8, 2, 2, 0, 2, Feed::Coefficients, 0x1a9593ddefd6a351ull},
+    {8, 8, 2, 2, 1, 0, Feed::Samples, 0x7767f37775daf4fcull},
+    {8, 8, 2, 2, 1, 0, Feed::Coefficients, 0x7767f37775daf4fcull},
+    {8, 8, 2, 2, 50, 1, Feed::Samples, 0xd011d838ccc257dcull},
+    {8, 8, 2, 2, 50, 1, Feed::Coefficients, 0xd011d838ccc257dcull},
+    {8, 8, 2, 2, 75, 2, Feed::Samples, 0xc4450ea9bf4b9068ull},
+    {8, 8, 2, 2, 75, 2, Feed::Coefficients, 0xc4450ea9bf4b9068ull},
+    {8, 8, 2, 2, 92, 1, Feed::Samples, 0x5ae2230d941c7029ull},
+    {8, 8, 2, 2, 92, 1, Feed::Coefficients, 0x5ae2230d941c7029ull},
+    {8, 8, 2, 2, 100, 0, Feed::Samples, 0x8efcd97e82ebbe00ull},
+    {8, 8, 2, 2, 100, 0, Feed::Coefficients, 0x8efcd97e82ebbe00ull},
+    {22, 38, 1, 1, 0, 1, Feed::Samples, 0xbdb95c8194b88e8aull},
+    {22, 38, 1, 1, 0, 1, Feed::Coefficients, 0xbdb95c8194b88e8aull},
+    {22, 38, 1, 1, 1, 2, Feed::Samples, 0x7a6cae20faa12a2eull},
+    {22, 38, 1, 1, 1, 2, Feed::Coefficients, 0x7a6cae20faa12a2eull},
+    {22, 38, 1, 1, 50, 0, Feed::Samples, 0x7cbd2b0d97ed8aa3ull},
+    {22, 38, 1, 1, 50, 0, Feed::Coefficients, 0x7cbd2b0d97ed8aa3ull},
+    {22, 38, 1, 1, 75, 1, Feed::Samples, 0x7dd9eac35c70e62eull},
+    {22, 38, 1, 1, 75, 1, Feed::Coefficients, 0x7dd9eac35c70e62eull},
+    {22, 38, 1, 1, 92, 0, Feed::Samples, 0xbf6353c6c7c5fb2bull},
+    {22, 38, 1, 1, 92, 0, Feed::Coefficients, 0xbf6353c6c7c5fb2bull},
+    {22, 38, 1, 1, 100, 2, Feed::Samples, 0xc84b16b495823757ull},
+    {22, 38, 1, 1, 100, 2, Feed::Coefficients, 0xc84b16b495823757ull},
+    {22, 38, 2, 1, 0, 1, Feed::Samples, 0x509733d242386db6ull},
+    {22, 38, 2, 1, 0, 1, Feed::Coefficients, 0x509733d242386db6ull},
+    {22, 38, 2, 1, 1, 2, Feed::Samples, 0x0f1ccd2788ba5137ull},
+    {22, 38, 2, 1, 1, 2, Feed::Coefficients, 0x0f1ccd2788ba5137ull},
+    {22, 38, 2, 1, 50, 0, Feed::Samples, 0xcc08bce603683268ull},
+    {22, 38, 2, 1, 50, 0, Feed::Coefficients, 0xcc08bce603683268ull},
+    {22, 38, 2, 1, 75, 1, Feed::Samples, 0x803eb74e80468d39ull},
+    {22, 38, 2, 1, 75, 1, Feed::Coefficients, 0x803eb74e80468d39ull},
+    {22, 38, 2, 1, 92, 0, Feed::Samples, 0x4ba4c0abdd701459ull},
+    {22, 38, 2, 1, 92, 0, Feed::Coefficients, 0x4ba4c0abdd701459ull},
+    {22, 38, 2, 1, 100, 2, Feed::Samples, 0xba70b8f1ae568e80ull},
+    {22, 38, 2, 1, 100, 2, Feed::Coefficients, 0xba70b8f1ae568e80ull},
+    {22, 38, 2, 2, 0, 1, Feed::Samples, 0x729e8b39942a17a0ull},
+    {22, 38, 2, 2, 0, 1, Feed::Coefficients, 0x729e8b39942a17a0ull},
+    {22, 38, 2, 2, 1, 2, Feed::Samples, 0x957886d39e06bed1ull},
+    {22, 38, 2, 2, 1, 2, Feed::Coefficients, 0x957886d39e06bed1ull},
+    {22, 38, 2, 2, 50, 0, Feed::Samples, 0xa7b91b1ed4ab5138ull},
+    {22, 38, 2, 2, 50, 0, Feed::Coefficients, 0xa7b91b1ed4ab5138ull},
+    {22, 38, 2, 2, 75, 1, Feed::Samples, 0x23cffa2f35532689ull},
+    {22, 38, 2, 2, 75, 1, Feed::Coefficients, 0x23cffa2f35532689ull},
+    {22, 38, 2, 2, 92, 0, Feed::Samples, 0x9b71f59e1451490dull},
+    {22, 38, 2, 2, 92, 0, Feed::Coefficients, 0x9b71f59e1451490dull},
+    {22, 38, 2, 2, 100, 2, Feed::Samples, 0x9b6457fee861b55bull},
+    {22, 38, 2, 2, 100, 2, Feed::Coefficients, 0x9b6457fee861b55bull},
+    {64, 64, 1, 1, 0, 1, Feed::Samples, 0x600b3210c382079aull},
+    {64, 64, 1, 1, 0, 1, Feed::Coefficients, 0x600b3210c382079aull},
+    {64, 64, 1, 1, 1, 2, Feed::Samples, 0xd3feab0228520ec8ull},
+    {64, 64, 1, 1, 1, 2, Feed::Coefficients, 0xd3feab0228520ec8ull},
+    {64, 64, 1, 1, 50, 0, Feed::Samples, 0xcde4f9aa6c22cc3eull},
+    {64, 64, 1, 1, 50, 0, Feed::Coefficients, 0xcde4f9aa6c22cc3eull},
+    {64, 64, 1, 1, 75, 1, Feed::Samples, 0x66458afa1ca05968ull},
+    {64, 64, 1, 1, 75, 1, Feed::Coefficients, 0x66458afa1ca05968ull},
+    {64, 64, 1, 1, 92, 0, Feed::Samples, 0xf827571ea84cefbcull},
+    {64, 64, 1, 1, 92, 0, Feed::Coefficients, 0xf827571ea84cefbcull},
+    {64, 64, 1, 1, 100, 2, Feed::Samples, 0x2d31d8e4b5c18039ull},
+    {64, 64, 1, 1, 100, 2, Feed::Coefficients, 0x2d31d8e4b5c18039ull},
+    {64, 64, 2, 1, 0, 1, Feed::Samples, 0xdf28899ed8143be5ull},
+    {64, 64, 2, 1, 0, 1, Feed::Coefficients, 0xdf28899ed8143be5ull},
+    {64, 64, 2, 1, 1, 2, Feed::Samples, 0x9e73c67894d1060dull},
+    {64, 64, 2, 1, 1, 2, Feed::Coefficients, 0x9e73c67894d1060dull},
+    {64, 64, 2, 1, 50, 0, Feed::Samples, 0x7bc664b49508b26aull},
+    {64, 64, 2, 1, 50, 0, Feed::Coefficients, 0x7bc664b49508b26aull},
+    {64, 64, 2, 1, 75, 1, Feed::Samples, 0x75512810f98cd040ull},
+    {64, 64, 2, 1, 75, 1, Feed::Coefficients, 0x75512810f98cd040ull},
+    {64, 64, 2, 1, 92, 0, Feed::Samples, 0xc3c0d02d371fa37eull},
+    {64, 64, 2, 1, 92, 0, Feed::Coefficients, 0xc3c0d02d371fa37eull},
+    {64, 64, 2, 1, 100, 2, Feed::Samples, 0x0a81b8d471f1013dull},
+    {64, 64, 2, 1, 100, 2, Feed::Coefficients, 0x0a81b8d471f1013dull},
+    {64, 64, 2, 2, 0, 1, Feed::Samples, 0x3f0c48cb264191e6ull},
+    {64, 64, 2, 2, 0, 1, Feed::Coefficients, 0x3f0c48cb264191e6ull},
+    {64, 64, 2, 2, 1, 2, Feed::Samples, 0x2f730b728150ae4cull},
+    {64, 64, 2, 2, 1, 2, Feed::Coefficients, 0x2f730b728150ae4cull},
+    {64, 64, 2, 2, 50, 0, Feed::Samples, 0x98a05703187f56efull},
+    {64, 64, 2, 2, 50, 0, Feed::Coefficients, 0x98a05703187f56efull},
+    {64, 64, 2, 2, 75, 1, Feed::Samples, 0x18df18cb9e584154ull},
+    {64, 64, 2, 2, 75, 1, Feed::Coefficients, 0x18df18cb9e584154ull},
+    {64, 64, 2, 2, 92, 0, Feed::Samples, 0xac3539b4a0b87c36ull},
+    {64, 64, 2, 2, 92, 0, Feed::Coefficients, 0xac3539b4a0b87c36ull},
+    {64, 64, 2, 2, 100, 2, Feed::Samples, 0x58608b9a47960cc9ull},
+    {64, 64, 2, 2, 100, 2, Feed::Coefficients, 0x58608b9a47960cc9ull},
+    {256, 200, 1, 1, 1, 2, Feed::Samples, 0xb27349f16b45abfeull},
+    {256, 200, 1, 1, 1, 2, Feed::Coefficients, 0xb27349f16b45abfeull},
+    {256, 200, 1, 1, 92, 0, Feed::Samples, 0x44352ad73e36923cull},
+    {256, 200, 1, 1, 92, 0, Feed::Coefficients, 0x44352ad73e36923cull},
+    {256, 200, 2, 1, 1, 2, Feed::Samples, 0x5352963c91f85b45ull},
+    {256, 200, 2, 1, 1, 2, Feed::Coefficients, 0x5352963c91f85b45ull},
+    {256, 200, 2, 1, 92, 0, Feed::Samples, 0xf57609cfb41d21ccull},
+    {256, 200, 2, 1, 92, 0, Feed::Coefficients, 0xf57609cfb41d21ccull},
+    {256, 200, 2, 2, 1, 2, Feed::Samples, 0xf2c8dbe5825a3bbbull},
+    {256, 200, 2, 2, 1, 2, Feed::Coefficients, 0xf2c8dbe5825a3bbbull},
+    {256, 200, 2, 2, 92, 0, Feed::Samples, 0x002967fa58766f14ull},
+    {256, 200, 2, 2, 92, 0, Feed::Coefficients, 0x002967fa58766f14ull},
+};
+
 } // namespace
 
 TEST(VectorInverseDCT, EqualsTheScalarTransformClamped) {
@@ -168,6 +380,77 @@ TEST(VectorDecoding, PixelsEqualTheScalarDecoder) {
             EXPECT_TRUE(got.planes == expected.planes);
             EXPECT_TRUE(got.rgb == expected.rgb);
         });
+    }
+}
+
+TEST(VectorForwardDCT, EqualsTheScalarTransform) {
+    std::vector<std::vector<unsigned char>> blocks;
+    for (int v : {0, 255, 128}) {
+        blocks.emplace_back(64, static_cast<unsigned char>(v));
+        std::vector<unsigned char> checkers(64);
+        for (int i = 0; i < 64; ++i)
+            checkers[i] = ((i / 8 + i % 8) & 1) ? static_cast<unsigned char>(v) : static_cast<unsigned char>(255 - v);
+        blocks.push_back(checkers);
+    }
+    std::mt19937 random(4140);
+    for (int n = 0; n < 2000; ++n) {
+        std::vector<unsigned char> block(64);
+        for (auto& b : block)
+            b = static_cast<unsigned char>(random());
+        blocks.push_back(block);
+    }
+    onEveryTarget([&] {
+        if (!JPEGSIMD::enabled())
+            return;
+        for (const auto& block : blocks) {
+            short expected[64], got[64];
+            JPEG_Encoder::JPEGforwardDCT(block.data(), expected);
+            JPEGSIMD::forwardDCT(block.data(), got);
+            ASSERT_EQ(std::memcmp(expected, got, sizeof got), 0);
+        }
+    });
+}
+
+// The quotient (|v| + q / 2) / q with the sign of v for every 16-bit v and every divisor.
+TEST(VectorQuantize, EveryValueWithEveryDivisor) {
+    onEveryTarget([&] {
+        if (!JPEGSIMD::enabled())
+            return;
+        unsigned char natural[64];
+        for (int k = 0; k < 64; ++k)
+            natural[k] = static_cast<unsigned char>(k);
+        for (int q = 1; q <= 255; ++q) {
+            SCOPED_TRACE(q);
+            const std::vector<short> entries(64, static_cast<short>(q));
+            JPEGSIMD::QuantizeTable table;
+            table.set(entries.data(), natural);
+            for (int first = -32768; first < 32768; first += 64) {
+                short values[64], quantized[64];
+                for (int i = 0; i < 64; ++i)
+                    values[i] = static_cast<short>(first + i);
+                JPEGSIMD::quantize(values, table, quantized);
+                for (int i = 0; i < 64; ++i) {
+                    const int v = values[i];
+                    const int m = ((v < 0 ? -v : v) + q / 2) / q;
+                    if (quantized[i] != (v < 0 ? -m : m))
+                        FAIL() << v << " / " << q << " gave " << quantized[i];
+                }
+            }
+        }
+    });
+}
+
+TEST(VectorEncoding, StreamsKeepTheirBytes) {
+    for (const EncoderCase& c : encoderCases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + std::to_string(c.h) +
+                     "x" + std::to_string(c.v) + " q" + std::to_string(c.quality) + " dri" +
+                     std::to_string(c.restart) + (c.feed == Feed::Samples ? " samples" : " coefficients"));
+        auto image = encoderImage(c.width, c.height, c.h, c.v, unsigned(c.width * 7 + c.quality));
+        {
+            ScalarReference scalar;
+            EXPECT_EQ(fnv1a(encodeStream(*image, c.quality, c.restart, c.feed)), c.hash);
+        }
+        onEveryTarget([&] { EXPECT_EQ(fnv1a(encodeStream(*image, c.quality, c.restart, c.feed)), c.hash); });
     }
 }
 
