@@ -8,6 +8,7 @@
 #include "MEMOSTRM.h"
 #include "JpegOracle.h"
 #include "MAKETBL.h"
+#include "RGB2YCC.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -452,6 +453,86 @@ TEST(VectorEncoding, StreamsKeepTheirBytes) {
         }
         onEveryTarget([&] { EXPECT_EQ(fnv1a(encodeStream(*image, c.quality, c.restart, c.feed)), c.hash); });
     }
+}
+
+// Every colour through the row kernel against the scalar pixel with the default factors; for the other
+// factor sets, up to the extremes the kernel takes (a complement of 1 gives the largest quotients), every
+// 17th red level.
+TEST(VectorColourConversion, EveryColourEqualsTheScalarPixel) {
+    const int factorSets[][3] = {{19595, 38470, 7471}, {13933, 46871, 4732}, {65535, 1, 0}, {0, 1, 65535}};
+    std::vector<unsigned char> rgb(size_t(3) << 16), luma(size_t(1) << 16), expectedLuma(luma.size());
+    std::vector<short> cb(luma.size()), cr(luma.size()), expectedCb(luma.size()), expectedCr(luma.size());
+    for (const auto& set : factorSets) {
+        SCOPED_TRACE(std::to_string(set[0]) + " " + std::to_string(set[1]) + " " + std::to_string(set[2]));
+        Image_CalcEncodeMath math;
+        math.redFactor = set[0];
+        math.greenFactor = set[1];
+        math.blueFactor = set[2];
+        math.factors.set(set[0], set[1], set[2]);
+        ASSERT_TRUE(math.factors.usable);
+        const int redStep = &set == &factorSets[0] ? 1 : 17;
+        for (int r = 0; r < 256; r += redStep) {
+            for (int i = 0; i < (1 << 16); ++i) {
+                rgb[3 * i] = static_cast<unsigned char>(r);
+                rgb[3 * i + 1] = static_cast<unsigned char>(i >> 8);
+                rgb[3 * i + 2] = static_cast<unsigned char>(i);
+                int cbValue, crValue;
+                expectedLuma[i] = math.pixel(r, i >> 8, i & 255, cbValue, crValue);
+                expectedCb[i] = static_cast<short>(cbValue);
+                expectedCr[i] = static_cast<short>(crValue);
+            }
+            onEveryTarget([&] {
+                if (!JPEGSIMD::enabled())
+                    return;
+                const int n = 1 << 16;
+                ASSERT_EQ(JPEGSIMD::rgbToYccRow(rgb.data(), n, math.factors, luma.data(), cb.data(), cr.data()), n);
+                ASSERT_TRUE(luma == expectedLuma) << "red " << r;
+                ASSERT_TRUE(cb == expectedCb) << "red " << r;
+                ASSERT_TRUE(cr == expectedCr) << "red " << r;
+            });
+        }
+    }
+}
+
+// The arithmetic encoding converter (coefficients other than the tables' select it) over every sampling
+// and chroma siting, odd widths included; coefficients summing beyond 1 keep to the scalar rows.
+TEST(VectorColourConversion, PlanesEqualTheScalarConverter) {
+    const Image_Rational bt709[3] = {{2126, 10000}, {7152, 10000}, {722, 10000}};
+    const Image_Rational heavy[3] = {{900, 1000}, {800, 1000}, {700, 1000}};
+    const Image_Rational* coefficientSets[] = {bt709, heavy};
+    const std::pair<int, int> sampling[] = {{1, 1}, {2, 1}, {2, 2}, {1, 2}};
+    const std::pair<int, int> sizes[] = {{1, 1}, {17, 9}, {33, 20}, {70, 35}};
+    for (const Image_Rational* coefficients : coefficientSets)
+        for (auto [h, v] : sampling)
+            for (short positioning : {short(1), short(2)})
+                for (auto [width, height] : sizes) {
+                    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(h) +
+                                 "x" + std::to_string(v) + " siting " + std::to_string(positioning) +
+                                 " red " + std::to_string(coefficients[0].numerator));
+                    const Bytes pixels = oracle::testPicture(width, height, 3, unsigned(width + h + v));
+                    Image_RGB rgb;
+                    ASSERT_EQ(rgb.create(width, height, Image_RGB::RGB), 0);
+                    for (int y = 0; y < height; ++y)
+                        std::memcpy(rgb.pixels + size_t(y) * rgb.rowBytes, pixels.data() + size_t(y) * width * 3,
+                                    size_t(width) * 3);
+                    auto convert = [&] {
+                        Image_YCC ycc(static_cast<short>(h), static_cast<short>(v));
+                        EXPECT_EQ(ycc.create((width + h - 1) / h * h, (height + v - 1) / v * v), 0);
+                        ycc.positioning = positioning;
+                        EXPECT_EQ(ycc.setCoefficients(coefficients), 0);
+                        EXPECT_EQ(ycc.copyFromRGB(&rgb), 0);
+                        const size_t luma = size_t(ycc.width) * ycc.height;
+                        const size_t chroma = size_t(ycc.chromaWidth) * ycc.chromaHeight();
+                        Bytes planes(ycc.lumaPlane, ycc.lumaPlane + luma + 2 * chroma);
+                        return planes;
+                    };
+                    Bytes expected;
+                    {
+                        ScalarReference scalar;
+                        expected = convert();
+                    }
+                    onEveryTarget([&] { EXPECT_TRUE(convert() == expected); });
+                }
 }
 
 } // namespace jpeg_vector_test

@@ -17,6 +17,9 @@ namespace hn = hwy::HWY_NAMESPACE;
 void InverseDCT(const short*, unsigned char*, int) {}
 void ForwardDCT(const unsigned char*, short*) {}
 void Quantize(const short*, const QuantizeTable&, short*) {}
+int RgbToYcc(const unsigned char*, int, const EncodeFactors&, unsigned char*, short*, short*) {
+    return 0;
+}
 
 #else
 
@@ -32,20 +35,19 @@ HWY_INLINE void transpose(V16x8 r[8]) {
     const D16x8 d16;
     const hn::Full128<int32_t> d32;
     const hn::Full128<int64_t> d64;
-    const auto pair = [&](V16x8 a, V16x8 b, bool upper) {
-        return hn::BitCast(d32, upper ? hn::InterleaveUpper(d16, a, b) : hn::InterleaveLower(d16, a, b));
-    };
-    const auto a0 = pair(r[0], r[1], false), a1 = pair(r[0], r[1], true);
-    const auto a2 = pair(r[2], r[3], false), a3 = pair(r[2], r[3], true);
-    const auto a4 = pair(r[4], r[5], false), a5 = pair(r[4], r[5], true);
-    const auto a6 = pair(r[6], r[7], false), a7 = pair(r[6], r[7], true);
-    const auto quad = [&](hn::Vec<decltype(d32)> a, hn::Vec<decltype(d32)> b, bool upper) {
-        return hn::BitCast(d64, upper ? hn::InterleaveUpper(d32, a, b) : hn::InterleaveLower(d32, a, b));
-    };
-    const auto b0 = quad(a0, a2, false), b1 = quad(a0, a2, true);
-    const auto b2 = quad(a1, a3, false), b3 = quad(a1, a3, true);
-    const auto b4 = quad(a4, a6, false), b5 = quad(a4, a6, true);
-    const auto b6 = quad(a5, a7, false), b7 = quad(a5, a7, true);
+    const auto lo16 = [&](V16x8 a, V16x8 b) { return hn::BitCast(d32, hn::InterleaveLower(d16, a, b)); };
+    const auto hi16 = [&](V16x8 a, V16x8 b) { return hn::BitCast(d32, hn::InterleaveUpper(d16, a, b)); };
+    const auto a0 = lo16(r[0], r[1]), a1 = hi16(r[0], r[1]);
+    const auto a2 = lo16(r[2], r[3]), a3 = hi16(r[2], r[3]);
+    const auto a4 = lo16(r[4], r[5]), a5 = hi16(r[4], r[5]);
+    const auto a6 = lo16(r[6], r[7]), a7 = hi16(r[6], r[7]);
+    using V32x4 = hn::Vec<decltype(d32)>;
+    const auto lo32 = [&](V32x4 a, V32x4 b) { return hn::BitCast(d64, hn::InterleaveLower(d32, a, b)); };
+    const auto hi32 = [&](V32x4 a, V32x4 b) { return hn::BitCast(d64, hn::InterleaveUpper(d32, a, b)); };
+    const auto b0 = lo32(a0, a2), b1 = hi32(a0, a2);
+    const auto b2 = lo32(a1, a3), b3 = hi32(a1, a3);
+    const auto b4 = lo32(a4, a6), b5 = hi32(a4, a6);
+    const auto b6 = lo32(a5, a7), b7 = hi32(a5, a7);
     r[0] = hn::BitCast(d16, hn::InterleaveLower(d64, b0, b4));
     r[1] = hn::BitCast(d16, hn::InterleaveUpper(d64, b0, b4));
     r[2] = hn::BitCast(d16, hn::InterleaveLower(d64, b1, b5));
@@ -59,6 +61,7 @@ HWY_INLINE void transpose(V16x8 r[8]) {
 // 64 values as eight rows, transposed into t (t[8 * i + r] = rows[r][i]).
 HWY_INLINE void transposeInto(V16x8 rows[8], int16_t* t) {
     transpose(rows);
+    #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i)
         hn::Store(rows[i], D16x8(), t + 8 * i);
 }
@@ -113,14 +116,18 @@ void InverseDCT(const short* block, unsigned char* dst, int stride) {
     HWY_ALIGN int16_t t[64];
     HWY_ALIGN int16_t m[64];
     // Rows: the lanes run down the rows, so the inputs are the block's columns.
+    #pragma GCC unroll 8
     for (int r = 0; r < 8; ++r)
         v[r] = hn::LoadU(d16, block + 8 * r);
     transposeInto(v, t);
+    #pragma GCC unroll 8
     for (size_t s = 0; s < 8; s += hn::Lanes(d)) {
         V32 x[8], o[8];
+        #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i)
             x[i] = hn::PromoteTo(d, hn::LoadU(dh, t + 8 * i + s));
         idct8(x, o);
+        #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
             // Two fraction bits kept, then the low 16 bits as a signed value, as a short takes them.
             V32 y = hn::ShiftRight<11>(hn::Add(o[i], hn::Set(d, 1024)));
@@ -129,14 +136,18 @@ void InverseDCT(const short* block, unsigned char* dst, int stride) {
         }
     }
     // Columns: m holds the row results transposed; transposed back, the lanes run across the columns.
+    #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i)
         v[i] = hn::Load(d16, m + 8 * i);
     transposeInto(v, t);
+    #pragma GCC unroll 8
     for (size_t s = 0; s < 8; s += hn::Lanes(d)) {
         V32 x[8], o[8];
+        #pragma GCC unroll 8
         for (int k = 0; k < 8; ++k)
             x[k] = hn::PromoteTo(d, hn::LoadU(dh, t + 8 * k + s));
         idct8(x, o);
+        #pragma GCC unroll 8
         for (int k = 0; k < 8; ++k) {
             const V32 y = hn::Add(hn::ShiftRight<18>(hn::Add(o[k], hn::Set(d, 131072))), hn::Set(d, 128));
             // The demotion saturates: the clamp to 0..255.
@@ -193,27 +204,35 @@ void ForwardDCT(const unsigned char* samples, short* coefficients) {
     V16x8 v[8];
     HWY_ALIGN int16_t t[64];
     HWY_ALIGN int16_t w[64];
+    #pragma GCC unroll 8
     for (int r = 0; r < 8; ++r)
         v[r] = hn::Sub(hn::PromoteTo(d16, hn::LoadU(hn::Full64<uint8_t>(), samples + 8 * r)), hn::Set(d16, 128));
     transposeInto(v, t);
+    #pragma GCC unroll 8
     for (size_t s = 0; s < 8; s += hn::Lanes(d)) {
         V32 x[8], o[8];
+        #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i)
             x[i] = hn::PromoteTo(d, hn::LoadU(dh, t + 8 * i + s));
         fdct8(x, o);
+        #pragma GCC unroll 8
         for (int k = 0; k < 8; ++k) {
             const V32 y = k == 0 || k == 4 ? hn::ShiftLeft<2>(o[k]) : descale<11>(o[k]);
             hn::StoreU(hn::DemoteTo(dh, y), dh, w + 8 * k + s);
         }
     }
+    #pragma GCC unroll 8
     for (int k = 0; k < 8; ++k)
         v[k] = hn::Load(d16, w + 8 * k);
     transposeInto(v, t);
+    #pragma GCC unroll 8
     for (size_t s = 0; s < 8; s += hn::Lanes(d)) {
         V32 x[8], o[8];
+        #pragma GCC unroll 8
         for (int r = 0; r < 8; ++r)
             x[r] = hn::PromoteTo(d, hn::LoadU(dh, t + 8 * r + s));
         fdct8(x, o);
+        #pragma GCC unroll 8
         for (int k = 0; k < 8; ++k) {
             const V32 y = k == 0 || k == 4 ? descale<5>(o[k]) : descale<18>(o[k]);
             hn::StoreU(hn::DemoteTo(dh, y), dh, coefficients + 8 * k + s);
@@ -232,6 +251,7 @@ void Quantize(const short* coefficients, const QuantizeTable& table, short* quan
     const hn::Rebind<int16_t, decltype(d)> dh;
     const hn::Rebind<float, decltype(d)> df;
     const auto one = hn::Set(d, 1);
+    #pragma GCC unroll 8
     for (size_t i = 0; i < 64; i += hn::Lanes(d)) {
         const auto v = hn::PromoteTo(d, hn::LoadU(dh, coefficients + i));
         const auto n = hn::Add(hn::Abs(v), hn::Load(d, table.half + i));
@@ -244,6 +264,68 @@ void Quantize(const short* coefficients, const QuantizeTable& table, short* quan
         const auto signedResult = hn::IfThenElse(v < hn::Zero(d), hn::Neg(t), t);
         hn::StoreU(hn::DemoteTo(dh, signedResult), dh, quantized + i);
     }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// RGB to YCbCr
+//
+// a = |numerator| <= 2^24 is exact in a float, and a x (1 / d) in floats is within 2 of a / d; the
+// remainder a - t d then corrects t in at most two steps either way.
+
+template <class D, class V = hn::Vec<D>> HWY_INLINE V dividedToZero(D d, V numerator, int32_t divisor, float reciprocal) {
+    const hn::Rebind<float, D> df;
+    const V a = hn::Abs(numerator);
+    const V dv = hn::Set(d, divisor);
+    const V one = hn::Set(d, 1);
+    V t = hn::ConvertTo(d, hn::Mul(hn::ConvertTo(df, a), hn::Set(df, reciprocal)));
+    V r = hn::Sub(a, hn::Mul(t, dv));
+#pragma GCC unroll 2
+    for (int i = 0; i < 2; ++i) {
+        const auto low = r < hn::Zero(d);
+        t = hn::IfThenElse(low, hn::Sub(t, one), t);
+        r = hn::IfThenElse(low, hn::Add(r, dv), r);
+    }
+#pragma GCC unroll 2
+    for (int i = 0; i < 2; ++i) {
+        const auto high = r > hn::Sub(dv, one);
+        t = hn::IfThenElse(high, hn::Add(t, one), t);
+        r = hn::IfThenElse(high, hn::Sub(r, dv), r);
+    }
+    return hn::IfThenElse(numerator < hn::Zero(d), hn::Neg(t), t);
+}
+
+int RgbToYcc(const unsigned char* rgb, int n, const EncodeFactors& f, unsigned char* luma, short* cb,
+             short* cr) {
+    const hn::Full128<uint8_t> d8x16;
+    const hn::ScalableTag<int32_t> d;
+    const hn::Rebind<uint8_t, decltype(d)> d8;
+    const hn::Rebind<int16_t, decltype(d)> d16;
+    constexpr int kStep = 16;
+    int i = 0;
+    for (; i + kStep <= n; i += kStep) {
+        hn::Vec<decltype(d8x16)> r16, g16, b16;
+        hn::LoadInterleaved3(d8x16, rgb + 3 * i, r16, g16, b16);
+        HWY_ALIGN uint8_t channels[3][kStep];
+        hn::Store(r16, d8x16, channels[0]);
+        hn::Store(g16, d8x16, channels[1]);
+        hn::Store(b16, d8x16, channels[2]);
+#pragma GCC unroll 4
+        for (size_t j = 0; j < size_t(kStep); j += hn::Lanes(d)) {
+            const auto r = hn::PromoteTo(d, hn::LoadU(d8, channels[0] + j));
+            const auto g = hn::PromoteTo(d, hn::LoadU(d8, channels[1] + j));
+            const auto b = hn::PromoteTo(d, hn::LoadU(d8, channels[2] + j));
+            const auto s = hn::Add(hn::Add(hn::Mul(r, hn::Set(d, f.red)), hn::Mul(g, hn::Set(d, f.green))),
+                                   hn::Mul(b, hn::Set(d, f.blue)));
+            auto y = hn::ShiftRight<16>(hn::Add(s, hn::Set(d, 32768)));
+            y = hn::IfThenElse(s > hn::Set(d, 0xFF7FFF), hn::Set(d, 255), y);
+            hn::StoreU(hn::DemoteTo(d8, y), d8, luma + i + j);
+            const auto cbValue = dividedToZero(d, hn::Sub(hn::ShiftLeft<16>(b), s), f.cbDivisor, f.cbReciprocal);
+            const auto crValue = dividedToZero(d, hn::Sub(hn::ShiftLeft<16>(r), s), f.crDivisor, f.crReciprocal);
+            hn::StoreU(hn::DemoteTo(d16, cbValue), d16, cb + i + j);
+            hn::StoreU(hn::DemoteTo(d16, crValue), d16, cr + i + j);
+        }
+    }
+    return i;
 }
 
 #endif // HWY_TARGET == HWY_SCALAR
@@ -261,6 +343,7 @@ namespace JPEGSIMD {
 HWY_EXPORT(InverseDCT);
 HWY_EXPORT(ForwardDCT);
 HWY_EXPORT(Quantize);
+HWY_EXPORT(RgbToYcc);
 
 namespace {
 
@@ -293,8 +376,25 @@ void quantize(const short* coefficients, const QuantizeTable& table, short* quan
     HWY_DYNAMIC_DISPATCH(Quantize)(coefficients, table, quantized);
 }
 
+int rgbToYccRow(const unsigned char* rgb, int n, const EncodeFactors& factors, unsigned char* luma,
+                short* cb, short* cr) {
+    return HWY_DYNAMIC_DISPATCH(RgbToYcc)(rgb, n, factors, luma, cb, cr);
+}
+
+void EncodeFactors::set(int redFactor, int greenFactor, int blueFactor) {
+    red = redFactor;
+    green = greenFactor;
+    blue = blueFactor;
+    usable = redFactor >= 0 && greenFactor >= 0 && blueFactor >= 0 &&
+             int64_t(redFactor) + greenFactor + blueFactor <= 65536 && redFactor < 65536 && blueFactor < 65536;
+    cbDivisor = usable ? 65536 - blueFactor : 1;
+    crDivisor = usable ? 65536 - redFactor : 1;
+    cbReciprocal = 1.0f / static_cast<float>(cbDivisor);
+    crReciprocal = 1.0f / static_cast<float>(crDivisor);
+}
+
 void QuantizeTable::set(const short* zigzagTable, const unsigned char* zigzagToNatural) {
-    for (int k = 0; k < 64; ++k) {
+        for (int k = 0; k < 64; ++k) {
         const int p = zigzagToNatural[k];
         divisor[p] = zigzagTable[k];
         half[p] = zigzagTable[k] >> 1;

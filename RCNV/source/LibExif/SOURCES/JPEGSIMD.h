@@ -31,4 +31,21 @@ struct QuantizeTable {
 // Per position sign(v) * ((|v| + half) / divisor), natural order in and out.
 void quantize(const short* coefficients, const QuantizeTable& table, short* quantized);
 
+// The arithmetic RGB-to-YCbCr conversion of one pixel row in 16.16 fixed point: luma, and the colour
+// differences b - y and r - y each divided by the complement of its factor (truncated toward zero).
+// Only for factors that are not negative, sum to at most 1 and leave the complements non-zero: then
+// every numerator lies within 2^24 in magnitude and every quotient within 255.
+struct EncodeFactors {
+    int32_t red = 0, green = 0, blue = 0;
+    int32_t cbDivisor = 1, crDivisor = 1;
+    float cbReciprocal = 1, crReciprocal = 1;
+    bool usable = false;
+    void set(int redFactor, int greenFactor, int blueFactor);
+};
+
+// Converts the leading pixels of a row of n RGB pixels (3 bytes each) in whole vectors and returns how
+// many; the caller converts the rest.
+int rgbToYccRow(const unsigned char* rgb, int n, const EncodeFactors& factors, unsigned char* luma,
+                short* cb, short* cr);
+
 } // namespace JPEGSIMD
