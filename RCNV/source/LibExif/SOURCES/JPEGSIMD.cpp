@@ -20,6 +20,9 @@ void Quantize(const short*, const QuantizeTable&, short*) {}
 int RgbToYcc(const unsigned char*, int, const EncodeFactors&, unsigned char*, short*, short*) {
     return 0;
 }
+int OffsetsToRgb(const unsigned char*, const short*, const short*, const short*, int, unsigned char*) {
+    return 0;
+}
 
 #else
 
@@ -328,6 +331,30 @@ int RgbToYcc(const unsigned char* rgb, int n, const EncodeFactors& f, unsigned c
     return i;
 }
 
+// ---------------------------------------------------------------------------------------------------------
+// YCbCr to RGB by offsets
+
+int OffsetsToRgb(const unsigned char* luma, const short* redOffset, const short* greenOffset,
+                 const short* blueOffset, int n, unsigned char* rgb) {
+    const hn::Full128<uint8_t> d8;
+    const hn::Full64<uint8_t> d8h;
+    const hn::Full128<int16_t> d16;
+    constexpr int kStep = 16;
+    int i = 0;
+    for (; i + kStep <= n; i += kStep) {
+        const auto y0 = hn::PromoteTo(d16, hn::LoadU(d8h, luma + i));
+        const auto y1 = hn::PromoteTo(d16, hn::LoadU(d8h, luma + i + 8));
+        // The demotion saturates: the clamp to 0..255.
+        const auto channel = [&](const short* offset) {
+            const auto lo = hn::DemoteTo(d8h, hn::Add(y0, hn::LoadU(d16, offset + i)));
+            const auto hi = hn::DemoteTo(d8h, hn::Add(y1, hn::LoadU(d16, offset + i + 8)));
+            return hn::Combine(d8, hi, lo);
+        };
+        hn::StoreInterleaved3(channel(redOffset), channel(greenOffset), channel(blueOffset), d8, rgb + 3 * i);
+    }
+    return i;
+}
+
 #endif // HWY_TARGET == HWY_SCALAR
 
 } // namespace HWY_NAMESPACE
@@ -344,6 +371,7 @@ HWY_EXPORT(InverseDCT);
 HWY_EXPORT(ForwardDCT);
 HWY_EXPORT(Quantize);
 HWY_EXPORT(RgbToYcc);
+HWY_EXPORT(OffsetsToRgb);
 
 namespace {
 
@@ -379,6 +407,11 @@ void quantize(const short* coefficients, const QuantizeTable& table, short* quan
 int rgbToYccRow(const unsigned char* rgb, int n, const EncodeFactors& factors, unsigned char* luma,
                 short* cb, short* cr) {
     return HWY_DYNAMIC_DISPATCH(RgbToYcc)(rgb, n, factors, luma, cb, cr);
+}
+
+int offsetsToRgbRow(const unsigned char* luma, const short* redOffset, const short* greenOffset,
+                    const short* blueOffset, int n, unsigned char* rgb) {
+    return HWY_DYNAMIC_DISPATCH(OffsetsToRgb)(luma, redOffset, greenOffset, blueOffset, n, rgb);
 }
 
 void EncodeFactors::set(int redFactor, int greenFactor, int blueFactor) {

@@ -48,4 +48,9 @@ struct EncodeFactors {
 int rgbToYccRow(const unsigned char* rgb, int n, const EncodeFactors& factors, unsigned char* luma,
                 short* cb, short* cr);
 
+// YCbCr to RGB where each channel is luma plus a per-pixel offset, clamped to 0..255: the leading pixels
+// of a row of n in whole vectors, 3 bytes each; returns how many, the caller converts the rest.
+int offsetsToRgbRow(const unsigned char* luma, const short* redOffset, const short* greenOffset,
+                    const short* blueOffset, int n, unsigned char* rgb);
+
 } // namespace JPEGSIMD
