@@ -412,7 +412,8 @@ TEST(VectorForwardDCT, EqualsTheScalarTransform) {
     });
 }
 
-// The quotient (|v| + q / 2) / q with the sign of v for every 16-bit v and every divisor.
+// The quotient (|v| + q / 2) / q with the sign of v for every 16-bit v and every divisor, and where the
+// quotients are not zero.
 TEST(VectorQuantize, EveryValueWithEveryDivisor) {
     onEveryTarget([&] {
         if (!JPEGSIMD::enabled())
@@ -429,11 +430,11 @@ TEST(VectorQuantize, EveryValueWithEveryDivisor) {
                 short values[64], quantized[64];
                 for (int i = 0; i < 64; ++i)
                     values[i] = static_cast<short>(first + i);
-                JPEGSIMD::quantize(values, table, quantized);
+                const uint64_t nonzero = JPEGSIMD::quantize(values, table, quantized);
                 for (int i = 0; i < 64; ++i) {
                     const int v = values[i];
                     const int m = ((v < 0 ? -v : v) + q / 2) / q;
-                    if (quantized[i] != (v < 0 ? -m : m))
+                    if (quantized[i] != (v < 0 ? -m : m) || ((nonzero >> i) & 1) != uint64_t(m != 0))
                         FAIL() << v << " / " << q << " gave " << quantized[i];
                 }
             }

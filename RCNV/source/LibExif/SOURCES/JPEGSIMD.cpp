@@ -6,6 +6,8 @@
 #include <hwy/foreach_target.h>
 #include <hwy/highway.h>
 
+#include <cstring>
+
 HWY_BEFORE_NAMESPACE();
 namespace JPEGSIMD {
 namespace HWY_NAMESPACE {
@@ -16,7 +18,9 @@ namespace hn = hwy::HWY_NAMESPACE;
 // Single lanes gain nothing over the callers' scalar code, which runs instead (see enabled).
 void InverseDCT(const short*, unsigned char*, int) {}
 void ForwardDCT(const unsigned char*, short*) {}
-void Quantize(const short*, const QuantizeTable&, short*) {}
+uint64_t Quantize(const short*, const QuantizeTable&, short*) {
+    return 0;
+}
 int RgbToYcc(const unsigned char*, int, const EncodeFactors&, unsigned char*, short*, short*) {
     return 0;
 }
@@ -249,7 +253,8 @@ void ForwardDCT(const unsigned char* samples, short* coefficients) {
 // n = |v| + half is below 2^16; the float quotient n x (1 / q) is within 0.01 of n / q, so truncated it
 // is the floor or one off, and the remainder n - t q tells which way to correct it.
 
-void Quantize(const short* coefficients, const QuantizeTable& table, short* quantized) {
+uint64_t Quantize(const short* coefficients, const QuantizeTable& table, short* quantized) {
+    uint64_t nonzero = 0;
     const hn::ScalableTag<int32_t> d;
     const hn::Rebind<int16_t, decltype(d)> dh;
     const hn::Rebind<float, decltype(d)> df;
@@ -266,7 +271,13 @@ void Quantize(const short* coefficients, const QuantizeTable& table, short* quan
         // The quotient is at most 32768 (v = -32768, q = 1), so the signed result fits 16 bits.
         const auto signedResult = hn::IfThenElse(v < hn::Zero(d), hn::Neg(t), t);
         hn::StoreU(hn::DemoteTo(dh, signedResult), dh, quantized + i);
+        uint8_t bits[8] = {};
+        hn::StoreMaskBits(d, t != hn::Zero(d), bits);
+        uint64_t chunk;
+        std::memcpy(&chunk, bits, sizeof chunk);
+        nonzero |= (chunk & ((uint64_t(2) << (hn::Lanes(d) - 1)) - 1)) << i;
     }
+    return nonzero;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -400,8 +411,8 @@ void forwardDCT(const unsigned char* samples, short* coefficients) {
     HWY_DYNAMIC_DISPATCH(ForwardDCT)(samples, coefficients);
 }
 
-void quantize(const short* coefficients, const QuantizeTable& table, short* quantized) {
-    HWY_DYNAMIC_DISPATCH(Quantize)(coefficients, table, quantized);
+uint64_t quantize(const short* coefficients, const QuantizeTable& table, short* quantized) {
+    return HWY_DYNAMIC_DISPATCH(Quantize)(coefficients, table, quantized);
 }
 
 int rgbToYccRow(const unsigned char* rgb, int n, const EncodeFactors& factors, unsigned char* luma,

@@ -28,8 +28,9 @@ struct QuantizeTable {
     void set(const short* zigzagTable, const unsigned char* zigzagToNatural);
 };
 
-// Per position sign(v) * ((|v| + half) / divisor), natural order in and out.
-void quantize(const short* coefficients, const QuantizeTable& table, short* quantized);
+// Per position sign(v) * ((|v| + half) / divisor), natural order in and out; returns bit p set for each
+// position p whose value is not zero.
+uint64_t quantize(const short* coefficients, const QuantizeTable& table, short* quantized);
 
 // The arithmetic RGB-to-YCbCr conversion of one pixel row in 16.16 fixed point: luma, and the colour
 // differences b - y and r - y each divided by the complement of its factor (truncated toward zero).

@@ -226,6 +226,25 @@ namespace {
 inline unsigned maskOf(unsigned size) {
     return size == 0 ? 0u : 0xFFFFFFFFu >> (32 - size);
 }
+// Natural-order bits to zigzag-order bits, a byte at a time.
+struct ZigzagBits {
+    uint64_t byByte[8][256];
+    ZigzagBits() {
+        unsigned char zigzagOf[64];
+        for (int k = 0; k < 64; ++k)
+            zigzagOf[JPEG_Encoder::zigZag[k]] = static_cast<unsigned char>(k);
+        for (int b = 0; b < 8; ++b)
+            for (int byte = 0; byte < 256; ++byte) {
+                uint64_t bits = 0;
+                for (int j = 0; j < 8; ++j)
+                    if (byte & (1 << j))
+                        bits |= uint64_t(1) << zigzagOf[8 * b + j];
+                byByte[b][byte] = bits;
+            }
+    }
+};
+const ZigzagBits zigzagBits;
+
 inline unsigned categoryOf(unsigned magnitude) {
     return magnitude < 256 ? JPEG_Encoder::bitLength[magnitude]
                            : JPEG_Encoder::bitLength[(magnitude >> 8) & 0xFF] + 8u;
@@ -345,14 +364,16 @@ short JPEG_Encoder::encodeCoefficients(const short* coefficients, int last, bool
     // Quantised values in natural order: |value| + half is below 2^16 and the reciprocal 2^32 / q rounded
     // up, so the product's top half is the quotient.
     alignas(64) short values[64];
+    uint64_t naturalNonzero = 0;
     if (JPEGSIMD::enabled()) {
-        JPEGSIMD::quantize(coefficients, myVectorTable, values);
+        naturalNonzero = JPEGSIMD::quantize(coefficients, myVectorTable, values);
     } else {
         for (int k = 0; k < 64; ++k) {
             const int v = coefficients[zigZag[k]];
             const unsigned n = static_cast<unsigned>(v < 0 ? -v : v) + myHalf[k];
             const int m = static_cast<int>((n * myReciprocal[k]) >> 32);
             values[zigZag[k]] = static_cast<short>(v < 0 ? -m : m);
+            naturalNonzero |= uint64_t(m != 0) << zigZag[k];
         }
     }
 
@@ -377,11 +398,9 @@ short JPEG_Encoder::encodeCoefficients(const short* coefficients, int last, bool
 
     // Zigzag positions 1 to last that hold a value, one bit each.
     uint64_t nonzero = 0;
-    short zigzagValues[64];
-    for (int k = 1; k <= last; ++k) {
-        zigzagValues[k] = values[zigZag[k]];
-        nonzero |= uint64_t(zigzagValues[k] != 0) << k;
-    }
+    for (int b = 0; b < 8; ++b)
+        nonzero |= zigzagBits.byByte[b][(naturalNonzero >> (8 * b)) & 0xFF];
+    nonzero &= ~uint64_t(1) & (last == 63 ? ~uint64_t(0) : (uint64_t(1) << (last + 1)) - 1);
     int previous = 0;
     while (nonzero != 0) {
         const int k = __builtin_ctzll(nonzero);
@@ -391,7 +410,7 @@ short JPEG_Encoder::encodeCoefficients(const short* coefficients, int last, bool
         for (; run >= 16; run -= 16)
             if (!symbol(myAcTable, 0xF0, 0, 0))
                 return kInvalidRequest;
-        const int v = zigzagValues[k];
+        const int v = values[zigZag[k]];
         const unsigned m = static_cast<unsigned>(v < 0 ? -v : v);
         const unsigned s = categoryOf(m);
         if (!symbol(myAcTable, run * 16 + s, s, v > 0 ? m : ~m))
