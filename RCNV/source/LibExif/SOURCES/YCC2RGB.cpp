@@ -244,11 +244,15 @@ void Image_DecodingVariant<Layout, Math>::setOffsets(int first, int pixels, int 
     short* red = offsets.data() + first;
     short* green = red + w;
     short* blue = green + w;
-    for (int i = 0; i < pixels; ++i) {
-        const int k = i / across;
-        red[i] = t.red[cr[k]];
-        green[i] = static_cast<short>(135 - share[cr[k] * 256 + cb[k]]);
-        blue[i] = t.blue[cb[k]];
+    for (int k = 0; k < pixels / across; ++k) {
+        const short r = t.red[cr[k]];
+        const short g = static_cast<short>(135 - share[cr[k] * 256 + cb[k]]);
+        const short b = t.blue[cb[k]];
+        for (int a = 0; a < across; ++a) {
+            red[across * k + a] = r;
+            green[across * k + a] = g;
+            blue[across * k + a] = b;
+        }
     }
 }
 

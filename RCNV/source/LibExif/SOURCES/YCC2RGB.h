@@ -125,8 +125,8 @@ private:
     // RGB pixels through the tables go in vectors as luma plus per-pixel offsets, which the tables are:
     // each channel is luma plus an offset of the chroma, clamped (checked once over every entry).
     bool vectorRows() const;
-    // Sets the offsets of pixels from `first` on, chroma pair k covering `across` of them from the
-    // first.
+    // Sets the offsets of `pixels` pixels (a multiple of `across`) from `first` on, chroma pair k
+    // covering `across` of them from the first.
     void setOffsets(int first, int pixels, int across, const unsigned char* cb, const unsigned char* cr);
     void convertByOffsets(const unsigned char* y, unsigned char* dst);
     std::vector<short> offsets;
