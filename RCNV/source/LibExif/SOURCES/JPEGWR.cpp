@@ -83,13 +83,7 @@ JPEG_WriteBitStream::~JPEG_WriteBitStream() {
     delete[] myBuffer;
 }
 
-void JPEG_WriteBitStream::spill(unsigned count, uint32_t value) {
-    // 1 <= myFree <= count <= 32: the accumulator fills; the rest of value starts the next word (the
-    // bits above it are shifted out before they are written).
-    const unsigned rest = count - myFree;
-    const uint64_t word = (myAccumulator << myFree) | (uint64_t(value) >> rest);
-    myAccumulator = value;
-    myFree = 64 - rest;
+void JPEG_WriteBitStream::putWord(uint64_t word) {
     const uint64_t inverted = ~word;
     if (((inverted - 0x0101010101010101ULL) & ~inverted & 0x8080808080808080ULL) == 0) {
         const uint64_t bigEndian = __builtin_bswap64(word);
@@ -120,7 +114,7 @@ short JPEG_WriteBitStream::writeFullBuffer() {
 short JPEG_WriteBitStream::writeBits(unsigned short count, unsigned short value) {
     if (count > 16)
         return kInvalidRequest;
-    putBits(count, value & maskTable[count]);
+    Bits(*this).put(count, value & maskTable[count]);
     return checkRoom();
 }
 
@@ -378,6 +372,7 @@ short JPEG_Encoder::encodeCoefficients(const short* coefficients, int last, bool
     }
 
     // A symbol's code and the bits that follow it go out together (at most 16 + 16 bits).
+    JPEG_WriteBitStream::Bits out(bits);
     auto symbol = [&](const HuffmanEncodeTable& table, unsigned rs, unsigned size, unsigned extra) {
         unsigned short code, length;
         // A custom table without a code for a symbol the data needs cannot code this block.
@@ -385,7 +380,7 @@ short JPEG_Encoder::encodeCoefficients(const short* coefficients, int last, bool
             return false;
         if (count)
             myBitCount += length + size;
-        bits.putBits(length + size, (static_cast<uint32_t>(code) << size) | (extra & maskOf(size)));
+        out.put(length + size, (static_cast<uint32_t>(code) << size) | (extra & maskOf(size)));
         return true;
     };
 

@@ -26,16 +26,38 @@ public:
 
     // Appends the low `count` bits (0 to 16) of value.
     short writeBits(unsigned short count, unsigned short value);
+    // The bit state held in a local object (in registers) while a block is coded, put back when it goes.
     // Appends `count` (0 to 32) bits, value holding no others, without a room check: between two
     // checks a caller writes at most one block.
-    void putBits(unsigned count, uint32_t value) {
-        if (count < myFree) {
-            myAccumulator = (myAccumulator << count) | value;
-            myFree -= count;
-        } else {
-            spill(count, value);
+    class Bits {
+    public:
+        explicit Bits(JPEG_WriteBitStream& stream)
+            : myStream(stream), myAccumulator(stream.myAccumulator), myFree(stream.myFree) {}
+        ~Bits() {
+            myStream.myAccumulator = myAccumulator;
+            myStream.myFree = myFree;
         }
-    }
+        Bits(const Bits&) = delete;
+        Bits& operator=(const Bits&) = delete;
+        void put(unsigned count, uint32_t value) {
+            if (count < myFree) {
+                myAccumulator = (myAccumulator << count) | value;
+                myFree -= count;
+                return;
+            }
+            // 1 <= myFree <= count <= 32: the word fills; the rest of value starts the next (the bits
+            // above it are shifted out before they are written).
+            const unsigned rest = count - myFree;
+            myStream.putWord((myAccumulator << myFree) | (uint64_t(value) >> rest));
+            myAccumulator = value;
+            myFree = 64 - rest;
+        }
+
+    private:
+        JPEG_WriteBitStream& myStream;
+        uint64_t myAccumulator;
+        unsigned myFree;
+    };
     // Hands a full buffer to the stream once more than a buffer has been written; the stream's code.
     short checkRoom() { return myPosition > kBufferSize ? writeFullBuffer() : 0; }
     // Pads the last partial byte with 1-bits and hands every buffered byte to the stream.
@@ -48,7 +70,8 @@ public:
     static const unsigned short maskTable[17];
 
 private:
-    void spill(unsigned count, uint32_t value);
+    // Appends 64 bits to the buffer, stuffed.
+    void putWord(uint64_t word);
     void putByte(unsigned char byte) {
         myBuffer[myPosition++] = byte;
         if (byte == 0xFF)
