@@ -1,6 +1,6 @@
-// Decoding a 24-megapixel 4:2:2 JPEG (quality 92; the summary adds 4:2:0) from memory to RGB, single thread: ours beside
-// libjpeg-turbo as built and with its SIMD turned off. libjpeg-turbo reads JSIMD_FORCENONE once per
-// process, so the SIMD-off figures come from a child run of this program with it set, in which every
+// Decoding a 24-megapixel 4:2:2 JPEG (quality 92; the summary adds 4:2:0) from memory to RGB, single thread:
+// ours beside libjpeg-turbo as built and with its SIMD turned off. libjpeg-turbo reads JSIMD_FORCENONE once
+// per process, so the SIMD-off figures come from a child run of this program with it set, in which every
 // decoder runs again in turn under the same conditions.
 //
 // Two ways each: into an RGB buffer that is reused (the codec alone), and into a new RGB image per
@@ -302,7 +302,8 @@ void printSummary() {
                         withoutSIMD[fresh]);
     }
     Targets targets;
-    printRatios("4:2:0, libjpeg-turbo as built, reused buffer:", pairedMinimums(testJpeg(2), false, kPairedRuns, targets));
+    printRatios("4:2:0, libjpeg-turbo as built, reused buffer:",
+                pairedMinimums(testJpeg(2), false, kPairedRuns, targets));
 }
 
 } // namespace

@@ -445,7 +445,8 @@ void printPairedSummary() {
             ours = std::min(ours, seconds([v] { return OursQ92(2, v); }));
             theirs = std::min(theirs, seconds([v] { return LibjpegQ92(nullptr, v); }));
         }
-        std::printf("  %s  ours %7.1f MP/s   libjpeg-turbo %7.1f MP/s   ours takes %.2fx its time (%.2fx its speed)\n",
+        std::printf("  %s  ours %7.1f MP/s   libjpeg-turbo %7.1f MP/s   ours takes %.2fx its time (%.2fx its "
+                    "speed)\n",
                     v == 1 ? "4:2:2" : "4:2:0", megapixels / ours, megapixels / theirs, ours / theirs,
                     theirs / ours);
     }

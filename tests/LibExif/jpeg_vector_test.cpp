@@ -10,6 +10,7 @@
 #include "MAKETBL.h"
 #include "RGB2YCC.h"
 #include "TestSupport.h"
+#include "writer_fixtures.h"
 
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
@@ -129,12 +130,6 @@ std::vector<oracle::Encoding> decoderTable() {
     return all;
 }
 
-std::string describe(const oracle::Encoding& e) {
-    return std::to_string(e.width) + "x" + std::to_string(e.height) + " c" + std::to_string(e.components) +
-           " " + std::to_string(e.hFactor) + "x" + std::to_string(e.vFactor) + " q" +
-           std::to_string(e.quality) + " dri" + std::to_string(e.restartInterval);
-}
-
 // Samples with gradients, edges, saturated patches and noise.
 std::unique_ptr<Image_YCC> encoderImage(int width, int height, short h, short v, unsigned seed) {
     auto ycc = std::make_unique<Image_YCC>(h, v);
@@ -177,14 +172,9 @@ Bytes encodeStream(const Image_YCC& image, int quality, unsigned short restart, 
     out.initialize(1 << 20);
     JPEG_JIFWriter writer(out);
     EXPECT_EQ(writer.open(), 0);
+    fixtures::registerDefaults(writer);
     writer.addQuantizeTable(0, luma.data());
     writer.addQuantizeTable(1, chroma.data());
-    writer.selectQuantizeTable(0, 1, 1);
-    writer.addHuffmanTable(0x00, JPEG_JIFWriter::defaultHuffmanTableForLumaDC);
-    writer.addHuffmanTable(0x10, JPEG_JIFWriter::defaultHuffmanTableForLumaAC);
-    writer.addHuffmanTable(0x01, JPEG_JIFWriter::defaultHuffmanTableForChromaDC);
-    writer.addHuffmanTable(0x11, JPEG_JIFWriter::defaultHuffmanTableForChromaAC);
-    writer.selectHuffmanTable(0x00, 0x11, 0x11);
     writer.setRestartInterval(restart);
     EXPECT_EQ(writer.writeQuantizeTable(), 0);
     EXPECT_EQ(writer.writeHuffmanTable(), 0);
@@ -368,7 +358,7 @@ TEST(VectorInverseDCT, EqualsTheScalarTransformClamped) {
 TEST(VectorDecoding, PixelsEqualTheScalarDecoder) {
     Exif_MakeTable().makeTables();
     for (const oracle::Encoding& e : decoderTable()) {
-        SCOPED_TRACE(describe(e));
+        SCOPED_TRACE(oracle::describe(e));
         const Bytes jpeg = oracle::encode(oracle::testPicture(e.width, e.height, e.components), e);
         Decoded expected;
         {
@@ -390,7 +380,8 @@ TEST(VectorForwardDCT, EqualsTheScalarTransform) {
         blocks.emplace_back(64, static_cast<unsigned char>(v));
         std::vector<unsigned char> checkers(64);
         for (int i = 0; i < 64; ++i)
-            checkers[i] = ((i / 8 + i % 8) & 1) ? static_cast<unsigned char>(v) : static_cast<unsigned char>(255 - v);
+            checkers[i] =
+                ((i / 8 + i % 8) & 1) ? static_cast<unsigned char>(v) : static_cast<unsigned char>(255 - v);
         blocks.push_back(checkers);
     }
     std::mt19937 random(4140);
@@ -486,7 +477,8 @@ TEST(VectorColourConversion, EveryColourEqualsTheScalarPixel) {
                 if (!JPEGSIMD::enabled())
                     return;
                 const int n = 1 << 16;
-                ASSERT_EQ(JPEGSIMD::rgbToYccRow(rgb.data(), n, math.factors, luma.data(), cb.data(), cr.data()), n);
+                ASSERT_EQ(
+                    JPEGSIMD::rgbToYccRow(rgb.data(), n, math.factors, luma.data(), cb.data(), cr.data()), n);
                 ASSERT_TRUE(luma == expectedLuma) << "red " << r;
                 ASSERT_TRUE(cb == expectedCb) << "red " << r;
                 ASSERT_TRUE(cr == expectedCr) << "red " << r;
@@ -507,15 +499,16 @@ TEST(VectorColourConversion, PlanesEqualTheScalarConverter) {
         for (auto [h, v] : sampling)
             for (short positioning : {short(1), short(2)})
                 for (auto [width, height] : sizes) {
-                    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(h) +
-                                 "x" + std::to_string(v) + " siting " + std::to_string(positioning) +
-                                 " red " + std::to_string(coefficients[0].numerator));
+                    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " " +
+                                 std::to_string(h) + "x" + std::to_string(v) + " siting " +
+                                 std::to_string(positioning) + " red " +
+                                 std::to_string(coefficients[0].numerator));
                     const Bytes pixels = oracle::testPicture(width, height, 3, unsigned(width + h + v));
                     Image_RGB rgb;
                     ASSERT_EQ(rgb.create(width, height, Image_RGB::RGB), 0);
                     for (int y = 0; y < height; ++y)
-                        std::memcpy(rgb.pixels + size_t(y) * rgb.rowBytes, pixels.data() + size_t(y) * width * 3,
-                                    size_t(width) * 3);
+                        std::memcpy(rgb.pixels + size_t(y) * rgb.rowBytes,
+                                    pixels.data() + size_t(y) * width * 3, size_t(width) * 3);
                     auto convert = [&] {
                         Image_YCC ycc(static_cast<short>(h), static_cast<short>(v));
                         EXPECT_EQ(ycc.create((width + h - 1) / h * h, (height + v - 1) / v * v), 0);

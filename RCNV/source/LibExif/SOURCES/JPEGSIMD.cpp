@@ -68,9 +68,37 @@ HWY_INLINE void transpose(V16x8 r[8]) {
 // 64 values as eight rows, transposed into t (t[8 * i + r] = rows[r][i]).
 HWY_INLINE void transposeInto(V16x8 rows[8], int16_t* t) {
     transpose(rows);
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int i = 0; i < 8; ++i)
         hn::Store(rows[i], D16x8(), t + 8 * i);
+}
+
+// Eight rows of eight transposed into t.
+HWY_INLINE void transposeRows(const int16_t* rows, int16_t* t) {
+    V16x8 v[8];
+#pragma GCC unroll 8
+    for (int r = 0; r < 8; ++r)
+        v[r] = hn::LoadU(D16x8(), rows + 8 * r);
+    transposeInto(v, t);
+}
+
+// One pass of an 8-point transform over a block transposed into t, as many lanes at a time as the
+// vectors hold: the inputs are t's rows, and finish(k, output k, first lane) stores each output.
+template <class Transform, class Finish>
+HWY_INLINE void pass(const int16_t* t, Transform transform, Finish finish) {
+    const D32 d;
+    const D32h dh;
+#pragma GCC unroll 8
+    for (size_t s = 0; s < 8; s += hn::Lanes(d)) {
+        V32 x[8], o[8];
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i)
+            x[i] = hn::PromoteTo(d, hn::LoadU(dh, t + 8 * i + s));
+        transform(x, o);
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k)
+            finish(k, o[k], s);
+    }
 }
 
 HWY_INLINE V32 times(V32 v, int32_t c) {
@@ -115,52 +143,30 @@ HWY_INLINE void idct8(const V32 x[8], V32 out[8]) {
 }
 
 void InverseDCT(const short* block, unsigned char* dst, int stride) {
-    const D16x8 d16;
     const D32 d;
     const D32h dh;
     const hn::Rebind<uint8_t, D32> d8;
-    V16x8 v[8];
     HWY_ALIGN int16_t t[64];
     HWY_ALIGN int16_t m[64];
     // Rows: the lanes run down the rows, so the inputs are the block's columns.
-    #pragma GCC unroll 8
-    for (int r = 0; r < 8; ++r)
-        v[r] = hn::LoadU(d16, block + 8 * r);
-    transposeInto(v, t);
-    #pragma GCC unroll 8
-    for (size_t s = 0; s < 8; s += hn::Lanes(d)) {
-        V32 x[8], o[8];
-        #pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i)
-            x[i] = hn::PromoteTo(d, hn::LoadU(dh, t + 8 * i + s));
-        idct8(x, o);
-        #pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) {
+    transposeRows(block, t);
+    pass(
+        t, [](const V32* x, V32* o) { idct8(x, o); },
+        [&](int k, V32 o, size_t s) {
             // Two fraction bits kept, then the low 16 bits as a signed value, as a short takes them.
-            V32 y = hn::ShiftRight<11>(hn::Add(o[i], hn::Set(d, 1024)));
+            V32 y = hn::ShiftRight<11>(hn::Add(o, hn::Set(d, 1024)));
             y = hn::ShiftRight<16>(hn::ShiftLeft<16>(y));
-            hn::StoreU(hn::DemoteTo(dh, y), dh, m + 8 * i + s);
-        }
-    }
+            hn::StoreU(hn::DemoteTo(dh, y), dh, m + 8 * k + s);
+        });
     // Columns: m holds the row results transposed; transposed back, the lanes run across the columns.
-    #pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i)
-        v[i] = hn::Load(d16, m + 8 * i);
-    transposeInto(v, t);
-    #pragma GCC unroll 8
-    for (size_t s = 0; s < 8; s += hn::Lanes(d)) {
-        V32 x[8], o[8];
-        #pragma GCC unroll 8
-        for (int k = 0; k < 8; ++k)
-            x[k] = hn::PromoteTo(d, hn::LoadU(dh, t + 8 * k + s));
-        idct8(x, o);
-        #pragma GCC unroll 8
-        for (int k = 0; k < 8; ++k) {
-            const V32 y = hn::Add(hn::ShiftRight<18>(hn::Add(o[k], hn::Set(d, 131072))), hn::Set(d, 128));
+    transposeRows(m, t);
+    pass(
+        t, [](const V32* x, V32* o) { idct8(x, o); },
+        [&](int k, V32 o, size_t s) {
+            const V32 y = hn::Add(hn::ShiftRight<18>(hn::Add(o, hn::Set(d, 131072))), hn::Set(d, 128));
             // The demotion saturates: the clamp to 0..255.
             hn::StoreU(hn::DemoteTo(d8, y), d8, dst + static_cast<ptrdiff_t>(k) * stride + s);
-        }
-    }
+        });
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -206,45 +212,28 @@ template <int N> HWY_INLINE V32 descale(V32 x) {
 
 void ForwardDCT(const unsigned char* samples, short* coefficients) {
     const D16x8 d16;
-    const D32 d;
     const D32h dh;
     V16x8 v[8];
     HWY_ALIGN int16_t t[64];
     HWY_ALIGN int16_t w[64];
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int r = 0; r < 8; ++r)
-        v[r] = hn::Sub(hn::PromoteTo(d16, hn::LoadU(hn::Full64<uint8_t>(), samples + 8 * r)), hn::Set(d16, 128));
+        v[r] =
+            hn::Sub(hn::PromoteTo(d16, hn::LoadU(hn::Full64<uint8_t>(), samples + 8 * r)), hn::Set(d16, 128));
     transposeInto(v, t);
-    #pragma GCC unroll 8
-    for (size_t s = 0; s < 8; s += hn::Lanes(d)) {
-        V32 x[8], o[8];
-        #pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i)
-            x[i] = hn::PromoteTo(d, hn::LoadU(dh, t + 8 * i + s));
-        fdct8(x, o);
-        #pragma GCC unroll 8
-        for (int k = 0; k < 8; ++k) {
-            const V32 y = k == 0 || k == 4 ? hn::ShiftLeft<2>(o[k]) : descale<11>(o[k]);
+    pass(
+        t, [](const V32* x, V32* o) { fdct8(x, o); },
+        [&](int k, V32 o, size_t s) {
+            const V32 y = k == 0 || k == 4 ? hn::ShiftLeft<2>(o) : descale<11>(o);
             hn::StoreU(hn::DemoteTo(dh, y), dh, w + 8 * k + s);
-        }
-    }
-    #pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k)
-        v[k] = hn::Load(d16, w + 8 * k);
-    transposeInto(v, t);
-    #pragma GCC unroll 8
-    for (size_t s = 0; s < 8; s += hn::Lanes(d)) {
-        V32 x[8], o[8];
-        #pragma GCC unroll 8
-        for (int r = 0; r < 8; ++r)
-            x[r] = hn::PromoteTo(d, hn::LoadU(dh, t + 8 * r + s));
-        fdct8(x, o);
-        #pragma GCC unroll 8
-        for (int k = 0; k < 8; ++k) {
-            const V32 y = k == 0 || k == 4 ? descale<5>(o[k]) : descale<18>(o[k]);
+        });
+    transposeRows(w, t);
+    pass(
+        t, [](const V32* x, V32* o) { fdct8(x, o); },
+        [&](int k, V32 o, size_t s) {
+            const V32 y = k == 0 || k == 4 ? descale<5>(o) : descale<18>(o);
             hn::StoreU(hn::DemoteTo(dh, y), dh, coefficients + 8 * k + s);
-        }
-    }
+        });
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -259,7 +248,7 @@ uint64_t Quantize(const short* coefficients, const QuantizeTable& table, short* 
     const hn::Rebind<int16_t, decltype(d)> dh;
     const hn::Rebind<float, decltype(d)> df;
     const auto one = hn::Set(d, 1);
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (size_t i = 0; i < 64; i += hn::Lanes(d)) {
         const auto v = hn::PromoteTo(d, hn::LoadU(dh, coefficients + i));
         const auto n = hn::Add(hn::Abs(v), hn::Load(d, table.half + i));
@@ -286,7 +275,8 @@ uint64_t Quantize(const short* coefficients, const QuantizeTable& table, short* 
 // a = |numerator| <= 2^24 is exact in a float, and a x (1 / d) in floats is within 2 of a / d; the
 // remainder a - t d then corrects t in at most two steps either way.
 
-template <class D, class V = hn::Vec<D>> HWY_INLINE V dividedToZero(D d, V numerator, int32_t divisor, float reciprocal) {
+template <class D, class V = hn::Vec<D>>
+HWY_INLINE V dividedToZero(D d, V numerator, int32_t divisor, float reciprocal) {
     const hn::Rebind<float, D> df;
     const V a = hn::Abs(numerator);
     const V dv = hn::Set(d, divisor);
@@ -333,8 +323,10 @@ int RgbToYcc(const unsigned char* rgb, int n, const EncodeFactors& f, unsigned c
             auto y = hn::ShiftRight<16>(hn::Add(s, hn::Set(d, 32768)));
             y = hn::IfThenElse(s > hn::Set(d, 0xFF7FFF), hn::Set(d, 255), y);
             hn::StoreU(hn::DemoteTo(d8, y), d8, luma + i + j);
-            const auto cbValue = dividedToZero(d, hn::Sub(hn::ShiftLeft<16>(b), s), f.cbDivisor, f.cbReciprocal);
-            const auto crValue = dividedToZero(d, hn::Sub(hn::ShiftLeft<16>(r), s), f.crDivisor, f.crReciprocal);
+            const auto cbValue =
+                dividedToZero(d, hn::Sub(hn::ShiftLeft<16>(b), s), f.cbDivisor, f.cbReciprocal);
+            const auto crValue =
+                dividedToZero(d, hn::Sub(hn::ShiftLeft<16>(r), s), f.crDivisor, f.crReciprocal);
             hn::StoreU(hn::DemoteTo(d16, cbValue), d16, cb + i + j);
             hn::StoreU(hn::DemoteTo(d16, crValue), d16, cr + i + j);
         }
@@ -415,8 +407,8 @@ uint64_t quantize(const short* coefficients, const QuantizeTable& table, short* 
     return HWY_DYNAMIC_DISPATCH(Quantize)(coefficients, table, quantized);
 }
 
-int rgbToYccRow(const unsigned char* rgb, int n, const EncodeFactors& factors, unsigned char* luma,
-                short* cb, short* cr) {
+int rgbToYccRow(const unsigned char* rgb, int n, const EncodeFactors& factors, unsigned char* luma, short* cb,
+                short* cr) {
     return HWY_DYNAMIC_DISPATCH(RgbToYcc)(rgb, n, factors, luma, cb, cr);
 }
 
@@ -430,7 +422,8 @@ void EncodeFactors::set(int redFactor, int greenFactor, int blueFactor) {
     green = greenFactor;
     blue = blueFactor;
     usable = redFactor >= 0 && greenFactor >= 0 && blueFactor >= 0 &&
-             int64_t(redFactor) + greenFactor + blueFactor <= 65536 && redFactor < 65536 && blueFactor < 65536;
+             int64_t(redFactor) + greenFactor + blueFactor <= 65536 && redFactor < 65536 &&
+             blueFactor < 65536;
     cbDivisor = usable ? 65536 - blueFactor : 1;
     crDivisor = usable ? 65536 - redFactor : 1;
     cbReciprocal = 1.0f / static_cast<float>(cbDivisor);
@@ -438,7 +431,7 @@ void EncodeFactors::set(int redFactor, int greenFactor, int blueFactor) {
 }
 
 void QuantizeTable::set(const short* zigzagTable, const unsigned char* zigzagToNatural) {
-        for (int k = 0; k < 64; ++k) {
+    for (int k = 0; k < 64; ++k) {
         const int p = zigzagToNatural[k];
         divisor[p] = zigzagTable[k];
         half[p] = zigzagTable[k] >> 1;

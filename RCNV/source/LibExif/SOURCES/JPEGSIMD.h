@@ -46,8 +46,8 @@ struct EncodeFactors {
 
 // Converts the leading pixels of a row of n RGB pixels (3 bytes each) in whole vectors and returns how
 // many; the caller converts the rest.
-int rgbToYccRow(const unsigned char* rgb, int n, const EncodeFactors& factors, unsigned char* luma,
-                short* cb, short* cr);
+int rgbToYccRow(const unsigned char* rgb, int n, const EncodeFactors& factors, unsigned char* luma, short* cb,
+                short* cr);
 
 // YCbCr to RGB where each channel is luma plus a per-pixel offset, clamped to 0..255: the leading pixels
 // of a row of n in whole vectors, 3 bytes each; returns how many, the caller converts the rest.

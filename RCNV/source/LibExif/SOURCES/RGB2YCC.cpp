@@ -158,6 +158,21 @@ void Image_EncodingVariant<Layout, Math>::convertRow(int r, unsigned char* luma,
     }
 }
 
+template <class Layout, class Math>
+void Image_EncodingVariant<Layout, Math>::oddLastPixel(const short* cb, const short* cr,
+                                                       unsigned char* luma) {
+    const int w = this->width;
+    this->cbPos[w / 2] = Math::sample(cb[w - 1], 0);
+    this->crPos[w / 2] = Math::sample(cr[w - 1], 0);
+    luma[w] = luma[w - 1];
+}
+
+template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::convertAroundRow() {
+    convertRow(this->row - 1, nullptr, 0);
+    convertRow(this->row, this->lumaPos, 1);
+    convertRow(this->row + 1, this->lumaPos + this->ycc->width, 2);
+}
+
 template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::copyLine() {
     if (vectorRows()) {
         convertRow(this->row, this->lumaPos, 0);
@@ -189,11 +204,8 @@ template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::ce
             this->cbPos[i] = Math::sample(cb[2 * i] + cb[2 * i + 1], 1);
             this->crPos[i] = Math::sample(cr[2 * i] + cr[2 * i + 1], 1);
         }
-        if (w & 1) {
-            this->cbPos[w / 2] = Math::sample(cb[w - 1], 0);
-            this->crPos[w / 2] = Math::sample(cr[w - 1], 0);
-            luma[w] = luma[w - 1];
-        }
+        if (w & 1)
+            oddLastPixel(cb, cr, luma);
         this->row += 1;
         return;
     }
@@ -320,11 +332,8 @@ template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::co
             this->cbPos[k] = Math::sample(cb[2 * k - 1] + 2 * cb[2 * k] + cb[2 * k + 1], 2);
             this->crPos[k] = Math::sample(cr[2 * k - 1] + 2 * cr[2 * k] + cr[2 * k + 1], 2);
         }
-        if (w & 1) {
-            this->cbPos[w / 2] = Math::sample(cb[w - 1], 0);
-            this->crPos[w / 2] = Math::sample(cr[w - 1], 0);
-            luma[w] = luma[w - 1];
-        }
+        if (w & 1)
+            oddLastPixel(cb, cr, luma);
         this->row += 1;
         return;
     }
@@ -358,9 +367,7 @@ template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::co
 
 template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::cositedMultiLine() {
     if (vectorRows()) {
-        convertRow(this->row - 1, nullptr, 0);
-        convertRow(this->row, this->lumaPos, 1);
-        convertRow(this->row + 1, this->lumaPos + this->ycc->width, 2);
+        convertAroundRow();
         const short *cbA = cbRow(0), *crA = crRow(0), *cbT = cbRow(1), *crT = crRow(1);
         const short *cbB = cbRow(2), *crB = crRow(2);
         for (int i = 0; i < this->width; ++i) {
@@ -402,9 +409,7 @@ template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::co
     const int w = this->width;
     if (vectorRows()) {
         unsigned char* luma = this->lumaPos;
-        convertRow(this->row - 1, nullptr, 0);
-        convertRow(this->row, luma, 1);
-        convertRow(this->row + 1, luma + this->ycc->width, 2);
+        convertAroundRow();
         const short *cbA = cbRow(0), *crA = crRow(0), *cbT = cbRow(1), *crT = crRow(1);
         const short *cbB = cbRow(2), *crB = crRow(2);
         auto cbColumn = [&](int j) { return cbA[j] + 2 * cbT[j] + cbB[j]; };

@@ -113,6 +113,10 @@ private:
     bool vectorRows() const;
     // Source row r: luma into `luma` (discarded when null), colour differences into slot 0 to 2.
     void convertRow(int r, unsigned char* luma, int slot);
+    // A single row's odd last pixel takes its own chroma; the luma row is padded with it.
+    void oddLastPixel(const short* cb, const short* cr, unsigned char* luma);
+    // The rows above, at and below the current one into slots 0, 1 and 2, the last two's luma stored.
+    void convertAroundRow();
     const short* cbRow(int slot) const { return differences.data() + std::size_t(2 * slot) * this->width; }
     const short* crRow(int slot) const { return cbRow(slot) + this->width; }
     std::vector<short> differences;

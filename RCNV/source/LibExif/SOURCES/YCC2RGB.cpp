@@ -53,7 +53,8 @@ const TableOffsets& tableOffsets() {
         }
         for (int y = 0; y < 256; ++y)
             for (int c = 0; c < 256; ++c)
-                if (red[y * 256 + c] != clampSample(y + o.red[c]) || blue[y * 256 + c] != clampSample(y + o.blue[c]))
+                if (red[y * 256 + c] != clampSample(y + o.red[c]) ||
+                    blue[y * 256 + c] != clampSample(y + o.blue[c]))
                     return o;
         for (int k = 0; k < 270; ++k)
             for (int y = 0; y < 256; ++y)
@@ -236,8 +237,8 @@ template <class Layout, class Math> bool Image_DecodingVariant<Layout, Math>::ve
 }
 
 template <class Layout, class Math>
-void Image_DecodingVariant<Layout, Math>::setOffsets(int first, int pixels, int across, const unsigned char* cb,
-                                                     const unsigned char* cr) {
+void Image_DecodingVariant<Layout, Math>::setOffsets(int first, int pixels, int across,
+                                                     const unsigned char* cb, const unsigned char* cr) {
     const TableOffsets& t = tableOffsets();
     const unsigned short* share = TRB_RGB_TABLE;
     const size_t w = static_cast<size_t>(this->width);
