@@ -1,6 +1,6 @@
-// Decoding a 24-megapixel 4:2:2 JPEG (quality 92) from memory to RGB, single thread: ours beside
-// libjpeg-turbo as built and with its SIMD turned off. libjpeg-turbo reads JSIMD_FORCENONE once per
-// process, so the SIMD-off figures come from a child run of this program with it set, in which every
+// Decoding a 24-megapixel 4:2:2 JPEG (quality 92; the summary adds 4:2:0) from memory to RGB, single thread:
+// ours beside libjpeg-turbo as built and with its SIMD turned off. libjpeg-turbo reads JSIMD_FORCENONE once
+// per process, so the SIMD-off figures come from a child run of this program with it set, in which every
 // decoder runs again in turn under the same conditions.
 //
 // Two ways each: into an RGB buffer that is reused (the codec alone), and into a new RGB image per
@@ -60,7 +60,7 @@ Bytes picture() {
     return rgb;
 }
 
-Bytes encode(const Bytes& rgb) {
+Bytes encode(const Bytes& rgb, int vFactor) {
     jpeg_compress_struct info;
     jpeg_error_mgr err;
     info.err = jpeg_std_error(&err);
@@ -75,7 +75,7 @@ Bytes encode(const Bytes& rgb) {
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 92, TRUE);
     info.comp_info[0].h_samp_factor = 2;
-    info.comp_info[0].v_samp_factor = 1;
+    info.comp_info[0].v_samp_factor = vFactor;
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<unsigned char*>(rgb.data() + size_t(info.next_scanline) * kWidth * 3);
@@ -88,9 +88,14 @@ Bytes encode(const Bytes& rgb) {
     return jpeg;
 }
 
-const Bytes& testJpeg() {
-    static const Bytes jpeg = encode(picture());
-    return jpeg;
+// 4:2:2 (vFactor 1), or 4:2:0 (2).
+const Bytes& testJpeg(int vFactor = 1) {
+    static const Bytes rgb = picture();
+    static const Bytes jpeg422 = encode(rgb, 1);
+    if (vFactor == 1)
+        return jpeg422;
+    static const Bytes jpeg420 = encode(rgb, 2);
+    return jpeg420;
 }
 
 void decodeWithLibjpeg(const Bytes& jpeg, unsigned char* rgb) {
@@ -296,6 +301,9 @@ void printSummary() {
                               : "libjpeg-turbo without SIMD (child run), reused buffer:",
                         withoutSIMD[fresh]);
     }
+    Targets targets;
+    printRatios("4:2:0, libjpeg-turbo as built, reused buffer:",
+                pairedMinimums(testJpeg(2), false, kPairedRuns, targets));
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -173,11 +175,11 @@ double ScanBytes(const Bytes& jpeg) {
     return 0;
 }
 
-Bytes OursQ92(short positioning) {
+Bytes OursQ92(short positioning, short vFactor = 1) {
     MemoStream out;
     out.initialize(64u << 20);
     Exif_CompWriter writer(out, 0, nullptr, nullptr);
-    if (writer.open() || writer.setYCCParams(2, 1, positioning, Image_DefaultCoefficients) ||
+    if (writer.open() || writer.setYCCParams(2, vFactor, positioning, Image_DefaultCoefficients) ||
         writer.setImageScaleFactor(kScale92) || writer.writeSubfiles() || writer.writeRGB(&picture()) ||
         writer.close())
         return {};
@@ -185,7 +187,7 @@ Bytes OursQ92(short positioning) {
 }
 
 // libjpeg-turbo with our quality-92 tables, from the RGB picture or from planes we made (raw data).
-Bytes LibjpegQ92(const Image_YCC* planes) {
+Bytes LibjpegQ92(const Image_YCC* planes, int vFactor = 1) {
     unsigned char* out = nullptr;
     unsigned long size = 0;
     jpeg_compress_struct cinfo;
@@ -203,7 +205,7 @@ Bytes LibjpegQ92(const Image_YCC* planes) {
     jpeg_add_quant_table(&cinfo, 0, luma.data(), 100, TRUE);
     jpeg_add_quant_table(&cinfo, 1, chroma.data(), 100, TRUE);
     cinfo.comp_info[0].h_samp_factor = 2;
-    cinfo.comp_info[0].v_samp_factor = 1;
+    cinfo.comp_info[0].v_samp_factor = vFactor;
     cinfo.dct_method = JDCT_ISLOW;
     cinfo.optimize_coding = FALSE;
     cinfo.write_JFIF_header = FALSE;
@@ -421,3 +423,43 @@ void BM_Ours_EncoderOnly(benchmark::State& state) {
 BENCHMARK(BM_Ours_EncoderOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 } // namespace
+
+namespace {
+
+// Quality 92 from the RGB picture, ours (co-sited chroma, its default) and libjpeg-turbo with the same
+// tables, in turn for some rounds so that a busy machine slows both alike; the minimum time of each.
+void printPairedSummary() {
+    constexpr int kRounds = 5;
+    const double megapixels = double(kWidth) * kHeight / 1e6;
+    auto seconds = [](auto encode) {
+        const auto start = std::chrono::steady_clock::now();
+        const Bytes jpeg = encode();
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return jpeg.empty() ? 1e30 : t;
+    };
+    std::printf("\nPaired: quality 92 from RGB, each encoder in turn, %d rounds, the minimum time of each.\n",
+                kRounds);
+    for (short v : {short(1), short(2)}) {
+        double ours = 1e30, theirs = 1e30;
+        for (int i = 0; i < kRounds; ++i) {
+            ours = std::min(ours, seconds([v] { return OursQ92(2, v); }));
+            theirs = std::min(theirs, seconds([v] { return LibjpegQ92(nullptr, v); }));
+        }
+        std::printf("  %s  ours %7.1f MP/s   libjpeg-turbo %7.1f MP/s   ours takes %.2fx its time (%.2fx its "
+                    "speed)\n",
+                    v == 1 ? "4:2:2" : "4:2:0", megapixels / ours, megapixels / theirs, ours / theirs,
+                    theirs / ours);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printPairedSummary();
+    return 0;
+}

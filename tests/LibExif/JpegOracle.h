@@ -86,6 +86,14 @@ struct Encoding {
     bool rgbCoded = false; // samples coded as RGB: APP14 transform 0, component IDs 'R', 'G', 'B'
 };
 
+// The settings of an encoding in a line, for traces.
+inline std::string describe(const Encoding& e) {
+    return std::to_string(e.width) + "x" + std::to_string(e.height) + " c" + std::to_string(e.components) +
+           " " + std::to_string(e.hFactor) + "x" + std::to_string(e.vFactor) + " q" +
+           std::to_string(e.quality) + " dri" + std::to_string(e.restartInterval) +
+           (e.optimize ? " optimized" : "");
+}
+
 // A picture with gradients, edges, saturated colours and noise, so that every coefficient band and the
 // clipping of the colour conversion get exercised.
 inline Bytes testPicture(int width, int height, int components, unsigned seed = 1) {

@@ -28,13 +28,6 @@ const Sampling samplings[] = {
     {"444", 3, 1, 1}, {"422", 3, 2, 1}, {"420", 3, 2, 2}, {"440", 3, 1, 2}, {"grey", 1, 1, 1}};
 const std::pair<int, int> sizes[] = {{1, 1}, {7, 9}, {17, 33}, {1000, 1}, {40, 24}};
 
-std::string describe(const oracle::Encoding& e) {
-    return std::to_string(e.width) + "x" + std::to_string(e.height) + " c" + std::to_string(e.components) +
-           " " + std::to_string(e.hFactor) + "x" + std::to_string(e.vFactor) + " q" +
-           std::to_string(e.quality) + " dri" + std::to_string(e.restartInterval) +
-           (e.optimize ? " optimized" : "");
-}
-
 std::vector<oracle::Encoding> corpus() {
     std::vector<oracle::Encoding> all;
     const int qualities[] = {10, 50, 92, 100};
@@ -110,7 +103,7 @@ int maxDifference(const unsigned char* a, const unsigned char* b, size_t n) {
 
 TEST(JpegCorpus, CoefficientsEqualTheOracles) {
     for (const oracle::Encoding& e : corpus()) {
-        SCOPED_TRACE(describe(e));
+        SCOPED_TRACE(oracle::describe(e));
         const Bytes jpeg = oracle::encode(oracle::testPicture(e.width, e.height, e.components), e);
         std::vector<int> blocksWide;
         const auto expected = oracle::decodeCoefficients(jpeg, &blocksWide);
@@ -120,7 +113,7 @@ TEST(JpegCorpus, CoefficientsEqualTheOracles) {
 
 TEST(JpegCorpus, PlanesWithinOneOfTheOracles) {
     for (const oracle::Encoding& e : corpus()) {
-        SCOPED_TRACE(describe(e));
+        SCOPED_TRACE(oracle::describe(e));
         const Bytes jpeg = oracle::encode(oracle::testPicture(e.width, e.height, e.components), e);
         const oracle::Planes expected = oracle::decodePlanes(jpeg);
         StreamOver in(jpeg);
@@ -155,7 +148,7 @@ TEST(JpegCorpus, PlanesWithinOneOfTheOracles) {
 // oracle's, within 3 where they do not.
 TEST(JpegCorpus, RGBWithinTwoOfTheOracles) {
     for (const oracle::Encoding& e : corpus()) {
-        SCOPED_TRACE(describe(e));
+        SCOPED_TRACE(oracle::describe(e));
         const Bytes jpeg = oracle::encode(oracle::testPicture(e.width, e.height, e.components), e);
         const Bytes expected = oracle::decodeRGB(jpeg);
         const oracle::Planes planes = oracle::decodePlanes(jpeg);
@@ -194,7 +187,7 @@ TEST(JpegCorpus, StripsEqualTheWholeImage) {
     for (const oracle::Encoding& e : corpus()) {
         if (e.quality != 92)
             continue;
-        SCOPED_TRACE(describe(e));
+        SCOPED_TRACE(oracle::describe(e));
         const Bytes jpeg = oracle::encode(oracle::testPicture(e.width, e.height, e.components), e);
         StreamOver in(jpeg);
         JPEG_JIFReader reader(in.stream);

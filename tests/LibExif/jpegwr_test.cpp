@@ -5,6 +5,7 @@
 #include "RESULT.h"
 
 #include "JpegOracle.h"
+#include "writer_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -114,16 +115,7 @@ std::unique_ptr<Image_YCC> bandOf(const Image_YCC& image, int first, int rows) {
     return band;
 }
 
-void registerDefaults(JPEG_JIFWriter& writer) {
-    writer.addQuantizeTable(0, JPEG_JIFWriter::defaultQuantizeTableForLuma);
-    writer.addQuantizeTable(1, JPEG_JIFWriter::defaultQuantizeTableForChroma);
-    writer.selectQuantizeTable(0, 1, 1);
-    writer.addHuffmanTable(0x00, JPEG_JIFWriter::defaultHuffmanTableForLumaDC);
-    writer.addHuffmanTable(0x10, JPEG_JIFWriter::defaultHuffmanTableForLumaAC);
-    writer.addHuffmanTable(0x01, JPEG_JIFWriter::defaultHuffmanTableForChromaDC);
-    writer.addHuffmanTable(0x11, JPEG_JIFWriter::defaultHuffmanTableForChromaAC);
-    writer.selectHuffmanTable(0x00, 0x11, 0x11);
-}
+using fixtures::registerDefaults;
 
 // A whole stream: headers, then the image coded whole, band by band, or from coefficients.
 enum class Feed { Whole, Bands, Coefficients };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "IMAGE.h"
+#include "JPEGWR.h"
 #include "MEMOSTRM.h"
 #include "RESULT.h"
 
@@ -15,6 +16,18 @@
 namespace fixtures {
 
 using Bytes = std::vector<unsigned char>;
+
+// The standard tables (quality 50) on all three components: luma table 0, chroma table 1.
+inline void registerDefaults(JPEG_JIFWriter& writer) {
+    writer.addQuantizeTable(0, JPEG_JIFWriter::defaultQuantizeTableForLuma);
+    writer.addQuantizeTable(1, JPEG_JIFWriter::defaultQuantizeTableForChroma);
+    writer.selectQuantizeTable(0, 1, 1);
+    writer.addHuffmanTable(0x00, JPEG_JIFWriter::defaultHuffmanTableForLumaDC);
+    writer.addHuffmanTable(0x10, JPEG_JIFWriter::defaultHuffmanTableForLumaAC);
+    writer.addHuffmanTable(0x01, JPEG_JIFWriter::defaultHuffmanTableForChromaDC);
+    writer.addHuffmanTable(0x11, JPEG_JIFWriter::defaultHuffmanTableForChromaAC);
+    writer.selectHuffmanTable(0x00, 0x11, 0x11);
+}
 
 inline Bytes contents(MemoStream& m) {
     return Bytes(m.buffer(), m.buffer() + m.size());

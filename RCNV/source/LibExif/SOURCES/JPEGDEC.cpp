@@ -1,5 +1,7 @@
 #include "JPEGDEC.h"
 
+#include "JPEGSIMD.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -122,6 +124,17 @@ void idctStore(short* block, unsigned mask, unsigned char* dst, int stride, int 
                 for (int c = 0; c < columns; ++c)
                     dst[r * stride + c] = v;
         }
+        return;
+    }
+    if (JPEGSIMD::enabled()) {
+        if (columns == 8 && rows == 8) {
+            JPEGSIMD::inverseDCT(block, dst, stride);
+            return;
+        }
+        unsigned char samples[64];
+        JPEGSIMD::inverseDCT(block, samples, 8);
+        for (int r = 0; r < rows; ++r)
+            std::memcpy(dst + r * stride, samples + 8 * r, static_cast<size_t>(columns));
         return;
     }
     // Blocks whose values all lie in the first four columns (rows) skip half of the row (column) sums.

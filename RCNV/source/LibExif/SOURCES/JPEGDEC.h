@@ -69,7 +69,7 @@ public:
             unsigned char length; // 0: no code
         };
         // Codes of up to kFastBits bits resolve in a small table first; see initialize.
-        static constexpr int kFastBits = 9;
+        static constexpr int kFastBits = 11;
 
         unsigned short codeLength = 0;
         Cell* lookup = nullptr;

@@ -77,82 +77,76 @@ const unsigned short JPEG_WriteBitStream::maskTable[17] = {0x0000, 0x0001, 0x000
                                                            0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
 
 JPEG_WriteBitStream::JPEG_WriteBitStream(IO_Stream& stream)
-    : myStream(stream), myBuffer(new unsigned char[16384]) {}
+    : myStream(stream), myBuffer(new unsigned char[kBufferSize + kSlack]) {}
 
 JPEG_WriteBitStream::~JPEG_WriteBitStream() {
     delete[] myBuffer;
 }
 
-short JPEG_WriteBitStream::putByte(unsigned char byte) {
-    if (myPosition >= mySize) {
-        short rc = myStream.writeByte(static_cast<unsigned>(myPosition), myBuffer);
-        if (rc != kOK)
-            return rc;
-        myPosition = 0;
+void JPEG_WriteBitStream::putWord(uint64_t word) {
+    const uint64_t inverted = ~word;
+    if (((inverted - 0x0101010101010101ULL) & ~inverted & 0x8080808080808080ULL) == 0) {
+        const uint64_t bigEndian = __builtin_bswap64(word);
+        std::memcpy(myBuffer + myPosition, &bigEndian, 8);
+        myPosition += 8;
+        return;
     }
-    myBuffer[myPosition++] = byte;
+    for (int shift = 56; shift >= 0; shift -= 8)
+        putByte(static_cast<unsigned char>(word >> shift));
+}
+
+void JPEG_WriteBitStream::drainBytes() {
+    unsigned pending = 64 - myFree;
+    for (; pending >= 8; pending -= 8)
+        putByte(static_cast<unsigned char>(myAccumulator >> (pending - 8)));
+    myFree = 64 - pending;
+}
+
+short JPEG_WriteBitStream::writeFullBuffer() {
+    const short rc = myStream.writeByte(static_cast<unsigned>(kBufferSize), myBuffer);
+    if (rc != kOK)
+        return rc;
+    myPosition -= kBufferSize;
+    std::memmove(myBuffer, myBuffer + kBufferSize, static_cast<size_t>(myPosition));
     return kOK;
 }
 
 short JPEG_WriteBitStream::writeBits(unsigned short count, unsigned short value) {
     if (count > 16)
         return kInvalidRequest;
-    unsigned total = myPending + count;
-    unsigned accumulator = myAccumulator;
-    if (count != 0)
-        accumulator |= static_cast<unsigned>(value & maskTable[count]) << (32 - total);
-    while (total >= 8) {
-        unsigned char byte = static_cast<unsigned char>(accumulator >> 24);
-        short rc = putByte(byte);
-        if (rc == kOK && byte == 0xFF)
-            rc = putByte(0);
-        if (rc != kOK)
-            return rc;
-        accumulator <<= 8;
-        total -= 8;
-    }
-    myAccumulator = accumulator;
-    myPending = static_cast<unsigned short>(total);
-    return kOK;
+    Bits(*this).put(count, value & maskTable[count]);
+    return checkRoom();
 }
 
 short JPEG_WriteBitStream::skipToBoundary() {
-    if (myPending == 0)
+    const unsigned pending = (64 - myFree) & 7;
+    if (pending == 0)
         return kOK;
-    return writeBits(static_cast<unsigned short>(8 - myPending), 0xFFFF);
+    return writeBits(static_cast<unsigned short>(8 - pending), 0xFFFF);
 }
 
 short JPEG_WriteBitStream::flushBits() {
-    if (myPending != 0) {
-        if (mySize - myPosition < 2) {
-            short rc = myStream.writeByte(static_cast<unsigned>(myPosition), myBuffer);
-            if (rc != kOK)
-                return rc;
+    short rc = skipToBoundary();
+    if (rc != kOK)
+        return rc;
+    drainBytes();
+    rc = checkRoom();
+    if (rc == kOK && myPosition > 0) {
+        rc = myStream.writeByte(static_cast<unsigned>(myPosition), myBuffer);
+        if (rc == kOK)
             myPosition = 0;
-        }
-        unsigned char byte = static_cast<unsigned char>((myAccumulator >> 24) | (0xFFu >> myPending));
-        myBuffer[myPosition++] = byte;
-        if (byte == 0xFF)
-            myBuffer[myPosition++] = 0;
-        myAccumulator = 0;
-        myPending = 0;
     }
-    if (myPosition > 0) {
-        short rc = myStream.writeByte(static_cast<unsigned>(myPosition), myBuffer);
-        if (rc != kOK)
-            return rc;
-        myPosition = 0;
-    }
-    return kOK;
+    return rc;
 }
 
 short JPEG_WriteBitStream::writeMarker(unsigned char code) {
     short rc = skipToBoundary();
-    if (rc == kOK)
-        rc = putByte(0xFF);
-    if (rc == kOK)
-        rc = putByte(code);
-    return rc;
+    if (rc != kOK)
+        return rc;
+    drainBytes();
+    myBuffer[myPosition++] = 0xFF;
+    myBuffer[myPosition++] = code;
+    return checkRoom();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -223,6 +217,28 @@ const unsigned char JPEG_Encoder::bitLength[256] = {
     8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
 
 namespace {
+inline unsigned maskOf(unsigned size) {
+    return size == 0 ? 0u : 0xFFFFFFFFu >> (32 - size);
+}
+// Natural-order bits to zigzag-order bits, a byte at a time.
+struct ZigzagBits {
+    uint64_t byByte[8][256];
+    ZigzagBits() {
+        unsigned char zigzagOf[64];
+        for (int k = 0; k < 64; ++k)
+            zigzagOf[JPEG_Encoder::zigZag[k]] = static_cast<unsigned char>(k);
+        for (int b = 0; b < 8; ++b)
+            for (int byte = 0; byte < 256; ++byte) {
+                uint64_t bits = 0;
+                for (int j = 0; j < 8; ++j)
+                    if (byte & (1 << j))
+                        bits |= uint64_t(1) << zigzagOf[8 * b + j];
+                byByte[b][byte] = bits;
+            }
+    }
+};
+const ZigzagBits zigzagBits;
+
 inline unsigned categoryOf(unsigned magnitude) {
     return magnitude < 256 ? JPEG_Encoder::bitLength[magnitude]
                            : JPEG_Encoder::bitLength[(magnitude >> 8) & 0xFF] + 8u;
@@ -319,6 +335,8 @@ void JPEG_Encoder::setQuantizeTable(const short* table) {
         myReciprocal[k] =
             ((1ull << 32) + static_cast<unsigned>(table[k]) - 1) / static_cast<unsigned>(table[k]);
     }
+    if (myQuantizeTableValid)
+        myVectorTable.set(table, zigZag);
 }
 
 int JPEG_Encoder::quantize(int value, int q) {
@@ -330,88 +348,93 @@ int JPEG_Encoder::quantize(int value, int q) {
     return value < 0 ? -m : m;
 }
 
-short JPEG_Encoder::writeSymbol(const HuffmanEncodeTable& table, unsigned symbol, bool count,
-                                JPEG_WriteBitStream& bits) {
-    unsigned short code, length;
-    // A custom table without a code for a symbol the data needs cannot code this block.
-    if (!table.lookup(symbol, code, length))
-        return kInvalidRequest;
-    if (count)
-        myBitCount += length;
-    return bits.writeBits(length, code);
-}
-
 short JPEG_Encoder::encodeCoefficients(const short* coefficients, int last, bool count,
                                        JPEG_WriteBitStream& bits) {
     if (myQuantizeTable == nullptr || myDcTable.count() == 0 || myAcTable.count() == 0)
         return kWrongState;
     if (!myQuantizeTableValid)
         return kInvalidRequest;
-    // (|v| + half) / q, which is 0 inside the dead zone, by multiplication.
-    auto quantized = [this](int v, int k) {
-        unsigned n = static_cast<unsigned>(v < 0 ? -v : v) + myHalf[k];
-        int m = static_cast<int>((n * myReciprocal[k]) >> 32);
-        return v < 0 ? -m : m;
+
+    // Quantised values in natural order: |value| + half is below 2^16 and the reciprocal 2^32 / q rounded
+    // up, so the product's top half is the quotient.
+    alignas(64) short values[64];
+    uint64_t naturalNonzero = 0;
+    if (JPEGSIMD::enabled()) {
+        naturalNonzero = JPEGSIMD::quantize(coefficients, myVectorTable, values);
+    } else {
+        for (int k = 0; k < 64; ++k) {
+            const int v = coefficients[zigZag[k]];
+            const unsigned n = static_cast<unsigned>(v < 0 ? -v : v) + myHalf[k];
+            const int m = static_cast<int>((n * myReciprocal[k]) >> 32);
+            values[zigZag[k]] = static_cast<short>(v < 0 ? -m : m);
+            naturalNonzero |= uint64_t(m != 0) << zigZag[k];
+        }
+    }
+
+    // A symbol's code and the bits that follow it go out together (at most 16 + 16 bits).
+    JPEG_WriteBitStream::Bits out(bits);
+    auto symbol = [&](const HuffmanEncodeTable& table, unsigned rs, unsigned size, unsigned extra) {
+        unsigned short code, length;
+        // A custom table without a code for a symbol the data needs cannot code this block.
+        if (!table.lookup(rs, code, length))
+            return false;
+        if (count)
+            myBitCount += length + size;
+        out.put(length + size, (static_cast<uint32_t>(code) << size) | (extra & maskOf(size)));
+        return true;
     };
 
-    int value = quantized(coefficients[0], 0);
-    int diff = value - myPreviousDC;
+    const int value = values[0];
+    const int diff = value - myPreviousDC;
     myPreviousDC = static_cast<short>(value);
-    if (diff == 0) {
-        short rc = writeSymbol(myDcTable, 0, count, bits);
-        if (rc != kOK)
-            return rc;
-    } else {
-        unsigned s = categoryOf(static_cast<unsigned>(diff < 0 ? -diff : diff));
-        short rc = writeSymbol(myDcTable, s, count, bits);
-        if (rc == kOK)
-            rc = bits.writeBits(static_cast<unsigned short>(s),
-                                static_cast<unsigned short>(diff > 0 ? diff : diff - 1));
-        if (rc != kOK)
-            return rc;
-        if (count)
-            myBitCount += static_cast<int>(s);
-    }
+    const unsigned dcSize = diff == 0 ? 0 : categoryOf(static_cast<unsigned>(diff < 0 ? -diff : diff));
+    if (!symbol(myDcTable, dcSize, dcSize, static_cast<unsigned>(diff > 0 ? diff : diff - 1)))
+        return kInvalidRequest;
 
-    unsigned run = 0;
-    for (int k = 1; k <= last; ++k) {
-        int v = quantized(coefficients[zigZag[k]], k);
-        if (v == 0) {
-            ++run;
-            continue;
-        }
-        while (run >= 16) {
-            short rc = writeSymbol(myAcTable, 0xF0, count, bits);
-            if (rc != kOK)
-                return rc;
-            run -= 16;
-        }
-        unsigned m = static_cast<unsigned>(v < 0 ? -v : v);
-        unsigned s = categoryOf(m);
-        short rc = writeSymbol(myAcTable, run * 16 + s, count, bits);
-        if (rc == kOK)
-            rc = bits.writeBits(static_cast<unsigned short>(s), static_cast<unsigned short>(v > 0 ? m : ~m));
-        if (rc != kOK)
-            return rc;
-        if (count)
-            myBitCount += static_cast<int>(s);
-        run = 0;
+    // Zigzag positions 1 to last that hold a value, one bit each.
+    uint64_t nonzero = 0;
+    for (int b = 0; b < 8; ++b)
+        nonzero |= zigzagBits.byByte[b][(naturalNonzero >> (8 * b)) & 0xFF];
+    nonzero &= ~uint64_t(1) & (last == 63 ? ~uint64_t(0) : (uint64_t(1) << (last + 1)) - 1);
+    int previous = 0;
+    while (nonzero != 0) {
+        const int k = __builtin_ctzll(nonzero);
+        nonzero &= nonzero - 1;
+        unsigned run = static_cast<unsigned>(k - previous - 1);
+        previous = k;
+        for (; run >= 16; run -= 16)
+            if (!symbol(myAcTable, 0xF0, 0, 0))
+                return kInvalidRequest;
+        const int v = values[zigZag[k]];
+        const unsigned m = static_cast<unsigned>(v < 0 ? -v : v);
+        const unsigned s = categoryOf(m);
+        if (!symbol(myAcTable, run * 16 + s, s, v > 0 ? m : ~m))
+            return kInvalidRequest;
     }
     // Zigzag positions past `last` are never coded, so a shortened block always ends with EOB.
-    if (run > 0 || last < 63)
-        return writeSymbol(myAcTable, 0x00, count, bits);
-    return kOK;
+    if ((previous < last || last < 63) && !symbol(myAcTable, 0x00, 0, 0))
+        return kInvalidRequest;
+    return bits.checkRoom();
 }
 
+namespace {
+void transform(const unsigned char* samples, short* coefficients) {
+    if (JPEGSIMD::enabled())
+        JPEGSIMD::forwardDCT(samples, coefficients);
+    else
+        JPEG_Encoder::JPEGforwardDCT(samples, coefficients);
+}
+} // namespace
+
 short JPEG_Encoder::encodeTo(const unsigned char* samples, JPEG_WriteBitStream& bits) {
-    short coefficients[64];
-    JPEGforwardDCT(samples, coefficients);
+    alignas(64) short coefficients[64];
+    transform(samples, coefficients);
     return encodeCoefficients(coefficients, 63, false, bits);
 }
 
 short JPEG_Encoder::encode62To(const unsigned char* samples, JPEG_WriteBitStream& bits) {
-    short coefficients[64];
-    JPEGforwardDCT(samples, coefficients);
+    alignas(64) short coefficients[64];
+    transform(samples, coefficients);
     return encodeCoefficients(coefficients, 61, false, bits);
 }
 
@@ -450,13 +473,13 @@ short* JPEG_Encoder::forwardDCT(const Image_YCC* ycc) {
                 for (int l = 0; l < p.h; ++l, out += 64) {
                     copyBlock(p.luma, p.width, p.height, (i * p.v + k) * 8, (j * p.h + l) * 8, kLumaPad,
                               block);
-                    JPEGforwardDCT(block, out);
+                    transform(block, out);
                 }
             copyBlock(p.cb, p.chromaWidth, p.chromaHeight, 8 * i, 8 * j, kChromaPad, block);
-            JPEGforwardDCT(block, out);
+            transform(block, out);
             out += 64;
             copyBlock(p.cr, p.chromaWidth, p.chromaHeight, 8 * i, 8 * j, kChromaPad, block);
-            JPEGforwardDCT(block, out);
+            transform(block, out);
             out += 64;
         }
     }

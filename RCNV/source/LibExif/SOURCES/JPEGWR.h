@@ -2,12 +2,23 @@
 // and the interchange-format marker writer.
 #pragma once
 
+#include "JPEGSIMD.h"
+
+#include <cstdint>
+
 class IO_Stream;
 class Image_YCC;
 
-// Entropy-coded output with 0xFF byte stuffing, buffered in front of a stream.
+// Entropy-coded output with 0xFF byte stuffing, buffered in front of a stream. Bits gather in a 64-bit
+// word that goes to the buffer whole, stuffed as it goes; the stream receives the buffer in 16 KiB
+// pieces once more than that has been written.
 class JPEG_WriteBitStream {
 public:
+    static constexpr int kBufferSize = 16384;
+    // Room behind a full buffer for what one block writes between two room checks: 68 codes of at most
+    // 32 bits with every byte stuffed, and a word held over, stay far below it.
+    static constexpr int kSlack = 1024;
+
     explicit JPEG_WriteBitStream(IO_Stream& stream);
     ~JPEG_WriteBitStream();
     JPEG_WriteBitStream(const JPEG_WriteBitStream&) = delete;
@@ -15,6 +26,40 @@ public:
 
     // Appends the low `count` bits (0 to 16) of value.
     short writeBits(unsigned short count, unsigned short value);
+    // The bit state held in a local object (in registers) while a block is coded, put back when it goes.
+    // Appends `count` (0 to 32) bits, value holding no others, without a room check: between two
+    // checks a caller writes at most one block.
+    class Bits {
+    public:
+        explicit Bits(JPEG_WriteBitStream& stream)
+            : myStream(stream), myAccumulator(stream.myAccumulator), myFree(stream.myFree) {}
+        ~Bits() {
+            myStream.myAccumulator = myAccumulator;
+            myStream.myFree = myFree;
+        }
+        Bits(const Bits&) = delete;
+        Bits& operator=(const Bits&) = delete;
+        void put(unsigned count, uint32_t value) {
+            if (count < myFree) {
+                myAccumulator = (myAccumulator << count) | value;
+                myFree -= count;
+                return;
+            }
+            // 1 <= myFree <= count <= 32: the word fills; the rest of value starts the next (the bits
+            // above it are shifted out before they are written).
+            const unsigned rest = count - myFree;
+            myStream.putWord((myAccumulator << myFree) | (uint64_t(value) >> rest));
+            myAccumulator = value;
+            myFree = 64 - rest;
+        }
+
+    private:
+        JPEG_WriteBitStream& myStream;
+        uint64_t myAccumulator;
+        unsigned myFree;
+    };
+    // Hands a full buffer to the stream once more than a buffer has been written; the stream's code.
+    short checkRoom() { return myPosition > kBufferSize ? writeFullBuffer() : 0; }
     // Pads the last partial byte with 1-bits and hands every buffered byte to the stream.
     short flushBits();
     // Pads pending bits with 1-bits to the next byte boundary.
@@ -25,13 +70,22 @@ public:
     static const unsigned short maskTable[17];
 
 private:
-    short putByte(unsigned char byte);
+    // Appends 64 bits to the buffer, stuffed.
+    void putWord(uint64_t word);
+    void putByte(unsigned char byte) {
+        myBuffer[myPosition++] = byte;
+        if (byte == 0xFF)
+            myBuffer[myPosition++] = 0;
+    }
+    // Moves the whole bytes of the accumulator to the buffer.
+    void drainBytes();
+    short writeFullBuffer();
 
     IO_Stream& myStream;
-    unsigned myAccumulator = 0;
-    unsigned short myPending = 0;
+    // The low 64 - myFree bits are pending, the first written highest.
+    uint64_t myAccumulator = 0;
+    unsigned myFree = 64;
     int myPosition = 0;
-    int mySize = 16384;
     unsigned char* myBuffer;
 };
 
@@ -101,8 +155,6 @@ public:
 
 private:
     short encodeCoefficients(const short* coefficients, int last, bool count, JPEG_WriteBitStream& bits);
-    short writeSymbol(const HuffmanEncodeTable& table, unsigned symbol, bool count,
-                      JPEG_WriteBitStream& bits);
 
     HuffmanEncodeTable myDcTable;
     HuffmanEncodeTable myAcTable;
@@ -111,6 +163,8 @@ private:
     // magnitudes a DCT of 8-bit samples gives.
     unsigned myHalf[64];
     unsigned long long myReciprocal[64];
+    // The same table for the vector quantiser.
+    JPEGSIMD::QuantizeTable myVectorTable;
     bool myQuantizeTableValid = false;
     short myPreviousDC = 0;
     long myBitCount = 0;

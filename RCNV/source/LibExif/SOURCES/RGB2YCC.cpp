@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 // ---------------------------------------------------------------------------------------------------------
 // Per-pixel math
@@ -14,6 +15,7 @@ short Image_CalcEncodeMath::load(const Image_YCC* ycc) {
     redFactor = ycc->coefficients[0].fixed();
     greenFactor = ycc->coefficients[1].fixed();
     blueFactor = ycc->coefficients[2].fixed();
+    factors.set(redFactor, greenFactor, blueFactor);
     return LibExif::kOK;
 }
 
@@ -126,7 +128,62 @@ unsigned char Image_EncodingVariant<Layout, Math>::convert(const unsigned char* 
     return math.pixel(r, g, b, cb, cr);
 }
 
+template <class Layout, class Math> bool Image_EncodingVariant<Layout, Math>::vectorRows() const {
+    if constexpr (std::is_same_v<Layout, Image_RGBLayout> && std::is_same_v<Math, Image_CalcEncodeMath>)
+        return math.factors.usable && JPEGSIMD::enabled();
+    else
+        return false;
+}
+
+template <class Layout, class Math>
+void Image_EncodingVariant<Layout, Math>::convertRow(int r, unsigned char* luma, int slot) {
+    const int w = this->width;
+    if (differences.size() < size_t(6) * w) {
+        differences.assign(size_t(6) * w, 0);
+        discardedLuma.assign(size_t(w), 0);
+    }
+    short* cb = differences.data() + size_t(2 * slot) * w;
+    short* cr = cb + w;
+    if (!luma)
+        luma = discardedLuma.data();
+    const unsigned char* p = source(r);
+    int done = 0;
+    if constexpr (std::is_same_v<Layout, Image_RGBLayout> && std::is_same_v<Math, Image_CalcEncodeMath>)
+        done = JPEGSIMD::rgbToYccRow(p, w, math.factors, luma, cb, cr);
+    for (int i = done; i < w; ++i) {
+        int cbValue, crValue;
+        luma[i] = convert(p + i * Layout::pixelBytes, cbValue, crValue);
+        cb[i] = static_cast<short>(cbValue);
+        cr[i] = static_cast<short>(crValue);
+    }
+}
+
+template <class Layout, class Math>
+void Image_EncodingVariant<Layout, Math>::oddLastPixel(const short* cb, const short* cr,
+                                                       unsigned char* luma) {
+    const int w = this->width;
+    this->cbPos[w / 2] = Math::sample(cb[w - 1], 0);
+    this->crPos[w / 2] = Math::sample(cr[w - 1], 0);
+    luma[w] = luma[w - 1];
+}
+
+template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::convertAroundRow() {
+    convertRow(this->row - 1, nullptr, 0);
+    convertRow(this->row, this->lumaPos, 1);
+    convertRow(this->row + 1, this->lumaPos + this->ycc->width, 2);
+}
+
 template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::copyLine() {
+    if (vectorRows()) {
+        convertRow(this->row, this->lumaPos, 0);
+        const short *cb = cbRow(0), *cr = crRow(0);
+        for (int i = 0; i < this->width; ++i) {
+            this->cbPos[i] = Math::sample(cb[i], 0);
+            this->crPos[i] = Math::sample(cr[i], 0);
+        }
+        this->row += 1;
+        return;
+    }
     const unsigned char* p = source(this->row);
     for (int i = 0; i < this->width; ++i, p += Layout::pixelBytes) {
         int cb, cr;
@@ -139,6 +196,19 @@ template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::co
 
 template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::centeredSingleLine() {
     const int w = this->width;
+    if (vectorRows()) {
+        unsigned char* luma = this->lumaPos;
+        convertRow(this->row, luma, 0);
+        const short *cb = cbRow(0), *cr = crRow(0);
+        for (int i = 0; i < w / 2; ++i) {
+            this->cbPos[i] = Math::sample(cb[2 * i] + cb[2 * i + 1], 1);
+            this->crPos[i] = Math::sample(cr[2 * i] + cr[2 * i + 1], 1);
+        }
+        if (w & 1)
+            oddLastPixel(cb, cr, luma);
+        this->row += 1;
+        return;
+    }
     const unsigned char* p = source(this->row);
     unsigned char* luma = this->lumaPos;
     for (int i = 0; i < w / 2; ++i, p += 2 * Layout::pixelBytes) {
@@ -159,6 +229,17 @@ template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::ce
 }
 
 template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::centeredMultiLine() {
+    if (vectorRows()) {
+        convertRow(this->row, this->lumaPos, 0);
+        convertRow(this->row + 1, this->lumaPos + this->ycc->width, 1);
+        const short *cbT = cbRow(0), *crT = crRow(0), *cbB = cbRow(1), *crB = crRow(1);
+        for (int i = 0; i < this->width; ++i) {
+            this->cbPos[i] = Math::sample(cbT[i] + cbB[i], 1);
+            this->crPos[i] = Math::sample(crT[i] + crB[i], 1);
+        }
+        this->row += 2;
+        return;
+    }
     const unsigned char* top = source(this->row);
     const unsigned char* bottom = source(this->row + 1);
     unsigned char* below = this->lumaPos + this->ycc->width;
@@ -174,6 +255,25 @@ template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::ce
 
 template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::centeredSquareLine() {
     const int w = this->width;
+    if (vectorRows()) {
+        unsigned char* luma = this->lumaPos;
+        unsigned char* below = luma + this->ycc->width;
+        convertRow(this->row, luma, 0);
+        convertRow(this->row + 1, below, 1);
+        const short *cbT = cbRow(0), *crT = crRow(0), *cbB = cbRow(1), *crB = crRow(1);
+        for (int i = 0; i < w / 2; ++i) {
+            this->cbPos[i] = Math::sample(cbT[2 * i] + cbT[2 * i + 1] + cbB[2 * i] + cbB[2 * i + 1], 2);
+            this->crPos[i] = Math::sample(crT[2 * i] + crT[2 * i + 1] + crB[2 * i] + crB[2 * i + 1], 2);
+        }
+        if (w & 1) {
+            this->cbPos[w / 2] = Math::sample(cbT[w - 1] + cbB[w - 1], 1);
+            this->crPos[w / 2] = Math::sample(crT[w - 1] + crB[w - 1], 1);
+            luma[w] = luma[w - 1];
+            below[w] = luma[w - 1];
+        }
+        this->row += 2;
+        return;
+    }
     const unsigned char* top = source(this->row);
     const unsigned char* bottom = source(this->row + 1);
     unsigned char* luma = this->lumaPos;
@@ -202,6 +302,13 @@ template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::ce
 
 template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::cositedYLine() {
     const int w = this->width;
+    if (vectorRows()) {
+        convertRow(this->row, this->lumaPos, 0);
+        if (this->hShift == 1 && (w & 1))
+            this->lumaPos[w] = this->lumaPos[w - 1];
+        this->row += 1;
+        return;
+    }
     const unsigned char* p = source(this->row);
     for (int i = 0; i < w; ++i, p += Layout::pixelBytes) {
         int cb, cr;
@@ -215,6 +322,21 @@ template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::co
 template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::cositedSingleLine() {
     // Chroma sample k sits on pixel 2k and filters pixels 2k - 1, 2k, 2k + 1 with weights 1, 2, 1.
     const int w = this->width;
+    if (vectorRows()) {
+        unsigned char* luma = this->lumaPos;
+        convertRow(this->row, luma, 0);
+        const short *cb = cbRow(0), *cr = crRow(0);
+        this->cbPos[0] = Math::sample(cb[0], 0);
+        this->crPos[0] = Math::sample(cr[0], 0);
+        for (int k = 1; k < w / 2; ++k) {
+            this->cbPos[k] = Math::sample(cb[2 * k - 1] + 2 * cb[2 * k] + cb[2 * k + 1], 2);
+            this->crPos[k] = Math::sample(cr[2 * k - 1] + 2 * cr[2 * k] + cr[2 * k + 1], 2);
+        }
+        if (w & 1)
+            oddLastPixel(cb, cr, luma);
+        this->row += 1;
+        return;
+    }
     constexpr int step = Layout::pixelBytes;
     const unsigned char* p = source(this->row);
     unsigned char* luma = this->lumaPos;
@@ -244,6 +366,17 @@ template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::co
 }
 
 template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::cositedMultiLine() {
+    if (vectorRows()) {
+        convertAroundRow();
+        const short *cbA = cbRow(0), *crA = crRow(0), *cbT = cbRow(1), *crT = crRow(1);
+        const short *cbB = cbRow(2), *crB = crRow(2);
+        for (int i = 0; i < this->width; ++i) {
+            this->cbPos[i] = Math::sample(cbA[i] + 2 * cbT[i] + cbB[i], 2);
+            this->crPos[i] = Math::sample(crA[i] + 2 * crT[i] + crB[i], 2);
+        }
+        this->row += 2;
+        return;
+    }
     const unsigned char* above = source(this->row - 1);
     const unsigned char* top = source(this->row);
     const unsigned char* bottom = source(this->row + 1);
@@ -274,6 +407,28 @@ void Image_EncodingVariant<Layout, Math>::cositedColumn(const unsigned char* abo
 template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::cositedSquareLine() {
     // Each column sums rows r - 1, r, r + 1 (1, 2, 1); sample k combines columns 2k - 1, 2k, 2k + 1.
     const int w = this->width;
+    if (vectorRows()) {
+        unsigned char* luma = this->lumaPos;
+        convertAroundRow();
+        const short *cbA = cbRow(0), *crA = crRow(0), *cbT = cbRow(1), *crT = crRow(1);
+        const short *cbB = cbRow(2), *crB = crRow(2);
+        auto cbColumn = [&](int j) { return cbA[j] + 2 * cbT[j] + cbB[j]; };
+        auto crColumn = [&](int j) { return crA[j] + 2 * crT[j] + crB[j]; };
+        this->cbPos[0] = Math::sample(cbColumn(0), 2);
+        this->crPos[0] = Math::sample(crColumn(0), 2);
+        for (int k = 1; k < w / 2; ++k) {
+            this->cbPos[k] = Math::sample(cbColumn(2 * k - 1) + 2 * cbColumn(2 * k) + cbColumn(2 * k + 1), 4);
+            this->crPos[k] = Math::sample(crColumn(2 * k - 1) + 2 * crColumn(2 * k) + crColumn(2 * k + 1), 4);
+        }
+        if (w & 1) {
+            this->cbPos[w / 2] = Math::sample(cbColumn(w - 1), 2);
+            this->crPos[w / 2] = Math::sample(crColumn(w - 1), 2);
+            luma[w] = luma[w - 1];
+            luma[this->ycc->width + w] = luma[w - 1];
+        }
+        this->row += 2;
+        return;
+    }
     constexpr int step = Layout::pixelBytes;
     const unsigned char* above = source(this->row - 1);
     const unsigned char* top = source(this->row);

@@ -3,6 +3,10 @@
 #pragma once
 
 #include "IMAGE.h"
+#include "JPEGSIMD.h"
+
+#include <cstddef>
+#include <vector>
 
 // Direction base of one family: the band walk of co-sited encoding.
 template <class Layout> class Image_EncodingConverter : public Image_ColorConverter {
@@ -24,6 +28,10 @@ struct Image_CalcEncodeMath {
     int greenFactor = 38470;
     int blueFactor = 7471;
     int lumaSum = 0;
+    // The factors for the vector conversion of RGB rows.
+    JPEGSIMD::EncodeFactors factors;
+
+    Image_CalcEncodeMath() { factors.set(redFactor, greenFactor, blueFactor); }
 
     static int isAvail(const Image_Rational*) { return 1; }
     short load(const Image_YCC* ycc);
@@ -99,6 +107,20 @@ private:
     unsigned char convert(const unsigned char* p, int& cb, int& cr);
     void cositedColumn(const unsigned char* above, const unsigned char* top, const unsigned char* bottom,
                        unsigned char* luma, int& cbSum, int& crSum);
+
+    // Whole rows converted at once in vectors: RGB pixels with the arithmetic variant and factors the
+    // vector conversion takes. The line functions then filter the converted rows, with the same sums.
+    bool vectorRows() const;
+    // Source row r: luma into `luma` (discarded when null), colour differences into slot 0 to 2.
+    void convertRow(int r, unsigned char* luma, int slot);
+    // A single row's odd last pixel takes its own chroma; the luma row is padded with it.
+    void oddLastPixel(const short* cb, const short* cr, unsigned char* luma);
+    // The rows above, at and below the current one into slots 0, 1 and 2, the last two's luma stored.
+    void convertAroundRow();
+    const short* cbRow(int slot) const { return differences.data() + std::size_t(2 * slot) * this->width; }
+    const short* crRow(int slot) const { return cbRow(slot) + this->width; }
+    std::vector<short> differences;
+    std::vector<unsigned char> discardedLuma;
 };
 
 using Image_RGB2YCCConverter = Image_EncodingConverter<Image_RGBLayout>;

@@ -1,8 +1,10 @@
 #include "YCC2RGB.h"
 
+#include "JPEGSIMD.h"
 #include "MAKETBL.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -14,6 +16,54 @@ inline int mean2(int a, int b) {
 
 inline int mean4(int s) {
     return (s + ((s >> 1) & 3)) >> 2;
+}
+
+int clampSample(int v) {
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
+
+// The decoding tables as offsets: red is Y plus red[Cr], blue Y plus blue[Cb], green Y plus 135 minus
+// the green share, each clamped; `valid` once every table entry has been found to agree.
+struct TableOffsets {
+    short red[256];
+    short blue[256];
+    bool valid = false;
+};
+
+const TableOffsets& tableOffsets() {
+    static const TableOffsets offsets = [] {
+        TableOffsets o;
+        const unsigned char* red = TR_RGB_TABLE;
+        const unsigned char* blue = TB_RGB_TABLE;
+        const unsigned char* green = TG_RGB_TABLE;
+        if (!red || !blue || !green || !TRB_RGB_TABLE)
+            return o;
+        // The offset from a luma row where the entry is not clamped.
+        auto offsetOf = [](const unsigned char* table, int c) {
+            for (int y : {128, 0, 255}) {
+                const int v = table[y * 256 + c];
+                if (v > 0 && v < 255)
+                    return v - y;
+            }
+            return 0;
+        };
+        for (int c = 0; c < 256; ++c) {
+            o.red[c] = static_cast<short>(offsetOf(red, c));
+            o.blue[c] = static_cast<short>(offsetOf(blue, c));
+        }
+        for (int y = 0; y < 256; ++y)
+            for (int c = 0; c < 256; ++c)
+                if (red[y * 256 + c] != clampSample(y + o.red[c]) ||
+                    blue[y * 256 + c] != clampSample(y + o.blue[c]))
+                    return o;
+        for (int k = 0; k < 270; ++k)
+            for (int y = 0; y < 256; ++y)
+                if (green[k * 256 + y] != clampSample(y + 135 - k))
+                    return o;
+        o.valid = true;
+        return o;
+    }();
+    return offsets;
 }
 
 } // namespace
@@ -179,9 +229,55 @@ inline void put(const Math& m, unsigned char* dst, int y, typename Math::Chroma 
 
 } // namespace
 
+template <class Layout, class Math> bool Image_DecodingVariant<Layout, Math>::vectorRows() const {
+    if constexpr (std::is_same_v<Layout, Image_RGBLayout> && std::is_same_v<Math, Image_TableDecodeMath>)
+        return JPEGSIMD::enabled() && math.greenShare == TRB_RGB_TABLE && tableOffsets().valid;
+    else
+        return false;
+}
+
+template <class Layout, class Math>
+void Image_DecodingVariant<Layout, Math>::setOffsets(int first, int pixels, int across,
+                                                     const unsigned char* cb, const unsigned char* cr) {
+    const TableOffsets& t = tableOffsets();
+    const unsigned short* share = TRB_RGB_TABLE;
+    const size_t w = static_cast<size_t>(this->width);
+    short* red = offsets.data() + first;
+    short* green = red + w;
+    short* blue = green + w;
+    for (int k = 0; k < pixels / across; ++k) {
+        const short r = t.red[cr[k]];
+        const short g = static_cast<short>(135 - share[cr[k] * 256 + cb[k]]);
+        const short b = t.blue[cb[k]];
+        for (int a = 0; a < across; ++a) {
+            red[across * k + a] = r;
+            green[across * k + a] = g;
+            blue[across * k + a] = b;
+        }
+    }
+}
+
+template <class Layout, class Math>
+void Image_DecodingVariant<Layout, Math>::convertByOffsets(const unsigned char* y, unsigned char* dst) {
+    const int w = this->width;
+    const short* red = offsets.data();
+    const short* green = red + w;
+    const short* blue = green + w;
+    for (int i = JPEGSIMD::offsetsToRgbRow(y, red, green, blue, w, dst); i < w; ++i)
+        Layout::put(dst + i * Layout::pixelBytes, clampSample(y[i] + red[i]), clampSample(y[i] + green[i]),
+                    clampSample(y[i] + blue[i]));
+}
+
 template <class Layout, class Math>
 void Image_DecodingVariant<Layout, Math>::convertLine(const unsigned char* y, const unsigned char* cb,
                                                       const unsigned char* cr) {
+    if (vectorRows()) {
+        offsets.resize(size_t(3) * this->width);
+        setOffsets(0, this->width, 1, cb, cr);
+        convertByOffsets(y, destination(this->row));
+        this->row += 1;
+        return;
+    }
     const Math m = math;
     unsigned char* dst = destination(this->row);
     const int w = this->width;
@@ -194,6 +290,17 @@ template <class Layout, class Math>
 template <int Rows, int Across>
 void Image_DecodingVariant<Layout, Math>::centeredLines() {
     // Each chroma sample covers Across pixels in each of Rows rows; an odd last column takes the last.
+    if (vectorRows()) {
+        const int w = this->width;
+        offsets.resize(size_t(3) * w);
+        setOffsets(0, w / Across * Across, Across, this->cbPos, this->crPos);
+        if (Across == 2 && (w & 1))
+            setOffsets(w - 1, 1, 1, this->cbPos + w / 2, this->crPos + w / 2);
+        for (int r = 0; r < Rows; ++r)
+            convertByOffsets(this->lumaPos + r * this->ycc->width, destination(this->row + r));
+        this->row += Rows;
+        return;
+    }
     const Math m = math;
     constexpr int step = Layout::pixelBytes;
     unsigned char* dst[Rows];

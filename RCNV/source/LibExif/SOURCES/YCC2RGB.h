@@ -4,6 +4,8 @@
 
 #include "IMAGE.h"
 
+#include <vector>
+
 // Direction base of one family: the co-sited band walk and the row held back between bands.
 template <class Layout> class Image_DecodingConverter : public Image_ColorConverter {
 public:
@@ -119,6 +121,15 @@ public:
 private:
     unsigned char* destination(int r) const;
     template <int Rows, int Across> void centeredLines();
+
+    // RGB pixels through the tables go in vectors as luma plus per-pixel offsets, which the tables are:
+    // each channel is luma plus an offset of the chroma, clamped (checked once over every entry).
+    bool vectorRows() const;
+    // Sets the offsets of `pixels` pixels (a multiple of `across`) from `first` on, chroma pair k
+    // covering `across` of them from the first.
+    void setOffsets(int first, int pixels, int across, const unsigned char* cb, const unsigned char* cr);
+    void convertByOffsets(const unsigned char* y, unsigned char* dst);
+    std::vector<short> offsets;
 };
 
 using Image_YCC2RGBConverter = Image_DecodingConverter<Image_RGBLayout>;
