@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <pthread.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -49,6 +51,14 @@ std::string SpecialDir(GUserDirectory which, const char* fallbackName) {
 }
 
 } // namespace
+
+bool RunAtBackgroundPriority() {
+    sched_param none{};
+    if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) == 0)
+        return true;
+    // The nice value of one thread: Linux keeps it per thread, not per process.
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19) == 0;
+}
 
 bool IsMainThread() {
     if (tThreadId == 0)

@@ -21,6 +21,12 @@ PLATFORM_API void SetRunLoopPump(RunLoopPump pump);
 // (or without a pump) sleeps for the slice.
 PLATFORM_API void RunFor(double seconds);
 
+// Puts the calling thread, for good, at the lowest scheduling priority an unprivileged process may
+// choose (SCHED_IDLE, or nice 19 where that is refused), so that the main thread never waits behind
+// it for a core. For threads that only decode or analyse for display: an unprivileged thread
+// cannot be raised again. False when neither took effect.
+PLATFORM_API bool RunAtBackgroundPriority();
+
 // The application's resources folder: $PELORIA_RESOURCES when set, else share/peloria beside the
 // lib/ folder that holds this library. Never derived from the current directory.
 PLATFORM_API std::string ResourcesFolder();

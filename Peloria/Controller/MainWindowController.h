@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Common/WindowGeometry.h"
@@ -263,7 +264,7 @@ public:
     std::vector<std::string> openFilesFileIDList;
     std::vector<std::string> procFileIDListMember;
     std::vector<std::string> favoritesfileIDList;
-    std::map<std::string, bool> dicStandAlone;
+    std::unordered_map<std::string, bool> dicStandAlone;
     bool isNeedPreviewUpdate = false;
     bool isResorePreview = false;
     bool isKeepScaleValue = true;

@@ -226,18 +226,15 @@ std::vector<ThumbnailPopupEntry> MainWindowThumbnailList::ratingMenuEntries() co
 
 ThumbnailDataSource MainWindowThumbnailList::loadThumbnailData(int32_t sortOrder, uint32_t filterCondition) {
     ThumbnailDataSource data;
-    std::map<std::string, bool> standAlone;
+    std::unordered_map<std::string, bool> standAlone;
     {
         std::lock_guard lock(m_owner.objectLock());
-        if (FileController* registry = Registry()) {
-            HeldRef<PLRFileInfoArray> list(
-                registry->SearchFileInfo(static_cast<uint32_t>(sortOrder), filterCondition));
-            for (int i = 0; list && i < list->count(); ++i)
-                if (PLRFileInfo* info = list->getAt(i)) {
-                    data.push_back(info->m_fileID);
-                    standAlone[info->m_fileID] = info->m_standAlone != 0;
-                }
-        }
+        if (FileController* registry = Registry())
+            registry->SearchFileInfo(static_cast<uint32_t>(sortOrder), filterCondition,
+                                     [&data, &standAlone](const PLRFileInfo& info) {
+                                         data.push_back(info.m_fileID);
+                                         standAlone.insert_or_assign(info.m_fileID, info.m_standAlone != 0);
+                                     });
     }
     std::lock_guard lock(m_standAloneLock);
     m_owner.dicStandAlone = std::move(standAlone);

@@ -287,7 +287,7 @@ TEST_F(ThumbnailListTest, AListOfAnOrwWithItsJpegRecordsTheLinks) {
     const ThumbnailDataSource data = list->loadThumbnailData(NAME_UP, 0x408003);
     EXPECT_EQ(data, (ThumbnailDataSource{orw, linked, alone}));
     EXPECT_EQ(window->dicStandAlone,
-              (std::map<std::string, bool>{{orw, false}, {linked, false}, {alone, true}}));
+              (std::unordered_map<std::string, bool>{{orw, false}, {linked, false}, {alone, true}}));
     EXPECT_TRUE(list->delegateThumbnailPainIsExistParent(nullptr, alone));
     EXPECT_FALSE(list->delegateThumbnailPainIsExistParent(nullptr, linked));
     EXPECT_FALSE(list->delegateThumbnailPainIsExistParent(nullptr, "unknown"));

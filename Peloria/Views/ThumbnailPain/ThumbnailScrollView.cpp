@@ -89,7 +89,7 @@ void ThumbnailScrollView::setDataSource(const ThumbnailFileList& list, Thumbnail
             return;
         }
         m_isDataSourceSetting = true;
-        m_lastThumbnailFileIDs = m_thumbnailFileIDs;
+        m_lastThumbnailFileIDs = std::move(m_thumbnailFileIDs);
         m_thumbnailFileIDs = list;
         previous = m_lastThumbnailFileIDs;
     }
@@ -224,7 +224,13 @@ void ThumbnailScrollView::delegateThumbnailDocumentViewItemPosition(ThumbnailDoc
     auto* cell = dynamic_cast<ThumbnailCell*>(item);
     if (cell == nullptr)
         return;
-    const int64_t index = findFileId(thumbnailFileIDs(), cell->fileID());
+    int64_t index = -1;
+    {
+        // Searched in place: a copy of a long list for each visible cell made every list update
+        // cost as much as the folder is large.
+        std::lock_guard<std::recursive_mutex> lock(m_monitor);
+        index = findFileId(m_thumbnailFileIDs, cell->fileID());
+    }
     cell->setItemTag(index);
     view->setItemRectAtIndex(*cell, index);
 }

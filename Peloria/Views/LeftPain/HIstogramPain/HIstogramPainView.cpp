@@ -19,7 +19,7 @@ namespace {
 
 // One calculation executor for the whole process ("<application id>.calc"), never released.
 SerialExecutor& CalculationExecutor() {
-    static SerialExecutor* executor = new SerialExecutor;
+    static SerialExecutor* executor = new SerialExecutor(SerialExecutor::Priority::Background);
     return *executor;
 }
 
