@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <pthread.h>
 #include <pwd.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -53,10 +52,9 @@ std::string SpecialDir(GUserDirectory which, const char* fallbackName) {
 } // namespace
 
 bool RunAtBackgroundPriority() {
-    sched_param none{};
-    if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) == 0)
-        return true;
-    // The nice value of one thread: Linux keeps it per thread, not per process.
+    // Nice 19 rather than the idle policy: an idle thread gets no time at all while any other
+    // program keeps the cores busy (thumbnails of a first screen took 7 s instead of 1.5 s beside a
+    // build), while nice 19 still yields to the main thread at once. Linux keeps it per thread.
     return setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19) == 0;
 }
 

@@ -21,10 +21,9 @@ PLATFORM_API void SetRunLoopPump(RunLoopPump pump);
 // (or without a pump) sleeps for the slice.
 PLATFORM_API void RunFor(double seconds);
 
-// Puts the calling thread, for good, at the lowest scheduling priority an unprivileged process may
-// choose (SCHED_IDLE, or nice 19 where that is refused), so that the main thread never waits behind
-// it for a core. For threads that only decode or analyse for display: an unprivileged thread
-// cannot be raised again. False when neither took effect.
+// Puts the calling thread, for good, at the lowest priority of the normal policy (nice 19), so that
+// the main thread does not wait behind it for a core. For threads that only decode or analyse for
+// display: an unprivileged thread cannot be raised again. False when it did not take effect.
 PLATFORM_API bool RunAtBackgroundPriority();
 
 // The application's resources folder: $PELORIA_RESOURCES when set, else share/peloria beside the

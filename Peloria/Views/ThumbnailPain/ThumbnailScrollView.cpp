@@ -80,7 +80,6 @@ void ThumbnailScrollView::setDataSource(const ThumbnailFileList& list, Thumbnail
         m_documentView->setDelegate(this);
     }
     m_itemDelegate = itemDelegate;
-    ThumbnailFileList previous;
     {
         std::lock_guard<std::recursive_mutex> lock(m_monitor);
         if (m_nextThumbnailFileIDs || m_documentView->iReloadData() > 0 ||
@@ -91,8 +90,10 @@ void ThumbnailScrollView::setDataSource(const ThumbnailFileList& list, Thumbnail
         m_isDataSourceSetting = true;
         m_lastThumbnailFileIDs = std::move(m_thumbnailFileIDs);
         m_thumbnailFileIDs = list;
-        previous = m_lastThumbnailFileIDs;
     }
+    // Only this main-thread call changes the previous list, and a call nested in this one waits
+    // behind the setting flag: read in place rather than copied for every list.
+    const ThumbnailFileList& previous = m_lastThumbnailFileIDs;
     if (list.empty()) {
         for (ItemCell* item : m_documentView->visibleItems()) {
             if (auto* cell = dynamic_cast<ThumbnailCell*>(item))
