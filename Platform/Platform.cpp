@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <pthread.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -49,6 +50,13 @@ std::string SpecialDir(GUserDirectory which, const char* fallbackName) {
 }
 
 } // namespace
+
+bool RunAtBackgroundPriority() {
+    // Nice 19 rather than the idle policy: an idle thread gets no time at all while any other
+    // program keeps the cores busy (thumbnails of a first screen took 7 s instead of 1.5 s beside a
+    // build), while nice 19 still yields to the main thread at once. Linux keeps it per thread.
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19) == 0;
+}
 
 bool IsMainThread() {
     if (tThreadId == 0)

@@ -21,6 +21,11 @@ PLATFORM_API void SetRunLoopPump(RunLoopPump pump);
 // (or without a pump) sleeps for the slice.
 PLATFORM_API void RunFor(double seconds);
 
+// Puts the calling thread, for good, at the lowest priority of the normal policy (nice 19), so that
+// the main thread does not wait behind it for a core. For threads that only decode or analyse for
+// display: an unprivileged thread cannot be raised again. False when it did not take effect.
+PLATFORM_API bool RunAtBackgroundPriority();
+
 // The application's resources folder: $PELORIA_RESOURCES when set, else share/peloria beside the
 // lib/ folder that holds this library. Never derived from the current directory.
 PLATFORM_API std::string ResourcesFolder();

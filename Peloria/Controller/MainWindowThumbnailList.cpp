@@ -228,18 +228,19 @@ std::vector<ThumbnailPopupEntry> MainWindowThumbnailList::ratingMenuEntries() co
 
 ThumbnailDataSource MainWindowThumbnailList::loadThumbnailData(int32_t sortOrder, uint32_t filterCondition) {
     ThumbnailDataSource data;
-    std::map<std::string, bool> standAlone;
+    StandAloneFiles::FileIDs standAlone;
     {
         std::lock_guard lock(m_owner.objectLock());
-        if (FileController* registry = Registry()) {
-            HeldRef<PLRFileInfoArray> list(
-                registry->SearchFileInfo(static_cast<uint32_t>(sortOrder), filterCondition));
-            for (int i = 0; list && i < list->count(); ++i)
-                if (PLRFileInfo* info = list->getAt(i)) {
-                    data.push_back(info->m_fileID);
-                    standAlone[info->m_fileID] = info->m_standAlone != 0;
-                }
-        }
+        if (FileController* registry = Registry())
+            registry->SearchFileInfo(static_cast<uint32_t>(sortOrder), filterCondition,
+                                     [&data, &standAlone](const PLRFileInfo& info) {
+                                         data.push_back(info.m_fileID);
+                                         // A record listed twice counts as it was listed last.
+                                         if (info.m_standAlone != 0)
+                                             standAlone.insert(info.m_fileID);
+                                         else if (!standAlone.empty())
+                                             standAlone.erase(info.m_fileID);
+                                     });
     }
     m_owner.dicStandAlone.replace(std::move(standAlone));
     return data;

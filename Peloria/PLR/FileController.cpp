@@ -418,6 +418,13 @@ PLRFileInfo* FileController::GetFileInfoByPath(const std::string& fullPath) {
 }
 
 PLRFileInfoArray* FileController::SearchFileInfo(uint32_t sortOrder, uint32_t filter) {
+    Ref result(new PLRFileInfoArray);
+    SearchFileInfo(sortOrder, filter, [&result](PLRFileInfo& info) { result->append(&info); });
+    return result.release();
+}
+
+void FileController::SearchFileInfo(uint32_t sortOrder, uint32_t filter,
+                                    const std::function<void(PLRFileInfo&)>& visit) {
     PLR_TRACE();
     CriticalSectionLock lock(m_lock);
     if (m_array->setSortOrder(sortOrder, filter) && sortOrder < SORT_ORDER_COUNT) {
@@ -429,35 +436,33 @@ PLRFileInfoArray* FileController::SearchFileInfo(uint32_t sortOrder, uint32_t fi
             std::stable_sort(entry->m_linked.begin(), entry->m_linked.end(), kFileInfoCompare[sortOrder]);
     }
 
-    Ref result(new PLRFileInfoArray);
     if ((filter & kFilterLinked) == 0) {
         for (int i = 0; i < m_array->count(); ++i) {
             PLRFileInfo* info = m_array->getAt(i);
             if ((filter == kFilterAll || PassesRatingFilter(info, filter)) &&
                 (!IsLinkable(info) || (filter & kFilterImages) != 0) &&
                 ((filter & kFilterUnsupported) != 0 || info->m_supportCode == 1))
-                result->append(info);
+                visit(*info);
         }
-    } else {
-        for (const auto& entry : g_displayList.entries) {
-            PLRFileInfo* info = entry->m_info;
-            if (((filter & kFilterImages) == 0 && IsLinkable(info)) ||
-                ((filter & kFilterUnsupported) == 0 && info->m_supportCode != 1))
+        return;
+    }
+    for (const auto& entry : g_displayList.entries) {
+        PLRFileInfo* info = entry->m_info;
+        if (((filter & kFilterImages) == 0 && IsLinkable(info)) ||
+            ((filter & kFilterUnsupported) == 0 && info->m_supportCode != 1))
+            continue;
+        const bool shown = PassesRatingFilter(info, filter);
+        if (shown)
+            visit(*info);
+        if ((filter & kFilterImages) == 0)
+            continue;
+        for (PLRFileInfo* linked : entry->m_linked) {
+            if (!PassesRatingFilter(linked, filter))
                 continue;
-            const bool shown = PassesRatingFilter(info, filter);
-            if (shown)
-                result->append(info);
-            if ((filter & kFilterImages) == 0)
-                continue;
-            for (PLRFileInfo* linked : entry->m_linked) {
-                if (!PassesRatingFilter(linked, filter))
-                    continue;
-                linked->m_standAlone = shown ? 0 : 1;
-                result->append(linked);
-            }
+            linked->m_standAlone = shown ? 0 : 1;
+            visit(*linked);
         }
     }
-    return result.release();
 }
 
 void FileController::ClearFileRegistry() {

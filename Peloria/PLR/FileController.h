@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ public:
     PLRFileInfo* GetFileInfoByPath(const std::string& fullPath);
     // A new array (one reference, the caller's) of the selected records in display order.
     PLRFileInfoArray* SearchFileInfo(uint32_t sortOrder, uint32_t filter);
+    // The same records visited in order under the registry's lock, without an array or references:
+    // a list rebuilt for every batch of new files would otherwise cost as much as the folder is large.
+    // The visitor only reads; it must not wait for another thread that uses the registry.
+    void SearchFileInfo(uint32_t sortOrder, uint32_t filter, const std::function<void(PLRFileInfo&)>& visit);
     void ClearFileRegistry();
     void ClearDisplayList();
 

@@ -287,6 +287,7 @@ size_t PLRFileInfoArray::positionOf(const PLRFileInfo* info) const {
 }
 
 PLRFileInfo* PLRFileInfoArray::findSameFile(const PLRFileInfo* info) const {
+    indexAppended();
     if (PLRFileInfo* found = findByFileID(info->m_fileID))
         return found;
     // A record whose file ID was changed in place still sits under its old ID.
@@ -302,6 +303,7 @@ PLRFileInfo* PLRFileInfoArray::findSameFile(const PLRFileInfo* info) const {
 }
 
 void PLRFileInfoArray::Add(PLRFileInfo* info) {
+    indexAppended();
     try {
         PLRFileInfo* old = findSameFile(info);
         const size_t position = old != nullptr ? positionOf(old) : m_list.size();
@@ -342,6 +344,7 @@ void PLRFileInfoArray::insertByOrder(PLRFileInfo* info) {
 // Before the first record the new one orders before: after all records it does not order before,
 // among equal keys after the existing ones. A list known to be in this order is searched.
 void PLRFileInfoArray::insertAt(PLRFileInfo* info) {
+    indexAppended();
     const uint32_t order = EffectiveOrder(SortOrder.load());
     const PLRFileInfoCompare compare = kFileInfoCompare[order];
     info->AddRef();
@@ -363,15 +366,33 @@ void PLRFileInfoArray::insertAt(PLRFileInfo* info) {
 
 void PLRFileInfoArray::append(PLRFileInfo* info) {
     info->AddRef();
+    if (m_unindexedFrom == kAllIndexed)
+        m_unindexedFrom = m_list.size();
     m_list.push_back(info);
     if (m_list.size() > 1 && m_sortedIn != UINT32_MAX &&
         kFileInfoCompare[m_sortedIn](info, m_list[m_list.size() - 2]))
         m_sortedIn = UINT32_MAX;
-    forget(info);
-    enter(info);
+}
+
+// Enters the appended records in the order they were appended, as if each had been entered then.
+// A list built for one pass over it (every display list) never pays for the maps.
+void PLRFileInfoArray::indexAppended() const {
+    if (m_unindexedFrom.load(std::memory_order_acquire) == kAllIndexed)
+        return;
+    std::lock_guard lock(m_indexLock);
+    const size_t from = m_unindexedFrom.load(std::memory_order_relaxed);
+    if (from == kAllIndexed)
+        return;
+    auto* self = const_cast<PLRFileInfoArray*>(this);
+    for (size_t position = from; position < m_list.size(); ++position) {
+        self->forget(m_list[position]);
+        self->enter(m_list[position]);
+    }
+    m_unindexedFrom.store(kAllIndexed, std::memory_order_release);
 }
 
 void PLRFileInfoArray::removeByFileID(const std::string& fileID) {
+    indexAppended();
     PLRFileInfo* found = findByFileID(fileID);
     size_t position = found != nullptr ? positionOf(found) : m_list.size();
     if (position == m_list.size() && m_list.size() != m_keys.size()) {
@@ -395,11 +416,13 @@ void PLRFileInfoArray::removeByFileID(const std::string& fileID) {
 }
 
 PLRFileInfo* PLRFileInfoArray::findByFileID(const std::string& fileID) const {
+    indexAppended();
     const auto it = m_byFileID.find(fileID);
     return it != m_byFileID.end() ? it->second : nullptr;
 }
 
 PLRFileInfo* PLRFileInfoArray::findByPath(const std::string& path) const {
+    indexAppended();
     const auto it = m_byPath.find(path);
     return it != m_byPath.end() ? it->second : nullptr;
 }
@@ -421,6 +444,7 @@ void PLRFileInfoArray::clear() {
     m_byPath.clear();
     m_keys.clear();
     m_sortedIn = UINT32_MAX;
+    m_unindexedFrom.store(kAllIndexed);
     for (PLRFileInfo* record : records)
         record->Release();
 }
@@ -434,6 +458,7 @@ bool PLRFileInfoArray::setSortOrder(uint32_t order, uint32_t filter) {
     SortOrder.store(order);
     FilterCondition.store(filter);
     if (order < SORT_ORDER_COUNT) {
+        indexAppended();
         std::stable_sort(m_list.begin(), m_list.end(), kFileInfoCompare[order]);
         m_sortedIn = order;
     }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -172,7 +173,15 @@ private:
     size_t positionOf(const PLRFileInfo* info) const;
     void insertAt(PLRFileInfo* info);
 
+    void indexAppended() const;
+
+    static constexpr size_t kAllIndexed = SIZE_MAX;
+
     std::vector<PLRFileInfo*> m_list;
+    // The position of the first appended record not yet in the maps; the maps are filled when a
+    // lookup or change first needs them.
+    mutable std::atomic<size_t> m_unindexedFrom{kAllIndexed};
+    mutable std::mutex m_indexLock;
     FileMap m_byFileID;
     FileMap m_byPath;
     // The entries each mapped record was entered under, so replacing or removing it drops exactly

@@ -291,14 +291,13 @@ TEST_F(ThumbnailListTest, AListOfAnOrwWithItsJpegRecordsTheLinks) {
     const std::string alone = AddJpegOf("P5010002.JPG", later);
     const ThumbnailDataSource data = list->loadThumbnailData(NAME_UP, 0x408003);
     EXPECT_EQ(data, (ThumbnailDataSource{orw, linked, alone}));
-    EXPECT_EQ(window->dicStandAlone.copy(),
-              (std::map<std::string, bool>{{orw, false}, {linked, false}, {alone, true}}));
+    EXPECT_EQ(window->dicStandAlone.copy(), (StandAloneFiles::FileIDs{alone}));
     EXPECT_TRUE(list->delegateThumbnailPainIsExistParent(nullptr, alone));
     EXPECT_FALSE(list->delegateThumbnailPainIsExistParent(nullptr, linked));
     EXPECT_FALSE(list->delegateThumbnailPainIsExistParent(nullptr, "unknown"));
     // ORW only: the JPEG files leave the list and the links.
     EXPECT_EQ(list->loadThumbnailData(NAME_UP, 0x408002), (ThumbnailDataSource{orw}));
-    EXPECT_EQ(window->dicStandAlone.copy().size(), 1u);
+    EXPECT_TRUE(window->dicStandAlone.copy().empty()) << "an ORW never counts as stand-alone";
 }
 
 TEST_F(ThumbnailListTest, TheSelectionIsLimitedToTheListedFiles) {

@@ -2,7 +2,11 @@
 // eight sort orders, and the ordered array with its two lookups.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "FileInfoTestSupport.h"
 
@@ -310,6 +314,55 @@ TEST_F(FileInfoTest, EntriesThatChangedHandsAreDroppedOnlyByTheirHolder) {
     array->removeByFileID("c_2");
     EXPECT_EQ(FileIDs(*array), (Names{"a_3"}));
     EXPECT_EQ(array->findByPath("/pics/c.JPG"), nullptr);
+}
+
+// Appended records enter the lookups only when one is first asked for: the answers are those of
+// records entered one by one as they came, whatever changes the array between.
+TEST_F(FileInfoTest, AppendedRecordsAreFoundAsIfEnteredOnArrival) {
+    Ref<PLRFileInfo> first = Record("a.JPG", {}, "/pics", "a_1");
+    Ref<PLRFileInfo> second = Record("a.JPG", {}, "/pics", "a_2"); // the same path, a later ID
+    Ref<PLRFileInfo> other = Record("b.JPG");
+    {
+        Ref<PLRFileInfoArray> array(new PLRFileInfoArray);
+        array->append(first.get());
+        array->append(second.get());
+        EXPECT_EQ(array->findByPath("/pics/a.JPG"), second.get()) << "the later record holds the path";
+        EXPECT_EQ(array->findByFileID("a_1"), first.get());
+    }
+    {
+        // A re-sort, an ordered insert and an Add each come after the appended records.
+        Ref<PLRFileInfoArray> array(new PLRFileInfoArray);
+        array->append(other.get());
+        array->append(first.get());
+        EXPECT_TRUE(array->setSortOrder(NAME_DOWN, 0));
+        Ref<PLRFileInfo> replacement = Record("b.JPG");
+        array->Add(replacement.get());
+        EXPECT_EQ(array->findByFileID("b.JPG"), replacement.get());
+        EXPECT_EQ(array->count(), 2);
+        array->append(second.get());
+        array->removeByFileID("a_2");
+        EXPECT_EQ(array->findByPath("/pics/a.JPG"), nullptr) << "the path went with its holder";
+        EXPECT_EQ(array->findByFileID("a_1"), first.get());
+    }
+    {
+        // Lookups from several threads on one array of appended records.
+        Ref<PLRFileInfoArray> array(new PLRFileInfoArray);
+        std::vector<Ref<PLRFileInfo>> records;
+        for (int i = 0; i < 200; ++i) {
+            records.push_back(Record("f" + std::to_string(i) + ".JPG"));
+            array->append(records.back().get());
+        }
+        std::vector<std::thread> readers;
+        std::atomic<int> found{0};
+        for (int t = 0; t < 4; ++t)
+            readers.emplace_back([&] {
+                for (int i = 0; i < 200; ++i)
+                    found += array->findByFileID("f" + std::to_string(i) + ".JPG") != nullptr;
+            });
+        for (std::thread& reader : readers)
+            reader.join();
+        EXPECT_EQ(found.load(), 800);
+    }
 }
 
 TEST_F(FileInfoTest, TheLibraryRecordSurvivesTheCompactForm) {

@@ -1,3 +1,7 @@
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -164,6 +168,22 @@ TEST(PlrInlineDispatcher, RunsEverythingAtOnce) {
     dispatcher.SyncOnMain([&] { order.push_back(2); });
     dispatcher.PostToBackground([&] { order.push_back(3); });
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+// A background executor's jobs run at the lowest priority; a normal one's keep the default.
+TEST(PlrSerialExecutor, ABackgroundExecutorRunsItsJobsAtTheLowestPriority) {
+    struct Case {
+        SerialExecutor::Priority priority;
+        int niceness;
+    };
+    for (const Case& c : {Case{SerialExecutor::Priority::Normal, 0}, Case{SerialExecutor::Priority::Background, 19}}) {
+        std::atomic<int> seen{-100};
+        {
+            SerialExecutor executor(c.priority);
+            executor.Submit([&] { seen = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); });
+        }
+        EXPECT_EQ(seen.load(), c.niceness);
+    }
 }
 
 TEST(PlrSerialExecutor, KeepsOrderUnderConcurrentSubmitters) {

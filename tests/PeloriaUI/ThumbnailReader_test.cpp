@@ -1,6 +1,10 @@
 // The thumbnail reader: the newest-first queue of at most 20 requests, one waiting request per file
 // and per requester, the cache of the last 100 (+1) stored thumbnails, vanished requesters, and
 // stopping with requests waiting and reads under way.
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -37,6 +41,7 @@ public:
         std::unique_lock<std::mutex> lock(m_lock);
         m_reads.push_back(fileID);
         m_sawCache.push_back(!cacheImage.isNull());
+        m_niceness.push_back(getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))));
         m_changed.notify_all();
         m_changed.wait_for(lock, 5s, [this] { return !m_hold; });
         return m_answer;
@@ -59,6 +64,10 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         return m_sawCache;
     }
+    std::vector<int> Niceness() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_niceness;
+    }
 
     ThumbnailImage m_answer = Picture();
 
@@ -67,6 +76,7 @@ private:
     std::condition_variable m_changed;
     std::vector<std::string> m_reads;
     std::vector<bool> m_sawCache;
+    std::vector<int> m_niceness;
     bool m_hold = false;
 };
 
@@ -186,6 +196,9 @@ TEST(ThumbReaderThreads, ReadsThroughTheRequesterAndCachesItsAnswer) {
     reader.requestImageFile("A", cell);
     ASSERT_TRUE(cell->WaitForReads(2));
     EXPECT_EQ(cell->SawCache(), (std::vector<bool>{false, true}));
+    // Decoding runs at the lowest priority, the caller's thread stays as it was.
+    EXPECT_EQ(cell->Niceness(), (std::vector<int>{19, 19}));
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))), 0);
 }
 
 TEST(ThumbReaderThreads, AVanishedRequesterGetsNoCallAndLeavesAnImagelessEntry) {

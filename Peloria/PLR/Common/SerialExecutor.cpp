@@ -1,6 +1,8 @@
 #include "SerialExecutor.h"
 
-SerialExecutor::SerialExecutor() : m_thread(&SerialExecutor::Run, this) {}
+#include "Platform/Platform.h"
+
+SerialExecutor::SerialExecutor(Priority priority) : m_priority(priority), m_thread(&SerialExecutor::Run, this) {}
 
 SerialExecutor::~SerialExecutor() {
     {
@@ -20,6 +22,8 @@ void SerialExecutor::Submit(std::function<void()> job) {
 }
 
 void SerialExecutor::Run() {
+    if (m_priority == Priority::Background)
+        Platform::RunAtBackgroundPriority();
     for (;;) {
         std::function<void()> job;
         {

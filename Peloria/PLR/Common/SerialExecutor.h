@@ -9,7 +9,10 @@
 
 class SerialExecutor {
 public:
-    SerialExecutor();
+    enum class Priority { Normal, Background };
+    // A background executor's thread runs at the lowest scheduling priority: for work that only
+    // decodes or analyses for display.
+    explicit SerialExecutor(Priority priority = Priority::Normal);
     // Runs the jobs still queued, then joins the thread.
     ~SerialExecutor();
     SerialExecutor(const SerialExecutor&) = delete;
@@ -24,5 +27,6 @@ private:
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_jobs;
     bool m_stopping = false;
+    Priority m_priority;
     std::thread m_thread;
 };

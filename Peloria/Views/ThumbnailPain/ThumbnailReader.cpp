@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Platform/Platform.h"
+
 ThumbnailQueue::ThumbnailQueue(int maxQueuingNum) : m_maxQueuingNum(std::max(1, maxQueuingNum)) {}
 
 void ThumbnailQueue::addRequest(const std::string& fileID,
@@ -142,6 +144,8 @@ void ThumbnailReader::serve(const ThumbnailRequestInfo& request) {
 }
 
 void ThumbnailReader::requestImageFileThread() {
+    // Decoding thumbnails must never keep the main thread from a core.
+    Platform::RunAtBackgroundPriority();
     for (;;) {
         std::optional<ThumbnailRequestInfo> request = m_requestQue.getRequest();
         if (!request)

@@ -81,7 +81,6 @@ void ThumbnailScrollView::setDataSource(const ThumbnailFileList& list, Thumbnail
         m_documentView->setDelegate(this);
     }
     m_itemDelegate = itemDelegate;
-    ThumbnailFileList previous;
     {
         std::lock_guard<std::recursive_mutex> lock(m_monitor);
         if (m_nextThumbnailFileIDs || m_documentView->iReloadData() > 0 ||
@@ -90,10 +89,12 @@ void ThumbnailScrollView::setDataSource(const ThumbnailFileList& list, Thumbnail
             return;
         }
         m_isDataSourceSetting = true;
-        m_lastThumbnailFileIDs = m_thumbnailFileIDs;
+        m_lastThumbnailFileIDs = std::move(m_thumbnailFileIDs);
         m_thumbnailFileIDs = list;
-        previous = m_lastThumbnailFileIDs;
     }
+    // Only this main-thread call changes the previous list, and a call nested in this one waits
+    // behind the setting flag: read in place rather than copied for every list.
+    const ThumbnailFileList& previous = m_lastThumbnailFileIDs;
     if (list.empty()) {
         for (ItemCell* item : m_documentView->visibleItems()) {
             if (auto* cell = dynamic_cast<ThumbnailCell*>(item))
@@ -231,7 +232,13 @@ void ThumbnailScrollView::delegateThumbnailDocumentViewItemPosition(ThumbnailDoc
     auto* cell = dynamic_cast<ThumbnailCell*>(item);
     if (cell == nullptr)
         return;
-    const int64_t index = findFileId(thumbnailFileIDs(), cell->fileID());
+    int64_t index = -1;
+    {
+        // Searched in place: a copy of a long list for each visible cell made every list update
+        // cost as much as the folder is large.
+        std::lock_guard<std::recursive_mutex> lock(m_monitor);
+        index = findFileId(m_thumbnailFileIDs, cell->fileID());
+    }
     cell->setItemTag(index);
     view->setItemRectAtIndex(*cell, index);
 }

@@ -20,7 +20,7 @@ namespace {
 
 // One calculation executor for the whole process ("<application id>.calc"), never released.
 SerialExecutor& CalculationExecutor() {
-    static SerialExecutor* executor = new SerialExecutor;
+    static SerialExecutor* executor = new SerialExecutor(SerialExecutor::Priority::Background);
     return *executor;
 }
 
