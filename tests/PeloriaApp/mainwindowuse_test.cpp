@@ -3,6 +3,8 @@
 // shows and writes afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 // Before any Qt header: Qt defines "slots" as a keyword.
 #include "MainControllerTestSupport.h"
 #include "WindowTestSupport.h"
@@ -272,6 +274,12 @@ protected:
 // the next edit writes the file's own quality into its profile.
 TEST_F(PhotographerWindowTest, OneToOneAndBackChangesNoSetting) {
     ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    // The table is filled from the camera's answer, which may come after the preview settled.
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<std::string> rows = Rows();
+        return std::find(rows.begin(), rows.end(), "Compression: FINE") != rows.end();
+    }));
+    ASSERT_TRUE(Settled());
     const std::vector<std::string> before = Rows();
     ASSERT_GT(before.size(), 5u);
     const long developments = camera->CallCount("CAMKIT_ConvertRAWImage");
