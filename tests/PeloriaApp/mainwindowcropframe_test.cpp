@@ -5,6 +5,7 @@
 
 // Before any Qt header: Qt defines "slots" as a keyword.
 #include "MainControllerTestSupport.h"
+#include "WindowControllerTest.h"
 #include "WindowTestSupport.h"
 
 #include <QComboBox>
@@ -28,15 +29,10 @@ namespace {
 
 using maincontrollertest::ControllerTest;
 
-class MainWindowCropFrameTest : public ControllerTest {
+class MainWindowCropFrameTest : public apptest::WindowControllerTest {
 protected:
-    static void SetUpTestSuite() {
-        apptest::OffscreenApp();
-        Localizer::Install();
-    }
     void SetUp() override {
-        apptest::OffscreenApp();
-        ControllerTest::SetUp();
+        WindowControllerTest::SetUp();
         const testsupport::Bytes bytes = testsupport::EncodeJpeg({.width = 600, .height = 400});
         rcnvtest::WriteText(images.path / "P1.JPG", std::string(bytes.begin(), bytes.end()));
         fileID = Register("P1.JPG");

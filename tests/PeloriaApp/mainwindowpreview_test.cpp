@@ -7,6 +7,7 @@
 
 // Before any Qt header: Qt defines "slots" as a keyword.
 #include "MainControllerTestSupport.h"
+#include "WindowControllerTest.h"
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>
@@ -53,17 +54,9 @@ namespace {
 
 using maincontrollertest::ControllerTest;
 
-class MainWindowPreviewTest : public ControllerTest {
+class MainWindowPreviewTest : public apptest::WindowControllerTest {
 protected:
     // Before a fixture's test folders take the place of the resources folder.
-    static void SetUpTestSuite() {
-        apptest::OffscreenApp();
-        Localizer::Install();
-    }
-    void SetUp() override {
-        apptest::OffscreenApp();
-        ControllerTest::SetUp();
-    }
 
     std::string AddJpeg(const std::string& name, int width, int height) {
         const testsupport::Bytes bytes = testsupport::EncodeJpeg({.width = width, .height = height});

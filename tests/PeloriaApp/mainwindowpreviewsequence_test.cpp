@@ -10,6 +10,7 @@
 
 // Before any Qt header: Qt defines "slots" as a keyword.
 #include "MainControllerTestSupport.h"
+#include "WindowControllerTest.h"
 #include "WindowTestSupport.h"
 
 #include <QElapsedTimer>
@@ -54,16 +55,8 @@ using maincontrollertest::ControllerTest;
 constexpr char kSend[] = "CAMKIT_SendRAWFromPC";
 constexpr char kDevelop[] = "CAMKIT_ConvertRAWImage";
 
-class PreviewSequenceTest : public ControllerTest {
+class PreviewSequenceTest : public apptest::WindowControllerTest {
 protected:
-    static void SetUpTestSuite() {
-        apptest::OffscreenApp();
-        Localizer::Install();
-    }
-    void SetUp() override {
-        apptest::OffscreenApp();
-        ControllerTest::SetUp();
-    }
     void TearDown() override {
         window.reset();
         ControllerTest::TearDown();

@@ -5,6 +5,7 @@
 
 // Before any Qt header: Qt defines "slots" as a keyword.
 #include "MainControllerTestSupport.h"
+#include "WindowControllerTest.h"
 #include "WindowTestSupport.h"
 
 #include <QPushButton>
@@ -36,16 +37,8 @@ using maincontrollertest::ControllerTest;
 
 constexpr char kDevelop[] = "CAMKIT_ConvertRAWImage";
 
-class RedisplayTest : public ControllerTest {
+class RedisplayTest : public apptest::WindowControllerTest {
 protected:
-    static void SetUpTestSuite() {
-        apptest::OffscreenApp();
-        Localizer::Install();
-    }
-    void SetUp() override {
-        apptest::OffscreenApp();
-        ControllerTest::SetUp();
-    }
     void TearDown() override {
         if (window) {
             Settled();

@@ -7,6 +7,7 @@
 
 // Before any Qt header: Qt defines "slots" as a keyword.
 #include "MainControllerTestSupport.h"
+#include "WindowControllerTest.h"
 #include "WindowTestSupport.h"
 
 #include <QAbstractButton>
@@ -64,16 +65,8 @@ namespace {
 namespace fs = std::filesystem;
 using maincontrollertest::ControllerTest;
 
-class PhotographerWindowTest : public ControllerTest {
+class PhotographerWindowTest : public apptest::WindowControllerTest {
 protected:
-    static void SetUpTestSuite() {
-        apptest::OffscreenApp();
-        Localizer::Install();
-    }
-    void SetUp() override {
-        apptest::OffscreenApp();
-        ControllerTest::SetUp();
-    }
     void TearDown() override {
         if (window)
             Settled();

@@ -5,6 +5,7 @@
 
 // Before any Qt header: Qt defines "slots" as a keyword.
 #include "MainControllerTestSupport.h"
+#include "WindowControllerTest.h"
 #include "WindowTestSupport.h"
 
 #include <QDialog>
@@ -32,15 +33,10 @@ namespace {
 
 using maincontrollertest::ControllerTest;
 
-class RawSettingPainScreen : public ControllerTest {
+class RawSettingPainScreen : public apptest::WindowControllerTest {
 protected:
-    static void SetUpTestSuite() {
-        apptest::OffscreenApp();
-        Localizer::Install();
-    }
     void SetUp() override {
-        apptest::OffscreenApp();
-        ControllerTest::SetUp();
+        WindowControllerTest::SetUp();
         // The pickers' maps come from the built images.
         std::filesystem::create_symlink(folder.built / "images", folder.resources.path / "images");
         delegate.status.storeProcessingStatus(ProcessingStatusIdle);

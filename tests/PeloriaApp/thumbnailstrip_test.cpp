@@ -6,6 +6,7 @@
 
 // Before any Qt header: Qt defines "slots" as a keyword.
 #include "MainControllerTestSupport.h"
+#include "WindowControllerTest.h"
 #include "WindowTestSupport.h"
 
 #include <QAction>
@@ -85,16 +86,11 @@ private:
     Dispatcher& m_dispatcher;
 };
 
-class StripWindowTest : public maincontrollertest::ControllerTest {
+class StripWindowTest : public apptest::WindowControllerTest {
 protected:
-    static void SetUpTestSuite() {
-        apptest::OffscreenApp();
-        Localizer::Install();
-    }
     void SetUp() override {
-        apptest::OffscreenApp();
+        WindowControllerTest::SetUp();
         InstallQtRunLoopPump();
-        ControllerTest::SetUp();
     }
     void TearDown() override {
         controller.GetThreadObserveFile()->StopObserve();
