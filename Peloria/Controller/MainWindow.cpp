@@ -642,6 +642,7 @@ MainWindow::~MainWindow() {
     }
     m_controller.reset();
     delete m_previewPain;
+    ThumbnailImageView::EndServices();
     ThumbnailItemContentView::SetServices({});
     TitlePainView::setCameraAccessHandler({});
 }

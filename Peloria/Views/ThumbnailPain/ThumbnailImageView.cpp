@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -23,11 +24,33 @@ constexpr auto kRetryDelay = std::chrono::milliseconds(1000);
 
 std::mutex g_loadServicesLock;
 ThumbnailLoadServices g_loadServices;
+// Reads under way with a copy of the services: their registry and dispatcher must outlive them.
+int g_readsUsingServices = 0;
+std::condition_variable g_readEnded;
 
 ThumbnailLoadServices LoadServices() {
     std::lock_guard<std::mutex> lock(g_loadServicesLock);
     return g_loadServices;
 }
+
+// A reader thread's copy of the services, counted while the read runs.
+class ReadServices {
+public:
+    ReadServices() {
+        std::lock_guard<std::mutex> lock(g_loadServicesLock);
+        services = g_loadServices;
+        ++g_readsUsingServices;
+    }
+    ~ReadServices() {
+        std::lock_guard<std::mutex> lock(g_loadServicesLock);
+        --g_readsUsingServices;
+        g_readEnded.notify_all();
+    }
+    ReadServices(const ReadServices&) = delete;
+    ReadServices& operator=(const ReadServices&) = delete;
+
+    ThumbnailLoadServices services;
+};
 
 ThumbnailImage Whole(const QImage& image) {
     return ThumbnailImage{image, QSizeF(image.size())};
@@ -217,7 +240,8 @@ void ThumbnailImageView::Requester::show(const ThumbnailLoadServices& services, 
 
 ThumbnailImage ThumbnailImageView::Requester::readThumbnailImage(const std::string& fileID,
                                                                  const ThumbnailImage& cacheImage) {
-    const ThumbnailLoadServices services = LoadServices();
+    const ReadServices held;
+    const ThumbnailLoadServices& services = held.services;
     if (services.registry == nullptr)
         return {};
     FileInfoRef ref(services.registry->GetFileInfo(fileID));
@@ -263,6 +287,13 @@ ThumbnailImage ThumbnailImageView::Requester::readThumbnailImage(const std::stri
         shown = Dimmed(shown);
     show(services, fileID, shown);
     return kept;
+}
+
+void ThumbnailImageView::EndServices() {
+    std::unique_lock<std::mutex> lock(g_loadServicesLock);
+    g_loadServices = {};
+    // A read never waits for the main thread, so this wait ends; bounded all the same.
+    g_readEnded.wait_for(lock, std::chrono::seconds(10), [] { return g_readsUsingServices == 0; });
 }
 
 void ThumbnailImageView::SetServices(ThumbnailLoadServices services) {

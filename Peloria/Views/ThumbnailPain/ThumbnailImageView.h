@@ -43,6 +43,9 @@ public:
     static constexpr double kDimmedOpacity = 0.3;
 
     static void SetServices(ThumbnailLoadServices services);
+    // Clears the services and returns once no reader thread still reads with the old ones, so that
+    // their owner may go.
+    static void EndServices();
     // The size a thumbnail of that size is shown at: 512 on the long side, fractional.
     static QSizeF ThumbnailSize(const QSizeF& size);
 
