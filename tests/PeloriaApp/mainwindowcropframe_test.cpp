@@ -130,11 +130,14 @@ TEST_F(MainWindowCropFrameTest, ZoomFromThePopUpKeepsTheDrawnAreaForTheConfirmat
     dialogs.answers.push_back({DialogResultOK, {}});
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(window->previewPainWidget()->paneWidget(0), &press);
-    QCoreApplication::processEvents();
-    const auto confirm = std::find_if(dialogs.ran.begin(), dialogs.ran.end(), [](const DialogRequest& r) {
-        return r.kind == "CropConfirmWindowController";
-    });
-    ASSERT_NE(confirm, dialogs.ran.end());
+    const auto isConfirmation = [](const DialogRequest& r) { return r.kind == "CropConfirmWindowController"; };
+    // The confirmation follows the warning through the main queue: on a busy core it takes a while.
+    apptest::PumpUntil([&] { return std::any_of(dialogs.ran.begin(), dialogs.ran.end(), isConfirmation); });
+    const auto confirm = std::find_if(dialogs.ran.begin(), dialogs.ran.end(), isConfirmation);
+    std::string ran;
+    for (const DialogRequest& request : dialogs.ran)
+        ran += request.kind + " ";
+    ASSERT_NE(confirm, dialogs.ran.end()) << "dialogs run: " << ran;
     EXPECT_NEAR(std::stod(confirm->values.at("cropX")), drawn.x, 1e-6);
     EXPECT_NEAR(std::stod(confirm->values.at("cropY")), drawn.y, 1e-6);
     EXPECT_EQ(std::stoll(confirm->values.at("cropWidth")), std::llround(drawn.width));

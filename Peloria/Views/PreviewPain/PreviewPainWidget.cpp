@@ -244,12 +244,14 @@ private:
         // An open menu owns the keyboard: its Escape closes the menu and nothing else.
         if (type == QEvent::KeyPress && QApplication::activePopupWidget() != nullptr)
             return false;
-        // An event passed on to a parent widget comes by again.
+        // An event passed on to a parent widget comes by again. Events made by the program carry
+        // no time and may reuse an earlier one's address: the type tells a key from a click there.
         const auto* input = static_cast<QInputEvent*>(event);
-        if (input == lastEvent_ && input->timestamp() == lastTimestamp_)
+        if (input == lastEvent_ && input->timestamp() == lastTimestamp_ && type == lastType_)
             return swallowed_;
         lastEvent_ = input;
         lastTimestamp_ = input->timestamp();
+        lastType_ = type;
         swallowed_ = false;
         PreviewView& pane = owner_.pane_;
         PreviewEvent e;
@@ -289,6 +291,7 @@ private:
     PreviewPaneWidget& owner_;
     const QInputEvent* lastEvent_ = nullptr;
     quint64 lastTimestamp_ = 0;
+    QEvent::Type lastType_ = QEvent::None;
     bool swallowed_ = false;
     bool changed_ = false;
     int depth_ = 0;
