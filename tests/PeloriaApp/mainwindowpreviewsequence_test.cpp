@@ -95,11 +95,7 @@ protected:
         commands->delegateThumbnailPainActiveThumbnail(nullptr, fileID);
     }
     static bool WaitUntil(const std::function<bool()>& done, int msecs = 20000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < msecs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
+        return apptest::PumpUntil(done, msecs);
     }
     // No sequence runs, the executor is idle and the main thread has shown what it posted.
     bool Settled() {

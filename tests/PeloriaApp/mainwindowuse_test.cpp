@@ -76,11 +76,7 @@ protected:
     }
 
     static bool WaitUntil(const std::function<bool()>& done, int msecs = 20000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < msecs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
+        return apptest::PumpUntil(done, msecs);
     }
     static void Pump(int msecs) {
         QElapsedTimer timer;

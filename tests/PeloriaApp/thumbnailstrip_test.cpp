@@ -192,11 +192,7 @@ protected:
         FAIL() << "no entry " << tag;
     }
     static bool WaitUntil(const std::function<bool()>& done, int msecs = 30000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < msecs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
+        return apptest::PumpUntil(done, msecs);
     }
     bool Settled() {
         const bool idle = WaitUntil([&] {
