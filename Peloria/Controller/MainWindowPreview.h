@@ -204,7 +204,7 @@ public:
         std::function<void(const std::string& fileID, int64_t rating)> setRating;
         std::function<void(const std::string& fileID, bool increase)> changeRating;
         std::function<void(const std::string& fileID, int64_t rating)> setRatingForFile;
-        std::function<QList<QAction*>(const std::string& fileID)> applications;
+        std::function<OpenWithSource(const std::string& fileID)> applications;
         // Reveals the file in the file manager.
         std::function<void(const std::string& fileID)> openFolder;
     };
@@ -234,7 +234,7 @@ public:
             m_jobHandlers.changeRating(container->menuPaneFileID(), increase);
     }
     // The open-with entries for the file of the pane whose menu asks.
-    QList<QAction*> delegatePreviewPainApplications(PreviewPainView* container) override {
+    OpenWithSource delegatePreviewPainApplications(PreviewPainView* container) override {
         if (!m_jobHandlers.applications)
             return {};
         return m_jobHandlers.applications(container != nullptr ? container->menuPaneFileID()

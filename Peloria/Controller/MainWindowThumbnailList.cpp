@@ -655,13 +655,15 @@ void MainWindowThumbnailList::didPushThumbnailToolDocButton(ThumbnailPainView*) 
 
 void MainWindowThumbnailList::setApplicationRegistry(std::unique_ptr<IAppRegistry> registry) {
     m_openWith.reset();
-    m_appRegistry = std::move(registry);
-    if (m_appRegistry == nullptr)
+    if (registry == nullptr)
         return;
-    m_openWith = std::make_unique<OpenWithApplications>(
-        *m_appRegistry, OpenWithApplications::RegisteredFile,
-        [this] { return m_owner.thumbnailPainView().getSelectedFileIDList(); },
-        OpenWithApplications::kSelfDesktopId, QCoreApplication::applicationFilePath().toStdString());
+    std::shared_ptr<IAppRegistry> held = std::move(registry);
+    m_openWith = std::shared_ptr<OpenWithApplications>(
+        new OpenWithApplications(
+            *held, OpenWithApplications::RegisteredFile,
+            [this] { return m_owner.thumbnailPainView().getSelectedFileIDList(); },
+            OpenWithApplications::kSelfDesktopId, QCoreApplication::applicationFilePath().toStdString()),
+        [held](OpenWithApplications* openWith) { delete openWith; });
 }
 
 std::vector<OpenWithMenuItem> MainWindowThumbnailList::delegateThumbnailPainApplications(ThumbnailPainView*) {
@@ -669,14 +671,20 @@ std::vector<OpenWithMenuItem> MainWindowThumbnailList::delegateThumbnailPainAppl
                                  : std::vector<OpenWithMenuItem>();
 }
 
-QList<QAction*> MainWindowThumbnailList::previewApplications(const std::string& previewFileID) {
+OpenWithSource MainWindowThumbnailList::previewApplications(const std::string& previewFileID) {
     if (m_openWith == nullptr || previewFileID.empty())
         return {};
-    return OpenWithActions(m_openWith->delegatePreviewPainApplications(previewFileID), nullptr,
-                           [this](const std::string& appId, const std::vector<std::string>& files) {
-                               if (m_openWith != nullptr)
-                                   m_openWith->selectApplication(appId, files);
-                           });
+    OpenWithSource source;
+    // A list of files given: the selection, and so this list, is not asked.
+    source.find = [openWith = m_openWith, previewFileID] {
+        return openWith->delegatePreviewPainApplications(previewFileID);
+    };
+    source.choose = [openWith = std::weak_ptr<OpenWithApplications>(m_openWith)](
+                        const std::string& appId, const std::vector<std::string>& files) {
+        if (std::shared_ptr<OpenWithApplications> current = openWith.lock())
+            current->selectApplication(appId, files);
+    };
+    return source;
 }
 
 void MainWindowThumbnailList::delegateThumbnailPainOpenWithApplication(

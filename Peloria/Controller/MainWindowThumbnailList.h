@@ -38,8 +38,9 @@ public:
     // The registry the context menu's open-with entries come from and the chosen application
     // starts through; without one the submenu stays empty.
     void setApplicationRegistry(std::unique_ptr<IAppRegistry> registry);
-    // The preview menu's open-with entries for the file it shows, from the same registry.
-    QList<QAction*> previewApplications(const std::string& previewFileID);
+    // The preview menu's open-with entries for the file it shows, from the same registry. The
+    // lookup may outlast this list: it holds the registry itself.
+    OpenWithSource previewApplications(const std::string& previewFileID);
     // After the strip's button opened or closed the strip: a closed strip keeps only the active
     // file selected and remembers its scroll position; both rebuild the list.
     void thumbnailPanelToggled(bool open);
@@ -147,7 +148,7 @@ private:
     ThumbnailToolButtonsEnabled m_toolButtons;
     std::function<void(bool hidden)> m_openPanelButton;
     JobRelays m_jobRelays;
-    std::unique_ptr<IAppRegistry> m_appRegistry;
-    std::unique_ptr<OpenWithApplications> m_openWith;
+    // Owns the registry too, so that a lookup holding it keeps both.
+    std::shared_ptr<OpenWithApplications> m_openWith;
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 };

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QIcon>
+#include <QMenu>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -16,6 +18,7 @@
 
 #include "Common/Localizer.h"
 #include "DebugLog.h"
+#include "Dispatcher.h"
 #include "FileController.h"
 #include "MainController.h"
 #include "MainControllerRef.h"
@@ -299,4 +302,30 @@ QList<QAction*> OpenWithActions(const std::vector<OpenWithMenuItem>& entries, QO
                          [choose, appId = entry.appId, files = entry.fileIDList] { choose(appId, files); });
     }
     return actions;
+}
+
+void FillOpenWithMenuLater(Dispatcher* dispatcher, QAction* openWith, OpenWithSource source) {
+    if (!source.find)
+        return;
+    QPointer<QAction> target(openWith);
+    auto gather = [dispatcher, target, source = std::move(source)] {
+        std::vector<OpenWithMenuItem> entries = source.find();
+        auto fill = [target, choose = source.choose, entries = std::move(entries)] {
+            if (target == nullptr)
+                return;
+            auto* menu = new QMenu(qobject_cast<QWidget*>(target->parent()));
+            menu->addActions(OpenWithActions(entries, menu, choose));
+            QMenu* previous = target->menu();
+            target->setMenu(menu);
+            delete previous;
+        };
+        if (dispatcher != nullptr)
+            dispatcher->PostToMain(std::move(fill));
+        else
+            fill();
+    };
+    if (dispatcher != nullptr)
+        dispatcher->PostToBackground(std::move(gather));
+    else
+        gather();
 }

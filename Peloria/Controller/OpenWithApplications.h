@@ -13,6 +13,7 @@
 
 #include "MenuModel.h"
 
+class Dispatcher;
 class QAction;
 class QObject;
 
@@ -96,3 +97,15 @@ using OpenWithChoice =
 // separator.
 QList<QAction*> OpenWithActions(const std::vector<OpenWithMenuItem>& entries, QObject* parent,
                                 OpenWithChoice choose);
+
+// Where an open-with submenu's entries come from. The lookup runs off the main thread and touches no
+// view; the choice runs on the main thread. Without a lookup the submenu stays empty.
+struct OpenWithSource {
+    std::function<std::vector<OpenWithMenuItem>()> find;
+    OpenWithChoice choose;
+};
+// Fills the item's submenu once its entries are known, so that the menu opens without waiting for
+// the registry: the lookup runs on the dispatcher's background pool, and on the main thread the
+// entries become actions in a new submenu that replaces the item's one. An item deleted by then (its
+// menu closed and gone) is left alone. Without a dispatcher all of it runs at once.
+void FillOpenWithMenuLater(Dispatcher* dispatcher, QAction* openWith, OpenWithSource source);

@@ -15,35 +15,13 @@
 #include <fstream>
 
 #include "Controller/MainWindowController.h"
-#include "Controller/OpenWithApplications.h"
 #include "Controller/ProcessingStatus.h"
 #include "Dispatcher.h"
+#include "OpenWithTestSupport.h"
 
 namespace apptest {
 
-// Two viewers for JPEG files, one of them the default; launches are recorded.
-class JpegViewers : public IAppRegistry {
-public:
-    std::vector<std::pair<std::string, std::vector<std::string>>>* launched = nullptr;
-    std::string contentTypeOf(const std::string& path) override {
-        return path.ends_with(".JPG") ? "image/jpeg" : "";
-    }
-    std::vector<AppRegistryEntry> applicationsForType(const std::string& type) override {
-        if (type != "image/jpeg")
-            return {};
-        return {{"view.desktop", "Viewer", "/usr/bin/view", ""},
-                {"paint.desktop", "Paint", "/usr/bin/paint", ""}};
-    }
-    std::optional<AppRegistryEntry> defaultForType(const std::string& type) override {
-        if (type != "image/jpeg")
-            return std::nullopt;
-        return AppRegistryEntry{"view.desktop", "Viewer", "/usr/bin/view", ""};
-    }
-    bool launch(const std::string& appId, const std::vector<std::string>& uris) override {
-        launched->emplace_back(appId, uris);
-        return true;
-    }
-};
+using openwithtest::JpegViewers;
 
 inline QApplication& OffscreenApp() {
     static const std::filesystem::path config =

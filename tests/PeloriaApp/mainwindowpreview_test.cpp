@@ -399,9 +399,9 @@ TEST_F(MainWindowPreviewTest, ThePaneMenuOpensAndRevealsTheShownFile) {
     window.controller().thumbnailPainView().setSelectedFileIDList({other});
 
     QMenu menu;
-    const QList<QAction*> entries = pane->applications();
-    for (QAction* entry : entries)
-        entry->setParent(&menu);
+    const OpenWithSource source = pane->applications();
+    ASSERT_TRUE(source.find);
+    const QList<QAction*> entries = OpenWithActions(source.find(), &menu, source.choose);
     ASSERT_EQ(entries.size(), 3);
     EXPECT_TRUE(entries[0]->text().startsWith("Viewer"));
     EXPECT_TRUE(entries[1]->isSeparator());

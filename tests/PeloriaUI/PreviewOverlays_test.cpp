@@ -1,6 +1,7 @@
 // The pane's overlay rules: the update-preview button's frame, star clicks, the context menu's
-// opening, titles and rating marks, the layout after a resize, and the key and mouse-up monitors
-// fed by the application-wide filter of the pane's widget.
+// opening, titles and rating marks, its open-with submenu filled while it is open, the layout after
+// a resize, and the key and mouse-up monitors fed by the application-wide filter of the pane's
+// widget.
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Dispatcher.h"
 #include "FileController.h"
 #include "ImageController.h"
 #include "PLRFileInfo.h"
@@ -18,6 +20,7 @@
 #include "PreferenceConfig.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
+#include "OpenWithTestSupport.h"
 #include "WidgetTestSupport.h"
 
 namespace PreviewOverlays_test {
@@ -38,6 +41,8 @@ struct OverlayMessages : PreviewViewDelegate {
         sent.push_back(increase ? "increase" : "decrease");
     }
     void delegatePreviewViewLayout(PreviewView*) override { sent.push_back("layout"); }
+    OpenWithSource delegatePreviewViewApplications(PreviewView*) override { return applications; }
+    OpenWithSource applications;
     void delegatePreviewViewAbortCropMode(PreviewView* pane) override {
         sent.push_back("abortCrop");
         // The main window leaves crop mode, which removes the monitors that brought the key.
@@ -223,6 +228,81 @@ TEST(PreviewOverlays, SlideOnlyForTheMarkedFileAndNotForACameraPreview) {
         EXPECT_EQ(rig.pane->slideTargetFileID.empty(), std::string(k.target) == "F0") << k.name;
         EXPECT_FALSE(rig.pane->takePendingSlide().has_value());
     }
+}
+
+// Every file a JPEG of its ID's name.
+std::optional<OpenWithFile> JpegFile(const std::string& fileID) {
+    return OpenWithFile{"/p/" + fileID + ".JPG", 2};
+}
+
+// The menu opens while the registry is still looking: the open-with submenu is empty at first and
+// gets the entries while the menu stays open. A menu closed first leaves the late answer nothing
+// to fill.
+TEST(PreviewOverlays, OpenWithSubmenuIsFilledWhileTheMenuIsOpen) {
+    uitest::WidgetApp();
+    openwithtest::GatedJpegViewers registry;
+    OpenWithApplications openWith(registry, JpegFile, {}, OpenWithApplications::kSelfDesktopId, "");
+    std::vector<std::string> chosen;
+    QtDispatcher dispatcher(1);
+    OverlayRig rig;
+    rig.services.dispatcher = &dispatcher;
+    rig.messages.applications.find = [&openWith] { return openWith.delegatePreviewPainApplications("F0"); };
+    rig.messages.applications.choose = [&chosen](const std::string& appId,
+                                                 const std::vector<std::string>& files) {
+        chosen.push_back(appId + " " + files.at(0));
+    };
+    rig.addFile("F0", 3, 0);
+    rig.pane->setCurrentfileID("F0");
+    QWidget window;
+    PreviewPaneWidget paneWidget(*rig.pane, &window);
+    window.resize(400, 300);
+    paneWidget.resize(400, 300);
+
+    int lookingWhenShown = 0;
+    QStringList emptyAtFirst, filled;
+    const bool opened = openwithtest::WhileContextMenuOpen(paneWidget, {200, 150}, [&](QMenu& menu) {
+        QAction* item = openwithtest::Tagged(menu, kPreviewMenuOpenFiles);
+        ASSERT_NE(item, nullptr);
+        ASSERT_NE(item->menu(), nullptr);
+        lookingWhenShown = registry.waiting();
+        for (QAction* entry : item->menu()->actions())
+            emptyAtFirst.push_back(entry->text());
+        // The pointer on the item: its empty submenu may be up when the entries come.
+        menu.setActiveAction(item);
+        registry.release();
+        ASSERT_TRUE(dispatcher.WaitForBackground(10000));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(menu.isVisible());
+        ASSERT_NE(item->menu(), nullptr);
+        for (QAction* entry : item->menu()->actions())
+            filled.push_back(entry->isSeparator() ? "---" : entry->text());
+        if (item->menu()->actions().size() == 3)
+            item->menu()->actions()[2]->trigger();
+    });
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(lookingWhenShown, 1) << "the menu waited for the registry";
+    EXPECT_TRUE(emptyAtFirst.isEmpty()) << emptyAtFirst.join(", ").toStdString();
+    ASSERT_EQ(filled.size(), 3) << filled.join(", ").toStdString();
+    EXPECT_TRUE(filled[0].startsWith("Viewer"));
+    EXPECT_EQ(filled[1], "---");
+    EXPECT_EQ(filled[2], "Paint");
+    EXPECT_EQ(chosen, std::vector<std::string>{"paint.desktop F0"});
+
+    // Closed before the answer: the answer finds no menu and adds none.
+    openwithtest::GatedJpegViewers lateRegistry;
+    OpenWithApplications lateOpenWith(lateRegistry, JpegFile, {}, OpenWithApplications::kSelfDesktopId, "");
+    rig.messages.applications.find = [&lateOpenWith] {
+        return lateOpenWith.delegatePreviewPainApplications("F0");
+    };
+    ASSERT_TRUE(openwithtest::WhileContextMenuOpen(paneWidget, {200, 150}, [](QMenu&) {}));
+    EXPECT_EQ(lateRegistry.answered(), 0);
+    lateRegistry.release();
+    ASSERT_TRUE(dispatcher.WaitForBackground(10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lateRegistry.answered(), 1);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<QMenu*>(widget), nullptr) << "a menu was left behind";
+    EXPECT_EQ(chosen.size(), 1u);
 }
 
 // Whichever goes first, the pane or the widget showing it, nothing is left pointing at it: a

@@ -623,9 +623,9 @@ void PreviewPainView::delegatePreviewViewSetMenuState(PreviewView* pane, QMenu* 
     const MenuPaneScope scope(m_menuPane, pane);
     PREVIEW_RELAY(delegatePreviewPainSetMenuState(this, menu));
 }
-QList<QAction*> PreviewPainView::delegatePreviewViewApplications(PreviewView* pane) {
+OpenWithSource PreviewPainView::delegatePreviewViewApplications(PreviewView* pane) {
     const MenuPaneScope scope(m_menuPane, pane);
-    return delegate_ != nullptr ? delegate_->delegatePreviewPainApplications(this) : QList<QAction*>();
+    return delegate_ != nullptr ? delegate_->delegatePreviewPainApplications(this) : OpenWithSource();
 }
 void PreviewPainView::delegatePreviewViewSetRatingForFile(PreviewView* pane, const std::string& fileID,
                                                           int64_t rating) {

@@ -58,7 +58,7 @@ public:
     virtual void delegatePreviewPainSetRating(PreviewPainView*, int64_t /*rating*/) {}
     virtual void delegatePreviewPainChangeRating(PreviewPainView*, bool /*increase*/) {}
     virtual void delegatePreviewPainSetMenuState(PreviewPainView*, QMenu*) {}
-    virtual QList<QAction*> delegatePreviewPainApplications(PreviewPainView*) { return {}; }
+    virtual OpenWithSource delegatePreviewPainApplications(PreviewPainView*) { return {}; }
     // The first argument is the pane that was clicked.
     virtual void delegatePreviewPainSetRatingForFile(PreviewView*, const std::string& /*fileID*/, int64_t) {}
     virtual void delegatePreviewPainSetHiddenProgress(PreviewPainView*, bool /*hidden*/) {}
@@ -174,7 +174,7 @@ public:
     void delegatePreviewViewSetRating(PreviewView*, int64_t rating) override;
     void delegatePreviewViewChangeRating(PreviewView*, bool increase) override;
     void delegatePreviewViewSetMenuState(PreviewView*, QMenu* menu) override;
-    QList<QAction*> delegatePreviewViewApplications(PreviewView*) override;
+    OpenWithSource delegatePreviewViewApplications(PreviewView*) override;
     void delegatePreviewViewSetRatingForFile(PreviewView*, const std::string& fileID,
                                              int64_t rating) override;
     void delegatePreviewViewSetHiddenProgress(PreviewView*, bool hidden) override;

@@ -550,12 +550,9 @@ void PreviewPaneWidget::contextMenuEvent(QContextMenuEvent* event) {
             }
             action->setMenu(ratings);
         } else if (item.tag == kPreviewMenuOpenFiles) {
-            auto* applications = new QMenu(&menu);
-            for (QAction* application : pane_.applications()) {
-                application->setParent(applications);
-                applications->addAction(application);
-            }
-            action->setMenu(applications);
+            // Empty until the registry answers: the menu does not wait for it.
+            action->setMenu(new QMenu(&menu));
+            pane_.fillApplicationsMenu(action);
         } else {
             const int32_t tag = item.tag;
             connect(action, &QAction::triggered, this, [this, tag] { pane_.doMenuAction(tag); });

@@ -152,8 +152,10 @@ public:
     std::optional<PreviewMenuModel> menuWillOpen() const;
     // Lets the main window enable and hide the items of the built menu by tag.
     void setMenuState(QMenu* menu);
-    // The open-with items for the pane's file.
-    QList<QAction*> applications();
+    // Where the open-with items for the pane's file come from.
+    OpenWithSource applications();
+    // The open-with item's submenu gets those items once the background lookup has them.
+    void fillApplicationsMenu(QAction* openWith);
     // The chosen item's message.
     void doMenuAction(int32_t tag);
     void doSetRating(int64_t rating);

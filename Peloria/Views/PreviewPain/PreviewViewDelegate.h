@@ -1,15 +1,13 @@
 // The messages a preview pane sends to its container; the first argument is the sending pane.
 #pragma once
 
-#include <QList>
-
 #include <cstdint>
 #include <string>
 
+#include "Controller/OpenWithApplications.h"
 #include "PreviewShapes.h"
 
 class PreviewView;
-class QAction;
 class QMenu;
 
 // A pointer or key event as the pane's handlers see it: window location (y up) and key data.
@@ -56,7 +54,8 @@ public:
     virtual void delegatePreviewViewSetRating(PreviewView*, int64_t /*rating*/) {}
     virtual void delegatePreviewViewChangeRating(PreviewView*, bool /*increase*/) {}
     virtual void delegatePreviewViewSetMenuState(PreviewView*, QMenu*) {}
-    virtual QList<QAction*> delegatePreviewViewApplications(PreviewView*) { return {}; }
+    // Asked on the main thread when the menu opens; the source's lookup then runs in the background.
+    virtual OpenWithSource delegatePreviewViewApplications(PreviewView*) { return {}; }
     virtual void delegatePreviewViewSetRatingForFile(PreviewView*, const std::string& /*fileID*/, int64_t) {}
     virtual void delegatePreviewViewSetHiddenProgress(PreviewView*, bool /*hidden*/) {}
     virtual void delegatePreviewViewLayout(PreviewView*) {}

@@ -139,8 +139,12 @@ void PreviewView::setMenuState(QMenu* menu) {
         delegate_->delegatePreviewViewSetMenuState(this, menu);
 }
 
-QList<QAction*> PreviewView::applications() {
-    return delegate_ != nullptr ? delegate_->delegatePreviewViewApplications(this) : QList<QAction*>();
+OpenWithSource PreviewView::applications() {
+    return delegate_ != nullptr ? delegate_->delegatePreviewViewApplications(this) : OpenWithSource();
+}
+
+void PreviewView::fillApplicationsMenu(QAction* openWith) {
+    FillOpenWithMenuLater(services_.dispatcher, openWith, applications());
 }
 
 void PreviewView::doMenuAction(int32_t tag) {

@@ -365,41 +365,17 @@ void ThumbnailItem::SetDispatcher(Dispatcher* dispatcher) {
 }
 
 void ThumbnailItem::fillApplicationsMenu(QAction* openWith) {
-    Dispatcher* dispatcher = g_dispatcher;
-    // The menu opens at once; the entries replace its empty submenu when they are known, unless
-    // the menu was closed and deleted by then.
-    QPointer<QAction> target(openWith);
-    auto gather = [this, dispatcher, target] {
+    OpenWithSource source;
+    source.find = [this] {
         ThumbnailItemDelegate* owner = delegate();
-        std::vector<OpenWithMenuItem> entries = owner != nullptr
-                                                    ? owner->delegateThumbnailItemApplications(this)
-                                                    : std::vector<OpenWithMenuItem>();
-        auto fill = [this, target, entries = std::move(entries)] {
-            if (target == nullptr)
-                return;
-            QMenu* previous = target->menu();
-            target->setMenu(applicationsMenu(entries, qobject_cast<QWidget*>(target->parent())));
-            delete previous;
-        };
-        if (dispatcher != nullptr)
-            dispatcher->PostToMain(std::move(fill));
-        else
-            fill();
+        return owner != nullptr ? owner->delegateThumbnailItemApplications(this)
+                                : std::vector<OpenWithMenuItem>();
     };
-    if (dispatcher != nullptr)
-        dispatcher->PostToBackground(std::move(gather));
-    else
-        gather();
-}
-
-QMenu* ThumbnailItem::applicationsMenu(const std::vector<OpenWithMenuItem>& entries, QWidget* parent) {
-    auto* menu = new QMenu(parent);
-    menu->addActions(OpenWithActions(
-        entries, menu, [this](const std::string& appId, const std::vector<std::string>& files) {
-            if (ThumbnailItemDelegate* current = delegate())
-                current->delegateThumbnailItemOpenWithApplication(this, appId, files);
-        }));
-    return menu;
+    source.choose = [this](const std::string& appId, const std::vector<std::string>& files) {
+        if (ThumbnailItemDelegate* current = delegate())
+            current->delegateThumbnailItemOpenWithApplication(this, appId, files);
+    };
+    FillOpenWithMenuLater(g_dispatcher, openWith, std::move(source));
 }
 
 void ThumbnailItem::openContextMenu(const QPoint& globalPosition) {

@@ -105,8 +105,6 @@ public:
     // The context menu, filled; null while the application is busy. The caller owns it. The
     // open-with submenu is filled later, on the main thread, when its entries are known.
     QMenu* createContextMenu(QWidget* parent);
-    // A submenu of the entries, in order; an entry without application is a separator.
-    QMenu* applicationsMenu(const std::vector<OpenWithMenuItem>& entries, QWidget* parent);
     // One dragged file: its path, and for the first six its image and frame in cell coordinates.
     struct DragItem {
         std::string path;

@@ -1,0 +1,113 @@
+// Test aids for the open-with submenus: a registry of two JPEG viewers, the same registry held at a
+// gate until the test lets it answer, and a widget's context menu driven from inside its own loop.
+#pragma once
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Controller/OpenWithApplications.h"
+
+namespace openwithtest {
+
+// Two viewers for JPEG files, one of them the default; launches are recorded.
+class JpegViewers : public IAppRegistry {
+public:
+    std::vector<std::pair<std::string, std::vector<std::string>>>* launched = nullptr;
+    std::string contentTypeOf(const std::string& path) override {
+        return path.ends_with(".JPG") ? "image/jpeg" : "";
+    }
+    std::vector<AppRegistryEntry> applicationsForType(const std::string& type) override {
+        if (type != "image/jpeg")
+            return {};
+        return {{"view.desktop", "Viewer", "/usr/bin/view", ""},
+                {"paint.desktop", "Paint", "/usr/bin/paint", ""}};
+    }
+    std::optional<AppRegistryEntry> defaultForType(const std::string& type) override {
+        if (type != "image/jpeg")
+            return std::nullopt;
+        return AppRegistryEntry{"view.desktop", "Viewer", "/usr/bin/view", ""};
+    }
+    bool launch(const std::string& appId, const std::vector<std::string>& uris) override {
+        launched->emplace_back(appId, uris);
+        return true;
+    }
+};
+
+// The viewers, listed only once the test releases the gate. A lookup left waiting answers after a
+// few seconds all the same, so that one made on the main thread fails the test instead of hanging it.
+class GatedJpegViewers : public JpegViewers {
+public:
+    std::vector<AppRegistryEntry> applicationsForType(const std::string& type) override {
+        std::unique_lock lock(m_mutex);
+        ++m_waiting;
+        m_gate.wait_for(lock, std::chrono::seconds(5), [this] { return m_open; });
+        --m_waiting;
+        ++m_answered;
+        return JpegViewers::applicationsForType(type);
+    }
+    void release() {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_gate.notify_all();
+    }
+    // Lookups at the gate now, and lookups answered.
+    int waiting() {
+        std::lock_guard lock(m_mutex);
+        return m_waiting;
+    }
+    int answered() {
+        std::lock_guard lock(m_mutex);
+        return m_answered;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_gate;
+    bool m_open = false;
+    int m_waiting = 0;
+    int m_answered = 0;
+};
+
+// The first action of the menu whose data is the tag.
+inline QAction* Tagged(QMenu& menu, int tag) {
+    for (QAction* action : menu.actions())
+        if (!action->isSeparator() && action->data().toInt() == tag)
+            return action;
+    return nullptr;
+}
+
+// Right-clicks the widget and runs the step inside the loop of the menu that opens (a menu shown
+// with exec does not return before it closes); the menu is closed after the step. False when no
+// menu opened.
+inline bool WhileContextMenuOpen(QWidget& widget, const QPoint& at, const std::function<void(QMenu&)>& step) {
+    bool opened = false;
+    QTimer::singleShot(0, &widget, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr)
+            return;
+        opened = true;
+        step(*menu);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(menu, &escape);
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget.mapToGlobal(at));
+    QCoreApplication::sendEvent(&widget, &event);
+    // Without a menu the step's timer is still to come.
+    QCoreApplication::processEvents();
+    return opened;
+}
+
+} // namespace openwithtest
