@@ -425,6 +425,68 @@ TEST_F(MainWindowPreviewTest, ThePaneMenuOpensAndRevealsTheShownFile) {
     apptest::SettleBackground(dispatcher);
 }
 
+// A right click on the shown image opens the menu while the registry is still looking; the entries
+// come while it is open and start the chosen application. A menu closed first leaves the late answer
+// nothing to fill.
+TEST_F(MainWindowPreviewTest, ThePaneMenuOpensBeforeTheRegistryAnswers) {
+    const std::string shown = AddJpeg("P1000001.JPG", 320, 240);
+    MainWindow window(delegate, dispatcher, dialogs);
+    auto* list = dynamic_cast<MainWindowThumbnailList*>(&window.controller().thumbnailListCommands());
+    ASSERT_NE(list, nullptr);
+    std::vector<std::pair<std::string, std::vector<std::string>>> launched;
+    auto gated = std::make_unique<openwithtest::GatedJpegViewers>();
+    openwithtest::GatedJpegViewers& registry = *gated;
+    registry.launched = &launched;
+    list->setApplicationRegistry(std::move(gated));
+    PreviewView* pane = ShowFile(window, shown);
+    ASSERT_NE(pane, nullptr);
+    apptest::SettleBackground(dispatcher);
+    ASSERT_NE(pane->contentView, nullptr);
+    QWidget& paneWidget = *pane->contentView;
+    const QPoint middle = paneWidget.rect().center();
+
+    int answeredWhenShown = -1;
+    qsizetype emptyAtFirst = -1;
+    QStringList filled;
+    const bool opened = openwithtest::WhileContextMenuOpen(paneWidget, middle, [&](QMenu& menu) {
+        QAction* item = openwithtest::Tagged(menu, kPreviewMenuOpenFiles);
+        ASSERT_NE(item, nullptr);
+        answeredWhenShown = registry.answered();
+        emptyAtFirst = item->menu()->actions().size();
+        registry.release();
+        ASSERT_TRUE(apptest::PumpUntil([item] { return !item->menu()->actions().isEmpty(); }));
+        ASSERT_TRUE(menu.isVisible());
+        for (QAction* entry : item->menu()->actions())
+            filled.push_back(entry->isSeparator() ? "---" : entry->text());
+        item->menu()->actions().back()->trigger();
+    });
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(answeredWhenShown, 0) << "the menu waited for the registry";
+    EXPECT_EQ(emptyAtFirst, 0);
+    ASSERT_EQ(filled.size(), 3) << filled.join(", ").toStdString();
+    EXPECT_TRUE(filled[0].startsWith("Viewer"));
+    EXPECT_EQ(filled[2], "Paint");
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0].first, "paint.desktop");
+
+    auto late = std::make_unique<openwithtest::GatedJpegViewers>();
+    openwithtest::GatedJpegViewers& lateRegistry = *late;
+    list->setApplicationRegistry(std::move(late));
+    const auto menus = [] {
+        int count = 0;
+        for (QWidget* widget : QApplication::allWidgets())
+            count += qobject_cast<QMenu*>(widget) != nullptr;
+        return count;
+    };
+    const int menusBefore = menus();
+    ASSERT_TRUE(openwithtest::WhileContextMenuOpen(paneWidget, middle, [](QMenu&) {}));
+    EXPECT_EQ(lateRegistry.answered(), 0);
+    lateRegistry.release();
+    ASSERT_TRUE(apptest::SettleBackground(dispatcher));
+    EXPECT_EQ(lateRegistry.answered(), 1);
+    EXPECT_EQ(menus(), menusBefore);
+}
+
 // Left and right typed in either outline of the left pane move the strip's selection, and the
 // preview follows once the key is up.
 TEST_F(MainWindowPreviewTest, ArrowsInTheLeftPaneOutlinesMoveTheStripSelection) {

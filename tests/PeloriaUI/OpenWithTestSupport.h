@@ -52,9 +52,7 @@ class GatedJpegViewers : public JpegViewers {
 public:
     std::vector<AppRegistryEntry> applicationsForType(const std::string& type) override {
         std::unique_lock lock(m_mutex);
-        ++m_waiting;
         m_gate.wait_for(lock, std::chrono::seconds(5), [this] { return m_open; });
-        --m_waiting;
         ++m_answered;
         return JpegViewers::applicationsForType(type);
     }
@@ -62,11 +60,6 @@ public:
         std::lock_guard lock(m_mutex);
         m_open = true;
         m_gate.notify_all();
-    }
-    // Lookups at the gate now, and lookups answered.
-    int waiting() {
-        std::lock_guard lock(m_mutex);
-        return m_waiting;
     }
     int answered() {
         std::lock_guard lock(m_mutex);
@@ -77,7 +70,6 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_gate;
     bool m_open = false;
-    int m_waiting = 0;
     int m_answered = 0;
 };
 

@@ -258,13 +258,13 @@ TEST(PreviewOverlays, OpenWithSubmenuIsFilledWhileTheMenuIsOpen) {
     window.resize(400, 300);
     paneWidget.resize(400, 300);
 
-    int lookingWhenShown = 0;
+    int answeredWhenShown = -1;
     QStringList emptyAtFirst, filled;
     const bool opened = openwithtest::WhileContextMenuOpen(paneWidget, {200, 150}, [&](QMenu& menu) {
         QAction* item = openwithtest::Tagged(menu, kPreviewMenuOpenFiles);
         ASSERT_NE(item, nullptr);
         ASSERT_NE(item->menu(), nullptr);
-        lookingWhenShown = registry.waiting();
+        answeredWhenShown = registry.answered();
         for (QAction* entry : item->menu()->actions())
             emptyAtFirst.push_back(entry->text());
         // The pointer on the item: its empty submenu may be up when the entries come.
@@ -280,7 +280,7 @@ TEST(PreviewOverlays, OpenWithSubmenuIsFilledWhileTheMenuIsOpen) {
             item->menu()->actions()[2]->trigger();
     });
     ASSERT_TRUE(opened);
-    EXPECT_EQ(lookingWhenShown, 1) << "the menu waited for the registry";
+    EXPECT_EQ(answeredWhenShown, 0) << "the menu waited for the registry";
     EXPECT_TRUE(emptyAtFirst.isEmpty()) << emptyAtFirst.join(", ").toStdString();
     ASSERT_EQ(filled.size(), 3) << filled.join(", ").toStdString();
     EXPECT_TRUE(filled[0].startsWith("Viewer"));
