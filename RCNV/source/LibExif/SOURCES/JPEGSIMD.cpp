@@ -27,6 +27,9 @@ int RgbToYcc(const unsigned char*, int, const EncodeFactors&, unsigned char*, sh
 int OffsetsToRgb(const unsigned char*, const short*, const short*, const short*, int, unsigned char*) {
     return 0;
 }
+int HalveChroma(const short*, const short*, const short*, int, bool, unsigned char*) {
+    return 0;
+}
 
 #else
 
@@ -335,6 +338,62 @@ int RgbToYcc(const unsigned char* rgb, int n, const EncodeFactors& f, unsigned c
 }
 
 // ---------------------------------------------------------------------------------------------------------
+// Chroma halving
+//
+// Each 32-bit lane holds the column sums of a pair 2k, 2k + 1 (the first in the low half on these
+// little-endian targets). Column sums and the total are added in wrapping 16-bit arithmetic, which is
+// the total modulo 2^16: taken as a short it is the scalar code's short of the total, and the rounding
+// after it runs in 32 bits as there.
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "column pairs are read as 32-bit lanes");
+
+template <int kRows, bool kCosited>
+int HalveRows(const short* above, const short* top, const short* below, int n, unsigned char* out) {
+    const hn::ScalableTag<int32_t> d;
+    const hn::Repartition<int16_t, decltype(d)> d16;
+    const hn::Rebind<uint8_t, decltype(d)> d8;
+    // log2 of the total weight, plus one as the sample's rounding takes it.
+    constexpr int kVertical = kRows == 3 ? 2 : kRows - 1;
+    constexpr int k = kVertical + (kCosited ? 2 : 1) + 1;
+    const auto columnPairs = [&](int j) {
+        auto c = hn::LoadU(d16, top + j);
+        if constexpr (kRows == 3)
+            c = hn::Add(hn::Add(hn::LoadU(d16, above + j), hn::LoadU(d16, below + j)), hn::Add(c, c));
+        else if constexpr (kRows == 2)
+            c = hn::Add(c, hn::LoadU(d16, below + j));
+        return hn::BitCast(d, c);
+    };
+    const auto low = [](hn::Vec<decltype(d)> pairs) { return hn::ShiftRight<16>(hn::ShiftLeft<16>(pairs)); };
+    const auto rounding = hn::Set(d, (1 << (k - 1)) - 1 + (128 << k));
+    const auto one = hn::Set(d, 1);
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    int i = kCosited ? 1 : 0;
+    for (; i + lanes <= n / 2; i += lanes) {
+        const auto pairs = columnPairs(2 * i);
+        auto sum = hn::Add(low(pairs), hn::ShiftRight<16>(pairs));
+        if constexpr (kCosited)
+            sum = hn::Add(hn::Add(sum, low(pairs)), hn::ShiftRight<16>(columnPairs(2 * i - 2)));
+        const auto s = low(sum);
+        const auto t = hn::Add(hn::Add(s, hn::And(hn::ShiftRight<k>(s), one)), rounding);
+        // The demotion saturates: the clamp to 0..255.
+        hn::StoreU(hn::DemoteTo(d8, hn::ShiftRight<k>(t)), d8, out + i);
+    }
+    return i;
+}
+
+int HalveChroma(const short* above, const short* top, const short* below, int n, bool cosited,
+                unsigned char* out) {
+    if (above != nullptr)
+        return cosited ? HalveRows<3, true>(above, top, below, n, out)
+                       : HalveRows<3, false>(above, top, below, n, out);
+    if (below != nullptr)
+        return cosited ? HalveRows<2, true>(above, top, below, n, out)
+                       : HalveRows<2, false>(above, top, below, n, out);
+    return cosited ? HalveRows<1, true>(above, top, below, n, out)
+                   : HalveRows<1, false>(above, top, below, n, out);
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // YCbCr to RGB by offsets
 
 int OffsetsToRgb(const unsigned char* luma, const short* redOffset, const short* greenOffset,
@@ -375,6 +434,7 @@ HWY_EXPORT(ForwardDCT);
 HWY_EXPORT(Quantize);
 HWY_EXPORT(RgbToYcc);
 HWY_EXPORT(OffsetsToRgb);
+HWY_EXPORT(HalveChroma);
 
 namespace {
 
@@ -415,6 +475,11 @@ int rgbToYccRow(const unsigned char* rgb, int n, const EncodeFactors& factors, u
 int offsetsToRgbRow(const unsigned char* luma, const short* redOffset, const short* greenOffset,
                     const short* blueOffset, int n, unsigned char* rgb) {
     return HWY_DYNAMIC_DISPATCH(OffsetsToRgb)(luma, redOffset, greenOffset, blueOffset, n, rgb);
+}
+
+int halveChromaRow(const short* above, const short* top, const short* below, int n, bool cosited,
+                   unsigned char* out) {
+    return HWY_DYNAMIC_DISPATCH(HalveChroma)(above, top, below, n, cosited, out);
 }
 
 void EncodeFactors::set(int redFactor, int greenFactor, int blueFactor) {

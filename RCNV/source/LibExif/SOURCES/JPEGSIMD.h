@@ -49,6 +49,15 @@ struct EncodeFactors {
 int rgbToYccRow(const unsigned char* rgb, int n, const EncodeFactors& factors, unsigned char* luma, short* cb,
                 short* cr);
 
+// Halves rows of colour differences (as rgbToYccRow gives them) to chroma samples. The column sums are
+// `top` alone, top + below (`above` null), or above + 2 top + below; output k sums columns 2k and
+// 2k + 1 (centred) or 2k - 1, 2k and 2k + 1 with weights 1, 2, 1 (co-sited), and its sample is
+// 128 + sum / (2 x total weight), the sum taken as a short, ties to even, clamped to 0..255. Outputs
+// from 0 (centred) or 1 (co-sited) are written in whole vectors over a row of n columns; returns the
+// first output left to the caller.
+int halveChromaRow(const short* above, const short* top, const short* below, int n, bool cosited,
+                   unsigned char* out);
+
 // YCbCr to RGB where each channel is luma plus a per-pixel offset, clamped to 0..255: the leading pixels
 // of a row of n in whole vectors, 3 bytes each; returns how many, the caller converts the rest.
 int offsetsToRgbRow(const unsigned char* luma, const short* redOffset, const short* greenOffset,
