@@ -275,8 +275,10 @@ uint64_t Quantize(const short* coefficients, const QuantizeTable& table, short* 
 // ---------------------------------------------------------------------------------------------------------
 // RGB to YCbCr
 //
-// a = |numerator| <= 2^24 is exact in a float, and a x (1 / d) in floats is within 2 of a / d; the
-// remainder a - t d then corrects t in at most two steps either way.
+// a = |numerator| is at most 2^24 and at most 255 d (the quotients are within 255), exact in a float.
+// The float product a x fl(1 / d) carries two roundings of relative size at most 2^-24, so it lies
+// within 255 x 2^-23 < 1 of a / d: truncated, it is the floor of a / d or one off it either way, and
+// the remainder a - t d tells which.
 
 template <class D, class V = hn::Vec<D>>
 HWY_INLINE V dividedToZero(D d, V numerator, int32_t divisor, float reciprocal) {
@@ -285,19 +287,9 @@ HWY_INLINE V dividedToZero(D d, V numerator, int32_t divisor, float reciprocal) 
     const V dv = hn::Set(d, divisor);
     const V one = hn::Set(d, 1);
     V t = hn::ConvertTo(d, hn::Mul(hn::ConvertTo(df, a), hn::Set(df, reciprocal)));
-    V r = hn::Sub(a, hn::Mul(t, dv));
-#pragma GCC unroll 2
-    for (int i = 0; i < 2; ++i) {
-        const auto low = r < hn::Zero(d);
-        t = hn::IfThenElse(low, hn::Sub(t, one), t);
-        r = hn::IfThenElse(low, hn::Add(r, dv), r);
-    }
-#pragma GCC unroll 2
-    for (int i = 0; i < 2; ++i) {
-        const auto high = r > hn::Sub(dv, one);
-        t = hn::IfThenElse(high, hn::Add(t, one), t);
-        r = hn::IfThenElse(high, hn::Sub(r, dv), r);
-    }
+    const V r = hn::Sub(a, hn::Mul(t, dv));
+    t = hn::IfThenElse(r < hn::Zero(d), hn::Sub(t, one), t);
+    t = hn::IfThenElse(r > hn::Sub(dv, one), hn::Add(t, one), t);
     return hn::IfThenElse(numerator < hn::Zero(d), hn::Neg(t), t);
 }
 

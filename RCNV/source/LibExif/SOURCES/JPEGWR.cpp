@@ -239,9 +239,9 @@ struct ZigzagBits {
 };
 const ZigzagBits zigzagBits;
 
+// The bit length of a magnitude from 1 to 65535, as bitLength gives it.
 inline unsigned categoryOf(unsigned magnitude) {
-    return magnitude < 256 ? JPEG_Encoder::bitLength[magnitude]
-                           : JPEG_Encoder::bitLength[(magnitude >> 8) & 0xFF] + 8u;
+    return 32u - static_cast<unsigned>(__builtin_clz(magnitude));
 }
 } // namespace
 
@@ -373,13 +373,14 @@ short JPEG_Encoder::encodeCoefficients(const short* coefficients, int last, bool
 
     // A symbol's code and the bits that follow it go out together (at most 16 + 16 bits).
     JPEG_WriteBitStream::Bits out(bits);
-    auto symbol = [&](const HuffmanEncodeTable& table, unsigned rs, unsigned size, unsigned extra) {
+    const HuffmanEncodeTable::Codes dcCodes = myDcTable.codes(), acCodes = myAcTable.codes();
+    long bitCount = 0;
+    auto symbol = [&](const HuffmanEncodeTable::Codes& table, unsigned rs, unsigned size, unsigned extra) {
         unsigned short code, length;
         // A custom table without a code for a symbol the data needs cannot code this block.
         if (!table.lookup(rs, code, length))
             return false;
-        if (count)
-            myBitCount += length + size;
+        bitCount += length + size;
         out.put(length + size, (static_cast<uint32_t>(code) << size) | (extra & maskOf(size)));
         return true;
     };
@@ -388,7 +389,7 @@ short JPEG_Encoder::encodeCoefficients(const short* coefficients, int last, bool
     const int diff = value - myPreviousDC;
     myPreviousDC = static_cast<short>(value);
     const unsigned dcSize = diff == 0 ? 0 : categoryOf(static_cast<unsigned>(diff < 0 ? -diff : diff));
-    if (!symbol(myDcTable, dcSize, dcSize, static_cast<unsigned>(diff > 0 ? diff : diff - 1)))
+    if (!symbol(dcCodes, dcSize, dcSize, static_cast<unsigned>(diff > 0 ? diff : diff - 1)))
         return kInvalidRequest;
 
     // Zigzag positions 1 to last that hold a value, one bit each.
@@ -403,17 +404,19 @@ short JPEG_Encoder::encodeCoefficients(const short* coefficients, int last, bool
         unsigned run = static_cast<unsigned>(k - previous - 1);
         previous = k;
         for (; run >= 16; run -= 16)
-            if (!symbol(myAcTable, 0xF0, 0, 0))
+            if (!symbol(acCodes, 0xF0, 0, 0))
                 return kInvalidRequest;
         const int v = values[zigZag[k]];
         const unsigned m = static_cast<unsigned>(v < 0 ? -v : v);
         const unsigned s = categoryOf(m);
-        if (!symbol(myAcTable, run * 16 + s, s, v > 0 ? m : ~m))
+        if (!symbol(acCodes, run * 16 + s, s, v > 0 ? m : ~m))
             return kInvalidRequest;
     }
     // Zigzag positions past `last` are never coded, so a shortened block always ends with EOB.
-    if ((previous < last || last < 63) && !symbol(myAcTable, 0x00, 0, 0))
+    if ((previous < last || last < 63) && !symbol(acCodes, 0x00, 0, 0))
         return kInvalidRequest;
+    if (count)
+        myBitCount += bitCount;
     return bits.checkRoom();
 }
 
