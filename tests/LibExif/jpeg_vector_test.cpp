@@ -429,14 +429,16 @@ TEST(VectorQuantize, EveryValueWithEveryDivisor) {
             table.set(entries.data(), natural);
             for (int first = -32768; first < 32768; first += 64) {
                 short values[64], quantized[64];
+                uint32_t coded[64];
                 for (int i = 0; i < 64; ++i)
                     values[i] = static_cast<short>(first + i);
-                const uint64_t nonzero = JPEGSIMD::quantize(values, table, quantized);
+                const uint64_t nonzero = JPEGSIMD::quantize(values, table, quantized, coded);
                 for (int i = 0; i < 64; ++i) {
                     const int v = values[i];
                     const int m = ((v < 0 ? -v : v) + q / 2) / q;
-                    if (quantized[i] != (v < 0 ? -m : m) || ((nonzero >> i) & 1) != uint64_t(m != 0))
-                        FAIL() << v << " / " << q << " gave " << quantized[i];
+                    if (quantized[i] != (v < 0 ? -m : m) || ((nonzero >> i) & 1) != uint64_t(m != 0) ||
+                        coded[i] != JPEGSIMD::codedValue(v < 0 ? -m : m))
+                        FAIL() << v << " / " << q << " gave " << quantized[i] << " coded " << coded[i];
                 }
             }
         }
@@ -631,6 +633,24 @@ TEST(VectorColourConversion, BandsEqualTheScalarConverter) {
             };
             expectScalarResultOnEveryTarget(convert);
         }
+}
+
+} // namespace jpeg_vector_test
+
+namespace jpeg_vector_test {
+
+// The size category and the bits that follow a value's code, at the ends of each size.
+TEST(CodedValue, SizeAndFollowingBits) {
+    struct Case {
+        int value;
+        unsigned size, bits;
+    };
+    const Case cases[] = {{0, 0, 0},           {1, 1, 1},          {-1, 1, 0},         {2, 2, 2},
+                          {-3, 2, 0},          {3, 2, 3},          {-2, 2, 1},         {255, 8, 255},
+                          {-256, 9, 255},      {256, 9, 256},      {32767, 15, 32767}, {-32767, 15, 0},
+                          {-32768, 16, 32767}, {32768, 16, 32768}, {-65535, 16, 0},    {65535, 16, 65535}};
+    for (const Case& c : cases)
+        EXPECT_EQ(JPEGSIMD::codedValue(c.value), (c.bits << 5) | c.size) << c.value;
 }
 
 } // namespace jpeg_vector_test

@@ -18,7 +18,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 // Single lanes gain nothing over the callers' scalar code, which runs instead (see enabled).
 void InverseDCT(const short*, unsigned char*, int) {}
 void ForwardDCT(const unsigned char*, short*) {}
-uint64_t Quantize(const short*, const QuantizeTable&, short*) {
+uint64_t Quantize(const short*, const QuantizeTable&, short*, uint32_t*) {
     return 0;
 }
 int RgbToYcc(const unsigned char*, int, const EncodeFactors&, unsigned char*, short*, short*) {
@@ -243,9 +243,10 @@ void ForwardDCT(const unsigned char* samples, short* coefficients) {
 // Quantisation
 //
 // n = |v| + half is below 2^16; the float quotient n x (1 / q) is within 0.01 of n / q, so truncated it
-// is the floor or one off, and the remainder n - t q tells which way to correct it.
+// is the floor or one off, and the remainder n - t q tells which way to correct it. The quotient t, at
+// most 2^15, is exact as a float, whose exponent is then its bit length less one.
 
-uint64_t Quantize(const short* coefficients, const QuantizeTable& table, short* quantized) {
+uint64_t Quantize(const short* coefficients, const QuantizeTable& table, short* quantized, uint32_t* coded) {
     uint64_t nonzero = 0;
     const hn::ScalableTag<int32_t> d;
     const hn::Rebind<int16_t, decltype(d)> dh;
@@ -263,6 +264,11 @@ uint64_t Quantize(const short* coefficients, const QuantizeTable& table, short* 
         // The quotient is at most 32768 (v = -32768, q = 1), so the signed result fits 16 bits.
         const auto signedResult = hn::IfThenElse(v < hn::Zero(d), hn::Neg(t), t);
         hn::StoreU(hn::DemoteTo(dh, signedResult), dh, quantized + i);
+        const auto exponent = hn::ShiftRight<23>(hn::BitCast(d, hn::ConvertTo(df, t)));
+        const auto size = hn::Max(hn::Sub(exponent, hn::Set(d, 126)), hn::Zero(d));
+        const auto following =
+            hn::And(hn::IfThenElse(v < hn::Zero(d), hn::Not(t), t), hn::Sub(hn::Shl(one, size), one));
+        hn::StoreU(hn::Or(hn::ShiftLeft<5>(following), size), d, reinterpret_cast<int32_t*>(coded) + i);
         uint8_t bits[8] = {};
         hn::StoreMaskBits(d, t != hn::Zero(d), bits);
         uint64_t chunk;
@@ -455,8 +461,8 @@ void forwardDCT(const unsigned char* samples, short* coefficients) {
     HWY_DYNAMIC_DISPATCH(ForwardDCT)(samples, coefficients);
 }
 
-uint64_t quantize(const short* coefficients, const QuantizeTable& table, short* quantized) {
-    return HWY_DYNAMIC_DISPATCH(Quantize)(coefficients, table, quantized);
+uint64_t quantize(const short* coefficients, const QuantizeTable& table, short* quantized, uint32_t* coded) {
+    return HWY_DYNAMIC_DISPATCH(Quantize)(coefficients, table, quantized, coded);
 }
 
 int rgbToYccRow(const unsigned char* rgb, int n, const EncodeFactors& factors, unsigned char* luma, short* cb,

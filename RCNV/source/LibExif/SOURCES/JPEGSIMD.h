@@ -28,9 +28,21 @@ struct QuantizeTable {
     void set(const short* zigzagTable, const unsigned char* zigzagToNatural);
 };
 
-// Per position sign(v) * ((|v| + half) / divisor), natural order in and out; returns bit p set for each
-// position p whose value is not zero.
-uint64_t quantize(const short* coefficients, const QuantizeTable& table, short* quantized);
+// A quantised value as the Huffman coder appends it: its size s (the bit length of its magnitude, 0 for
+// zero) in the low 5 bits, and above them the s bits that follow its code (the value when positive,
+// its ones' complement when negative).
+inline uint32_t codedValue(int value) {
+    const unsigned magnitude = static_cast<unsigned>(value < 0 ? -value : value);
+    if (magnitude == 0)
+        return 0;
+    const unsigned size = 32u - static_cast<unsigned>(__builtin_clz(magnitude));
+    const unsigned bits = (value < 0 ? ~magnitude : magnitude) & ((1u << size) - 1);
+    return (bits << 5) | size;
+}
+
+// Per position sign(v) * ((|v| + half) / divisor), natural order in and out, into quantized and as
+// codedValue into coded; returns bit p set for each position p whose value is not zero.
+uint64_t quantize(const short* coefficients, const QuantizeTable& table, short* quantized, uint32_t* coded);
 
 // The arithmetic RGB-to-YCbCr conversion of one pixel row in 16.16 fixed point: luma, and the colour
 // differences b - y and r - y each divided by the complement of its factor (truncated toward zero).
