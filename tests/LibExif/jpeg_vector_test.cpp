@@ -394,6 +394,15 @@ TEST(VectorForwardDCT, EqualsTheScalarTransform) {
                 ((i / 8 + i % 8) & 1) ? static_cast<unsigned char>(v) : static_cast<unsigned char>(255 - v);
         blocks.push_back(checkers);
     }
+    // Rows at the corners of the sample range, each row one pattern or its complement: the column
+    // sums reach the extremes of every output.
+    for (int pattern = 0; pattern < 256; ++pattern)
+        for (int rows = 0; rows < 256; ++rows) {
+            std::vector<unsigned char> block(64);
+            for (int i = 0; i < 64; ++i)
+                block[i] = ((pattern >> (i % 8)) & 1) != ((rows >> (i / 8)) & 1) ? 255 : 0;
+            blocks.push_back(block);
+        }
     std::mt19937 random(4140);
     for (int n = 0; n < 2000; ++n) {
         std::vector<unsigned char> block(64);

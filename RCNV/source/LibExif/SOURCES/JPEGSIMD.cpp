@@ -178,6 +178,24 @@ void InverseDCT(const short* block, unsigned char* dst, int stride) {
 // Samples minus 128 lie in -128..127, so a row result is at most 4096 + 1 in magnitude (the sum of the
 // absolute weights times 128, plus the rounding) and is held exactly in 16 bits between the passes;
 // the column sums of such values stay far inside 32 bits.
+//
+// Every value multiplied fits 16 bits, so the products are 16-bit multiply-adds. In the row pass they
+// are sums and differences of at most eight samples (at most 1024). In the column pass the widest are
+// tmp12 + tmp13 and z3 + z4, each four row results less four others of the same output; the row
+// results of one output lie within a span of 8160 (the extremes over all samples: -4096..4064 for
+// output 0, -4080..4080 for 4, within +-3769 for the others), so these are at most 4 x 8160 = 32640.
+
+// v x c where every lane of v fits 16 bits: its upper half is then the sign of the lower, so a
+// multiply-add of the halves by c and 0 gives the product exactly.
+HWY_INLINE V32 times16(V32 v, int16_t c) {
+    const D32 d;
+    const hn::Repartition<int16_t, D32> d16;
+    const V32 factor = hn::Set(d, static_cast<int32_t>(static_cast<uint16_t>(c)));
+    V32 odd = hn::Zero(d);
+    const V32 sum =
+        hn::ReorderWidenMulAccumulate(d, hn::BitCast(d16, v), hn::BitCast(d16, factor), hn::Zero(d), odd);
+    return hn::RearrangeToOddPlusEven(sum, odd);
+}
 
 // The unscaled outputs: 0 and 4 without their factor, the others before descaling.
 HWY_INLINE void fdct8(const V32 x[8], V32 o[8]) {
@@ -189,20 +207,20 @@ HWY_INLINE void fdct8(const V32 x[8], V32 o[8]) {
     const V32 tmp11 = hn::Add(tmp1, tmp2), tmp12 = hn::Sub(tmp1, tmp2);
     o[0] = hn::Add(tmp10, tmp11);
     o[4] = hn::Sub(tmp10, tmp11);
-    V32 z1 = times(hn::Add(tmp12, tmp13), 4433);
-    o[2] = hn::Add(z1, times(tmp13, 6270));
-    o[6] = hn::Sub(z1, times(tmp12, 15137));
+    V32 z1 = times16(hn::Add(tmp12, tmp13), 4433);
+    o[2] = hn::Add(z1, times16(tmp13, 6270));
+    o[6] = hn::Sub(z1, times16(tmp12, 15137));
     z1 = hn::Add(tmp4, tmp7);
     V32 z2 = hn::Add(tmp5, tmp6), z3 = hn::Add(tmp4, tmp6), z4 = hn::Add(tmp5, tmp7);
-    const V32 z5 = times(hn::Add(z3, z4), 9633);
-    tmp4 = times(tmp4, 2446);
-    tmp5 = times(tmp5, 16819);
-    tmp6 = times(tmp6, 25172);
-    tmp7 = times(tmp7, 12299);
-    z1 = times(z1, -7373);
-    z2 = times(z2, -20995);
-    z3 = hn::Add(times(z3, -16069), z5);
-    z4 = hn::Add(times(z4, -3196), z5);
+    const V32 z5 = times16(hn::Add(z3, z4), 9633);
+    tmp4 = times16(tmp4, 2446);
+    tmp5 = times16(tmp5, 16819);
+    tmp6 = times16(tmp6, 25172);
+    tmp7 = times16(tmp7, 12299);
+    z1 = times16(z1, -7373);
+    z2 = times16(z2, -20995);
+    z3 = hn::Add(times16(z3, -16069), z5);
+    z4 = hn::Add(times16(z4, -3196), z5);
     o[7] = hn::Add(tmp4, hn::Add(z1, z3));
     o[5] = hn::Add(tmp5, hn::Add(z2, z4));
     o[3] = hn::Add(tmp6, hn::Add(z2, z3));

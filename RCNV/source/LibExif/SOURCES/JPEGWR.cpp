@@ -217,9 +217,6 @@ const unsigned char JPEG_Encoder::bitLength[256] = {
     8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
 
 namespace {
-inline unsigned maskOf(unsigned size) {
-    return size == 0 ? 0u : 0xFFFFFFFFu >> (32 - size);
-}
 // Natural-order bits to zigzag-order bits, a byte at a time.
 struct ZigzagBits {
     uint64_t byByte[8][256];
@@ -239,10 +236,6 @@ struct ZigzagBits {
 };
 const ZigzagBits zigzagBits;
 
-// The bit length of a magnitude from 1 to 65535, as bitLength gives it.
-inline unsigned categoryOf(unsigned magnitude) {
-    return 32u - static_cast<unsigned>(__builtin_clz(magnitude));
-}
 } // namespace
 
 short JPEG_Encoder::setHuffmanTables(const unsigned char* dc, const unsigned char* ac) {
@@ -391,8 +384,8 @@ short JPEG_Encoder::encodeCoefficients(const short* coefficients, int last, bool
     const int value = values[0];
     const int diff = value - myPreviousDC;
     myPreviousDC = static_cast<short>(value);
-    const unsigned dcSize = diff == 0 ? 0 : categoryOf(static_cast<unsigned>(diff < 0 ? -diff : diff));
-    if (!symbol(dcCodes, dcSize, dcSize, static_cast<unsigned>(diff > 0 ? diff : diff - 1) & maskOf(dcSize)))
+    const uint32_t dc = JPEGSIMD::codedValue(diff);
+    if (!symbol(dcCodes, dc & 31, dc & 31, dc >> 5))
         return kInvalidRequest;
 
     // Zigzag positions 1 to last that hold a value, one bit each.
