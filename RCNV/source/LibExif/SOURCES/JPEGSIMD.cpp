@@ -329,18 +329,28 @@ int RgbToYcc(const unsigned char* rgb, int n, const EncodeFactors& f, unsigned c
         hn::Vec<decltype(d8x16)> r16, g16, b16;
         hn::LoadInterleaved3(d8x16, rgb + 3 * i, r16, g16, b16);
         HWY_ALIGN uint8_t channels[3][kStep];
-        hn::Store(r16, d8x16, channels[0]);
-        hn::Store(g16, d8x16, channels[1]);
-        hn::Store(b16, d8x16, channels[2]);
+        // Vectors of fewer than 16 lanes take the channels in parts, through memory.
+        if constexpr (hn::MaxLanes(d) < kStep) {
+            hn::Store(r16, d8x16, channels[0]);
+            hn::Store(g16, d8x16, channels[1]);
+            hn::Store(b16, d8x16, channels[2]);
+        }
+        const auto channel = [&](auto whole, int c, size_t j) {
+            if constexpr (hn::MaxLanes(d) < kStep)
+                return hn::PromoteTo(d, hn::LoadU(d8, channels[c] + j));
+            else
+                return hn::PromoteTo(d, whole);
+        };
 #pragma GCC unroll 4
         for (size_t j = 0; j < size_t(kStep); j += hn::Lanes(d)) {
-            const auto r = hn::PromoteTo(d, hn::LoadU(d8, channels[0] + j));
-            const auto g = hn::PromoteTo(d, hn::LoadU(d8, channels[1] + j));
-            const auto b = hn::PromoteTo(d, hn::LoadU(d8, channels[2] + j));
+            const auto r = channel(r16, 0, j);
+            const auto g = channel(g16, 1, j);
+            const auto b = channel(b16, 2, j);
             const auto s = hn::Add(hn::Add(hn::Mul(r, hn::Set(d, f.red)), hn::Mul(g, hn::Set(d, f.green))),
                                    hn::Mul(b, hn::Set(d, f.blue)));
-            auto y = hn::ShiftRight<16>(hn::Add(s, hn::Set(d, 32768)));
-            y = hn::IfThenElse(s > hn::Set(d, 0xFF7FFF), hn::Set(d, 255), y);
+            // s lies in 0..255 x 65536, so the luma is at most 256; the demotion saturates it to 255, as
+            // the scalar pixel clamps it.
+            const auto y = hn::ShiftRight<16>(hn::Add(s, hn::Set(d, 32768)));
             hn::StoreU(hn::DemoteTo(d8, y), d8, luma + i + j);
             const auto cbValue =
                 dividedToZero(d, hn::Sub(hn::ShiftLeft<16>(b), s), f.cbDivisor, f.cbReciprocal);
