@@ -50,6 +50,16 @@ public:
     ~ScalarReference() { JPEGSIMD::setEnabled(true); }
 };
 
+// What produce gives from the scalar code, given again on every target.
+template <class Produce> void expectScalarResultOnEveryTarget(Produce produce) {
+    Bytes expected;
+    {
+        ScalarReference scalar;
+        expected = produce();
+    }
+    onEveryTarget([&] { EXPECT_TRUE(produce() == expected); });
+}
+
 unsigned char clamp(int v) {
     return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
@@ -384,6 +394,15 @@ TEST(VectorForwardDCT, EqualsTheScalarTransform) {
                 ((i / 8 + i % 8) & 1) ? static_cast<unsigned char>(v) : static_cast<unsigned char>(255 - v);
         blocks.push_back(checkers);
     }
+    // Rows at the corners of the sample range, each row one pattern or its complement: the column
+    // sums reach the extremes of every output.
+    for (int pattern = 0; pattern < 256; ++pattern)
+        for (int rows = 0; rows < 256; ++rows) {
+            std::vector<unsigned char> block(64);
+            for (int i = 0; i < 64; ++i)
+                block[i] = ((pattern >> (i % 8)) & 1) != ((rows >> (i / 8)) & 1) ? 255 : 0;
+            blocks.push_back(block);
+        }
     std::mt19937 random(4140);
     for (int n = 0; n < 2000; ++n) {
         std::vector<unsigned char> block(64);
@@ -419,14 +438,16 @@ TEST(VectorQuantize, EveryValueWithEveryDivisor) {
             table.set(entries.data(), natural);
             for (int first = -32768; first < 32768; first += 64) {
                 short values[64], quantized[64];
+                uint32_t coded[64];
                 for (int i = 0; i < 64; ++i)
                     values[i] = static_cast<short>(first + i);
-                const uint64_t nonzero = JPEGSIMD::quantize(values, table, quantized);
+                const uint64_t nonzero = JPEGSIMD::quantize(values, table, quantized, coded);
                 for (int i = 0; i < 64; ++i) {
                     const int v = values[i];
                     const int m = ((v < 0 ? -v : v) + q / 2) / q;
-                    if (quantized[i] != (v < 0 ? -m : m) || ((nonzero >> i) & 1) != uint64_t(m != 0))
-                        FAIL() << v << " / " << q << " gave " << quantized[i];
+                    if (quantized[i] != (v < 0 ? -m : m) || ((nonzero >> i) & 1) != uint64_t(m != 0) ||
+                        coded[i] != JPEGSIMD::codedValue(v < 0 ? -m : m))
+                        FAIL() << v << " / " << q << " gave " << quantized[i] << " coded " << coded[i];
                 }
             }
         }
@@ -520,13 +541,125 @@ TEST(VectorColourConversion, PlanesEqualTheScalarConverter) {
                         Bytes planes(ycc.lumaPlane, ycc.lumaPlane + luma + 2 * chroma);
                         return planes;
                     };
-                    Bytes expected;
-                    {
-                        ScalarReference scalar;
-                        expected = convert();
-                    }
-                    onEveryTarget([&] { EXPECT_TRUE(convert() == expected); });
+                    expectScalarResultOnEveryTarget(convert);
                 }
+}
+
+} // namespace jpeg_vector_test
+
+namespace jpeg_vector_test {
+
+// Every way of halving chroma rows against the scalar sample, on colour differences over the whole short
+// range (sums that wrap included) and at the limits the converter gives, for every row length up to a few
+// vectors.
+TEST(VectorChromaHalving, EqualsTheScalarSample) {
+    struct Mode {
+        int rows;
+        bool cosited;
+    };
+    const Mode modes[] = {{1, false}, {2, false}, {1, true}, {3, true}, {2, true}, {3, false}};
+    std::mt19937 random(4122);
+    onEveryTarget([&] {
+        if (!JPEGSIMD::enabled())
+            return;
+        for (const Mode& mode : modes)
+            for (int n = 0; n <= 140; ++n)
+                for (int range : {65536, 511, 2}) {
+                    SCOPED_TRACE(std::to_string(mode.rows) + (mode.cosited ? " co-sited n " : " centred n ") +
+                                 std::to_string(n) + " range " + std::to_string(range));
+                    std::vector<short> rows[3];
+                    for (auto& row : rows) {
+                        row.resize(size_t(n) + 1);
+                        for (auto& v : row)
+                            v = static_cast<short>(range == 2
+                                                       ? (random() & 1 ? 255 : -255)
+                                                       : static_cast<int>(random() % range) - range / 2);
+                    }
+                    const short* above = mode.rows == 3 ? rows[0].data() : nullptr;
+                    const short* below = mode.rows >= 2 ? rows[2].data() : nullptr;
+                    const auto column = [&](int j) {
+                        return mode.rows == 3   ? rows[0][j] + 2 * rows[1][j] + rows[2][j]
+                               : mode.rows == 2 ? rows[1][j] + rows[2][j]
+                                                : int(rows[1][j]);
+                    };
+                    const int shift = (mode.rows == 3 ? 2 : mode.rows - 1) + (mode.cosited ? 2 : 1);
+                    std::vector<unsigned char> out(size_t(n / 2) + 2, 0xA5);
+                    const int first = mode.cosited ? 1 : 0;
+                    const int left =
+                        JPEGSIMD::halveChromaRow(above, rows[1].data(), below, n, mode.cosited, out.data());
+                    ASSERT_GE(left, first);
+                    ASSERT_LE(left, std::max(first, n / 2));
+                    for (int k = 0; k < left; ++k) {
+                        if (k < first) {
+                            ASSERT_EQ(out[k], 0xA5) << k;
+                            continue;
+                        }
+                        const int sum = mode.cosited
+                                            ? column(2 * k - 1) + 2 * column(2 * k) + column(2 * k + 1)
+                                            : column(2 * k) + column(2 * k + 1);
+                        ASSERT_EQ(out[k], Image_CalcEncodeMath::sample(sum, shift)) << k;
+                    }
+                    ASSERT_EQ(out[left], 0xA5);
+                }
+    });
+}
+
+// Band by band, as the Exif writer converts, with one converter used for two pictures in turn: each
+// band's rows and the row above the first of them come from the picture being converted.
+TEST(VectorColourConversion, BandsEqualTheScalarConverter) {
+    const Image_Rational bt709[3] = {{2126, 10000}, {7152, 10000}, {722, 10000}};
+    const std::pair<int, int> sampling[] = {{2, 1}, {2, 2}, {1, 2}};
+    const int width = 75, height = 37;
+    Image_RGB pictures[2];
+    for (int p = 0; p < 2; ++p) {
+        const Bytes pixels = oracle::testPicture(width, height, 3, unsigned(7 + p));
+        ASSERT_EQ(pictures[p].create(width, height, Image_RGB::RGB), 0);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(pictures[p].pixels + size_t(y) * pictures[p].rowBytes,
+                        pixels.data() + size_t(y) * width * 3, size_t(width) * 3);
+    }
+    for (auto [h, v] : sampling)
+        for (short positioning : {short(1), short(2)}) {
+            SCOPED_TRACE(std::to_string(h) + "x" + std::to_string(v) + " siting " +
+                         std::to_string(positioning));
+            auto convert = [&] {
+                Image_YCC band(static_cast<short>(h), static_cast<short>(v));
+                EXPECT_EQ(band.create(width + 1, 8 * v), 0);
+                band.positioning = positioning;
+                EXPECT_EQ(band.setCoefficients(bt709), 0);
+                std::unique_ptr<Image_ColorConverter> converter(Image_ColorConverter::rgb2ycc(bt709));
+                Bytes all;
+                for (const Image_RGB& picture : pictures) {
+                    EXPECT_EQ(converter->initialize(&picture, 0, 0, width, height), 0);
+                    for (int row = 0; row < height; row += 8 * v) {
+                        EXPECT_EQ(converter->copy(&band, 0, 0), 0);
+                        const size_t luma = size_t(band.width) * band.height;
+                        const size_t chroma = size_t(band.chromaWidth) * band.chromaHeight();
+                        all.insert(all.end(), band.lumaPlane, band.lumaPlane + luma + 2 * chroma);
+                    }
+                }
+                return all;
+            };
+            expectScalarResultOnEveryTarget(convert);
+        }
+}
+
+} // namespace jpeg_vector_test
+
+namespace jpeg_vector_test {
+
+// The size category and the bits that follow a value's code, at the ends of each size.
+TEST(CodedValue, SizeAndFollowingBits) {
+    struct Case {
+        int value;
+        unsigned size, bits;
+    };
+    const Case cases[] = {{0, 0, 0},           {1, 1, 1},          {-1, 1, 0},         {2, 2, 2},
+                          {-3, 2, 0},          {3, 2, 3},          {-2, 2, 1},         {255, 8, 255},
+                          {-256, 9, 255},      {256, 9, 256},      {32767, 15, 32767}, {-32767, 15, 0},
+                          {-32768, 16, 32767}, {32768, 16, 32768}, {-65535, 16, 0},    {65535, 16, 65535}};
+    for (const Case& c : cases)
+        EXPECT_EQ(JPEGSIMD::codedValue(c.value), (c.bits << 5) | c.size) << c.value;
 }
 
 } // namespace jpeg_vector_test

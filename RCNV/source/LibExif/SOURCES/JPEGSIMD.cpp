@@ -18,13 +18,16 @@ namespace hn = hwy::HWY_NAMESPACE;
 // Single lanes gain nothing over the callers' scalar code, which runs instead (see enabled).
 void InverseDCT(const short*, unsigned char*, int) {}
 void ForwardDCT(const unsigned char*, short*) {}
-uint64_t Quantize(const short*, const QuantizeTable&, short*) {
+uint64_t Quantize(const short*, const QuantizeTable&, short*, uint32_t*) {
     return 0;
 }
 int RgbToYcc(const unsigned char*, int, const EncodeFactors&, unsigned char*, short*, short*) {
     return 0;
 }
 int OffsetsToRgb(const unsigned char*, const short*, const short*, const short*, int, unsigned char*) {
+    return 0;
+}
+int HalveChroma(const short*, const short*, const short*, int, bool, unsigned char*) {
     return 0;
 }
 
@@ -175,6 +178,24 @@ void InverseDCT(const short* block, unsigned char* dst, int stride) {
 // Samples minus 128 lie in -128..127, so a row result is at most 4096 + 1 in magnitude (the sum of the
 // absolute weights times 128, plus the rounding) and is held exactly in 16 bits between the passes;
 // the column sums of such values stay far inside 32 bits.
+//
+// Every value multiplied fits 16 bits, so the products are 16-bit multiply-adds. In the row pass they
+// are sums and differences of at most eight samples (at most 1024). In the column pass the widest are
+// tmp12 + tmp13 and z3 + z4, each four row results less four others of the same output; the row
+// results of one output lie within a span of 8160 (the extremes over all samples: -4096..4064 for
+// output 0, -4080..4080 for 4, within +-3769 for the others), so these are at most 4 x 8160 = 32640.
+
+// v x c where every lane of v fits 16 bits: its upper half is then the sign of the lower, so a
+// multiply-add of the halves by c and 0 gives the product exactly.
+HWY_INLINE V32 times16(V32 v, int16_t c) {
+    const D32 d;
+    const hn::Repartition<int16_t, D32> d16;
+    const V32 factor = hn::Set(d, static_cast<int32_t>(static_cast<uint16_t>(c)));
+    V32 odd = hn::Zero(d);
+    const V32 sum =
+        hn::ReorderWidenMulAccumulate(d, hn::BitCast(d16, v), hn::BitCast(d16, factor), hn::Zero(d), odd);
+    return hn::RearrangeToOddPlusEven(sum, odd);
+}
 
 // The unscaled outputs: 0 and 4 without their factor, the others before descaling.
 HWY_INLINE void fdct8(const V32 x[8], V32 o[8]) {
@@ -186,20 +207,20 @@ HWY_INLINE void fdct8(const V32 x[8], V32 o[8]) {
     const V32 tmp11 = hn::Add(tmp1, tmp2), tmp12 = hn::Sub(tmp1, tmp2);
     o[0] = hn::Add(tmp10, tmp11);
     o[4] = hn::Sub(tmp10, tmp11);
-    V32 z1 = times(hn::Add(tmp12, tmp13), 4433);
-    o[2] = hn::Add(z1, times(tmp13, 6270));
-    o[6] = hn::Sub(z1, times(tmp12, 15137));
+    V32 z1 = times16(hn::Add(tmp12, tmp13), 4433);
+    o[2] = hn::Add(z1, times16(tmp13, 6270));
+    o[6] = hn::Sub(z1, times16(tmp12, 15137));
     z1 = hn::Add(tmp4, tmp7);
     V32 z2 = hn::Add(tmp5, tmp6), z3 = hn::Add(tmp4, tmp6), z4 = hn::Add(tmp5, tmp7);
-    const V32 z5 = times(hn::Add(z3, z4), 9633);
-    tmp4 = times(tmp4, 2446);
-    tmp5 = times(tmp5, 16819);
-    tmp6 = times(tmp6, 25172);
-    tmp7 = times(tmp7, 12299);
-    z1 = times(z1, -7373);
-    z2 = times(z2, -20995);
-    z3 = hn::Add(times(z3, -16069), z5);
-    z4 = hn::Add(times(z4, -3196), z5);
+    const V32 z5 = times16(hn::Add(z3, z4), 9633);
+    tmp4 = times16(tmp4, 2446);
+    tmp5 = times16(tmp5, 16819);
+    tmp6 = times16(tmp6, 25172);
+    tmp7 = times16(tmp7, 12299);
+    z1 = times16(z1, -7373);
+    z2 = times16(z2, -20995);
+    z3 = hn::Add(times16(z3, -16069), z5);
+    z4 = hn::Add(times16(z4, -3196), z5);
     o[7] = hn::Add(tmp4, hn::Add(z1, z3));
     o[5] = hn::Add(tmp5, hn::Add(z2, z4));
     o[3] = hn::Add(tmp6, hn::Add(z2, z3));
@@ -240,9 +261,10 @@ void ForwardDCT(const unsigned char* samples, short* coefficients) {
 // Quantisation
 //
 // n = |v| + half is below 2^16; the float quotient n x (1 / q) is within 0.01 of n / q, so truncated it
-// is the floor or one off, and the remainder n - t q tells which way to correct it.
+// is the floor or one off, and the remainder n - t q tells which way to correct it. The quotient t, at
+// most 2^15, is exact as a float, whose exponent is then its bit length less one.
 
-uint64_t Quantize(const short* coefficients, const QuantizeTable& table, short* quantized) {
+uint64_t Quantize(const short* coefficients, const QuantizeTable& table, short* quantized, uint32_t* coded) {
     uint64_t nonzero = 0;
     const hn::ScalableTag<int32_t> d;
     const hn::Rebind<int16_t, decltype(d)> dh;
@@ -260,6 +282,11 @@ uint64_t Quantize(const short* coefficients, const QuantizeTable& table, short* 
         // The quotient is at most 32768 (v = -32768, q = 1), so the signed result fits 16 bits.
         const auto signedResult = hn::IfThenElse(v < hn::Zero(d), hn::Neg(t), t);
         hn::StoreU(hn::DemoteTo(dh, signedResult), dh, quantized + i);
+        const auto exponent = hn::ShiftRight<23>(hn::BitCast(d, hn::ConvertTo(df, t)));
+        const auto size = hn::Max(hn::Sub(exponent, hn::Set(d, 126)), hn::Zero(d));
+        const auto following =
+            hn::And(hn::IfThenElse(v < hn::Zero(d), hn::Not(t), t), hn::Sub(hn::Shl(one, size), one));
+        hn::StoreU(hn::Or(hn::ShiftLeft<5>(following), size), d, reinterpret_cast<int32_t*>(coded) + i);
         uint8_t bits[8] = {};
         hn::StoreMaskBits(d, t != hn::Zero(d), bits);
         uint64_t chunk;
@@ -272,8 +299,10 @@ uint64_t Quantize(const short* coefficients, const QuantizeTable& table, short* 
 // ---------------------------------------------------------------------------------------------------------
 // RGB to YCbCr
 //
-// a = |numerator| <= 2^24 is exact in a float, and a x (1 / d) in floats is within 2 of a / d; the
-// remainder a - t d then corrects t in at most two steps either way.
+// a = |numerator| is at most 2^24 and at most 255 d (the quotients are within 255), exact in a float.
+// The float product a x fl(1 / d) carries two roundings of relative size at most 2^-24, so it lies
+// within 255 x 2^-23 < 1 of a / d: truncated, it is the floor of a / d or one off it either way, and
+// the remainder a - t d tells which.
 
 template <class D, class V = hn::Vec<D>>
 HWY_INLINE V dividedToZero(D d, V numerator, int32_t divisor, float reciprocal) {
@@ -282,19 +311,9 @@ HWY_INLINE V dividedToZero(D d, V numerator, int32_t divisor, float reciprocal) 
     const V dv = hn::Set(d, divisor);
     const V one = hn::Set(d, 1);
     V t = hn::ConvertTo(d, hn::Mul(hn::ConvertTo(df, a), hn::Set(df, reciprocal)));
-    V r = hn::Sub(a, hn::Mul(t, dv));
-#pragma GCC unroll 2
-    for (int i = 0; i < 2; ++i) {
-        const auto low = r < hn::Zero(d);
-        t = hn::IfThenElse(low, hn::Sub(t, one), t);
-        r = hn::IfThenElse(low, hn::Add(r, dv), r);
-    }
-#pragma GCC unroll 2
-    for (int i = 0; i < 2; ++i) {
-        const auto high = r > hn::Sub(dv, one);
-        t = hn::IfThenElse(high, hn::Add(t, one), t);
-        r = hn::IfThenElse(high, hn::Sub(r, dv), r);
-    }
+    const V r = hn::Sub(a, hn::Mul(t, dv));
+    t = hn::IfThenElse(r < hn::Zero(d), hn::Sub(t, one), t);
+    t = hn::IfThenElse(r > hn::Sub(dv, one), hn::Add(t, one), t);
     return hn::IfThenElse(numerator < hn::Zero(d), hn::Neg(t), t);
 }
 
@@ -310,18 +329,28 @@ int RgbToYcc(const unsigned char* rgb, int n, const EncodeFactors& f, unsigned c
         hn::Vec<decltype(d8x16)> r16, g16, b16;
         hn::LoadInterleaved3(d8x16, rgb + 3 * i, r16, g16, b16);
         HWY_ALIGN uint8_t channels[3][kStep];
-        hn::Store(r16, d8x16, channels[0]);
-        hn::Store(g16, d8x16, channels[1]);
-        hn::Store(b16, d8x16, channels[2]);
+        // Vectors of fewer than 16 lanes take the channels in parts, through memory.
+        if constexpr (hn::MaxLanes(d) < kStep) {
+            hn::Store(r16, d8x16, channels[0]);
+            hn::Store(g16, d8x16, channels[1]);
+            hn::Store(b16, d8x16, channels[2]);
+        }
+        const auto channel = [&](auto whole, int c, size_t j) {
+            if constexpr (hn::MaxLanes(d) < kStep)
+                return hn::PromoteTo(d, hn::LoadU(d8, channels[c] + j));
+            else
+                return hn::PromoteTo(d, whole);
+        };
 #pragma GCC unroll 4
         for (size_t j = 0; j < size_t(kStep); j += hn::Lanes(d)) {
-            const auto r = hn::PromoteTo(d, hn::LoadU(d8, channels[0] + j));
-            const auto g = hn::PromoteTo(d, hn::LoadU(d8, channels[1] + j));
-            const auto b = hn::PromoteTo(d, hn::LoadU(d8, channels[2] + j));
+            const auto r = channel(r16, 0, j);
+            const auto g = channel(g16, 1, j);
+            const auto b = channel(b16, 2, j);
             const auto s = hn::Add(hn::Add(hn::Mul(r, hn::Set(d, f.red)), hn::Mul(g, hn::Set(d, f.green))),
                                    hn::Mul(b, hn::Set(d, f.blue)));
-            auto y = hn::ShiftRight<16>(hn::Add(s, hn::Set(d, 32768)));
-            y = hn::IfThenElse(s > hn::Set(d, 0xFF7FFF), hn::Set(d, 255), y);
+            // s lies in 0..255 x 65536, so the luma is at most 256; the demotion saturates it to 255, as
+            // the scalar pixel clamps it.
+            const auto y = hn::ShiftRight<16>(hn::Add(s, hn::Set(d, 32768)));
             hn::StoreU(hn::DemoteTo(d8, y), d8, luma + i + j);
             const auto cbValue =
                 dividedToZero(d, hn::Sub(hn::ShiftLeft<16>(b), s), f.cbDivisor, f.cbReciprocal);
@@ -332,6 +361,62 @@ int RgbToYcc(const unsigned char* rgb, int n, const EncodeFactors& f, unsigned c
         }
     }
     return i;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Chroma halving
+//
+// Each 32-bit lane holds the column sums of a pair 2k, 2k + 1 (the first in the low half on these
+// little-endian targets). Column sums and the total are added in wrapping 16-bit arithmetic, which is
+// the total modulo 2^16: taken as a short it is the scalar code's short of the total, and the rounding
+// after it runs in 32 bits as there.
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "column pairs are read as 32-bit lanes");
+
+template <int kRows, bool kCosited>
+int HalveRows(const short* above, const short* top, const short* below, int n, unsigned char* out) {
+    const hn::ScalableTag<int32_t> d;
+    const hn::Repartition<int16_t, decltype(d)> d16;
+    const hn::Rebind<uint8_t, decltype(d)> d8;
+    // log2 of the total weight, plus one as the sample's rounding takes it.
+    constexpr int kVertical = kRows == 3 ? 2 : kRows - 1;
+    constexpr int k = kVertical + (kCosited ? 2 : 1) + 1;
+    const auto columnPairs = [&](int j) {
+        auto c = hn::LoadU(d16, top + j);
+        if constexpr (kRows == 3)
+            c = hn::Add(hn::Add(hn::LoadU(d16, above + j), hn::LoadU(d16, below + j)), hn::Add(c, c));
+        else if constexpr (kRows == 2)
+            c = hn::Add(c, hn::LoadU(d16, below + j));
+        return hn::BitCast(d, c);
+    };
+    const auto low = [](hn::Vec<decltype(d)> pairs) { return hn::ShiftRight<16>(hn::ShiftLeft<16>(pairs)); };
+    const auto rounding = hn::Set(d, (1 << (k - 1)) - 1 + (128 << k));
+    const auto one = hn::Set(d, 1);
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    int i = kCosited ? 1 : 0;
+    for (; i + lanes <= n / 2; i += lanes) {
+        const auto pairs = columnPairs(2 * i);
+        auto sum = hn::Add(low(pairs), hn::ShiftRight<16>(pairs));
+        if constexpr (kCosited)
+            sum = hn::Add(hn::Add(sum, low(pairs)), hn::ShiftRight<16>(columnPairs(2 * i - 2)));
+        const auto s = low(sum);
+        const auto t = hn::Add(hn::Add(s, hn::And(hn::ShiftRight<k>(s), one)), rounding);
+        // The demotion saturates: the clamp to 0..255.
+        hn::StoreU(hn::DemoteTo(d8, hn::ShiftRight<k>(t)), d8, out + i);
+    }
+    return i;
+}
+
+int HalveChroma(const short* above, const short* top, const short* below, int n, bool cosited,
+                unsigned char* out) {
+    if (above != nullptr)
+        return cosited ? HalveRows<3, true>(above, top, below, n, out)
+                       : HalveRows<3, false>(above, top, below, n, out);
+    if (below != nullptr)
+        return cosited ? HalveRows<2, true>(above, top, below, n, out)
+                       : HalveRows<2, false>(above, top, below, n, out);
+    return cosited ? HalveRows<1, true>(above, top, below, n, out)
+                   : HalveRows<1, false>(above, top, below, n, out);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -375,6 +460,7 @@ HWY_EXPORT(ForwardDCT);
 HWY_EXPORT(Quantize);
 HWY_EXPORT(RgbToYcc);
 HWY_EXPORT(OffsetsToRgb);
+HWY_EXPORT(HalveChroma);
 
 namespace {
 
@@ -403,8 +489,8 @@ void forwardDCT(const unsigned char* samples, short* coefficients) {
     HWY_DYNAMIC_DISPATCH(ForwardDCT)(samples, coefficients);
 }
 
-uint64_t quantize(const short* coefficients, const QuantizeTable& table, short* quantized) {
-    return HWY_DYNAMIC_DISPATCH(Quantize)(coefficients, table, quantized);
+uint64_t quantize(const short* coefficients, const QuantizeTable& table, short* quantized, uint32_t* coded) {
+    return HWY_DYNAMIC_DISPATCH(Quantize)(coefficients, table, quantized, coded);
 }
 
 int rgbToYccRow(const unsigned char* rgb, int n, const EncodeFactors& factors, unsigned char* luma, short* cb,
@@ -415,6 +501,11 @@ int rgbToYccRow(const unsigned char* rgb, int n, const EncodeFactors& factors, u
 int offsetsToRgbRow(const unsigned char* luma, const short* redOffset, const short* greenOffset,
                     const short* blueOffset, int n, unsigned char* rgb) {
     return HWY_DYNAMIC_DISPATCH(OffsetsToRgb)(luma, redOffset, greenOffset, blueOffset, n, rgb);
+}
+
+int halveChromaRow(const short* above, const short* top, const short* below, int n, bool cosited,
+                   unsigned char* out) {
+    return HWY_DYNAMIC_DISPATCH(HalveChroma)(above, top, below, n, cosited, out);
 }
 
 void EncodeFactors::set(int redFactor, int greenFactor, int blueFactor) {

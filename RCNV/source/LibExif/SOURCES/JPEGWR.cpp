@@ -217,9 +217,6 @@ const unsigned char JPEG_Encoder::bitLength[256] = {
     8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
 
 namespace {
-inline unsigned maskOf(unsigned size) {
-    return size == 0 ? 0u : 0xFFFFFFFFu >> (32 - size);
-}
 // Natural-order bits to zigzag-order bits, a byte at a time.
 struct ZigzagBits {
     uint64_t byByte[8][256];
@@ -239,10 +236,6 @@ struct ZigzagBits {
 };
 const ZigzagBits zigzagBits;
 
-inline unsigned categoryOf(unsigned magnitude) {
-    return magnitude < 256 ? JPEG_Encoder::bitLength[magnitude]
-                           : JPEG_Encoder::bitLength[(magnitude >> 8) & 0xFF] + 8u;
-}
 } // namespace
 
 short JPEG_Encoder::setHuffmanTables(const unsigned char* dc, const unsigned char* ac) {
@@ -358,37 +351,41 @@ short JPEG_Encoder::encodeCoefficients(const short* coefficients, int last, bool
     // Quantised values in natural order: |value| + half is below 2^16 and the reciprocal 2^32 / q rounded
     // up, so the product's top half is the quotient.
     alignas(64) short values[64];
+    alignas(64) uint32_t coded[64];
     uint64_t naturalNonzero = 0;
     if (JPEGSIMD::enabled()) {
-        naturalNonzero = JPEGSIMD::quantize(coefficients, myVectorTable, values);
+        naturalNonzero = JPEGSIMD::quantize(coefficients, myVectorTable, values, coded);
     } else {
         for (int k = 0; k < 64; ++k) {
             const int v = coefficients[zigZag[k]];
             const unsigned n = static_cast<unsigned>(v < 0 ? -v : v) + myHalf[k];
             const int m = static_cast<int>((n * myReciprocal[k]) >> 32);
             values[zigZag[k]] = static_cast<short>(v < 0 ? -m : m);
+            coded[zigZag[k]] = JPEGSIMD::codedValue(values[zigZag[k]]);
             naturalNonzero |= uint64_t(m != 0) << zigZag[k];
         }
     }
 
     // A symbol's code and the bits that follow it go out together (at most 16 + 16 bits).
     JPEG_WriteBitStream::Bits out(bits);
-    auto symbol = [&](const HuffmanEncodeTable& table, unsigned rs, unsigned size, unsigned extra) {
+    const HuffmanEncodeTable::Codes dcCodes = myDcTable.codes(), acCodes = myAcTable.codes();
+    long bitCount = 0;
+    // extra holds no bits beyond its size.
+    auto symbol = [&](const HuffmanEncodeTable::Codes& table, unsigned rs, unsigned size, unsigned extra) {
         unsigned short code, length;
         // A custom table without a code for a symbol the data needs cannot code this block.
         if (!table.lookup(rs, code, length))
             return false;
-        if (count)
-            myBitCount += length + size;
-        out.put(length + size, (static_cast<uint32_t>(code) << size) | (extra & maskOf(size)));
+        bitCount += length + size;
+        out.put(length + size, (static_cast<uint32_t>(code) << size) | extra);
         return true;
     };
 
     const int value = values[0];
     const int diff = value - myPreviousDC;
     myPreviousDC = static_cast<short>(value);
-    const unsigned dcSize = diff == 0 ? 0 : categoryOf(static_cast<unsigned>(diff < 0 ? -diff : diff));
-    if (!symbol(myDcTable, dcSize, dcSize, static_cast<unsigned>(diff > 0 ? diff : diff - 1)))
+    const uint32_t dc = JPEGSIMD::codedValue(diff);
+    if (!symbol(dcCodes, dc & 31, dc & 31, dc >> 5))
         return kInvalidRequest;
 
     // Zigzag positions 1 to last that hold a value, one bit each.
@@ -403,17 +400,18 @@ short JPEG_Encoder::encodeCoefficients(const short* coefficients, int last, bool
         unsigned run = static_cast<unsigned>(k - previous - 1);
         previous = k;
         for (; run >= 16; run -= 16)
-            if (!symbol(myAcTable, 0xF0, 0, 0))
+            if (!symbol(acCodes, 0xF0, 0, 0))
                 return kInvalidRequest;
-        const int v = values[zigZag[k]];
-        const unsigned m = static_cast<unsigned>(v < 0 ? -v : v);
-        const unsigned s = categoryOf(m);
-        if (!symbol(myAcTable, run * 16 + s, s, v > 0 ? m : ~m))
+        const uint32_t c = coded[zigZag[k]];
+        const unsigned s = c & 31;
+        if (!symbol(acCodes, run * 16 + s, s, c >> 5))
             return kInvalidRequest;
     }
     // Zigzag positions past `last` are never coded, so a shortened block always ends with EOB.
-    if ((previous < last || last < 63) && !symbol(myAcTable, 0x00, 0, 0))
+    if ((previous < last || last < 63) && !symbol(acCodes, 0x00, 0, 0))
         return kInvalidRequest;
+    if (count)
+        myBitCount += bitCount;
     return bits.checkRoom();
 }
 

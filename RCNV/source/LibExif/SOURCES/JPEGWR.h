@@ -102,21 +102,31 @@ public:
         void release();
         // Builds the canonical codes of a table given (16 counts, then the symbols).
         short initialize(const unsigned char* bitsAndValues);
-        // Code and length of a symbol; false when the table gives it no code.
-        bool lookup(unsigned symbol, unsigned short& code, unsigned short& length) const {
-            if (symbol >= myCount || myEntries[symbol].length == 0)
-                return false;
-            code = myEntries[symbol].code;
-            length = myEntries[symbol].length;
-            return true;
-        }
-        unsigned count() const { return myCount; }
-
-    private:
         struct Entry {
             unsigned short code;
             unsigned short length;
         };
+        // The codes by value, to be held in registers while a block is coded (the coder's byte stores
+        // could otherwise reach the table's fields, which are then read again for every symbol).
+        struct Codes {
+            const Entry* entries;
+            unsigned count;
+            // Code and length of a symbol; false when the table gives it no code.
+            bool lookup(unsigned symbol, unsigned short& code, unsigned short& length) const {
+                if (symbol >= count || entries[symbol].length == 0)
+                    return false;
+                code = entries[symbol].code;
+                length = entries[symbol].length;
+                return true;
+            }
+        };
+        Codes codes() const { return {myEntries, myCount}; }
+        bool lookup(unsigned symbol, unsigned short& code, unsigned short& length) const {
+            return codes().lookup(symbol, code, length);
+        }
+        unsigned count() const { return myCount; }
+
+    private:
         unsigned myCount = 0;
         Entry* myEntries = nullptr;
     };

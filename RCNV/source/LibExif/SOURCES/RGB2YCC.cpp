@@ -107,13 +107,29 @@ template <class Layout> void Image_EncodingConverter<Layout>::cosited(int lines)
 // Line functions
 
 template <class Layout, class Math>
+short Image_EncodingVariant<Layout, Math>::initialize(const Image_RGB* rgb, int x, int y, int w, int h) {
+    forgetRows();
+    return Image_EncodingConverter<Layout>::initialize(rgb, x, y, w, h);
+}
+
+template <class Layout, class Math>
 short Image_EncodingVariant<Layout, Math>::setup(const Image_YCC* band, int x, int y, int& lines) {
     if (band) {
+        const Math before = math;
         const short result = math.load(band);
         if (result != 0)
             return result;
+        if constexpr (std::is_same_v<Math, Image_CalcEncodeMath>)
+            if (math.redFactor != before.redFactor || math.greenFactor != before.greenFactor ||
+                math.blueFactor != before.blueFactor)
+                forgetRows();
     }
     return Image_ColorConverter::setup(band, x, y, lines);
+}
+
+template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::forgetRows() {
+    for (int& r : partRow)
+        r = -1;
 }
 
 template <class Layout, class Math>
@@ -141,11 +157,19 @@ void Image_EncodingVariant<Layout, Math>::convertRow(int r, unsigned char* luma,
     if (differences.size() < size_t(6) * w) {
         differences.assign(size_t(6) * w, 0);
         discardedLuma.assign(size_t(w), 0);
+        forgetRows();
     }
-    short* cb = differences.data() + size_t(2 * slot) * w;
-    short* cr = cb + w;
-    if (!luma)
+    if (!luma) {
+        for (int other = 0; other < 3; ++other)
+            if (partRow[slotPart[other]] == r) {
+                std::swap(slotPart[slot], slotPart[other]);
+                return;
+            }
         luma = discardedLuma.data();
+    }
+    partRow[slotPart[slot]] = r;
+    short* cb = differences.data() + size_t(2 * slotPart[slot]) * w;
+    short* cr = cb + w;
     const unsigned char* p = source(r);
     int done = 0;
     if constexpr (std::is_same_v<Layout, Image_RGBLayout> && std::is_same_v<Math, Image_CalcEncodeMath>)
@@ -156,6 +180,14 @@ void Image_EncodingVariant<Layout, Math>::convertRow(int r, unsigned char* luma,
         cb[i] = static_cast<short>(cbValue);
         cr[i] = static_cast<short>(crValue);
     }
+}
+
+template <class Layout, class Math>
+int Image_EncodingVariant<Layout, Math>::halveInVectors(int above, int top, int below, bool cosited) {
+    const auto cb = [&](int slot) { return slot < 0 ? nullptr : cbRow(slot); };
+    const auto cr = [&](int slot) { return slot < 0 ? nullptr : crRow(slot); };
+    JPEGSIMD::halveChromaRow(cb(above), cb(top), cb(below), this->width, cosited, this->cbPos);
+    return JPEGSIMD::halveChromaRow(cr(above), cr(top), cr(below), this->width, cosited, this->crPos);
 }
 
 template <class Layout, class Math>
@@ -200,7 +232,7 @@ template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::ce
         unsigned char* luma = this->lumaPos;
         convertRow(this->row, luma, 0);
         const short *cb = cbRow(0), *cr = crRow(0);
-        for (int i = 0; i < w / 2; ++i) {
+        for (int i = halveInVectors(-1, 0, -1, false); i < w / 2; ++i) {
             this->cbPos[i] = Math::sample(cb[2 * i] + cb[2 * i + 1], 1);
             this->crPos[i] = Math::sample(cr[2 * i] + cr[2 * i + 1], 1);
         }
@@ -261,7 +293,7 @@ template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::ce
         convertRow(this->row, luma, 0);
         convertRow(this->row + 1, below, 1);
         const short *cbT = cbRow(0), *crT = crRow(0), *cbB = cbRow(1), *crB = crRow(1);
-        for (int i = 0; i < w / 2; ++i) {
+        for (int i = halveInVectors(-1, 0, 1, false); i < w / 2; ++i) {
             this->cbPos[i] = Math::sample(cbT[2 * i] + cbT[2 * i + 1] + cbB[2 * i] + cbB[2 * i + 1], 2);
             this->crPos[i] = Math::sample(crT[2 * i] + crT[2 * i + 1] + crB[2 * i] + crB[2 * i + 1], 2);
         }
@@ -328,7 +360,7 @@ template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::co
         const short *cb = cbRow(0), *cr = crRow(0);
         this->cbPos[0] = Math::sample(cb[0], 0);
         this->crPos[0] = Math::sample(cr[0], 0);
-        for (int k = 1; k < w / 2; ++k) {
+        for (int k = halveInVectors(-1, 0, -1, true); k < w / 2; ++k) {
             this->cbPos[k] = Math::sample(cb[2 * k - 1] + 2 * cb[2 * k] + cb[2 * k + 1], 2);
             this->crPos[k] = Math::sample(cr[2 * k - 1] + 2 * cr[2 * k] + cr[2 * k + 1], 2);
         }
@@ -416,7 +448,7 @@ template <class Layout, class Math> void Image_EncodingVariant<Layout, Math>::co
         auto crColumn = [&](int j) { return crA[j] + 2 * crT[j] + crB[j]; };
         this->cbPos[0] = Math::sample(cbColumn(0), 2);
         this->crPos[0] = Math::sample(crColumn(0), 2);
-        for (int k = 1; k < w / 2; ++k) {
+        for (int k = halveInVectors(0, 1, 2, true); k < w / 2; ++k) {
             this->cbPos[k] = Math::sample(cbColumn(2 * k - 1) + 2 * cbColumn(2 * k) + cbColumn(2 * k + 1), 4);
             this->crPos[k] = Math::sample(crColumn(2 * k - 1) + 2 * crColumn(2 * k) + crColumn(2 * k + 1), 4);
         }

@@ -92,6 +92,7 @@ public:
     Math math;
 
     static int isAvail(const Image_Rational* coefficients) { return Math::isAvail(coefficients); }
+    short initialize(const Image_RGB* rgb, int x, int y, int width, int height) override;
     short setup(const Image_YCC* ycc, int x, int y, int& lines) override;
     void copyLine() override;
     void centeredSingleLine() override;
@@ -111,15 +112,26 @@ private:
     // Whole rows converted at once in vectors: RGB pixels with the arithmetic variant and factors the
     // vector conversion takes. The line functions then filter the converted rows, with the same sums.
     bool vectorRows() const;
-    // Source row r: luma into `luma` (discarded when null), colour differences into slot 0 to 2.
+    // Source row r: luma into `luma` (discarded when null), colour differences into slot 0 to 2. Without
+    // luma a row another slot still holds is taken over instead: the co-sited vertical filter reads
+    // the row below one pair again as the row above the next.
     void convertRow(int r, unsigned char* luma, int slot);
+    void forgetRows();
     // A single row's odd last pixel takes its own chroma; the luma row is padded with it.
     void oddLastPixel(const short* cb, const short* cr, unsigned char* luma);
     // The rows above, at and below the current one into slots 0, 1 and 2, the last two's luma stored.
     void convertAroundRow();
-    const short* cbRow(int slot) const { return differences.data() + std::size_t(2 * slot) * this->width; }
+    const short* cbRow(int slot) const {
+        return differences.data() + std::size_t(2 * slotPart[slot]) * this->width;
+    }
     const short* crRow(int slot) const { return cbRow(slot) + this->width; }
+    // Halves the colour differences of the slots given (see JPEGSIMD::halveChromaRow) into the chroma
+    // rows, as far as whole vectors go; returns the first chroma sample left.
+    int halveInVectors(int above, int top, int below, bool cosited);
+    // Three parts of `differences`, one per slot, and the source row each part holds (-1: none).
     std::vector<short> differences;
+    int slotPart[3] = {0, 1, 2};
+    int partRow[3] = {-1, -1, -1};
     std::vector<unsigned char> discardedLuma;
 };
 
