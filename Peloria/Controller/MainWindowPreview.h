@@ -277,11 +277,13 @@ public:
     struct PreviewRequest {
         int32_t splitMode = 0;
         bool needUpdate = false;
+        // The after pane given back after a batch: a picture of the shape it shows keeps the layout.
+        bool restoredPane = false;
     };
     int64_t doPreviewImage(const std::string& fileID, int32_t previewIndex, int32_t mode,
                            int32_t undoRedoMode, PreviewRequest request);
     int64_t doUpdatePreview(const std::string& fileID, int32_t previewIndex, int32_t mode,
-                            int32_t undoRedoMode);
+                            int32_t undoRedoMode, bool restoredPane = false);
     // The Exif orientation of the file: 1 without a record or for an unreadable file, 0 when the
     // image carries none.
     static int32_t getImageRotation(PLRFileInfo* file);
@@ -337,7 +339,7 @@ private:
     void showDevelopingIndicators();
     void displayUnsupported(const std::string& fileID);
     void displayDeveloped(const std::string& fileID, int32_t previewIndex, PLRImageInfo* image,
-                          bool sizeChanged);
+                          bool sizeChanged, bool restoredPane);
     void displayHover(const std::string& fileID, PLRImageInfo* image, bool sizeChanged);
     // Fits a picture of another shape and, in before/after, returns to the saved split mode.
     void refitForShape(bool shapeChanged, bool sizeChanged);
@@ -351,8 +353,10 @@ private:
     void reportError(int64_t code, const std::string& fileID);
     void setActiveUpdateButtonHidden(bool hidden);
 
-    // The pane's development after the restore, on the preview executor; an on-demand preview
-    // file is only sent, unless before/after waits for its development.
+    // The before/after comparison after a batch is of the after pane's file again.
+    void keepComparedFileShape(const std::string& fileID);
+    // The after pane's development after the restore, on the preview executor as any request's:
+    // an on-demand preview file is only sent, unless before/after waits for its development.
     void developRestoredPane(const std::string& fileID, int32_t paneIndex, int32_t previewMode,
                              bool needUpdate);
 

@@ -9,6 +9,7 @@
 #include "MainController.h"
 #include "MainControllerRef.h"
 #include "MainWindowController.h"
+#include "MainWindowSplitZoom.h"
 #include "PLRFileInfo.h"
 #include "PLRImageInfo.h"
 #include "PreviewExecutor.h"
@@ -95,14 +96,15 @@ bool MainWindowPreviewCommands::restoreAfterConversion() {
         !IsBeforeAfter(*m_services.beforeSplitMode))
         return false;
     PLR_TRACE();
+    const std::string fileID =
+        m_backUpImageInfoArray[1] ? m_backUpImageInfoArray[1]->fileID() : std::string();
     if (!IsBeforeAfter(static_cast<int32_t>(m_widget.container().splitMode())) && m_services.setSplitMode) {
         m_restoringPanes = true;
         m_services.setSplitMode(*m_services.beforeSplitMode);
         m_restoringPanes = false;
     }
+    keepComparedFileShape(fileID);
     *m_services.beforeSplitMode = 0;
-    const std::string fileID =
-        m_backUpImageInfoArray[1] ? m_backUpImageInfoArray[1]->fileID() : std::string();
     restorePreviewInfo();
     if (m_services.reloadSettings)
         m_services.reloadSettings();
@@ -112,6 +114,21 @@ bool MainWindowPreviewCommands::restoreAfterConversion() {
     return true;
 }
 
+void MainWindowPreviewCommands::keepComparedFileShape(const std::string& fileID) {
+    // A switch back to before/after takes the shape of the file the camera holds, the batch's last
+    // one; the after pane's development is measured against the file it compares, or it would
+    // leave before/after.
+    MainWindowController* owner = m_services.owner;
+    if (owner == nullptr || m_services.core == nullptr)
+        return;
+    const std::optional<MainWindowSplitZoom::SentFileShape> shape = FileShapeOf(*m_services.core, fileID);
+    if (!shape || shape->width == -1 || shape->height == -1)
+        return;
+    owner->m_prevOrwWidth = shape->width;
+    owner->m_prevOrwHeight = shape->height;
+    owner->m_prevImageRotate = shape->rotation;
+}
+
 void MainWindowPreviewCommands::developRestoredPane(const std::string& fileID, int32_t paneIndex,
                                                     int32_t previewMode, bool needUpdate) {
     auto done = std::make_shared<std::promise<void>>();
@@ -119,53 +136,25 @@ void MainWindowPreviewCommands::developRestoredPane(const std::string& fileID, i
         std::lock_guard lock(m_restoreLock);
         m_restoreDevelopment = done->get_future().share();
     }
+    const PreviewRequest request{m_widget.container().splitMode(), needUpdate, true};
     std::shared_ptr<std::atomic<bool>> alive = m_alive;
-    m_loader->Submit([this, alive, done, fileID, paneIndex, previewMode, needUpdate] {
+    m_loader->Submit([this, alive, done, fileID, paneIndex, previewMode, request] {
         // The window has gone: the executor may outlive these commands, and the batch waits for this.
-        if (!alive->load()) {
+        if (!alive->load() || m_services.core == nullptr || fileID.empty()) {
             done->set_value();
             return;
         }
-        int64_t result = -1;
-        PLRImageInfo* image = nullptr;
-        bool onDemand = false;
-        if (m_services.core != nullptr && !fileID.empty()) {
-            HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
-            onDemand = isOnDemand(file.get()) && !needUpdate;
-        }
-        if (onDemand) {
-            // The restored pane keeps its picture; the send reads the restored button state.
-            result = sendOnDemandPreview(fileID);
-        } else if (m_services.core != nullptr && !fileID.empty()) {
-            bool sizeChanged = false;
-            result = m_services.core->PreviewImage(fileID, paneIndex, previewMode, &sizeChanged, false);
-            if (result == 0)
-                image = m_services.core->GetImageController()->GetSlotImage(paneIndex);
-        }
-        std::shared_ptr<PLRImageInfo> held(image, [](PLRImageInfo* p) {
-            if (p != nullptr)
-                p->Release();
-        });
-        auto step = [this, alive, held, result, fileID, paneIndex] {
-            if (!alive->load())
-                return;
-            if (result == 0) {
-                if (held) {
-                    m_widget.container().setImageDataAtIndex(held.get(), paneIndex, fileID);
-                    m_widget.refreshPanes();
-                }
-            } else {
-                PLR_TRACE_LOG("restored pane development failed %lld", static_cast<long long>(result));
-                // The failed development ends the sequence, which starts a file chosen meanwhile.
+        // The display and the failure steps are queued before the waiting batch goes on, so they
+        // come first on the main thread.
+        const int64_t result = doPreviewImage(fileID, paneIndex, previewMode, 0, request);
+        if (result != 0) {
+            PLR_TRACE_LOG("restored pane development failed %lld", static_cast<long long>(result));
+            // The failed development ends the sequence, which starts a file chosen meanwhile.
+            postMain([this] {
                 setIndicatorVisibility(true, false);
                 clearCurrentProcessFileIDWithRestartCheck();
-            }
-        };
-        // The display is queued before the waiting batch goes on, so it comes first on the main thread.
-        if (m_services.dispatcher != nullptr)
-            m_services.dispatcher->PostToMain(std::move(step));
-        else
-            step();
+            });
+        }
         done->set_value();
     });
 }

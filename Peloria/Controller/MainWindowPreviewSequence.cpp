@@ -574,14 +574,14 @@ int64_t MainWindowPreviewCommands::doPreviewImage(const std::string& fileID, int
     if (!onDemand) {
         if (m_services.setHoverEnabled)
             postMain([this] { m_services.setHoverEnabled(true); });
-        const int64_t code = doUpdatePreview(fileID, previewIndex, mode, undoRedoMode);
+        const int64_t code = doUpdatePreview(fileID, previewIndex, mode, undoRedoMode, request.restoredPane);
         postMain([owner] { owner->isNeedPreviewUpdate = false; });
         return code;
     }
     if (m_services.setHoverEnabled)
         postMain([this] { m_services.setHoverEnabled(false); });
     if (request.needUpdate && SequenceIsBeforeAfter(request.splitMode)) {
-        const int64_t code = doUpdatePreview(fileID, previewIndex, mode, undoRedoMode);
+        const int64_t code = doUpdatePreview(fileID, previewIndex, mode, undoRedoMode, request.restoredPane);
         postMain([owner] { owner->isNeedPreviewUpdate = false; });
         return code;
     }
@@ -627,7 +627,7 @@ int64_t MainWindowPreviewCommands::sendOnDemandPreview(const std::string& fileID
 }
 
 int64_t MainWindowPreviewCommands::doUpdatePreview(const std::string& fileID, int32_t previewIndex,
-                                                   int32_t mode, int32_t) {
+                                                   int32_t mode, int32_t, bool restoredPane) {
     PLR_TRACE();
     MainController& core = *m_services.core;
     MainWindowController* owner = m_services.owner;
@@ -648,8 +648,8 @@ int64_t MainWindowPreviewCommands::doUpdatePreview(const std::string& fileID, in
         // The camera may answer with a HEIF: its inner JPEG, upright, takes the bytes' place.
         if (held && held->GetImageBufferSize() >= 16 && GetImageTypeByMagic(held->GetImageBuffer()) == 0)
             MakeUprightJpeg(held.get());
-        postMain([this, fileID, previewIndex, held, sizeChanged] {
-            displayDeveloped(fileID, previewIndex, held.get(), sizeChanged);
+        postMain([this, fileID, previewIndex, held, sizeChanged, restoredPane] {
+            displayDeveloped(fileID, previewIndex, held.get(), sizeChanged, restoredPane);
         });
         return 0;
     }
@@ -702,7 +702,7 @@ void MainWindowPreviewCommands::developFailureCleanup(const std::string& fileID,
 }
 
 void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int32_t, PLRImageInfo* image,
-                                                 bool sizeChanged) {
+                                                 bool sizeChanged, bool restoredPane) {
     PLR_TRACE();
     MainWindowController* owner = m_services.owner;
     std::lock_guard lock(owner->objectLock());
@@ -727,6 +727,10 @@ void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int3
         const bool rawSizeChanged =
             SequenceIsBeforeAfter(split) && rawSizeKnown &&
             (file->m_rawWidth != owner->m_prevOrwWidth || file->m_rawHeight != owner->m_prevOrwHeight);
+        // The after pane given back may hold a picture of another size than a development gives
+        // (the file's own, kept while the batch began); of its shape, it is the same picture.
+        if (restoredPane && !aspectChanged)
+            sizeChanged = false;
         if (!owner->isNeedChangePreviewImage)
             refitForShape(aspectChanged || rotationChanged || rawSizeChanged, sizeChanged);
     }

@@ -242,7 +242,11 @@ void MainWindowSplitZoom::delegatePreviewPainMouseExited() {
 }
 
 std::optional<MainWindowSplitZoom::SentFileShape> SentFileShapeOf(MainController& core) {
-    const std::string fileID = core.GetSentFileID();
+    return FileShapeOf(core, core.GetSentFileID());
+}
+
+std::optional<MainWindowSplitZoom::SentFileShape> FileShapeOf(MainController& core,
+                                                              const std::string& fileID) {
     FileController* registry = core.GetFileController();
     if (fileID.empty() || registry == nullptr)
         return std::nullopt;

@@ -112,7 +112,10 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
-// The RAW size and Exif orientation of the file the camera holds, from the file registry and the
-// file itself (orientation 1 when the file cannot be read, 0 when it gives none); nothing when no
-// file was sent or its record is gone.
+// The RAW size and Exif orientation of the file, from the file registry and the file itself
+// (orientation 1 when the file cannot be read, 0 when it gives none); nothing for an empty file ID
+// or a record that is gone.
+std::optional<MainWindowSplitZoom::SentFileShape> FileShapeOf(MainController& core,
+                                                              const std::string& fileID);
+// The same of the file the camera holds.
 std::optional<MainWindowSplitZoom::SentFileShape> SentFileShapeOf(MainController& core);

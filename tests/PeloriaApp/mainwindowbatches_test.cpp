@@ -7,6 +7,7 @@
 #include "MainControllerTestSupport.h"
 #include "WindowTestSupport.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QDir>
 #include <QGuiApplication>
@@ -25,6 +26,7 @@
 #include "Controller/MainWindowBatches.h"
 #include "Controller/MainWindowController.h"
 #include "Controller/MainWindowPreview.h"
+#include "Controller/MainWindowSplitZoom.h"
 #include "Controller/PlaceholderPanes.h"
 #include "DebugLog.h"
 #include "Dialogs/ImageDeleteORWConfirmWindowController.h"
@@ -42,6 +44,9 @@
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
 #include "ThreadObserveFile.h"
+#include "Views/LeftPain/HIstogramPain/HIstogramPainView.h"
+#include "Views/LeftPain/HIstogramPain/HistogramView.h"
+#include "Views/LeftPain/LeftPainOutlineWidgets.h"
 
 namespace mainwindowbatches_test {
 
@@ -872,10 +877,12 @@ TEST_F(MainWindowBatchesWindow, BeforeAfterPanesComeBackAfterAConversion) {
         EXPECT_EQ(beforeNow.get(), before.get());
         ASSERT_TRUE(afterNow);
         EXPECT_NE(afterNow.get(), after.get());
+        ASSERT_NE(container.getPreviewAtIndex(1), nullptr);
         EXPECT_EQ(container.getPreviewAtIndex(0)->currentfileID(), first);
         EXPECT_EQ(container.getPreviewAtIndex(1)->currentfileID(), first);
         EXPECT_TRUE(container.getPreviewAtIndex(0)->overlays().updatePreviewButtonHidden);
-        EXPECT_FALSE(container.getPreviewAtIndex(1)->overlays().updatePreviewButtonHidden);
+        // Given back shown, then the development made the after pane's picture current.
+        EXPECT_TRUE(container.getPreviewAtIndex(1)->overlays().updatePreviewButtonHidden);
         EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
     }
 }
@@ -918,6 +925,206 @@ TEST_F(MainWindowBatchesWindow, NothingIsDevelopedWhileThePanesAreKept) {
         HeldRef<PLRImageInfo> again(imageSlots.GetSlotImage(0));
         EXPECT_NE(again.get(), shown.get());
     }
+}
+
+// Before/after over the real window and the camera's developments, then a conversion batch whose
+// progress window is a real core; alerts are counted by the scripted dialogs.
+class RestoredPanesAfterABatch : public MainWindowBatchesWindow {
+protected:
+    static constexpr char kDevelop[] = "CAMKIT_ConvertRAWImage";
+
+    void TearDown() override {
+        // A failed test may leave a development held in the camera.
+        camera->SetFailure(kDevelop, 0);
+        camera->ReleaseCall(kDevelop);
+        if (window) {
+            apptest::SettleBackground(dispatcher);
+            window.reset();
+        }
+        MainWindowBatchesWindow::TearDown();
+    }
+    void Open() {
+        if (window) {
+            apptest::SettleBackground(dispatcher);
+            window.reset();
+        }
+        controller.GetPreferenceController()->m_preferenceConfig->PreviewDisplayMode.store(0);
+        delegate.status.storeProcessingStatus(ProcessingStatusIdle);
+        window = std::make_unique<MainWindow>(delegate, dispatcher, dialogs);
+        window->showWindow();
+        commands = dynamic_cast<MainWindowPreviewCommands*>(&window->controller().previewCommands());
+        ASSERT_NE(commands, nullptr);
+    }
+    MainWindowController& Owner() { return window->controller(); }
+    PreviewPainView& Container() { return window->previewPainWidget()->container(); }
+    // No sequence runs, the preview executor is idle and the main thread has shown what it posted.
+    bool Settled() {
+        const bool idle = apptest::PumpUntil([&] { return Owner().currentProcessingFileID.empty(); });
+        auto drained = std::make_shared<std::atomic<bool>>(false);
+        commands->submitPreviewJob([drained] { drained->store(true); });
+        apptest::PumpUntil([&] { return drained->load(); });
+        apptest::SettleBackground(dispatcher);
+        Platform::RunFor(0.05);
+        return idle && drained->load() && Owner().currentProcessingFileID.empty();
+    }
+    // The file developed by the camera in the single pane, then before/after entered on it: the
+    // after pane is developed for quality and copied into the before pane.
+    void CompareBeforeAfter(const std::string& fileID) {
+        Owner().thumbnailPainView().setSelectedFileIDList({fileID});
+        commands->delegateThumbnailPainActiveThumbnail(nullptr, fileID);
+        ASSERT_TRUE(apptest::PumpUntil([&] {
+            HeldRef<PLRImageInfo> shown(controller.GetImageController()->GetSlotImage(0));
+            return shown && shown->m_imageKind != PLR_FILE_ORW;
+        }));
+        ASSERT_TRUE(Settled());
+        const long developments = camera->CallCount(kDevelop);
+        window->splitZoom().setSplitMode(1);
+        ASSERT_TRUE(apptest::PumpUntil([&] { return camera->CallCount(kDevelop) > developments; }));
+        ASSERT_TRUE(Settled());
+        ASSERT_EQ(Container().splitMode(), 1);
+    }
+    void StartConversion(const std::vector<std::string>& files) {
+        Owner().thumbnailPainView().setSelectedFileIDList(files);
+        Owner().batches().startConvertImage();
+        ASSERT_TRUE(apptest::PumpUntil([&] { return Owner().batches().isWorkerRunning(); }));
+    }
+    void WaitForTheBatchEnd() {
+        ASSERT_TRUE(apptest::PumpUntil(
+            [&] {
+                return !Owner().batches().isWorkerRunning() &&
+                       delegate.status.getProcessingStatus() == ProcessingStatusIdle;
+            },
+            60000));
+        ASSERT_TRUE(Settled());
+    }
+    // A black JPEG of the slot image's own size takes its place in the slot and the pane.
+    void BlackenSlot(int32_t index, const std::string& fileID) {
+        ImageController& imageSlots = *controller.GetImageController();
+        HeldRef<PLRImageInfo> image(imageSlots.GetSlotImage(index));
+        ASSERT_TRUE(image);
+        const QImage decoded =
+            QImage::fromData(image->GetImageBuffer(), static_cast<int>(image->GetImageBufferSize()));
+        ASSERT_FALSE(decoded.isNull());
+        QImage black(decoded.size(), QImage::Format_RGB32);
+        black.fill(Qt::black);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(black.save(&buffer, "JPG"));
+        HeldRef<PLRImageInfo> replaced(new PLRImageInfo);
+        ASSERT_TRUE(replaced->SetImageBuffer(reinterpret_cast<uint8_t*>(bytes.data()),
+                                             static_cast<uint64_t>(bytes.size()), true));
+        replaced->m_width = image->m_width;
+        replaced->m_height = image->m_height;
+        replaced->m_orientation = image->m_orientation;
+        replaced->m_previewMode = image->m_previewMode;
+        replaced->m_imageKind = image->m_imageKind;
+        imageSlots.SetImageInfo(index, replaced.get());
+        Container().setImageDataAtIndex(replaced.get(), index, fileID);
+    }
+    static std::vector<uint64_t> Bins(const HistogramView& view) {
+        return {&view.m_histogram[0][0], &view.m_histogram[0][0] + 5 * 256};
+    }
+    // The histogram of the image as a pane of its own computes it.
+    static std::vector<uint64_t> HistogramOf(PLRImageInfo* image) {
+        HIstogramPainView own;
+        own.setHistogramImageInfo(image);
+        apptest::PumpUntil(
+            [&] { return own.histogramView().imageWidth != 0 && !own.isAnalyzingHistogramData(); });
+        return Bins(own.histogramView());
+    }
+    size_t Alerts() const { return dialogs.shown.size() + dialogs.ran.size(); }
+    // Compares before/after on one file, converts it and a second file of the recipe, and checks
+    // the panes and the histogram afterwards.
+    void ConvertWhileComparing(const std::string& prefix, const rawgen::OrwRecipe& last) {
+        const std::string first = AddRaw(prefix + "0001.ORW");
+        const std::string second = AddRaw(prefix + "0002.ORW", last);
+        Open();
+        CompareBeforeAfter(first);
+        BlackenSlot(1, first);
+        ImageController& imageSlots = *controller.GetImageController();
+        HeldRef<PLRImageInfo> older(imageSlots.GetSlotImage(1));
+        const size_t alerts = Alerts();
+
+        StartConversion({first, second});
+        WaitForTheBatchEnd();
+        EXPECT_TRUE(fs::exists(images.path / (prefix + "0002.jpg")));
+        EXPECT_EQ(Container().splitMode(), 1);
+        EXPECT_EQ(Owner().beforeSplitMode, 0);
+        HeldRef<PLRImageInfo> after(imageSlots.GetSlotImage(1));
+        ASSERT_TRUE(after);
+        EXPECT_NE(after.get(), older.get());
+        EXPECT_EQ(after->m_previewMode, 1) << "developed for quality";
+        PreviewView* afterPane = Container().getPreviewAtIndex(1);
+        ASSERT_NE(afterPane, nullptr);
+        EXPECT_EQ(afterPane->currentfileID(), first);
+        const QImage developed =
+            QImage::fromData(after->GetImageBuffer(), static_cast<int>(after->GetImageBufferSize()));
+        EXPECT_EQ(afterPane->shownImage().convertToFormat(QImage::Format_RGB32),
+                  developed.convertToFormat(QImage::Format_RGB32));
+
+        const std::vector<uint64_t> expected = HistogramOf(after.get());
+        ASSERT_NE(expected, HistogramOf(older.get()));
+        const HistogramView& shown =
+            window->photoInfoOutLineView()->list().histogramPainView()->histogramView();
+        apptest::PumpUntil([&] { return Bins(shown) == expected; }, 5000);
+        EXPECT_TRUE(Bins(shown) == expected) << "the histogram shows the after pane's new development";
+        EXPECT_EQ(Alerts(), alerts);
+    }
+
+    BatchDialogs dialogs{dispatcher};
+    std::unique_ptr<MainWindow> window;
+    MainWindowPreviewCommands* commands = nullptr;
+};
+
+// Two files converted while comparing before/after (the batch shows them in a single pane
+// meanwhile): the layout comes back, and the after pane's new development replaces the older after
+// picture in the pane and in the histogram. The last converted file, which the camera holds when the
+// layout comes back, may have another RAW size or orientation than the compared one.
+TEST_F(RestoredPanesAfterABatch, TheAfterPaneDevelopedAgainFeedsItsPaneAndTheHistogram) {
+    rawgen::OrwRecipe larger = Convertible();
+    larger.width = 96;
+    larger.height = 64;
+    rawgen::OrwRecipe turned = Convertible();
+    turned.orientation = 6;
+    const struct {
+        const char* last;
+        rawgen::OrwRecipe recipe;
+    } rows[] = {{"of the same shape", Convertible()}, {"of another RAW size", larger}, {"turned", turned}};
+    Connect();
+    int row = 0;
+    for (const auto& [last, recipe] : rows) {
+        SCOPED_TRACE(last);
+        ConvertWhileComparing("P10" + std::to_string(++row), recipe);
+    }
+}
+
+// The after pane's development failing at the end of a batch shows no alert (the batch reports its
+// own errors) and leaves no busy overlay.
+TEST_F(RestoredPanesAfterABatch, AFailedDevelopmentOfTheAfterPaneIsSilent) {
+    Connect();
+    const std::string first = AddRaw("P1000001.ORW");
+    Open();
+    CompareBeforeAfter(first);
+    const size_t alerts = Alerts();
+    const long developments = camera->CallCount(kDevelop);
+
+    // The conversion's own development gets through; the after pane's one after it fails.
+    ASSERT_EQ(camera->HoldNextCall(kDevelop), 0);
+    StartConversion({first});
+    // The worker reaches the camera through main-thread steps.
+    ASSERT_TRUE(apptest::PumpUntil([&] { return camera->CallCount(kDevelop) > developments; }));
+    ASSERT_EQ(camera->WaitUntilHeld(kDevelop, 10000), 0);
+    ASSERT_EQ(camera->SetFailure(kDevelop, 0x2004), 0);
+    ASSERT_EQ(camera->ReleaseCall(kDevelop), 0);
+    WaitForTheBatchEnd();
+    ASSERT_EQ(camera->SetFailure(kDevelop, 0), 0);
+    EXPECT_TRUE(fs::exists(images.path / "P1000001.jpg"));
+    EXPECT_EQ(camera->CallCount(kDevelop), developments + 2);
+    EXPECT_EQ(Alerts(), alerts);
+    EXPECT_TRUE(window->isProgressIndicatorViewHidden());
+    EXPECT_TRUE(Owner().currentProcessingFileID.empty());
+    EXPECT_EQ(Container().splitMode(), 1);
 }
 
 } // namespace
