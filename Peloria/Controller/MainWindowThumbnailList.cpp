@@ -658,26 +658,29 @@ void MainWindowThumbnailList::setApplicationRegistry(std::unique_ptr<IAppRegistr
     if (registry == nullptr)
         return;
     std::shared_ptr<IAppRegistry> held = std::move(registry);
+    // Every lookup names its files, taken on the main thread: no selection query reaches the panes
+    // from the lookup's thread.
     m_openWith = std::shared_ptr<OpenWithApplications>(
-        new OpenWithApplications(
-            *held, OpenWithApplications::RegisteredFile,
-            [this] { return m_owner.thumbnailPainView().getSelectedFileIDList(); },
-            OpenWithApplications::kSelfDesktopId, QCoreApplication::applicationFilePath().toStdString()),
+        new OpenWithApplications(*held, OpenWithApplications::RegisteredFile, {},
+                                 OpenWithApplications::kSelfDesktopId,
+                                 QCoreApplication::applicationFilePath().toStdString()),
         [held](OpenWithApplications* openWith) { delete openWith; });
 }
 
-std::vector<OpenWithMenuItem> MainWindowThumbnailList::delegateThumbnailPainApplications(ThumbnailPainView*) {
-    return m_openWith != nullptr ? m_openWith->delegateThumbnailPainApplications()
-                                 : std::vector<OpenWithMenuItem>();
+OpenWithSource MainWindowThumbnailList::delegateThumbnailPainApplications(ThumbnailPainView*) {
+    return applicationsFor(m_owner.thumbnailPainView().getSelectedFileIDList());
 }
 
 OpenWithSource MainWindowThumbnailList::previewApplications(const std::string& previewFileID) {
-    if (m_openWith == nullptr || previewFileID.empty())
+    return previewFileID.empty() ? OpenWithSource() : applicationsFor({previewFileID});
+}
+
+OpenWithSource MainWindowThumbnailList::applicationsFor(std::vector<std::string> fileIDs) const {
+    if (m_openWith == nullptr || fileIDs.empty())
         return {};
     OpenWithSource source;
-    // A list of files given: the selection, and so this list, is not asked.
-    source.find = [openWith = m_openWith, previewFileID] {
-        return openWith->delegatePreviewPainApplications(previewFileID);
+    source.find = [openWith = m_openWith, fileIDs = std::move(fileIDs)] {
+        return openWith->getOtherAppMenuItems(fileIDs);
     };
     source.choose = [openWith = std::weak_ptr<OpenWithApplications>(m_openWith)](
                         const std::string& appId, const std::vector<std::string>& files) {
@@ -685,12 +688,6 @@ OpenWithSource MainWindowThumbnailList::previewApplications(const std::string& p
             current->selectApplication(appId, files);
     };
     return source;
-}
-
-void MainWindowThumbnailList::delegateThumbnailPainOpenWithApplication(
-    ThumbnailPainView*, const std::string& appId, const std::vector<std::string>& fileIDList) {
-    if (m_openWith != nullptr)
-        m_openWith->selectApplication(appId, fileIDList);
 }
 
 // ---- the pane's reports

@@ -38,8 +38,7 @@ public:
     // The registry the context menu's open-with entries come from and the chosen application
     // starts through; without one the submenu stays empty.
     void setApplicationRegistry(std::unique_ptr<IAppRegistry> registry);
-    // The preview menu's open-with entries for the file it shows, from the same registry. The
-    // lookup may outlast this list: it holds the registry itself.
+    // The preview menu's open-with entries for the file it shows, from the same registry.
     OpenWithSource previewApplications(const std::string& previewFileID);
     // After the strip's button opened or closed the strip: a closed strip keeps only the active
     // file selected and remembers its scroll position; both rebuild the list.
@@ -125,9 +124,7 @@ public:
     void didSelectThumbnailRatingButton(ThumbnailPainView*) override;
     void didSelectPopupEntry(ThumbnailPainView*, const ThumbnailPopupEntry& entry) override;
     void didPushThumbnailToolDocButton(ThumbnailPainView*) override;
-    std::vector<OpenWithMenuItem> delegateThumbnailPainApplications(ThumbnailPainView*) override;
-    void delegateThumbnailPainOpenWithApplication(ThumbnailPainView*, const std::string& appId,
-                                                  const std::vector<std::string>& fileIDList) override;
+    OpenWithSource delegateThumbnailPainApplications(ThumbnailPainView*) override;
 
 private:
     // Posted steps that find the commands gone do nothing.
@@ -140,6 +137,9 @@ private:
     void commonFilterTail();
     void savedFilterToLayout();
     std::string fullPathOf(const std::string& fileID) const;
+    // The open-with entries for these files and their launch. The lookup touches no view and may
+    // outlast this list: it holds the registry itself; a choice made after the list went does nothing.
+    OpenWithSource applicationsFor(std::vector<std::string> fileIDs) const;
 
     MainWindowController& m_owner;
     ThumbnailPainViewDelegate* m_previewDelegate = nullptr;

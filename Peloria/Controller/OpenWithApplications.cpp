@@ -156,6 +156,10 @@ OpenWithApplications::OpenWithApplications(IAppRegistry& registry, FileLookup lo
     : m_registry(registry), m_lookup(std::move(lookup)), m_selection(std::move(selection)),
       m_selfDesktopId(std::move(selfDesktopId)), m_selfExecutable(std::move(selfExecutable)) {}
 
+std::vector<std::string> OpenWithApplications::selection() const {
+    return m_selection ? m_selection() : std::vector<std::string>();
+}
+
 std::vector<OpenWithMenuItem> OpenWithApplications::delegateThumbnailPainApplications() {
     return getOtherAppMenuItems(std::nullopt);
 }
@@ -173,7 +177,7 @@ std::vector<AppRegistryEntry> OpenWithApplications::getOtherApplicationURLs(cons
 std::vector<AppRegistryEntry>
 OpenWithApplications::createApplicationURLs(std::vector<AppRegistryEntry>& defaults,
                                             const std::optional<std::vector<std::string>>& fileIDs) {
-    const std::vector<std::string> files = fileIDs ? *fileIDs : m_selection();
+    const std::vector<std::string> files = fileIDs ? *fileIDs : selection();
     std::vector<AppRegistryEntry> result;
     // Once a kind was intersected, an empty result means no application opens them all: it stays empty.
     bool intersected = false;
@@ -268,7 +272,7 @@ OpenWithApplications::getOtherAppMenuItems(const std::optional<std::vector<std::
 
 bool OpenWithApplications::selectApplication(const std::string& appId,
                                              const std::vector<std::string>& fileIDList) {
-    const std::vector<std::string> files = fileIDList.empty() ? m_selection() : fileIDList;
+    const std::vector<std::string> files = fileIDList.empty() ? selection() : fileIDList;
     std::vector<std::string> uris;
     for (const auto& fileID : files) {
         if (const std::optional<OpenWithFile> file = m_lookup(fileID))

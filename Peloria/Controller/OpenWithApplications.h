@@ -60,7 +60,8 @@ public:
     // The file as the application core's registry knows it; nothing for an unknown ID.
     static std::optional<OpenWithFile> RegisteredFile(const std::string& fileID);
 
-    // selfDesktopId and selfExecutable identify this application among the registered ones.
+    // selfDesktopId and selfExecutable identify this application among the registered ones. Without
+    // a selection query the selection is empty.
     OpenWithApplications(IAppRegistry& registry, FileLookup lookup, SelectionQuery selection,
                          std::string selfDesktopId, std::string selfExecutable);
 
@@ -83,6 +84,8 @@ public:
     bool selectApplication(const std::string& appId, const std::vector<std::string>& fileIDList);
 
 private:
+    std::vector<std::string> selection() const;
+
     IAppRegistry& m_registry;
     FileLookup m_lookup;
     SelectionQuery m_selection;

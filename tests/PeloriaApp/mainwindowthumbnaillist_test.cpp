@@ -16,6 +16,7 @@
 #include "ActiveImageRecollection.h"
 #include "Common/Localizer.h"
 #include "Common/LocalizedFormats.h"
+#include "Common/MainThreadCheck.h"
 #include "Controller/MainWindowController.h"
 #include "Controller/MainWindowThumbnailList.h"
 #include "Controller/OpenWithApplications.h"
@@ -57,6 +58,11 @@ public:
         menu = entries;
     }
     bool isLoadProgressVisible() const override { return loading; }
+    // A pane is read on the main thread only.
+    std::vector<std::string> getSelectedFileIDList() const override {
+        RequireMainThread("RecordingThumbnailPane::getSelectedFileIDList");
+        return PlaceholderThumbnailPain::getSelectedFileIDList();
+    }
 };
 
 class RecordingToolbar : public PlaceholderPreviewPain {
@@ -569,35 +575,44 @@ TEST_F(ThumbnailListTest, ContextMenuBatchesReachThePreviewCommands) {
     list->setPreviewDelegate(nullptr);
 }
 
+// The entries for the selection as it was when the menu opened: looked up on another thread without
+// asking the panes, and launched with those files.
 TEST_F(ThumbnailListTest, OpenWithListsTheSelectionsApplicationsAndStartsTheChosenOne) {
-    EXPECT_TRUE(list->delegateThumbnailPainApplications(nullptr).empty());
+    EXPECT_FALSE(list->delegateThumbnailPainApplications(nullptr).find);
     std::vector<std::pair<std::string, std::vector<std::string>>> launched;
     auto registry = std::make_unique<apptest::JpegViewers>();
     registry->launched = &launched;
     list->setApplicationRegistry(std::move(registry));
     const std::string a = AddJpegOf("A B.JPG", {}), b = AddJpegOf("C.JPG", {});
     thumbnails.setSelectedFileIDList({});
-    EXPECT_TRUE(list->delegateThumbnailPainApplications(nullptr).empty());
+    EXPECT_FALSE(list->delegateThumbnailPainApplications(nullptr).find);
     thumbnails.setSelectedFileIDList({a, b});
-    const std::vector<OpenWithMenuItem> entries = list->delegateThumbnailPainApplications(nullptr);
+    OpenWithSource source = list->delegateThumbnailPainApplications(nullptr);
+    ASSERT_TRUE(source.find);
+    thumbnails.setSelectedFileIDList({b});
+    std::vector<OpenWithMenuItem> entries;
+    std::thread([&] { entries = source.find(); }).join();
     // The common default, a separator, then the others by name.
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].appId, "view.desktop");
     EXPECT_TRUE(entries[1].appId.empty());
     EXPECT_EQ(entries[2].appId, "paint.desktop");
-    // An entry without files opens the selection of the moment, each file as its own URL.
-    thumbnails.setSelectedFileIDList({b});
-    list->delegateThumbnailPainOpenWithApplication(nullptr, entries[2].appId, entries[2].fileIDList);
-    list->delegateThumbnailPainOpenWithApplication(nullptr, "view.desktop", {a, "gone"});
-    thumbnails.setSelectedFileIDList({"gone"});
-    list->delegateThumbnailPainOpenWithApplication(nullptr, "view.desktop", {});
+    EXPECT_EQ(entries[2].fileIDList, (std::vector<std::string>{a, b}));
+    // Each file as its own URL; a file gone meanwhile is left out.
+    source.choose(entries[2].appId, entries[2].fileIDList);
+    source.choose("view.desktop", {a, "gone"});
     const std::string folder =
         QUrl::fromLocalFile(QString::fromStdString(Folder())).toEncoded().toStdString();
     ASSERT_EQ(launched.size(), 2u);
     EXPECT_EQ(launched[0].first, "paint.desktop");
-    EXPECT_EQ(launched[0].second, std::vector<std::string>{folder + "/C.JPG"});
+    EXPECT_EQ(launched[0].second, (std::vector<std::string>{folder + "/A%20B.JPG", folder + "/C.JPG"}));
     EXPECT_EQ(launched[1].first, "view.desktop");
     EXPECT_EQ(launched[1].second, std::vector<std::string>{folder + "/A%20B.JPG"});
+    // The lookup done, a choice made after the registry went launches nothing.
+    source.find = nullptr;
+    list->setApplicationRegistry(nullptr);
+    source.choose("view.desktop", {a});
+    EXPECT_EQ(launched.size(), 2u);
 }
 
 TEST_F(ThumbnailListTest, TheStripsOpenButtonHidesWithoutAPreviewedFileOrWhileLoading) {

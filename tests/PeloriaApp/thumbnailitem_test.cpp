@@ -260,19 +260,28 @@ TEST_F(ThumbnailItemMenuTest, ALinkedGroupEndsWithTheRightEdge) {
     ThumbnailItemContentView::SetServices({});
 }
 
-// The main window's side of the open-with submenu: fixed entries, and the choices it receives.
+// The main window's side of the open-with submenu: fixed entries, and the choices it receives. The
+// lookup holds only its own state, as the window's does.
 class OpenWithRecorder : public ThumbnailPainViewDelegate {
 public:
-    std::vector<OpenWithMenuItem> entries;
+    struct State {
+        std::vector<OpenWithMenuItem> entries;
+        int looked = 0;
+        std::vector<std::pair<std::string, std::vector<std::string>>> chosen;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
     int asked = 0;
-    std::vector<std::pair<std::string, std::vector<std::string>>> chosen;
-    std::vector<OpenWithMenuItem> delegateThumbnailPainApplications(ThumbnailPainView*) override {
+    OpenWithSource delegateThumbnailPainApplications(ThumbnailPainView*) override {
         ++asked;
-        return entries;
-    }
-    void delegateThumbnailPainOpenWithApplication(ThumbnailPainView*, const std::string& appId,
-                                                  const std::vector<std::string>& fileIDList) override {
-        chosen.emplace_back(appId, fileIDList);
+        OpenWithSource source;
+        source.find = [state = state] {
+            ++state->looked;
+            return state->entries;
+        };
+        source.choose = [state = state](const std::string& appId, const std::vector<std::string>& files) {
+            state->chosen.emplace_back(appId, files);
+        };
+        return source;
     }
 };
 
@@ -281,9 +290,10 @@ TEST_F(ThumbnailItemMenuTest, OpenWithSubmenuIsFilledLaterOnTheMainThread) {
     ThumbnailPainView later{manual};
     manual.RunAll();
     OpenWithRecorder recorder;
-    recorder.entries = {{"view.desktop", "Viewer (default)", "", {}},
-                        {},
-                        {"paint.desktop", "Paint", "/nowhere/paint.png", {"id-1", "id-2"}}};
+    OpenWithRecorder::State& state = *recorder.state;
+    state.entries = {{"view.desktop", "Viewer (default)", "", {}},
+                     {},
+                     {"paint.desktop", "Paint", "/nowhere/paint.png", {"id-1", "id-2"}}};
     later.setDelegate(&recorder);
     later.setProcessingStatusQuery([] { return 1; });
     ThumbnailItem().setDelegate(&later);
@@ -296,11 +306,12 @@ TEST_F(ThumbnailItemMenuTest, OpenWithSubmenuIsFilledLaterOnTheMainThread) {
     QAction* openWith = Tagged(*menu, 7);
     ASSERT_NE(openWith, nullptr);
     ASSERT_NE(openWith->menu(), nullptr);
-    // The menu is ready before the list is asked for.
+    // The menu is ready before the list is looked up; where it comes from was asked as it was built.
     EXPECT_TRUE(openWith->menu()->actions().isEmpty());
-    EXPECT_EQ(recorder.asked, 0);
-    manual.RunAll();
     EXPECT_EQ(recorder.asked, 1);
+    EXPECT_EQ(state.looked, 0);
+    manual.RunAll();
+    EXPECT_EQ(state.looked, 1);
     const QList<QAction*> entries = openWith->menu()->actions();
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[0]->text(), "Viewer (default)");
@@ -308,18 +319,46 @@ TEST_F(ThumbnailItemMenuTest, OpenWithSubmenuIsFilledLaterOnTheMainThread) {
     EXPECT_EQ(entries[2]->text(), "Paint");
     entries[2]->trigger();
     entries[0]->trigger();
-    ASSERT_EQ(recorder.chosen.size(), 2u);
-    EXPECT_EQ(recorder.chosen[0].first, "paint.desktop");
-    EXPECT_EQ(recorder.chosen[0].second, (std::vector<std::string>{"id-1", "id-2"}));
-    EXPECT_EQ(recorder.chosen[1].first, "view.desktop");
-    EXPECT_TRUE(recorder.chosen[1].second.empty());
+    ASSERT_EQ(state.chosen.size(), 2u);
+    EXPECT_EQ(state.chosen[0].first, "paint.desktop");
+    EXPECT_EQ(state.chosen[0].second, (std::vector<std::string>{"id-1", "id-2"}));
+    EXPECT_EQ(state.chosen[1].first, "view.desktop");
+    EXPECT_TRUE(state.chosen[1].second.empty());
     // A menu closed before its list arrived drops the list.
     menu.reset(item.createContextMenu(nullptr));
     menu.reset();
     manual.RunAll();
-    EXPECT_EQ(recorder.asked, 2);
+    EXPECT_EQ(state.looked, 2);
     ThumbnailItem().setDelegate(&pane);
     later.setDelegate(nullptr);
+}
+
+// A lookup still queued when its cell and the strip go (a reload, a closed window) reaches neither.
+TEST_F(ThumbnailItemMenuTest, AnOpenWithLookupOutlivesItsCellAndStrip) {
+    testsupport::ManualDispatcher manual, lookups;
+    auto strip = std::make_unique<ThumbnailPainView>(manual);
+    manual.RunAll();
+    // The strip's own jobs apart from the menu's lookup, so that the strip can stop first.
+    ThumbnailItem::SetDispatcher(&lookups);
+    OpenWithRecorder recorder;
+    OpenWithRecorder::State& state = *recorder.state;
+    state.entries = {{"view.desktop", "Viewer", "", {"id-1"}}};
+    strip->setDelegate(&recorder);
+    strip->setProcessingStatusQuery([] { return 1; });
+    ThumbnailItem().setDelegate(strip.get());
+    auto item = std::make_unique<ThumbnailItem>();
+    item->setFileID(AddJpeg("A.JPG", 1));
+    std::unique_ptr<QMenu> menu(item->createContextMenu(nullptr));
+    ASSERT_NE(menu, nullptr);
+    menu.reset();
+    item.reset();
+    strip->stopStrip();
+    manual.RunAll();
+    strip.reset();
+    lookups.RunAll();
+    EXPECT_EQ(state.looked, 1);
+    EXPECT_TRUE(state.chosen.empty());
+    ThumbnailItem().setDelegate(&pane);
 }
 
 } // namespace

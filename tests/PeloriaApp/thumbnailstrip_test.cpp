@@ -18,7 +18,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <chrono>
@@ -34,6 +36,7 @@
 #include "Controller/MainWindowBatches.h"
 #include "Controller/MainWindowController.h"
 #include "Controller/MainWindowPreview.h"
+#include "Controller/MainWindowThumbnailList.h"
 #include "Dialogs/ProgressStatusCore.h"
 #include "FakeDialogService.h"
 #include "Dispatcher.h"
@@ -213,6 +216,18 @@ protected:
         return static_cast<bool>(info);
     }
     std::vector<std::string> Selection() { return Strip().getSelectedFileIDList(); }
+    // A JPEG shot beside the RAW ones; its name.
+    std::string AddJpegShot() {
+        const rawgen::Bytes jpeg = rawgen::PreviewJpeg(Convertible());
+        rcnvtest::WriteText(images.path / "P1010001.JPG", std::string(jpeg.begin(), jpeg.end()));
+        return "P1010001.JPG";
+    }
+    // The registry the open-with entries come from; the test keeps it past the window.
+    void UseRegistry(const std::shared_ptr<IAppRegistry>& registry) {
+        auto* list = dynamic_cast<MainWindowThumbnailList*>(&Owner().thumbnailListCommands());
+        ASSERT_NE(list, nullptr);
+        list->setApplicationRegistry(std::make_unique<openwithtest::ForwardingRegistry>(registry));
+    }
 
     QtDispatcher dispatcher{2};
     ConvertingDialogs dialogs{dispatcher};
@@ -359,6 +374,63 @@ TEST_F(StripWindowTest, ASortCentresTheActiveFile) {
     EXPECT_TRUE(visible.left() <= cell->frame().x() && cell->frame().x() < visible.right())
         << "cell at " << cell->frame().x() << ", visible from " << visible.x() << " to " << visible.right();
     EXPECT_EQ(Selection(), std::vector<std::string>{active});
+}
+
+// A cell's menu opens before the registry answers; its open-with entries come while it is open and
+// the chosen application gets the file the menu was opened on.
+TEST_F(StripWindowTest, ACellsOpenWithEntriesComeWhileItsMenuIsOpen) {
+    const std::string name = AddJpegShot();
+    Open(1);
+    std::vector<std::pair<std::string, std::vector<std::string>>> launched;
+    auto registry = std::make_shared<openwithtest::GatedJpegViewers>();
+    registry->launched = &launched;
+    ASSERT_NO_FATAL_FAILURE(UseRegistry(registry));
+    ThumbnailItemContentView* cell = Cell(0);
+    ASSERT_NE(cell, nullptr);
+    qsizetype emptyAtFirst = -1;
+    QStringList filled;
+    ASSERT_TRUE(openwithtest::WhileContextMenuOpen(*cell, cell->imageRect().center(), [&](QMenu& menu) {
+        QAction* item = openwithtest::Tagged(menu, 7);
+        ASSERT_NE(item, nullptr);
+        emptyAtFirst = item->menu()->actions().size();
+        registry->release();
+        ASSERT_TRUE(WaitUntil([item] { return !item->menu()->actions().isEmpty(); }));
+        for (QAction* entry : item->menu()->actions())
+            filled.push_back(entry->isSeparator() ? "---" : entry->text());
+        item->menu()->actions().back()->trigger();
+    }));
+    EXPECT_EQ(emptyAtFirst, 0);
+    ASSERT_EQ(filled.size(), 3) << filled.join(", ").toStdString();
+    EXPECT_TRUE(filled[0].startsWith("Viewer"));
+    EXPECT_EQ(filled[2], "Paint");
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0].first, "paint.desktop");
+    const std::string url =
+        QUrl::fromLocalFile(QString::fromStdString((images.path / name).string())).toEncoded().toStdString();
+    EXPECT_EQ(launched[0].second, std::vector<std::string>{url});
+}
+
+// A cell's menu closed while the registry is still looking, then the window closed: the late answer
+// reaches neither the window nor its registry holder, and adds no menu.
+TEST_F(StripWindowTest, AWindowClosedWhileACellsOpenWithLookupWaitsIsLeftAlone) {
+    AddJpegShot();
+    Open(1);
+    auto registry = std::make_shared<openwithtest::GatedJpegViewers>();
+    ASSERT_NO_FATAL_FAILURE(UseRegistry(registry));
+    ThumbnailItemContentView* cell = Cell(0);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(openwithtest::WhileContextMenuOpen(*cell, cell->imageRect().center(), [](QMenu&) {}));
+    EXPECT_EQ(registry->answered(), 0);
+
+    // The closing window serves events while its strip stops: the registry answers then, or after.
+    QTimer::singleShot(0, QCoreApplication::instance(), [registry] { registry->release(); });
+    controller.GetThreadObserveFile()->StopObserve();
+    menu.reset();
+    window.reset();
+    ASSERT_TRUE(apptest::SettleBackground(dispatcher));
+    EXPECT_EQ(registry->answered(), 1);
+    for (QWidget* widget : QApplication::allWidgets())
+        EXPECT_EQ(qobject_cast<QMenu*>(widget), nullptr) << "a menu outlived its window";
 }
 
 } // namespace

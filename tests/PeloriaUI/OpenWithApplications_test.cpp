@@ -145,6 +145,22 @@ TEST_F(OpenWithTest, LaunchesWithTheFilesOfTheItemOrTheSelection) {
     EXPECT_FALSE(open.selectApplication("view.desktop", {"99"})); // nothing registered
 }
 
+// Without a selection query only named files are listed and launched.
+TEST_F(OpenWithTest, WithoutASelectionQueryTheSelectionIsEmpty) {
+    OpenWithApplications named{registry,
+                               [this](const std::string& id) -> std::optional<OpenWithFile> {
+                                   auto it = files.find(id);
+                                   return it == files.end() ? std::nullopt
+                                                            : std::optional<OpenWithFile>(it->second);
+                               },
+                               {}, "peloria.desktop", ""};
+    EXPECT_TRUE(named.delegateThumbnailPainApplications().empty());
+    EXPECT_FALSE(named.selectApplication("view.desktop", {}));
+    EXPECT_EQ(titles(named.getOtherAppMenuItems(std::vector<std::string>{"5"})),
+              std::vector<std::string>{"Paint"});
+    EXPECT_TRUE(registry.launched.empty());
+}
+
 TEST_F(OpenWithTest, PreviewPaneListsItsFile) {
     const auto items = open.delegatePreviewPainApplications("5");
     ASSERT_EQ(items.size(), 1u);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -71,6 +72,26 @@ private:
     std::condition_variable m_gate;
     bool m_open = false;
     int m_answered = 0;
+};
+
+// Hands every call to a registry the test keeps, so that the test still reaches that one after
+// whoever was given this has gone.
+class ForwardingRegistry : public IAppRegistry {
+public:
+    explicit ForwardingRegistry(std::shared_ptr<IAppRegistry> target) : m_target(std::move(target)) {}
+    std::string contentTypeOf(const std::string& path) override { return m_target->contentTypeOf(path); }
+    std::vector<AppRegistryEntry> applicationsForType(const std::string& type) override {
+        return m_target->applicationsForType(type);
+    }
+    std::optional<AppRegistryEntry> defaultForType(const std::string& type) override {
+        return m_target->defaultForType(type);
+    }
+    bool launch(const std::string& appId, const std::vector<std::string>& uris) override {
+        return m_target->launch(appId, uris);
+    }
+
+private:
+    std::shared_ptr<IAppRegistry> m_target;
 };
 
 // The first action of the menu whose data is the tag.

@@ -321,7 +321,8 @@ QMenu* ThumbnailItem::createContextMenu(QWidget* parent) {
     QAction* openWith = menu->addAction(Localizer::text("MENU_OPEN_FILES"));
     openWith->setData(7);
     openWith->setMenu(new QMenu(menu));
-    fillApplicationsMenu(openWith);
+    FillOpenWithMenuLater(g_dispatcher, openWith,
+                          owner != nullptr ? owner->delegateThumbnailItemApplications(this) : OpenWithSource());
     QAction* ratingItem = menu->addAction(Localizer::text("MENU_SET_RATING"));
     ratingItem->setData(8);
     auto* ratings = new QMenu(menu);
@@ -362,20 +363,6 @@ QMenu* ThumbnailItem::createContextMenu(QWidget* parent) {
 
 void ThumbnailItem::SetDispatcher(Dispatcher* dispatcher) {
     g_dispatcher = dispatcher;
-}
-
-void ThumbnailItem::fillApplicationsMenu(QAction* openWith) {
-    OpenWithSource source;
-    source.find = [this] {
-        ThumbnailItemDelegate* owner = delegate();
-        return owner != nullptr ? owner->delegateThumbnailItemApplications(this)
-                                : std::vector<OpenWithMenuItem>();
-    };
-    source.choose = [this](const std::string& appId, const std::vector<std::string>& files) {
-        if (ThumbnailItemDelegate* current = delegate())
-            current->delegateThumbnailItemOpenWithApplication(this, appId, files);
-    };
-    FillOpenWithMenuLater(g_dispatcher, openWith, std::move(source));
 }
 
 void ThumbnailItem::openContextMenu(const QPoint& globalPosition) {

@@ -14,12 +14,11 @@ class QMenu;
 #include <string>
 #include <vector>
 
-#include "Controller/MenuModel.h"
+#include "Controller/OpenWithApplications.h"
 #include "ThumbnailCell.h"
 #include "ThumbnailItemContentView.h"
 
 class Dispatcher;
-class QAction;
 class ThumbnailItem;
 
 class ThumbnailItemDelegate {
@@ -47,11 +46,8 @@ public:
                                                    const std::vector<std::string>& fileIDList,
                                                    bool increase) = 0;
     virtual bool delegateThumbnailItemIsExistParent(ThumbnailItem* item, const std::string& fileID) = 0;
-    // The open-with submenu's entries; asked off the main thread.
-    virtual std::vector<OpenWithMenuItem> delegateThumbnailItemApplications(ThumbnailItem*) { return {}; }
-    // An entry of the open-with submenu was chosen.
-    virtual void delegateThumbnailItemOpenWithApplication(ThumbnailItem*, const std::string& /*appId*/,
-                                                          const std::vector<std::string>& /*fileIDList*/) {}
+    // Where the open-with submenu's entries come from; asked on the main thread as the menu is built.
+    virtual OpenWithSource delegateThumbnailItemApplications(ThumbnailItem*) { return {}; }
     // Mouse-up handling of the pane, reached by a cell's click before it toggles itself.
     virtual void delegateThumbnailItemPassMouseUp(ThumbnailItem* item) = 0;
     // The processing status that decides whether the context menu opens (1: idle).
@@ -123,7 +119,6 @@ protected:
 
 private:
     void openContextMenu(const QPoint& globalPosition);
-    void fillApplicationsMenu(QAction* openWith);
     void dragOperation(const QPoint& point);
     bool canReadData() override;
     void delegateThumbnailContentSetRating(const std::string& fileID, int64_t rating) override;

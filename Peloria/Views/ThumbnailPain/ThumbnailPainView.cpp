@@ -548,16 +548,9 @@ void ThumbnailPainView::delegateThumbnailItemProfileCopy(ThumbnailItem*, const s
     m_delegate->delegateThumbnailPainProfileCopy(this, inSelection ? selection.front() : fileID);
 }
 
-std::vector<OpenWithMenuItem> ThumbnailPainView::delegateThumbnailItemApplications(ThumbnailItem*) {
-    // Off the main thread; the window waits for background jobs before it drops the delegate.
-    return m_delegate != nullptr ? m_delegate->delegateThumbnailPainApplications(this)
-                                 : std::vector<OpenWithMenuItem>();
-}
-
-void ThumbnailPainView::delegateThumbnailItemOpenWithApplication(ThumbnailItem*, const std::string& appId,
-                                                                 const std::vector<std::string>& fileIDList) {
-    if (m_delegate != nullptr)
-        m_delegate->delegateThumbnailPainOpenWithApplication(this, appId, fileIDList);
+OpenWithSource ThumbnailPainView::delegateThumbnailItemApplications(ThumbnailItem*) {
+    RequireMainThread("ThumbnailPainView::delegateThumbnailItemApplications");
+    return m_delegate != nullptr ? m_delegate->delegateThumbnailPainApplications(this) : OpenWithSource();
 }
 
 bool ThumbnailPainView::delegateThumbnailItemIsExistParent(ThumbnailItem*, const std::string& fileID) {

@@ -61,10 +61,8 @@ public:
     virtual void delegateThumbnailPainProfilePaste(ThumbnailPainView*, const std::string&) {}
     virtual void delegateThumbnailPainChangeRating(ThumbnailPainView*, const std::vector<std::string>&,
                                                    bool) {}
-    // The open-with entries for the selection (asked off the main thread) and the chosen one.
-    virtual std::vector<OpenWithMenuItem> delegateThumbnailPainApplications(ThumbnailPainView*) { return {}; }
-    virtual void delegateThumbnailPainOpenWithApplication(ThumbnailPainView*, const std::string& /*appId*/,
-                                                          const std::vector<std::string>& /*fileIDList*/) {}
+    // The open-with entries for the selection as it is when a cell's menu opens, and their launch.
+    virtual OpenWithSource delegateThumbnailPainApplications(ThumbnailPainView*) { return {}; }
 };
 
 class ThumbnailPainView : public QWidget,
@@ -244,9 +242,7 @@ public:
             m_delegate->delegateThumbnailPainChangeRating(this, fileIDList, increase);
     }
     bool delegateThumbnailItemIsExistParent(ThumbnailItem*, const std::string& fileID) override;
-    std::vector<OpenWithMenuItem> delegateThumbnailItemApplications(ThumbnailItem*) override;
-    void delegateThumbnailItemOpenWithApplication(ThumbnailItem*, const std::string& appId,
-                                                  const std::vector<std::string>& fileIDList) override;
+    OpenWithSource delegateThumbnailItemApplications(ThumbnailItem*) override;
     void delegateThumbnailItemPassMouseUp(ThumbnailItem*) override;
     int32_t delegateThumbnailItemProcessingStatus(ThumbnailItem*) override {
         return m_status ? m_status() : 1;
