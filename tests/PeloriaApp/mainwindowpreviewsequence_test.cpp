@@ -952,6 +952,36 @@ TEST_F(PreviewSequenceTest, AProfileApplyQueuedAtCloseRunsWithoutABatch) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// A preview job that asks the strip for a pass while the window closes, after the strip's last
+// passes were served: no pass starts then, since it would reach the window once it has gone.
+TEST_F(PreviewSequenceTest, AStripRequestWhileTheWindowClosesStartsNoPass) {
+    Connect();
+    const std::string shown = AddRaw("P1000170.ORW");
+    Open();
+    Select(shown);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(shown); }));
+    ASSERT_TRUE(Settled());
+    IThumbnailPainView* strip = &Owner().thumbnailPainView();
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    commands->submitPreviewJob([this, strip, opened, started] {
+        started->store(true);
+        opened.wait();
+        dispatcher.SyncOnMain([strip] { strip->reloadData(); });
+    });
+    ASSERT_TRUE(WaitUntil([&] { return started->load(); }));
+    std::thread release([&gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        gate.set_value();
+    });
+    window.reset();
+    release.join();
+    EXPECT_TRUE(dispatcher.WaitForBackground(5000));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 // The jobs reach the real window's panes: the work after a camera connects empties the preview and
 // develops the shown file again, and a rating written from the preview, which gives the file a new
 // ID, leaves the pane on that ID.
