@@ -13,8 +13,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 
 #include "Controller/MainWindowController.h"
+#include "Controller/MainWindowPreview.h"
 #include "Controller/ProcessingStatus.h"
 #include "Dispatcher.h"
 #include "OpenWithTestSupport.h"
@@ -71,6 +74,34 @@ template <class Condition> bool PumpUntil(Condition condition, int msecs = 20000
     while (!condition() && timer.elapsed() < msecs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return condition();
+}
+
+// The thumbnail pane selects the file and reports it as its active thumbnail.
+inline void SelectFile(MainWindowController& owner, MainWindowPreviewCommands& commands,
+                       const std::string& fileID) {
+    owner.thumbnailPainView().setSelectedFileIDList({fileID});
+    commands.delegateThumbnailPainActiveThumbnail(nullptr, fileID);
+}
+
+// No sequence runs, the preview executor and the background work are idle and the main thread has
+// shown what they posted. A sequence that ends may start the file chosen meanwhile, from a step it
+// posted: settled is a whole round that ends with none running.
+inline bool SettleWindow(MainWindowController& owner, MainWindowPreviewCommands& commands,
+                         QtDispatcher& dispatcher, int msecs = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        const bool idle = PumpUntil([&] { return owner.currentProcessingFileID.empty(); }, msecs);
+        auto drained = std::make_shared<std::atomic<bool>>(false);
+        commands.submitPreviewJob([drained] { drained->store(true); });
+        PumpUntil([&] { return drained->load(); }, msecs);
+        SettleBackground(dispatcher, msecs);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (idle && drained->load() && owner.currentProcessingFileID.empty())
+            return true;
+    } while (timer.elapsed() < msecs);
+    return false;
 }
 
 class RecordingMainWindowDelegate : public mainWindowDelegate {

@@ -48,19 +48,29 @@ struct AppHome {
         fs::create_directories(samples);
         fs::create_directories(lockRoot);
     }
-    // Runs the application on the files until it is ready, pictures it into the build tree's
-    // "screenshots" folder and quits; the picture's path.
+    // Runs the application on the files until it is ready, pictures it and quits; the picture's
+    // path. The picture goes to this run's own folder, so that runs of one build tree at once never
+    // read each other's, and is then copied into the build tree's "screenshots" folder for a person.
     fs::path RunAndPicture(const std::string& pictureName, const std::string& arguments, int* status) const {
         const fs::path build = std::getenv("PELORIA_BUILD_DIR");
-        const fs::path picture = build / "screenshots" / pictureName;
-        fs::create_directories(picture.parent_path());
-        fs::remove(picture);
+        const fs::path picture = temp / pictureName;
         const std::string command =
             "env HOME=" + home.string() + " XDG_DATA_HOME=" + (home / "data").string() +
             " XDG_CONFIG_HOME=" + (home / "config").string() + " PELORIA_LOCK_ROOT=" + lockRoot.string() +
             " PELORIA_QUIT_WHEN_READY=1 PELORIA_SCREENSHOT=" + picture.string() + " timeout 240 " +
             (build / "bin" / "Peloria").string() + " " + arguments;
         *status = std::system(command.c_str());
+        const fs::path shown = build / "screenshots" / pictureName;
+        const fs::path copy = shown.parent_path() / (temp.Path().filename().string() + "-" + pictureName);
+        std::error_code ignored;
+        fs::create_directories(shown.parent_path(), ignored);
+        // Renamed into place whole: a reader of the folder never sees half a picture, nor an old
+        // one when this run took none.
+        if (fs::exists(picture) &&
+            fs::copy_file(picture, copy, fs::copy_options::overwrite_existing, ignored))
+            fs::rename(copy, shown, ignored);
+        else
+            fs::remove(shown, ignored);
         return picture;
     }
 };

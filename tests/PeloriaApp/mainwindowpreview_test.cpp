@@ -78,8 +78,7 @@ protected:
 
     // The thumbnail pane selects the file and reports it as its active thumbnail.
     static void Select(MainWindow& window, MainWindowPreviewCommands& commands, const std::string& fileID) {
-        window.controller().thumbnailPainView().setSelectedFileIDList({fileID});
-        commands.delegateThumbnailPainActiveThumbnail(nullptr, fileID);
+        apptest::SelectFile(window.controller(), commands, fileID);
     }
 
     // Shows the window, idle, with the file selected and shown in its first pane; that pane, or null

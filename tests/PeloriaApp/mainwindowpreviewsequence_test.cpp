@@ -62,15 +62,7 @@ protected:
         ControllerTest::TearDown();
     }
 
-    void Open() {
-        window = std::make_unique<MainWindow>(delegate, dispatcher, dialogs);
-        delegate.status.setProcessingStatus(ProcessingStatusIdle);
-        window->showWindow();
-        commands = dynamic_cast<MainWindowPreviewCommands*>(&window->controller().previewCommands());
-        ASSERT_NE(commands, nullptr);
-        pane = window->previewPainWidget()->container().getPreviewAtIndex(0);
-        ASSERT_NE(pane, nullptr);
-    }
+    void Open() { ShowIdleWindow(window, delegate, dispatcher, dialogs, commands, pane); }
     MainWindowController& Owner() { return window->controller(); }
 
     std::string AddJpeg(const std::string& name, int width, int height) {
@@ -90,24 +82,12 @@ protected:
         return Register(name);
     }
     // The thumbnail pane selects the file and reports it as its active thumbnail.
-    void Select(const std::string& fileID) {
-        Owner().thumbnailPainView().setSelectedFileIDList({fileID});
-        commands->delegateThumbnailPainActiveThumbnail(nullptr, fileID);
-    }
+    void Select(const std::string& fileID) { apptest::SelectFile(Owner(), *commands, fileID); }
     static bool WaitUntil(const std::function<bool()>& done, int msecs = 20000) {
         return apptest::PumpUntil(done, msecs);
     }
     // No sequence runs, the executor is idle and the main thread has shown what it posted.
-    bool Settled() {
-        const bool idle = WaitUntil([&] { return Owner().currentProcessingFileID.empty(); });
-        auto drained = std::make_shared<std::atomic<bool>>(false);
-        commands->submitPreviewJob([drained] { drained->store(true); });
-        WaitUntil([&] { return drained->load(); });
-        apptest::SettleBackground(dispatcher);
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return idle && drained->load() && Owner().currentProcessingFileID.empty();
-    }
+    bool Settled() { return apptest::SettleWindow(Owner(), *commands, dispatcher); }
     // An HDR shot: several frames in one RAW, sent on demand and developed on request.
     std::string AddHdrRaw(const std::string& name) {
         rawgen::OrwRecipe recipe = Convertible();
@@ -948,6 +928,36 @@ TEST_F(PreviewSequenceTest, AProfileApplyQueuedAtCloseRunsWithoutABatch) {
     const std::vector<std::string> log = LibraryLog();
     EXPECT_LT(IndexOf(log, "--> LoadCustomSettings()", ""), log.size()) << "the queued apply ran";
     dispatcher.WaitForBackground(5000);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// A preview job that asks the strip for a pass while the window closes, after the strip's last
+// passes were served: no pass starts then, since it would reach the window once it has gone.
+TEST_F(PreviewSequenceTest, AStripRequestWhileTheWindowClosesStartsNoPass) {
+    Connect();
+    const std::string shown = AddRaw("P1000170.ORW");
+    Open();
+    Select(shown);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(shown); }));
+    ASSERT_TRUE(Settled());
+    IThumbnailPainView* strip = &Owner().thumbnailPainView();
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    commands->submitPreviewJob([this, strip, opened, started] {
+        started->store(true);
+        opened.wait();
+        dispatcher.SyncOnMain([strip] { strip->reloadData(); });
+    });
+    ASSERT_TRUE(WaitUntil([&] { return started->load(); }));
+    std::thread release([&gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        gate.set_value();
+    });
+    window.reset();
+    release.join();
+    EXPECT_TRUE(dispatcher.WaitForBackground(5000));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }

@@ -47,33 +47,13 @@ protected:
         ControllerTest::TearDown();
     }
 
-    void Open() {
-        window = std::make_unique<MainWindow>(delegate, dispatcher, dialogs);
-        delegate.status.setProcessingStatus(ProcessingStatusIdle);
-        window->showWindow();
-        commands = dynamic_cast<MainWindowPreviewCommands*>(&window->controller().previewCommands());
-        ASSERT_NE(commands, nullptr);
-        pane = window->previewPainWidget()->container().getPreviewAtIndex(0);
-        ASSERT_NE(pane, nullptr);
-    }
-    void Select(const std::string& fileID) {
-        window->controller().thumbnailPainView().setSelectedFileIDList({fileID});
-        commands->delegateThumbnailPainActiveThumbnail(nullptr, fileID);
-    }
+    void Open() { ShowIdleWindow(window, delegate, dispatcher, dialogs, commands, pane); }
+    void Select(const std::string& fileID) { apptest::SelectFile(window->controller(), *commands, fileID); }
     static bool WaitUntil(const std::function<bool()>& done, int msecs = 20000) {
         return apptest::PumpUntil(done, msecs);
     }
     // No sequence runs, the executor is idle and the main thread has shown what it posted.
-    bool Settled() {
-        const bool idle = WaitUntil([&] { return window->controller().currentProcessingFileID.empty(); });
-        auto drained = std::make_shared<std::atomic<bool>>(false);
-        commands->submitPreviewJob([drained] { drained->store(true); });
-        WaitUntil([&] { return drained->load(); });
-        apptest::SettleBackground(dispatcher);
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return idle && drained->load();
-    }
+    bool Settled() { return apptest::SettleWindow(window->controller(), *commands, dispatcher); }
     // The panel's report, as it reaches the main thread; its work then runs.
     void Redisplay(bool attach, bool preview) {
         window->delegateRawSettingPainRedisplay(nullptr, attach, preview);

@@ -11,6 +11,7 @@
 #include "Controller/MainWindow.h"
 #include "Controller/MainWindowCrop.h"
 #include "Controller/MainWindowPreview.h"
+#include "Controller/MainWindowSplitZoom.h"
 #include "Controller/ProcessingStatus.h"
 #include "JpegFixture.h"
 #include "Controller/MainWindowToolbar.h"
@@ -110,15 +111,6 @@ TEST_F(MainWindowToolbarTest, CropControlsFollowCropMode) {
     QCoreApplication::processEvents();
 }
 
-// Pumps the event loop until the condition holds or five seconds pass.
-bool PumpUntil(const std::function<bool()>& condition) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
-
 TEST_F(MainWindowToolbarTest, SplitChoiceAnimatesAtStatus8AndEnablesTheButtonsAfterwards) {
     MainWindow window(delegate, dispatcher, dialogs);
     window.showWindow();
@@ -135,16 +127,26 @@ TEST_F(MainWindowToolbarTest, SplitChoiceAnimatesAtStatus8AndEnablesTheButtonsAf
     toolbar.didSelectPreviewPainSplitMode(5);
     EXPECT_EQ(container.splitMode(), 3);
 
-    ASSERT_TRUE(PumpUntil([&] { return delegate.status.getProcessingStatus() == ProcessingStatusIdle; }));
-    EXPECT_FALSE(c.singlePageBtn.enabled);
-    ASSERT_TRUE(PumpUntil([&] { return c.singlePageBtn.enabled; }));
+    // The buttons come back a while after the animation ends, not with it. Measured from the last
+    // time the status was still seen animating, so a slow machine cannot make it look early.
+    QElapsedTimer sinceAnimating;
+    sinceAnimating.start();
+    ASSERT_TRUE(apptest::PumpUntil([&] {
+        if (delegate.status.getProcessingStatus() == ProcessingStatusIdle)
+            return true;
+        sinceAnimating.restart();
+        return false;
+    }));
+    ASSERT_TRUE(apptest::PumpUntil([&] { return c.singlePageBtn.enabled; }));
+    EXPECT_GE(sinceAnimating.elapsed(), MainWindowSplitZoom::kSplitButtonDelay.count());
     EXPECT_TRUE(c.splitRightAndLeftBtn.enabled);
 
     // Back to single view; choosing it again changes nothing but the buttons.
     toolbar.didSelectPreviewPainSplitMode(0);
-    ASSERT_TRUE(PumpUntil([&] { return delegate.status.getProcessingStatus() == ProcessingStatusIdle; }));
+    ASSERT_TRUE(
+        apptest::PumpUntil([&] { return delegate.status.getProcessingStatus() == ProcessingStatusIdle; }));
     EXPECT_EQ(container.splitMode(), 0);
-    ASSERT_TRUE(PumpUntil([&] { return c.singlePageBtn.enabled; }));
+    ASSERT_TRUE(apptest::PumpUntil([&] { return c.singlePageBtn.enabled; }));
     toolbar.didSelectPreviewPainSplitMode(0);
     EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
     EXPECT_TRUE(c.singlePageBtn.on);

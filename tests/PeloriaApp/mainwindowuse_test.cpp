@@ -92,13 +92,7 @@ protected:
     // No sequence runs, the preview executor and the background work are idle and the main thread
     // has shown what they posted.
     bool Settled() {
-        const bool idle = WaitUntil([&] { return Owner().currentProcessingFileID.empty(); });
-        auto drained = std::make_shared<std::atomic<bool>>(false);
-        commands->submitPreviewJob([drained] { drained->store(true); });
-        WaitUntil([&] { return drained->load(); });
-        apptest::SettleBackground(dispatcher);
-        Pump(30);
-        return idle && drained->load() && Owner().currentProcessingFileID.empty() &&
+        return apptest::SettleWindow(Owner(), *commands, dispatcher) &&
                delegate.status.getProcessingStatus() == ProcessingStatusIdle;
     }
 
@@ -212,13 +206,21 @@ protected:
         return texts;
     }
 
+    // The shown cell of the file in the strip; null when none comes. The strip's passes place cells
+    // again whenever its list is built again (the folder changed): one may be on its way.
     ThumbnailItemContentView* Cell(const std::string& fileID) {
-        // The view declares no meta-object of its own.
-        for (QWidget* widget : window->findChildren<QWidget*>())
-            if (auto* cell = dynamic_cast<ThumbnailItemContentView*>(widget);
-                cell != nullptr && cell->fileID() == fileID && cell->isVisible())
-                return cell;
-        return nullptr;
+        ThumbnailItemContentView* shown = nullptr;
+        WaitUntil([&] {
+            // The view declares no meta-object of its own.
+            for (QWidget* widget : window->findChildren<QWidget*>())
+                if (auto* cell = dynamic_cast<ThumbnailItemContentView*>(widget);
+                    cell != nullptr && cell->fileID() == fileID && cell->isVisible()) {
+                    shown = cell;
+                    return true;
+                }
+            return false;
+        });
+        return shown;
     }
     // Clicks the star of the tag on the file's thumbnail.
     void ClickStripStar(const std::string& fileID, int tag) {

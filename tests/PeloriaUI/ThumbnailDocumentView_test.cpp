@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DebugLog.h"
@@ -315,6 +316,66 @@ TEST_F(ThumbDocumentView, AListThatShrankDuringAPassStartsAFullReload) {
     EXPECT_EQ(m_host.m_frame, QRectF(0, 0, 400, 100));
     EXPECT_EQ(m_view.iReloadData(), 0);
     EXPECT_EQ(m_strip.m_finished, 2);
+}
+
+// The window's dispatcher keeps jobs the view posted after the view is gone: they must not reach it.
+TEST_F(ThumbDocumentView, JobsLeftQueuedByAViewThatHasGoneDoNothing) {
+    struct Case {
+        const char* name;
+        // Leaves jobs of the view in the queue.
+        std::function<void(ThumbnailDocumentView&)> request;
+    };
+    const Case cases[] = {
+        {"a requested pass", [](ThumbnailDocumentView& view) { view.reloadData(); }},
+        {"the follow-up of a pass asked again while it ran",
+         [this](ThumbnailDocumentView& view) {
+             bool asked = false;
+             m_strip.m_onCell = [&](int64_t) {
+                 if (std::exchange(asked, true))
+                     return;
+                 view.refresh();
+                 // The second request only counts itself while the first pass runs.
+                 DispatchJob job = std::move(m_dispatcher.m_jobs.back());
+                 m_dispatcher.m_jobs.pop_back();
+                 job();
+             };
+             view.refresh();
+             DispatchJob pass = std::move(m_dispatcher.m_jobs.front());
+             m_dispatcher.m_jobs.pop_front();
+             pass();
+             m_strip.m_onCell = nullptr;
+             EXPECT_TRUE(asked);
+             EXPECT_EQ(m_dispatcher.m_jobs.size(), 1u);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = std::make_unique<ThumbnailDocumentView>(m_dispatcher);
+        view->setDelegate(&m_strip);
+        view->setHost(&m_host);
+        c.request(*view);
+        ASSERT_FALSE(m_dispatcher.m_jobs.empty());
+        const int passes = m_strip.m_passes;
+        view.reset();
+        m_dispatcher.RunAll();
+        EXPECT_EQ(m_strip.m_passes, passes);
+    }
+}
+
+TEST_F(ThumbDocumentView, NoPassStartsOnceTheViewIsShutDown) {
+    m_view.reloadData();
+    m_dispatcher.RunAll();
+    const int passes = m_strip.m_passes;
+    m_view.refresh(); // queued before: it finds the view shut down when it runs
+    m_view.shutDown();
+    m_view.reloadData();
+    m_view.refresh();
+    m_view.didScroll();
+    m_dispatcher.RunAll();
+    EXPECT_EQ(m_strip.m_passes, passes);
+    EXPECT_EQ(m_view.iReloadData(), 0);
+    EXPECT_EQ(m_view.iRefreshData(), 0);
+    EXPECT_EQ(Tags(), Range(0, 7));
 }
 
 } // namespace

@@ -39,12 +39,25 @@ void ThumbnailDocumentView::syncOnMain(const std::function<void()>& job) {
     m_dispatcher.SyncOnMain(job);
 }
 
+std::function<void()> ThumbnailDocumentView::whileAlive(std::function<void()> job) const {
+    return [alive = std::weak_ptr<const bool>(m_alive), job = std::move(job)] {
+        if (!alive.expired())
+            job();
+    };
+}
+
 void ThumbnailDocumentView::reloadData() {
-    m_dispatcher.PostToBackground([this] { runPass(Pass::Reload); });
+    if (!m_bShutDown)
+        m_dispatcher.PostToBackground(whileAlive([this] { runPass(Pass::Reload); }));
 }
 
 void ThumbnailDocumentView::refresh() {
-    m_dispatcher.PostToBackground([this] { runPass(Pass::Refresh); });
+    if (!m_bShutDown)
+        m_dispatcher.PostToBackground(whileAlive([this] { runPass(Pass::Refresh); }));
+}
+
+void ThumbnailDocumentView::shutDown() {
+    m_bShutDown = true;
 }
 
 int32_t ThumbnailDocumentView::iReloadData() const {
@@ -322,7 +335,7 @@ void ThumbnailDocumentView::runPass(Pass pass) {
     uint64_t generation = 0;
     {
         std::lock_guard<std::recursive_mutex> lock(m_monitor);
-        if (m_bTerminate) {
+        if (m_bTerminate || m_bShutDown) {
             count = 0;
             return;
         }
@@ -451,10 +464,10 @@ void ThumbnailDocumentView::endPass(Pass pass, Outcome outcome, uint64_t generat
         }
         switch (follow) {
         case Follow::Reload:
-            m_dispatcher.PostToMain([this] { reloadData(); });
+            m_dispatcher.PostToMain(whileAlive([this] { reloadData(); }));
             break;
         case Follow::Refresh:
-            m_dispatcher.PostToMain([this] { refresh(); });
+            m_dispatcher.PostToMain(whileAlive([this] { refresh(); }));
             break;
         case Follow::ReloadInBackground:
             reloadData();
@@ -468,7 +481,7 @@ void ThumbnailDocumentView::endPass(Pass pass, Outcome outcome, uint64_t generat
         return;
     if (finishInBackground)
         m_dispatcher.PostToBackground(
-            [this] { m_delegate->delegateThumbnailDocumentViewReloadDataFinish(this); });
+            whileAlive([this] { m_delegate->delegateThumbnailDocumentViewReloadDataFinish(this); }));
     else
         m_delegate->delegateThumbnailDocumentViewReloadDataFinish(this);
 }

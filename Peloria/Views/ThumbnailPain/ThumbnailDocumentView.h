@@ -132,6 +132,9 @@ public:
     // of them still runs.
     uint64_t advanceGeneration();
     bool olderPassesRunning() const;
+    // Main thread, once the strip stops for good: no pass starts after this. The owner waits for
+    // the passes still running before it destroys the view.
+    void shutDown();
 
 private:
     enum class Pass { Reload, Refresh };
@@ -149,6 +152,8 @@ private:
     void recycleWhere(bool all);
     ItemCellPtr cellWithTag(int64_t tag) const;
     void syncOnMain(const std::function<void()>& job);
+    // A job the view posts may outlive it in the dispatcher's queues: it then does nothing.
+    std::function<void()> whileAlive(std::function<void()> job) const;
 
     Dispatcher& m_dispatcher;
     ThumbnailDocumentViewDelegate* m_delegate = nullptr;
@@ -165,6 +170,7 @@ private:
     std::atomic<bool> m_bResizeData{false};
     std::atomic<bool> m_bMoveIndex{false};
     std::atomic<bool> m_bTerminate{false};
+    std::atomic<bool> m_bShutDown{false};
     std::atomic<int32_t> m_iReloadData{0};
     std::atomic<int32_t> m_iRefreshData{0};
     std::atomic<uint64_t> m_generation{0};
@@ -172,4 +178,5 @@ private:
     std::vector<uint64_t> m_runningGenerations;
     mutable std::recursive_mutex m_monitor;
     std::mutex m_lockObj;
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };

@@ -213,6 +213,10 @@ void ThumbnailPainView::stopStrip() {
         return;
     m_stripStopped = true;
     m_strip->setScrollView(nullptr);
+    // A request made while the window goes (a queued follow-up, a scroll) would start a pass that
+    // outlives the wait below.
+    if (ThumbnailDocumentView* document = m_scrollView->documentView())
+        document->shutDown();
     m_scrollView->recycleView();
     // Passes still running place cells through the main thread: serve it until none is left.
     if (auto* qt = dynamic_cast<QtDispatcher*>(&m_dispatcher))
