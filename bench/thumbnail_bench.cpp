@@ -226,6 +226,8 @@ struct Strip {
             PumpUntil([this] { return idle() && dispatcher.WaitForBackground(0); });
             PumpFor(30ms);
         }
+        // Reads still under way post to this strip's dispatcher: they end before it goes.
+        ThumbnailImageView::EndServices();
     }
     bool idle() const {
         ThumbnailDocumentView* document = view.documentView();
