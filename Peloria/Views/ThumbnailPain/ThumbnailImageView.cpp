@@ -4,10 +4,12 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "Common/ImageDecoder.h"
 #include "Common/UIUtility.h"
@@ -31,6 +33,10 @@ std::condition_variable g_readEnded;
 ThumbnailLoadServices LoadServices() {
     std::lock_guard<std::mutex> lock(g_loadServicesLock);
     return g_loadServices;
+}
+
+ThumbnailReader* ReaderOf(const ThumbnailLoadServices& services) {
+    return services.reader ? services.reader() : ThumbnailReader::GetInstance();
 }
 
 // A reader thread's copy of the services, counted while the read runs.
@@ -349,10 +355,18 @@ void ThumbnailImageView::resetRetryCounter() {
 void ThumbnailImageView::readData() {
     if (m_delegate == nullptr || !m_delegate->canReadData())
         return;
-    const ThumbnailLoadServices services = LoadServices();
-    ThumbnailReader* reader = services.reader ? services.reader() : ThumbnailReader::GetInstance();
-    if (reader != nullptr)
+    if (ThumbnailReader* reader = ReaderOf(LoadServices()))
         reader->requestImageFile(fileID(), m_requester);
+}
+
+void ThumbnailImageView::dropImages() {
+    std::vector<QImage> pictures{std::move(m_image.image), std::move(m_image.display), std::move(m_shown)};
+    m_image = {};
+    m_shown = {};
+    if (std::all_of(pictures.begin(), pictures.end(), [](const QImage& picture) { return picture.isNull(); }))
+        return;
+    if (ThumbnailReader* reader = ReaderOf(LoadServices()))
+        reader->releaseLater(std::move(pictures));
 }
 
 ThumbnailImage ThumbnailImageView::readThumbnailImage(const std::string& fileID,
@@ -362,13 +376,13 @@ ThumbnailImage ThumbnailImageView::readThumbnailImage(const std::string& fileID,
 
 void ThumbnailImageView::cleraImage() {
     m_isErrorPicture = false;
-    m_image = {};
-    m_shown = {};
+    dropImages();
     update();
 }
 
 void ThumbnailImageView::setImage(const ThumbnailImage& image) {
     m_isErrorPicture = false;
+    dropImages();
     m_image = image;
     // Used by the next paint only when it still has the size drawn.
     m_shown = image.display;

@@ -163,6 +163,14 @@ int ThumbnailReader::cacheCount() const {
     return static_cast<int>(m_imageCache.size());
 }
 
+void ThumbnailReader::releaseLater(std::vector<QImage> images) {
+    std::lock_guard<std::mutex> lock(m_releaseLock);
+    for (QImage& image : images) {
+        if (!image.isNull())
+            m_released.push_back(std::move(image));
+    }
+}
+
 void ThumbnailReader::serve(const ThumbnailRequestInfo& request) {
     const ThumbnailImage cached = findCacheImage(request.fileID);
     ThumbnailImage image;
@@ -178,6 +186,12 @@ void ThumbnailReader::requestImageFileThread() {
         std::optional<ThumbnailRequestInfo> request = m_requestQue.getRequest();
         if (!request)
             return; // only a closed queue wakes a reader without work
+        std::vector<QImage> released;
+        {
+            std::lock_guard<std::mutex> lock(m_releaseLock);
+            released.swap(m_released);
+        }
+        released.clear();
         try {
             serve(*request);
         } catch (...) {

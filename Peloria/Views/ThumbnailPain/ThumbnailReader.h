@@ -99,6 +99,10 @@ public:
     void registerCacheImage(const ThumbnailImage& image, const std::string& fileID);
     int cacheCount() const;
     ThumbnailQueue& requestQue() { return m_requestQue; }
+    // Any thread: pictures their holder is done with, freed by the next reader to take a request.
+    // They were made on the reader threads and live in their heaps; freeing one takes the lock of
+    // its heap, which a reader at background priority may hold while it waits for a core.
+    void releaseLater(std::vector<QImage> images);
 
 private:
     void requestImageFileThread();
@@ -110,6 +114,8 @@ private:
     mutable std::mutex m_cacheLock;
     std::deque<ImageCacheData> m_imageCache; // least recently stored first
     int m_maxImageCache = kMaxImageCache;
+    std::mutex m_releaseLock;
+    std::vector<QImage> m_released;
     std::mutex m_runningLock;
     std::condition_variable m_readersEnded;
     int m_runningReaders;
