@@ -79,15 +79,18 @@ ThumbnailImage Scaled(const ThumbnailImage& image) {
     return ThumbnailImage{scaled, target};
 }
 
-// The image drawn over itself at 30 % opacity with the copy operation.
+// The image at 30 % opacity over transparency: every premultiplied channel scaled. Not painted:
+// a painter takes the application's font lock, which a reader at background priority may then
+// hold, waiting for a core, while the main thread waits for it to paint.
 ThumbnailImage Dimmed(const ThumbnailImage& image) {
-    QImage out(image.image.size(), QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.setOpacity(ThumbnailImageView::kDimmedOpacity);
-    painter.drawImage(0, 0, image.image);
-    painter.end();
+    QImage out = image.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int opacity = qRound(ThumbnailImageView::kDimmedOpacity * 255);
+    const auto rowBytes = static_cast<size_t>(out.width()) * 4;
+    for (int y = 0; y < out.height(); ++y) {
+        uchar* bytes = out.scanLine(y); // detaches: the cached image stays as it is
+        for (size_t i = 0; i < rowBytes; ++i)
+            bytes[i] = static_cast<uchar>((bytes[i] * opacity + 127) / 255);
+    }
     return ThumbnailImage{out, image.size};
 }
 
