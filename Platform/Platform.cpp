@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -55,7 +56,17 @@ bool RunAtBackgroundPriority() {
     // Nice 19 rather than the idle policy: an idle thread gets no time at all while any other
     // program keeps the cores busy (thumbnails of a first screen took 7 s instead of 1.5 s beside a
     // build), while nice 19 still yields to the main thread at once. Linux keeps it per thread.
-    return setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19) == 0;
+    return SetThreadNice(19);
+}
+
+int ThreadNice() {
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+    return errno == 0 ? nice : 0;
+}
+
+bool SetThreadNice(int nice) {
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice) == 0;
 }
 
 bool IsMainThread() {

@@ -25,6 +25,10 @@ PLATFORM_API void RunFor(double seconds);
 // the main thread does not wait behind it for a core. For threads that only decode or analyse for
 // display: an unprivileged thread cannot be raised again. False when it did not take effect.
 PLATFORM_API bool RunAtBackgroundPriority();
+// The calling thread's nice value, and setting it: a thread lent by a pool goes back to it with
+// the value it came with. Lowering the value needs the privilege to; false when it did not take.
+PLATFORM_API int ThreadNice();
+PLATFORM_API bool SetThreadNice(int nice);
 
 // The application's resources folder: $PELORIA_RESOURCES when set, else share/peloria beside the
 // lib/ folder that holds this library. Never derived from the current directory.

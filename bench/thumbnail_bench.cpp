@@ -177,20 +177,23 @@ private:
     Clock::duration m_longest{};
 };
 
+// Serves the main thread's events as the application's idle event loop does: sleeping until one
+// comes. A loop that polled instead would keep the core from the background readers.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
     const Clock::time_point end = Clock::now() + limit;
+    QTimer wake;
+    wake.start(5); // bounds the sleep, so the deadline is seen
     while (!done()) {
         if (Clock::now() > end)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
 
 void PumpFor(std::chrono::milliseconds time) {
     const Clock::time_point end = Clock::now() + time;
-    while (Clock::now() < end)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    PumpUntil([&] { return Clock::now() >= end; }, time + 1s);
 }
 
 // Heap bytes in use, mapped blocks included; unlike the resident size, free heap pages do not count.
@@ -226,6 +229,8 @@ struct Strip {
             PumpUntil([this] { return idle() && dispatcher.WaitForBackground(0); });
             PumpFor(30ms);
         }
+        // Reads still under way post to this strip's dispatcher: they end before it goes.
+        ThumbnailImageView::EndServices();
     }
     bool idle() const {
         ThumbnailDocumentView* document = view.documentView();

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -293,6 +294,61 @@ TEST_F(ThumbImageView, ReadDataQueuesOnlyWhenTheCellAllows) {
     m_cell.m_canRead = true;
     m_view.readData();
     EXPECT_EQ(m_reader.requestQue().count(), 1);
+}
+
+// A reader made the picture, so its memory lies in that reader's heap: the main thread hands it
+// back to be freed there rather than wait on that heap's lock behind a reader at low priority.
+TEST_F(ThumbImageView, PicturesLeftBehindAreFreedOnAReaderThread) {
+    std::mutex lock;
+    std::vector<std::thread::id> freedOn;
+    auto picture = [&] {
+        auto* pixels = new uchar[16 * 16 * 4]();
+        struct Freed {
+            std::mutex* lock;
+            std::vector<std::thread::id>* on;
+            uchar* pixels;
+        };
+        auto* freed = new Freed{&lock, &freedOn, pixels};
+        QImage image(
+            pixels, 16, 16, QImage::Format_RGB32,
+            [](void* info) {
+                auto* freed = static_cast<Freed*>(info);
+                {
+                    std::lock_guard<std::mutex> guard(*freed->lock);
+                    freed->on->push_back(std::this_thread::get_id());
+                }
+                delete[] freed->pixels;
+                delete freed;
+            },
+            freed);
+        return ThumbnailImage{image, QSizeF(16, 16), image};
+    };
+    auto reader = std::make_unique<ThumbnailReader>(20, 1);
+    ThumbnailImageView::SetServices(
+        ThumbnailLoadServices{&m_registry, m_dispatcher.get(), {}, [&] { return reader.get(); }});
+    m_view.setImage(picture());
+    m_view.setImage(picture()); // replaces the first
+    m_view.cleraImage();
+    EXPECT_TRUE(m_view.image().isNull());
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_TRUE(freedOn.empty());
+    }
+    m_view.setFileID(Register("A.JPG", JpegWithTagImage(300, 200, 150, 100)));
+    m_view.readData(); // the next request takes them along
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    auto freedCount = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return freedOn.size();
+    };
+    while (freedCount() < 2 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    reader.reset();
+    Drain();
+    std::lock_guard<std::mutex> guard(lock);
+    ASSERT_EQ(freedOn.size(), 2u);
+    for (const std::thread::id& thread : freedOn)
+        EXPECT_NE(thread, std::this_thread::get_id());
 }
 
 // The real reader threads end to end, stopped while requests wait and reads run.

@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -237,6 +240,39 @@ TEST(ThumbReaderThreads, StopsWithRequestsWaitingAndReadsUnderWay) {
         release.join();
     } // joins every reader thread
     EXPECT_EQ(cell->Reads().size(), 1u);
+}
+
+// Qt splits a large smooth scaling into jobs on its global pool and waits for them, unless it
+// runs on a thread of that pool, where it does the work inline. A read must never queue behind what
+// that pool already does (the main thread's painting hands its fills to it too).
+TEST(ThumbReaderThreads, ImageWorkOfAReadNeverWaitsForQtsPool) {
+    class ScalingRequester : public ThumbnailReaderDelegate {
+    public:
+        ThumbnailImage readThumbnailImage(const std::string&, const ThumbnailImage&) override {
+            QImage large(2400, 1600, QImage::Format_RGB32);
+            large.fill(Qt::darkCyan);
+            const QImage scaled = large.scaled(1200, 800, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            done = true;
+            return ThumbnailImage{scaled, QSizeF(scaled.size())};
+        }
+        std::atomic<bool> done{false};
+    };
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int maxThreads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    std::binary_semaphore busy(0);
+    pool->start([&busy] { busy.acquire(); }); // the pool's only place is taken
+    bool scaled = false;
+    {
+        ThumbnailReader reader(20, 1);
+        auto cell = std::make_shared<ScalingRequester>();
+        reader.requestImageFile("large", cell);
+        scaled = WaitUntil([&] { return cell->done.load(); }, 3s);
+        busy.release();
+    }
+    pool->waitForDone();
+    pool->setMaxThreadCount(maxThreads);
+    EXPECT_TRUE(scaled);
 }
 
 TEST(ThumbReaderThreads, TheProcessWideReaderShutsDownOnce) {

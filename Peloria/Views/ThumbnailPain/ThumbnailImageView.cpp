@@ -4,10 +4,12 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "Common/ImageDecoder.h"
 #include "Common/UIUtility.h"
@@ -31,6 +33,10 @@ std::condition_variable g_readEnded;
 ThumbnailLoadServices LoadServices() {
     std::lock_guard<std::mutex> lock(g_loadServicesLock);
     return g_loadServices;
+}
+
+ThumbnailReader* ReaderOf(const ThumbnailLoadServices& services) {
+    return services.reader ? services.reader() : ThumbnailReader::GetInstance();
 }
 
 // A reader thread's copy of the services, counted while the read runs.
@@ -73,15 +79,18 @@ ThumbnailImage Scaled(const ThumbnailImage& image) {
     return ThumbnailImage{scaled, target};
 }
 
-// The image drawn over itself at 30 % opacity with the copy operation.
+// The image at 30 % opacity over transparency: every premultiplied channel scaled. Not painted:
+// a painter takes the application's font lock, which a reader at background priority may then
+// hold, waiting for a core, while the main thread waits for it to paint.
 ThumbnailImage Dimmed(const ThumbnailImage& image) {
-    QImage out(image.image.size(), QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.setOpacity(ThumbnailImageView::kDimmedOpacity);
-    painter.drawImage(0, 0, image.image);
-    painter.end();
+    QImage out = image.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int opacity = qRound(ThumbnailImageView::kDimmedOpacity * 255);
+    const auto rowBytes = static_cast<size_t>(out.width()) * 4;
+    for (int y = 0; y < out.height(); ++y) {
+        uchar* bytes = out.scanLine(y); // detaches: the cached image stays as it is
+        for (size_t i = 0; i < rowBytes; ++i)
+            bytes[i] = static_cast<uchar>((bytes[i] * opacity + 127) / 255);
+    }
     return ThumbnailImage{out, image.size};
 }
 
@@ -349,10 +358,18 @@ void ThumbnailImageView::resetRetryCounter() {
 void ThumbnailImageView::readData() {
     if (m_delegate == nullptr || !m_delegate->canReadData())
         return;
-    const ThumbnailLoadServices services = LoadServices();
-    ThumbnailReader* reader = services.reader ? services.reader() : ThumbnailReader::GetInstance();
-    if (reader != nullptr)
+    if (ThumbnailReader* reader = ReaderOf(LoadServices()))
         reader->requestImageFile(fileID(), m_requester);
+}
+
+void ThumbnailImageView::dropImages() {
+    std::vector<QImage> pictures{std::move(m_image.image), std::move(m_image.display), std::move(m_shown)};
+    m_image = {};
+    m_shown = {};
+    if (std::all_of(pictures.begin(), pictures.end(), [](const QImage& picture) { return picture.isNull(); }))
+        return;
+    if (ThumbnailReader* reader = ReaderOf(LoadServices()))
+        reader->releaseLater(std::move(pictures));
 }
 
 ThumbnailImage ThumbnailImageView::readThumbnailImage(const std::string& fileID,
@@ -362,13 +379,13 @@ ThumbnailImage ThumbnailImageView::readThumbnailImage(const std::string& fileID,
 
 void ThumbnailImageView::cleraImage() {
     m_isErrorPicture = false;
-    m_image = {};
-    m_shown = {};
+    dropImages();
     update();
 }
 
 void ThumbnailImageView::setImage(const ThumbnailImage& image) {
     m_isErrorPicture = false;
+    dropImages();
     m_image = image;
     // Used by the next paint only when it still has the size drawn.
     m_shown = image.display;

@@ -82,6 +82,8 @@ protected:
 
 private:
     class Requester;
+    // Hands the pictures shown so far to the reader threads to free (see releaseLater).
+    void dropImages();
     // The reader holds only a weak reference to it, so a view that goes away gets no call.
     std::shared_ptr<Requester> m_requester;
     ThumbnailImageViewDelegate* m_delegate = nullptr;

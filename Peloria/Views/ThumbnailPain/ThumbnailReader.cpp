@@ -1,6 +1,10 @@
 #include "ThumbnailReader.h"
 
+#include <QCoreApplication>
+#include <QThreadPool>
+
 #include <algorithm>
+#include <cstdlib>
 
 #include "Platform/Platform.h"
 
@@ -75,8 +79,13 @@ ThumbnailReader* ThumbnailReader::GetInstance() {
     std::lock_guard<std::mutex> lock(g_instanceLock);
     if (g_shutDown)
         return nullptr;
-    if (!g_instance)
+    if (!g_instance) {
         g_instance = std::make_unique<ThumbnailReader>(kMaxQueue);
+        // Its threads belong to Qt's global pool, which the application object waits for as it
+        // goes, and which goes itself at exit when there is none: the readers stop first.
+        qAddPostRoutine(&ThumbnailReader::Shutdown);
+        std::atexit(&ThumbnailReader::Shutdown);
+    }
     return g_instance.get();
 }
 
@@ -90,9 +99,30 @@ void ThumbnailReader::Shutdown() {
     reader.reset();
 }
 
-ThumbnailReader::ThumbnailReader(int maxQueue, int threadCount) : m_requestQue(maxQueue) {
-    for (int i = 0; i < threadCount; ++i)
-        m_readThumbnailThread.emplace_back([this] { requestImageFileThread(); });
+// The readers run on threads of Qt's global pool. Qt splits large image scaling, conversion and
+// painting fills into jobs on that pool and waits for them, except on a thread of the pool itself,
+// where it does the work inline. On their own threads the readers' image work went to the pool at
+// normal priority, and the main thread's painting waited behind it in the pool's queue.
+ThumbnailReader::ThumbnailReader(int maxQueue, int threadCount)
+    : m_requestQue(maxQueue), m_runningReaders(std::max(0, threadCount)) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    for (int i = 0; i < threadCount; ++i) {
+        pool->reserveThread();
+        pool->startOnReservedThread([this, pool] {
+            // Outside the pool's count for as long as it runs: the pool's own jobs never wait for
+            // a free place behind the readers.
+            pool->releaseThread();
+            const int nice = Platform::ThreadNice();
+            requestImageFileThread();
+            // Back to the pool as it came when allowed; a thread left at background priority only
+            // slows the pool's jobs while the core is contended, and leaves the pool when idle.
+            Platform::SetThreadNice(nice);
+            pool->reserveThread();
+            std::lock_guard<std::mutex> lock(m_runningLock);
+            if (--m_runningReaders == 0)
+                m_readersEnded.notify_all();
+        });
+    }
 }
 
 ThumbnailReader::~ThumbnailReader() {
@@ -101,10 +131,8 @@ ThumbnailReader::~ThumbnailReader() {
 
 void ThumbnailReader::stop() {
     m_requestQue.close();
-    for (std::thread& thread : m_readThumbnailThread) {
-        if (thread.joinable())
-            thread.join();
-    }
+    std::unique_lock<std::mutex> lock(m_runningLock);
+    m_readersEnded.wait(lock, [this] { return m_runningReaders == 0; });
 }
 
 void ThumbnailReader::requestImageFile(const std::string& fileID,
@@ -135,6 +163,14 @@ int ThumbnailReader::cacheCount() const {
     return static_cast<int>(m_imageCache.size());
 }
 
+void ThumbnailReader::releaseLater(std::vector<QImage> images) {
+    std::lock_guard<std::mutex> lock(m_releaseLock);
+    for (QImage& image : images) {
+        if (!image.isNull())
+            m_released.push_back(std::move(image));
+    }
+}
+
 void ThumbnailReader::serve(const ThumbnailRequestInfo& request) {
     const ThumbnailImage cached = findCacheImage(request.fileID);
     ThumbnailImage image;
@@ -150,6 +186,12 @@ void ThumbnailReader::requestImageFileThread() {
         std::optional<ThumbnailRequestInfo> request = m_requestQue.getRequest();
         if (!request)
             return; // only a closed queue wakes a reader without work
+        std::vector<QImage> released;
+        {
+            std::lock_guard<std::mutex> lock(m_releaseLock);
+            released.swap(m_released);
+        }
+        released.clear();
         try {
             serve(*request);
         } catch (...) {

@@ -1,6 +1,6 @@
-// The thumbnail reader: five threads that serve a bounded request queue newest first, and a cache
-// of the last thumbnails read. The reader knows nothing of files: each request's requester makes
-// the thumbnail on the reader thread and returns what is to be cached.
+// The thumbnail reader: five threads, lent by Qt's global pool, that serve a bounded request queue
+// newest first, and a cache of the last thumbnails read. The reader knows nothing of files: each
+// request's requester makes the thumbnail on the reader thread and returns what is to be cached.
 #pragma once
 
 #include <QImage>
@@ -12,7 +12,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -82,8 +81,9 @@ public:
 
     // The process-wide reader, made on first use; null once Shutdown has run.
     static ThumbnailReader* GetInstance();
-    // Stops and joins the process-wide reader's threads; to be called before the application
-    // object goes, since the readers hand their results to the main thread. Idempotent.
+    // Stops and joins the process-wide reader's threads. Runs by itself as the application object
+    // goes (or at exit without one), since the readers hand their results to the main thread and
+    // borrow the threads of Qt's global pool. Idempotent.
     static void Shutdown();
 
     ThumbnailReader(int maxQueue, int threadCount = kThreadCount);
@@ -99,6 +99,10 @@ public:
     void registerCacheImage(const ThumbnailImage& image, const std::string& fileID);
     int cacheCount() const;
     ThumbnailQueue& requestQue() { return m_requestQue; }
+    // Any thread: pictures their holder is done with, freed by the next reader to take a request.
+    // They were made on the reader threads and live in their heaps; freeing one takes the lock of
+    // its heap, which a reader at background priority may hold while it waits for a core.
+    void releaseLater(std::vector<QImage> images);
 
 private:
     void requestImageFileThread();
@@ -110,5 +114,9 @@ private:
     mutable std::mutex m_cacheLock;
     std::deque<ImageCacheData> m_imageCache; // least recently stored first
     int m_maxImageCache = kMaxImageCache;
-    std::vector<std::thread> m_readThumbnailThread;
+    std::mutex m_releaseLock;
+    std::vector<QImage> m_released;
+    std::mutex m_runningLock;
+    std::condition_variable m_readersEnded;
+    int m_runningReaders;
 };
