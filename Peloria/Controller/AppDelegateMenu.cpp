@@ -1,7 +1,6 @@
 #include "AppDelegateMenu.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,6 +10,7 @@
 #include "AppDelegate.h"
 #include "MainWindowBatches.h"
 #include "Common/HelpPage.h"
+#include "Common/MainThreadCheck.h"
 #include "Common/UIUtility.h"
 #include "MainController.h"
 #include "MainControllerRef.h"
@@ -33,13 +33,7 @@ PreferenceController* MenuPreferences() {
 } // namespace
 
 AppDelegateMenu::AppDelegateMenu(AppDelegate& delegate, Dispatcher& dispatcher, IDialogService& dialogs)
-    : m_delegate(delegate), m_registry(std::make_unique<GioAppRegistry>()) {
-    m_openWith = std::make_unique<OpenWithApplications>(
-        *m_registry, OpenWithApplications::RegisteredFile,
-        [this] {
-            return m_controller != nullptr ? m_controller->copySelectedList() : std::vector<std::string>();
-        },
-        OpenWithApplications::kSelfDesktopId, QCoreApplication::applicationFilePath().toStdString());
+    : m_delegate(delegate), m_openWith(OpenWithApplications::Holding(std::make_unique<GioAppRegistry>())) {
     m_model = std::make_unique<MenuModel>(*this, *this, delegate.processingStatus(), dialogs, dispatcher);
     m_applicationActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
     m_applicationState = QObject::connect(
@@ -71,6 +65,10 @@ void AppDelegateMenu::detachWindow() {
     m_bar.reset();
     m_controller = nullptr;
     m_window = nullptr;
+}
+
+void AppDelegateMenu::setApplicationRegistry(std::unique_ptr<IAppRegistry> registry) {
+    m_openWith = OpenWithApplications::Holding(std::move(registry));
 }
 
 QAction* AppDelegateMenu::quitAction() const {
@@ -208,8 +206,21 @@ bool AppDelegateMenu::isValidFolder(const std::string& fullPath) const {
     return m_controller != nullptr && m_controller->notifyHost()->isValidFolder(fullPath);
 }
 
-std::vector<OpenWithMenuItem> AppDelegateMenu::getOtherAppMenuItems() const {
-    return m_openWith->delegateThumbnailPainApplications();
+std::vector<std::string> AppDelegateMenu::selectedFileIDs() const {
+    RequireMainThread("AppDelegateMenu::selectedFileIDs");
+    return m_controller != nullptr ? m_controller->copySelectedList() : std::vector<std::string>();
+}
+
+OpenWithSource AppDelegateMenu::openWithSource() const {
+    OpenWithSource source = OpenWithSourceFor(m_openWith, selectedFileIDs());
+    if (source.find)
+        source.find = [find = std::move(source.find)] {
+            std::vector<OpenWithMenuItem> items = find();
+            for (OpenWithMenuItem& item : items)
+                item.fileIDList.clear();
+            return items;
+        };
+    return source;
 }
 
 void AppDelegateMenu::doUpdatePreviewImage() {
@@ -299,7 +310,8 @@ void AppDelegateMenu::selectThumbnailALL() {
 
 void AppDelegateMenu::selectApplication(const std::string& appId,
                                         const std::vector<std::string>& fileIDList) {
-    m_openWith->selectApplication(appId, fileIDList);
+    if (m_openWith != nullptr)
+        m_openWith->selectApplication(appId, fileIDList.empty() ? selectedFileIDs() : fileIDList);
 }
 
 void AppDelegateMenu::alertFolderSelect(const std::string& viewPath) {

@@ -40,6 +40,8 @@ public:
     void detachWindow();
     // The application menu's Quit item; null before the window exists.
     QAction* quitAction() const;
+    // Where the File menu's open-with entries are looked up and launched; the system's by default.
+    void setApplicationRegistry(std::unique_ptr<IAppRegistry> registry);
     // How Help shows its page; the desktop's default browser when not set.
     void setHelpPageOpener(HelpPageOpener opener) { m_helpPageOpener = std::move(opener); }
 
@@ -72,7 +74,7 @@ public:
     std::vector<PathHistoryEntry> recentFolders() const override;
     std::string displayPath(const std::string& fullPath) const override;
     bool isValidFolder(const std::string& fullPath) const override;
-    std::vector<OpenWithMenuItem> getOtherAppMenuItems() const override;
+    OpenWithSource openWithSource() const override;
 
     // MenuCommandTarget.
     void doProfileCopy() override;
@@ -115,12 +117,14 @@ public:
 
 private:
     void withSplitZoom(const std::function<void(MainWindowSplitZoom&)>& command);
+    // The window's thumbnail selection; asked on the main thread only.
+    std::vector<std::string> selectedFileIDs() const;
 
     AppDelegate& m_delegate;
     MainWindow* m_window = nullptr;
     MainWindowController* m_controller = nullptr;
-    std::unique_ptr<IAppRegistry> m_registry;
-    std::unique_ptr<OpenWithApplications> m_openWith;
+    // Shared with lookups still running, which may outlive these menus.
+    std::shared_ptr<OpenWithApplications> m_openWith;
     std::unique_ptr<MenuModel> m_model;
     std::unique_ptr<MainMenuBar> m_bar;
     HelpPageOpener m_helpPageOpener;

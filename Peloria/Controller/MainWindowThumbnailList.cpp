@@ -654,40 +654,17 @@ void MainWindowThumbnailList::didPushThumbnailToolDocButton(ThumbnailPainView*) 
 // ---- open with
 
 void MainWindowThumbnailList::setApplicationRegistry(std::unique_ptr<IAppRegistry> registry) {
-    m_openWith.reset();
-    if (registry == nullptr)
-        return;
-    std::shared_ptr<IAppRegistry> held = std::move(registry);
     // Every lookup names its files, taken on the main thread: no selection query reaches the panes
     // from the lookup's thread.
-    m_openWith = std::shared_ptr<OpenWithApplications>(
-        new OpenWithApplications(*held, OpenWithApplications::RegisteredFile, {},
-                                 OpenWithApplications::kSelfDesktopId,
-                                 QCoreApplication::applicationFilePath().toStdString()),
-        [held](OpenWithApplications* openWith) { delete openWith; });
+    m_openWith = OpenWithApplications::Holding(std::move(registry));
 }
 
 OpenWithSource MainWindowThumbnailList::delegateThumbnailPainApplications(ThumbnailPainView*) {
-    return applicationsFor(m_owner.thumbnailPainView().getSelectedFileIDList());
+    return OpenWithSourceFor(m_openWith, m_owner.thumbnailPainView().getSelectedFileIDList());
 }
 
 OpenWithSource MainWindowThumbnailList::previewApplications(const std::string& previewFileID) {
-    return previewFileID.empty() ? OpenWithSource() : applicationsFor({previewFileID});
-}
-
-OpenWithSource MainWindowThumbnailList::applicationsFor(std::vector<std::string> fileIDs) const {
-    if (m_openWith == nullptr || fileIDs.empty())
-        return {};
-    OpenWithSource source;
-    source.find = [openWith = m_openWith, fileIDs = std::move(fileIDs)] {
-        return openWith->getOtherAppMenuItems(fileIDs);
-    };
-    source.choose = [openWith = std::weak_ptr<OpenWithApplications>(m_openWith)](
-                        const std::string& appId, const std::vector<std::string>& files) {
-        if (std::shared_ptr<OpenWithApplications> current = openWith.lock())
-            current->selectApplication(appId, files);
-    };
-    return source;
+    return previewFileID.empty() ? OpenWithSource() : OpenWithSourceFor(m_openWith, {previewFileID});
 }
 
 // ---- the pane's reports

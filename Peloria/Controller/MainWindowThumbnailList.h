@@ -137,9 +137,6 @@ private:
     void commonFilterTail();
     void savedFilterToLayout();
     std::string fullPathOf(const std::string& fileID) const;
-    // The open-with entries for these files and their launch. The lookup touches no view and may
-    // outlast this list: it holds the registry itself; a choice made after the list went does nothing.
-    OpenWithSource applicationsFor(std::vector<std::string> fileIDs) const;
 
     MainWindowController& m_owner;
     ThumbnailPainViewDelegate* m_previewDelegate = nullptr;

@@ -5,6 +5,7 @@
 #include "Dispatcher.h"
 #include "Common/Localizer.h"
 #include "Common/MainThreadCheck.h"
+#include "OpenWithApplications.h"
 #include "PathHistory.h"
 #include "PLRFileInfo.h"
 #include "ProcessingStatus.h"
@@ -675,11 +676,13 @@ void MenuModel::createApplicationsMenuItem() {
     setMenuApplications();
     if (!m_source.isSelectedThumbnails())
         return;
+    OpenWithSource source = m_source.openWithSource();
+    if (!source.find)
+        return;
     std::weak_ptr<MenuModel*> alive = m_alive;
-    MenuStateSource& source = m_source;
     Dispatcher& dispatcher = m_dispatcher;
-    dispatcher.PostToBackground([alive, &source, &dispatcher] {
-        std::vector<OpenWithMenuItem> apps = source.getOtherAppMenuItems();
+    dispatcher.PostToBackground([alive, &dispatcher, find = std::move(source.find)] {
+        std::vector<OpenWithMenuItem> apps = find();
         dispatcher.PostToMain([alive, apps = std::move(apps)] {
             auto self = alive.lock();
             if (!self)

@@ -18,6 +18,7 @@
 class Dispatcher;
 class IDialogService;
 class ProcessingStatus;
+struct OpenWithSource;
 struct PathHistoryEntry;
 
 enum MainMenuTag : int {
@@ -176,8 +177,10 @@ public:
     virtual std::vector<PathHistoryEntry> recentFolders() const = 0;
     virtual std::string displayPath(const std::string& fullPath) const = 0;
     virtual bool isValidFolder(const std::string& fullPath) const = 0;
-    // Gathered on a worker thread; touches no widget.
-    virtual std::vector<OpenWithMenuItem> getOtherAppMenuItems() const = 0;
+    // The File menu's open-with entries for the selection of this moment, asked on the main thread.
+    // The lookup runs on a worker thread and reaches neither this source nor a window; its entries
+    // name no files, so that choosing one opens the selection at the moment of choosing.
+    virtual OpenWithSource openWithSource() const = 0;
 };
 
 // The calls the menu's commands make: the main window controller's methods and the delegate's own.

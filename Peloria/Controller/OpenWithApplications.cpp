@@ -4,6 +4,7 @@
 #include "OpenWithApplications.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QPointer>
@@ -148,6 +149,16 @@ std::optional<OpenWithFile> OpenWithApplications::RegisteredFile(const std::stri
     if (!info)
         return std::nullopt;
     return OpenWithFile{info->getFilePath(), info->m_fileType};
+}
+
+std::shared_ptr<OpenWithApplications> OpenWithApplications::Holding(std::unique_ptr<IAppRegistry> registry) {
+    if (registry == nullptr)
+        return nullptr;
+    std::shared_ptr<IAppRegistry> held = std::move(registry);
+    return std::shared_ptr<OpenWithApplications>(
+        new OpenWithApplications(*held, RegisteredFile, {}, kSelfDesktopId,
+                                 QCoreApplication::applicationFilePath().toStdString()),
+        [held](OpenWithApplications* openWith) { delete openWith; });
 }
 
 OpenWithApplications::OpenWithApplications(IAppRegistry& registry, FileLookup lookup,
@@ -332,4 +343,20 @@ void FillOpenWithMenuLater(Dispatcher* dispatcher, QAction* openWith, OpenWithSo
         dispatcher->PostToBackground(std::move(gather));
     else
         gather();
+}
+
+OpenWithSource OpenWithSourceFor(const std::shared_ptr<OpenWithApplications>& openWith,
+                                 std::vector<std::string> fileIDs) {
+    if (openWith == nullptr || fileIDs.empty())
+        return {};
+    OpenWithSource source;
+    source.find = [openWith, fileIDs = std::move(fileIDs)] {
+        return openWith->getOtherAppMenuItems(fileIDs);
+    };
+    source.choose = [weak = std::weak_ptr<OpenWithApplications>(openWith)](
+                        const std::string& appId, const std::vector<std::string>& files) {
+        if (std::shared_ptr<OpenWithApplications> current = weak.lock())
+            current->selectApplication(appId, files);
+    };
+    return source;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +60,10 @@ public:
     static constexpr const char* kSelfDesktopId = "peloria.desktop";
     // The file as the application core's registry knows it; nothing for an unknown ID.
     static std::optional<OpenWithFile> RegisteredFile(const std::string& fileID);
+    // Lists over the core's registry of files that keep the application registry with them, so that
+    // a lookup on another thread may outlive whoever made them. No selection query: every lookup and
+    // launch names its files. Null without a registry.
+    static std::shared_ptr<OpenWithApplications> Holding(std::unique_ptr<IAppRegistry> registry);
 
     // selfDesktopId and selfExecutable identify this application among the registered ones. Without
     // a selection query the selection is empty.
@@ -112,3 +117,7 @@ struct OpenWithSource {
 // entries become actions in a new submenu that replaces the item's one. An item deleted by then (its
 // menu closed and gone) is left alone. Without a dispatcher all of it runs at once.
 void FillOpenWithMenuLater(Dispatcher* dispatcher, QAction* openWith, OpenWithSource source);
+// The entries for these files, taken on the main thread: the lookup keeps the lists alive, the
+// choice reaches them only while they live. Empty without lists or files.
+OpenWithSource OpenWithSourceFor(const std::shared_ptr<OpenWithApplications>& openWith,
+                                 std::vector<std::string> fileIDs);

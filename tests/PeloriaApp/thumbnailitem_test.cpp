@@ -361,6 +361,38 @@ TEST_F(ThumbnailItemMenuTest, AnOpenWithLookupOutlivesItsCellAndStrip) {
     ThumbnailItem().setDelegate(&pane);
 }
 
+// A strip that goes takes itself away as the cells' delegate, so that a later cell event reaches no
+// freed strip; a strip that was not the delegate leaves the current one alone.
+TEST_F(ThumbnailItemMenuTest, AStripGoneIsNoLongerTheCellsDelegate) {
+    testsupport::ManualDispatcher manual;
+    ThumbnailItem item;
+    item.setFileID(AddJpeg("A.JPG", 1));
+    {
+        ThumbnailPainView other(manual);
+        manual.RunAll();
+        other.stopStrip();
+        manual.RunAll();
+    }
+    EXPECT_EQ(item.delegate(), &pane);
+
+    auto strip = std::make_unique<ThumbnailPainView>(manual);
+    manual.RunAll();
+    strip->setProcessingStatusQuery([] { return 1; });
+    item.setDelegate(strip.get());
+    std::unique_ptr<QMenu> menu(item.createContextMenu(nullptr));
+    ASSERT_NE(menu, nullptr);
+    strip->stopStrip();
+    manual.RunAll();
+    strip.reset();
+    EXPECT_EQ(item.delegate(), nullptr);
+    // The open menu's items and a click on the cell reach no strip.
+    for (int tag : {3, 6})
+        Tagged(*menu, tag)->trigger();
+    item.mouseUp(0);
+    EXPECT_TRUE(item.isSelected());
+    item.setDelegate(&pane);
+}
+
 } // namespace
 
 } // namespace thumbnailitem_test

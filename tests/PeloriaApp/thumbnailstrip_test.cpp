@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -228,6 +229,38 @@ protected:
         ASSERT_NE(list, nullptr);
         list->setApplicationRegistry(std::make_unique<openwithtest::ForwardingRegistry>(registry));
     }
+    // The same for the main menu's File > Open With.
+    void UseMenuRegistry(const std::shared_ptr<IAppRegistry>& registry) {
+        menu->setApplicationRegistry(std::make_unique<openwithtest::ForwardingRegistry>(registry));
+    }
+    // The main menu's File menu, opened with a click on the menu bar.
+    QMenu* OpenFileMenu() {
+        QMenuBar& bar = *window->menuBar();
+        for (QAction* action : bar.actions())
+            if (action->menu() != nullptr && action->menu()->objectName() == "MENU_FILE") {
+                QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.actionGeometry(action).center());
+                return action->menu()->isVisible() ? action->menu() : nullptr;
+            }
+        return nullptr;
+    }
+    static void CloseMenu(QMenu& opened) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&opened, &escape);
+    }
+    // The menus and the window closed while an open-with lookup waits for the registry. The closing
+    // window serves events while its strip stops: the registry answers then, or after; the answer
+    // reaches no window and adds no menu.
+    void CloseWhileTheLookupWaits(const std::shared_ptr<openwithtest::GatedJpegViewers>& registry) {
+        EXPECT_EQ(registry->answered(), 0);
+        QTimer::singleShot(0, QCoreApplication::instance(), [registry] { registry->release(); });
+        controller.GetThreadObserveFile()->StopObserve();
+        menu.reset();
+        window.reset();
+        ASSERT_TRUE(apptest::SettleBackground(dispatcher));
+        EXPECT_EQ(registry->answered(), 1);
+        for (QWidget* widget : QApplication::allWidgets())
+            EXPECT_EQ(qobject_cast<QMenu*>(widget), nullptr) << "a menu outlived its window";
+    }
 
     QtDispatcher dispatcher{2};
     ConvertingDialogs dialogs{dispatcher};
@@ -420,17 +453,60 @@ TEST_F(StripWindowTest, AWindowClosedWhileACellsOpenWithLookupWaitsIsLeftAlone) 
     ThumbnailItemContentView* cell = Cell(0);
     ASSERT_NE(cell, nullptr);
     ASSERT_TRUE(openwithtest::WhileContextMenuOpen(*cell, cell->imageRect().center(), [](QMenu&) {}));
-    EXPECT_EQ(registry->answered(), 0);
+    CloseWhileTheLookupWaits(registry);
+}
 
-    // The closing window serves events while its strip stops: the registry answers then, or after.
-    QTimer::singleShot(0, QCoreApplication::instance(), [registry] { registry->release(); });
-    controller.GetThreadObserveFile()->StopObserve();
-    menu.reset();
-    window.reset();
-    ASSERT_TRUE(apptest::SettleBackground(dispatcher));
-    EXPECT_EQ(registry->answered(), 1);
-    for (QWidget* widget : QApplication::allWidgets())
-        EXPECT_EQ(qobject_cast<QMenu*>(widget), nullptr) << "a menu outlived its window";
+// File > Open With lists the applications for the selection once the registry answers, which it is
+// asked for on a worker thread while the menu is open (the selection is read on the main thread: a
+// read elsewhere fails the test); a chosen entry opens the files selected when it is chosen.
+TEST_F(StripWindowTest, TheFileMenusOpenWithEntriesComeWhileItIsOpenAndOpenTheSelection) {
+    const std::string name = AddJpegShot();
+    fs::copy_file(images.path / name, images.path / "P1010002.JPG");
+    Open(2);
+    std::vector<std::pair<std::string, std::vector<std::string>>> launched;
+    auto registry = std::make_shared<openwithtest::GatedJpegViewers>();
+    registry->launched = &launched;
+    UseMenuRegistry(registry);
+    QMenu* file = OpenFileMenu();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(registry->answered(), 0);
+    registry->release();
+    QAction* openWith = file->actions().at(3);
+    ASSERT_TRUE(
+        WaitUntil([&] { return openWith->menu() != nullptr && openWith->menu()->actions().size() == 3; }));
+    QStringList filled;
+    for (QAction* entry : openWith->menu()->actions())
+        filled.push_back(entry->isSeparator() ? "---" : entry->text());
+    EXPECT_TRUE(filled[0].startsWith("Viewer")) << filled.join(", ").toStdString();
+    EXPECT_EQ(filled[1], "---");
+    EXPECT_EQ(filled[2], "Paint");
+    QPointer<QAction> paint = openWith->menu()->actions().back();
+    CloseMenu(*file);
+    // Another file selected before the entry is chosen: that one opens.
+    ClickCell(1);
+    ASSERT_TRUE(WaitUntil([&] { return Selection() == std::vector<std::string>{ListedAt(1)}; }));
+    ASSERT_NE(paint, nullptr);
+    paint->trigger();
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0].first, "paint.desktop");
+    HeldRef<PLRFileInfo> chosen(controller.GetFileController()->GetFileInfo(ListedAt(1)));
+    ASSERT_TRUE(chosen);
+    const std::string url =
+        QUrl::fromLocalFile(QString::fromStdString(chosen->getFilePath())).toEncoded().toStdString();
+    EXPECT_EQ(launched[0].second, std::vector<std::string>{url});
+}
+
+// The File menu's open-with lookup still waiting for the registry when the menus and the window go
+// (the application quitting): the late answer reaches neither, nor the lists they held.
+TEST_F(StripWindowTest, AWindowClosedWhileTheFileMenusOpenWithLookupWaitsIsLeftAlone) {
+    AddJpegShot();
+    Open(1);
+    auto registry = std::make_shared<openwithtest::GatedJpegViewers>();
+    UseMenuRegistry(registry);
+    QMenu* file = OpenFileMenu();
+    ASSERT_NE(file, nullptr);
+    CloseMenu(*file);
+    CloseWhileTheLookupWaits(registry);
 }
 
 } // namespace

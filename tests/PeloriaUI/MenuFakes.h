@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Controller/MenuModel.h"
+#include "Controller/OpenWithApplications.h"
 #include "PathHistory.h"
 
 namespace menutest {
@@ -62,7 +63,11 @@ public:
     std::vector<PathHistoryEntry> recentFolders() const override { return history; }
     std::string displayPath(const std::string& fullPath) const override { return "display:" + fullPath; }
     bool isValidFolder(const std::string&) const override { return validFolder; }
-    std::vector<OpenWithMenuItem> getOtherAppMenuItems() const override { return apps; }
+    OpenWithSource openWithSource() const override {
+        OpenWithSource source;
+        source.find = [apps = apps] { return apps; };
+        return source;
+    }
 
     void doProfileCopy() override { calls.push_back("doProfileCopy"); }
     void doProfilePaste() override { calls.push_back("doProfilePaste"); }

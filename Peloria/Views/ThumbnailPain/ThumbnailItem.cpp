@@ -116,6 +116,12 @@ void ThumbnailItem::setDelegate(ThumbnailItemDelegate* delegate) {
     g_delegate = delegate;
 }
 
+void ThumbnailItem::ReleaseDelegate(ThumbnailItemDelegate* delegate) {
+    std::lock_guard lock(g_delegateLock);
+    if (g_delegate == delegate)
+        g_delegate = nullptr;
+}
+
 void ThumbnailItem::setContentItemView() {
     if (m_contentView == nullptr)
         return;
@@ -322,7 +328,8 @@ QMenu* ThumbnailItem::createContextMenu(QWidget* parent) {
     openWith->setData(7);
     openWith->setMenu(new QMenu(menu));
     FillOpenWithMenuLater(g_dispatcher, openWith,
-                          owner != nullptr ? owner->delegateThumbnailItemApplications(this) : OpenWithSource());
+                          owner != nullptr ? owner->delegateThumbnailItemApplications(this)
+                                           : OpenWithSource());
     QAction* ratingItem = menu->addAction(Localizer::text("MENU_SET_RATING"));
     ratingItem->setData(8);
     auto* ratings = new QMenu(menu);

@@ -74,6 +74,8 @@ public:
     // One delegate for every cell.
     ThumbnailItemDelegate* delegate() const override;
     void setDelegate(ThumbnailItemDelegate* delegate) override;
+    // Clears the cells' delegate when it is still this one; a delegate about to go calls it.
+    static void ReleaseDelegate(ThumbnailItemDelegate* delegate);
     void replaceContentItemFileID() override;
     void setContentItemView() override;
     void updateItem() override;

@@ -205,6 +205,8 @@ ThumbnailPainView::ThumbnailPainView(Dispatcher& dispatcher, QWidget* parent)
 
 ThumbnailPainView::~ThumbnailPainView() {
     stopStrip();
+    // Once no pass places cells any more: a cell event or queued cell call after this finds no delegate.
+    ThumbnailItem::ReleaseDelegate(this);
     ThumbnailItem::SetDispatcher(nullptr);
 }
 
