@@ -356,6 +356,7 @@ TEST_F(ThumbnailItemMenuTest, AnOpenWithLookupOutlivesItsCellAndStrip) {
     manual.RunAll();
     strip.reset();
     lookups.RunAll();
+    ThumbnailItem::SetDispatcher(nullptr);
     EXPECT_EQ(state.looked, 1);
     EXPECT_TRUE(state.chosen.empty());
     ThumbnailItem().setDelegate(&pane);
@@ -390,6 +391,36 @@ TEST_F(ThumbnailItemMenuTest, AStripGoneIsNoLongerTheCellsDelegate) {
         Tagged(*menu, tag)->trigger();
     item.mouseUp(0);
     EXPECT_TRUE(item.isSelected());
+    item.setDelegate(&pane);
+}
+
+// A strip that goes while a newer one shows keeps the newer strip's dispatcher for the cells' menus.
+TEST_F(ThumbnailItemMenuTest, AStripGoneLeavesTheNewerStripsDispatcher) {
+    testsupport::ManualDispatcher first, second;
+    auto older = std::make_unique<ThumbnailPainView>(first);
+    first.RunAll();
+    auto newer = std::make_unique<ThumbnailPainView>(second);
+    second.RunAll();
+    older->stopStrip();
+    first.RunAll();
+    older.reset();
+    OpenWithRecorder recorder;
+    recorder.state->entries = {{"view.desktop", "Viewer", "", {"id-1"}}};
+    newer->setDelegate(&recorder);
+    newer->setProcessingStatusQuery([] { return 1; });
+    ThumbnailItem item;
+    item.setDelegate(newer.get());
+    item.setFileID(AddJpeg("A.JPG", 1));
+    std::unique_ptr<QMenu> menu(item.createContextMenu(nullptr));
+    ASSERT_NE(menu, nullptr);
+    // The lookup waits on the newer strip's dispatcher instead of running on the calling thread.
+    EXPECT_EQ(recorder.state->looked, 0);
+    second.RunAll();
+    EXPECT_EQ(recorder.state->looked, 1);
+    menu.reset();
+    newer->stopStrip();
+    second.RunAll();
+    newer.reset();
     item.setDelegate(&pane);
 }
 

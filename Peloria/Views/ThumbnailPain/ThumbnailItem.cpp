@@ -372,6 +372,10 @@ void ThumbnailItem::SetDispatcher(Dispatcher* dispatcher) {
     g_dispatcher = dispatcher;
 }
 
+void ThumbnailItem::ReleaseDispatcher(Dispatcher* dispatcher) {
+    g_dispatcher.compare_exchange_strong(dispatcher, nullptr);
+}
+
 void ThumbnailItem::openContextMenu(const QPoint& globalPosition) {
     QMenu* menu = createContextMenu(m_contentView.data());
     if (menu == nullptr)

@@ -100,6 +100,8 @@ public:
     static int64_t CommonRating(const std::vector<std::string>& fileIDs);
     // Where the open-with entries are gathered and brought back; without one, on the calling thread.
     static void SetDispatcher(Dispatcher* dispatcher);
+    // Forgets the dispatcher only while it is still this one: another strip may have set its own.
+    static void ReleaseDispatcher(Dispatcher* dispatcher);
     // The context menu, filled; null while the application is busy. The caller owns it. The
     // open-with submenu is filled later, on the main thread, when its entries are known.
     QMenu* createContextMenu(QWidget* parent);

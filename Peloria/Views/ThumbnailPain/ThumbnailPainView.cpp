@@ -207,7 +207,7 @@ ThumbnailPainView::~ThumbnailPainView() {
     stopStrip();
     // Once no pass places cells any more: a cell event or queued cell call after this finds no delegate.
     ThumbnailItem::ReleaseDelegate(this);
-    ThumbnailItem::SetDispatcher(nullptr);
+    ThumbnailItem::ReleaseDispatcher(&m_dispatcher);
 }
 
 void ThumbnailPainView::stopStrip() {
