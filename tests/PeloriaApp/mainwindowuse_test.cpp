@@ -33,6 +33,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "Common/Localizer.h"
 #include "Controller/MainWindow.h"
@@ -47,6 +48,7 @@
 #include "Controller/ProcessingStatus.h"
 #include "Dispatcher.h"
 #include "FakeDialogService.h"
+#include "FileController.h"
 #include "PLRFileInfo.h"
 #include "RawGen.h"
 #include "ThreadObserveFile.h"
@@ -370,6 +372,74 @@ TEST_F(PhotographerWindowTest, ArrowKeysEndWithThePreviewOnTheSelectedFile) {
             QTest::keyRelease(target, key);
             Pump(pause);
         }
+        const std::string& expected = files[static_cast<size_t>(c.expected - 1)];
+        EXPECT_TRUE(WaitUntil([&] { return Developed(expected) && Settled(); }));
+        EXPECT_EQ(strip.getSelectedFileIDList(), std::vector<std::string>{expected});
+        EXPECT_EQ(strip.selectedNum(), 1);
+        EXPECT_EQ(Pane()->currentfileID(), expected);
+        EXPECT_EQ(window->rawSettingPainView()->currentFileID(), expected);
+    }
+}
+
+// A thumbnail reader holds the registry while an arrow step redraws the cells it deselects: the step
+// waits for the registry and the wait serves the event loop, where the next presses arrive. They are
+// dropped; a nested step would find the selection empty, start again from the first file and leave
+// two files selected with the preview on the wrong one.
+TEST_F(PhotographerWindowTest, ArrowPressesWhileAStepWaitsForTheRegistryAreDropped) {
+    // Main-thread waits serve the event loop, as in the application.
+    InstallQtRunLoopPump();
+    const struct PumpRemoval {
+        ~PumpRemoval() { RemoveQtRunLoopPump(); }
+    } pumpRemoval;
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(6, 2));
+    ThumbnailPainView& strip = Strip();
+    struct Case {
+        std::vector<std::pair<Qt::Key, int>> presses; // key and when it is pressed, ms after the first
+        int expected;
+    };
+    constexpr int kHeldMs = 400;
+    auto* scroller = window->findChild<QAbstractScrollArea*>("thumbnailScrollView");
+    ASSERT_NE(scroller, nullptr);
+    const Case cases[] = {
+        {{{Qt::Key_Right, 0}, {Qt::Key_Right, 60}, {Qt::Key_Right, 120}}, 3},
+        {{{Qt::Key_Right, 0}, {Qt::Key_Left, 80}}, 3},
+        {{{Qt::Key_Left, 0}, {Qt::Key_Right, 50}, {Qt::Key_Right, 100}, {Qt::Key_Right, 150}}, 1},
+        {{{Qt::Key_Right, 0}, {Qt::Key_Right, 50}, {Qt::Key_Right, kHeldMs + 300}}, 4},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(round++));
+        scroller->horizontalScrollBar()->setValue(0);
+        ASSERT_TRUE(WaitUntil([&] { return Cell(files[1]) != nullptr; }));
+        ThumbnailItemContentView* cell = Cell(files[1]);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center() - QPoint(0, 10));
+        ASSERT_TRUE(WaitUntil([&] { return Developed(files[1]) && Settled(); }));
+        ASSERT_EQ(strip.getSelectedFileIDList(), std::vector<std::string>{files[1]});
+
+        std::atomic<bool> held{false};
+        std::thread reader([&] {
+            controller.GetFileController()->SearchFileInfo(SortOrder.load(), 3, [&](PLRFileInfo&) {
+                if (held.exchange(true))
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(kHeldMs));
+            });
+        });
+        while (!held.load())
+            std::this_thread::yield();
+        int pending = 0;
+        for (const auto& [key, at] : c.presses) {
+            for (const bool press : {true, false}) {
+                ++pending;
+                QTimer::singleShot(at + (press ? 0 : 30), window.get(), [&, key = key, press] {
+                    QWidget* target =
+                        QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window.get();
+                    press ? QTest::keyPress(target, key) : QTest::keyRelease(target, key);
+                    --pending;
+                });
+            }
+        }
+        EXPECT_TRUE(WaitUntil([&] { return pending == 0; }));
+        reader.join();
         const std::string& expected = files[static_cast<size_t>(c.expected - 1)];
         EXPECT_TRUE(WaitUntil([&] { return Developed(expected) && Settled(); }));
         EXPECT_EQ(strip.getSelectedFileIDList(), std::vector<std::string>{expected});
