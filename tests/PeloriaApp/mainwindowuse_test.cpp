@@ -214,6 +214,15 @@ protected:
         return texts;
     }
 
+    // The strip selects only the numbered file, and the preview and the settings panel show it.
+    void ExpectOnlyFileShown(int number) {
+        const std::string& expected = files[static_cast<size_t>(number - 1)];
+        EXPECT_TRUE(WaitUntil([&] { return Developed(expected) && Settled(); }));
+        EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{expected});
+        EXPECT_EQ(Strip().selectedNum(), 1);
+        EXPECT_EQ(Pane()->currentfileID(), expected);
+        EXPECT_EQ(window->rawSettingPainView()->currentFileID(), expected);
+    }
     ThumbnailItemContentView* Cell(const std::string& fileID) {
         // The view declares no meta-object of its own.
         for (QWidget* widget : window->findChildren<QWidget*>())
@@ -372,12 +381,7 @@ TEST_F(PhotographerWindowTest, ArrowKeysEndWithThePreviewOnTheSelectedFile) {
             QTest::keyRelease(target, key);
             Pump(pause);
         }
-        const std::string& expected = files[static_cast<size_t>(c.expected - 1)];
-        EXPECT_TRUE(WaitUntil([&] { return Developed(expected) && Settled(); }));
-        EXPECT_EQ(strip.getSelectedFileIDList(), std::vector<std::string>{expected});
-        EXPECT_EQ(strip.selectedNum(), 1);
-        EXPECT_EQ(Pane()->currentfileID(), expected);
-        EXPECT_EQ(window->rawSettingPainView()->currentFileID(), expected);
+        ExpectOnlyFileShown(c.expected);
     }
 }
 
@@ -440,12 +444,7 @@ TEST_F(PhotographerWindowTest, ArrowPressesWhileAStepWaitsForTheRegistryAreDropp
         }
         EXPECT_TRUE(WaitUntil([&] { return pending == 0; }));
         reader.join();
-        const std::string& expected = files[static_cast<size_t>(c.expected - 1)];
-        EXPECT_TRUE(WaitUntil([&] { return Developed(expected) && Settled(); }));
-        EXPECT_EQ(strip.getSelectedFileIDList(), std::vector<std::string>{expected});
-        EXPECT_EQ(strip.selectedNum(), 1);
-        EXPECT_EQ(Pane()->currentfileID(), expected);
-        EXPECT_EQ(window->rawSettingPainView()->currentFileID(), expected);
+        ExpectOnlyFileShown(c.expected);
     }
 }
 
