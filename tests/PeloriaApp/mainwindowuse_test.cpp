@@ -257,6 +257,13 @@ protected:
         }
         FAIL() << "no rating strip in the pane";
     }
+    // The library's rating writes so far, done or failed.
+    size_t RatingWrites() {
+        size_t count = 0;
+        for (const std::string& line : LibraryLog())
+            count += line.find("<-- SetRating(), result=") != std::string::npos;
+        return count;
+    }
     int64_t RegistryRating(const std::string& fileID) {
         HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(fileID));
         return info ? static_cast<int64_t>(info->m_objectInfo.Rating) : -100;
@@ -608,14 +615,8 @@ TEST_F(PhotographerWindowTest, AStarThatCannotBeWrittenLeavesTheOldRating) {
             ClickStripStar(fileID, 4);
         else
             ClickPreviewStar(0, 4);
-        const auto attempts = [&] {
-            size_t count = 0;
-            for (const std::string& line : LibraryLog())
-                count += line.find("<-- SetRating(), result=") != std::string::npos;
-            return count;
-        };
-        ASSERT_TRUE(WaitUntil([&] { return attempts() > tried && Settled(); }));
-        tried = attempts();
+        ASSERT_TRUE(WaitUntil([&] { return RatingWrites() > tried && Settled(); }));
+        tried = RatingWrites();
         Pump(100);
         EXPECT_EQ(rcnvtest::ReadText(path), bytes);
         EXPECT_EQ(RegistryRating(fileID), rating);
@@ -623,6 +624,35 @@ TEST_F(PhotographerWindowTest, AStarThatCannotBeWrittenLeavesTheOldRating) {
         ASSERT_NE(Cell(fileID), nullptr);
         EXPECT_EQ(Cell(fileID)->state().starImages, stars);
         EXPECT_EQ(dialogs.shown.size() + dialogs.ran.size(), windows);
+    }
+}
+
+// The preview's stars belong to the file it shows: a star clicked on another file's cell, written or
+// refused, leaves them as they are.
+TEST_F(PhotographerWindowTest, AStarOnAnotherFilesCellLeavesThePreviewsStars) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(3, 2));
+    size_t tried = RatingWrites();
+    ClickPreviewStar(0, 2);
+    ASSERT_TRUE(WaitUntil([&] { return RatingWrites() > tried && Settled(); }));
+    const std::string shown = Pane()->currentfileID();
+    ASSERT_EQ(RegistryRating(shown), 2);
+    ASSERT_EQ(Pane()->overlays().rating, 2);
+    const Unwritable locked(images.path / Name(3));
+    for (const int file : {1, 3}) {
+        SCOPED_TRACE("file " + std::to_string(file));
+        if (file == 3 && locked.Writable())
+            GTEST_SKIP() << "no way to make a file refuse writes here";
+        const std::string& fileID = files[static_cast<size_t>(file - 1)];
+        QScrollBar* bar =
+            window->findChild<QAbstractScrollArea*>("thumbnailScrollView")->horizontalScrollBar();
+        bar->setValue(file == 1 ? bar->minimum() : bar->maximum());
+        ASSERT_TRUE(WaitUntil([&] { return Cell(fileID) != nullptr; }));
+        tried = RatingWrites();
+        ClickStripStar(fileID, 4);
+        ASSERT_TRUE(WaitUntil([&] { return RatingWrites() > tried && Settled(); }));
+        Pump(100);
+        EXPECT_EQ(Pane()->currentfileID(), shown);
+        EXPECT_EQ(Pane()->overlays().rating, 2);
     }
 }
 
