@@ -214,6 +214,27 @@ protected:
         return texts;
     }
 
+    // Main-thread waits serve the event loop while it lives, as in the application.
+    struct ServedWaits {
+        ServedWaits() { InstallQtRunLoopPump(); }
+        ~ServedWaits() { RemoveQtRunLoopPump(); }
+        ServedWaits(const ServedWaits&) = delete;
+        ServedWaits& operator=(const ServedWaits&) = delete;
+    };
+    // A thread that holds the file registry for `msecs`, as a thumbnail reader does while it reads
+    // the list; returned once it holds it.
+    std::thread HoldRegistry(int msecs) {
+        auto held = std::make_shared<std::atomic<bool>>(false);
+        std::thread reader([this, held, msecs] {
+            controller.GetFileController()->SearchFileInfo(SortOrder.load(), 3, [&](PLRFileInfo&) {
+                if (!held->exchange(true))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(msecs));
+            });
+        });
+        while (!held->load())
+            std::this_thread::yield();
+        return reader;
+    }
     // The strip selects only the numbered file, and the preview and the settings panel show it.
     void ExpectOnlyFileShown(int number) {
         const std::string& expected = files[static_cast<size_t>(number - 1)];
@@ -397,11 +418,7 @@ TEST_F(PhotographerWindowTest, ArrowKeysEndWithThePreviewOnTheSelectedFile) {
 // dropped; a nested step would find the selection empty, start again from the first file and leave
 // two files selected with the preview on the wrong one.
 TEST_F(PhotographerWindowTest, ArrowPressesWhileAStepWaitsForTheRegistryAreDropped) {
-    // Main-thread waits serve the event loop, as in the application.
-    InstallQtRunLoopPump();
-    const struct PumpRemoval {
-        ~PumpRemoval() { RemoveQtRunLoopPump(); }
-    } pumpRemoval;
+    const ServedWaits served;
     ASSERT_NO_FATAL_FAILURE(OpenFolder(6, 2));
     ThumbnailPainView& strip = Strip();
     struct Case {
@@ -427,16 +444,7 @@ TEST_F(PhotographerWindowTest, ArrowPressesWhileAStepWaitsForTheRegistryAreDropp
         ASSERT_TRUE(WaitUntil([&] { return Developed(files[1]) && Settled(); }));
         ASSERT_EQ(strip.getSelectedFileIDList(), std::vector<std::string>{files[1]});
 
-        std::atomic<bool> held{false};
-        std::thread reader([&] {
-            controller.GetFileController()->SearchFileInfo(SortOrder.load(), 3, [&](PLRFileInfo&) {
-                if (held.exchange(true))
-                    return;
-                std::this_thread::sleep_for(std::chrono::milliseconds(kHeldMs));
-            });
-        });
-        while (!held.load())
-            std::this_thread::yield();
+        std::thread reader = HoldRegistry(kHeldMs);
         int pending = 0;
         for (const auto& [key, at] : c.presses) {
             for (const bool press : {true, false}) {
@@ -654,6 +662,35 @@ TEST_F(PhotographerWindowTest, AStarOnAnotherFilesCellLeavesThePreviewsStars) {
         EXPECT_EQ(Pane()->currentfileID(), shown);
         EXPECT_EQ(Pane()->overlays().rating, 2);
     }
+}
+
+// The settings table is painted while a thumbnail reader holds the file registry. Painting asks
+// nothing that waits for the registry: a wait serves the event loop, which would paint the window
+// again inside the running paint, with its painter still open.
+TEST_F(PhotographerWindowTest, TheSettingsTablePaintsWithoutWaitingForTheRegistry) {
+    const ServedWaits served;
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    // The white-balance shift row asks whether the file is an ORW.
+    const int shiftRow = RowOf(RawSettingKindWhiteBalanceShift);
+    ASSERT_NE(shiftRow, -1);
+    Table().tableView()->scrollTo(Table().model()->index(shiftRow, RawSettingTableModel::Values));
+    Pump(50);
+    static std::vector<std::string> openPainters;
+    openPainters.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (text.contains("active painter"))
+                openPainters.push_back(text.toStdString());
+        });
+    std::thread reader = HoldRegistry(300);
+    Table().tableView()->viewport()->update();
+    // Something else of the window changes meanwhile.
+    QTimer::singleShot(100, window.get(), [&] { window->update(); });
+    Pump(500);
+    reader.join();
+    Pump(50);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(openPainters, std::vector<std::string>());
 }
 
 } // namespace

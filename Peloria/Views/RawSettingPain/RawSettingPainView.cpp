@@ -242,6 +242,7 @@ void RawSettingPainView::setHideSetting(bool hide) {
 
 void RawSettingPainView::reloadData() {
     RequireMainThread("RawSettingPainView::reloadData");
+    noteFileType();
     m_profileView.reloadData();
     m_settingView.reloadData();
 }
@@ -272,7 +273,14 @@ void RawSettingPainView::delegateRawSettingViewKeyUp(RawSettingView*, int key) {
 }
 
 bool RawSettingPainView::delegateRawSettingViewIsORW(RawSettingView*) {
-    return m_delegate != nullptr && m_delegate->delegateRawSettingPainIsORW(this);
+    if (m_fileTypeID != currentFileID())
+        noteFileType();
+    return m_isORW;
+}
+
+void RawSettingPainView::noteFileType() {
+    m_fileTypeID = currentFileID();
+    m_isORW = m_delegate != nullptr && m_delegate->delegateRawSettingPainIsORW(this);
 }
 
 void RawSettingPainView::delegateRawSettingViewRedisplay(RawSettingView*) {
