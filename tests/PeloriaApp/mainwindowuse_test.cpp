@@ -221,20 +221,36 @@ protected:
         ServedWaits(const ServedWaits&) = delete;
         ServedWaits& operator=(const ServedWaits&) = delete;
     };
-    // A thread that holds the file registry for `msecs`, as a thumbnail reader does while it reads
-    // the list; returned once it holds it.
-    std::thread HoldRegistry(int msecs) {
-        auto held = std::make_shared<std::atomic<bool>>(false);
-        std::thread reader([this, held, msecs] {
-            controller.GetFileController()->SearchFileInfo(SortOrder.load(), 3, [&](PLRFileInfo&) {
-                if (!held->exchange(true))
-                    std::this_thread::sleep_for(std::chrono::milliseconds(msecs));
+    // Holds the file registry from another thread, as a thumbnail reader does while it reads the
+    // list, from construction until release().
+    class RegistryHold {
+    public:
+        explicit RegistryHold(FileController& registry) {
+            std::atomic<bool> held{false};
+            m_reader = std::thread([&registry, &held, released = m_released] {
+                registry.SearchFileInfo(SortOrder.load(), 3, [&](PLRFileInfo&) {
+                    if (held.exchange(true))
+                        return;
+                    while (!released->load())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                });
             });
-        });
-        while (!held->load())
-            std::this_thread::yield();
-        return reader;
-    }
+            while (!held.load())
+                std::this_thread::yield();
+        }
+        ~RegistryHold() { release(); }
+        RegistryHold(const RegistryHold&) = delete;
+        RegistryHold& operator=(const RegistryHold&) = delete;
+        void release() {
+            m_released->store(true);
+            if (m_reader.joinable())
+                m_reader.join();
+        }
+
+    private:
+        std::shared_ptr<std::atomic<bool>> m_released = std::make_shared<std::atomic<bool>>(false);
+        std::thread m_reader;
+    };
     // The strip selects only the numbered file, and the preview and the settings panel show it.
     void ExpectOnlyFileShown(int number) {
         const std::string& expected = files[static_cast<size_t>(number - 1)];
@@ -424,6 +440,7 @@ TEST_F(PhotographerWindowTest, ArrowPressesWhileAStepWaitsForTheRegistryAreDropp
     struct Case {
         std::vector<std::pair<Qt::Key, int>> presses; // key and when it is pressed, ms after the first
         int expected;
+        std::optional<Qt::Key> then = std::nullopt; // pressed once the waiting step has ended
     };
     constexpr int kHeldMs = 400;
     auto* scroller = window->findChild<QAbstractScrollArea*>("thumbnailScrollView");
@@ -432,7 +449,7 @@ TEST_F(PhotographerWindowTest, ArrowPressesWhileAStepWaitsForTheRegistryAreDropp
         {{{Qt::Key_Right, 0}, {Qt::Key_Right, 60}, {Qt::Key_Right, 120}}, 3},
         {{{Qt::Key_Right, 0}, {Qt::Key_Left, 80}}, 3},
         {{{Qt::Key_Left, 0}, {Qt::Key_Right, 50}, {Qt::Key_Right, 100}, {Qt::Key_Right, 150}}, 1},
-        {{{Qt::Key_Right, 0}, {Qt::Key_Right, 50}, {Qt::Key_Right, kHeldMs + 300}}, 4},
+        {{{Qt::Key_Right, 0}, {Qt::Key_Right, 50}}, 4, Qt::Key_Right},
     };
     int round = 0;
     for (const Case& c : cases) {
@@ -444,7 +461,9 @@ TEST_F(PhotographerWindowTest, ArrowPressesWhileAStepWaitsForTheRegistryAreDropp
         ASSERT_TRUE(WaitUntil([&] { return Developed(files[1]) && Settled(); }));
         ASSERT_EQ(strip.getSelectedFileIDList(), std::vector<std::string>{files[1]});
 
-        std::thread reader = HoldRegistry(kHeldMs);
+        RegistryHold hold(*controller.GetFileController());
+        // Timers run in order: the presses before this one arrive while the registry is held.
+        QTimer::singleShot(kHeldMs, window.get(), [&] { hold.release(); });
         int pending = 0;
         for (const auto& [key, at] : c.presses) {
             for (const bool press : {true, false}) {
@@ -458,7 +477,15 @@ TEST_F(PhotographerWindowTest, ArrowPressesWhileAStepWaitsForTheRegistryAreDropp
             }
         }
         EXPECT_TRUE(WaitUntil([&] { return pending == 0; }));
-        reader.join();
+        hold.release();
+        if (c.then) {
+            Pump(100);
+            QWidget* target =
+                QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window.get();
+            QTest::keyPress(target, *c.then);
+            Pump(30);
+            QTest::keyRelease(target, *c.then);
+        }
         ExpectOnlyFileShown(c.expected);
     }
 }
@@ -682,12 +709,13 @@ TEST_F(PhotographerWindowTest, TheSettingsTablePaintsWithoutWaitingForTheRegistr
             if (text.contains("active painter"))
                 openPainters.push_back(text.toStdString());
         });
-    std::thread reader = HoldRegistry(300);
+    RegistryHold hold(*controller.GetFileController());
     Table().tableView()->viewport()->update();
     // Something else of the window changes meanwhile.
     QTimer::singleShot(100, window.get(), [&] { window->update(); });
+    QTimer::singleShot(300, window.get(), [&] { hold.release(); });
     Pump(500);
-    reader.join();
+    hold.release();
     Pump(50);
     qInstallMessageHandler(previous);
     EXPECT_EQ(openPainters, std::vector<std::string>());
