@@ -242,7 +242,6 @@ void RawSettingPainView::setHideSetting(bool hide) {
 
 void RawSettingPainView::reloadData() {
     RequireMainThread("RawSettingPainView::reloadData");
-    noteFileType();
     m_profileView.reloadData();
     m_settingView.reloadData();
 }
@@ -254,6 +253,10 @@ void RawSettingPainView::setCurrentFileID(const std::string& fileID) {
         const std::lock_guard lock(m_fileIDLock);
         m_currentFileID = fileID;
     }
+    // Asked once here, outside any paint, so that the window has the answer for the file when the
+    // table's cells ask while they paint.
+    if (m_delegate != nullptr)
+        m_delegate->delegateRawSettingPainIsORW(this);
     reloadData();
 }
 
@@ -273,14 +276,7 @@ void RawSettingPainView::delegateRawSettingViewKeyUp(RawSettingView*, int key) {
 }
 
 bool RawSettingPainView::delegateRawSettingViewIsORW(RawSettingView*) {
-    if (m_fileTypeID != currentFileID())
-        noteFileType();
-    return m_isORW;
-}
-
-void RawSettingPainView::noteFileType() {
-    m_fileTypeID = currentFileID();
-    m_isORW = m_delegate != nullptr && m_delegate->delegateRawSettingPainIsORW(this);
+    return m_delegate != nullptr && m_delegate->delegateRawSettingPainIsORW(this);
 }
 
 void RawSettingPainView::delegateRawSettingViewRedisplay(RawSettingView*) {

@@ -176,8 +176,6 @@ protected:
 
 private:
     void setCameraNameColor(const QColor& color);
-    // Asks the window whether the current file is an ORW and keeps the answer.
-    void noteFileType();
 
     Services m_services;
     RawProfileView m_profileView;
@@ -195,11 +193,6 @@ private:
     MainThreadTimers::TimerId m_blinkTimer = 0;
     mutable std::mutex m_fileIDLock;
     std::string m_currentFileID;
-    // Whether the current file is an ORW, asked when the panel reloads: the table's cells need it
-    // while they paint, and the registry's lock may make its caller serve the event loop, which
-    // would paint the window again inside the running paint.
-    std::string m_fileTypeID;
-    bool m_isORW = false;
     // Posted main-thread steps check it: the panel may be gone when they run.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
