@@ -959,11 +959,21 @@ void MainWindow::delegateRawSettingPainKeyUp(RawSettingPainView*, int key) {
 }
 
 bool MainWindow::delegateRawSettingPainIsORW(RawSettingPainView* pane) {
+    // The settings table asks while it paints; the registry's lock may make the main thread serve
+    // the event loop, which would paint the window again inside the running paint. A file ID names
+    // one file with its extension, so its answer stays.
+    const std::string fileID = pane->currentFileID();
+    if (!fileID.empty() && fileID == m_isORWFileID)
+        return m_isORW;
     FileController* registry = MainController::GetInstance().GetFileController();
     if (registry == nullptr)
         return false;
-    HeldRef<PLRFileInfo> info(registry->GetFileInfo(pane->currentFileID()));
-    return info && info->m_fileType == PLR_FILE_ORW;
+    HeldRef<PLRFileInfo> info(registry->GetFileInfo(fileID));
+    if (!info)
+        return false;
+    m_isORWFileID = fileID;
+    m_isORW = info->m_fileType == PLR_FILE_ORW;
+    return m_isORW;
 }
 
 void MainWindow::changeEvent(QEvent* event) {

@@ -194,6 +194,9 @@ private:
     // The preview's executor, lent to the settings panel; drained while the panel still exists.
     std::unique_ptr<PreviewExecutor> m_previewExecutor;
     RawSettingPainView* m_rawSettingPain;
+    // The settings panel's last file and whether it is an ORW.
+    std::string m_isORWFileID;
+    bool m_isORW = false;
     TitlePainView* m_titlePainView;
     MainSplitView* m_mainSplitView;
     CustomSplitView* m_folderSelectSplitView;

@@ -376,20 +376,27 @@ void MainWindowJobs::delegateThumbnailPainSetRating(const std::vector<std::strin
         }
     }
     const int32_t activePane = m_owner.activePreviewIndex();
-    if (clicked && !m_owner.activePreviewFileID().empty())
-        m_host.setPreviewRatingState(activePane, rating, 0);
     const std::string first = fileIDs.empty() ? std::string() : fileIDs.front();
-    doSetRating(fileIDs, rating, [this, clicked, first, oldRating, oldOVRating, activePane](int64_t) {
-        if (!clicked)
-            return;
-        runOnMain(
-            [this, first, oldRating, oldOVRating, activePane] {
-                m_host.updateThumbnailItem(first);
-                if (!m_owner.activePreviewFileID().empty())
-                    m_host.setPreviewRatingState(activePane, oldRating, oldOVRating);
-            },
-            false);
-    });
+    // The preview's stars are those of the file it shows: a star clicked on another file's cell
+    // leaves them alone, now and when the write fails.
+    const auto showsFirst = [this, first] {
+        const std::string shown = m_owner.activePreviewFileID();
+        return !shown.empty() && shown == first;
+    };
+    if (clicked && showsFirst())
+        m_host.setPreviewRatingState(activePane, rating, 0);
+    doSetRating(fileIDs, rating,
+                [this, clicked, first, oldRating, oldOVRating, activePane, showsFirst](int64_t) {
+                    if (!clicked)
+                        return;
+                    runOnMain(
+                        [this, first, oldRating, oldOVRating, activePane, showsFirst] {
+                            m_host.updateThumbnailItem(first);
+                            if (showsFirst())
+                                m_host.setPreviewRatingState(activePane, oldRating, oldOVRating);
+                        },
+                        false);
+                });
 }
 
 void MainWindowJobs::delegatePreviewPainSetRating(const std::string& fileID, int64_t rating) {

@@ -33,6 +33,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "Common/Localizer.h"
 #include "Controller/MainWindow.h"
@@ -47,6 +48,7 @@
 #include "Controller/ProcessingStatus.h"
 #include "Dispatcher.h"
 #include "FakeDialogService.h"
+#include "FileController.h"
 #include "PLRFileInfo.h"
 #include "RawGen.h"
 #include "ThreadObserveFile.h"
@@ -206,6 +208,52 @@ protected:
         return texts;
     }
 
+    // Main-thread waits serve the event loop while it lives, as in the application.
+    struct ServedWaits {
+        ServedWaits() { InstallQtRunLoopPump(); }
+        ~ServedWaits() { RemoveQtRunLoopPump(); }
+        ServedWaits(const ServedWaits&) = delete;
+        ServedWaits& operator=(const ServedWaits&) = delete;
+    };
+    // Holds the file registry from another thread, as a thumbnail reader does while it reads the
+    // list, from construction until release().
+    class RegistryHold {
+    public:
+        explicit RegistryHold(FileController& registry) {
+            std::atomic<bool> held{false};
+            m_reader = std::thread([&registry, &held, released = m_released] {
+                registry.SearchFileInfo(SortOrder.load(), 3, [&](PLRFileInfo&) {
+                    if (held.exchange(true))
+                        return;
+                    while (!released->load())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                });
+            });
+            while (!held.load())
+                std::this_thread::yield();
+        }
+        ~RegistryHold() { release(); }
+        RegistryHold(const RegistryHold&) = delete;
+        RegistryHold& operator=(const RegistryHold&) = delete;
+        void release() {
+            m_released->store(true);
+            if (m_reader.joinable())
+                m_reader.join();
+        }
+
+    private:
+        std::shared_ptr<std::atomic<bool>> m_released = std::make_shared<std::atomic<bool>>(false);
+        std::thread m_reader;
+    };
+    // The strip selects only the numbered file, and the preview and the settings panel show it.
+    void ExpectOnlyFileShown(int number) {
+        const std::string& expected = files[static_cast<size_t>(number - 1)];
+        EXPECT_TRUE(WaitUntil([&] { return Developed(expected) && Settled(); }));
+        EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{expected});
+        EXPECT_EQ(Strip().selectedNum(), 1);
+        EXPECT_EQ(Pane()->currentfileID(), expected);
+        EXPECT_EQ(window->rawSettingPainView()->currentFileID(), expected);
+    }
     // The shown cell of the file in the strip; null when none comes. The strip's passes place cells
     // again whenever its list is built again (the folder changed): one may be on its way.
     ThumbnailItemContentView* Cell(const std::string& fileID) {
@@ -247,6 +295,13 @@ protected:
             }
         }
         FAIL() << "no rating strip in the pane";
+    }
+    // The library's rating writes so far, done or failed.
+    size_t RatingWrites() {
+        size_t count = 0;
+        for (const std::string& line : LibraryLog())
+            count += line.find("<-- SetRating(), result=") != std::string::npos;
+        return count;
     }
     int64_t RegistryRating(const std::string& fileID) {
         HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(fileID));
@@ -372,12 +427,68 @@ TEST_F(PhotographerWindowTest, ArrowKeysEndWithThePreviewOnTheSelectedFile) {
             QTest::keyRelease(target, key);
             Pump(pause);
         }
-        const std::string& expected = files[static_cast<size_t>(c.expected - 1)];
-        EXPECT_TRUE(WaitUntil([&] { return Developed(expected) && Settled(); }));
-        EXPECT_EQ(strip.getSelectedFileIDList(), std::vector<std::string>{expected});
-        EXPECT_EQ(strip.selectedNum(), 1);
-        EXPECT_EQ(Pane()->currentfileID(), expected);
-        EXPECT_EQ(window->rawSettingPainView()->currentFileID(), expected);
+        ExpectOnlyFileShown(c.expected);
+    }
+}
+
+// A thumbnail reader holds the registry while an arrow step redraws the cells it deselects: the step
+// waits for the registry and the wait serves the event loop, where the next presses arrive. They are
+// dropped; a nested step would find the selection empty, start again from the first file and leave
+// two files selected with the preview on the wrong one.
+TEST_F(PhotographerWindowTest, ArrowPressesWhileAStepWaitsForTheRegistryAreDropped) {
+    const ServedWaits served;
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(6, 2));
+    ThumbnailPainView& strip = Strip();
+    struct Case {
+        std::vector<std::pair<Qt::Key, int>> presses; // key and when it is pressed, ms after the first
+        int expected;
+        std::optional<Qt::Key> then = std::nullopt; // pressed once the waiting step has ended
+    };
+    constexpr int kHeldMs = 400;
+    auto* scroller = window->findChild<QAbstractScrollArea*>("thumbnailScrollView");
+    ASSERT_NE(scroller, nullptr);
+    const Case cases[] = {
+        {{{Qt::Key_Right, 0}, {Qt::Key_Right, 60}, {Qt::Key_Right, 120}}, 3},
+        {{{Qt::Key_Right, 0}, {Qt::Key_Left, 80}}, 3},
+        {{{Qt::Key_Left, 0}, {Qt::Key_Right, 50}, {Qt::Key_Right, 100}, {Qt::Key_Right, 150}}, 1},
+        {{{Qt::Key_Right, 0}, {Qt::Key_Right, 50}}, 4, Qt::Key_Right},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(round++));
+        scroller->horizontalScrollBar()->setValue(0);
+        ASSERT_TRUE(WaitUntil([&] { return Cell(files[1]) != nullptr; }));
+        ThumbnailItemContentView* cell = Cell(files[1]);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center() - QPoint(0, 10));
+        ASSERT_TRUE(WaitUntil([&] { return Developed(files[1]) && Settled(); }));
+        ASSERT_EQ(strip.getSelectedFileIDList(), std::vector<std::string>{files[1]});
+
+        RegistryHold hold(*controller.GetFileController());
+        // Timers run in order: the presses before this one arrive while the registry is held.
+        QTimer::singleShot(kHeldMs, window.get(), [&] { hold.release(); });
+        int pending = 0;
+        for (const auto& [key, at] : c.presses) {
+            for (const bool press : {true, false}) {
+                ++pending;
+                QTimer::singleShot(at + (press ? 0 : 30), window.get(), [&, key = key, press] {
+                    QWidget* target =
+                        QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window.get();
+                    press ? QTest::keyPress(target, key) : QTest::keyRelease(target, key);
+                    --pending;
+                });
+            }
+        }
+        EXPECT_TRUE(WaitUntil([&] { return pending == 0; }));
+        hold.release();
+        if (c.then) {
+            Pump(100);
+            QWidget* target =
+                QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window.get();
+            QTest::keyPress(target, *c.then);
+            Pump(30);
+            QTest::keyRelease(target, *c.then);
+        }
+        ExpectOnlyFileShown(c.expected);
     }
 }
 
@@ -541,14 +652,8 @@ TEST_F(PhotographerWindowTest, AStarThatCannotBeWrittenLeavesTheOldRating) {
             ClickStripStar(fileID, 4);
         else
             ClickPreviewStar(0, 4);
-        const auto attempts = [&] {
-            size_t count = 0;
-            for (const std::string& line : LibraryLog())
-                count += line.find("<-- SetRating(), result=") != std::string::npos;
-            return count;
-        };
-        ASSERT_TRUE(WaitUntil([&] { return attempts() > tried && Settled(); }));
-        tried = attempts();
+        ASSERT_TRUE(WaitUntil([&] { return RatingWrites() > tried && Settled(); }));
+        tried = RatingWrites();
         Pump(100);
         EXPECT_EQ(rcnvtest::ReadText(path), bytes);
         EXPECT_EQ(RegistryRating(fileID), rating);
@@ -557,6 +662,65 @@ TEST_F(PhotographerWindowTest, AStarThatCannotBeWrittenLeavesTheOldRating) {
         EXPECT_EQ(Cell(fileID)->state().starImages, stars);
         EXPECT_EQ(dialogs.shown.size() + dialogs.ran.size(), windows);
     }
+}
+
+// The preview's stars belong to the file it shows: a star clicked on another file's cell, written or
+// refused, leaves them as they are.
+TEST_F(PhotographerWindowTest, AStarOnAnotherFilesCellLeavesThePreviewsStars) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(3, 2));
+    size_t tried = RatingWrites();
+    ClickPreviewStar(0, 2);
+    ASSERT_TRUE(WaitUntil([&] { return RatingWrites() > tried && Settled(); }));
+    const std::string shown = Pane()->currentfileID();
+    ASSERT_EQ(RegistryRating(shown), 2);
+    ASSERT_EQ(Pane()->overlays().rating, 2);
+    const Unwritable locked(images.path / Name(3));
+    for (const int file : {1, 3}) {
+        SCOPED_TRACE("file " + std::to_string(file));
+        if (file == 3 && locked.Writable())
+            GTEST_SKIP() << "no way to make a file refuse writes here";
+        const std::string& fileID = files[static_cast<size_t>(file - 1)];
+        QScrollBar* bar =
+            window->findChild<QAbstractScrollArea*>("thumbnailScrollView")->horizontalScrollBar();
+        bar->setValue(file == 1 ? bar->minimum() : bar->maximum());
+        ASSERT_TRUE(WaitUntil([&] { return Cell(fileID) != nullptr; }));
+        tried = RatingWrites();
+        ClickStripStar(fileID, 4);
+        ASSERT_TRUE(WaitUntil([&] { return RatingWrites() > tried && Settled(); }));
+        Pump(100);
+        EXPECT_EQ(Pane()->currentfileID(), shown);
+        EXPECT_EQ(Pane()->overlays().rating, 2);
+    }
+}
+
+// The settings table is painted while a thumbnail reader holds the file registry. Painting asks
+// nothing that waits for the registry: a wait serves the event loop, which would paint the window
+// again inside the running paint, with its painter still open.
+TEST_F(PhotographerWindowTest, TheSettingsTablePaintsWithoutWaitingForTheRegistry) {
+    const ServedWaits served;
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    // The white-balance shift row asks whether the file is an ORW.
+    const int shiftRow = RowOf(RawSettingKindWhiteBalanceShift);
+    ASSERT_NE(shiftRow, -1);
+    Table().tableView()->scrollTo(Table().model()->index(shiftRow, RawSettingTableModel::Values));
+    Pump(50);
+    static std::vector<std::string> openPainters;
+    openPainters.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (text.contains("active painter"))
+                openPainters.push_back(text.toStdString());
+        });
+    RegistryHold hold(*controller.GetFileController());
+    Table().tableView()->viewport()->update();
+    // Something else of the window changes meanwhile.
+    QTimer::singleShot(100, window.get(), [&] { window->update(); });
+    QTimer::singleShot(300, window.get(), [&] { hold.release(); });
+    Pump(500);
+    hold.release();
+    Pump(50);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(openPainters, std::vector<std::string>());
 }
 
 } // namespace

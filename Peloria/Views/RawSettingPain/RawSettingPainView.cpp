@@ -253,6 +253,10 @@ void RawSettingPainView::setCurrentFileID(const std::string& fileID) {
         const std::lock_guard lock(m_fileIDLock);
         m_currentFileID = fileID;
     }
+    // Asked once here, outside any paint, so that the window has the answer for the file when the
+    // table's cells ask while they paint.
+    if (m_delegate != nullptr)
+        m_delegate->delegateRawSettingPainIsORW(this);
     reloadData();
 }
 

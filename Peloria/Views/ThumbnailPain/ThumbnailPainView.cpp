@@ -564,6 +564,13 @@ bool ThumbnailPainView::delegateThumbnailItemIsExistParent(ThumbnailItem*, const
 }
 
 void ThumbnailPainView::doPressKeySelectEvent(uint16_t key) {
+    if (m_bSelectEvent)
+        return;
+    m_bSelectEvent = true;
+    const struct StepEnd {
+        bool& running;
+        ~StepEnd() { running = false; }
+    } stepEnd{m_bSelectEvent};
     const auto count = static_cast<int64_t>(m_fileIDList.size());
     const bool left = key == kKeyLeft;
     if (m_selectMode == 0) {

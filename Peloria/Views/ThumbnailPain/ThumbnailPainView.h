@@ -196,7 +196,8 @@ public:
     void paneMouseUp(uint32_t modifierFlags);
     void setSelectMode(int64_t mode) { m_selectMode = mode; }
     bool isKeyPress() const { return m_isKeyPress; }
-    // One arrow step, synchronously.
+    // One arrow step, synchronously; a press that arrives while a step runs (a wait inside the step
+    // serves the event loop) is dropped.
     void doPressKeySelectEvent(uint16_t key);
 
     // ThumbnailScrollViewDelegate.
@@ -313,6 +314,8 @@ private:
     int32_t m_splitMode = 0;
     std::atomic<bool> m_isExistValidData{false};
     std::atomic<bool> m_isKeyPress{false};
+    // Set while one arrow step runs.
+    bool m_bSelectEvent = false;
     std::atomic<bool> m_isDeSelectAll{false};
     std::atomic<bool> m_isSelectAll{false};
 };
