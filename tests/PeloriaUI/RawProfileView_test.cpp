@@ -64,7 +64,9 @@ public:
     int64_t GetCustomSettingsNum() override { return slotCount; }
     bool IsCustomSettingSupported() override { return customSupported; }
     bool isConnected() override { return connected; }
+    int fileStateCalls = 0;
     RawProfileFileState fileState(const std::string& fileID) override {
+        ++fileStateCalls;
         auto found = files.find(fileID);
         return found != files.end() ? found->second : RawProfileFileState{};
     }
@@ -261,6 +263,21 @@ TEST_F(PeloriaRawProfileViewTest, CheckMarksBySupportAndAttachedProfile) {
     EXPECT_EQ(view.cameraProfileCheck(1), ProfileCheckMark::None);
     view.setCurrentFileID("raw");
     EXPECT_EQ(view.cameraProfileCheck(2), ProfileCheckMark::Check);
+    // The marks are painted without asking the file registry, which a paint must not wait for.
+    const int asked = core.fileStateCalls;
+    for (int64_t row = 0; row < 4; ++row) {
+        view.cameraProfileCheck(row);
+        view.userProfileCheck(row);
+    }
+    EXPECT_EQ(core.fileStateCalls, asked);
+    // A change of the file's support since it was chosen shows once the list is read again.
+    core.files["jpeg"] = {true, true, false};
+    view.setCurrentFileID("jpeg");
+    core.files["jpeg"] = {true, false, false};
+    view.setSelectProfileValue(-303);
+    view.reloadData();
+    dispatcher.RunAll();
+    EXPECT_EQ(view.cameraProfileCheck(2), ProfileCheckMark::CheckWhite);
 }
 
 TEST_F(PeloriaRawProfileViewTest, HiddenSettingsEmptyTheListAndHideBothChecks) {

@@ -13,6 +13,7 @@
 struct RawProfileView::Reading {
     std::vector<std::string> names;
     bool hide = false;
+    std::string fileID;
     RawProfileFileState file;
     bool cameraSection = false;
 };
@@ -45,6 +46,7 @@ void RawProfileView::initializeProperty() {
     m_currentCameraProfileRowIndex = 0;
     m_selectProfileValue.store(kSelectCustom);
     m_currentFileID.clear();
+    m_currentSupportedRaw = false;
     m_saveProfilePath = GetAppSupportPath();
     m_customChkHidden = true;
     reloadData();
@@ -110,6 +112,7 @@ RawProfileView::Reading RawProfileView::read(RawProfileCore& core, const std::st
     std::vector<std::string> names;
     if (core.EnumRegisteredProfile(folder, names) == 0)
         reading.names = std::move(names);
+    reading.fileID = fileID;
     reading.file = core.fileState(fileID);
     return reading;
 }
@@ -131,6 +134,8 @@ void RawProfileView::publish(Reading reading) {
         m_customChkHidden = true;
     } else {
         m_supportedRaw = reading.file.supportedRaw;
+        if (reading.fileID == m_currentFileID)
+            m_currentSupportedRaw = reading.file.supportedRaw;
         if (reading.file.supportedRaw && !reading.file.attachedProfile)
             m_selectProfileValue.store(kSelectShootingCondition);
         m_shootingChkHidden = m_selectProfileValue.load() != kSelectShootingCondition;
@@ -141,8 +146,13 @@ void RawProfileView::publish(Reading reading) {
         m_ui->reloadTables();
 }
 
+void RawProfileView::setCurrentFileID(const std::string& fileID) {
+    m_currentFileID = fileID;
+    m_currentSupportedRaw = !fileID.empty() && m_core.fileState(fileID).supportedRaw;
+}
+
 bool RawProfileView::isSupportOrw() {
-    return !m_currentFileID.empty() && m_core.fileState(m_currentFileID).supportedRaw;
+    return m_currentSupportedRaw;
 }
 
 void RawProfileView::replaceProfileName(size_t index, const std::string& name) {

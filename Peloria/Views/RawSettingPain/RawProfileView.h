@@ -118,7 +118,7 @@ public:
     int32_t selectProfileValue() const { return m_selectProfileValue.load(); }
     void setSelectProfileValue(int32_t value) { m_selectProfileValue.store(value); }
     const std::string& currentFileID() const { return m_currentFileID; }
-    void setCurrentFileID(const std::string& fileID) { m_currentFileID = fileID; }
+    void setCurrentFileID(const std::string& fileID);
     const std::string& saveProfilePath() const { return m_saveProfilePath; }
     void setSaveProfilePath(const std::string& path) { m_saveProfilePath = path; }
     void setHideSetting(bool hide) { m_isHideSetting = hide; }
@@ -219,6 +219,9 @@ private:
     bool m_shootingChkHidden = true;
     bool m_customChkHidden = true;
     bool m_supportedRaw = false;
+    // The current file's answer, asked when the file or the list changes: the check marks are
+    // painted from it, and a paint never waits for the file registry.
+    bool m_currentSupportedRaw = false;
     bool m_cameraSection = false;
     bool m_disclosureUserProfile = true;
     bool m_disclosureCameraProfile = true;
