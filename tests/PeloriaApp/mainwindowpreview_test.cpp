@@ -462,11 +462,7 @@ TEST_F(MainWindowPreviewTest, ThePaneMenuOpensBeforeTheRegistryAnswers) {
     ASSERT_TRUE(opened);
     EXPECT_EQ(answeredWhenShown, 0) << "the menu waited for the registry";
     EXPECT_EQ(emptyAtFirst, 0);
-    ASSERT_EQ(filled.size(), 3) << filled.join(", ").toStdString();
-    EXPECT_TRUE(filled[0].startsWith("Viewer"));
-    EXPECT_EQ(filled[2], "Paint");
-    ASSERT_EQ(launched.size(), 1u);
-    EXPECT_EQ(launched[0].first, "paint.desktop");
+    ASSERT_NO_FATAL_FAILURE(openwithtest::ExpectViewersListedAndPaintLaunched(filled, launched));
 
     auto late = std::make_unique<openwithtest::GatedJpegViewers>();
     openwithtest::GatedJpegViewers& lateRegistry = *late;

@@ -433,11 +433,7 @@ TEST_F(StripWindowTest, ACellsOpenWithEntriesComeWhileItsMenuIsOpen) {
         item->menu()->actions().back()->trigger();
     }));
     EXPECT_EQ(emptyAtFirst, 0);
-    ASSERT_EQ(filled.size(), 3) << filled.join(", ").toStdString();
-    EXPECT_TRUE(filled[0].startsWith("Viewer"));
-    EXPECT_EQ(filled[2], "Paint");
-    ASSERT_EQ(launched.size(), 1u);
-    EXPECT_EQ(launched[0].first, "paint.desktop");
+    ASSERT_NO_FATAL_FAILURE(openwithtest::ExpectViewersListedAndPaintLaunched(filled, launched));
     const std::string url =
         QUrl::fromLocalFile(QString::fromStdString((images.path / name).string())).toEncoded().toStdString();
     EXPECT_EQ(launched[0].second, std::vector<std::string>{url});

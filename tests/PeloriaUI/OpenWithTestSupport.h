@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -93,6 +95,17 @@ public:
 private:
     std::shared_ptr<IAppRegistry> m_target;
 };
+
+// The submenu's entries as they came ("---" for a separator) list both viewers, the default first,
+// and the last one chosen launched Paint.
+inline void ExpectViewersListedAndPaintLaunched(
+    const QStringList& filled, const std::vector<std::pair<std::string, std::vector<std::string>>>& launched) {
+    ASSERT_EQ(filled.size(), 3) << filled.join(", ").toStdString();
+    EXPECT_TRUE(filled[0].startsWith("Viewer"));
+    EXPECT_EQ(filled[2], "Paint");
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0].first, "paint.desktop");
+}
 
 // The first action of the menu whose data is the tag.
 inline QAction* Tagged(QMenu& menu, int tag) {
