@@ -288,6 +288,27 @@ TEST_F(PhotographerWindowTest, OneToOneAndBackChangesNoSetting) {
     EXPECT_EQ(profile.find("<ImageQuality>Normal"), std::string::npos) << profile;
 }
 
+// A value chosen in the settings table attaches the settings to the shown file, and its thumbnail
+// in the strip shows the profile mark with no other click.
+TEST_F(PhotographerWindowTest, ATableChangeMarksTheShownThumbnail) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    ASSERT_TRUE(WaitUntil([&] { return Cell(files[0]) != nullptr; }));
+    ASSERT_TRUE(Cell(files[0])->state().profileIcon.empty());
+    // The folder observer's next pass would redraw the strip whatever the change did.
+    controller.GetThreadObserveFile()->StopObserve();
+
+    ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
+    ASSERT_TRUE(WaitUntil([&] {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(files[0]));
+        return info && info->m_attachedProfile == 1;
+    })) << "the change attached no profile";
+    ASSERT_TRUE(Settled());
+    ThumbnailItemContentView* cell = Cell(files[0]);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->state().profileIcon, "PROFILE_N");
+    EXPECT_TRUE(Cell(files[1])->state().profileIcon.empty());
+}
+
 // Before/after stays through a committed setting: the split mode, its toolbar button and the new
 // result in the after pane.
 TEST_F(PhotographerWindowTest, BeforeAfterSurvivesASettingChange) {
