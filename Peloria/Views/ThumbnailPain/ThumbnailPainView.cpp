@@ -863,6 +863,10 @@ void ThumbnailPainView::setProgressHidden(bool hidden) {
         m_dispatcher.PostToMain([this, hidden] { setProgressHidden(hidden); });
         return;
     }
+    // Every list rebuild hides the progress: reporting the path bar again would reopen a strip the
+    // user has closed.
+    if (m_progressPanel->isHidden() == hidden)
+        return;
     m_progressPanel->setVisible(!hidden);
     m_progressIndicator->setVisible(!hidden);
     setSelectedPathViewHidden(!hidden);
