@@ -56,6 +56,7 @@
 #include "Views/RawSettingPain/RawSettingPainView.h"
 #include "Views/RawSettingPain/RawSettingViewWidget.h"
 #include "Views/ThumbnailPain/ThumbnailItemContentView.h"
+#include "Views/ThumbnailPain/ThumbnailSplitView.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
 
 namespace mainwindowuse_test {
@@ -286,6 +287,27 @@ TEST_F(PhotographerWindowTest, OneToOneAndBackChangesNoSetting) {
     ASSERT_TRUE(Settled());
     const std::string profile = ProfileTexts();
     EXPECT_EQ(profile.find("<ImageQuality>Normal"), std::string::npos) << profile;
+}
+
+// The strip closed with its button while a file is shown opens again when the shown file goes and
+// the preview empties: the emptied preview takes the button away.
+TEST_F(PhotographerWindowTest, AClosedStripOpensWhenThePreviewEmpties) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    ThumbnailSplitView* strip = window->thumbnailSplitView();
+    ASSERT_NE(strip, nullptr);
+    QAbstractButton* button = strip->btnOpenPanelThumbnail();
+    ASSERT_TRUE(WaitUntil([&] { return button->isVisible(); })) << "the strip's button is not offered";
+    Click(button);
+    ASSERT_TRUE(Settled());
+    ASSERT_FALSE(strip->isExpandThumbnailPanel());
+    ASSERT_TRUE(Shows(files[0])) << "closing the strip changed the shown file";
+
+    fs::remove(images.path / Name(1));
+    ASSERT_TRUE(WaitUntil([&] { return Pane()->currentfileID().empty(); })) << "the preview was not emptied";
+    EXPECT_TRUE(WaitUntil([&] { return strip->isExpandThumbnailPanel(); }));
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(strip->isExpandThumbnailPanel());
+    EXPECT_TRUE(button->isHidden());
 }
 
 // A value chosen in the settings table attaches the settings to the shown file, and its thumbnail
