@@ -465,7 +465,7 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     previewServices.openClosedStrip = [this] {
         // Posted: the clear may run inside the strip's own list building, which opening rebuilds.
         InvokeQueued(this, [this] {
-            if (m_thumbnailSplitView->isExpandThumbnailPanel() || m_stripClosedOnEmptyPreview ||
+            if (m_closing || m_thumbnailSplitView->isExpandThumbnailPanel() || m_stripClosedOnEmptyPreview ||
                 !m_previewPane->activePreviewFileID().empty())
                 return;
             pushOpenPanelThumbnail();
