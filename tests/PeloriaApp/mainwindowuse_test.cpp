@@ -289,8 +289,8 @@ TEST_F(PhotographerWindowTest, OneToOneAndBackChangesNoSetting) {
     EXPECT_EQ(profile.find("<ImageQuality>Normal"), std::string::npos) << profile;
 }
 
-// The strip closed with its button while a file is shown opens again when the shown file goes and
-// the preview empties: the emptied preview takes the button away.
+// The strip closed with its button while a file is shown opens again when a rating filter leaves
+// nothing to show and the preview empties: the emptied preview takes the button away.
 TEST_F(PhotographerWindowTest, AClosedStripOpensWhenThePreviewEmpties) {
     ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
     ThumbnailSplitView* strip = window->thumbnailSplitView();
@@ -302,7 +302,17 @@ TEST_F(PhotographerWindowTest, AClosedStripOpensWhenThePreviewEmpties) {
     ASSERT_FALSE(strip->isExpandThumbnailPanel());
     ASSERT_TRUE(Shows(files[0])) << "closing the strip changed the shown file";
 
-    fs::remove(images.path / Name(1));
+    // The Thumbnails menu's "at least one star": no file of the folder is rated. The filter is
+    // stored for the next start, which the next test would be.
+    struct FilterKept {
+        PreferenceController& preferences;
+        const uint32_t condition = preferences.m_preferenceLayout->FilteringCondition.load();
+        ~FilterKept() {
+            preferences.m_preferenceLayout->FilteringCondition.store(condition);
+            preferences.saveLayout();
+        }
+    } kept{*controller.GetPreferenceController()};
+    Owner().thumbnailListCommands().doFilteringByRating(0x10000);
     ASSERT_TRUE(WaitUntil([&] { return Pane()->currentfileID().empty(); })) << "the preview was not emptied";
     EXPECT_TRUE(WaitUntil([&] { return strip->isExpandThumbnailPanel(); }));
     ASSERT_TRUE(Settled());
