@@ -326,8 +326,12 @@ TEST_F(PhotographerWindowTest, ATableChangeMarksTheShownThumbnail) {
     ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
     ASSERT_TRUE(WaitUntil([&] { return Cell(files[0]) != nullptr; }));
     ASSERT_TRUE(Cell(files[0])->state().profileIcon.empty());
-    // The folder observer's next pass would redraw the strip whatever the change did.
-    controller.GetThreadObserveFile()->StopObserve();
+    // The folder observer would redraw the strip for the written profile whatever the change did.
+    struct ObserverHeld {
+        ThreadObserveFile& observer;
+        ObserverHeld(ThreadObserveFile& held) : observer(held) { observer.SetObserveHold(true); }
+        ~ObserverHeld() { observer.SetObserveHold(false); }
+    } held{*controller.GetThreadObserveFile()};
 
     ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
     ASSERT_TRUE(WaitUntil([&] {
