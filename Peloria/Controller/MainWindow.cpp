@@ -441,6 +441,8 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     previewServices.previewImageMode = [this] { return m_controller->getPreviewImageMode(); };
     previewServices.selectedFileIDs = [this] { return m_thumbnailPain->getSelectedFileIDList(); };
     previewServices.imageShown = [this](const std::string& fileID, PLRImageInfo* image) {
+        if (!fileID.empty())
+            m_stripClosedOnEmptyPreview = false;
         PhotoInfoOutLineView& list = m_photoInfoOutLineView->list();
         if (const std::shared_ptr<HIstogramPainView>& histogram = list.histogramPainView())
             histogram->setHistogramImageInfo(image);
@@ -459,6 +461,15 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     };
     previewServices.setOpenPanelButtonHidden = [this](bool hidden) {
         m_thumbnailSplitView->btnOpenPanelThumbnail()->setVisible(!hidden);
+    };
+    previewServices.openClosedStrip = [this] {
+        // Posted: the clear may run inside the strip's own list building, which opening rebuilds.
+        InvokeQueued(this, [this] {
+            if (m_closing || m_thumbnailSplitView->isExpandThumbnailPanel() || m_stripClosedOnEmptyPreview ||
+                !m_previewPane->activePreviewFileID().empty())
+                return;
+            pushOpenPanelThumbnail();
+        });
     };
     previewServices.clearCameraName = [this] {
         if (m_rawSettingPain == nullptr)
@@ -596,6 +607,7 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
 void MainWindow::pushOpenPanelThumbnail() {
     m_splitLayout->pushOpenPanelThumbnail();
     const bool open = m_thumbnailSplitView->isExpandThumbnailPanel();
+    m_stripClosedOnEmptyPreview = !open && m_previewPane->activePreviewFileID().empty();
     if (m_thumbnailList != nullptr)
         m_thumbnailList->thumbnailPanelToggled(open);
     // Keys typed after closing must not reach the hidden strip.
@@ -703,7 +715,7 @@ void MainWindow::delegateRawSettingPainHoverChangeRawSetting(RawSettingPainView*
 }
 
 void MainWindow::delegateRawSettingPainRedisplay(RawSettingPainView*, bool isNeedAttachProfile,
-                                             bool isNeedPreviewImage) {
+                                                 bool isNeedPreviewImage) {
     InvokeQueued(this, [this, isNeedAttachProfile, isNeedPreviewImage] {
         if (m_controller == nullptr)
             return;

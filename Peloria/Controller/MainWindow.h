@@ -201,6 +201,9 @@ private:
     MainSplitView* m_mainSplitView;
     CustomSplitView* m_folderSelectSplitView;
     ThumbnailSplitView* m_thumbnailSplitView;
+    // Closed while the preview showed nothing: a later emptying of the preview leaves it closed
+    // until a file is shown.
+    bool m_stripClosedOnEmptyPreview = false;
     QLabel* m_connectedCameraName;
     ProcessingView* m_progressIndicatorView;
     ProcessingView* m_progressThumbnailPainView;

@@ -122,6 +122,9 @@ public:
         std::function<void(const std::string& fileID, PLRImageInfo* image)> imageShown;
         // The thumbnail split view's open-panel button shown or hidden.
         std::function<void(bool hidden)> setOpenPanelButtonHidden;
+        // The emptied preview hides the strip's open button: a closed strip is opened, unless the
+        // preview was already empty when it was closed.
+        std::function<void()> openClosedStrip;
         // The settings panel's camera name: its blinking stopped, the label emptied.
         std::function<void()> clearCameraName;
         // Receives the crop and rotation messages of the panes.

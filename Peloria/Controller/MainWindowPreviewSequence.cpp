@@ -397,6 +397,8 @@ void MainWindowPreviewCommands::clearPreviewImageAndRAWSettings() {
     m_widget.container().clearAllPreviewImage();
     if (m_services.setOpenPanelButtonHidden)
         m_services.setOpenPanelButtonHidden(true);
+    if (m_services.openClosedStrip)
+        m_services.openClosedStrip();
     setActiveUpdateButtonHidden(true);
     m_widget.refreshPanes();
     if (m_services.core != nullptr) {

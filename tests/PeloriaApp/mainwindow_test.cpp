@@ -1,6 +1,7 @@
 // The main window widget offscreen over the real core: it builds, restores its frame and divider
 // positions from the layout record and stores them again at close, keeps the frame it had before
-// it was maximised, and moves the folder divider as the left outlines' sections open and close.
+// it was maximised, moves the folder divider as the left outlines' sections open and close, and opens
+// a strip closed at the last start once the preview empties.
 #include <gtest/gtest.h>
 
 // Before any Qt header: Qt defines "slots" as a keyword.
@@ -145,6 +146,26 @@ TEST_F(MainWindowLayoutTest, BuildsRestoresAndSavesItsLayout) {
 }
 
 using apptest::PumpUntil;
+
+// A strip closed at the last start has no button while nothing is shown: the first emptying of the
+// preview opens it, here from inside a list rebuild.
+TEST_F(MainWindowLayoutTest, AStripClosedBeforeTheStartOpensWhenThePreviewEmpties) {
+    Layout().OpenStateThumbnailPain.store(0);
+    MainWindow window(delegate, dispatcher, dialogs);
+    window.showWindow();
+    QCoreApplication::processEvents();
+    auto* strip = window.findChild<ThumbnailSplitView*>("ThumbnailSplitView");
+    ASSERT_NE(strip, nullptr);
+    ASSERT_FALSE(strip->isExpandThumbnailPanel());
+    EXPECT_TRUE(strip->btnOpenPanelThumbnail()->isHidden());
+
+    window.controller().thumbnailListCommands().updateThumbnailPain(false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(strip->isExpandThumbnailPanel());
+    EXPECT_EQ(Layout().OpenStateThumbnailPain.load(), 1);
+    EXPECT_TRUE(strip->btnOpenPanelThumbnail()->isHidden());
+    window.closeMainWindow();
+}
 
 // Maximised by the window manager, closed, opened again maximised and then made normal: the window
 // is back at the frame it had before it was maximised.

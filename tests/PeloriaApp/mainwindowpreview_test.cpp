@@ -270,7 +270,7 @@ TEST_F(MainWindowPreviewTest, SettingsPanelButtonsFollowTheSelection) {
 }
 
 // The strip's open button waits while the strip loads its folder and goes with the emptied preview,
-// which stops the camera name of a failed file.
+// which opens the closed strip again and stops the camera name of a failed file.
 TEST_F(MainWindowPreviewTest, OpenPanelButtonWaitsForTheFolderAndGoesWithTheEmptiedPreview) {
     const std::string jpeg = AddJpeg("P1000008.JPG", 64, 48);
     MainWindow window(delegate, dispatcher, dialogs);
@@ -308,6 +308,7 @@ TEST_F(MainWindowPreviewTest, OpenPanelButtonWaitsForTheFolderAndGoesWithTheEmpt
     EXPECT_TRUE(panel->lblCameraName()->text().isEmpty());
     apptest::SettleBackground(dispatcher);
     QCoreApplication::processEvents();
+    EXPECT_TRUE(strip->isExpandThumbnailPanel()) << "the closed strip is left without its button";
 }
 
 // The camera's development of an ORW feeds the histogram and the information pane: curves on the

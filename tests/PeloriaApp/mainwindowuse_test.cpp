@@ -58,6 +58,7 @@
 #include "Views/RawSettingPain/RawSettingPainView.h"
 #include "Views/RawSettingPain/RawSettingViewWidget.h"
 #include "Views/ThumbnailPain/ThumbnailItemContentView.h"
+#include "Views/ThumbnailPain/ThumbnailSplitView.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
 
 namespace mainwindowuse_test {
@@ -343,6 +344,62 @@ TEST_F(PhotographerWindowTest, OneToOneAndBackChangesNoSetting) {
     ASSERT_TRUE(Settled());
     const std::string profile = ProfileTexts();
     EXPECT_EQ(profile.find("<ImageQuality>Normal"), std::string::npos) << profile;
+}
+
+// The strip closed with its button while a file is shown opens again when a rating filter leaves
+// nothing to show and the preview empties: the emptied preview takes the button away.
+TEST_F(PhotographerWindowTest, AClosedStripOpensWhenThePreviewEmpties) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    ThumbnailSplitView* strip = window->thumbnailSplitView();
+    ASSERT_NE(strip, nullptr);
+    QAbstractButton* button = strip->btnOpenPanelThumbnail();
+    ASSERT_TRUE(WaitUntil([&] { return button->isVisible(); })) << "the strip's button is not offered";
+    Click(button);
+    ASSERT_TRUE(Settled());
+    ASSERT_FALSE(strip->isExpandThumbnailPanel());
+    ASSERT_TRUE(Shows(files[0])) << "closing the strip changed the shown file";
+
+    // The Thumbnails menu's "at least one star": no file of the folder is rated. The filter is
+    // stored for the next start, which the next test would be.
+    struct FilterKept {
+        PreferenceController& preferences;
+        const uint32_t condition = preferences.m_preferenceLayout->FilteringCondition.load();
+        ~FilterKept() {
+            preferences.m_preferenceLayout->FilteringCondition.store(condition);
+            preferences.saveLayout();
+        }
+    } kept{*controller.GetPreferenceController()};
+    Owner().thumbnailListCommands().doFilteringByRating(0x10000);
+    ASSERT_TRUE(WaitUntil([&] { return Pane()->currentfileID().empty(); })) << "the preview was not emptied";
+    EXPECT_TRUE(WaitUntil([&] { return strip->isExpandThumbnailPanel(); }));
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(strip->isExpandThumbnailPanel());
+    EXPECT_TRUE(button->isHidden());
+}
+
+// A value chosen in the settings table attaches the settings to the shown file, and its thumbnail
+// in the strip shows the profile mark with no other click.
+TEST_F(PhotographerWindowTest, ATableChangeMarksTheShownThumbnail) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    ASSERT_TRUE(WaitUntil([&] { return Cell(files[0]) != nullptr; }));
+    ASSERT_TRUE(Cell(files[0])->state().profileIcon.empty());
+    // The folder observer would redraw the strip for the written profile whatever the change did.
+    struct ObserverHeld {
+        ThreadObserveFile& observer;
+        ObserverHeld(ThreadObserveFile& held) : observer(held) { observer.SetObserveHold(true); }
+        ~ObserverHeld() { observer.SetObserveHold(false); }
+    } held{*controller.GetThreadObserveFile()};
+
+    ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
+    ASSERT_TRUE(WaitUntil([&] {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(files[0]));
+        return info && info->m_attachedProfile == 1;
+    })) << "the change attached no profile";
+    ASSERT_TRUE(Settled());
+    ThumbnailItemContentView* cell = Cell(files[0]);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->state().profileIcon, "PROFILE_N");
+    EXPECT_TRUE(Cell(files[1])->state().profileIcon.empty());
 }
 
 // Before/after stays through a committed setting: the split mode, its toolbar button and the new

@@ -208,8 +208,12 @@ TEST(ThumbnailPainToolDock, ToolsOrDockButtonByHeight) {
               UIUtility::createDisplayPathString("/photos/2024"));
     pane.setProgressHidden(true);
     EXPECT_FALSE(pane.viewSelectedPath()->isHidden());
-    // The split view's open button follows the path bar.
-    EXPECT_EQ(buttonStates.hidden, (std::vector<bool>{true, false}));
+    // The split view's open button follows the path bar; a progress already in the asked state
+    // reports nothing.
+    pane.setProgressHidden(true);
+    pane.setProgressHidden(false);
+    pane.setProgressHidden(false);
+    EXPECT_EQ(buttonStates.hidden, (std::vector<bool>{true, false, true}));
     pane.setDelegate(nullptr);
 }
 

@@ -869,9 +869,15 @@ void ThumbnailPainView::setProgressHidden(bool hidden) {
         m_dispatcher.PostToMain([this, hidden] { setProgressHidden(hidden); });
         return;
     }
+    const bool changed = m_progressPanel->isHidden() != hidden;
     m_progressPanel->setVisible(!hidden);
     m_progressIndicator->setVisible(!hidden);
-    setSelectedPathViewHidden(!hidden);
+    // Every list rebuild hides the progress: reporting the path bar again would reopen a strip the
+    // user has closed.
+    if (changed)
+        setSelectedPathViewHidden(!hidden);
+    else
+        m_pathView->setVisible(hidden);
 }
 
 void ThumbnailPainView::resetProgressNum() {
