@@ -435,10 +435,11 @@ void MainWindowThumbnailList::changeSelectFolder(const std::string& folder, cons
     if (observer != nullptr)
         observer->setFolderPath(folder);
     m_owner.setIsChangedFolder(true);
-    if (observer != nullptr)
-        observer->ResumeObserve();
+    // Emptied before the observer runs again: a file it registers from now on must stay listed.
     if (registry != nullptr)
         registry->ClearDisplayList();
+    if (observer != nullptr)
+        observer->ResumeObserve();
     m_owner.folderSelectOutLineView().setSelectPath(folder, false);
     IThumbnailPainView& pane = m_owner.thumbnailPainView();
     m_owner.selectedThumbnailList.removeAllObjects();
