@@ -292,10 +292,12 @@ void MainWindowController::didSelectFolderInTree(const std::string& folder) {
     if (observer != nullptr && preferences != nullptr)
         observer->setFolderPath(preferences->m_preferenceConfig->FolderPath.Get());
     setIsChangedFolder(true);
-    if (observer != nullptr)
-        observer->ResumeObserve();
+    // Emptied before the observer runs again: a file it registers from now on must stay listed,
+    // since its later passes skip the files the registry knows.
     if (registry != nullptr)
         registry->ClearDisplayList();
+    if (observer != nullptr)
+        observer->ResumeObserve();
     const int32_t status = getProcessingStatus();
     if (status == ProcessingStatusCropMode || status == ProcessingStatusCropModeReserved)
         m_crop->didChangePreviewPainCropMode();

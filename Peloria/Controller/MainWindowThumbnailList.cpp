@@ -292,6 +292,10 @@ void MainWindowThumbnailList::updateThumbnailPain(bool reselect) {
 
 void MainWindowThumbnailList::buildAndShow(bool reselect) {
     std::lock_guard lock(m_owner.lockThumbnailPain());
+    // Every list is built under the object lock, held here until the list is posted: a list built
+    // later, by the folder observer or another rebuild, is then posted later too and never
+    // replaced by this older one.
+    std::lock_guard building(m_owner.objectLock());
     ThumbnailDataSource data = loadThumbnailData(m_owner.sortOrder.load(), m_owner.filterCondition.load());
     if (reselect) {
         PLR_TRACE_LOG("recreating select list.");
@@ -435,10 +439,11 @@ void MainWindowThumbnailList::changeSelectFolder(const std::string& folder, cons
     if (observer != nullptr)
         observer->setFolderPath(folder);
     m_owner.setIsChangedFolder(true);
-    if (observer != nullptr)
-        observer->ResumeObserve();
+    // Emptied before the observer runs again: a file it registers from now on must stay listed.
     if (registry != nullptr)
         registry->ClearDisplayList();
+    if (observer != nullptr)
+        observer->ResumeObserve();
     m_owner.folderSelectOutLineView().setSelectPath(folder, false);
     IThumbnailPainView& pane = m_owner.thumbnailPainView();
     m_owner.selectedThumbnailList.removeAllObjects();
