@@ -146,7 +146,7 @@ void MainWindowNotifyDispatch::dispatch(IMainWindowNotifyHost& host, NotifyCode 
         host.updateThumbnailPainWithFileID(StringArg(arg1));
         break;
     case NOTIFY_FOLDER_INVALID:
-        folderInvalid(host);
+        folderInvalid(host, TextArg(arg1));
         break;
     case NOTIFY_CAMERA_CONNECTED:
         cameraConnected(host, reinterpret_cast<const char*>(arg1),
@@ -201,7 +201,7 @@ void MainWindowNotifyDispatch::reloadThumbnails(IMainWindowNotifyHost& host, con
     syncMain(host, "setDataSource", [&host, &list] { host.setDataSource(list); });
 }
 
-void MainWindowNotifyDispatch::folderInvalid(IMainWindowNotifyHost& host) {
+void MainWindowNotifyDispatch::folderInvalid(IMainWindowNotifyHost& host, const std::string& gone) {
     std::string folder = Platform::PicturesFolder();
     if (!host.isValidFolder(folder))
         folder = Platform::HomeFolder();
@@ -209,19 +209,27 @@ void MainWindowNotifyDispatch::folderInvalid(IMainWindowNotifyHost& host) {
 
     PreferenceController* preferences = host.preferenceController();
     ThreadObserveFile* observer = host.folderObserver();
+    // A folder chosen since the pass found this one gone (a file opened at launch, a folder picked)
+    // stands: falling back over it would watch another folder and empty the registry it just filled.
+    if (observer != nullptr && observer->FolderPath() != gone) {
+        PLR_TRACE_LOG("gone folder [%s] already left", gone.c_str());
+        return;
+    }
     if (ActiveImageRecollection* recollection = ActiveImageRecollection::GetInstance();
         recollection != nullptr && preferences != nullptr)
         recollection->SetActiveImage(preferences->m_preferenceConfig->FolderPath.Get(), "");
-    if (observer != nullptr)
+    if (observer != nullptr) {
         observer->PauseObserve();
+        // Switched right after the check, before the slower steps, to leave a folder chosen
+        // meanwhile as little room as can be.
+        observer->setFolderPath(folder);
+    }
     if (preferences != nullptr) {
         preferences->m_preferenceConfig->FolderPath = folder;
         preferences->saveConfig();
     }
     if (FileController* registry = host.fileRegistry())
         registry->ClearFileRegistry();
-    if (observer != nullptr)
-        observer->setFolderPath(folder);
     host.setIsChangedFolder(true);
     if (observer != nullptr)
         observer->ResumeObserve();

@@ -113,7 +113,7 @@ private:
     void searchStarted(IMainWindowNotifyHost& host);
     void searchFinished(IMainWindowNotifyHost& host);
     void reloadThumbnails(IMainWindowNotifyHost& host, const ThumbnailListData& list);
-    void folderInvalid(IMainWindowNotifyHost& host);
+    void folderInvalid(IMainWindowNotifyHost& host, const std::string& gone);
     void cameraConnected(IMainWindowNotifyHost& host, const char* name, const tagBATTERY_INFO* battery);
     void cameraLost(IMainWindowNotifyHost& host, int64_t checkResult, int64_t closeResult);
     void batteryChanged(IMainWindowNotifyHost& host, const tagBATTERY_INFO* battery);

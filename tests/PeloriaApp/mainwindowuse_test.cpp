@@ -123,7 +123,13 @@ protected:
         observer.SetObserveInterval(20);
         ASSERT_TRUE(observer.StartObserveThread(controller.GetFileController()));
         Owner().openFiles({(images.path / Name(selected)).string()});
-        ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList().size() == static_cast<size_t>(count); }));
+        ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList().size() == static_cast<size_t>(count); }))
+            << "the strip lists " << Strip().getFileIDList().size() << " of " << count << " files, the registry "
+            << [&] {
+                   size_t listed = 0;
+                   controller.GetFileController()->SearchFileInfo(SortOrder.load(), 3, [&](PLRFileInfo&) { ++listed; });
+                   return listed;
+               }();
         ASSERT_TRUE(WaitUntil([&] { return Developed(files[static_cast<size_t>(selected - 1)]); }));
         ASSERT_TRUE(Settled());
         ASSERT_TRUE(WaitUntil([&] { return WrittenValues() > 10; })) << "the table shows the file's settings";

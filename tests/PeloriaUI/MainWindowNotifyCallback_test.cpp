@@ -500,6 +500,24 @@ public:
     int64_t ConfiguredInterval() override { return 100; }
 };
 
+// A file opened at launch moves the observer to its folder while the pass that found the remembered
+// folder gone reports it: the opened folder stays watched and its records stay.
+TEST_F(NotifyDispatchTest, AGoneFolderAlreadyLeftIsNotReplaced) {
+    TempDir chosen;
+    QuietObserveHost observeHost;
+    ThreadObserveFile observer(observeHost);
+    FileController registry;
+    observer.setFolderPath(chosen.Path().string());
+    m_host.m_observer = &observer;
+    m_host.m_registry = &registry;
+    Send(NOTIFY_FOLDER_INVALID, reinterpret_cast<intptr_t>("/gone"));
+    EXPECT_EQ(observer.FolderPath(), chosen.Path().string());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_host.Calls(), std::vector<std::string>{"returned@here"});
+    m_host.m_observer = nullptr;
+    m_host.m_registry = nullptr;
+}
+
 TEST_F(NotifyDispatchTest, DeletedWatchedFolderSwitchesToPicturesAndSavesIt) {
     NotifyHome& home = NotifyHome::Get();
     TempDir watched;

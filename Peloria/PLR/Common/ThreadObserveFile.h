@@ -70,6 +70,8 @@ public:
     void SetObserveCallback(NotifyCallback callback, void* userParam);
     // Watches the path from the next pass on; true when it is an existing directory.
     bool setFolderPath(const std::string& path);
+    // The folder watched now.
+    std::string FolderPath();
 
     // The image kind of a name by its last four, then three characters (PLR_FILE_*); false and 0
     // when it has none.
@@ -91,7 +93,6 @@ private:
     void ObservePass();
     // Stop, pause or a new path since the pass copied it.
     bool ShouldAbandon(const std::string& folder);
-    std::string FolderPath();
     void Notify(NotifyCode code, intptr_t arg1, intptr_t arg2, intptr_t arg3);
 
     ObserveFileHost& m_host;
