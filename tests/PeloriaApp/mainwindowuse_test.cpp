@@ -124,10 +124,11 @@ protected:
         ASSERT_TRUE(observer.StartObserveThread(controller.GetFileController()));
         Owner().openFiles({(images.path / Name(selected)).string()});
         ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList().size() == static_cast<size_t>(count); }))
-            << "the strip lists " << Strip().getFileIDList().size() << " of " << count << " files, the registry "
-            << [&] {
+            << "the strip lists " << Strip().getFileIDList().size() << " of " << count
+            << " files, the registry " << [&] {
                    size_t listed = 0;
-                   controller.GetFileController()->SearchFileInfo(SortOrder.load(), 3, [&](PLRFileInfo&) { ++listed; });
+                   controller.GetFileController()->SearchFileInfo(SortOrder.load(), 3,
+                                                                  [&](PLRFileInfo&) { ++listed; });
                    return listed;
                }();
         ASSERT_TRUE(WaitUntil([&] { return Developed(files[static_cast<size_t>(selected - 1)]); }));
@@ -327,10 +328,16 @@ protected:
 // the next edit writes the file's own quality into its profile.
 TEST_F(PhotographerWindowTest, OneToOneAndBackChangesNoSetting) {
     ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
-    // The table is filled from the camera's answer, which may come after the preview settled.
+    // The table is filled from the camera's answer, which may come after the preview settled, and
+    // its file-type and size rows last.
     ASSERT_TRUE(WaitUntil([&] {
         const std::vector<std::string> rows = Rows();
-        return std::find(rows.begin(), rows.end(), "Compression: FINE") != rows.end();
+        const auto has = [&](const std::string& row) {
+            return std::find(rows.begin(), rows.end(), row) != rows.end();
+        };
+        const bool typed = std::any_of(rows.begin(), rows.end(),
+                                       [](const std::string& row) { return row.starts_with("File Type: "); });
+        return has("Compression: FINE") && typed && !has("Image Size: ");
     }));
     ASSERT_TRUE(Settled());
     const std::vector<std::string> before = Rows();
