@@ -79,6 +79,10 @@ public:
         if (FolderView* tree = m_widget.folderView())
             tree->setSelectPath(path, reload);
     }
+    void cancelSelectPath() override {
+        if (FolderView* tree = m_widget.folderView())
+            tree->cancelSelectPath();
+    }
     void setEnabled(bool enabled) override { m_widget.outlineView()->setEnabled(enabled); }
     void folderRefresh() override {
         if (FolderView* tree = m_widget.folderView())

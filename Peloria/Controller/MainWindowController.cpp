@@ -388,6 +388,9 @@ void MainWindowController::keyUp(int key) {
 
 void MainWindowController::openFiles(const std::vector<std::string>& paths) {
     PLR_TRACE();
+    // The tree may still be resolving the remembered folder; found gone, it would fall back to
+    // Pictures over the folder opened here. The opened folder is selected once it is settled.
+    m_panes.folderSelectOutLineView.cancelSelectPath();
     std::vector<std::string> selection;
     m_panes.thumbnailPainView.setSelectedFileIDList(selection);
     selectedThumbnailList.setList(selection);

@@ -202,6 +202,9 @@ public:
     virtual void restoreExpandState() = 0;
     virtual void makeRootOnly() = 0;
     virtual void setSelectPath(const std::string& path, bool reload) = 0;
+    // A selection still being resolved in the background reports nothing any more, not even its
+    // fallback for a folder found gone: a newer choice of folder supersedes it.
+    virtual void cancelSelectPath() {}
     virtual void setEnabled(bool enabled) = 0;
     // Reloads the tree.
     virtual void folderRefresh() {}

@@ -187,6 +187,19 @@ TEST_F(FolderViewTest, UnreadableTargetFallsBackToRootWhenPicturesIsUnreadable) 
     EXPECT_EQ(view->selectPath().value_or(""), "/");
 }
 
+// A file opened at start-up cancels the selection of a remembered folder that has gone: the
+// expansion that comes back falls back nowhere, so it cannot take the opened folder's place.
+TEST_F(FolderViewTest, ACancelledSelectionOfAGoneFolderFallsBackNowhere) {
+    auto view = builtView();
+    recorder.m_events.clear();
+    view->setSelectPath(path("gone/card"));
+    view->cancelSelectPath();
+    dispatcher.RunAll();
+    EXPECT_TRUE(recorder.m_events.empty()) << recorder.m_events.front();
+    // Not cancelled, the same folder falls back to Pictures.
+    EXPECT_EQ(request(*view, path("gone/card")), std::vector<std::string>{"select " + path("Pictures")});
+}
+
 TEST_F(FolderViewTest, ReachedSelectionAllowsOneRefresh) {
     mkdir("Pictures/a");
     auto view = builtView();

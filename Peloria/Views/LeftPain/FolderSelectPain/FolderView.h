@@ -83,6 +83,8 @@ public:
     void makeRoot();
     void setSelectPath(const std::string& path) { setSelectPath(path, false); }
     void setSelectPath(const std::string& path, bool isReload);
+    // The selection being resolved is dropped when its expansion comes back.
+    void cancelSelectPath() { ++m_selectRequest; }
     std::optional<std::string> selectPath() const;
     void reloadFolder();
     void setFolderMonitoring(bool monitoring);
