@@ -107,11 +107,10 @@ ThumbnailReader::ThumbnailReader(int maxQueue, int threadCount)
     : m_requestQue(maxQueue), m_runningReaders(std::max(0, threadCount)) {
     QThreadPool* pool = QThreadPool::globalInstance();
     for (int i = 0; i < threadCount; ++i) {
-        pool->reserveThread();
-        pool->startOnReservedThread([this, pool] {
-            // Outside the pool's count for as long as it runs: the pool's own jobs never wait for
-            // a free place behind the readers.
-            pool->releaseThread();
+        // Outside the pool's count for as long as it runs: the pool's own jobs never wait for a
+        // free place behind the readers, and a reader starts even while the pool is full.
+        pool->releaseThread();
+        pool->start([this, pool] {
             const int nice = Platform::ThreadNice();
             requestImageFileThread();
             // Back to the pool as it came when allowed; a thread left at background priority only
