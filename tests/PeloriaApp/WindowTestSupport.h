@@ -19,6 +19,7 @@
 #include "Controller/MainWindowController.h"
 #include "Controller/MainWindowPreview.h"
 #include "Controller/ProcessingStatus.h"
+#include "Views/PreviewPain/PreviewView.h"
 #include "Dispatcher.h"
 #include "OpenWithTestSupport.h"
 
@@ -81,6 +82,14 @@ inline void SelectFile(MainWindowController& owner, MainWindowPreviewCommands& c
                        const std::string& fileID) {
     owner.thumbnailPainView().setSelectedFileIDList({fileID});
     commands.delegateThumbnailPainActiveThumbnail(nullptr, fileID);
+}
+
+// Selects the file and waits until the pane shows its image; false when it never came.
+inline bool SelectAndShow(MainWindowController& owner, MainWindowPreviewCommands& commands, PreviewView& pane,
+                          const std::string& fileID) {
+    SelectFile(owner, commands, fileID);
+    PumpUntil([&] { return pane.currentfileID() == fileID && pane.isShowEnableImage(); });
+    return pane.isShowEnableImage();
 }
 
 // No sequence runs, the preview executor and the background work are idle and the main thread has

@@ -43,13 +43,7 @@ protected:
         ASSERT_NE(pane, nullptr);
         auto* commands = dynamic_cast<MainWindowPreviewCommands*>(&window->controller().previewCommands());
         ASSERT_NE(commands, nullptr);
-        window->controller().thumbnailPainView().setSelectedFileIDList({fileID});
-        commands->delegateThumbnailPainActiveThumbnail(nullptr, fileID);
-        QElapsedTimer timer;
-        timer.start();
-        while (!(pane->currentfileID() == fileID && pane->isShowEnableImage()) && timer.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(pane->isShowEnableImage());
+        ASSERT_TRUE(apptest::SelectAndShow(window->controller(), *commands, *pane, fileID));
         window->controller().crop().didChangePreviewPainCropMode();
         ASSERT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusCropMode);
         QCoreApplication::processEvents();

@@ -142,13 +142,7 @@ protected:
         auto* commands = dynamic_cast<MainWindowPreviewCommands*>(&window->controller().previewCommands());
         if (pane == nullptr || commands == nullptr)
             return nullptr;
-        window->controller().thumbnailPainView().setSelectedFileIDList({fileID});
-        commands->delegateThumbnailPainActiveThumbnail(nullptr, fileID);
-        QElapsedTimer timer;
-        timer.start();
-        while (!(pane->currentfileID() == fileID && pane->isShowEnableImage()) && timer.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return pane->isShowEnableImage() ? pane : nullptr;
+        return apptest::SelectAndShow(window->controller(), *commands, *pane, fileID) ? pane : nullptr;
     }
 };
 
