@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <pthread.h>
+#include <sched.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -50,23 +51,48 @@ std::string SpecialDir(GUserDirectory which, const char* fallbackName) {
     return (fs::path(HomeFolder()) / fallbackName).string();
 }
 
-} // namespace
-
-bool RunAtBackgroundPriority() {
-    // Nice 19 rather than the idle policy: an idle thread gets no time at all while any other
-    // program keeps the cores busy (thumbnails of a first screen took 7 s instead of 1.5 s beside a
-    // build), while nice 19 still yields to the main thread at once. Linux keeps it per thread.
-    return SetThreadNice(19);
-}
-
-int ThreadNice() {
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
-    return errno == 0 ? nice : 0;
+pid_t CurrentThreadId() {
+    return static_cast<pid_t>(syscall(SYS_gettid));
 }
 
 bool SetThreadNice(int nice) {
-    return setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice) == 0;
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()), nice) == 0;
+}
+
+bool SetThreadPolicy(int policy) {
+    sched_param param{};
+    param.sched_priority = 0;
+    return sched_setscheduler(CurrentThreadId(), policy, &param) == 0;
+}
+
+} // namespace
+
+bool RunAtBackgroundPriority() {
+    // Nice 19 alone is not enough: the kernel's fair scheduler still lets a woken nice-19 thread
+    // run for several milliseconds ahead of the main thread (up to 20 ms seen on one core). An
+    // idle-policy thread is preempted at once by any normal one. It runs only when nothing else of
+    // its scheduling group wants the core, but the programs of other sessions and cgroups are
+    // weighed per group, so they hold it back no more than nice 19 (a first screen of thumbnails
+    // took 2.1 s either way beside a busy loop in another session); a busy program of this very
+    // group holds it back until it is done. Nice 19 first, so that it stays where the policy is
+    // refused.
+    const bool niced = SetThreadNice(19);
+    return SetThreadPolicy(SCHED_IDLE) || niced;
+}
+
+ThreadPriority CurrentThreadPriority() {
+    ThreadPriority priority;
+    const int policy = sched_getscheduler(CurrentThreadId());
+    priority.policy = policy < 0 ? SCHED_OTHER : policy;
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()));
+    priority.nice = errno == 0 ? nice : 0;
+    return priority;
+}
+
+bool RestoreThreadPriority(const ThreadPriority& priority) {
+    const bool policy = sched_getscheduler(CurrentThreadId()) == priority.policy || SetThreadPolicy(priority.policy);
+    return SetThreadNice(priority.nice) && policy;
 }
 
 bool IsMainThread() {

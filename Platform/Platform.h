@@ -21,14 +21,18 @@ PLATFORM_API void SetRunLoopPump(RunLoopPump pump);
 // (or without a pump) sleeps for the slice.
 PLATFORM_API void RunFor(double seconds);
 
-// Puts the calling thread, for good, at the lowest priority of the normal policy (nice 19), so that
-// the main thread does not wait behind it for a core. For threads that only decode or analyse for
-// display: an unprivileged thread cannot be raised again. False when it did not take effect.
+// Puts the calling thread, for good, at the lowest priority an unprivileged thread may take: the
+// idle scheduling policy, or nice 19 where that is refused. For threads that only decode or analyse
+// for display: an unprivileged thread cannot be raised again. False when neither took effect.
 PLATFORM_API bool RunAtBackgroundPriority();
-// The calling thread's nice value, and setting it: a thread lent by a pool goes back to it with
-// the value it came with. Lowering the value needs the privilege to; false when it did not take.
-PLATFORM_API int ThreadNice();
-PLATFORM_API bool SetThreadNice(int nice);
+// The calling thread's scheduling policy and nice value, and putting them back: a thread lent by a
+// pool goes back to it as it came, where raising it again is allowed. False when not all of it took.
+struct ThreadPriority {
+    int policy = 0;
+    int nice = 0;
+};
+PLATFORM_API ThreadPriority CurrentThreadPriority();
+PLATFORM_API bool RestoreThreadPriority(const ThreadPriority& priority);
 
 // The application's resources folder: $PELORIA_RESOURCES when set, else share/peloria beside the
 // lib/ folder that holds this library. Never derived from the current directory.

@@ -1,6 +1,4 @@
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <sched.h>
 
 #include <gtest/gtest.h>
 
@@ -174,15 +172,18 @@ TEST(PlrInlineDispatcher, RunsEverythingAtOnce) {
 TEST(PlrSerialExecutor, ABackgroundExecutorRunsItsJobsAtTheLowestPriority) {
     struct Case {
         SerialExecutor::Priority priority;
+        int policy;
         int niceness;
     };
-    for (const Case& c : {Case{SerialExecutor::Priority::Normal, 0}, Case{SerialExecutor::Priority::Background, 19}}) {
-        std::atomic<int> seen{-100};
+    for (const Case& c : {Case{SerialExecutor::Priority::Normal, SCHED_OTHER, 0},
+                          Case{SerialExecutor::Priority::Background, SCHED_IDLE, 19}}) {
+        Platform::ThreadPriority seen{-1, -100};
         {
             SerialExecutor executor(c.priority);
-            executor.Submit([&] { seen = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); });
+            executor.Submit([&] { seen = Platform::CurrentThreadPriority(); });
         }
-        EXPECT_EQ(seen.load(), c.niceness);
+        EXPECT_EQ(seen.policy, c.policy);
+        EXPECT_EQ(seen.nice, c.niceness);
     }
 }
 

@@ -1,9 +1,7 @@
 // The thumbnail reader: the newest-first queue of at most 20 requests, one waiting request per file
 // and per requester, the cache of the last 100 (+1) stored thumbnails, vanished requesters, and
 // stopping with requests waiting and reads under way.
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <sched.h>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Platform.h"
 #include "Views/ThumbnailPain/ThumbnailReader.h"
 
 namespace ThumbnailReader_test {
@@ -44,7 +43,7 @@ public:
         std::unique_lock<std::mutex> lock(m_lock);
         m_reads.push_back(fileID);
         m_sawCache.push_back(!cacheImage.isNull());
-        m_niceness.push_back(getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))));
+        m_priorities.push_back(Platform::CurrentThreadPriority());
         m_changed.notify_all();
         m_changed.wait_for(lock, 5s, [this] { return !m_hold; });
         return m_answer;
@@ -67,9 +66,9 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         return m_sawCache;
     }
-    std::vector<int> Niceness() {
+    std::vector<Platform::ThreadPriority> Priorities() {
         std::lock_guard<std::mutex> lock(m_lock);
-        return m_niceness;
+        return m_priorities;
     }
 
     ThumbnailImage m_answer = Picture();
@@ -79,7 +78,7 @@ private:
     std::condition_variable m_changed;
     std::vector<std::string> m_reads;
     std::vector<bool> m_sawCache;
-    std::vector<int> m_niceness;
+    std::vector<Platform::ThreadPriority> m_priorities;
     bool m_hold = false;
 };
 
@@ -200,8 +199,12 @@ TEST(ThumbReaderThreads, ReadsThroughTheRequesterAndCachesItsAnswer) {
     ASSERT_TRUE(cell->WaitForReads(2));
     EXPECT_EQ(cell->SawCache(), (std::vector<bool>{false, true}));
     // Decoding runs at the lowest priority, the caller's thread stays as it was.
-    EXPECT_EQ(cell->Niceness(), (std::vector<int>{19, 19}));
-    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))), 0);
+    for (const Platform::ThreadPriority& priority : cell->Priorities()) {
+        EXPECT_EQ(priority.policy, SCHED_IDLE);
+        EXPECT_EQ(priority.nice, 19);
+    }
+    EXPECT_EQ(Platform::CurrentThreadPriority().policy, SCHED_OTHER);
+    EXPECT_EQ(Platform::CurrentThreadPriority().nice, 0);
 }
 
 TEST(ThumbReaderThreads, AVanishedRequesterGetsNoCallAndLeavesAnImagelessEntry) {

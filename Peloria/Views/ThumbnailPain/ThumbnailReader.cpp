@@ -111,11 +111,11 @@ ThumbnailReader::ThumbnailReader(int maxQueue, int threadCount)
         // free place behind the readers, and a reader starts even while the pool is full.
         pool->releaseThread();
         pool->start([this, pool] {
-            const int nice = Platform::ThreadNice();
+            const Platform::ThreadPriority priority = Platform::CurrentThreadPriority();
             requestImageFileThread();
             // Back to the pool as it came when allowed; a thread left at background priority only
             // slows the pool's jobs while the core is contended, and leaves the pool when idle.
-            Platform::SetThreadNice(nice);
+            Platform::RestoreThreadPriority(priority);
             pool->reserveThread();
             std::lock_guard<std::mutex> lock(m_runningLock);
             if (--m_runningReaders == 0)
