@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -35,6 +36,31 @@ uint16_t BigEndian16(const uint8_t* bytes) {
 
 bool TurnsByQuarter(uint32_t orientation) {
     return orientation >= 5 && orientation <= 8;
+}
+
+// The first bytes of a file, and its size; false when the file is shorter or unreadable.
+bool ReadFileHead(const char* path, uint8_t* head, uint64_t count, uint64_t& size) {
+    HANDLE file = CreateFile(path, O_RDONLY, 0, nullptr, 0, 0);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    size = GetFileSize(file, nullptr);
+    int64_t read = 0;
+    const bool whole = size != INVALID_FILE_SIZE && size >= count &&
+                       ReadFile(file, head, count, &read, nullptr) && read == static_cast<int64_t>(count);
+    CloseHandle(file);
+    return whole;
+}
+
+// How much of an ORW to read for its preview alone: up to the preview's end when that lies within
+// the limit, else the limit, whose read then fails the preview's checks as before. A thumbnail then
+// reads tens of kilobytes instead of the limit's megabytes.
+int64_t OrwPreviewReadSize(const char* path, uint64_t readLimit) {
+    uint8_t head[kOrwPreviewHeader];
+    uint64_t size = 0;
+    if (readLimit == 0 || !ReadFileHead(path, head, sizeof head, size))
+        return static_cast<int64_t>(readLimit);
+    const uint64_t end = uint64_t{UtilityBigEndian32(head + 84)} + UtilityBigEndian32(head + 88);
+    return static_cast<int64_t>(std::min(readLimit, std::max(end, kOrwPreviewHeader)));
 }
 
 const char* KindTrace(uint32_t kind) {
@@ -116,7 +142,12 @@ bool LoadImage(const char* path, PLRImageInfo* image, uint64_t readLimit, PLRFil
         return LoadHeif(path, image, fullHeif);
 
     CExifMetaInfo reader;
-    reader.LoadFile(path, kind == PLR_FILE_ORW ? static_cast<int64_t>(readLimit) : 0);
+    // The raw size's tag directory may lie anywhere within the limit: only a load that does not ask
+    // for it reads no further than the preview.
+    int64_t sizeCap = 0;
+    if (kind == PLR_FILE_ORW)
+        sizeCap = file == nullptr ? OrwPreviewReadSize(path, readLimit) : static_cast<int64_t>(readLimit);
+    reader.LoadFile(path, sizeCap);
     PLR_TRACE_LOG("\tDataSize=%d", static_cast<int>(reader.GetDataLength()));
     if (kind == PLR_FILE_ORW && reader.GetDataLength() >= kOrwPreviewHeader) {
         const uint8_t* data = reader.GetData();
@@ -164,18 +195,11 @@ bool LoadImage(const char* path, PLRImageInfo* image, uint64_t readLimit, PLRFil
 }
 
 uint32_t GetImageTypeFromFile(const char* path) {
-    HANDLE file = CreateFile(path, O_RDONLY, 0, nullptr, 0, 0);
-    if (file == INVALID_HANDLE_VALUE)
-        return PLR_FILE_OTHER;
-    uint32_t kind = PLR_FILE_OTHER;
-    const uint64_t size = GetFileSize(file, nullptr);
     uint8_t header[16];
-    int64_t count = 0;
-    if (size != INVALID_FILE_SIZE && size > 64 && ReadFile(file, header, sizeof header, &count, nullptr) &&
-        count == static_cast<int64_t>(sizeof header))
-        kind = GetImageTypeByMagic(header);
-    CloseHandle(file);
-    return kind;
+    uint64_t size = 0;
+    if (!ReadFileHead(path, header, sizeof header, size) || size <= 64)
+        return PLR_FILE_OTHER;
+    return GetImageTypeByMagic(header);
 }
 
 uint32_t GetImageTypeByMagic(const uint8_t header[16]) {

@@ -259,6 +259,56 @@ TEST(PlrImageUtility, ShortAndBrokenOrws) {
     EXPECT_FALSE(ReadOrwRawSize(longEntry.data(), longEntry.size(), width, height));
 }
 
+// A load that asks for no RAW size (the thumbnail's) reads an ORW only up to its preview's end: it
+// gives the same preview, and refuses the same files, as a load that reads up to the limit.
+TEST(PlrImageUtility, AnOrwLoadWithoutTheRawSizeGivesWhatAWholeLoadGives) {
+    testsupport::TempDir dir;
+    const rawgen::OrwFile orw = rawgen::GenerateOrw(rawgen::OrwRecipe());
+    const uint64_t previewEnd = orw.layout.jpegOffset + orw.layout.jpegLength;
+    ASSERT_LT(previewEnd, orw.bytes.size()) << "the sensor data follows the preview";
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        uint64_t readLimit;
+        bool ok;
+    };
+    auto withFaults = [](auto change) {
+        rawgen::OrwRecipe recipe;
+        change(recipe.faults);
+        return rawgen::GenerateOrw(recipe).bytes;
+    };
+    const std::vector<Case> cases = {
+        {"whole", orw.bytes, 0x600000, true},
+        {"no limit", orw.bytes, 0, true},
+        {"limit at the preview's end", orw.bytes, previewEnd, true},
+        {"limit inside the preview", orw.bytes, previewEnd - 1, false},
+        {"cut inside the preview", Bytes(orw.bytes.begin(), orw.bytes.begin() + static_cast<long>(previewEnd - 1)),
+         0x600000, false},
+        {"cut at the preview's end", Bytes(orw.bytes.begin(), orw.bytes.begin() + static_cast<long>(previewEnd)),
+         0x600000, true},
+        {"92-byte header", Bytes(orw.bytes.begin(), orw.bytes.begin() + 92), 0x600000, true},
+        {"preview far past the end", withFaults([](rawgen::Faults& f) { f.jpegOffset = 0xFFFFFFF0u; }), 0x600000,
+         false},
+        {"preview longer than the file",
+         withFaults([&](rawgen::Faults& f) { f.jpegLength = static_cast<uint32_t>(orw.bytes.size()); }), 0x600000,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::WriteFile(dir / "c.orw", c.bytes);
+        PLRFileInfo file;
+        Loaded whole = Load(dir / "c.orw", c.readLimit, &file);
+        Loaded preview = Load(dir / "c.orw", c.readLimit);
+        EXPECT_EQ(whole.ok, c.ok);
+        EXPECT_EQ(preview.ok, c.ok);
+        if (c.ok && preview.ok && whole.ok) {
+            EXPECT_EQ(Held(*preview.image), Held(*whole.image));
+            EXPECT_EQ(preview.image->m_width, whole.image->m_width);
+            EXPECT_EQ(preview.image->m_orientation, whole.image->m_orientation);
+        }
+    }
+}
+
 TEST(PlrImageUtility, HeifByNameWithRotation) {
     testsupport::TempDir dir;
     const Bytes jpeg = OrientedJpeg(30, 20, 1);
