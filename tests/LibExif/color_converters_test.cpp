@@ -157,6 +157,26 @@ TEST(EncodingConverter, AsYCCRoundsTheSize) {
     EXPECT_EQ(empty.asYCC(2, 2), nullptr);
 }
 
+// A picture of odd height in a band halved vertically: the band's last luma row repeats the picture's
+// last row, whether or not chroma is also halved across and whatever the siting.
+TEST(EncodingConverter, AnOddLastRowRepeatsIntoThePadding) {
+    Image_RGB rgb;
+    ASSERT_EQ(rgb.create(3, 3, Image_RGB::RGB), 0);
+    const auto bytes = randomBytes(27, 5);
+    std::memcpy(rgb.pixels, bytes.data(), 27);
+    for (short h : {short(1), short(2)})
+        for (short positioning : {short(1), short(2)}) {
+            SCOPED_TRACE(std::to_string(h) + "x2 siting " + std::to_string(positioning));
+            Image_YCC ycc(h, 2);
+            ycc.positioning = positioning;
+            const int width = h == 2 ? 4 : 3;
+            ASSERT_EQ(ycc.create(width, 4), 0);
+            std::memset(ycc.lumaPlane, 0xEE, size_t(width) * 4);
+            ASSERT_EQ(ycc.copyFromRGB(&rgb), 0);
+            EXPECT_EQ(std::memcmp(ycc.lumaPlane + 3 * width, ycc.lumaPlane + 2 * width, size_t(width)), 0);
+        }
+}
+
 TEST(EncodingConverter, CositedQuarterFiltersAcrossRows) {
     // 4:2:0 co-sited, one band of 6 rows: chroma row 0 from row 0, row 1 luma only, chroma row 1 from
     // rows 1-3 (1, 2, 1), chroma row 2 from rows 3-5.

@@ -351,7 +351,7 @@ TEST(ColorConverterBase, CenteredWalksEverySampling) {
         std::vector<std::string> calls;
     } cases[] = {
         {2, 2, 5, {"square", "square", "single", "pad"}},
-        {1, 2, 5, {"multi", "multi", "copy"}},
+        {1, 2, 5, {"multi", "multi", "copy", "pad"}},
         {2, 1, 3, {"single", "single", "single"}},
         {1, 1, 2, {"copy", "copy"}},
     };

@@ -464,12 +464,11 @@ void Image_ColorConverter::centered(int lines) {
             crPos += C;
         }
         if (lines & 1) {
-            if (hShift == 1) {
+            if (hShift == 1)
                 centeredSingleLine();
-                squareLinePad();
-            } else {
+            else
                 copyLine();
-            }
+            squareLinePad();
         }
         return;
     }

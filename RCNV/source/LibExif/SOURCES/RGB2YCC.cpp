@@ -86,8 +86,7 @@ template <class Layout> void Image_EncodingConverter<Layout>::cosited(int lines)
         }
         if (lines & 1) {
             single();
-            if (hShift == 1)
-                squareLinePad();
+            squareLinePad();
         }
     } else {
         for (int i = 0; i < lines; ++i) {
