@@ -414,10 +414,16 @@ TEST(VectorForwardDCT, EqualsTheScalarTransform) {
         if (!JPEGSIMD::enabled())
             return;
         for (const auto& block : blocks) {
-            short expected[64], got[64];
+            short expected[64], got[64], inPlane[64];
             JPEG_Encoder::JPEGforwardDCT(block.data(), expected);
-            JPEGSIMD::forwardDCT(block.data(), got);
+            JPEGSIMD::forwardDCT(block.data(), 8, got);
             ASSERT_EQ(std::memcmp(expected, got, sizeof got), 0);
+            // The same block read in place from a wider plane.
+            std::vector<unsigned char> plane(8 * 27, 0xA5);
+            for (int y = 0; y < 8; ++y)
+                std::memcpy(plane.data() + 27 * y + 11, block.data() + 8 * y, 8);
+            JPEGSIMD::forwardDCT(plane.data() + 11, 27, inPlane);
+            ASSERT_EQ(std::memcmp(expected, inPlane, sizeof inPlane), 0);
         }
     });
 }

@@ -17,7 +17,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // Single lanes gain nothing over the callers' scalar code, which runs instead (see enabled).
 void InverseDCT(const short*, unsigned char*, int) {}
-void ForwardDCT(const unsigned char*, short*) {}
+void ForwardDCT(const unsigned char*, int, short*) {}
 uint64_t Quantize(const short*, const QuantizeTable&, short*, uint32_t*) {
     return 0;
 }
@@ -231,7 +231,7 @@ template <int N> HWY_INLINE V32 descale(V32 x) {
     return hn::ShiftRight<N>(hn::Add(x, hn::Set(D32(), 1 << (N - 1))));
 }
 
-void ForwardDCT(const unsigned char* samples, short* coefficients) {
+void ForwardDCT(const unsigned char* samples, int stride, short* coefficients) {
     const D16x8 d16;
     const D32h dh;
     V16x8 v[8];
@@ -240,7 +240,8 @@ void ForwardDCT(const unsigned char* samples, short* coefficients) {
 #pragma GCC unroll 8
     for (int r = 0; r < 8; ++r)
         v[r] =
-            hn::Sub(hn::PromoteTo(d16, hn::LoadU(hn::Full64<uint8_t>(), samples + 8 * r)), hn::Set(d16, 128));
+            hn::Sub(hn::PromoteTo(d16, hn::LoadU(hn::Full64<uint8_t>(), samples + static_cast<ptrdiff_t>(stride) * r)),
+                    hn::Set(d16, 128));
     transposeInto(v, t);
     pass(
         t, [](const V32* x, V32* o) { fdct8(x, o); },
@@ -485,8 +486,8 @@ void inverseDCT(const short* block, unsigned char* dst, int stride) {
     HWY_DYNAMIC_DISPATCH(InverseDCT)(block, dst, stride);
 }
 
-void forwardDCT(const unsigned char* samples, short* coefficients) {
-    HWY_DYNAMIC_DISPATCH(ForwardDCT)(samples, coefficients);
+void forwardDCT(const unsigned char* samples, int stride, short* coefficients) {
+    HWY_DYNAMIC_DISPATCH(ForwardDCT)(samples, stride, coefficients);
 }
 
 uint64_t quantize(const short* coefficients, const QuantizeTable& table, short* quantized, uint32_t* coded) {

@@ -16,8 +16,9 @@ void setEnabled(bool on);
 // 0..255 and stored as eight rows of eight samples `stride` apart.
 void inverseDCT(const short* block, unsigned char* dst, int stride);
 
-// The integer forward DCT of 64 samples in row order to coefficients in natural order.
-void forwardDCT(const unsigned char* samples, short* coefficients);
+// The integer forward DCT of eight rows of eight samples, `stride` apart, to coefficients in natural
+// order.
+void forwardDCT(const unsigned char* samples, int stride, short* coefficients);
 
 // A quantisation table laid out for quantize: per natural position the divisor (1 to 255), half of
 // it, and its reciprocal.

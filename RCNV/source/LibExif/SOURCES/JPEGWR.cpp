@@ -43,23 +43,25 @@ bool planesOf(const Image_YCC* ycc, Planes& p) {
     return p.luma != nullptr && p.cb != nullptr && p.cr != nullptr;
 }
 
-// Copies the 8x8 block at (row, column) of a plane; samples outside the plane become pad.
-void copyBlock(const unsigned char* plane, int planeWidth, int planeHeight, int row, int column,
-               unsigned char pad, unsigned char* block) {
+// The 8x8 block at (row, column) of a plane: where it lies wholly inside, the plane's own samples
+// (stride: the plane's width); else a copy in `scratch` (stride 8) whose samples outside the plane are
+// pad.
+const unsigned char* blockAt(const unsigned char* plane, int planeWidth, int planeHeight, int row, int column,
+                             unsigned char pad, unsigned char* scratch, int& stride) {
     if (row + 8 <= planeHeight && column + 8 <= planeWidth) {
-        const unsigned char* src = plane + static_cast<long>(row) * planeWidth + column;
-        for (int y = 0; y < 8; ++y, src += planeWidth)
-            std::memcpy(block + 8 * y, src, 8);
-        return;
+        stride = planeWidth;
+        return plane + static_cast<long>(row) * planeWidth + column;
     }
-    std::memset(block, pad, 64);
+    stride = 8;
+    std::memset(scratch, pad, 64);
     int columns = planeWidth - column;
     if (columns > 8)
         columns = 8;
     for (int y = 0; y < 8 && row + y < planeHeight; ++y) {
         if (columns > 0)
-            std::memcpy(block + 8 * y, plane + static_cast<long>(row + y) * planeWidth + column, columns);
+            std::memcpy(scratch + 8 * y, plane + static_cast<long>(row + y) * planeWidth + column, columns);
     }
+    return scratch;
 }
 
 // Rounds a 32-bit fixed-point product back, as the integer DCT's descaling does.
@@ -416,23 +418,30 @@ short JPEG_Encoder::encodeCoefficients(const short* coefficients, int last, bool
 }
 
 namespace {
-void transform(const unsigned char* samples, short* coefficients) {
-    if (JPEGSIMD::enabled())
-        JPEGSIMD::forwardDCT(samples, coefficients);
-    else
-        JPEG_Encoder::JPEGforwardDCT(samples, coefficients);
+void transform(const unsigned char* samples, int stride, short* coefficients) {
+    if (JPEGSIMD::enabled()) {
+        JPEGSIMD::forwardDCT(samples, stride, coefficients);
+        return;
+    }
+    unsigned char block[64];
+    if (stride != 8) {
+        for (int y = 0; y < 8; ++y)
+            std::memcpy(block + 8 * y, samples + static_cast<long>(y) * stride, 8);
+        samples = block;
+    }
+    JPEG_Encoder::JPEGforwardDCT(samples, coefficients);
 }
 } // namespace
 
-short JPEG_Encoder::encodeTo(const unsigned char* samples, JPEG_WriteBitStream& bits) {
+short JPEG_Encoder::encodeTo(const unsigned char* samples, JPEG_WriteBitStream& bits, int stride) {
     alignas(64) short coefficients[64];
-    transform(samples, coefficients);
+    transform(samples, stride, coefficients);
     return encodeCoefficients(coefficients, 63, false, bits);
 }
 
-short JPEG_Encoder::encode62To(const unsigned char* samples, JPEG_WriteBitStream& bits) {
+short JPEG_Encoder::encode62To(const unsigned char* samples, JPEG_WriteBitStream& bits, int stride) {
     alignas(64) short coefficients[64];
-    transform(samples, coefficients);
+    transform(samples, stride, coefficients);
     return encodeCoefficients(coefficients, 61, false, bits);
 }
 
@@ -464,20 +473,22 @@ short* JPEG_Encoder::forwardDCT(const Image_YCC* ycc) {
     int mcuWidth = 8 * p.h, mcuHeight = 8 * p.v;
     int columns = (p.width + mcuWidth - 1) / mcuWidth;
     int rows = (p.height + mcuHeight - 1) / mcuHeight;
-    unsigned char block[64];
+    unsigned char scratch[64];
+    int stride = 8;
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < columns; ++j) {
             for (int k = 0; k < p.v; ++k)
                 for (int l = 0; l < p.h; ++l, out += 64) {
-                    copyBlock(p.luma, p.width, p.height, (i * p.v + k) * 8, (j * p.h + l) * 8, kLumaPad,
-                              block);
-                    transform(block, out);
+                    const unsigned char* block = blockAt(p.luma, p.width, p.height, (i * p.v + k) * 8,
+                                                         (j * p.h + l) * 8, kLumaPad, scratch, stride);
+                    transform(block, stride, out);
                 }
-            copyBlock(p.cb, p.chromaWidth, p.chromaHeight, 8 * i, 8 * j, kChromaPad, block);
-            transform(block, out);
+            const unsigned char* block =
+                blockAt(p.cb, p.chromaWidth, p.chromaHeight, 8 * i, 8 * j, kChromaPad, scratch, stride);
+            transform(block, stride, out);
             out += 64;
-            copyBlock(p.cr, p.chromaWidth, p.chromaHeight, 8 * i, 8 * j, kChromaPad, block);
-            transform(block, out);
+            block = blockAt(p.cr, p.chromaWidth, p.chromaHeight, 8 * i, 8 * j, kChromaPad, scratch, stride);
+            transform(block, stride, out);
             out += 64;
         }
     }
@@ -534,23 +545,25 @@ short JPEG_YCCInterleavedCompressor::compress(const Image_YCC* ycc) {
     int mcuWidth = 8 * p.h, mcuHeight = 8 * p.v;
     int columns = (p.width + mcuWidth - 1) / mcuWidth;
     int rows = (p.height + mcuHeight - 1) / mcuHeight;
-    unsigned char block[64];
+    unsigned char scratch[64];
+    int stride = 8;
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < columns; ++j) {
             for (int k = 0; k < p.v; ++k)
                 for (int l = 0; l < p.h; ++l) {
-                    copyBlock(p.luma, p.width, p.height, (i * p.v + k) * 8, (j * p.h + l) * 8, kLumaPad,
-                              block);
-                    short rc = myEncoders[0].encodeTo(block, myBits);
+                    const unsigned char* block = blockAt(p.luma, p.width, p.height, (i * p.v + k) * 8,
+                                                         (j * p.h + l) * 8, kLumaPad, scratch, stride);
+                    short rc = myEncoders[0].encodeTo(block, myBits, stride);
                     if (rc != kOK)
                         return rc;
                 }
-            copyBlock(p.cb, p.chromaWidth, p.chromaHeight, 8 * i, 8 * j, kChromaPad, block);
-            short rc = myEncoders[1].encode62To(block, myBits);
+            const unsigned char* block =
+                blockAt(p.cb, p.chromaWidth, p.chromaHeight, 8 * i, 8 * j, kChromaPad, scratch, stride);
+            short rc = myEncoders[1].encode62To(block, myBits, stride);
             if (rc != kOK)
                 return rc;
-            copyBlock(p.cr, p.chromaWidth, p.chromaHeight, 8 * i, 8 * j, kChromaPad, block);
-            rc = myEncoders[2].encode62To(block, myBits);
+            block = blockAt(p.cr, p.chromaWidth, p.chromaHeight, 8 * i, 8 * j, kChromaPad, scratch, stride);
+            rc = myEncoders[2].encode62To(block, myBits, stride);
             if (rc == kOK)
                 rc = endOfMCU();
             if (rc != kOK)

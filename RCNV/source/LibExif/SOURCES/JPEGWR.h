@@ -149,8 +149,9 @@ public:
     // Quantised value of one coefficient with table entry q (1 to 255).
     static int quantize(int value, int q);
 
-    short encodeTo(const unsigned char* samples, JPEG_WriteBitStream& bits);
-    short encode62To(const unsigned char* samples, JPEG_WriteBitStream& bits);
+    // Eight rows of eight samples, `stride` apart.
+    short encodeTo(const unsigned char* samples, JPEG_WriteBitStream& bits, int stride = 8);
+    short encode62To(const unsigned char* samples, JPEG_WriteBitStream& bits, int stride = 8);
     short encodeTo(const short* coefficients, JPEG_WriteBitStream& bits);
     short encode62To(const short* coefficients, JPEG_WriteBitStream& bits);
 
