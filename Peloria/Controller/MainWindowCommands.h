@@ -19,6 +19,8 @@ public:
                                                               const ThumbnailDataSource& data);
     // Shows the remembered image of a folder; resumes the monitors when done.
     virtual void restoreActiveThumbnail(const std::string& path);
+    // Restores asked for until now select and show nothing when they run: opened files replace them.
+    virtual void cancelPendingRestores() {}
     virtual void changeFolderRefresh(const std::string& folder) { (void)folder; }
     virtual void updateThumbnailPainOnlySupportButtonEnable(bool enable) { (void)enable; }
     // The filter, sort, rating and dock buttons: enabled for 1, disabled for any other value.

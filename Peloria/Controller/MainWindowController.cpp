@@ -391,6 +391,9 @@ void MainWindowController::openFiles(const std::vector<std::string>& paths) {
     // The tree may still be resolving the remembered folder; found gone, it would fall back to
     // Pictures over the folder opened here. The opened folder is selected once it is settled.
     m_panes.folderSelectOutLineView.cancelSelectPath();
+    // A restore still queued, asked for by a list shown just before, would take the selection of
+    // the opened files over.
+    m_thumbnailListCommands->cancelPendingRestores();
     std::vector<std::string> selection;
     m_panes.thumbnailPainView.setSelectedFileIDList(selection);
     selectedThumbnailList.setList(selection);

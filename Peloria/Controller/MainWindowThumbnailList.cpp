@@ -350,10 +350,11 @@ void MainWindowThumbnailList::updateThumbnailPainWithFileID(const std::string& f
 // ---- the remembered image
 
 void MainWindowThumbnailList::restoreActiveThumbnail(const std::string& path) {
-    inBackground([this, path] { restoreInBackground(path); });
+    const uint64_t generation = m_restoreGeneration.load();
+    inBackground([this, path, generation] { restoreInBackground(path, generation); });
 }
 
-void MainWindowThumbnailList::restoreInBackground(const std::string& path) {
+void MainWindowThumbnailList::restoreInBackground(const std::string& path, uint64_t generation) {
     PLR_TRACE();
     PreviewCommands& preview = m_owner.previewCommands();
     std::string folder, name, fileID, rememberFolder, rememberName;
@@ -362,6 +363,13 @@ void MainWindowThumbnailList::restoreInBackground(const std::string& path) {
     {
         // Held only while reading and building: the main-queue steps are posted, never waited for.
         std::lock_guard lock(m_owner.objectLock());
+        // Files opened since it was asked for (a list shown just before them asks for its first
+        // file) hold the selection now: a file of the folder left would take it over, and be
+        // examined into the registry of the folder opened.
+        if (generation != m_restoreGeneration.load()) {
+            ResumeMonitors();
+            return;
+        }
         folder = path.empty() ? std::string() : GetParentPath(path);
         name = path.empty() ? std::string() : GetFileName(path);
         fileID = MakeFileID(folder, name);

@@ -71,6 +71,7 @@ public:
     std::vector<std::string> getExistSelectedFileList(const std::vector<std::string>& list,
                                                       const ThumbnailDataSource& data) override;
     void restoreActiveThumbnail(const std::string& path) override;
+    void cancelPendingRestores() override { ++m_restoreGeneration; }
     void changeFolderRefresh(const std::string& folder) override;
     void updateThumbnailPainOnlySupportButtonEnable(bool enable) override;
     void updateThumbnailPain(bool reselect) override;
@@ -133,7 +134,7 @@ private:
     // Off the main thread: builds the list under the pane lock and posts its display.
     void buildAndShow(bool reselect);
     void showList(const ThumbnailDataSource& data);
-    void restoreInBackground(const std::string& path);
+    void restoreInBackground(const std::string& path, uint64_t generation);
     void commonFilterTail();
     void savedFilterToLayout();
     std::string fullPathOf(const std::string& fileID) const;
@@ -148,4 +149,6 @@ private:
     // Owns the registry too, so that a lookup holding it keeps both.
     std::shared_ptr<OpenWithApplications> m_openWith;
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
+    // Counts the cancels: a restore runs only while the count is the one it was asked under.
+    std::atomic<uint64_t> m_restoreGeneration{0};
 };

@@ -1061,6 +1061,56 @@ TEST_F(PreviewSequenceTest, APreviewEmptiedDuringASequenceStartsTheFileAgain) {
     EXPECT_TRUE(Shows(file));
 }
 
+// A list shown just before files are opened asks to restore its first file, of the folder being
+// left. Run after the opening, that restore took the selection over: it selected the left folder's
+// file and examined it into the new folder's registry, and the opening's own restore then narrowed
+// the selection to the first opened file. Whichever job takes the window's lock first, the opened
+// files stay selected and the left folder's file stays out of the registry.
+TEST_F(PreviewSequenceTest, ARestoreAskedBeforeFilesAreOpenedLeavesTheirSelection) {
+    Connect();
+    const std::string folders[] = {(images.path / "left").string(), (images.path / "opened").string()};
+    const auto name = [](int folder, int index) {
+        return std::string(folder == 0 ? "PL" : "PO") + "00000" + std::to_string(index) + ".ORW";
+    };
+    for (int f = 0; f < 2; ++f) {
+        std::filesystem::create_directories(folders[f]);
+        for (int i = 1; i < 3; ++i)
+            rcnvtest::WriteRaw(std::filesystem::path(folders[f]) / name(f, i), Convertible());
+    }
+    Open();
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int left = round % 2;
+        const int opened = 1 - left;
+        const std::string first = MakeFileID(folders[opened], name(opened, 1));
+        const std::string second = MakeFileID(folders[opened], name(opened, 2));
+        // Both jobs queue behind the window's lock, held by another thread, and then race for it.
+        std::mutex gate;
+        std::unique_lock<std::mutex> closed(gate);
+        std::atomic<bool> holding{false};
+        std::thread holder([&] {
+            std::lock_guard lock(Owner().objectLock());
+            holding = true;
+            std::lock_guard wait(gate);
+        });
+        ASSERT_TRUE(WaitUntil([&] { return holding.load(); }));
+        Owner().thumbnailListCommands().restoreActiveThumbnail(folders[left] + "/" + name(left, 1));
+        Owner().openFiles({folders[opened] + "/" + name(opened, 2), folders[opened] + "/" + name(opened, 1)});
+        closed.unlock();
+        holder.join();
+
+        ASSERT_TRUE(WaitUntil([&] {
+            return Shows(first) && Owner().currentProcessingFileID.empty() &&
+                   delegate.status.getProcessingStatus() == ProcessingStatusIdle;
+        }));
+        ASSERT_TRUE(Settled());
+        EXPECT_TRUE(Shows(first));
+        EXPECT_EQ(Owner().thumbnailPainView().getSelectedFileIDList(), (std::vector<std::string>{first, second}));
+        HeldRef<PLRFileInfo> gone(controller.GetFileController()->GetFileInfo(MakeFileID(folders[left], name(left, 1))));
+        EXPECT_FALSE(gone) << "the left folder's file was examined into the opened folder's registry";
+    }
+}
+
 // Last in this file: the process-wide core it leaves behind (other folders opened, the observer run)
 // is not what the other tests of this process start from.
 // Files handed over by the desktop while the folder observer and the thumbnail pane build lists and
