@@ -64,6 +64,37 @@ const unsigned char* blockAt(const unsigned char* plane, int planeWidth, int pla
     return scratch;
 }
 
+// Walks the blocks of every MCU in coding order (its luma blocks, then Cb and Cr): each block goes to
+// block(component, samples, stride), then the MCU's end to mcuEnd(); the first code that is not kOK
+// ends the walk.
+template <class Block, class McuEnd> short eachMcuBlock(const Planes& p, Block block, McuEnd mcuEnd) {
+    const int mcuWidth = 8 * p.h, mcuHeight = 8 * p.v;
+    const int columns = (p.width + mcuWidth - 1) / mcuWidth;
+    const int rows = (p.height + mcuHeight - 1) / mcuHeight;
+    unsigned char scratch[64];
+    int stride = 8;
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < columns; ++j) {
+            for (int k = 0; k < p.v; ++k)
+                for (int l = 0; l < p.h; ++l) {
+                    const unsigned char* samples = blockAt(p.luma, p.width, p.height, (i * p.v + k) * 8,
+                                                           (j * p.h + l) * 8, kLumaPad, scratch, stride);
+                    if (const short rc = block(0, samples, stride); rc != kOK)
+                        return rc;
+                }
+            for (int c = 1; c < 3; ++c) {
+                const unsigned char* samples = blockAt(c == 1 ? p.cb : p.cr, p.chromaWidth, p.chromaHeight,
+                                                       8 * i, 8 * j, kChromaPad, scratch, stride);
+                if (const short rc = block(c, samples, stride); rc != kOK)
+                    return rc;
+            }
+            if (const short rc = mcuEnd(); rc != kOK)
+                return rc;
+        }
+    }
+    return kOK;
+}
+
 // Rounds a 32-bit fixed-point product back, as the integer DCT's descaling does.
 inline int descale(int x, int n) {
     return (x + (1 << (n - 1))) >> n;
@@ -470,28 +501,14 @@ short* JPEG_Encoder::forwardDCT(const Image_YCC* ycc) {
     planesOf(ycc, p);
     short* result = new short[total];
     short* out = result;
-    int mcuWidth = 8 * p.h, mcuHeight = 8 * p.v;
-    int columns = (p.width + mcuWidth - 1) / mcuWidth;
-    int rows = (p.height + mcuHeight - 1) / mcuHeight;
-    unsigned char scratch[64];
-    int stride = 8;
-    for (int i = 0; i < rows; ++i) {
-        for (int j = 0; j < columns; ++j) {
-            for (int k = 0; k < p.v; ++k)
-                for (int l = 0; l < p.h; ++l, out += 64) {
-                    const unsigned char* block = blockAt(p.luma, p.width, p.height, (i * p.v + k) * 8,
-                                                         (j * p.h + l) * 8, kLumaPad, scratch, stride);
-                    transform(block, stride, out);
-                }
-            const unsigned char* block =
-                blockAt(p.cb, p.chromaWidth, p.chromaHeight, 8 * i, 8 * j, kChromaPad, scratch, stride);
-            transform(block, stride, out);
+    eachMcuBlock(
+        p,
+        [&out](int, const unsigned char* samples, int stride) {
+            transform(samples, stride, out);
             out += 64;
-            block = blockAt(p.cr, p.chromaWidth, p.chromaHeight, 8 * i, 8 * j, kChromaPad, scratch, stride);
-            transform(block, stride, out);
-            out += 64;
-        }
-    }
+            return kOK;
+        },
+        [] { return kOK; });
     return result;
 }
 
@@ -542,35 +559,14 @@ short JPEG_YCCInterleavedCompressor::compress(const Image_YCC* ycc) {
         return kInvalidRequest;
     if (myEncoderCount < 3)
         return kWrongState;
-    int mcuWidth = 8 * p.h, mcuHeight = 8 * p.v;
-    int columns = (p.width + mcuWidth - 1) / mcuWidth;
-    int rows = (p.height + mcuHeight - 1) / mcuHeight;
-    unsigned char scratch[64];
-    int stride = 8;
-    for (int i = 0; i < rows; ++i) {
-        for (int j = 0; j < columns; ++j) {
-            for (int k = 0; k < p.v; ++k)
-                for (int l = 0; l < p.h; ++l) {
-                    const unsigned char* block = blockAt(p.luma, p.width, p.height, (i * p.v + k) * 8,
-                                                         (j * p.h + l) * 8, kLumaPad, scratch, stride);
-                    short rc = myEncoders[0].encodeTo(block, myBits, stride);
-                    if (rc != kOK)
-                        return rc;
-                }
-            const unsigned char* block =
-                blockAt(p.cb, p.chromaWidth, p.chromaHeight, 8 * i, 8 * j, kChromaPad, scratch, stride);
-            short rc = myEncoders[1].encode62To(block, myBits, stride);
-            if (rc != kOK)
-                return rc;
-            block = blockAt(p.cr, p.chromaWidth, p.chromaHeight, 8 * i, 8 * j, kChromaPad, scratch, stride);
-            rc = myEncoders[2].encode62To(block, myBits, stride);
-            if (rc == kOK)
-                rc = endOfMCU();
-            if (rc != kOK)
-                return rc;
-        }
-    }
-    return kOK;
+    return eachMcuBlock(
+        p,
+        [this](int component, const unsigned char* samples, int stride) {
+            // The chroma blocks leave out the last two coefficients.
+            return component == 0 ? myEncoders[0].encodeTo(samples, myBits, stride)
+                                  : myEncoders[component].encode62To(samples, myBits, stride);
+        },
+        [this] { return endOfMCU(); });
 }
 
 short JPEG_YCCInterleavedCompressor::compress(const Image_YCC* ycc, const short* coefficients) {
