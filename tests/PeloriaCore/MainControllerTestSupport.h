@@ -5,12 +5,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -220,21 +222,36 @@ protected:
 
     // The messages of the library's debug log.
     // The library's log rotates into numbered backups when it grows: the backups come first, oldest
-    // first, then the current file.
+    // first, then the current file. A roll-over while the files are read renames them under the
+    // reader, so the read is repeated until no file changed during it.
     std::vector<std::string> LibraryLog() const {
+        for (;;) {
+            const std::vector<std::pair<fs::path, ino_t>> before = LibraryLogFiles();
+            std::vector<std::string> messages;
+            for (const auto& file : before)
+                for (std::string& message : rcnvtest::LogMessages(file.first))
+                    messages.push_back(std::move(message));
+            if (LibraryLogFiles() == before)
+                return messages;
+        }
+    }
+    // The log's files in reading order, each with its inode.
+    std::vector<std::pair<fs::path, ino_t>> LibraryLogFiles() const {
         std::vector<fs::path> files;
         for (const auto& entry : fs::directory_iterator(home.ovdbg))
             if (entry.path().filename().string().rfind("RCNVAPILog_", 0) == 0)
                 files.push_back(entry.path());
-        std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
-            return fs::last_write_time(a) < fs::last_write_time(b);
+        std::error_code ec;
+        std::sort(files.begin(), files.end(), [&ec](const fs::path& a, const fs::path& b) {
+            return fs::last_write_time(a, ec) < fs::last_write_time(b, ec);
         });
         files.push_back(home.ovdbg / "RCNVAPILog.txt");
-        std::vector<std::string> messages;
-        for (const fs::path& file : files)
-            for (std::string& message : rcnvtest::LogMessages(file))
-                messages.push_back(std::move(message));
-        return messages;
+        std::vector<std::pair<fs::path, ino_t>> named;
+        for (const fs::path& file : files) {
+            struct stat info {};
+            named.emplace_back(file, ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0);
+        }
+        return named;
     }
     // The lines of the operation log.
     std::vector<std::string> OperationLog() const {
