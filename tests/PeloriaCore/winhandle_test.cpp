@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -281,6 +282,24 @@ TEST(PlrWinMisc, TickCountIsMonotonicMilliseconds) {
     uint32_t elapsed = GetTickCount() - before;
     EXPECT_GE(elapsed, 30u);
     EXPECT_LT(elapsed, 5000u);
+}
+
+// A zero sleep gives up the processor and stays ready to run: it never blocks the thread, as a timed
+// sleep does (a blocked thread counts a voluntary context switch).
+TEST(PlrWinMisc, AZeroSleepYieldsWithoutBlocking) {
+    auto voluntarySwitches = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_nvcsw;
+    };
+    constexpr long kCalls = 200;
+    const long before = voluntarySwitches();
+    for (long i = 0; i < kCalls; ++i)
+        Sleep(0);
+    EXPECT_LT(voluntarySwitches() - before, kCalls / 10);
+    const long timed = voluntarySwitches();
+    Sleep(1);
+    EXPECT_GT(voluntarySwitches(), timed) << "a timed sleep blocks";
 }
 
 TEST(PlrWinMutex, MutexAndSemaphoreHandles) {

@@ -494,6 +494,11 @@ int SetThreadPriority(HANDLE thread, int priority) {
 }
 
 void Sleep(uint64_t milliseconds) {
+    // Zero gives up the processor once; a zero nanosleep would wait out the timer slack instead.
+    if (milliseconds == 0) {
+        sched_yield();
+        return;
+    }
     timespec duration{};
     duration.tv_sec = static_cast<time_t>(milliseconds / 1000);
     duration.tv_nsec = static_cast<long>((milliseconds % 1000) * 1000000);
