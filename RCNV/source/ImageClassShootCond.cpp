@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "CDebugLogMac.h"
 #include "CToolString.h"
 #include "ExifFileSource.h"
+#include "PartialFileStream.h"
 #include "RCNVClass.h"
 #include "exif.h"
 
@@ -118,8 +118,9 @@ RCNVResultCode ImageClass::ReadExifFile(const char* path, unsigned long maxSize,
             return RCNV_ERR_FILE_OPEN;
         }
         RCNVResultCode result = RCNV_OK;
-        std::ifstream stream(path, std::ios::in | std::ios::binary);
-        if (!stream.is_open() || GetRating(&m_lComRating, stream, extension) != RCNV_OK) {
+        // The rating is read from the bytes the open file holds.
+        PartialFileStream stream(m_exifFile);
+        if (GetRating(&m_lComRating, stream, extension) != RCNV_OK) {
             result = RCNV_ERR_FILE_READ;
         }
         DEBUG_LOG("%s-->,ifs End", kName);

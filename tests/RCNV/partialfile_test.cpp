@@ -6,10 +6,12 @@
 #include "../support/HeifLibheif.h"
 #include "ExifFileSource.h"
 #include "PartialFile.h"
+#include "PartialFileStream.h"
 #include "exif.h"
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,91 @@ TEST_F(PartialFileTest, AFileThatShrinksAfterOpeningGivesAnErrorAndZeros) {
     ASSERT_EQ(file.Open(path.c_str(), 10240000), PartialFile::Result::Ok);
     EXPECT_FALSE(file.Failed());
     EXPECT_EQ(file.Size(), 100000u);
+}
+
+// The stream over a file held in part reads as a file stream reads the same file: within the held
+// head, past the limit and past the end of the file.
+TEST_F(PartialFileTest, AStreamOverTheFileReadsAsAFileStream) {
+    const Bytes bytes = Pattern(100000);
+    const std::string path = Write("stream.bin", bytes);
+    PartialFile file;
+    ASSERT_EQ(file.Open(path.c_str(), 30000), PartialFile::Result::Ok);
+    EXPECT_EQ(file.FileSize(), bytes.size());
+    PartialFileStream held(file);
+    std::ifstream whole(path, std::ios::binary);
+    struct Step {
+        const char* what;
+        std::streamoff offset;
+        std::ios::seekdir from;
+        std::streamsize count; // 0: a single get()
+    };
+    const Step steps[] = {
+        {"head", 100, std::ios::beg, 64},
+        {"across the limit", 29990, std::ios::beg, 40},
+        {"past the limit", 60000, std::ios::beg, 5000},
+        {"from the current position", 10, std::ios::cur, 0},
+        {"a byte, then a read", 0, std::ios::cur, 30},
+        {"back before the start", -200000, std::ios::cur, 4},
+        {"the last bytes and beyond", -10, std::ios::end, 20},
+        {"at the end", 0, std::ios::end, 1},
+        {"beyond the end", 50, std::ios::end, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::istream* streams[] = {&held, &whole};
+        struct Outcome {
+            bool seekFailed;
+            std::streamoff at;
+            std::string read;
+            std::streamsize got;
+            bool good, eof;
+        } outcomes[2];
+        for (int i = 0; i < 2; ++i) {
+            std::istream& stream = *streams[i];
+            stream.clear();
+            stream.seekg(step.offset, step.from);
+            Outcome& outcome = outcomes[i];
+            outcome.seekFailed = stream.fail();
+            stream.clear();
+            outcome.at = stream.tellg();
+            if (step.count == 0) {
+                const int c = stream.get();
+                outcome.read = std::to_string(c);
+                outcome.got = stream.gcount();
+            } else {
+                std::string buffer(static_cast<size_t>(step.count), '\0');
+                stream.read(buffer.data(), step.count);
+                outcome.got = stream.gcount();
+                outcome.read = buffer.substr(0, static_cast<size_t>(outcome.got));
+            }
+            outcome.good = stream.good();
+            outcome.eof = stream.eof();
+        }
+        EXPECT_EQ(outcomes[0].seekFailed, outcomes[1].seekFailed);
+        EXPECT_EQ(outcomes[0].at, outcomes[1].at);
+        EXPECT_EQ(outcomes[0].read, outcomes[1].read);
+        EXPECT_EQ(outcomes[0].got, outcomes[1].got);
+        EXPECT_EQ(outcomes[0].good, outcomes[1].good);
+        EXPECT_EQ(outcomes[0].eof, outcomes[1].eof);
+    }
+}
+
+// A file that shrinks under the stream gives a short read, never the zeros the held copy keeps.
+TEST_F(PartialFileTest, AStreamOverAFileThatShrinksReadsShort) {
+    const std::string path = Write("shrinks.bin", Pattern(100000));
+    PartialFile file;
+    ASSERT_EQ(file.Open(path.c_str(), 50000), PartialFile::Result::Ok);
+    std::filesystem::resize_file(path, 20000);
+    PartialFileStream stream(file);
+    char buffer[100];
+    stream.seekg(40000);
+    stream.read(buffer, sizeof buffer);
+    EXPECT_EQ(stream.gcount(), 0);
+    EXPECT_TRUE(stream.fail());
+    stream.clear();
+    stream.seekg(70000);
+    stream.read(buffer, sizeof buffer);
+    EXPECT_EQ(stream.gcount(), 0) << "past the limit the file itself ends";
 }
 
 TEST_F(PartialFileTest, TheExifReaderReportsAJpegThatShrinksWhileItReads) {

@@ -168,15 +168,34 @@ TEST_F(XmpRead, AHeifPacketComesFromItsXmpItem) {
     EXPECT_EQ(Rating(heiftest::WriteWithLibheif(recipe), ".heic").flag, 0);
 }
 
+// The shooting-condition read holds only the head of a file; a packet beyond it is read all the same.
 TEST_F(XmpRead, TheShootingConditionReadKeepsTheRating) {
-    WriteBytes(File("rated.jpg"), XmpJpeg(Wrapped(Description("<xmp:Rating>4</xmp:Rating>"))));
-    ImageClass::Exif_ShootCond condition;
-    ASSERT_EQ(images->GetExifShootingCondition(&condition, File("rated.jpg").c_str()), RCNV_OK);
-    long rating = 0, flag = 0;
-    images->GetComRating(&rating);
-    images->GetComXMPFlg(&flag);
-    EXPECT_EQ(rating, 4);
-    EXPECT_EQ(flag, 1);
+    const std::string four = Wrapped(Description("<xmp:Rating>4</xmp:Rating>"));
+    // Application segments of 60,000 bytes each push the packet past the 153,600 bytes held of a JPEG.
+    std::vector<Bytes> fillers(4, rawgen::Segment(0xE2, Bytes(60000, 0x20)));
+    std::vector<Bytes> farSegments = fillers;
+    farSegments.push_back(rawgen::XmpSegment(four));
+    heiftest::LibheifFile heif;
+    heif.xmp = Wrapped(Description("<xmp:Rating>4</xmp:Rating>"), 150000);
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"rated.jpg", XmpJpeg(four)},
+        {"far.jpg", Jpeg(farSegments)},
+        {"far.heic", heiftest::WriteWithLibheif(heif)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(File(c.name), c.bytes);
+        ImageClass::Exif_ShootCond condition;
+        images->GetExifShootingCondition(&condition, File(c.name).c_str());
+        long rating = 0, flag = 0;
+        images->GetComRating(&rating);
+        images->GetComXMPFlg(&flag);
+        EXPECT_EQ(rating, 4);
+        EXPECT_EQ(flag, 1);
+    }
 }
 
 // Packets as another program writes them: exiv2 serialises the rating its own way (as an attribute

@@ -38,6 +38,7 @@ PartialFile::Result PartialFile::Open(const char* path, uint64_t limit) {
     m_failed = false;
     m_bytesRead = 0;
     m_size = 0;
+    m_fileSize = 0;
     do {
         m_fd = ::open(path != nullptr ? path : "", O_RDONLY | O_CLOEXEC);
     } while (m_fd < 0 && errno == EINTR);
@@ -48,7 +49,8 @@ PartialFile::Result PartialFile::Open(const char* path, uint64_t limit) {
     if (::fstat(m_fd, &status) != 0) {
         return Result::ReadFailed;
     }
-    m_size = std::min<uint64_t>(status.st_size > 0 ? uint64_t(status.st_size) : 0, limit);
+    m_fileSize = status.st_size > 0 ? uint64_t(status.st_size) : 0;
+    m_size = std::min(m_fileSize, limit);
     Reserve(std::max<uint64_t>(m_size, 1));
     m_held.assign((m_size + kPage - 1) / kPage, false);
     PARTIAL_POISON(m_buffer.get(), m_size);
@@ -70,6 +72,7 @@ void PartialFile::Close() {
         m_buffer.reset();
         m_capacity = 0;
         m_size = 0;
+        m_fileSize = 0;
         m_held.clear();
     }
 }
@@ -96,6 +99,31 @@ bool PartialFile::Load(uint64_t offset, uint64_t count) {
         page = runEnd;
     }
     return !m_failed;
+}
+
+uint64_t PartialFile::Read(uint64_t offset, uint64_t count, unsigned char* out) {
+    if (offset >= m_fileSize)
+        return 0;
+    count = std::min(count, m_fileSize - offset);
+    uint64_t done = 0;
+    if (offset < m_size) {
+        const uint64_t held = std::min(count, m_size - offset);
+        // Bytes a failed read left as zeros are not handed out.
+        if (!Load(offset, held))
+            return 0;
+        std::memcpy(out, m_buffer.get() + offset, held);
+        done = held;
+    }
+    while (m_fd >= 0 && done < count) {
+        const ssize_t n = ::pread(m_fd, out + done, count - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += uint64_t(n);
+        m_bytesRead += uint64_t(n);
+    }
+    return done;
 }
 
 void PartialFile::ReadPages(uint64_t first, uint64_t end, uint64_t needed) {

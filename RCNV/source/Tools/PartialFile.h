@@ -26,9 +26,14 @@ public:
     // missing bytes then read as zeros.
     bool Load(uint64_t offset, uint64_t count);
     bool LoadAll() { return Load(0, m_size); }
+    // Copies up to count bytes of the whole file from offset on: the held part through Load, bytes
+    // past the limit straight from the file. The bytes copied; fewer when the file ends or fails.
+    uint64_t Read(uint64_t offset, uint64_t count, unsigned char* out);
 
     const unsigned char* Data() const { return m_buffer.get(); }
     uint64_t Size() const { return m_size; }
+    // The size of the whole file when it was opened, beyond the limit too.
+    uint64_t FileSize() const { return m_fileSize; }
     bool Failed() const { return m_failed; }
     // Bytes read from the file since Open.
     uint64_t BytesRead() const { return m_bytesRead; }
@@ -47,6 +52,7 @@ private:
     std::unique_ptr<unsigned char[]> m_buffer;
     uint64_t m_capacity = 0;
     uint64_t m_size = 0;
+    uint64_t m_fileSize = 0;
     std::vector<bool> m_held; // per page
     bool m_failed = false;
     uint64_t m_bytesRead = 0;
