@@ -92,6 +92,8 @@ double LaunchOnce(const fs::path& application, int files) {
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::SeparateChannels);
+    // The report comes on standard error: waiting on that channel wakes as soon as it does.
+    child.setReadChannel(QProcess::StandardError);
     QElapsedTimer clock;
     clock.start();
     child.start(QString::fromStdString(application.string()),
