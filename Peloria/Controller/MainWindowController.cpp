@@ -794,7 +794,9 @@ ThumbnailListData MainWindowNotifyHost::loadThumbnailData() {
 }
 
 ThumbnailListData MainWindowNotifyHost::getExistSelectedFileList(const ThumbnailListData& list) {
-    return m_owner.thumbnailListCommands().getExistSelectedFileList(list, loadThumbnailData());
+    // The pane's selection limited to the list, not the list taken for a selection.
+    return m_owner.thumbnailListCommands().getExistSelectedFileList(
+        m_owner.thumbnailPainView().getReSelectThumbnailList(), list);
 }
 
 // The pane moves its progress work to the main thread itself.

@@ -43,6 +43,7 @@
 #include "Views/LeftPain/HIstogramPain/HIstogramPainView.h"
 #include "Views/LeftPain/LeftPainOutlineWidgets.h"
 #include "Controller/MainWindowController.h"
+#include "Controller/MainWindowNotifyCallback.h"
 #include "Controller/MainWindowPreview.h"
 #include "Controller/MainWindowToolbar.h"
 #include "Controller/ProcessingStatus.h"
@@ -592,6 +593,29 @@ TEST_F(PhotographerWindowTest, TheCameraNameBlinksForAShotTheCameraCannotDevelop
         EXPECT_TRUE(panel.lblCameraName()->isVisible());
         EXPECT_EQ(panel.isBlinking(), c.blinking);
     }
+}
+
+// The folder searched again without a change in it (chosen again) ends its search with the
+// selection it had, not with every file of the folder selected.
+TEST_F(PhotographerWindowTest, SearchingTheFolderAgainKeepsTheSelection) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(3, 2));
+    ASSERT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[1]});
+    // Counts the search ends on their way to the window.
+    static std::atomic<int> searchesFinished{0};
+    searchesFinished = 0;
+    ThreadObserveFile& observer = *controller.GetThreadObserveFile();
+    observer.SetObserveCallback(
+        [](NotifyCode code, void* user, intptr_t arg1, intptr_t arg2, intptr_t arg3) {
+            MainWindowNotifyCallback(code, user, arg1, arg2, arg3);
+            if (code == NOTIFY_FOLDER_SEARCH_FINISHED)
+                ++searchesFinished;
+        },
+        Owner().notifyHost());
+    observer.setFolderPath(images.path.string());
+    ASSERT_TRUE(WaitUntil([&] { return searchesFinished.load() == 1 && Settled(); }));
+    EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[1]});
+    EXPECT_EQ(Strip().selectedNum(), 1);
+    EXPECT_TRUE(Developed(files[1]));
 }
 
 // The histogram's display chosen in the preferences takes effect at once: OK saves the choice, and
