@@ -311,7 +311,14 @@ void MainWindowController::didSelectFolderInTree(const std::string& folder) {
 
 void MainWindowController::didChangeFolderInTree(const std::string& folder) {
     m_panes.thumbnailPainView.setSelectedPath(folder);
-    favoritesfileIDList.clear();
+    clearFavoritesList();
+}
+
+void MainWindowController::clearFavoritesList() {
+    {
+        std::lock_guard lock(favoritesLock);
+        favoritesfileIDList.clear();
+    }
     PLR_TRACE_LOG("clear favorites fileIDList");
 }
 

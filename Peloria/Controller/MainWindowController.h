@@ -266,7 +266,11 @@ public:
     std::atomic<bool> isFinishDelete{false};
     std::vector<std::string> openFilesFileIDList;
     std::vector<std::string> procFileIDListMember;
+    // Filled on the folder observer's thread, read and emptied on others: under favoritesLock.
     std::vector<std::string> favoritesfileIDList;
+    std::mutex favoritesLock;
+    // Empties the favourites list (a folder left or refreshed, a question answered).
+    void clearFavoritesList();
     StandAloneFiles dicStandAlone;
     bool isNeedPreviewUpdate = false;
     bool isResorePreview = false;

@@ -357,10 +357,7 @@ void MainWindowBatches::doRefreshThumbnail() {
     suspendFileObserveThread([this] {
         MainController& core = MainController::GetInstance();
         m_owner.isThumbnailRefresh.store(true);
-        postToMain([this] {
-            PLR_TRACE_LOG("clear favorites fileIDList");
-            m_owner.favoritesfileIDList.clear();
-        });
+        m_owner.clearFavoritesList();
         if (FileController* registry = core.GetFileController())
             registry->ClearFileRegistry();
         std::string folder;

@@ -428,7 +428,7 @@ void MainWindowJobs::delegatePreviewPainSetRating(const std::string& fileID, int
 // ---- Favourites ----
 
 void MainWindowJobs::createFavoritesFileIDList(const std::vector<std::string>& list) {
-    std::lock_guard lock(m_favoritesLock);
+    std::lock_guard lock(m_owner.favoritesLock);
     std::vector<std::string>& favorites = m_owner.favoritesfileIDList;
     for (const std::string& fileID : list) {
         HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
@@ -441,23 +441,24 @@ void MainWindowJobs::createFavoritesFileIDList(const std::vector<std::string>& l
 }
 
 std::vector<std::string> MainWindowJobs::favoritesFileIDs() {
-    std::lock_guard lock(m_favoritesLock);
+    std::lock_guard lock(m_owner.favoritesLock);
     return m_owner.favoritesfileIDList;
 }
 
 void MainWindowJobs::doConvertFavorites() {
-    if (favoritesFileIDs().empty())
+    // The files the question names are the ones rated: the folder tree reaching the folder while
+    // the question is open empties the list, and a yes must not then rate nothing.
+    const std::vector<std::string> asked = favoritesFileIDs();
+    if (asked.empty())
         return;
     if (!confirmConvertFavoritesStart()) {
-        std::lock_guard lock(m_favoritesLock);
-        m_owner.favoritesfileIDList.clear();
-        PLR_TRACE_LOG("clear favorites fileIDList");
+        m_owner.clearFavoritesList();
         return;
     }
     setStatus(ProcessingStatusConvertingFavorites);
     m_owner.setEnabledMainWindow(false);
     ProgressGenericParam param;
-    param.fileIDList = favoritesFileIDs();
+    param.fileIDList = asked;
     param.UIKeys = ProgressGenericUIKeys("MESSAGE_PROGRESS_COUNT_FAVORITE_CONVERT");
     m_owner.dispatcherRef().PostToBackground([this, param] {
         startJob(param, &MainWindowJobs::doBackgroundConvertFavorites,
@@ -516,11 +517,7 @@ void MainWindowJobs::doBackgroundConvertFavorites(const ProgressGenericParam& pa
         ++position;
     }
     runner->finishProgress();
-    {
-        std::lock_guard lock(m_favoritesLock);
-        m_owner.favoritesfileIDList.clear();
-    }
-    PLR_TRACE_LOG("clear favorites fileIDList");
+    m_owner.clearFavoritesList();
     endJobEnablingWindow(runner);
 }
 

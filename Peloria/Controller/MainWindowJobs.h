@@ -212,6 +212,5 @@ private:
     std::shared_ptr<Holds> m_jobHolds;
     std::atomic<int> m_jobsRunning{0};
     std::atomic<int> m_monitoringOff{0};
-    std::mutex m_favoritesLock;
     bool m_copyProfileWindowOpen = false;
 };

@@ -104,6 +104,22 @@ protected:
     // `recipe` may change the recipe of the file numbered i.
     void OpenFolder(int count, int selected,
                     const std::function<void(int, rawgen::OrwRecipe&)>& recipe = {}) {
+        ASSERT_NO_FATAL_FAILURE(Launch(count, selected, recipe));
+        ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList().size() == static_cast<size_t>(count); }))
+            << "the strip lists " << Strip().getFileIDList().size() << " of " << count
+            << " files, the registry " << [&] {
+                   size_t listed = 0;
+                   controller.GetFileController()->SearchFileInfo(SortOrder.load(), 3,
+                                                                  [&](PLRFileInfo&) { ++listed; });
+                   return listed;
+               }();
+        ASSERT_TRUE(WaitUntil([&] { return Developed(files[static_cast<size_t>(selected - 1)]); }));
+        ASSERT_TRUE(Settled());
+        ASSERT_TRUE(WaitUntil([&] { return WrittenValues() > 10; })) << "the table shows the file's settings";
+    }
+    // The window opened on the numbered file, the folder observer started, as at a launch; nothing
+    // waited for.
+    void Launch(int count, int selected, const std::function<void(int, rawgen::OrwRecipe&)>& recipe) {
         Connect();
         for (int i = 1; i <= count; ++i) {
             rawgen::OrwRecipe file = Convertible();
@@ -124,17 +140,6 @@ protected:
         observer.SetObserveInterval(20);
         ASSERT_TRUE(observer.StartObserveThread(controller.GetFileController()));
         Owner().openFiles({(images.path / Name(selected)).string()});
-        ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList().size() == static_cast<size_t>(count); }))
-            << "the strip lists " << Strip().getFileIDList().size() << " of " << count
-            << " files, the registry " << [&] {
-                   size_t listed = 0;
-                   controller.GetFileController()->SearchFileInfo(SortOrder.load(), 3,
-                                                                  [&](PLRFileInfo&) { ++listed; });
-                   return listed;
-               }();
-        ASSERT_TRUE(WaitUntil([&] { return Developed(files[static_cast<size_t>(selected - 1)]); }));
-        ASSERT_TRUE(Settled());
-        ASSERT_TRUE(WaitUntil([&] { return WrittenValues() > 10; })) << "the table shows the file's settings";
     }
     int WrittenValues() {
         int written = 0;
@@ -616,6 +621,27 @@ TEST_F(PhotographerWindowTest, SearchingTheFolderAgainKeepsTheSelection) {
     EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[1]});
     EXPECT_EQ(Strip().selectedNum(), 1);
     EXPECT_TRUE(Developed(files[1]));
+}
+
+// At a launch the folder tree reaches the opened folder on its own time, which may be while the
+// favourites question is open; a yes still rates the files the question was about.
+TEST_F(PhotographerWindowTest, FavouritesConfirmedWhileTheTreeReachesTheFolderAreRated) {
+    dialogs.answers.push_back(DialogAnswer{DialogResultOK, {}});
+    dialogs.duringRun = [this](const DialogRequest& request) {
+        if (request.messageKey == "MESSAGE_CONFIRM_CONVERT_FAVORITE")
+            Owner().didChangeFolderInTree(images.path.string());
+    };
+    // The camera's favourite mark of each file is its number; none has a rating yet. The rating job
+    // starts when the search ends, so the launch is not waited for as a whole.
+    ASSERT_NO_FATAL_FAILURE(Launch(3, 1, [](int i, rawgen::OrwRecipe& recipe) { recipe.rating = i; }));
+    auto ratingOf = [&](int i) -> int64_t {
+        HeldRef<PLRFileInfo> info(
+            controller.GetFileController()->GetFileInfoByPath((images.path / Name(i)).string()));
+        return info ? static_cast<int64_t>(info->m_objectInfo.Rating) : -100;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return ratingOf(1) == 1 && ratingOf(2) == 2 && ratingOf(3) == 3 && Settled(); }))
+        << "ratings " << ratingOf(1) << ", " << ratingOf(2) << ", " << ratingOf(3);
+    EXPECT_EQ(dialogs.ran.size(), 1u) << "one question";
 }
 
 // The histogram's display chosen in the preferences takes effect at once: OK saves the choice, and
