@@ -114,8 +114,21 @@ protected:
                    return listed;
                }();
         ASSERT_TRUE(WaitUntil([&] { return Developed(files[static_cast<size_t>(selected - 1)]); }));
-        ASSERT_TRUE(Settled());
+        // The search's end rebuilds the strip and may scroll it: done before the test goes on.
+        ASSERT_TRUE(WaitUntil([&] { return SearchesFinished() >= 1 && Settled(); }));
         ASSERT_TRUE(WaitUntil([&] { return WrittenValues() > 10; })) << "the table shows the file's settings";
+    }
+    // Searches of the image folder whose end the window has handled, since the launch.
+    static std::atomic<int>& SearchesFinished() {
+        static std::atomic<int> count{0};
+        return count;
+    }
+    static inline std::string s_searchedFolder;
+    static void CountingCallback(NotifyCode code, void* user, intptr_t arg1, intptr_t arg2, intptr_t arg3) {
+        MainWindowNotifyCallback(code, user, arg1, arg2, arg3);
+        if (code == NOTIFY_FOLDER_SEARCH_FINISHED && arg1 != 0 &&
+            reinterpret_cast<const char*>(arg1) == s_searchedFolder)
+            ++SearchesFinished();
     }
     // The window opened on the numbered file, the folder observer started, as at a launch; nothing
     // waited for.
@@ -137,6 +150,9 @@ protected:
         ASSERT_NE(commands, nullptr);
         // The folder observer lists the whole folder, as at a launch on one of its files.
         ThreadObserveFile& observer = *controller.GetThreadObserveFile();
+        SearchesFinished() = 0;
+        s_searchedFolder = images.path.string();
+        observer.SetObserveCallback(&CountingCallback, Owner().notifyHost());
         observer.SetObserveInterval(20);
         ASSERT_TRUE(observer.StartObserveThread(controller.GetFileController()));
         Owner().openFiles({(images.path / Name(selected)).string()});
@@ -605,19 +621,9 @@ TEST_F(PhotographerWindowTest, TheCameraNameBlinksForAShotTheCameraCannotDevelop
 TEST_F(PhotographerWindowTest, SearchingTheFolderAgainKeepsTheSelection) {
     ASSERT_NO_FATAL_FAILURE(OpenFolder(3, 2));
     ASSERT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[1]});
-    // Counts the search ends on their way to the window.
-    static std::atomic<int> searchesFinished{0};
-    searchesFinished = 0;
-    ThreadObserveFile& observer = *controller.GetThreadObserveFile();
-    observer.SetObserveCallback(
-        [](NotifyCode code, void* user, intptr_t arg1, intptr_t arg2, intptr_t arg3) {
-            MainWindowNotifyCallback(code, user, arg1, arg2, arg3);
-            if (code == NOTIFY_FOLDER_SEARCH_FINISHED)
-                ++searchesFinished;
-        },
-        Owner().notifyHost());
-    observer.setFolderPath(images.path.string());
-    ASSERT_TRUE(WaitUntil([&] { return searchesFinished.load() == 1 && Settled(); }));
+    const int searched = SearchesFinished().load();
+    controller.GetThreadObserveFile()->setFolderPath(images.path.string());
+    ASSERT_TRUE(WaitUntil([&] { return SearchesFinished().load() > searched && Settled(); }));
     EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[1]});
     EXPECT_EQ(Strip().selectedNum(), 1);
     EXPECT_TRUE(Developed(files[1]));
