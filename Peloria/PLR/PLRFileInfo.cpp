@@ -333,7 +333,7 @@ void PLRFileInfoArray::Add(PLRFileInfo* info) {
 
 void PLRFileInfoArray::insertByOrder(PLRFileInfo* info) {
     try {
-        // Gives up the processor once; a zero sleep would wait out the timer slack.
+        // Gives up the processor once, as a zero Sleep does.
         std::this_thread::yield();
         insertAt(info);
     } catch (...) {

@@ -114,16 +114,21 @@ uint64_t PartialFile::Read(uint64_t offset, uint64_t count, unsigned char* out) 
         std::memcpy(out, m_buffer.get() + offset, held);
         done = held;
     }
-    while (m_fd >= 0 && done < count) {
-        const ssize_t n = ::pread(m_fd, out + done, count - done, off_t(offset + done));
+    return done + ReadFile(offset + done, count - done, out + done);
+}
+
+uint64_t PartialFile::ReadFile(uint64_t offset, uint64_t count, unsigned char* out) {
+    uint64_t got = 0;
+    while (m_fd >= 0 && got < count) {
+        const ssize_t n = ::pread(m_fd, out + got, count - got, off_t(offset + got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
-        done += uint64_t(n);
-        m_bytesRead += uint64_t(n);
+        got += uint64_t(n);
     }
-    return done;
+    m_bytesRead += got;
+    return got;
 }
 
 void PartialFile::ReadPages(uint64_t first, uint64_t end, uint64_t needed) {
@@ -131,18 +136,7 @@ void PartialFile::ReadPages(uint64_t first, uint64_t end, uint64_t needed) {
     const uint64_t to = std::min(m_size, end * kPage);
     unsigned char* at = m_buffer.get() + from;
     PARTIAL_UNPOISON(at, to - from);
-    uint64_t got = 0;
-    while (m_fd >= 0 && got < to - from) {
-        const ssize_t n = ::pread(m_fd, at + got, to - from - got, off_t(from + got));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        got += uint64_t(n);
-    }
-    m_bytesRead += got;
+    uint64_t got = ReadFile(from, to - from, at);
     std::memset(at + got, 0, to - from - got);
     if (from + got < needed) {
         m_failed = true;

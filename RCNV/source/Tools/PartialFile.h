@@ -44,6 +44,8 @@ private:
     static constexpr uint64_t kHead = 4 * kPage;
     static constexpr uint64_t kKeptCapacity = 16u << 20;
 
+    // Reads from the file itself, counted in BytesRead; fewer bytes when it ends or fails.
+    uint64_t ReadFile(uint64_t offset, uint64_t count, unsigned char* out);
     // Reads pages [first, end); the bytes before needed must come.
     void ReadPages(uint64_t first, uint64_t end, uint64_t needed);
     void Reserve(uint64_t size);

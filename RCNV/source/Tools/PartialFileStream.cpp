@@ -39,12 +39,12 @@ PartialFileStream::Buffer::pos_type PartialFileStream::Buffer::seekoff(off_type 
         return pos_type(off_type(-1));
     const uint64_t current = m_position - static_cast<uint64_t>(egptr() - gptr());
     const uint64_t base = from == std::ios_base::beg ? 0 : from == std::ios_base::cur ? current : m_file.FileSize();
-    // No position before the start; one past the end reads nothing, as in a file.
-    if (offset < 0 && static_cast<uint64_t>(-(offset + 1)) >= base)
+    // Positions and the file size fit off_type. None before the start; past the end reads nothing,
+    // as in a file.
+    const off_type start = static_cast<off_type>(base);
+    if (offset < -start || offset > std::numeric_limits<off_type>::max() - start)
         return pos_type(off_type(-1));
-    const uint64_t target = offset < 0 ? base - static_cast<uint64_t>(-(offset + 1)) - 1 : base + uint64_t(offset);
-    if (target > static_cast<uint64_t>(std::numeric_limits<off_type>::max()))
-        return pos_type(off_type(-1));
+    const uint64_t target = static_cast<uint64_t>(start + offset);
     setg(nullptr, nullptr, nullptr);
     m_position = target;
     return pos_type(off_type(target));
