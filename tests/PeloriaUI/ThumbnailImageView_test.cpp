@@ -6,13 +6,16 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Common/UIUtility.h"
@@ -351,6 +354,40 @@ TEST_F(ThumbImageView, PicturesLeftBehindAreFreedOnAReaderThread) {
         EXPECT_NE(thread, std::this_thread::get_id());
 }
 
+// Ending the services waits for a read that is held up, however long: its registry and dispatcher
+// go once the wait returns. Readers run at the idle policy, so a busy machine holds them for seconds.
+TEST_F(ThumbImageView, EndingTheServicesWaitsForAReadHeldUpLongerThanAnyBound) {
+    const std::string id = Register("A.JPG", JpegWithTagImage(300, 200, 150, 100));
+    std::promise<void> holding;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread holder([&] {
+        bool first = true;
+        m_registry.SearchFileInfo(0, 3, [&](PLRFileInfo&) {
+            if (std::exchange(first, false)) {
+                holding.set_value();
+                released.wait();
+            }
+        });
+    });
+    holding.get_future().wait();
+    std::thread read([&] { m_view.readThumbnailImage(id, {}); });
+    std::this_thread::sleep_for(300ms); // the read is waiting for the registry
+    std::atomic<bool> ended{false};
+    std::thread ender([&] {
+        ThumbnailImageView::EndServices();
+        ended = true;
+    });
+    std::this_thread::sleep_for(11s);
+    EXPECT_FALSE(ended.load()) << "the services ended while a read still used them";
+    release.set_value();
+    holder.join();
+    read.join();
+    ender.join();
+    EXPECT_TRUE(ended.load());
+    Drain();
+}
+
 // The real reader threads end to end, stopped while requests wait and reads run.
 TEST_F(ThumbImageView, ReaderThreadsShowThumbnailsAndStopCleanly) {
     std::vector<std::unique_ptr<ThumbnailImageView>> views;
@@ -366,7 +403,7 @@ TEST_F(ThumbImageView, ReaderThreadsShowThumbnailsAndStopCleanly) {
             Register("R" + std::to_string(i) + ".JPG", JpegWithTagImage(300, 200, 150, 100)));
         views.back()->readData();
     }
-    const auto end = std::chrono::steady_clock::now() + 10s;
+    const auto end = std::chrono::steady_clock::now() + 60s;
     auto shown = [&] {
         int count = 0;
         for (const auto& cell : cells)

@@ -270,7 +270,7 @@ TEST(ThumbReaderThreads, ImageWorkOfAReadNeverWaitsForQtsPool) {
         ThumbnailReader reader(20, 1);
         auto cell = std::make_shared<ScalingRequester>();
         reader.requestImageFile("large", cell);
-        scaled = WaitUntil([&] { return cell->done.load(); }, 3s);
+        scaled = WaitUntil([&] { return cell->done.load(); }, 60s);
         busy.release();
     }
     pool->waitForDone();

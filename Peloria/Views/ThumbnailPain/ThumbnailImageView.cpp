@@ -301,8 +301,10 @@ ThumbnailImage ThumbnailImageView::Requester::readThumbnailImage(const std::stri
 void ThumbnailImageView::EndServices() {
     std::unique_lock<std::mutex> lock(g_loadServicesLock);
     g_loadServices = {};
-    // A read never waits for the main thread, so this wait ends; bounded all the same.
-    g_readEnded.wait_for(lock, std::chrono::seconds(10), [] { return g_readsUsingServices == 0; });
+    // A read never waits for the main thread, so this wait ends. It has no bound: readers run at the
+    // idle policy and may get no processor for seconds on a busy machine, and the services' owner
+    // goes once this returns.
+    g_readEnded.wait(lock, [] { return g_readsUsingServices == 0; });
 }
 
 void ThumbnailImageView::SetServices(ThumbnailLoadServices services) {
