@@ -1,5 +1,7 @@
 // The simulated camera: the camera SDK's 21 functions over cameras described by an INI file, and the
 // CAMSIM_* controls that tests use to plug cameras and inject faults. All state sits behind one mutex.
+#include <pthread.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -167,6 +169,8 @@ struct Simulator {
     std::deque<DevelopJob> jobs;
     std::thread processor;
     bool stopping = false;
+    // Raised by CAMKIT_Exit: the processor started before it ends, one started after goes on.
+    unsigned long processorGeneration = 0;
     bool configured = false;
     bool initialised = false;
     // CAMKIT_Exit was called: the SDK's user is done with the module and unloads it.
@@ -188,11 +192,13 @@ Simulator& Sim() {
 using Lock = std::unique_lock<std::mutex>;
 
 // The image processor's loop; it develops without the lock, so that the camera answers meanwhile.
-void Process(Simulator& sim) {
+void Process(Simulator& sim, unsigned long generation) {
+    pthread_setname_np(pthread_self(), CAMSIM_PROCESSOR_THREAD_NAME);
     Lock lock(sim.mutex);
+    auto ended = [&] { return sim.stopping || sim.processorGeneration != generation; };
     for (;;) {
-        sim.work.wait(lock, [&] { return sim.stopping || !sim.jobs.empty(); });
-        if (sim.stopping)
+        sim.work.wait(lock, [&] { return ended() || !sim.jobs.empty(); });
+        if (ended())
             return;
         DevelopJob job = std::move(sim.jobs.front());
         sim.jobs.pop_front();
@@ -238,7 +244,7 @@ void OrderDevelopment(Simulator& sim, Camera& camera, const std::shared_ptr<Wait
     job.delay = std::chrono::milliseconds(camera.config.developDelayMs);
     sim.jobs.push_back(std::move(job));
     if (!sim.processor.joinable())
-        sim.processor = std::thread(Process, std::ref(sim));
+        sim.processor = std::thread(Process, std::ref(sim), sim.processorGeneration);
     sim.work.notify_all();
 }
 
@@ -505,16 +511,29 @@ CAMSIM_EXPORT long CAMKIT_Init(void*) {
 }
 
 CAMSIM_EXPORT long CAMKIT_Exit(void) {
-    return Call(kExit, nullptr, [](Simulator& sim) {
+    std::thread processor;
+    const long result = Call(kExit, nullptr, [&processor](Simulator& sim) {
         if (!sim.initialised)
             return kErrorState;
         for (auto& [id, handle] : sim.handles)
             handle.state = HandleState::Closed;
-        for (Camera& camera : sim.cameras)
+        for (Camera& camera : sim.cameras) {
             camera.openHandle = 0;
+            for (const auto& image : camera.images)
+                image->discarded = true;
+        }
         sim.initialised = false;
+        sim.jobs.clear();
+        processor = std::move(sim.processor);
+        ++sim.processorGeneration;
         return 0L;
     });
+    // The module's user unloads it next, or the process ends: no development may still run then.
+    if (processor.joinable()) {
+        Sim().work.notify_all();
+        processor.join();
+    }
+    return result;
 }
 
 CAMSIM_EXPORT long CAMKIT_Detect(long lInterface, char* pInterface, char* pDeviceName, long* plCount) {

@@ -6,6 +6,9 @@
 // load of the module would: what a test set up for one session ends with it.
 #pragma once
 
+// The name of the camera's image-processor thread, which CAMKIT_Exit ends.
+#define CAMSIM_PROCESSOR_THREAD_NAME "camsim-develop"
+
 extern "C" {
 // Replaces the attached cameras and every injected fault with the configuration in the INI file at the
 // path (null or empty: $CAMSIM_CONFIG, else CAMLFAPI.ini beside the module). Open handles are forgotten

@@ -8,6 +8,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -517,6 +520,42 @@ TEST_F(CameraSim, DeleteImageDiscardsTheNextImageEvenWhileItDevelops) {
     ASSERT_EQ(DeleteImage(camera), 0);
     EXPECT_EQ(ReadFormat(camera), CAMKIT_FORMAT_NONE);
     EXPECT_EQ(DeleteImage(camera), 0) << "nothing to discard is no failure";
+}
+
+// The SDK's user unloads the module after CAMKIT_Exit, or the process ends: the image processor has
+// finished its development and ended by then.
+TEST_F(CameraSim, ExitEndsTheImageProcessorAfterItsDevelopment) {
+    auto processors = [] {
+        int count = 0;
+        for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            count += name == CAMSIM_PROCESSOR_THREAD_NAME;
+        }
+        return count;
+    };
+    // The processor names itself once it runs.
+    auto processorsBecome = [&](int count) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (processors() != count && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return processors() == count;
+    };
+    Use(CameraSection(0));
+    CAMKIT_HANDLE camera = Open(0);
+    const std::vector<unsigned char> raw = SomeRAW();
+    ASSERT_EQ(SendRAWFromPC(camera, raw.data(), raw.size()), 0);
+    ASSERT_EQ(ConvertRAWImage(camera, 1), 0);
+    ASSERT_TRUE(processorsBecome(1));
+    ASSERT_EQ(Exit(), 0);
+    EXPECT_EQ(processors(), 0) << "a development goes on after CAMKIT_Exit";
+    // A new session's development starts a processor again.
+    ASSERT_EQ(Init(nullptr), 0);
+    camera = Open(0);
+    ASSERT_EQ(SendRAWFromPC(camera, raw.data(), raw.size()), 0);
+    ASSERT_EQ(ConvertRAWImage(camera, 1), 0);
+    EXPECT_TRUE(processorsBecome(1));
 }
 
 TEST_F(CameraSim, ImagesLeftInTheCameraWaitWhenItIsOpened) {
