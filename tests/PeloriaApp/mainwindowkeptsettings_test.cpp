@@ -1,5 +1,6 @@
 // What the main window writes for a RAW file over the real core and the simulated camera: the file's
-// own settings outlive a quality preview and a step to another file and back.
+// own settings outlive a quality preview and a step to another file and back, and a conversion
+// beside a camera JPEG of the same name in another case takes a name and a profile of its own.
 #include "PhotographerWindowTest.h"
 
 #include <future>
@@ -116,6 +117,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, QualityPreviewStep,
                                            QualityCase{"QualityFirstThenJpeg", false, true},
                                            QualityCase{"QualityFirstThenUndevelopableOrw", false, false}),
                          [](const ::testing::TestParamInfo<QualityCase>& info) { return info.param.name; });
+
+// An ORW converted beside the camera's JPEG of the same name in capitals: the conversion takes the
+// next free name, so the camera JPEG keeps its bytes and neither file shares the other's profile.
+TEST_F(KeptSettingsWindowTest, AConversionBesideACameraJpegTakesANameOfItsOwn) {
+    const rawgen::Bytes cameraJpeg = rawgen::PreviewJpeg(Convertible());
+    rcnvtest::WriteBytes(images.path / "P1010001.JPG", cameraJpeg);
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1, {}, 1));
+    ASSERT_TRUE(WaitUntil([&] { return TableFilled() && Settled(); }));
+
+    ASSERT_TRUE(ConvertHeld(images.path / "P1010001(1).jpg"));
+    EXPECT_FALSE(fs::exists(images.path / "P1010001.jpg"));
+    EXPECT_FALSE(fs::exists(images.path / "P1010001.VQ3")) << "the camera JPEG was given a profile";
+    EXPECT_TRUE(fs::exists(images.path / "P1010001(1).VQ3"));
+    const std::string kept = rcnvtest::ReadText(images.path / "P1010001.JPG");
+    EXPECT_EQ(kept, std::string(cameraJpeg.begin(), cameraJpeg.end()));
+}
 
 } // namespace
 
