@@ -142,6 +142,31 @@ TEST_F(ProfilePaneWindowTest, ARightClickOnAProfileAppliesNothing) {
     EXPECT_TRUE(WaitUntil([&] { return ShowsValue(warm); })) << "the table shows the applied profile";
 }
 
+// "Delete Conversion Profile" asks with Cancel shown; Cancel keeps the profile.
+TEST_F(ProfilePaneWindowTest, DeletingAProfileAsksWithCancel) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
+    ASSERT_NO_FATAL_FAILURE(AddUserProfile("Mine"));
+    const int profiles = UserList().model()->rowCount();
+    bool cancelShown = false;
+    dialogs.duringRun = [&](const DialogRequest& request) {
+        if (request.windowTitleKey != "MENU_DELETE_CONVERSION_PROFILE")
+            return;
+        const DialogAnswer answer = ShowForReal(request, [&](QWidget& dialog) {
+            QPushButton* cancel = Button(dialog, "BUTTON_CANCEL");
+            cancelShown = cancel != nullptr && cancel->isVisible();
+            QPushButton* close = cancelShown ? cancel : Button(dialog, "BUTTON_OK");
+            ASSERT_NE(close, nullptr);
+            QTest::mouseClick(close, Qt::LeftButton);
+        });
+        EXPECT_EQ(answer.result, cancelShown ? DialogResultCancel : DialogResultOK);
+    };
+    ASSERT_TRUE(RightClickRow(UserList(), UserRow("Mine"), Localizer::text("RawProfile_DELETE_PROFILE")));
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs.ran.empty() && Settled(); }));
+    EXPECT_TRUE(cancelShown);
+    EXPECT_EQ(UserList().model()->rowCount(), profiles);
+    EXPECT_NE(UserRow("Mine"), -1);
+}
+
 } // namespace
 
 } // namespace mainwindowprofilepane_test
