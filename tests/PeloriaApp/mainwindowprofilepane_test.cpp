@@ -167,6 +167,43 @@ TEST_F(ProfilePaneWindowTest, DeletingAProfileAsksWithCancel) {
     EXPECT_NE(UserRow("Mine"), -1);
 }
 
+// "Rename Custom Setting" of a camera slot states the rule for the name, not the alert for a name that
+// breaks it.
+TEST_F(ProfilePaneWindowTest, RenamingACameraSlotStatesTheRule) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
+    // The camera's slots, as the window reads them when the camera connects.
+    ASSERT_EQ(controller.EnumCustomSettings(), 0);
+    ProfileLogic().reloadData();
+    // The user list closed leaves the pane's height to the camera's slots.
+    if (Profiles().disclosureUserProfile()->isChecked())
+        Click(Profiles().disclosureUserProfile());
+    if (!Profiles().disclosureCameraProfile()->isChecked())
+        Click(Profiles().disclosureCameraProfile());
+    ASSERT_TRUE(WaitUntil([&] {
+        return CameraList().isVisible() && CameraList().isEnabled() && CameraList().model()->rowCount() > 0;
+    }));
+    ASSERT_TRUE(CameraList().viewport()->rect().contains(RowCenter(CameraList(), 0)))
+        << "the slots' list is " << CameraList().viewport()->height() << " high";
+    std::vector<QString> texts;
+    dialogs.duringRun = [&](const DialogRequest& request) {
+        if (request.kind != "CustomNameChangeWindowController")
+            return;
+        ShowForReal(request, [&](QWidget& dialog) {
+            for (QLabel* label : dialog.findChildren<QLabel*>())
+                if (label->isVisible() && !label->text().isEmpty())
+                    texts.push_back(label->text());
+            QPushButton* cancel = Button(dialog, "BUTTON_CANCEL");
+            ASSERT_NE(cancel, nullptr);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+    };
+    ASSERT_TRUE(RightClickRow(CameraList(), 0, Localizer::text("MENU_CAMERA_PROFILE_NAME_CHANGE")));
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs.ran.empty() && Settled(); }));
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), Localizer::text("CUSTOM_PROFILE_NAME_VALUE_NOTIFY")), 0);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), Localizer::text("CUSTOM_PROFILE_NAME_CHANGE_RULE")), 1);
+}
+
 } // namespace
 
 } // namespace mainwindowprofilepane_test
