@@ -238,6 +238,16 @@ protected:
         return texts;
     }
 
+    // A filter is stored for the next start, which the next test would be: the test's end puts
+    // back the one it began with.
+    struct FilterKept {
+        PreferenceController& preferences;
+        const uint32_t condition = preferences.m_preferenceLayout->FilteringCondition.load();
+        ~FilterKept() {
+            preferences.m_preferenceLayout->FilteringCondition.store(condition);
+            preferences.saveLayout();
+        }
+    };
     // Main-thread waits serve the event loop while it lives, as in the application.
     struct ServedWaits {
         ServedWaits() { InstallQtRunLoopPump(); }
@@ -394,22 +404,38 @@ TEST_F(PhotographerWindowTest, AClosedStripOpensWhenThePreviewEmpties) {
     ASSERT_FALSE(strip->isExpandThumbnailPanel());
     ASSERT_TRUE(Shows(files[0])) << "closing the strip changed the shown file";
 
-    // The Thumbnails menu's "at least one star": no file of the folder is rated. The filter is
-    // stored for the next start, which the next test would be.
-    struct FilterKept {
-        PreferenceController& preferences;
-        const uint32_t condition = preferences.m_preferenceLayout->FilteringCondition.load();
-        ~FilterKept() {
-            preferences.m_preferenceLayout->FilteringCondition.store(condition);
-            preferences.saveLayout();
-        }
-    } kept{*controller.GetPreferenceController()};
+    // The Thumbnails menu's "at least one star": no file of the folder is rated.
+    FilterKept kept{*controller.GetPreferenceController()};
     Owner().thumbnailListCommands().doFilteringByRating(0x10000);
     ASSERT_TRUE(WaitUntil([&] { return Pane()->currentfileID().empty(); })) << "the preview was not emptied";
     EXPECT_TRUE(WaitUntil([&] { return strip->isExpandThumbnailPanel(); }));
     ASSERT_TRUE(Settled());
     EXPECT_TRUE(strip->isExpandThumbnailPanel());
     EXPECT_TRUE(button->isHidden());
+}
+
+// Unplugging the camera leaves no file it develops: the filter that showed supported files only
+// now shows the others too, and the strip lists the file it hid.
+TEST_F(PhotographerWindowTest, AnUnpluggedCameraListsTheFilesTheSupportFilterHid) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1, [](int i, rawgen::OrwRecipe& recipe) {
+        // Without its sequence number the camera cannot develop the file.
+        if (i == 2)
+            recipe.shooting.makerShorts.erase(0x1438);
+    }));
+    FilterKept kept{*controller.GetPreferenceController()};
+    // The Thumbnails menu's entry for the files the camera develops.
+    Owner().thumbnailListCommands().doFiltering(2);
+    ASSERT_EQ(Owner().filterCondition.load(), 0x408001u);
+    ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList() == std::vector<std::string>{files[0]}; }));
+    ASSERT_TRUE(Settled());
+
+    ASSERT_EQ(camera->PlugCamera(0), 0);
+    const bool listed = WaitUntil([&] {
+        return !Owner().isConnected() && !Owner().isConnectUpdating() &&
+               Strip().getFileIDList().size() == 2 && Settled();
+    });
+    EXPECT_TRUE(listed) << "the strip lists " << Strip().getFileIDList().size() << " files";
+    EXPECT_EQ(Owner().filterCondition.load(), 0x408003u);
 }
 
 // A value chosen in the settings table attaches the settings to the shown file, and its thumbnail
