@@ -204,8 +204,9 @@ protected:
                            model.index(row, RawSettingTableModel::Values).data().toString().toStdString());
         return rows;
     }
-    // Clicks the values cell of the row and the menu item of the title.
-    void ChooseValue(int kind, const QString& title) {
+    // Clicks the values cell of the row and the menu item of the title; with `previewFirst` the
+    // pointer rests on the item until the camera has developed its hover preview.
+    void ChooseValue(int kind, const QString& title, bool previewFirst = false) {
         const int row = RowOf(kind);
         ASSERT_NE(row, -1);
         QTableView& table = *Table().tableView();
@@ -220,7 +221,15 @@ protected:
             if (action->text() == title)
                 chosen = action;
         ASSERT_NE(chosen, nullptr) << title.toStdString();
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+        const QPoint at = menu->actionGeometry(chosen).center();
+        if (previewFirst) {
+            const long developments = camera->CallCount("CAMKIT_ConvertRAWImage");
+            QTest::mouseMove(menu, at);
+            ASSERT_TRUE(WaitUntil([&] { return camera->CallCount("CAMKIT_ConvertRAWImage") > developments; }))
+                << "no hover preview";
+            ASSERT_TRUE(WaitUntil([&] { return Settled(); }));
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, {}, at);
     }
     // The text of the profile files written for the folder's files.
     std::string ProfileTexts() {
@@ -442,8 +451,6 @@ TEST_F(PhotographerWindowTest, AnUnpluggedCameraListsTheFilesTheSupportFilterHid
 // in the strip shows the profile mark with no other click.
 TEST_F(PhotographerWindowTest, ATableChangeMarksTheShownThumbnail) {
     ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
-    ASSERT_TRUE(WaitUntil([&] { return Cell(files[0]) != nullptr; }));
-    ASSERT_TRUE(Cell(files[0])->state().profileIcon.empty());
     // The folder observer would redraw the strip for the written profile whatever the change did.
     struct ObserverHeld {
         ThreadObserveFile& observer;
@@ -451,16 +458,37 @@ TEST_F(PhotographerWindowTest, ATableChangeMarksTheShownThumbnail) {
         ~ObserverHeld() { observer.SetObserveHold(false); }
     } held{*controller.GetThreadObserveFile()};
 
-    ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
-    ASSERT_TRUE(WaitUntil([&] {
-        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(files[0]));
-        return info && info->m_attachedProfile == 1;
-    })) << "the change attached no profile";
-    ASSERT_TRUE(Settled());
-    ThumbnailItemContentView* cell = Cell(files[0]);
-    ASSERT_NE(cell, nullptr);
-    EXPECT_EQ(cell->state().profileIcon, "PROFILE_N");
-    EXPECT_TRUE(Cell(files[1])->state().profileIcon.empty());
+    struct Case {
+        const char* name;
+        size_t file;
+        // The value's hover preview developed before it is chosen: the camera has the settings.
+        bool previewFirst;
+    };
+    for (const Case& c :
+         {Case{"chosen at once", 0, false}, Case{"chosen after its hover preview", 1, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string& file = files[c.file];
+        ThumbnailItemContentView* cell = Cell(file);
+        ASSERT_NE(cell, nullptr);
+        if (!Developed(file)) {
+            QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center() - QPoint(0, 10));
+            ASSERT_TRUE(WaitUntil([&] { return Developed(file) && Settled(); }));
+        }
+        ASSERT_TRUE(Cell(file)->state().profileIcon.empty());
+
+        ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"),
+                    c.previewFirst);
+        ASSERT_TRUE(WaitUntil([&] {
+            HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(file));
+            return info && info->m_attachedProfile == 1;
+        })) << "the change attached no profile";
+        ASSERT_TRUE(Settled());
+        cell = Cell(file);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->state().profileIcon, "PROFILE_N");
+        for (size_t other = c.file + 1; other < files.size(); ++other)
+            EXPECT_TRUE(Cell(files[other])->state().profileIcon.empty());
+    }
 }
 
 // Before/after stays through a committed setting: the split mode, its toolbar button and the new
