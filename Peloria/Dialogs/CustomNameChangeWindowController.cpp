@@ -110,6 +110,8 @@ void CustomNameChangeWindowController::setEnabledButton(bool enabled) {
 
 void CustomNameChangeWindowController::onPushOK() {
     setEnabledButton(false);
+    // A camera loss may close the dialog before OK succeeds: it still answers OK.
+    setResultBtnTag(DialogWindow::buttonTag(btnOKConfirm()));
     const QString text = m_txtCustomName->text();
     if (text.size() > kMaxLength || checkInputString(text) != text) {
         m_iSettingResult = kSettingNameNotAllowed;

@@ -200,8 +200,9 @@ protected:
                            model.index(row, RawSettingTableModel::Values).data().toString().toStdString());
         return rows;
     }
-    // Clicks the values cell of the row and the menu item of the title.
-    void ChooseValue(int kind, const QString& title) {
+    // Clicks the values cell of the row and the menu item of the title; with `previewFirst` the
+    // pointer rests on the item until the camera has developed its hover preview.
+    void ChooseValue(int kind, const QString& title, bool previewFirst = false) {
         const int row = RowOf(kind);
         ASSERT_NE(row, -1);
         QTableView& table = *Table().tableView();
@@ -216,7 +217,15 @@ protected:
             if (action->text() == title)
                 chosen = action;
         ASSERT_NE(chosen, nullptr) << title.toStdString();
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+        const QPoint at = menu->actionGeometry(chosen).center();
+        if (previewFirst) {
+            const long developments = camera->CallCount("CAMKIT_ConvertRAWImage");
+            QTest::mouseMove(menu, at);
+            ASSERT_TRUE(WaitUntil([&] { return camera->CallCount("CAMKIT_ConvertRAWImage") > developments; }))
+                << "no hover preview";
+            ASSERT_TRUE(WaitUntil([&] { return Settled(); }));
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, {}, at);
     }
     // The text of the profile files written for the folder's files.
     std::string ProfileTexts() {
@@ -234,6 +243,16 @@ protected:
         return texts;
     }
 
+    // A filter is stored for the next start, which the next test would be: the test's end puts
+    // back the one it began with.
+    struct FilterKept {
+        PreferenceController& preferences;
+        const uint32_t condition = preferences.m_preferenceLayout->FilteringCondition.load();
+        ~FilterKept() {
+            preferences.m_preferenceLayout->FilteringCondition.store(condition);
+            preferences.saveLayout();
+        }
+    };
     // Main-thread waits serve the event loop while it lives, as in the application.
     struct ServedWaits {
         ServedWaits() { InstallQtRunLoopPump(); }

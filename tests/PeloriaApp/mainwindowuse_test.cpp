@@ -68,16 +68,8 @@ TEST_F(PhotographerWindowTest, AClosedStripOpensWhenThePreviewEmpties) {
     ASSERT_FALSE(strip->isExpandThumbnailPanel());
     ASSERT_TRUE(Shows(files[0])) << "closing the strip changed the shown file";
 
-    // The Thumbnails menu's "at least one star": no file of the folder is rated. The filter is
-    // stored for the next start, which the next test would be.
-    struct FilterKept {
-        PreferenceController& preferences;
-        const uint32_t condition = preferences.m_preferenceLayout->FilteringCondition.load();
-        ~FilterKept() {
-            preferences.m_preferenceLayout->FilteringCondition.store(condition);
-            preferences.saveLayout();
-        }
-    } kept{*controller.GetPreferenceController()};
+    // The Thumbnails menu's "at least one star": no file of the folder is rated.
+    FilterKept kept{*controller.GetPreferenceController()};
     Owner().thumbnailListCommands().doFilteringByRating(0x10000);
     ASSERT_TRUE(WaitUntil([&] { return Pane()->currentfileID().empty(); })) << "the preview was not emptied";
     EXPECT_TRUE(WaitUntil([&] { return strip->isExpandThumbnailPanel(); }));
@@ -86,12 +78,34 @@ TEST_F(PhotographerWindowTest, AClosedStripOpensWhenThePreviewEmpties) {
     EXPECT_TRUE(button->isHidden());
 }
 
+// Unplugging the camera leaves no file it develops: the filter that showed supported files only
+// now shows the others too, and the strip lists the file it hid.
+TEST_F(PhotographerWindowTest, AnUnpluggedCameraListsTheFilesTheSupportFilterHid) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1, [](int i, rawgen::OrwRecipe& recipe) {
+        // Without its sequence number the camera cannot develop the file.
+        if (i == 2)
+            recipe.shooting.makerShorts.erase(0x1438);
+    }));
+    FilterKept kept{*controller.GetPreferenceController()};
+    // The Thumbnails menu's entry for the files the camera develops.
+    Owner().thumbnailListCommands().doFiltering(2);
+    ASSERT_EQ(Owner().filterCondition.load(), 0x408001u);
+    ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList() == std::vector<std::string>{files[0]}; }));
+    ASSERT_TRUE(Settled());
+
+    ASSERT_EQ(camera->PlugCamera(0), 0);
+    const bool listed = WaitUntil([&] {
+        return !Owner().isConnected() && !Owner().isConnectUpdating() &&
+               Strip().getFileIDList().size() == 2 && Settled();
+    });
+    EXPECT_TRUE(listed) << "the strip lists " << Strip().getFileIDList().size() << " files";
+    EXPECT_EQ(Owner().filterCondition.load(), 0x408003u);
+}
+
 // A value chosen in the settings table attaches the settings to the shown file, and its thumbnail
 // in the strip shows the profile mark with no other click.
 TEST_F(PhotographerWindowTest, ATableChangeMarksTheShownThumbnail) {
     ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
-    ASSERT_TRUE(WaitUntil([&] { return Cell(files[0]) != nullptr; }));
-    ASSERT_TRUE(Cell(files[0])->state().profileIcon.empty());
     // The folder observer would redraw the strip for the written profile whatever the change did.
     struct ObserverHeld {
         ThreadObserveFile& observer;
@@ -99,16 +113,37 @@ TEST_F(PhotographerWindowTest, ATableChangeMarksTheShownThumbnail) {
         ~ObserverHeld() { observer.SetObserveHold(false); }
     } held{*controller.GetThreadObserveFile()};
 
-    ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
-    ASSERT_TRUE(WaitUntil([&] {
-        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(files[0]));
-        return info && info->m_attachedProfile == 1;
-    })) << "the change attached no profile";
-    ASSERT_TRUE(Settled());
-    ThumbnailItemContentView* cell = Cell(files[0]);
-    ASSERT_NE(cell, nullptr);
-    EXPECT_EQ(cell->state().profileIcon, "PROFILE_N");
-    EXPECT_TRUE(Cell(files[1])->state().profileIcon.empty());
+    struct Case {
+        const char* name;
+        size_t file;
+        // The value's hover preview developed before it is chosen: the camera has the settings.
+        bool previewFirst;
+    };
+    for (const Case& c :
+         {Case{"chosen at once", 0, false}, Case{"chosen after its hover preview", 1, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string& file = files[c.file];
+        ThumbnailItemContentView* cell = Cell(file);
+        ASSERT_NE(cell, nullptr);
+        if (!Developed(file)) {
+            QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center() - QPoint(0, 10));
+            ASSERT_TRUE(WaitUntil([&] { return Developed(file) && Settled(); }));
+        }
+        ASSERT_TRUE(Cell(file)->state().profileIcon.empty());
+
+        ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"),
+                    c.previewFirst);
+        ASSERT_TRUE(WaitUntil([&] {
+            HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(file));
+            return info && info->m_attachedProfile == 1;
+        })) << "the change attached no profile";
+        ASSERT_TRUE(Settled());
+        cell = Cell(file);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->state().profileIcon, "PROFILE_N");
+        for (size_t other = c.file + 1; other < files.size(); ++other)
+            EXPECT_TRUE(Cell(files[other])->state().profileIcon.empty());
+    }
 }
 
 // Before/after stays through a committed setting: the split mode, its toolbar button and the new
