@@ -152,6 +152,10 @@ function(peloria_test_executable exe)
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endfunction()
 
+# For the tests of readers that face claimed image sizes: under the sanitizers a single allocation
+# above 2 GiB, as a reader trusting such a size asks, aborts (allocator_may_return_null stays 0).
+set(PELORIA_ALLOCATION_CAP "ASAN_OPTIONS=max_allocation_size_mb=2048")
+
 # The environment giving a test a home of its own in the build tree, so that what the code under
 # test saves in the user's folders (preferences, histories) never reaches the real ones.
 function(peloria_test_home test out)
