@@ -247,6 +247,12 @@ public:
         const uint64_t stripsNeeded = (m_height + rowsPerStrip - 1) / rowsPerStrip;
         if (m_offsets.size() < stripsNeeded)
             return true;
+        // Every strip is checked before the image is made: a claimed size asks for gigabytes.
+        for (uint64_t strip = 0; strip < stripsNeeded; ++strip) {
+            const uint64_t rows = std::min(rowsPerStrip, m_height - strip * rowsPerStrip);
+            if (m_counts[strip] < rows * rowBytes || !Within(m_offsets[strip], rows * rowBytes))
+                return true;
+        }
         QImage out(static_cast<int>(m_width), static_cast<int>(m_height),
                    m_samples == 3 ? QImage::Format_RGBX64 : QImage::Format_Grayscale16);
         if (out.isNull())
@@ -254,8 +260,6 @@ public:
         for (uint64_t strip = 0; strip < stripsNeeded; ++strip) {
             const uint64_t firstRow = strip * rowsPerStrip;
             const uint64_t rows = std::min(rowsPerStrip, m_height - firstRow);
-            if (m_counts[strip] < rows * rowBytes || !Within(m_offsets[strip], rows * rowBytes))
-                return true;
             for (uint64_t r = 0; r < rows; ++r) {
                 const uint8_t* in = m_data + m_offsets[strip] + r * rowBytes;
                 auto* line = reinterpret_cast<uint16_t*>(out.scanLine(static_cast<int>(firstRow + r)));

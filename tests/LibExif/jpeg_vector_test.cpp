@@ -536,7 +536,8 @@ TEST(VectorColourConversion, PlanesEqualTheScalarConverter) {
                     for (int y = 0; y < height; ++y)
                         std::memcpy(rgb.pixels + size_t(y) * rgb.rowBytes,
                                     pixels.data() + size_t(y) * width * 3, size_t(width) * 3);
-                    auto convert = [&] {
+                    // The bindings by copy: clang 14 cannot capture structured bindings.
+                    auto convert = [&, h = h, v = v, width = width, height = height] {
                         Image_YCC ycc(static_cast<short>(h), static_cast<short>(v));
                         EXPECT_EQ(ycc.create((width + h - 1) / h * h, (height + v - 1) / v * v), 0);
                         ycc.positioning = positioning;
@@ -628,7 +629,8 @@ TEST(VectorColourConversion, BandsEqualTheScalarConverter) {
         for (short positioning : {short(1), short(2)}) {
             SCOPED_TRACE(std::to_string(h) + "x" + std::to_string(v) + " siting " +
                          std::to_string(positioning));
-            auto convert = [&] {
+            // The bindings by copy: clang 14 cannot capture structured bindings.
+            auto convert = [&, h = h, v = v] {
                 Image_YCC band(static_cast<short>(h), static_cast<short>(v));
                 EXPECT_EQ(band.create(width + 1, 8 * v), 0);
                 band.positioning = positioning;

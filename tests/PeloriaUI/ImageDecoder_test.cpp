@@ -179,6 +179,13 @@ TEST(ImageDecoderTiff, BrokenStripTablesGiveNothing) {
              t.height = 60000;
              t.pixels = [](const StripTiff&) { return Bytes(300, 7); };
          }},
+        {"16-bit claim of 65535 x 65535 with one 16-byte strip",
+         [](StripTiff& t) {
+             t.width = 65535;
+             t.height = 65535;
+             t.bits = 16;
+             t.pixels = [](const StripTiff&) { return Bytes(16, 7); };
+         }},
         {"short strip",
          [](StripTiff& t) {
              t.pixels = [](const StripTiff& s) { return Bytes(s.width * s.height * 3 - 5, 7); };
