@@ -641,9 +641,18 @@ TEST(VectorColourConversion, BandsEqualTheScalarConverter) {
                     EXPECT_EQ(converter->initialize(&picture, 0, 0, width, height), 0);
                     for (int row = 0; row < height; row += 8 * v) {
                         EXPECT_EQ(converter->copy(&band, 0, 0), 0);
-                        const size_t luma = size_t(band.width) * band.height;
-                        const size_t chroma = size_t(band.chromaWidth) * band.chromaHeight();
-                        all.insert(all.end(), band.lumaPlane, band.lumaPlane + luma + 2 * chroma);
+                        // Only the columns the converter writes: the picture rounded up to the
+                        // chroma sampling; the band's column beyond that is nobody's.
+                        const int lumaWidth = (width + h - 1) / h * h;
+                        const unsigned char* planes[] = {band.lumaPlane, band.cbPlane, band.crPlane};
+                        for (int plane = 0; plane < 3; ++plane) {
+                            const int rows = plane == 0 ? band.height : band.chromaHeight();
+                            const int stride = plane == 0 ? band.width : band.chromaWidth;
+                            const int used = plane == 0 ? lumaWidth : lumaWidth / h;
+                            for (int r = 0; r < rows; ++r)
+                                all.insert(all.end(), planes[plane] + size_t(r) * stride,
+                                           planes[plane] + size_t(r) * stride + used);
+                        }
                     }
                 }
                 return all;
