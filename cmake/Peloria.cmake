@@ -16,6 +16,15 @@ function(peloria_executable_rpath target)
     INSTALL_RPATH "$ORIGIN/../lib")
 endfunction()
 
+# A shared library or module of ours resolves every symbol at its link. Clang keeps its sanitizer
+# and fuzzer runtimes in the executables, so its instrumented builds leave the check out.
+function(peloria_no_undefined target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (PELORIA_SANITIZE OR PELORIA_TSAN OR PELORIA_FUZZ))
+    return()
+  endif()
+  target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+endfunction()
+
 # One test executable per folder from its "*_test.cpp" files; CTest runs each file's test suites
 # as "<suite>.<file stem>" in a process of their own, so singletons and the simulated camera's
 # state never leak from one file's tests into another's. A file named under STANDALONE gets an
@@ -130,9 +139,9 @@ function(peloria_batch_target target)
   endif()
   set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
   # GCC takes an included source file for a header and warns of every class whose member's type
-  # lives in the file's anonymous namespace.
-  set_source_files_properties(${batches} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage
-    SKIP_AUTOGEN ON)
+  # lives in the file's anonymous namespace; clang knows no such warning.
+  set_source_files_properties(${batches} PROPERTIES
+    COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage> SKIP_AUTOGEN ON)
   target_sources(${target} PRIVATE ${batches})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
@@ -151,6 +160,10 @@ function(peloria_test_executable exe)
   endif()
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endfunction()
+
+# For the tests of readers that face claimed image sizes: under the sanitizers a single allocation
+# above 2 GiB, as a reader trusting such a size asks, aborts (allocator_may_return_null stays 0).
+set(PELORIA_ALLOCATION_CAP "ASAN_OPTIONS=max_allocation_size_mb=2048")
 
 # The environment giving a test a home of its own in the build tree, so that what the code under
 # test saves in the user's folders (preferences, histories) never reaches the real ones.

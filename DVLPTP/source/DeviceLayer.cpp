@@ -296,29 +296,34 @@ void CCameraLayer::startEvents(const CameraRef& camera) {
     }
     camera->stop_->store(false);
     // The reader holds its camera only weakly: the camera goes when its last holder lets it go.
-    camera->events_ = std::thread(&CCameraLayer::readEvents, this, std::weak_ptr<CCameraDevice>(camera),
-                                  camera->pipe_, camera->stop_);
+    camera->events_ = std::thread(&CCameraLayer::readEvents, weak_from_this(),
+                                  std::weak_ptr<CCameraDevice>(camera), camera->pipe_, camera->stop_,
+                                  m_timeouts.eventPoll);
 }
 
-// The layer outlives its readers: uninit joins every one of them.
-void CCameraLayer::readEvents(std::weak_ptr<CCameraDevice> camera, std::shared_ptr<IPTPPipe> pipe,
-                              std::shared_ptr<std::atomic<bool>> stop) {
+// uninit joins the readers, except where the library ends from a reader's callback: the readers
+// then run out after the layer, so they hold it only for the moment they use it.
+void CCameraLayer::readEvents(std::weak_ptr<CCameraLayer> layer, std::weak_ptr<CCameraDevice> camera,
+                              std::shared_ptr<IPTPPipe> pipe, std::shared_ptr<std::atomic<bool>> stop,
+                              PipeTimeout poll) {
     t_eventReader = true;
     PtpEventAssembler events;
     while (!stop->load()) {
         const size_t requested = events.SpaceLeft();
-        const PipeResult r = pipe->InterruptIn(events.Space(), requested, m_timeouts.eventPoll);
+        const PipeResult r = pipe->InterruptIn(events.Space(), requested, poll);
         if (r.status == PipeStatus::NoDevice) {
             // The thread stays joinable; whoever drops the camera hands it over to be joined.
-            if (const CameraRef gone = camera.lock()) {
-                remove(gone.get(), false);
+            const std::shared_ptr<CCameraLayer> owner = layer.lock();
+            const CameraRef gone = camera.lock();
+            if (owner && gone) {
+                owner->remove(gone.get(), false);
             }
             return;
         }
         if (r.status != PipeStatus::Ok || r.bytes == 0) {
             events.Reset();
             if (r.status != PipeStatus::TimeOut) {
-                std::this_thread::sleep_for(m_timeouts.eventPoll);
+                std::this_thread::sleep_for(poll);
             }
             continue;
         }
@@ -328,10 +333,10 @@ void CCameraLayer::readEvents(std::weak_ptr<CCameraDevice> camera, std::shared_p
         }
         DVL_PTP_EVENT_CALLBACK callback = nullptr;
         uint64_t user = 0;
-        {
-            std::lock_guard lock(m_mutex);
-            callback = m_pfnEventCallback;
-            user = m_nEventUserParam;
+        if (const std::shared_ptr<CCameraLayer> owner = layer.lock()) {
+            std::lock_guard lock(owner->m_mutex);
+            callback = owner->m_pfnEventCallback;
+            user = owner->m_nEventUserParam;
         }
         if (callback != nullptr) {
             // No lock is held: the callback may run PTP operations or reset itself.

@@ -69,7 +69,9 @@ using CameraRef = std::shared_ptr<CCameraDevice>;
 constexpr uint32_t kLayerNotConnected = 18;
 constexpr uint32_t kLayerTimeOut = 60;
 
-class CCameraLayer {
+// Owned by shared pointer: a reader that outlives the library (its end called from a callback) finds
+// the layer gone instead of reading freed memory.
+class CCameraLayer : public std::enable_shared_from_this<CCameraLayer> {
 public:
     CCameraLayer() = default;
     ~CCameraLayer() { uninit(); }
@@ -106,8 +108,9 @@ private:
     uint32_t transact(CCameraDevice& camera, PTPCommandFrame& frame, uint32_t transactionID);
     void remove(const CCameraDevice* camera, bool stopEvents);
     void startEvents(const CameraRef& camera);
-    void readEvents(std::weak_ptr<CCameraDevice> camera, std::shared_ptr<IPTPPipe> pipe,
-                    std::shared_ptr<std::atomic<bool>> stop);
+    static void readEvents(std::weak_ptr<CCameraLayer> layer, std::weak_ptr<CCameraDevice> camera,
+                           std::shared_ptr<IPTPPipe> pipe, std::shared_ptr<std::atomic<bool>> stop,
+                           PipeTimeout poll);
 
     std::shared_ptr<IUsbBackend> m_pBackend;
     PtpTimeouts m_timeouts;

@@ -54,7 +54,7 @@ std::mutex CDeviceLayerWrapper::m_Mutex;
 CDeviceLayerWrapper::CDeviceLayerWrapper() : CDeviceLayerWrapper(MakeUsbBackend(), ConfiguredTimeouts()) {}
 
 CDeviceLayerWrapper::CDeviceLayerWrapper(std::shared_ptr<IUsbBackend> backend, const PtpTimeouts& timeouts)
-    : m_pCameraLayer(std::make_unique<CCameraLayer>()) {
+    : m_pCameraLayer(std::make_shared<CCameraLayer>()) {
     m_pCameraLayer->init(std::move(backend), timeouts);
 }
 

@@ -77,7 +77,7 @@ private:
     const ENUMDEV_DEVINFO* find(const void* device) const;
     template <class Add> uint32_t enumerate(const DVL_USB_ENUM& filter, bool present, Add&& add);
 
-    std::unique_ptr<CCameraLayer> m_pCameraLayer;
+    std::shared_ptr<CCameraLayer> m_pCameraLayer;
     std::vector<ENUMDEV_DEVINFO> m_list;
     bool m_bEnumerated = false;
     static std::mutex m_Mutex;

@@ -33,7 +33,8 @@ Kind KindOf(const uint8_t* data, size_t size) {
     return Kind::Unknown;
 }
 
-QImage DecodeWithReader(const uint8_t* data, size_t size, const char* format, const Options& options) {
+QImage DecodeWithReader(const uint8_t* data, size_t size, const char* format, const Options& options,
+                        QSize& stored) {
     // The bytes are only borrowed for the decode.
     QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
@@ -41,8 +42,8 @@ QImage DecodeWithReader(const uint8_t* data, size_t size, const char* format, co
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setAutoTransform(options.applyOrientation);
+    stored = reader.size();
     if (options.bounds.isValid()) {
-        const QSize stored = reader.size();
         if (!stored.isValid())
             return {};
         // The bounds are a box that a turn by 90 degrees maps onto itself only when square;
@@ -54,6 +55,10 @@ QImage DecodeWithReader(const uint8_t* data, size_t size, const char* format, co
     QImage image;
     if (!reader.read(&image))
         return {};
+    if (options.applyOrientation && (reader.transformation() & QImageIOHandler::TransformationRotate90) != 0)
+        stored.transpose();
+    if (!stored.isValid())
+        stored = image.size();
     return image;
 }
 
@@ -64,7 +69,7 @@ struct HeifDeleter {
 };
 template <class T> using HeifPtr = std::unique_ptr<T, HeifDeleter>;
 
-QImage DecodeHeif(const uint8_t* data, size_t size, const Options& options) {
+QImage DecodeHeif(const uint8_t* data, size_t size, const Options& options, QSize& stored) {
     HeifPtr<heif_context> context(heif_context_alloc());
     if (!context ||
         heif_context_read_from_memory_without_copy(context.get(), data, size, nullptr).code != heif_error_Ok)
@@ -85,6 +90,7 @@ QImage DecodeHeif(const uint8_t* data, size_t size, const Options& options) {
     if (pixels == nullptr || width <= 0 || height <= 0)
         return {};
     QImage image = QImage(pixels, width, height, stride, QImage::Format_RGBA8888).copy();
+    stored = image.size();
     if (options.bounds.isValid()) {
         const QSize fitted = FitWithin(image.size(), options.bounds);
         if (fitted != image.size())
@@ -150,7 +156,7 @@ private:
     int m_targetRow = -1;
 };
 
-QImage DecodeTiffStrips(const uint8_t* data, size_t size, const Options& options) {
+QImage DecodeTiffStrips(const uint8_t* data, size_t size, const Options& options, QSize& stored) {
     if (size > std::numeric_limits<unsigned>::max())
         return {};
     unsigned length = static_cast<unsigned>(size);
@@ -168,6 +174,7 @@ QImage DecodeTiffStrips(const uint8_t* data, size_t size, const Options& options
     TIFF_RGBReader rgb(directory);
     if (rgb.analyze(kRequired) == LibExif::kOK) {
         const QSize source(static_cast<int>(rgb.width()), static_cast<int>(rgb.height()));
+        stored = source;
         const QSize target = options.bounds.isValid() ? FitWithin(source, options.bounds) : source;
         if (target != source) {
             TiffShrinker shrinker(source, target);
@@ -195,6 +202,7 @@ QImage DecodeTiffStrips(const uint8_t* data, size_t size, const Options& options
     }
     QImage image =
         QImage(whole->pixels, whole->width, whole->height, whole->rowBytes, QImage::Format_RGB888).copy();
+    stored = image.size();
     if (options.bounds.isValid()) {
         const QSize fitted = FitWithin(image.size(), options.bounds);
         if (fitted != image.size())
@@ -239,6 +247,12 @@ public:
         const uint64_t stripsNeeded = (m_height + rowsPerStrip - 1) / rowsPerStrip;
         if (m_offsets.size() < stripsNeeded)
             return true;
+        // Every strip is checked before the image is made: a claimed size asks for gigabytes.
+        for (uint64_t strip = 0; strip < stripsNeeded; ++strip) {
+            const uint64_t rows = std::min(rowsPerStrip, m_height - strip * rowsPerStrip);
+            if (m_counts[strip] < rows * rowBytes || !Within(m_offsets[strip], rows * rowBytes))
+                return true;
+        }
         QImage out(static_cast<int>(m_width), static_cast<int>(m_height),
                    m_samples == 3 ? QImage::Format_RGBX64 : QImage::Format_Grayscale16);
         if (out.isNull())
@@ -246,8 +260,6 @@ public:
         for (uint64_t strip = 0; strip < stripsNeeded; ++strip) {
             const uint64_t firstRow = strip * rowsPerStrip;
             const uint64_t rows = std::min(rowsPerStrip, m_height - firstRow);
-            if (m_counts[strip] < rows * rowBytes || !Within(m_offsets[strip], rows * rowBytes))
-                return true;
             for (uint64_t r = 0; r < rows; ++r) {
                 const uint8_t* in = m_data + m_offsets[strip] + r * rowBytes;
                 auto* line = reinterpret_cast<uint16_t*>(out.scanLine(static_cast<int>(firstRow + r)));
@@ -352,10 +364,11 @@ private:
     std::vector<uint64_t> m_offsets, m_counts;
 };
 
-QImage DecodeTiff(const uint8_t* data, size_t size, const Options& options) {
+QImage DecodeTiff(const uint8_t* data, size_t size, const Options& options, QSize& stored) {
     QImage deep;
     if (!Tiff16Reader(data, size).Read(deep))
-        return DecodeTiffStrips(data, size, options);
+        return DecodeTiffStrips(data, size, options, stored);
+    stored = deep.size();
     if (!deep.isNull() && options.bounds.isValid()) {
         const QSize fitted = FitWithin(deep.size(), options.bounds);
         if (fitted != deep.size())
@@ -374,20 +387,27 @@ QSize FitWithin(const QSize& size, const QSize& bounds) {
     return size.scaled(bounds, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
-QImage Decode(const uint8_t* data, size_t size, const Options& options) {
-    if (data == nullptr || size == 0)
-        return {};
-    switch (KindOf(data, size)) {
-    case Kind::Jpeg:
-        return DecodeWithReader(data, size, "jpeg", options);
-    case Kind::Tiff:
-        return DecodeTiff(data, size, options);
-    case Kind::Heif:
-        return DecodeHeif(data, size, options);
-    case Kind::Unknown:
-        break;
+QImage Decode(const uint8_t* data, size_t size, const Options& options, QSize* storedSize) {
+    QSize stored;
+    QImage image;
+    if (data != nullptr && size != 0) {
+        switch (KindOf(data, size)) {
+        case Kind::Jpeg:
+            image = DecodeWithReader(data, size, "jpeg", options, stored);
+            break;
+        case Kind::Tiff:
+            image = DecodeTiff(data, size, options, stored);
+            break;
+        case Kind::Heif:
+            image = DecodeHeif(data, size, options, stored);
+            break;
+        case Kind::Unknown:
+            break;
+        }
     }
-    return {};
+    if (storedSize != nullptr)
+        *storedSize = image.isNull() ? QSize() : stored;
+    return image;
 }
 
 } // namespace ImageDecoder

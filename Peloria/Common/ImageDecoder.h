@@ -19,7 +19,9 @@ struct Options {
     bool applyOrientation = true;
 };
 
-QImage Decode(const uint8_t* data, size_t size, const Options& options = {});
+// storedSize, when given, receives the size the image has undecoded, turned as the image was turned:
+// a bounded decode rounds its own size to whole pixels.
+QImage Decode(const uint8_t* data, size_t size, const Options& options = {}, QSize* storedSize = nullptr);
 
 // The size that fits within bounds with the aspect of size, never larger than size.
 QSize FitWithin(const QSize& size, const QSize& bounds);

@@ -421,6 +421,11 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
         return m_folderSelectOutLineView->list().isFoloderSelectExpanded();
     };
     outlines.informationNaturalHeight = [this] { return m_photoInfoOutLineView->list().naturalHeight(); };
+    outlines.setColumnMaximumWidth = [this](double width) {
+        for (SettingListOutlineWidget* outline : std::initializer_list<SettingListOutlineWidget*>{
+                 m_folderSelectOutLineView, m_photoInfoOutLineView})
+            outline->setColumnMaximunWidth(static_cast<int>(width));
+    };
     auto layout = std::make_unique<MainWindowSplitLayout>(*m_mainSplitView, *m_thumbnailSplitView,
                                                           *m_folderSelectSplitView, std::move(outlines),
                                                           m_rawSettingPain->splitView());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "ActiveImageRecollection.h"
 #include "Common/Localizer.h"
@@ -393,8 +394,16 @@ void MainWindowController::keyUp(int key) {
     m_panes.thumbnailPainView.keyUp(key);
 }
 
-void MainWindowController::openFiles(const std::vector<std::string>& paths) {
+void MainWindowController::openFiles(const std::vector<std::string>& named) {
     PLR_TRACE();
+    // Paths named on the command line may be relative to the folder the application started in.
+    std::vector<std::string> paths;
+    for (const std::string& path : named) {
+        std::error_code error;
+        const std::filesystem::path full = std::filesystem::absolute(path, error);
+        paths.push_back(path.empty() || path.front() == '/' || error ? path
+                                                                     : full.lexically_normal().string());
+    }
     // The tree may still be resolving the remembered folder; found gone, it would fall back to
     // Pictures over the folder opened here. The opened folder is selected once it is settled.
     m_panes.folderSelectOutLineView.cancelSelectPath();
@@ -451,9 +460,17 @@ void MainWindowController::openFilesInBackground(std::vector<std::string> paths,
                     selection.push_back(fileID);
             };
             if (settledFolder.empty()) {
+                const bool elsewhere =
+                    preferences != nullptr && folder != preferences->m_preferenceConfig->FolderPath.Get();
+                // The folder switches only for a file that can be examined; the watched folder stays
+                // as it is for one that cannot.
+                if (elsewhere && (MakeFileID(folder, name).empty() || core.Inspect(folder, name, 0) != 0)) {
+                    PLR_TRACE_LOG("open files inspect error. [%s]", path.c_str());
+                    continue;
+                }
                 firstFile = name;
                 settledFolder = folder;
-                if (preferences != nullptr && folder != preferences->m_preferenceConfig->FolderPath.Get()) {
+                if (elsewhere) {
                     preferences->m_preferenceConfig->FolderPath.Set(folder);
                     preferences->saveConfig();
                     if (registry != nullptr)
@@ -497,8 +514,13 @@ void MainWindowController::openFilesInBackground(std::vector<std::string> paths,
         const int32_t status = getProcessingStatus();
         if (status == ProcessingStatusCropMode || status == ProcessingStatusCropModeReserved)
             m_crop->didChangePreviewPainCropMode();
-        if (!settledFolder.empty())
-            m_panes.folderSelectOutLineView.setSelectPath(settledFolder, false);
+        // Without a file to show, the tree shows the watched folder, as at a launch without files.
+        const std::string shownFolder = !settledFolder.empty() ? settledFolder
+                                        : preferences != nullptr
+                                            ? preferences->m_preferenceConfig->FolderPath.Get()
+                                            : std::string();
+        if (!shownFolder.empty())
+            m_panes.folderSelectOutLineView.setSelectPath(shownFolder, false);
         m_panes.thumbnailPainView.setDataSource(data);
         m_panes.thumbnailPainView.reloadData();
         if (const std::vector<std::string> selected = m_panes.thumbnailPainView.getSelectedFileIDList();

@@ -18,6 +18,7 @@
 #include "ProcessingStatus.h"
 #include "ThreadObserveCamera.h"
 #include "ThreadObserveFile.h"
+#include "Views/ThumbnailPain/ThumbnailPainTools.h"
 
 namespace {
 
@@ -1001,9 +1002,11 @@ void MainWindowJobs::doCameraConnectedProcess(bool connected) {
     }
     updateFileInfo(true, [this, finish](int64_t result) {
         m_host.closeSettingAlertWindow();
+        // Read before the filter is made to show unsupported files, which the list then needs.
+        const bool unsupportedHidden = (m_owner.filterCondition & kFilterKindUnsupported) == 0;
         m_owner.thumbnailListCommands().updateThumbnailPainOnlySupportButtonEnable(false);
         if (result != MC_ERR_UPDATE_CANCELLED) {
-            if ((m_owner.filterCondition & 0x2) == 0)
+            if (unsupportedHidden)
                 m_owner.notifyHost()->updateThumbnailPain(false);
             runOnMain(
                 [this] {

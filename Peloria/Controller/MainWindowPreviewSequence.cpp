@@ -409,9 +409,15 @@ void MainWindowPreviewCommands::clearPreviewImageAndRAWSettings() {
         submitPreviewJob([this] { m_services.core->ClearRAWSettings(); });
         core.SetSentFileID(std::string());
     }
-    // The histogram, the information pane and the settings panel follow the empty preview.
-    if (m_services.imageShown)
-        m_services.imageShown(std::string(), nullptr);
+    // The histogram, the information pane and the settings panel follow the empty preview, also
+    // while a conversion keeps them on its file otherwise.
+    if (m_services.setHistogramImageInfo)
+        m_services.setHistogramImageInfo(nullptr);
+    if (m_services.showExifInfo)
+        m_services.showExifInfo(std::string());
+    if (m_services.setCurrentFileID)
+        m_services.setCurrentFileID(std::string());
+    reloadSettings();
     updateMenuStatus();
     // The name of a file that failed is no longer shown.
     if (m_services.clearCameraName)

@@ -137,8 +137,12 @@ double MainWindowSplitLayout::constrainMinCoordinate(CustomSplitView& splitView,
 
 double MainWindowSplitLayout::constrainMaxCoordinate(CustomSplitView& splitView, double proposed,
                                                      int divider) {
-    return PaneLayout::constrainMaxCoordinate(kind(splitView), divider, proposed,
-                                              splitView.dividerThickness(), context());
+    const PaneLayout::SplitView view = kind(splitView);
+    const double maximum =
+        PaneLayout::constrainMaxCoordinate(view, divider, proposed, splitView.dividerThickness(), context());
+    if (view == PaneLayout::SplitView::Main && divider == 0 && m_outlines.setColumnMaximumWidth)
+        m_outlines.setColumnMaximumWidth(maximum);
+    return maximum;
 }
 
 bool MainWindowSplitLayout::resizeSubviews(CustomSplitView& splitView) {
@@ -252,6 +256,9 @@ void MainWindowSplitLayout::pushOpenPanelLeft() {
         PaneLayout::pushOpenPanelLeft(m_main.isExpandLeftPanel(), Fields(*layout), panes[0].frame.width());
     Store(*layout, result.layout);
     m_main.setIsExpandLeftPanel(result.open);
+    // The move below skips the limits; a closed start left the outlines' columns at 0 wide. Set
+    // ahead of the move, so the columns widen with the panel. The centre's end stays where it is.
+    constrainMaxCoordinate(m_main, panes[1].frame.right() - m_main.dividerThickness(), 0);
     MoveMainDivider(m_main, result, panes);
 }
 

@@ -22,6 +22,8 @@ public:
         std::function<bool()> isFoloderSelectExpanded;
         // The information outline's height at a first start, when no folder divider was saved.
         std::function<double()> informationNaturalHeight;
+        // Both outlines' column maximum: the left panel's widest width.
+        std::function<void(double width)> setColumnMaximumWidth;
     };
     // The settings panel's split view is only saved and restored; it may be missing.
     MainWindowSplitLayout(MainSplitView& mainSplitView, ThumbnailSplitView& thumbnailSplitView,

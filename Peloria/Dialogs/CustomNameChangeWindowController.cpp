@@ -54,7 +54,8 @@ std::unique_ptr<DialogWindow> CustomNameChangeWindowController::loadWindow() {
     m_txtCustomName = new QLineEdit(window.get());
     m_lblLimitMessage = DialogWindow::makeTextField(window.get());
     m_lblValueNotify = DialogWindow::makeTextField(window.get());
-    m_lblValueNotify->setText(Localizer::text("CUSTOM_PROFILE_NAME_VALUE_NOTIFY"));
+    // The characters the name may hold; the alert's own text is for a name that broke the rule.
+    m_lblValueNotify->setText(Localizer::text("CUSTOM_PROFILE_NAME_CHANGE_RULE"));
     auto [buttons, ok, cancel] = DialogWindow::makeOkCancelRow(window.get());
     layout->addWidget(m_lblMessage);
     layout->addWidget(m_txtCustomName);
@@ -109,6 +110,8 @@ void CustomNameChangeWindowController::setEnabledButton(bool enabled) {
 
 void CustomNameChangeWindowController::onPushOK() {
     setEnabledButton(false);
+    // A camera loss may close the dialog before OK succeeds: it still answers OK.
+    setResultBtnTag(DialogWindow::buttonTag(btnOKConfirm()));
     const QString text = m_txtCustomName->text();
     if (text.size() > kMaxLength || checkInputString(text) != text) {
         m_iSettingResult = kSettingNameNotAllowed;

@@ -36,6 +36,8 @@ protected:
     // Placement at the first activation; nothing by default.
     virtual void placeWindow() {}
     void clearInitWindowPos() { m_bInitWindowPos = false; }
+    // For a button that stays in the dialog until its work is done.
+    void setResultBtnTag(int32_t tag) { m_resultBtnTag = tag; }
     void setTitle(const QString& text, QLabel* titleField);
     // Sets the field at once on the main thread when asked to, otherwise posts the change.
     void setFieldText(std::function<QLabel*()> field, const QString& text, bool immediateOnMain);

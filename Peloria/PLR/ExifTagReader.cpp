@@ -194,7 +194,12 @@ void ExifTagReader::ReadDirectory(uint64_t position) {
     const uint16_t count = Order16(countBytes);
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t raw[12];
-        ReadAt(position + 2 + 12 * uint64_t{i}, raw, sizeof raw);
+        if (!ReadAt(position + 2 + 12 * uint64_t{i}, raw, sizeof raw)) {
+            // Past the data every entry reads as zeros: tag 0 without a value, whose first
+            // occurrence wins, so the rest of the declared count would change nothing.
+            m_tags.emplace(0, std::make_unique<ExifTagEntry>(0, nullptr));
+            return;
+        }
         const uint16_t tag = Order16(raw);
         // The first occurrence wins; a later one is not even decoded.
         if (m_tags.count(tag) != 0)

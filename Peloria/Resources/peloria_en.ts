@@ -111,6 +111,10 @@
         <source>CUSTOM_PROFILE_NAME_CHANGE_MESSAGE</source>
         <translation>Enter a new name for the custom setting.</translation>
     </message>
+    <message id="CUSTOM_PROFILE_NAME_CHANGE_RULE">
+        <source>CUSTOM_PROFILE_NAME_CHANGE_RULE</source>
+        <translation>Allowed: the letters A-Z and a-z, digits, the space and !#$%&amp;'+=-@;()[],_{}.*:&lt;&gt;?^`~|/&quot;\¥</translation>
+    </message>
     <message id="CUSTOM_PROFILE_NAME_CHANGE_TITLE">
         <source>CUSTOM_PROFILE_NAME_CHANGE_TITLE</source>
         <translation>Rename Custom Setting</translation>

@@ -3,8 +3,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,10 +30,32 @@ struct FileCloser {
     void operator()(FILE* file) const { fclose(file); }
 };
 
-// A name is taken when anything exists under it, also a file that cannot be read.
-bool IsNameTaken(ImageClass& images, const std::string& name) {
+std::string FoldCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// The folder's entries with their case folded: the same folder on a case-blind file system holds
+// one file for names that differ in case only.
+std::set<std::string> FoldedNamesIn(const std::string& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder.empty() ? "." : folder, error), end;
+         !error && entry != end; entry.increment(error))
+        names.insert(FoldCase(entry->path().filename().string()));
+    return names;
+}
+
+// A name is taken when anything exists under it, also a file that cannot be read, or under the same
+// name in another case.
+bool IsNameTaken(ImageClass& images, const std::string& name, const std::set<std::string>& folded) {
     struct stat status {};
-    return lstat(name.c_str(), &status) == 0 || images.CheckFileExistence(name.c_str());
+    if (lstat(name.c_str(), &status) == 0 || images.CheckFileExistence(name.c_str()))
+        return true;
+    const std::size_t slash = name.rfind('/');
+    return folded.count(FoldCase(slash == std::string::npos ? name : name.substr(slash + 1))) != 0;
 }
 
 } // namespace
@@ -201,17 +225,20 @@ RCNVResultCode ImageClass::DeleteImage() {
     return RCNV_OK;
 }
 
-std::string ImageClass::GetCreateImageFileName(const char* path, bool withProfile) {
+std::string ImageClass::GetCreateImageFileName(const char* path) {
     if (path == nullptr)
         throw std::invalid_argument("no path");
-    // A copy must not take the name of another image's profile either.
-    auto taken = [&](const std::string& candidate) {
-        if (IsNameTaken(*this, candidate))
-            return true;
-        const std::string profile = withProfile ? RAWSettingsClass::ChangeExtensionsVQn(candidate) : "";
-        return !profile.empty() && IsNameTaken(*this, profile);
-    };
     const std::string name(path);
+    const std::size_t folderEnd = name.rfind('/');
+    const std::set<std::string> folded =
+        FoldedNamesIn(folderEnd == std::string::npos ? std::string() : name.substr(0, folderEnd + 1));
+    // A new image must not take the name of another image's profile either.
+    auto taken = [&](const std::string& candidate) {
+        if (IsNameTaken(*this, candidate, folded))
+            return true;
+        const std::string profile = RAWSettingsClass::ChangeExtensionsVQn(candidate);
+        return !profile.empty() && IsNameTaken(*this, profile, folded);
+    };
     if (!taken(name))
         return name;
     // The counter goes before the extension of the file name: a "." in a folder name is no extension.
@@ -278,7 +305,7 @@ RCNVResultCode ImageClass::CreateImageFile(const char* path, const unsigned char
 const char* ImageClass::GetImageCopyName(const char* path, std::string& copyPath,
                                          std::string& copyProfilePath) {
     try {
-        copyPath = GetCreateImageFileName(path, true);
+        copyPath = GetCreateImageFileName(path);
         copyProfilePath = RAWSettingsClass::ChangeExtensionsVQn(copyPath);
         return copyProfilePath.c_str();
     } catch (...) {

@@ -179,13 +179,13 @@ public:
     // when the file cannot be created.
     RCNVResultCode CreateImageFile(const char* path, const unsigned char* data, unsigned long size,
                                    char* writtenPath);
-    // The path itself when no file of that name exists, else "stem(n).ext" for the first free n
-    // from 1 to 999 (the counter goes into the file name, never into a folder's); empty when all
-    // are taken. A name that exists but cannot be read counts as taken. Throws
+    // The path itself when its name is free, else "stem(n).ext" for the first free n from 1 to 999
+    // (the counter goes into the file name, never into a folder's); empty when all are taken. A
+    // name is taken while a file of that name exists (also one that cannot be read), of that name
+    // in another case, or while its attached-profile name is taken so. Throws
     // std::invalid_argument when the file name has no extension to put the counter before.
-    // withProfile: a name counts as taken also while its attached-profile name is.
-    std::string GetCreateImageFileName(const char* path, bool withProfile = false);
-    // The copy name (GetCreateImageFileName with the profile names) and the attached-profile path of
+    std::string GetCreateImageFileName(const char* path);
+    // The copy name (GetCreateImageFileName) and the attached-profile path of
     // the copy; the result is the profile path's text, or null after a failure.
     const char* GetImageCopyName(const char* path, std::string& copyPath, std::string& copyProfilePath);
     // True when the file can be opened for reading.

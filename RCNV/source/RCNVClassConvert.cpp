@@ -394,18 +394,16 @@ RCNVResultCode RCNVClass::PreviewImagePostProcessing(long, RCNV_RAWSettings reco
             return result;
         if (changed) {
             // The preview's JPEG, quality and size were the camera's for one development only: the
-            // store keeps its own, or the next conversion would be written with the preview's.
+            // store and the camera keep the record's own, whatever its shooting condition. A record
+            // rebuilt later from the camera for the same image would take the preview's otherwise.
             cameraRecord.lFileType = record.lFileType;
             cameraRecord.lImageSize = record.lImageSize;
             cameraRecord.lImageQuality = record.lImageQuality;
-            // With the shooting condition on, the camera keeps what the preview gave it.
-            if (record.lShootCondition == kShootConditionOff) {
-                result = Instance<CAMKITClass>().SetRAWSettings(handle, &cameraRecord);
-                if (result != RCNV_OK) {
-                    DEBUG_LOG("%s-->,CAMKITClass:SetRAWSettings(Post) error, result=%08lXh", kMethod, result);
-                    OutputLogCAMKITRAWSettings(cameraRecord);
-                    return result;
-                }
+            result = Instance<CAMKITClass>().SetRAWSettings(handle, &cameraRecord);
+            if (result != RCNV_OK) {
+                DEBUG_LOG("%s-->,CAMKITClass:SetRAWSettings(Post) error, result=%08lXh", kMethod, result);
+                OutputLogCAMKITRAWSettings(cameraRecord);
+                return result;
             }
         }
         return StoreCameraRAWSettings(kMethod, record, cameraRecord);

@@ -2,6 +2,7 @@
 // close that sends nothing, the location ID and the readers' end.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -13,7 +14,19 @@ namespace DeviceLayer_test {
 
 using namespace dvlptptest;
 
-class DvlDeviceLayer : public DvlSimTest {};
+class DvlDeviceLayer : public DvlSimTest {
+protected:
+    // A second camera plugged in beside the fixture's open one and in a session; handles lists both.
+    std::shared_ptr<SimCamera> OpenSecondCamera(std::vector<const void*>& handles) {
+        auto second = bus->Plug(CameraIdentity("two"), 512);
+        handles = Enumerate();
+        if (handles.size() != 2 || DVL_PTP_OpenSession(DVL_Open(handles[1])) != 0) {
+            ADD_FAILURE() << "a second camera in a session expected";
+            return nullptr;
+        }
+        return second;
+    }
+};
 
 namespace {
 
@@ -32,6 +45,20 @@ int32_t Record(const void*, uint16_t code, uint32_t* params, uint32_t count, uin
 size_t SeenCount() {
     std::lock_guard lock(g_seen.mutex);
     return g_seen.events.size();
+}
+
+// Ends the library from a callback, then lets the held camera's event read fail.
+struct ExitInCallback {
+    std::shared_ptr<SimCamera> held;
+    std::atomic<bool> done{false};
+};
+ExitInCallback g_exitInCallback;
+
+int32_t ExitLibrary(const void*, uint16_t, uint32_t*, uint32_t, uint64_t) {
+    DVL_Exit();
+    g_exitInCallback.held->ReleaseEventReads(dvlptp::PipeStatus::Error);
+    g_exitInCallback.done = true;
+    return 0;
 }
 
 } // namespace
@@ -149,11 +176,9 @@ TEST_F(DvlDeviceLayer, DvlCloseSessionSendsNothing) {
 TEST_F(DvlDeviceLayer, DvlReadersStopOnUnplugAndAtExit) {
     void* s = OpenCamera();
     ASSERT_NE(s, nullptr);
-    auto second = bus->Plug(CameraIdentity("two"), 512);
-    const auto handles = Enumerate();
-    ASSERT_EQ(handles.size(), 2u);
-    void* s2 = DVL_Open(handles[1]);
-    ASSERT_EQ(DVL_PTP_OpenSession(s2), 0u);
+    std::vector<const void*> handles;
+    const auto second = OpenSecondCamera(handles);
+    ASSERT_NE(second, nullptr);
     // The first camera leaves: its reader sees it and the camera leaves the connected list.
     camera->Unplug();
     const auto* layer = dvlptp::g_pDevMng;
@@ -167,6 +192,35 @@ TEST_F(DvlDeviceLayer, DvlReadersStopOnUnplugAndAtExit) {
     // Every pipe is released: no reader holds one.
     EXPECT_EQ(second->PipesOpen(), 0);
     EXPECT_EQ(camera->PipesOpen(), 0);
+}
+
+// The library ends from one camera's callback while another camera's reader is inside a read: that
+// reader runs out after the library without touching it, and the library starts again.
+TEST_F(DvlDeviceLayer, DvlExitFromACallbackWhileAnotherReaderReads) {
+    void* s = OpenCamera();
+    ASSERT_NE(s, nullptr);
+    std::vector<const void*> handles;
+    const auto second = OpenSecondCamera(handles);
+    ASSERT_NE(second, nullptr);
+    second->HoldEventReads();
+    for (int i = 0; i < 500 && !second->EventReadHeld(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(second->EventReadHeld());
+    g_exitInCallback.held = second;
+    ASSERT_EQ(DVL_PTP_SetPtpEventCallback(s, ExitLibrary, 0), 0u);
+    camera->QueueEvent(SimCamera::EventContainer(0x4006, 0, {1}));
+    // Both readers have ended once neither holds its pipe.
+    for (int i = 0; i < 500 && !(g_exitInCallback.done && second->PipesOpen() == 0 && camera->PipesOpen() == 0);
+         ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(g_exitInCallback.done);
+    EXPECT_EQ(second->PipesOpen(), 0);
+    EXPECT_EQ(camera->PipesOpen(), 0);
+    g_exitInCallback.held.reset();
+    ASSERT_EQ(DVL_Init(), 0u);
+    EXPECT_EQ(Enumerate().size(), 2u);
 }
 
 TEST(DvlDeviceLayerHelpers, LocationAndCutStrings) {

@@ -146,6 +146,25 @@ void SimCamera::QueueEvent(Bytes raw) {
     cv_.notify_all();
 }
 
+void SimCamera::HoldEventReads() {
+    std::lock_guard lock(mutex_);
+    holdEvents_ = true;
+}
+
+void SimCamera::ReleaseEventReads(PipeStatus answer) {
+    {
+        std::lock_guard lock(mutex_);
+        holdEvents_ = false;
+        heldAnswer_ = answer;
+    }
+    cv_.notify_all();
+}
+
+bool SimCamera::EventReadHeld() const {
+    std::lock_guard lock(mutex_);
+    return heldReads_ > 0;
+}
+
 Bytes SimCamera::EventContainer(uint16_t code, uint32_t transactionID, const std::vector<uint32_t>& params) {
     Bytes b = header(uint32_t(12 + 4 * params.size()), 4, code, transactionID);
     for (uint32_t p : params) {
@@ -547,6 +566,12 @@ PipeResult SimCamera::BulkIn(uint8_t* data, size_t length, Millis timeout) {
 
 PipeResult SimCamera::InterruptIn(uint8_t* data, size_t length, Millis timeout) {
     std::unique_lock lock(mutex_);
+    if (holdEvents_) {
+        ++heldReads_;
+        cv_.wait_for(lock, std::chrono::seconds(10), [&] { return !holdEvents_; });
+        --heldReads_;
+        return {heldAnswer_, 0};
+    }
     const auto deadline = Clock::now() + timeout;
     while (attached_ && events_.empty()) {
         if (cv_.wait_until(lock, deadline) == std::cv_status::timeout) {

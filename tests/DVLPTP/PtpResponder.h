@@ -75,6 +75,11 @@ public:
     void SetStatusNeverOK(bool never);
     // An interrupt transfer as the camera sends it.
     void QueueEvent(Bytes raw);
+    // Event reads from now on wait until released (10 s at most) and then answer the given status.
+    void HoldEventReads();
+    void ReleaseEventReads(dvlptp::PipeStatus answer);
+    // Whether a read waits now.
+    bool EventReadHeld() const;
     static Bytes EventContainer(uint16_t code, uint32_t transactionID, const std::vector<uint32_t>& params);
     void Unplug();
 
@@ -141,6 +146,9 @@ private:
     std::unique_ptr<SimCommand> pending_; // a command waiting for its data
     std::deque<Segment> out_;
     std::deque<Bytes> events_;
+    bool holdEvents_ = false;
+    int heldReads_ = 0;
+    dvlptp::PipeStatus heldAnswer_ = dvlptp::PipeStatus::Error;
     std::vector<SimCommand> commands_;
     std::vector<uint8_t> requests_;
     std::map<uint32_t, SimObject> objects_;

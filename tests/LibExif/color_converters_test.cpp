@@ -157,6 +157,43 @@ TEST(EncodingConverter, AsYCCRoundsTheSize) {
     EXPECT_EQ(empty.asYCC(2, 2), nullptr);
 }
 
+// An odd width at full chroma width: the column the conversion adds repeats the picture's last one in
+// luma and both chroma planes, the padding row's included, for every pixel layout.
+TEST(EncodingConverter, AnOddWidthRepeatsTheLastColumnAtFullChromaWidth) {
+    using Convert = Image_YCC* (Image_RGB::*)(short, short) const;
+    const struct {
+        const char* name;
+        int type;
+        Convert convert;
+        short v;
+        int height;
+    } cases[] = {
+        {"rgb 1x1", Image_RGB::RGB, &Image_RGB::asYCC, 1, 3},
+        {"rgb 1x2", Image_RGB::RGB, &Image_RGB::asYCC, 2, 3},
+        {"dib 1x1", Image_RGB::DIB, &Image_RGB::asYCCDIB, 1, 3},
+        {"dib 1x2", Image_RGB::DIB, &Image_RGB::asYCCDIB, 2, 4},
+        {"pix 1x1", Image_RGB::PixMap, &Image_RGB::asYCCPix, 1, 3},
+        {"pix 1x2", Image_RGB::PixMap, &Image_RGB::asYCCPix, 2, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image_RGB rgb;
+        ASSERT_EQ(rgb.create(5, c.height, c.type), 0);
+        const auto bytes = randomBytes(size_t(rgb.rowBytes) * c.height, 11);
+        std::memcpy(rgb.pixels, bytes.data(), bytes.size());
+        std::unique_ptr<Image_YCC> ycc((rgb.*c.convert)(1, c.v));
+        ASSERT_NE(ycc, nullptr);
+        ASSERT_EQ(ycc->width, 6);
+        ASSERT_EQ(ycc->height, (c.height + c.v - 1) / c.v * c.v);
+        for (int r = 0; r < ycc->height; ++r)
+            EXPECT_EQ(ycc->lumaPlane[r * 6 + 5], ycc->lumaPlane[r * 6 + 4]) << "luma row " << r;
+        for (int r = 0; r < ycc->chromaHeight(); ++r) {
+            EXPECT_EQ(ycc->cbPlane[r * 6 + 5], ycc->cbPlane[r * 6 + 4]) << "cb row " << r;
+            EXPECT_EQ(ycc->crPlane[r * 6 + 5], ycc->crPlane[r * 6 + 4]) << "cr row " << r;
+        }
+    }
+}
+
 // A picture of odd height in a band halved vertically: the band's last luma row repeats the picture's
 // last row, whether or not chroma is also halved across and whatever the siting.
 TEST(EncodingConverter, AnOddLastRowRepeatsIntoThePadding) {

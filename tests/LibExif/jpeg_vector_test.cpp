@@ -536,7 +536,8 @@ TEST(VectorColourConversion, PlanesEqualTheScalarConverter) {
                     for (int y = 0; y < height; ++y)
                         std::memcpy(rgb.pixels + size_t(y) * rgb.rowBytes,
                                     pixels.data() + size_t(y) * width * 3, size_t(width) * 3);
-                    auto convert = [&] {
+                    // The bindings by copy: clang 14 cannot capture structured bindings.
+                    auto convert = [&, h = h, v = v, width = width, height = height] {
                         Image_YCC ycc(static_cast<short>(h), static_cast<short>(v));
                         EXPECT_EQ(ycc.create((width + h - 1) / h * h, (height + v - 1) / v * v), 0);
                         ycc.positioning = positioning;
@@ -628,7 +629,8 @@ TEST(VectorColourConversion, BandsEqualTheScalarConverter) {
         for (short positioning : {short(1), short(2)}) {
             SCOPED_TRACE(std::to_string(h) + "x" + std::to_string(v) + " siting " +
                          std::to_string(positioning));
-            auto convert = [&] {
+            // The bindings by copy: clang 14 cannot capture structured bindings.
+            auto convert = [&, h = h, v = v] {
                 Image_YCC band(static_cast<short>(h), static_cast<short>(v));
                 EXPECT_EQ(band.create(width + 1, 8 * v), 0);
                 band.positioning = positioning;
@@ -639,9 +641,18 @@ TEST(VectorColourConversion, BandsEqualTheScalarConverter) {
                     EXPECT_EQ(converter->initialize(&picture, 0, 0, width, height), 0);
                     for (int row = 0; row < height; row += 8 * v) {
                         EXPECT_EQ(converter->copy(&band, 0, 0), 0);
-                        const size_t luma = size_t(band.width) * band.height;
-                        const size_t chroma = size_t(band.chromaWidth) * band.chromaHeight();
-                        all.insert(all.end(), band.lumaPlane, band.lumaPlane + luma + 2 * chroma);
+                        // Only the columns the converter writes: the picture rounded up to the
+                        // chroma sampling; the band's column beyond that is nobody's.
+                        const int lumaWidth = (width + h - 1) / h * h;
+                        const unsigned char* planes[] = {band.lumaPlane, band.cbPlane, band.crPlane};
+                        for (int plane = 0; plane < 3; ++plane) {
+                            const int rows = plane == 0 ? band.height : band.chromaHeight();
+                            const int stride = plane == 0 ? band.width : band.chromaWidth;
+                            const int used = plane == 0 ? lumaWidth : lumaWidth / h;
+                            for (int r = 0; r < rows; ++r)
+                                all.insert(all.end(), planes[plane] + size_t(r) * stride,
+                                           planes[plane] + size_t(r) * stride + used);
+                        }
                     }
                 }
                 return all;

@@ -19,6 +19,12 @@
 #include "Views/ThumbnailPain/ThumbnailSplitView.h"
 #include "WidgetTestSupport.h"
 
+#include <QHeaderView>
+#include <QTest>
+
+#include <algorithm>
+#include <vector>
+
 namespace mainwindow_test {
 
 namespace {
@@ -236,6 +242,8 @@ TEST_F(MainWindowLayoutTest, TheFolderDividerFollowsTheOutlinesSections) {
     window.resize(window.width(), window.height() - 40);
     QCoreApplication::processEvents();
     EXPECT_EQ(folderSplit->sizes().value(0), 20) << "after a resize";
+    folderSplit->setPosition(200, 0);
+    EXPECT_EQ(folderSplit->sizes().value(0), 20) << "after a drag";
     folders.expandCollapseItem("FolderSelectPainHeader");
     ASSERT_TRUE(PumpUntil([&] { return folders.isFoloderSelectExpanded(); }));
 
@@ -251,6 +259,49 @@ TEST_F(MainWindowLayoutTest, TheFolderDividerFollowsTheOutlinesSections) {
         }
         folderSplit->setPosition(folderSplit->height(), 0);
         EXPECT_EQ(folderSplit->sizes().value(1), c.informationHeight) << c.histogramOpen;
+    }
+}
+
+// The left outlines' columns are as wide as the left panel may become: set when its divider is
+// dragged, and when a panel closed at the start opens, whose width of 0 they had until then.
+TEST_F(MainWindowLayoutTest, TheLeftOutlinesColumnsFollowTheLeftPanelsWidestWidth) {
+    const auto headers = [](MainWindow& window) {
+        return std::vector<QHeaderView*>{window.folderSelectOutLineView()->outlineView()->header(),
+                                         window.photoInfoOutLineView()->outlineView()->header()};
+    };
+    const auto columnMaxima = [&](MainWindow& window) {
+        std::vector<int> maxima;
+        for (QHeaderView* header : headers(window))
+            maxima.push_back(header->maximumSectionSize());
+        return maxima;
+    };
+    {
+        MainWindow window(delegate, dispatcher, dialogs);
+        window.showWindow();
+        QCoreApplication::processEvents();
+        auto* mainSplit = window.findChild<MainSplitView*>("MainSplitView");
+        ASSERT_NE(mainSplit, nullptr);
+        ASSERT_TRUE(mainSplit->isExpandLeftPanel());
+        mainSplit->setPosition(mainSplit->sizes().value(0) + 40, 0);
+        // The centre's right end less the centre's least width, at least the left panel's own.
+        const QList<int> sizes = mainSplit->sizes();
+        const int widest = std::max(303, sizes.value(0) + sizes.value(1) - 450);
+        EXPECT_EQ(columnMaxima(window), (std::vector<int>{widest, widest}));
+    }
+
+    Layout().OpenStateLeftPain.store(0);
+    MainWindow window(delegate, dispatcher, dialogs);
+    window.showWindow();
+    QCoreApplication::processEvents();
+    auto* mainSplit = window.findChild<MainSplitView*>("MainSplitView");
+    ASSERT_NE(mainSplit, nullptr);
+    ASSERT_FALSE(mainSplit->isExpandLeftPanel());
+    QTest::mouseClick(mainSplit->btnOpenPanelLeft(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(mainSplit->isExpandLeftPanel());
+    for (QHeaderView* header : headers(window)) {
+        EXPECT_GE(header->maximumSectionSize(), 303);
+        EXPECT_GT(header->sectionSize(0), 0) << "a column 0 wide";
     }
 }
 

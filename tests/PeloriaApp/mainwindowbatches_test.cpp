@@ -867,8 +867,9 @@ TEST_F(MainWindowBatchesWindow, BeforeAfterPanesComeBackAfterAConversion) {
         apptest::SettleBackground(dispatcher);
         Platform::RunFor(0.1);
         EXPECT_TRUE(fs::exists(images.path / "P1000001.jpg"));
-        fs::remove(images.path / "P1000001.jpg");
-        fs::remove(images.path / "P1000002.jpg");
+        // With their profiles, which would keep the names taken for the next round's conversions.
+        for (const char* written : {"P1000001.jpg", "P1000001.VQ3", "P1000002.jpg", "P1000002.VQ3"})
+            fs::remove(images.path / written);
         EXPECT_EQ(window.controller().beforeSplitMode, 0);
         EXPECT_EQ(container.splitMode(), 1);
         HeldRef<PLRImageInfo> beforeNow(imageSlots.GetSlotImage(0));

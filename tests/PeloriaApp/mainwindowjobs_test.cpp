@@ -479,14 +479,19 @@ TEST_F(MainWindowJobsTest, RapidConnectAndLossInterruptsTheFirstRunAndNeverDrive
     for (int i = 0; i < 60; ++i)
         AddRaw("u" + std::to_string(i) + ".ORW");
     std::atomic<int64_t> first{-1}, second{-1};
-    // The loss arrives while the connection's run inspects.
-    std::thread canceller([&] {
-        while (core.GetUpdateCount() != 1)
-            std::this_thread::yield();
-        core.CancelUpdate();
-    });
+    // The loss arrives while the connection's run inspects: from the run's first progress report, so
+    // it lands inside the run however fast the run is.
+    struct Loss {
+        static void Callback(NotifyCode code, void*, intptr_t, intptr_t, intptr_t) {
+            if (code == NOTIFY_UPDATE_PROGRESS)
+                MainController::GetInstance().CancelUpdate();
+        }
+    };
+    core.SetCallback(&Loss::Callback, nullptr);
     std::thread a([&] { jobs->updateFileInfo(false, [&](int64_t result) { first = result; }); });
-    canceller.join();
+    const bool firstEnded = dispatcher.PumpUntil([&] { return first.load() != -1; });
+    core.SetCallback(nullptr, nullptr);
+    ASSERT_TRUE(firstEnded);
     std::thread b([&] { jobs->updateFileInfo(true, [&](int64_t result) { second = result; }); });
     ASSERT_TRUE(dispatcher.PumpUntil([&] { return first.load() != -1 && second.load() != -1; }));
     a.join();

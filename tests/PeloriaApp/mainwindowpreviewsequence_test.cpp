@@ -40,6 +40,8 @@
 #include "PLRImageInfo.h"
 #include "RawGen.h"
 #include "ThreadObserveFile.h"
+#include "Views/LeftPain/ImageInformationpain/ImageInformationpain.h"
+#include "Views/LeftPain/LeftPainOutlineWidgets.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
 #include "Views/PreviewPain/ToolbarView.h"
@@ -536,6 +538,28 @@ TEST_F(PreviewSequenceTest, FailedDevelopmentByProcessingStatus) {
         delegate.status.storeProcessingStatus(ProcessingStatusIdle);
     }
     ASSERT_EQ(camera->SetFailure(kDevelop, 0), 0);
+}
+
+// Emptying the preview while a conversion holds the status empties the information pane and the
+// settings panel's file too: nothing is left shown for a file the panes no longer show.
+TEST_F(PreviewSequenceTest, AClearWhileConvertingEmptiesTheInformationAndTheSettingsFile) {
+    Connect();
+    const std::string raw = AddRaw("P1000105.ORW");
+    Open();
+    Select(raw);
+    const ImageInformationpain* information =
+        window->photoInfoOutLineView()->list().imageInformationPain().get();
+    ASSERT_NE(information, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(raw) && !information->tableValueList().empty(); }));
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(window->rawSettingPainView()->currentFileID(), raw);
+
+    delegate.status.storeProcessingStatus(ProcessingStatusConverting);
+    commands->clearPreviewImageAndRAWSettings();
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(information->tableValueList().empty());
+    EXPECT_TRUE(window->rawSettingPainView()->currentFileID().empty());
+    delegate.status.storeProcessingStatus(ProcessingStatusIdle);
 }
 
 // Before/after: the development it starts is copied into the before pane, a hover preview of the

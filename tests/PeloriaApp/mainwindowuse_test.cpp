@@ -3,64 +3,13 @@
 // shows and writes afterwards.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
-// Before any Qt header: Qt defines "slots" as a keyword.
-#include "MainControllerTestSupport.h"
-#include "WindowControllerTest.h"
-#include "WindowTestSupport.h"
-
-#include <QAbstractButton>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTabBar>
-#include <QTabWidget>
-#include <QTimer>
-#include <QLabel>
-#include <QAbstractScrollArea>
-#include <QScrollBar>
-#include <QElapsedTimer>
-#include <QMenu>
-#include <QTest>
-#include <QToolButton>
-
 #include <sys/ioctl.h>
 #include <linux/fs.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <functional>
-#include <sstream>
-#include <thread>
-
-#include "Common/Localizer.h"
-#include "Controller/MainWindow.h"
-#include "Dialogs/DialogWindow.h"
-#include "Dialogs/PreferenceWindowController.h"
-#include "Dialogs/PreferenceWindowWidget.h"
-#include "Views/LeftPain/HIstogramPain/HIstogramPainView.h"
-#include "Views/LeftPain/LeftPainOutlineWidgets.h"
-#include "Controller/MainWindowController.h"
-#include "Controller/MainWindowNotifyCallback.h"
-#include "Controller/MainWindowPreview.h"
-#include "Controller/MainWindowToolbar.h"
-#include "Controller/ProcessingStatus.h"
-#include "Dispatcher.h"
-#include "FakeDialogService.h"
-#include "FileController.h"
-#include "PLRFileInfo.h"
-#include "RawGen.h"
-#include "ThreadObserveFile.h"
-#include "Views/PreviewPain/PreviewPainWidget.h"
-#include "Views/PreviewPain/PreviewView.h"
-#include "Views/PreviewPain/ToolbarViewWidget.h"
-#include "Views/RawSettingPain/RawSettingPainView.h"
-#include "Views/RawSettingPain/RawSettingViewWidget.h"
-#include "Views/ThumbnailPain/ThumbnailItemContentView.h"
-#include "Views/ThumbnailPain/ThumbnailSplitView.h"
-#include "Views/ThumbnailPain/ThumbnailPainView.h"
+#include "PhotographerWindowTest.h"
 
 namespace mainwindowuse_test {
 
@@ -69,282 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using maincontrollertest::ControllerTest;
 
-class PhotographerWindowTest : public apptest::WindowControllerTest {
-protected:
-    void TearDown() override {
-        if (window)
-            Settled();
-        controller.GetThreadObserveFile()->StopObserve();
-        window.reset();
-        ControllerTest::TearDown();
-    }
-
-    static bool WaitUntil(const std::function<bool()>& done, int msecs = 20000) {
-        return apptest::PumpUntil(done, msecs);
-    }
-    static void Pump(int msecs) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < msecs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    MainWindowController& Owner() { return window->controller(); }
-    ThumbnailPainView& Strip() { return dynamic_cast<ThumbnailPainView&>(Owner().thumbnailPainView()); }
-    PreviewPainView& Container() { return window->previewPainWidget()->container(); }
-    PreviewView* Pane(int32_t index = 0) { return Container().getPreviewAtIndex(index); }
-
-    // No sequence runs, the preview executor and the background work are idle and the main thread
-    // has shown what they posted.
-    bool Settled() {
-        return apptest::SettleWindow(Owner(), *commands, dispatcher) &&
-               delegate.status.getProcessingStatus() == ProcessingStatusIdle;
-    }
-
-    // Files P1010001.ORW and onwards in the folder, the window open on it with `selected` chosen.
-    // `recipe` may change the recipe of the file numbered i.
-    void OpenFolder(int count, int selected,
-                    const std::function<void(int, rawgen::OrwRecipe&)>& recipe = {}) {
-        ASSERT_NO_FATAL_FAILURE(Launch(count, selected, recipe));
-        ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList().size() == static_cast<size_t>(count); }))
-            << "the strip lists " << Strip().getFileIDList().size() << " of " << count
-            << " files, the registry " << [&] {
-                   size_t listed = 0;
-                   controller.GetFileController()->SearchFileInfo(SortOrder.load(), 3,
-                                                                  [&](PLRFileInfo&) { ++listed; });
-                   return listed;
-               }();
-        ASSERT_TRUE(WaitUntil([&] { return Developed(files[static_cast<size_t>(selected - 1)]); }));
-        // The search's end rebuilds the strip and may scroll it: done before the test goes on.
-        ASSERT_TRUE(WaitUntil([&] { return SearchesFinished() >= 1 && Settled(); }));
-        ASSERT_TRUE(WaitUntil([&] { return WrittenValues() > 10; })) << "the table shows the file's settings";
-    }
-    // Searches of the image folder whose end the window has handled, since the launch.
-    static std::atomic<int>& SearchesFinished() {
-        static std::atomic<int> count{0};
-        return count;
-    }
-    static inline std::string s_searchedFolder;
-    static void CountingCallback(NotifyCode code, void* user, intptr_t arg1, intptr_t arg2, intptr_t arg3) {
-        MainWindowNotifyCallback(code, user, arg1, arg2, arg3);
-        if (code == NOTIFY_FOLDER_SEARCH_FINISHED && arg1 != 0 &&
-            reinterpret_cast<const char*>(arg1) == s_searchedFolder)
-            ++SearchesFinished();
-    }
-    // The window opened on the numbered file, the folder observer started, as at a launch; nothing
-    // waited for.
-    void Launch(int count, int selected, const std::function<void(int, rawgen::OrwRecipe&)>& recipe) {
-        Connect();
-        for (int i = 1; i <= count; ++i) {
-            rawgen::OrwRecipe file = Convertible();
-            if (recipe)
-                recipe(i, file);
-            files.push_back(AddRaw(Name(i), file));
-        }
-        window = std::make_unique<MainWindow>(delegate, dispatcher, dialogs);
-        delegate.status.setProcessingStatus(ProcessingStatusIdle);
-        window->showWindow();
-        // Keys reach the focus widget of the active window, as on a desktop.
-        window->activateWindow();
-        ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
-        commands = dynamic_cast<MainWindowPreviewCommands*>(&Owner().previewCommands());
-        ASSERT_NE(commands, nullptr);
-        // The folder observer lists the whole folder, as at a launch on one of its files.
-        ThreadObserveFile& observer = *controller.GetThreadObserveFile();
-        SearchesFinished() = 0;
-        s_searchedFolder = images.path.string();
-        observer.SetObserveCallback(&CountingCallback, Owner().notifyHost());
-        observer.SetObserveInterval(20);
-        ASSERT_TRUE(observer.StartObserveThread(controller.GetFileController()));
-        Owner().openFiles({(images.path / Name(selected)).string()});
-    }
-    int WrittenValues() {
-        int written = 0;
-        RawSettingTableModel& model = *Table().model();
-        for (int row = 0; row < model.rowCount(); ++row)
-            written += !model.index(row, RawSettingTableModel::Values).data().toString().isEmpty();
-        return written;
-    }
-    static std::string Name(int i) { return "P101000" + std::to_string(i) + ".ORW"; }
-    bool Shows(const std::string& fileID, int32_t index = 0) {
-        PreviewView* pane = Pane(index);
-        return pane != nullptr && pane->currentfileID() == fileID && pane->isShowEnableImage();
-    }
-    // The pane shows the camera's development of the file.
-    bool Developed(const std::string& fileID) {
-        return Shows(fileID) && Owner().currentProcessingFileID.empty() &&
-               window->rawSettingPainView()->currentFileID() == fileID;
-    }
-
-    void Click(QWidget* widget) {
-        ASSERT_NE(widget, nullptr);
-        ASSERT_TRUE(widget->isVisible());
-        QTest::mouseClick(widget, Qt::LeftButton);
-    }
-    QWidget* ToolbarControl(const ToolbarControl ToolbarControls::*which) {
-        MainWindowToolbar& toolbar = window->toolbar();
-        return toolbar.widget()->control(toolbar.toolbar().controls().*which);
-    }
-    const ToolbarControls& Buttons() { return window->toolbar().toolbar().controls(); }
-
-    RawSettingViewWidget& Table() { return *window->rawSettingPainView()->settingWidget(); }
-    int RowOf(int kind) {
-        const auto& rows = window->rawSettingPainView()->settingView().rawSettingValues();
-        for (size_t row = 0; row < rows.size(); ++row)
-            if (rows[row].settingId == kind)
-                return static_cast<int>(row);
-        return -1;
-    }
-    // What the settings table shows, title and value of every row.
-    std::vector<std::string> Rows() {
-        std::vector<std::string> rows;
-        RawSettingTableModel& model = *Table().model();
-        for (int row = 0; row < model.rowCount(); ++row)
-            rows.push_back(model.index(row, RawSettingTableModel::Title).data().toString().toStdString() +
-                           ": " +
-                           model.index(row, RawSettingTableModel::Values).data().toString().toStdString());
-        return rows;
-    }
-    // Clicks the values cell of the row and the menu item of the title.
-    void ChooseValue(int kind, const QString& title) {
-        const int row = RowOf(kind);
-        ASSERT_NE(row, -1);
-        QTableView& table = *Table().tableView();
-        const QRect cell = table.visualRect(Table().model()->index(row, RawSettingTableModel::Values));
-        ASSERT_FALSE(cell.isEmpty());
-        QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, cell.center());
-        ASSERT_TRUE(
-            WaitUntil([&] { return Table().openMenu() != nullptr && Table().openMenu()->isVisible(); }));
-        QMenu* menu = Table().openMenu();
-        QAction* chosen = nullptr;
-        for (QAction* action : menu->actions())
-            if (action->text() == title)
-                chosen = action;
-        ASSERT_NE(chosen, nullptr) << title.toStdString();
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
-    }
-    // The text of the profile files written for the folder's files.
-    std::string ProfileTexts() {
-        std::string texts;
-        for (const fs::path& root : {home.home.path, images.path}) {
-            for (const auto& entry : fs::recursive_directory_iterator(root)) {
-                if (entry.path().extension() != ".VQ2")
-                    continue;
-                std::ifstream in(entry.path());
-                std::stringstream text;
-                text << in.rdbuf();
-                texts += text.str();
-            }
-        }
-        return texts;
-    }
-
-    // Main-thread waits serve the event loop while it lives, as in the application.
-    struct ServedWaits {
-        ServedWaits() { InstallQtRunLoopPump(); }
-        ~ServedWaits() { RemoveQtRunLoopPump(); }
-        ServedWaits(const ServedWaits&) = delete;
-        ServedWaits& operator=(const ServedWaits&) = delete;
-    };
-    // Holds the file registry from another thread, as a thumbnail reader does while it reads the
-    // list, from construction until release().
-    class RegistryHold {
-    public:
-        explicit RegistryHold(FileController& registry) {
-            std::atomic<bool> held{false};
-            m_reader = std::thread([&registry, &held, released = m_released] {
-                registry.SearchFileInfo(SortOrder.load(), 3, [&](PLRFileInfo&) {
-                    if (held.exchange(true))
-                        return;
-                    while (!released->load())
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                });
-            });
-            while (!held.load())
-                std::this_thread::yield();
-        }
-        ~RegistryHold() { release(); }
-        RegistryHold(const RegistryHold&) = delete;
-        RegistryHold& operator=(const RegistryHold&) = delete;
-        void release() {
-            m_released->store(true);
-            if (m_reader.joinable())
-                m_reader.join();
-        }
-
-    private:
-        std::shared_ptr<std::atomic<bool>> m_released = std::make_shared<std::atomic<bool>>(false);
-        std::thread m_reader;
-    };
-    // The strip selects only the numbered file, and the preview and the settings panel show it.
-    void ExpectOnlyFileShown(int number) {
-        const std::string& expected = files[static_cast<size_t>(number - 1)];
-        EXPECT_TRUE(WaitUntil([&] { return Developed(expected) && Settled(); }));
-        EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{expected});
-        EXPECT_EQ(Strip().selectedNum(), 1);
-        EXPECT_EQ(Pane()->currentfileID(), expected);
-        EXPECT_EQ(window->rawSettingPainView()->currentFileID(), expected);
-    }
-    // The shown cell of the file in the strip; null when none comes. The strip's passes place cells
-    // again whenever its list is built again (the folder changed): one may be on its way.
-    ThumbnailItemContentView* Cell(const std::string& fileID) {
-        ThumbnailItemContentView* shown = nullptr;
-        WaitUntil([&] {
-            // The view declares no meta-object of its own.
-            for (QWidget* widget : window->findChildren<QWidget*>())
-                if (auto* cell = dynamic_cast<ThumbnailItemContentView*>(widget);
-                    cell != nullptr && cell->fileID() == fileID && cell->isVisible()) {
-                    shown = cell;
-                    return true;
-                }
-            return false;
-        });
-        return shown;
-    }
-    // Clicks the star of the tag on the file's thumbnail.
-    void ClickStripStar(const std::string& fileID, int tag) {
-        ThumbnailItemContentView* cell = Cell(fileID);
-        ASSERT_NE(cell, nullptr);
-        for (int y = cell->height() - 1; y >= 0; --y)
-            for (int x = 0; x < cell->width(); ++x)
-                if (cell->starAt(QPoint(x, y)) == tag) {
-                    QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(x + 3, y - 3));
-                    return;
-                }
-        FAIL() << "no star " << tag << " on the thumbnail";
-    }
-    // Clicks the star of the tag in the pane's rating strip.
-    void ClickPreviewStar(int32_t index, int tag) {
-        PreviewPaneWidget* paneWidget = window->previewPainWidget()->paneWidget(index);
-        ASSERT_NE(paneWidget, nullptr);
-        QTest::mouseMove(paneWidget, paneWidget->rect().center());
-        for (QWidget* strip : paneWidget->findChildren<QWidget*>()) {
-            const QList<QToolButton*> stars = strip->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
-            if (stars.size() == 6) {
-                QTest::mouseClick(stars[tag], Qt::LeftButton);
-                return;
-            }
-        }
-        FAIL() << "no rating strip in the pane";
-    }
-    // The library's rating writes so far, done or failed.
-    size_t RatingWrites() {
-        size_t count = 0;
-        for (const std::string& line : LibraryLog())
-            count += line.find("<-- SetRating(), result=") != std::string::npos;
-        return count;
-    }
-    int64_t RegistryRating(const std::string& fileID) {
-        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(fileID));
-        return info ? static_cast<int64_t>(info->m_objectInfo.Rating) : -100;
-    }
-
-    QtDispatcher dispatcher{2};
-    uitest::FakeDialogService dialogs;
-    apptest::RecordingMainWindowDelegate delegate;
-    std::unique_ptr<MainWindow> window;
-    MainWindowPreviewCommands* commands = nullptr;
-    std::vector<std::string> files;
-};
+using apptest::PhotographerWindowTest;
 
 // 1:1 develops the shown file at quality priority; back at Fit, every setting row is as it was and
 // the next edit writes the file's own quality into its profile.
@@ -394,16 +68,8 @@ TEST_F(PhotographerWindowTest, AClosedStripOpensWhenThePreviewEmpties) {
     ASSERT_FALSE(strip->isExpandThumbnailPanel());
     ASSERT_TRUE(Shows(files[0])) << "closing the strip changed the shown file";
 
-    // The Thumbnails menu's "at least one star": no file of the folder is rated. The filter is
-    // stored for the next start, which the next test would be.
-    struct FilterKept {
-        PreferenceController& preferences;
-        const uint32_t condition = preferences.m_preferenceLayout->FilteringCondition.load();
-        ~FilterKept() {
-            preferences.m_preferenceLayout->FilteringCondition.store(condition);
-            preferences.saveLayout();
-        }
-    } kept{*controller.GetPreferenceController()};
+    // The Thumbnails menu's "at least one star": no file of the folder is rated.
+    FilterKept kept{*controller.GetPreferenceController()};
     Owner().thumbnailListCommands().doFilteringByRating(0x10000);
     ASSERT_TRUE(WaitUntil([&] { return Pane()->currentfileID().empty(); })) << "the preview was not emptied";
     EXPECT_TRUE(WaitUntil([&] { return strip->isExpandThumbnailPanel(); }));
@@ -412,12 +78,34 @@ TEST_F(PhotographerWindowTest, AClosedStripOpensWhenThePreviewEmpties) {
     EXPECT_TRUE(button->isHidden());
 }
 
+// Unplugging the camera leaves no file it develops: the filter that showed supported files only
+// now shows the others too, and the strip lists the file it hid.
+TEST_F(PhotographerWindowTest, AnUnpluggedCameraListsTheFilesTheSupportFilterHid) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1, [](int i, rawgen::OrwRecipe& recipe) {
+        // Without its sequence number the camera cannot develop the file.
+        if (i == 2)
+            recipe.shooting.makerShorts.erase(0x1438);
+    }));
+    FilterKept kept{*controller.GetPreferenceController()};
+    // The Thumbnails menu's entry for the files the camera develops.
+    Owner().thumbnailListCommands().doFiltering(2);
+    ASSERT_EQ(Owner().filterCondition.load(), 0x408001u);
+    ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList() == std::vector<std::string>{files[0]}; }));
+    ASSERT_TRUE(Settled());
+
+    ASSERT_EQ(camera->PlugCamera(0), 0);
+    const bool listed = WaitUntil([&] {
+        return !Owner().isConnected() && !Owner().isConnectUpdating() &&
+               Strip().getFileIDList().size() == 2 && Settled();
+    });
+    EXPECT_TRUE(listed) << "the strip lists " << Strip().getFileIDList().size() << " files";
+    EXPECT_EQ(Owner().filterCondition.load(), 0x408003u);
+}
+
 // A value chosen in the settings table attaches the settings to the shown file, and its thumbnail
 // in the strip shows the profile mark with no other click.
 TEST_F(PhotographerWindowTest, ATableChangeMarksTheShownThumbnail) {
     ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
-    ASSERT_TRUE(WaitUntil([&] { return Cell(files[0]) != nullptr; }));
-    ASSERT_TRUE(Cell(files[0])->state().profileIcon.empty());
     // The folder observer would redraw the strip for the written profile whatever the change did.
     struct ObserverHeld {
         ThreadObserveFile& observer;
@@ -425,16 +113,37 @@ TEST_F(PhotographerWindowTest, ATableChangeMarksTheShownThumbnail) {
         ~ObserverHeld() { observer.SetObserveHold(false); }
     } held{*controller.GetThreadObserveFile()};
 
-    ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
-    ASSERT_TRUE(WaitUntil([&] {
-        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(files[0]));
-        return info && info->m_attachedProfile == 1;
-    })) << "the change attached no profile";
-    ASSERT_TRUE(Settled());
-    ThumbnailItemContentView* cell = Cell(files[0]);
-    ASSERT_NE(cell, nullptr);
-    EXPECT_EQ(cell->state().profileIcon, "PROFILE_N");
-    EXPECT_TRUE(Cell(files[1])->state().profileIcon.empty());
+    struct Case {
+        const char* name;
+        size_t file;
+        // The value's hover preview developed before it is chosen: the camera has the settings.
+        bool previewFirst;
+    };
+    for (const Case& c :
+         {Case{"chosen at once", 0, false}, Case{"chosen after its hover preview", 1, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string& file = files[c.file];
+        ThumbnailItemContentView* cell = Cell(file);
+        ASSERT_NE(cell, nullptr);
+        if (!Developed(file)) {
+            QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center() - QPoint(0, 10));
+            ASSERT_TRUE(WaitUntil([&] { return Developed(file) && Settled(); }));
+        }
+        ASSERT_TRUE(Cell(file)->state().profileIcon.empty());
+
+        ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"),
+                    c.previewFirst);
+        ASSERT_TRUE(WaitUntil([&] {
+            HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(file));
+            return info && info->m_attachedProfile == 1;
+        })) << "the change attached no profile";
+        ASSERT_TRUE(Settled());
+        cell = Cell(file);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->state().profileIcon, "PROFILE_N");
+        for (size_t other = c.file + 1; other < files.size(); ++other)
+            EXPECT_TRUE(Cell(files[other])->state().profileIcon.empty());
+    }
 }
 
 // Before/after stays through a committed setting: the split mode, its toolbar button and the new

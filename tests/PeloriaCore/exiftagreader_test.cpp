@@ -285,6 +285,34 @@ TEST(PlrExifTagReader, HugeCountsAllocateNothing) {
     }
 }
 
+// A count past the data: the entries read end in one tag 0 without a value, as zeros would read.
+TEST(PlrExifTagReader, DirectoryCountPastTheData) {
+    for (bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian);
+        // 20 bytes: the header, a count of 65535 and 10 bytes, less than one entry.
+        Bytes bytes(20, 0);
+        bytes[0] = bytes[1] = bigEndian ? 'M' : 'I';
+        rawgen::ByteWriter::Put16(&bytes[2], 42, bigEndian);
+        rawgen::ByteWriter::Put32(&bytes[4], 8, bigEndian);
+        rawgen::ByteWriter::Put16(&bytes[8], 0xFFFF, bigEndian);
+        auto reader = FromMemory(bytes);
+        ASSERT_NE(reader, nullptr);
+        ASSERT_NE(reader->GetTag(0), nullptr);
+        EXPECT_EQ(reader->GetTag(0)->GetValue(), nullptr);
+        // One whole entry before the data ends: it is kept beside the empty tag 0.
+        bytes.resize(22, 0);
+        rawgen::ByteWriter::Put16(&bytes[10], 274, bigEndian);
+        rawgen::ByteWriter::Put16(&bytes[12], 3, bigEndian);
+        rawgen::ByteWriter::Put32(&bytes[14], 1, bigEndian);
+        rawgen::ByteWriter::Put16(&bytes[18], 6, bigEndian);
+        reader = FromMemory(bytes);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(Number(ValueOf(*reader, 274), bigEndian), 6u);
+        ASSERT_NE(reader->GetTag(0), nullptr);
+        EXPECT_EQ(reader->GetTag(0)->GetValue(), nullptr);
+    }
+}
+
 TEST(PlrExifTagReader, MemStreamBufPositions) {
     const char data[10] = {};
     MemStreamBuf buffer(data, data + sizeof data);

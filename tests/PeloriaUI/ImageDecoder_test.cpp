@@ -1,14 +1,18 @@
 // The decoding layer's TIFF path: uncompressed RGB and YCbCr strips read by the container
-// library, whole or shrunk into bounds band by band, and hostile strip tables that give nothing.
+// library, whole or shrunk into bounds band by band, and hostile strip tables that give nothing;
+// the stored size a bounded decode reports.
 #include <gtest/gtest.h>
 
 #include <QImage>
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Common/ImageDecoder.h"
+#include "RawGen.h"
 #include "TiffBuilder.h"
 
 namespace ImageDecoder_test {
@@ -132,6 +136,36 @@ TEST(ImageDecoderTiff, YCbCrStripsComeOutAsRgb) {
     EXPECT_NEAR(qBlue(pixel), 100, 1);
 }
 
+// A bounded decode rounds to whole pixels; it reports the size the picture has undecoded, turned
+// upright as the picture is.
+TEST(ImageDecoderSize, ABoundedDecodeReportsTheWholeSizeTurnedAsThePicture) {
+    StripTiff wide;
+    wide.width = 1200;
+    wide.height = 800;
+    std::vector<std::pair<std::string, Bytes>> files{{"TIFF", BuildStripTiff(wide)}};
+    for (uint16_t orientation : {1, 6, 8}) {
+        rawgen::OrwRecipe recipe;
+        recipe.width = 1536;
+        recipe.height = 1024;
+        recipe.orientation = orientation;
+        files.emplace_back("JPEG " + std::to_string(orientation), rawgen::PreviewJpeg(recipe));
+    }
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const QSize whole = Decode(bytes).size();
+        ASSERT_GT(whole.width() + whole.height(), 1024);
+        QSize stored;
+        const QImage image = ImageDecoder::Decode(bytes.data(), bytes.size(),
+                                                  ImageDecoder::Options{QSize(512, 512), true}, &stored);
+        EXPECT_EQ(image.size(), ImageDecoder::FitWithin(whole, QSize(512, 512)));
+        EXPECT_EQ(stored, whole);
+    }
+    QSize stored(1, 1);
+    const Bytes broken(16, 0xFF);
+    EXPECT_TRUE(ImageDecoder::Decode(broken.data(), broken.size(), {}, &stored).isNull());
+    EXPECT_FALSE(stored.isValid());
+}
+
 TEST(ImageDecoderTiff, BrokenStripTablesGiveNothing) {
     struct Case {
         const char* name;
@@ -144,6 +178,13 @@ TEST(ImageDecoderTiff, BrokenStripTablesGiveNothing) {
              t.width = 60000;
              t.height = 60000;
              t.pixels = [](const StripTiff&) { return Bytes(300, 7); };
+         }},
+        {"16-bit claim of 65535 x 65535 with one 16-byte strip",
+         [](StripTiff& t) {
+             t.width = 65535;
+             t.height = 65535;
+             t.bits = 16;
+             t.pixels = [](const StripTiff&) { return Bytes(16, 7); };
          }},
         {"short strip",
          [](StripTiff& t) {

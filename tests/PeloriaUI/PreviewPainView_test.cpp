@@ -9,9 +9,12 @@
 #include <QMouseEvent>
 #include <QApplication>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <string>
 #include <vector>
@@ -818,6 +821,38 @@ struct PointerMessages : PreviewPainViewDelegate {
     void delegatePreviewPainMouseExited(PreviewPainView*) override { sent.push_back("exited"); }
 };
 
+// A shown container of one filled pane at the zoom step and in the action mode, whose messages
+// are recorded from then on.
+struct PointerRig {
+    PreviewRig rig;
+    PreviewPainWidget widget{rig.services};
+    PointerMessages messages;
+
+    PointerRig(QSize size, PreviewActionMode mode, std::optional<int32_t> scale = std::nullopt) {
+        widget.resize(size);
+        widget.show();
+        PreviewPainView& container = widget.container();
+        container.setDelegate(&messages);
+        container.setSplitMode(0);
+        rig.Fill(container, 1);
+        if (scale)
+            container.setScaleValue(*scale);
+        if (mode != kPreviewActionMove)
+            container.setActionMode(kPreviewActionCropInitial);
+        container.setActionMode(mode);
+        widget.refreshPanes();
+        messages.sent.clear();
+    }
+    ~PointerRig() {
+        widget.container().setDelegate(nullptr);
+        // Hidden first: a shown window losing the widgets under the pointer makes Qt build a
+        // desktop widget that outlives the test.
+        widget.hide();
+    }
+    PointerRig(const PointerRig&) = delete;
+    PointerRig& operator=(const PointerRig&) = delete;
+};
+
 TEST(PreviewPainWidgetPointer, MovesAndLeavingReachTheDelegateByActionMode) {
     uitest::App();
     struct Case {
@@ -834,22 +869,9 @@ TEST(PreviewPainWidgetPointer, MovesAndLeavingReachTheDelegateByActionMode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.mode);
-        PreviewRig rig;
-        PreviewPainWidget widget(rig.services);
-        widget.resize(800, 600);
-        widget.show();
-        PreviewPainView& container = widget.container();
-        PointerMessages messages;
-        container.setDelegate(&messages);
-        container.setSplitMode(0);
-        rig.Fill(container, 1);
-        if (c.mode != kPreviewActionMove)
-            container.setActionMode(kPreviewActionCropInitial);
-        container.setActionMode(c.mode);
-        widget.refreshPanes();
-        messages.sent.clear();
-
-        PreviewPaneWidget* pane = widget.paneWidget(0);
+        PointerRig pointer(QSize(800, 600), c.mode);
+        PointerMessages& messages = pointer.messages;
+        PreviewPaneWidget* pane = pointer.widget.paneWidget(0);
         ASSERT_NE(pane, nullptr);
         const QPoint centre = pane->rect().center();
         QWidget* target = pane->childAt(centre);
@@ -862,10 +884,30 @@ TEST(PreviewPainWidgetPointer, MovesAndLeavingReachTheDelegateByActionMode) {
 
         messages.sent.clear();
         QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(&widget, &leave);
+        QApplication::sendEvent(&pointer.widget, &leave);
         EXPECT_EQ(messages.sent, c.onLeave);
-        container.setDelegate(nullptr);
     }
+}
+
+// The style's scroll bars stay shown and lie outside the tracked area: entering the zoomed pane's
+// bar in crop mode reports the pointer gone instead of a crop size over the bar.
+TEST(PreviewPainWidgetPointer, EnteringAZoomedPanesScrollBarLeavesTheTrackedArea) {
+    uitest::App();
+    PointerRig pointer(QSize(200, 150), kPreviewActionCropInitial, 1); // 4x: 256 x 192
+    // The scroll area shows its bars from the event loop.
+    QCoreApplication::processEvents();
+    PreviewPaneWidget* pane = pointer.widget.paneWidget(0);
+    ASSERT_NE(pane, nullptr);
+    auto* scroller = pane->findChild<QScrollArea*>();
+    ASSERT_NE(scroller, nullptr);
+    QScrollBar* bar = scroller->horizontalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    pointer.messages.sent.clear();
+
+    const QPoint at = bar->rect().center();
+    QEnterEvent enter(at, bar->mapTo(bar->window(), at), bar->mapToGlobal(at));
+    QApplication::sendEvent(bar, &enter);
+    EXPECT_EQ(pointer.messages.sent, std::vector<std::string>{"exited"});
 }
 
 TEST(PreviewPainWidgetPicture, UnsupportedFileShowsTheCentredWarningUntilHidden) {

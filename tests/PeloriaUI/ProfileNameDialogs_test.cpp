@@ -434,6 +434,8 @@ TEST_F(PeloriaCustomNameChangeTest, CameraLostWithAndWithoutTheAlert) {
     EXPECT_TRUE(seen.opened);
     EXPECT_TRUE(visibleWhileAlert);
     EXPECT_FALSE(dialog->window()->isVisible());
+    // OK was the last button pressed.
+    EXPECT_EQ(dialog->resultBtnTag(), DialogResultOK);
 }
 
 TEST_F(PeloriaCustomNameChangeTest, ReturnAndEscapeKeys) {

@@ -180,7 +180,7 @@ TEST_F(ThumbImageView, FilesWithoutAUsableTagImageGoThroughTheImageLoader) {
         // The main picture's 3:2 shape, not the square tag image.
         ASSERT_FALSE(kept.isNull());
         EXPECT_NEAR(kept.size.width(), 512, 0.01);
-        EXPECT_NEAR(kept.size.height(), 341.33, 0.5);
+        EXPECT_NEAR(kept.size.height(), 341.33, 0.01);
     }
     EXPECT_TRUE(m_later.empty());
 }
@@ -196,6 +196,13 @@ TEST_F(ThumbImageView, OrwPreviewAndHeifInnerJpeg) {
     heif.jpegItem = Jpeg(120, 80);
     const ThumbnailImage inner = Read(Register("P0000002.HEIC", heiftest::WriteWithLibheif(heif)));
     ExpectSize(inner.size, 512, 341.333);
+
+    // Larger than the thumbnail and turned upright by a quarter: the shape of the whole picture,
+    // not of the whole pixels it was decoded to.
+    heif.jpegItem = Jpeg(768, 512);
+    heif.orientation = heif_orientation_rotate_90_cw;
+    const ThumbnailImage turned = Read(Register("P0000003.HEIC", heiftest::WriteWithLibheif(heif)));
+    ExpectSize(turned.size, 341.333, 512);
     EXPECT_TRUE(m_later.empty());
 }
 

@@ -85,26 +85,6 @@ inline bool RunUnprivileged(const std::function<bool()>& check) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Runs the current test again in a process of its own as user and group 65534 without
-// supplementary groups, so that file permissions hold as they do for a user (root may write
-// anything). True when it passes there. The test binary and the temporary folders the rerun makes
-// are reachable for that user.
-inline bool RerunUnprivileged() {
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const pid_t child = fork();
-    if (child == 0) {
-        execlp("setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", self.c_str(),
-               filter.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // While it lives, no file of this process can grow beyond the limit: a write past it fails (the
 // signal that would end the process is ignored).
 class FileSizeLimit {

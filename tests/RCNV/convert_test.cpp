@@ -310,6 +310,28 @@ TEST_F(Convert, APreviewLeavesTheNextConversionsFileTypeSizeAndQuality) {
     }
 }
 
+// A quality-priority preview leaves the camera with the record's own file type, size and quality,
+// whatever the shooting condition: settings cleared and rebuilt from the camera for the same image,
+// as after a step to another file and back, are the ones from before the preview.
+TEST_F(Convert, AQualityPreviewLeavesTheCameraTheRecordsOwnQuality) {
+    Open(Px10Camera());
+    Send();
+    for (const long condition : {1L, 2L}) {
+        SCOPED_TRACE("condition " + std::to_string(condition));
+        ChangeCurrent([&](RCNV_RAWSettings& r) { r.lShootCondition = condition; });
+        const RCNV_RAWSettings stored = Current();
+        ASSERT_NE(stored.lImageQuality, 3) << "the preview's own quality must differ";
+        ASSERT_EQ(PreviewOf(1).result, RCNV_OK);
+
+        ASSERT_EQ(RCNV_ClearRAWSettings(), RCNV_OK);
+        ASSERT_EQ(RCNV_RenewRAWSettings(), RCNV_OK);
+        const RCNV_RAWSettings rebuilt = Current();
+        EXPECT_EQ(rebuilt.lFileType, stored.lFileType);
+        EXPECT_EQ(rebuilt.lImageSize, stored.lImageSize);
+        EXPECT_EQ(rebuilt.lImageQuality, stored.lImageQuality);
+    }
+}
+
 TEST_F(Convert, APreviewWhoseDevelopmentFailsStillGivesTheCameraItsSettingsBack) {
     Open(Px10Camera());
     Send();

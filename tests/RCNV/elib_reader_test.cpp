@@ -444,7 +444,8 @@ TEST(ElibReadMaker, QualityTextsNeedTheirBlanks) {
                                                      {"BASIC  ", 4}, {"TINY   ", 5}, {"SP FINE", 6},
                                                      {"FINE", 0},    {"OTHER  ", 0}};
     for (const auto& [text, code] : cases) {
-        const rawgen::OrwFile f = SmallOrw([&](rawgen::OrwRecipe& s) { s.quality = text; });
+        // The binding by copy: clang 14 cannot capture structured bindings.
+        const rawgen::OrwFile f = SmallOrw([text = text](rawgen::OrwRecipe& s) { s.quality = text; });
         Work w;
         ASSERT_EQ(ReadOrw(w, f.bytes), ELIB_OK);
         EXPECT_EQ(w.Stil().makerQuality, code) << text;

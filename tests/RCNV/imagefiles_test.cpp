@@ -108,6 +108,26 @@ TEST_F(ImageFiles, AGapIsFilledFirst) {
     EXPECT_EQ(images->GetCreateImageFileName(File("A.jpg").c_str()), File("A(1).jpg").string());
 }
 
+// A name is taken by a file of that name in another case, and by the profile another image of that
+// stem holds, in any case: a case-blind file system keeps one file for such names, and an image
+// owns the profile of its stem.
+TEST_F(ImageFiles, ANameIsTakenInAnyCaseAndByAProfileOfItsStem) {
+    struct Case {
+        const char* existing;
+        const char* wanted;
+        const char* expected;
+    };
+    for (const Case c : {Case{"T0005.JPG", "T0005.jpg", "T0005(1).jpg"},
+                         Case{"t0006.jpg", "T0006.jpg", "T0006(1).jpg"},
+                         Case{"T0007.VQ3", "T0007.jpg", "T0007(1).jpg"},
+                         Case{"t0008.vq3", "T0008.jpg", "T0008(1).jpg"},
+                         Case{"T0009.ORW", "T0009.jpg", "T0009.jpg"}}) {
+        SCOPED_TRACE(c.existing);
+        WriteText(File(c.existing), "x");
+        EXPECT_EQ(images->GetCreateImageFileName(File(c.wanted).c_str()), File(c.expected).string());
+    }
+}
+
 TEST_F(ImageFiles, TheCounterGoesIntoTheFileNameNeverIntoAFolder) {
     fs::create_directory(File("a.b"));
     WriteText(File("a.b") / "c.jpg", "x");

@@ -658,10 +658,6 @@ TEST_F(XmpWrite, AFolderThatCannotBeWrittenLeavesTheOriginal) {
 }
 
 TEST_F(XmpWrite, AReadOnlyFileIsRefusedAndLeftByteIdentical) {
-    if (geteuid() == 0) {
-        EXPECT_TRUE(RerunUnprivileged()) << "the rerun as an unprivileged user failed";
-        return;
-    }
     const struct {
         const char* name;
         Bytes bytes;
@@ -671,17 +667,23 @@ TEST_F(XmpWrite, AReadOnlyFileIsRefusedAndLeftByteIdentical) {
         {"a.heic", HeifWithXmp(Wrapped(Description("<xmp:Rating>2</xmp:Rating>")))},
         {"P1.orw", elibtest::SmallOrw().bytes},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        WriteBytes(File(c.name), c.bytes);
-        fs::permissions(File(c.name), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-        const auto entries = FolderEntries(folder.path);
-        EXPECT_EQ(images->WriteXmp(File(c.name).c_str(), 3, nullptr, nullptr), RCNV_ERR_FILE_READ);
-        EXPECT_EQ(ReadBytes(File(c.name)), c.bytes);
-        EXPECT_EQ(FolderEntries(folder.path), entries) << "no temporary file left behind";
-        EXPECT_EQ(fs::status(File(c.name)).permissions() & fs::perms::all,
-                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    }
+    // Root may write a read-only file: an ordinary user makes the files and asks for the writes.
+    fs::permissions(folder.path, fs::perms::all);
+    EXPECT_TRUE(RunUnprivileged([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            WriteBytes(File(c.name), c.bytes);
+            fs::permissions(File(c.name),
+                            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            const auto entries = FolderEntries(folder.path);
+            EXPECT_EQ(images->WriteXmp(File(c.name).c_str(), 3, nullptr, nullptr), RCNV_ERR_FILE_READ);
+            EXPECT_EQ(ReadBytes(File(c.name)), c.bytes);
+            EXPECT_EQ(FolderEntries(folder.path), entries) << "no temporary file left behind";
+            EXPECT_EQ(fs::status(File(c.name)).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        }
+        return !HasFailure();
+    })) << "the writes as an unprivileged user failed";
 }
 
 TEST_F(XmpWrite, AFileReplacedByAFolderIsLeftAlone) {

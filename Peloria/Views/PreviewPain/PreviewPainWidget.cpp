@@ -15,6 +15,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +33,11 @@ constexpr int kSlideMilliseconds = 150;
 constexpr double kMultiRawLabelOffset = 8.0;
 const QColor kGrey128(128, 128, 128);
 const QColor kActiveColor(0x1f, 0xeb, 0xcc);
+
+// Scroll bars the style keeps shown take room of their own; transient ones lie over the content.
+bool LegacyScrollers(const QWidget& widget) {
+    return widget.style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, &widget) == 0;
+}
 
 void DrawShadowedText(QPainter& p, const QRect& rect, const QString& text) {
     QString shown = p.fontMetrics().elidedText(text, Qt::ElideMiddle, rect.width());
@@ -436,6 +442,7 @@ PreviewPaneWidget::PreviewPaneWidget(PreviewView& pane, QWidget* parent) : QWidg
     }
     scrollView_->horizontalScrollBar()->installEventFilter(this);
     scrollView_->verticalScrollBar()->installEventFilter(this);
+    pane_.content().legacyScrollers = LegacyScrollers(*scrollView_->horizontalScrollBar());
     connect(scrollView_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         const PreviewGeometry& g = pane_.geometry();
         pane_.scrollClipTo({static_cast<double>(value), g.clipBounds.y});
@@ -608,6 +615,10 @@ QCursor PreviewPaneWidget::cursorFor(const PreviewCursorShape& shape) {
 
 bool PreviewPaneWidget::event(QEvent* event) {
     const PreviewPainWidget::HandlerScope scope(qobject_cast<PreviewPainWidget*>(parentWidget()));
+    if (event->type() == QEvent::StyleChange) {
+        pane_.content().legacyScrollers = LegacyScrollers(*scrollView_->horizontalScrollBar());
+        pane_.content().updateTrackingAreas();
+    }
     return QWidget::event(event);
 }
 
@@ -687,6 +698,7 @@ PreviewPainWidget::PreviewPainWidget(const PreviewCoreServices& services, QWidge
     setPalette(palette);
     // Moves over the gaps between the panes.
     setMouseTracking(true);
+    container_.legacyScrollers = LegacyScrollers(*this);
 }
 
 PreviewPainWidget::~PreviewPainWidget() {
@@ -859,6 +871,12 @@ void PreviewPainWidget::mouseMoveEvent(QMouseEvent* event) {
 void PreviewPainWidget::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     pointerExited();
+}
+
+void PreviewPainWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange)
+        container_.legacyScrollers = LegacyScrollers(*this);
 }
 
 void PreviewPainWidget::resizeEvent(QResizeEvent* event) {

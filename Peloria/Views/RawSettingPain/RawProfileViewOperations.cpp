@@ -120,6 +120,8 @@ void RawProfileView::onSelectDeleteUserProfile() {
     request.messageKey = "WARN_ALERT_MESSAGE_PROFILE_DELETE_MSG";
     request.texts = {captured};
     request.values["textSeparator"] = "\n";
+    // A question: the user may keep the profile.
+    request.values["hideCancel"] = "0";
     setStatus(ProcessingStatusDialogOpen);
     const DialogAnswer answer = m_dialogs->runDialog(request);
     if (answer.result == DialogResultOK) {

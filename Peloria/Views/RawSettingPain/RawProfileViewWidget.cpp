@@ -152,6 +152,9 @@ RawProfileViewWidget::RawProfileViewWidget(RawProfileView& view, QWidget* parent
     };
     gate(m_userProfileView, ProfileTable::User);
     gate(m_cameraProfileView, ProfileTable::Camera);
+    // A selection applies its row: a right press only opens the row's menu.
+    m_userProfileView->viewport()->installEventFilter(this);
+    m_cameraProfileView->viewport()->installEventFilter(this);
     // A click on the caption opens or closes the list as its disclosure button does.
     m_userProfileLabel->installEventFilter(this);
     setViewColor();
@@ -159,6 +162,11 @@ RawProfileViewWidget::RawProfileViewWidget(RawProfileView& view, QWidget* parent
 }
 
 bool RawProfileViewWidget::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == m_userProfileView->viewport() || watched == m_cameraProfileView->viewport()) &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
+         event->type() == QEvent::MouseButtonRelease) &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+        return true;
     if (watched == m_userProfileLabel && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
         m_userProfileLabel->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {

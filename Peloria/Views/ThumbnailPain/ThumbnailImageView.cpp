@@ -58,14 +58,17 @@ public:
     ThumbnailLoadServices services;
 };
 
-ThumbnailImage Whole(const QImage& image) {
-    return ThumbnailImage{image, QSizeF(image.size())};
+// The image at the size it has; a decoded one at the size it was stored at, whose shape the
+// thumbnail keeps rather than that of the whole pixels it was decoded to.
+ThumbnailImage Whole(const QImage& image, QSize stored = QSize()) {
+    return ThumbnailImage{image, QSizeF(stored.isValid() ? stored : image.size())};
 }
 
 // Decodes no more than the long side needs, so no thumbnail decodes a full-size image.
-QImage DecodeForThumbnail(const uint8_t* data, uint64_t size, bool applyOrientation) {
+QImage DecodeForThumbnail(const uint8_t* data, uint64_t size, bool applyOrientation, QSize& stored) {
     const int bound = static_cast<int>(ThumbnailImageView::kLongSide);
-    return ImageDecoder::Decode(data, size, ImageDecoder::Options{QSize(bound, bound), applyOrientation});
+    return ImageDecoder::Decode(data, size, ImageDecoder::Options{QSize(bound, bound), applyOrientation},
+                                &stored);
 }
 
 ThumbnailImage Scaled(const ThumbnailImage& image) {
@@ -190,7 +193,9 @@ bool ThumbnailImageView::Requester::tagStep(const std::string& path, const Thumb
     if (!cached.isNull()) {
         shown = cached;
     } else if (const Peloria::Exif::IValue* value = entry->GetValue()) {
-        shown = Whole(DecodeForThumbnail(value->GetData(), value->GetSize(), true));
+        QSize stored;
+        const QImage decoded = DecodeForThumbnail(value->GetData(), value->GetSize(), true, stored);
+        shown = Whole(decoded, stored);
     }
     return !shown.isNull();
 }
@@ -206,11 +211,17 @@ bool ThumbnailImageView::Requester::loadStep(const std::string& path, PLRFileInf
     // An ORW is read only up to its preview; a HEIF gives the JPEG inside it.
     if (!LoadImage(path.c_str(), image.record, heif ? 0 : info->m_readLimit, heif ? info : nullptr, true))
         return false;
+    QSize stored;
     QImage decoded =
-        DecodeForThumbnail(image.record->GetImageBuffer(), image.record->GetImageBufferSize(), !heif);
-    if (heif && !decoded.isNull())
-        decoded = UIUtility::rotateImage(decoded, static_cast<int>(image.record->m_orientation));
-    shown = Whole(decoded);
+        DecodeForThumbnail(image.record->GetImageBuffer(), image.record->GetImageBufferSize(), !heif, stored);
+    if (heif && !decoded.isNull()) {
+        const int orientation = static_cast<int>(image.record->m_orientation);
+        decoded = UIUtility::rotateImage(decoded, orientation);
+        // The two orientations rotateImage turns by a quarter.
+        if (orientation == 6 || orientation == 8)
+            stored.transpose();
+    }
+    shown = Whole(decoded, stored);
     return !shown.isNull();
 }
 

@@ -575,6 +575,18 @@ Image_YCC* Image_RGB::asYCCWith(short hFactor, short vFactor, bool roundHeight,
         delete out;
         return nullptr;
     }
+    // Only the converters that halve chroma across write the column an odd width adds; at full
+    // chroma width it repeats the picture's last column here, in every plane.
+    if (out->width > width && out->hFactor == 1) {
+        unsigned char* const planes[] = {out->lumaPlane, out->cbPlane, out->crPlane};
+        for (unsigned char* plane : planes) {
+            const int rows = plane == out->lumaPlane ? out->height : out->chromaHeight();
+            for (int r = 0; r < rows; ++r) {
+                unsigned char* line = plane + int64_t(r) * out->width;
+                line[width] = line[width - 1];
+            }
+        }
+    }
     return out;
 }
 

@@ -1,0 +1,364 @@
+// The main window as a photographer uses it, offscreen over the real core and the simulated camera:
+// a folder of generated RAW files opened as at a launch, and the clicks, waits and read-outs the
+// tests of the whole window share.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+// Before any Qt header: Qt defines "slots" as a keyword.
+#include "MainControllerTestSupport.h"
+#include "WindowControllerTest.h"
+#include "WindowTestSupport.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QLabel>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "Common/Localizer.h"
+#include "Controller/MainWindow.h"
+#include "Dialogs/DialogWindow.h"
+#include "Dialogs/PreferenceWindowController.h"
+#include "Dialogs/PreferenceWindowWidget.h"
+#include "Views/LeftPain/HIstogramPain/HIstogramPainView.h"
+#include "Views/LeftPain/LeftPainOutlineWidgets.h"
+#include "Controller/MainWindowController.h"
+#include "Controller/MainWindowNotifyCallback.h"
+#include "Controller/MainWindowPreview.h"
+#include "Controller/MainWindowToolbar.h"
+#include "Controller/ProcessingStatus.h"
+#include "Dispatcher.h"
+#include "FakeDialogService.h"
+#include "FileController.h"
+#include "MainControllerRef.h"
+#include "PLRFileInfo.h"
+#include "RawGen.h"
+#include "ThreadObserveFile.h"
+#include "Views/PreviewPain/PreviewPainWidget.h"
+#include "Views/PreviewPain/PreviewView.h"
+#include "Views/PreviewPain/ToolbarViewWidget.h"
+#include "Views/RawSettingPain/RawSettingPainView.h"
+#include "Views/RawSettingPain/RawSettingViewWidget.h"
+#include "Views/ThumbnailPain/ThumbnailItemContentView.h"
+#include "Views/ThumbnailPain/ThumbnailSplitView.h"
+#include "Views/ThumbnailPain/ThumbnailPainView.h"
+
+namespace apptest {
+
+namespace fs = std::filesystem;
+
+class PhotographerWindowTest : public WindowControllerTest {
+protected:
+    void TearDown() override {
+        if (window)
+            Settled();
+        controller.GetThreadObserveFile()->StopObserve();
+        window.reset();
+        ControllerTest::TearDown();
+    }
+
+    static bool WaitUntil(const std::function<bool()>& done, int msecs = 20000) {
+        return apptest::PumpUntil(done, msecs);
+    }
+    static void Pump(int msecs) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < msecs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    MainWindowController& Owner() { return window->controller(); }
+    ThumbnailPainView& Strip() { return dynamic_cast<ThumbnailPainView&>(Owner().thumbnailPainView()); }
+    PreviewPainView& Container() { return window->previewPainWidget()->container(); }
+    PreviewView* Pane(int32_t index = 0) { return Container().getPreviewAtIndex(index); }
+
+    // No sequence runs, the preview executor and the background work are idle and the main thread
+    // has shown what they posted.
+    bool Settled() {
+        return apptest::SettleWindow(Owner(), *commands, dispatcher) &&
+               delegate.status.getProcessingStatus() == ProcessingStatusIdle;
+    }
+
+    // Files P1010001.ORW and onwards in the folder, the window open on it with `selected` chosen.
+    // `recipe` may change the recipe of the file numbered i. `others`: files of other kinds that the
+    // folder holds already.
+    void OpenFolder(int count, int selected,
+                    const std::function<void(int, rawgen::OrwRecipe&)>& recipe = {}, int others = 0) {
+        ASSERT_NO_FATAL_FAILURE(Launch(count, selected, recipe));
+        const size_t listed = static_cast<size_t>(count + others);
+        ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList().size() == listed; }))
+            << "the strip lists " << Strip().getFileIDList().size() << " of " << listed
+            << " files, the registry " << [&] {
+                   size_t listed = 0;
+                   controller.GetFileController()->SearchFileInfo(SortOrder.load(), 3,
+                                                                  [&](PLRFileInfo&) { ++listed; });
+                   return listed;
+               }();
+        ASSERT_TRUE(WaitUntil([&] { return Developed(files[static_cast<size_t>(selected - 1)]); }));
+        // The search's end rebuilds the strip and may scroll it: done before the test goes on.
+        ASSERT_TRUE(WaitUntil([&] { return SearchesFinished() >= 1 && Settled(); }));
+        ASSERT_TRUE(WaitUntil([&] { return WrittenValues() > 10; })) << "the table shows the file's settings";
+    }
+    // Searches of the image folder whose end the window has handled, since the launch.
+    static std::atomic<int>& SearchesFinished() {
+        static std::atomic<int> count{0};
+        return count;
+    }
+    static inline std::string s_searchedFolder;
+    static void CountingCallback(NotifyCode code, void* user, intptr_t arg1, intptr_t arg2, intptr_t arg3) {
+        MainWindowNotifyCallback(code, user, arg1, arg2, arg3);
+        if (code == NOTIFY_FOLDER_SEARCH_FINISHED && arg1 != 0 &&
+            reinterpret_cast<const char*>(arg1) == s_searchedFolder)
+            ++SearchesFinished();
+    }
+    // The window opened on the numbered file, the folder observer started, as at a launch; nothing
+    // waited for.
+    void Launch(int count, int selected, const std::function<void(int, rawgen::OrwRecipe&)>& recipe) {
+        Connect();
+        for (int i = 1; i <= count; ++i) {
+            rawgen::OrwRecipe file = Convertible();
+            if (recipe)
+                recipe(i, file);
+            files.push_back(AddRaw(Name(i), file));
+        }
+        window = std::make_unique<MainWindow>(delegate, dispatcher, dialogs);
+        delegate.status.setProcessingStatus(ProcessingStatusIdle);
+        window->showWindow();
+        // Keys reach the focus widget of the active window, as on a desktop.
+        window->activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
+        commands = dynamic_cast<MainWindowPreviewCommands*>(&Owner().previewCommands());
+        ASSERT_NE(commands, nullptr);
+        // The folder observer lists the whole folder, as at a launch on one of its files.
+        ThreadObserveFile& observer = *controller.GetThreadObserveFile();
+        SearchesFinished() = 0;
+        s_searchedFolder = images.path.string();
+        observer.SetObserveCallback(&CountingCallback, Owner().notifyHost());
+        observer.SetObserveInterval(20);
+        ASSERT_TRUE(observer.StartObserveThread(controller.GetFileController()));
+        Owner().openFiles({(images.path / Name(selected)).string()});
+    }
+    int WrittenValues() {
+        int written = 0;
+        RawSettingTableModel& model = *Table().model();
+        for (int row = 0; row < model.rowCount(); ++row)
+            written += !model.index(row, RawSettingTableModel::Values).data().toString().isEmpty();
+        return written;
+    }
+    static std::string Name(int i) { return "P101000" + std::to_string(i) + ".ORW"; }
+    bool Shows(const std::string& fileID, int32_t index = 0) {
+        PreviewView* pane = Pane(index);
+        return pane != nullptr && pane->currentfileID() == fileID && pane->isShowEnableImage();
+    }
+    // The pane shows the camera's development of the file.
+    bool Developed(const std::string& fileID) {
+        return Shows(fileID) && Owner().currentProcessingFileID.empty() &&
+               window->rawSettingPainView()->currentFileID() == fileID;
+    }
+
+    void Click(QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(widget->isVisible());
+        QTest::mouseClick(widget, Qt::LeftButton);
+    }
+    QWidget* ToolbarControl(const ToolbarControl ToolbarControls::*which) {
+        MainWindowToolbar& toolbar = window->toolbar();
+        return toolbar.widget()->control(toolbar.toolbar().controls().*which);
+    }
+    const ToolbarControls& Buttons() { return window->toolbar().toolbar().controls(); }
+
+    RawSettingViewWidget& Table() { return *window->rawSettingPainView()->settingWidget(); }
+    int RowOf(int kind) {
+        const auto& rows = window->rawSettingPainView()->settingView().rawSettingValues();
+        for (size_t row = 0; row < rows.size(); ++row)
+            if (rows[row].settingId == kind)
+                return static_cast<int>(row);
+        return -1;
+    }
+    // What the settings table shows, title and value of every row.
+    std::vector<std::string> Rows() {
+        std::vector<std::string> rows;
+        RawSettingTableModel& model = *Table().model();
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows.push_back(model.index(row, RawSettingTableModel::Title).data().toString().toStdString() +
+                           ": " +
+                           model.index(row, RawSettingTableModel::Values).data().toString().toStdString());
+        return rows;
+    }
+    // Clicks the values cell of the row and the menu item of the title; with `previewFirst` the
+    // pointer rests on the item until the camera has developed its hover preview.
+    void ChooseValue(int kind, const QString& title, bool previewFirst = false) {
+        const int row = RowOf(kind);
+        ASSERT_NE(row, -1);
+        QTableView& table = *Table().tableView();
+        const QRect cell = table.visualRect(Table().model()->index(row, RawSettingTableModel::Values));
+        ASSERT_FALSE(cell.isEmpty());
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, cell.center());
+        ASSERT_TRUE(
+            WaitUntil([&] { return Table().openMenu() != nullptr && Table().openMenu()->isVisible(); }));
+        QMenu* menu = Table().openMenu();
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == title)
+                chosen = action;
+        ASSERT_NE(chosen, nullptr) << title.toStdString();
+        const QPoint at = menu->actionGeometry(chosen).center();
+        if (previewFirst) {
+            const long developments = camera->CallCount("CAMKIT_ConvertRAWImage");
+            QTest::mouseMove(menu, at);
+            ASSERT_TRUE(WaitUntil([&] { return camera->CallCount("CAMKIT_ConvertRAWImage") > developments; }))
+                << "no hover preview";
+            ASSERT_TRUE(WaitUntil([&] { return Settled(); }));
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+    }
+    // The text of the profile files written for the folder's files.
+    std::string ProfileTexts() {
+        std::string texts;
+        for (const fs::path& root : {home.home.path, images.path}) {
+            for (const auto& entry : fs::recursive_directory_iterator(root)) {
+                if (entry.path().extension() != ".VQ2")
+                    continue;
+                std::ifstream in(entry.path());
+                std::stringstream text;
+                text << in.rdbuf();
+                texts += text.str();
+            }
+        }
+        return texts;
+    }
+
+    // A filter is stored for the next start, which the next test would be: the test's end puts
+    // back the one it began with.
+    struct FilterKept {
+        PreferenceController& preferences;
+        const uint32_t condition = preferences.m_preferenceLayout->FilteringCondition.load();
+        ~FilterKept() {
+            preferences.m_preferenceLayout->FilteringCondition.store(condition);
+            preferences.saveLayout();
+        }
+    };
+    // Main-thread waits serve the event loop while it lives, as in the application.
+    struct ServedWaits {
+        ServedWaits() { InstallQtRunLoopPump(); }
+        ~ServedWaits() { RemoveQtRunLoopPump(); }
+        ServedWaits(const ServedWaits&) = delete;
+        ServedWaits& operator=(const ServedWaits&) = delete;
+    };
+    // Holds the file registry from another thread, as a thumbnail reader does while it reads the
+    // list, from construction until release().
+    class RegistryHold {
+    public:
+        explicit RegistryHold(FileController& registry) {
+            std::atomic<bool> held{false};
+            m_reader = std::thread([&registry, &held, released = m_released] {
+                registry.SearchFileInfo(SortOrder.load(), 3, [&](PLRFileInfo&) {
+                    if (held.exchange(true))
+                        return;
+                    while (!released->load())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                });
+            });
+            while (!held.load())
+                std::this_thread::yield();
+        }
+        ~RegistryHold() { release(); }
+        RegistryHold(const RegistryHold&) = delete;
+        RegistryHold& operator=(const RegistryHold&) = delete;
+        void release() {
+            m_released->store(true);
+            if (m_reader.joinable())
+                m_reader.join();
+        }
+
+    private:
+        std::shared_ptr<std::atomic<bool>> m_released = std::make_shared<std::atomic<bool>>(false);
+        std::thread m_reader;
+    };
+    // The strip selects only the numbered file, and the preview and the settings panel show it.
+    void ExpectOnlyFileShown(int number) {
+        const std::string& expected = files[static_cast<size_t>(number - 1)];
+        EXPECT_TRUE(WaitUntil([&] { return Developed(expected) && Settled(); }));
+        EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{expected});
+        EXPECT_EQ(Strip().selectedNum(), 1);
+        EXPECT_EQ(Pane()->currentfileID(), expected);
+        EXPECT_EQ(window->rawSettingPainView()->currentFileID(), expected);
+    }
+    // The shown cell of the file in the strip; null when none comes. The strip's passes place cells
+    // again whenever its list is built again (the folder changed): one may be on its way.
+    ThumbnailItemContentView* Cell(const std::string& fileID) {
+        ThumbnailItemContentView* shown = nullptr;
+        WaitUntil([&] {
+            // The view declares no meta-object of its own.
+            for (QWidget* widget : window->findChildren<QWidget*>())
+                if (auto* cell = dynamic_cast<ThumbnailItemContentView*>(widget);
+                    cell != nullptr && cell->fileID() == fileID && cell->isVisible()) {
+                    shown = cell;
+                    return true;
+                }
+            return false;
+        });
+        return shown;
+    }
+    // Clicks the star of the tag on the file's thumbnail.
+    void ClickStripStar(const std::string& fileID, int tag) {
+        ThumbnailItemContentView* cell = Cell(fileID);
+        ASSERT_NE(cell, nullptr);
+        for (int y = cell->height() - 1; y >= 0; --y)
+            for (int x = 0; x < cell->width(); ++x)
+                if (cell->starAt(QPoint(x, y)) == tag) {
+                    QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(x + 3, y - 3));
+                    return;
+                }
+        FAIL() << "no star " << tag << " on the thumbnail";
+    }
+    // Clicks the star of the tag in the pane's rating strip.
+    void ClickPreviewStar(int32_t index, int tag) {
+        PreviewPaneWidget* paneWidget = window->previewPainWidget()->paneWidget(index);
+        ASSERT_NE(paneWidget, nullptr);
+        QTest::mouseMove(paneWidget, paneWidget->rect().center());
+        for (QWidget* strip : paneWidget->findChildren<QWidget*>()) {
+            const QList<QToolButton*> stars = strip->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+            if (stars.size() == 6) {
+                QTest::mouseClick(stars[tag], Qt::LeftButton);
+                return;
+            }
+        }
+        FAIL() << "no rating strip in the pane";
+    }
+    // The library's rating writes so far, done or failed.
+    size_t RatingWrites() {
+        size_t count = 0;
+        for (const std::string& line : LibraryLog())
+            count += line.find("<-- SetRating(), result=") != std::string::npos;
+        return count;
+    }
+    int64_t RegistryRating(const std::string& fileID) {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(fileID));
+        return info ? static_cast<int64_t>(info->m_objectInfo.Rating) : -100;
+    }
+
+    QtDispatcher dispatcher{2};
+    uitest::FakeDialogService dialogs;
+    apptest::RecordingMainWindowDelegate delegate;
+    std::unique_ptr<MainWindow> window;
+    MainWindowPreviewCommands* commands = nullptr;
+    std::vector<std::string> files;
+};
+
+} // namespace apptest

@@ -1,0 +1,139 @@
+// What the main window writes for a RAW file over the real core and the simulated camera: the file's
+// own settings outlive a quality preview and a step to another file and back, and a conversion
+// beside a camera JPEG of the same name in another case takes a name and a profile of its own.
+#include "PhotographerWindowTest.h"
+
+#include <future>
+
+namespace mainwindowkeptsettings_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class KeptSettingsWindowTest : public apptest::PhotographerWindowTest {
+protected:
+    void TearDown() override {
+        if (m_developmentMode) {
+            PreferenceController& preferences = *controller.GetPreferenceController();
+            preferences.m_preferenceConfig->DevelopmentMode.store(*m_developmentMode);
+            preferences.saveConfig();
+        }
+        PhotographerWindowTest::TearDown();
+    }
+    // Preferences › Quality first (1) or Speed first (0) until the test ends.
+    void SetDevelopmentMode(int32_t mode) {
+        PreferenceController& preferences = *controller.GetPreferenceController();
+        if (!m_developmentMode)
+            m_developmentMode = preferences.m_preferenceConfig->DevelopmentMode.load();
+        preferences.m_preferenceConfig->DevelopmentMode.store(mode);
+    }
+    // Presses and releases the key where the keyboard's focus is.
+    void PressKey(Qt::Key key) {
+        QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window.get();
+        QTest::keyPress(target, key);
+        Pump(30);
+        QTest::keyRelease(target, key);
+    }
+    // Converts the file the camera holds, as the conversion batch does for each of its files, while
+    // the window runs; true once the file of that name is written and the window has settled.
+    bool ConvertHeld(const fs::path& output) {
+        std::future<int64_t> converted = std::async(std::launch::async, [this] {
+            std::string fileID;
+            return controller.ConvertImage(images.path.string(), &fileID);
+        });
+        const bool ended = WaitUntil([&] {
+            return converted.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        }, 60000);
+        return ended && converted.get() == 0 && fs::exists(output) && Settled();
+    }
+    bool TableFilled() {
+        const std::vector<std::string> rows = Rows();
+        const bool typed = std::any_of(rows.begin(), rows.end(),
+                                       [](const std::string& row) { return row.starts_with("File Type: "); });
+        return typed && std::find(rows.begin(), rows.end(), "Compression: FINE") != rows.end();
+    }
+
+private:
+    std::optional<int32_t> m_developmentMode;
+};
+
+struct QualityCase {
+    const char* name;
+    bool oneToOne;      // 1:1 at speed first, else quality first at Fit
+    bool jpegNeighbour; // the next file a camera JPEG, else an ORW the camera cannot develop
+};
+
+class QualityPreviewStep : public KeptSettingsWindowTest, public ::testing::WithParamInterface<QualityCase> {};
+
+// A quality preview of an ORW without a profile, a step to the next file and back: the table shows
+// the same settings, the RAW file is not sent again, and the conversion is written at the file's own
+// quality.
+TEST_P(QualityPreviewStep, TheFilesOwnQualityOutlivesIt) {
+    const QualityCase& c = GetParam();
+    SetDevelopmentMode(c.oneToOne ? 0 : 1);
+    if (c.jpegNeighbour) {
+        rcnvtest::WriteBytes(images.path / "P1010002.JPG", rawgen::PreviewJpeg(Convertible()));
+        ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1, {}, 1));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1, [](int i, rawgen::OrwRecipe& recipe) {
+            if (i == 2) {
+                recipe = rcnvtest::Px5File();
+                recipe.shooting.makerShorts[0x1438] = 8;
+                recipe.software = "Digital Camera PX 5 Ver.1.0";
+            }
+        }));
+        ASSERT_EQ(RecordOf(files[1]).supportCode, 0);
+    }
+    const std::vector<std::string> strip = Strip().getFileIDList();
+    ASSERT_EQ(strip.size(), 2u);
+    ASSERT_TRUE(WaitUntil([&] { return TableFilled() && Settled(); }));
+    if (c.oneToOne) {
+        const long developments = camera->CallCount("CAMKIT_ConvertRAWImage");
+        Click(ToolbarControl(&ToolbarControls::dotByDotBtn));
+        ASSERT_TRUE(WaitUntil([&] { return camera->CallCount("CAMKIT_ConvertRAWImage") > developments; }));
+        ASSERT_TRUE(Settled());
+    }
+    const std::vector<std::string> before = Rows();
+    const long sends = camera->CallCount("CAMKIT_SendRAWFromPC");
+
+    PressKey(Qt::Key_Right);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(strip[1]) && Settled(); }));
+    PressKey(Qt::Key_Left);
+    ASSERT_TRUE(WaitUntil([&] { return Developed(files[0]) && Settled(); }));
+    ASSERT_TRUE(WaitUntil([&] { return TableFilled() && Settled(); }, 5000)) << testing::PrintToString(Rows());
+    EXPECT_EQ(Rows(), before);
+    EXPECT_EQ(camera->CallCount("CAMKIT_SendRAWFromPC"), sends) << "the camera still held the RAW file";
+
+    ASSERT_TRUE(ConvertHeld(images.path / "P1010001.jpg"));
+    const std::string profile = rcnvtest::ReadText(images.path / "P1010001.VQ3");
+    EXPECT_NE(profile.find("<ImageQuality>"), std::string::npos) << profile;
+    EXPECT_EQ(profile.find("<ImageQuality>Normal"), std::string::npos) << profile;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QualityPreviewStep,
+                         ::testing::Values(QualityCase{"OneToOneThenJpeg", true, true},
+                                           QualityCase{"OneToOneThenUndevelopableOrw", true, false},
+                                           QualityCase{"QualityFirstThenJpeg", false, true},
+                                           QualityCase{"QualityFirstThenUndevelopableOrw", false, false}),
+                         [](const ::testing::TestParamInfo<QualityCase>& info) { return info.param.name; });
+
+// An ORW converted beside the camera's JPEG of the same name in capitals: the conversion takes the
+// next free name, so the camera JPEG keeps its bytes and neither file shares the other's profile.
+TEST_F(KeptSettingsWindowTest, AConversionBesideACameraJpegTakesANameOfItsOwn) {
+    const rawgen::Bytes cameraJpeg = rawgen::PreviewJpeg(Convertible());
+    rcnvtest::WriteBytes(images.path / "P1010001.JPG", cameraJpeg);
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1, {}, 1));
+    ASSERT_TRUE(WaitUntil([&] { return TableFilled() && Settled(); }));
+
+    ASSERT_TRUE(ConvertHeld(images.path / "P1010001(1).jpg"));
+    EXPECT_FALSE(fs::exists(images.path / "P1010001.jpg"));
+    EXPECT_FALSE(fs::exists(images.path / "P1010001.VQ3")) << "the camera JPEG was given a profile";
+    EXPECT_TRUE(fs::exists(images.path / "P1010001(1).VQ3"));
+    const std::string kept = rcnvtest::ReadText(images.path / "P1010001.JPG");
+    EXPECT_EQ(kept, std::string(cameraJpeg.begin(), cameraJpeg.end()));
+}
+
+} // namespace
+
+} // namespace mainwindowkeptsettings_test

@@ -1,0 +1,209 @@
+// The profile pane of the main window over the real core and the simulated camera: a right click on
+// a list opens the row's menu and applies nothing, and the menus' dialogs as they are shown.
+#include "PhotographerWindowTest.h"
+
+#include <QDialog>
+#include <QLineEdit>
+
+#include "Controller/CustomTableView.h"
+#include "Dialogs/ProfileNameCore.h"
+#include "Dialogs/QtDialogService.h"
+#include "Views/RawSettingPain/RawProfileViewWidget.h"
+
+namespace mainwindowprofilepane_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProfilePaneWindowTest : public apptest::PhotographerWindowTest {
+protected:
+    RawProfileViewWidget& Profiles() { return *window->rawSettingPainView()->profileWidget(); }
+    RawProfileView& ProfileLogic() { return window->rawSettingPainView()->profileView(); }
+    CustomTableView& UserList() { return *Profiles().userProfileView(); }
+    CustomTableView& CameraList() { return *Profiles().cameraProfileView(); }
+
+    // Registers the camera's current settings as a user profile; the list shows it open.
+    void AddUserProfile(const std::string& name) {
+        ASSERT_EQ(controller.RegisterProfile(ProfileLogic().saveProfilePath(), name), 0);
+        ProfileLogic().reloadData();
+        ASSERT_TRUE(WaitUntil([&] { return UserRow(name) != -1 && Settled(); }));
+        if (!Profiles().disclosureUserProfile()->isChecked())
+            Click(Profiles().disclosureUserProfile());
+        ASSERT_TRUE(WaitUntil([&] { return UserList().isVisible() && UserList().isEnabled(); }));
+    }
+    // The user list's row of the profile, -1 when it lists none of that name.
+    int UserRow(const std::string& name) {
+        for (int row = 0; row < UserList().model()->rowCount(); ++row)
+            if (UserList().model()->index(row, 1).data().toString().toStdString() == name)
+                return row;
+        return -1;
+    }
+    bool ShowsValue(const QString& value) {
+        for (const std::string& row : Rows())
+            if (row.ends_with(": " + value.toStdString()))
+                return true;
+        return false;
+    }
+    QPoint RowCenter(CustomTableView& table, int row) {
+        return table.visualRect(table.model()->index(row, 1)).center();
+    }
+    // A right click on the row as the desktop delivers it: the press, the context menu, the release.
+    // The entry of that text is chosen in the menu, or none with an empty text; Esc then closes it.
+    bool RightClickRow(CustomTableView& table, int row, const QString& entry) {
+        const QPoint at = RowCenter(table, row);
+        QTest::mousePress(table.viewport(), Qt::RightButton, {}, at);
+        bool chosen = entry.isEmpty();
+        const bool opened = openwithtest::WhileContextMenuOpen(*table.viewport(), at, [&](QMenu& menu) {
+            for (QAction* action : menu.actions())
+                if (!entry.isEmpty() && action->text() == entry) {
+                    QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
+                    chosen = true;
+                }
+        });
+        QTest::mouseRelease(table.viewport(), Qt::RightButton, {}, at);
+        return opened && chosen;
+    }
+    // Runs the request in the application's own dialog; the step sees the dialog while it is shown and
+    // closes it.
+    DialogAnswer ShowForReal(const DialogRequest& request, const std::function<void(QWidget&)>& step) {
+        QtDialogService real;
+        real.setDispatcher(&dispatcher);
+        MainControllerProfileNameCore names(controller);
+        real.setProfileNameCore(&names);
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* shown = QApplication::activeModalWidget();
+            if (shown == nullptr || !shown->isVisible() || seen)
+                return;
+            seen = true;
+            step(*shown);
+        });
+        poll.start();
+        const DialogAnswer answer = real.runDialog(request);
+        EXPECT_TRUE(seen) << request.kind << " was not shown";
+        return answer;
+    }
+    static QPushButton* Button(QWidget& dialog, const char* key) {
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+            if (button->text() == Localizer::text(key))
+                return button;
+        return nullptr;
+    }
+    size_t LibraryCalls(const std::string& name) {
+        size_t count = 0;
+        for (const std::string& line : LibraryLog())
+            count += line.find("--> " + name + "(") != std::string::npos;
+        return count;
+    }
+};
+
+// A right click on a user profile opens its menu; closed with Esc, or left through a rename or a
+// deletion that is cancelled, it applies nothing: the shown file keeps its settings, its check mark
+// and its lack of a profile. A left click then applies the profile, and the table shows it.
+TEST_F(ProfilePaneWindowTest, ARightClickOnAProfileAppliesNothing) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    // A profile of warm light, unlike the second shot's own.
+    ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
+    ASSERT_TRUE(WaitUntil([&] { return RecordOf(files[0]).attachedProfile == 1 && Settled(); }));
+    ASSERT_NO_FATAL_FAILURE(AddUserProfile("Warm"));
+    const int profiles = UserList().model()->rowCount();
+    ThumbnailItemContentView* cell = Cell(files[1]);
+    ASSERT_NE(cell, nullptr);
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center() - QPoint(0, 10));
+    ASSERT_TRUE(WaitUntil([&] { return Developed(files[1]) && Settled(); }));
+    const std::vector<std::string> rows = Rows();
+    const QString warm = Localizer::text("RawSetting_WhiteBalance_INCANDESCENT");
+    ASSERT_FALSE(ShowsValue(warm));
+    const int row = UserRow("Warm");
+    const int32_t mark = ProfileLogic().selectProfileValue();
+    ASSERT_EQ(mark, RawProfileView::kSelectShootingCondition);
+    const fs::path profile = images.path / "P1010002.VQ2";
+    ASSERT_FALSE(fs::exists(profile));
+    const size_t applies = LibraryCalls("ApplyRegisteredProfile");
+
+    for (const char* entry : {"", "RawProfile_RENAME_PROFILE", "RawProfile_DELETE_PROFILE"}) {
+        SCOPED_TRACE(*entry != 0 ? entry : "Esc");
+        ASSERT_TRUE(RightClickRow(UserList(), row, *entry != 0 ? Localizer::text(entry) : QString()));
+        ASSERT_TRUE(Settled());
+        EXPECT_FALSE(fs::exists(profile));
+        EXPECT_EQ(LibraryCalls("ApplyRegisteredProfile"), applies);
+        EXPECT_EQ(ProfileLogic().selectProfileValue(), mark);
+        EXPECT_EQ(Rows(), rows);
+        EXPECT_EQ(UserList().selectedRow(), -1);
+        EXPECT_EQ(UserList().model()->rowCount(), profiles) << "the cancelled deletion kept the profile";
+    }
+
+    QTest::mouseClick(UserList().viewport(), Qt::LeftButton, {}, RowCenter(UserList(), row));
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(profile) && Settled(); }));
+    EXPECT_EQ(ProfileLogic().selectProfileValue(), row);
+    EXPECT_TRUE(WaitUntil([&] { return ShowsValue(warm); })) << "the table shows the applied profile";
+}
+
+// "Delete Conversion Profile" asks with Cancel shown; Cancel keeps the profile.
+TEST_F(ProfilePaneWindowTest, DeletingAProfileAsksWithCancel) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
+    ASSERT_NO_FATAL_FAILURE(AddUserProfile("Mine"));
+    const int profiles = UserList().model()->rowCount();
+    bool cancelShown = false;
+    dialogs.duringRun = [&](const DialogRequest& request) {
+        if (request.windowTitleKey != "MENU_DELETE_CONVERSION_PROFILE")
+            return;
+        const DialogAnswer answer = ShowForReal(request, [&](QWidget& dialog) {
+            QPushButton* cancel = Button(dialog, "BUTTON_CANCEL");
+            cancelShown = cancel != nullptr && cancel->isVisible();
+            QPushButton* close = cancelShown ? cancel : Button(dialog, "BUTTON_OK");
+            ASSERT_NE(close, nullptr);
+            QTest::mouseClick(close, Qt::LeftButton);
+        });
+        EXPECT_EQ(answer.result, cancelShown ? DialogResultCancel : DialogResultOK);
+    };
+    ASSERT_TRUE(RightClickRow(UserList(), UserRow("Mine"), Localizer::text("RawProfile_DELETE_PROFILE")));
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs.ran.empty() && Settled(); }));
+    EXPECT_TRUE(cancelShown);
+    EXPECT_EQ(UserList().model()->rowCount(), profiles);
+    EXPECT_NE(UserRow("Mine"), -1);
+}
+
+// "Rename Custom Setting" of a camera slot states the rule for the name, not the alert for a name that
+// breaks it.
+TEST_F(ProfilePaneWindowTest, RenamingACameraSlotStatesTheRule) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
+    // The camera's slots, as the window reads them when the camera connects.
+    ASSERT_EQ(controller.EnumCustomSettings(), 0);
+    ProfileLogic().reloadData();
+    // The user list closed leaves the pane's height to the camera's slots.
+    if (Profiles().disclosureUserProfile()->isChecked())
+        Click(Profiles().disclosureUserProfile());
+    if (!Profiles().disclosureCameraProfile()->isChecked())
+        Click(Profiles().disclosureCameraProfile());
+    ASSERT_TRUE(WaitUntil([&] {
+        return CameraList().isVisible() && CameraList().isEnabled() && CameraList().model()->rowCount() > 0;
+    }));
+    ASSERT_TRUE(CameraList().viewport()->rect().contains(RowCenter(CameraList(), 0)))
+        << "the slots' list is " << CameraList().viewport()->height() << " high";
+    std::vector<QString> texts;
+    dialogs.duringRun = [&](const DialogRequest& request) {
+        if (request.kind != "CustomNameChangeWindowController")
+            return;
+        ShowForReal(request, [&](QWidget& dialog) {
+            for (QLabel* label : dialog.findChildren<QLabel*>())
+                if (label->isVisible() && !label->text().isEmpty())
+                    texts.push_back(label->text());
+            QPushButton* cancel = Button(dialog, "BUTTON_CANCEL");
+            ASSERT_NE(cancel, nullptr);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+    };
+    ASSERT_TRUE(RightClickRow(CameraList(), 0, Localizer::text("MENU_CAMERA_PROFILE_NAME_CHANGE")));
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs.ran.empty() && Settled(); }));
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), Localizer::text("CUSTOM_PROFILE_NAME_VALUE_NOTIFY")), 0);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), Localizer::text("CUSTOM_PROFILE_NAME_CHANGE_RULE")), 1);
+}
+
+} // namespace
+
+} // namespace mainwindowprofilepane_test
