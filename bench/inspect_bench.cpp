@@ -205,14 +205,9 @@ void Exiv2Folder(benchmark::State& state, const fs::path& folder, bool preview, 
     for (auto _ : state) {
         for (const std::string& path : Listing(folder)) {
             try {
-                Exiv2::Image::AutoPtr image;
-                std::vector<uint8_t> jpeg;
-                if (preview) {
-                    jpeg = PreviewOf(path);
-                    image = Exiv2::ImageFactory::open(jpeg.data(), static_cast<long>(jpeg.size()));
-                } else {
-                    image = Exiv2::ImageFactory::open(path);
-                }
+                std::vector<uint8_t> jpeg = preview ? PreviewOf(path) : std::vector<uint8_t>();
+                auto image = preview ? Exiv2::ImageFactory::open(jpeg.data(), static_cast<long>(jpeg.size()))
+                                     : Exiv2::ImageFactory::open(path);
                 image->readMetadata();
                 tags += image->exifData().count();
             } catch (const Exiv2::AnyError&) {

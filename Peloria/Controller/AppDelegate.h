@@ -93,7 +93,7 @@ public:
     void setMenuRecentFolderHistory() override { m_host.setMenuRecentFolderHistory(); }
 
     AppMainWindow* mainWindowController() const { return m_mainWindowController; }
-    bool isOSAlertClosed() const { return m_bOSAlertClosed.load(); }
+    bool isOSAlertClosed() const override { return m_bOSAlertClosed.load(); }
     bool isExistOpenFiles() const { return m_bExistOpenFiles; }
     int lockFileDiscriptor() const { return m_lockFileDiscriptor; }
 

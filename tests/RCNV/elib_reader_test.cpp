@@ -81,10 +81,10 @@ void FillShootingData(Exiv2::ExifData& d) {
     d["Exif.Photo.FNumber"] = Exiv2::URational(56, 10);
     d["Exif.Photo.ExposureProgram"] = uint16_t(3);
     d["Exif.Photo.ISOSpeedRatings"] = uint16_t(1600);
-    Exiv2::Value::AutoPtr version = Exiv2::Value::create(Exiv2::undefined);
+    auto version = Exiv2::Value::create(Exiv2::undefined);
     version->read("48 50 51 48");
     d.add(Exiv2::ExifKey("Exif.Photo.ExifVersion"), version.get());
-    Exiv2::Value::AutoPtr flashpix = Exiv2::Value::create(Exiv2::undefined);
+    auto flashpix = Exiv2::Value::create(Exiv2::undefined);
     flashpix->read("48 49 48 48");
     d.add(Exiv2::ExifKey("Exif.Photo.FlashpixVersion"), flashpix.get());
     d["Exif.Photo.DateTimeOriginal"] = "2023:05:01 10:20:30";
