@@ -201,7 +201,7 @@ protected:
         return rows;
     }
     // Clicks the values cell of the row and the menu item of the title; with `previewFirst` the
-    // pointer rests on the item until the camera has developed its hover preview.
+    // item is highlighted first, until the camera has developed its hover preview.
     void ChooseValue(int kind, const QString& title, bool previewFirst = false) {
         const int row = RowOf(kind);
         ASSERT_NE(row, -1);
@@ -220,7 +220,11 @@ protected:
         const QPoint at = menu->actionGeometry(chosen).center();
         if (previewFirst) {
             const long developments = camera->CallCount("CAMKIT_ConvertRAWImage");
-            QTest::mouseMove(menu, at);
+            // By the arrow keys: a menu opened under the pointer takes no small move of it.
+            for (qsizetype step = 0; menu->activeAction() != chosen && step < 2 * menu->actions().size();
+                 ++step)
+                QTest::keyClick(menu, Qt::Key_Down);
+            ASSERT_EQ(menu->activeAction(), chosen);
             ASSERT_TRUE(WaitUntil([&] { return camera->CallCount("CAMKIT_ConvertRAWImage") > developments; }))
                 << "no hover preview";
             ASSERT_TRUE(WaitUntil([&] { return Settled(); }));
