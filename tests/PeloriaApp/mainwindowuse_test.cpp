@@ -238,43 +238,6 @@ protected:
         return texts;
     }
 
-    // Main-thread waits serve the event loop while it lives, as in the application.
-    struct ServedWaits {
-        ServedWaits() { InstallQtRunLoopPump(); }
-        ~ServedWaits() { RemoveQtRunLoopPump(); }
-        ServedWaits(const ServedWaits&) = delete;
-        ServedWaits& operator=(const ServedWaits&) = delete;
-    };
-    // Holds the file registry from another thread, as a thumbnail reader does while it reads the
-    // list, from construction until release().
-    class RegistryHold {
-    public:
-        explicit RegistryHold(FileController& registry) {
-            std::atomic<bool> held{false};
-            m_reader = std::thread([&registry, &held, released = m_released] {
-                registry.SearchFileInfo(SortOrder.load(), 3, [&](PLRFileInfo&) {
-                    if (held.exchange(true))
-                        return;
-                    while (!released->load())
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                });
-            });
-            while (!held.load())
-                std::this_thread::yield();
-        }
-        ~RegistryHold() { release(); }
-        RegistryHold(const RegistryHold&) = delete;
-        RegistryHold& operator=(const RegistryHold&) = delete;
-        void release() {
-            m_released->store(true);
-            if (m_reader.joinable())
-                m_reader.join();
-        }
-
-    private:
-        std::shared_ptr<std::atomic<bool>> m_released = std::make_shared<std::atomic<bool>>(false);
-        std::thread m_reader;
-    };
     // The strip selects only the numbered file, and the preview and the settings panel show it.
     void ExpectOnlyFileShown(int number) {
         const std::string& expected = files[static_cast<size_t>(number - 1)];
@@ -528,7 +491,7 @@ TEST_F(PhotographerWindowTest, ArrowKeysEndWithThePreviewOnTheSelectedFile) {
 // dropped; a nested step would find the selection empty, start again from the first file and leave
 // two files selected with the preview on the wrong one.
 TEST_F(PhotographerWindowTest, ArrowPressesWhileAStepWaitsForTheRegistryAreDropped) {
-    const ServedWaits served;
+    const apptest::ServedWaits served;
     ASSERT_NO_FATAL_FAILURE(OpenFolder(6, 2));
     ThumbnailPainView& strip = Strip();
     struct Case {
@@ -555,7 +518,7 @@ TEST_F(PhotographerWindowTest, ArrowPressesWhileAStepWaitsForTheRegistryAreDropp
         ASSERT_TRUE(WaitUntil([&] { return Developed(files[1]) && Settled(); }));
         ASSERT_EQ(strip.getSelectedFileIDList(), std::vector<std::string>{files[1]});
 
-        RegistryHold hold(*controller.GetFileController());
+        apptest::RegistryHold hold(*controller.GetFileController());
         // Timers run in order: the presses before this one arrive while the registry is held.
         QTimer::singleShot(kHeldMs, window.get(), [&] { hold.release(); });
         int pending = 0;
@@ -823,7 +786,7 @@ TEST_F(PhotographerWindowTest, AStarOnAnotherFilesCellLeavesThePreviewsStars) {
 // nothing that waits for the registry: a wait serves the event loop, which would paint the window
 // again inside the running paint, with its painter still open.
 TEST_F(PhotographerWindowTest, TheSettingsTablePaintsWithoutWaitingForTheRegistry) {
-    const ServedWaits served;
+    const apptest::ServedWaits served;
     ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
     // The white-balance shift row asks whether the file is an ORW.
     const int shiftRow = RowOf(RawSettingKindWhiteBalanceShift);
@@ -837,7 +800,7 @@ TEST_F(PhotographerWindowTest, TheSettingsTablePaintsWithoutWaitingForTheRegistr
             if (text.contains("active painter"))
                 openPainters.push_back(text.toStdString());
         });
-    RegistryHold hold(*controller.GetFileController());
+    apptest::RegistryHold hold(*controller.GetFileController());
     Table().tableView()->viewport()->update();
     // Something else of the window changes meanwhile.
     QTimer::singleShot(100, window.get(), [&] { window->update(); });

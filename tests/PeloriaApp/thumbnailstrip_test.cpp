@@ -27,7 +27,10 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "AppTestSupport.h"
 #include "Common/Localizer.h"
@@ -503,6 +506,136 @@ TEST_F(StripWindowTest, AWindowClosedWhileTheFileMenusOpenWithLookupWaitsIsLeftA
     ASSERT_NE(file, nullptr);
     CloseMenu(*file);
     CloseWhileTheLookupWaits(registry);
+}
+
+// The strip pane alone over the real registry, its waits for the core serving the event loop as in
+// the application.
+class StripPaneTest : public apptest::WindowControllerTest {
+protected:
+    void SetUp() override {
+        WindowControllerTest::SetUp();
+        pane = std::make_unique<ThumbnailPainView>(dispatcher);
+        pane->setToolDocServices({[this] {
+                                      if (beforeLookups)
+                                          std::exchange(beforeLookups, nullptr)();
+                                      return 0x408003u;
+                                  },
+                                  {}, {}, {}});
+    }
+    void TearDown() override {
+        pane.reset();
+        apptest::SettleBackground(dispatcher);
+        ControllerTest::TearDown();
+    }
+    // The pane has placed what it shows.
+    void Settle() {
+        apptest::SettleBackground(dispatcher);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    const apptest::ServedWaits served;
+    QtDispatcher dispatcher{2};
+    std::unique_ptr<ThumbnailPainView> pane;
+    // Runs once, when the pane next reads the filter condition: just before a cell's lookups.
+    std::function<void()> beforeLookups;
+};
+
+// A thumbnail reader holds the registry while a shorter list is posted, as while a folder loads. A
+// step that waits for the registry serves the event loop, where the new list replaces the one the
+// step was reading: it goes on with the list it started with.
+TEST_F(StripPaneTest, AStepWaitingForTheRegistryKeepsTheListItStartedWith) {
+    // The holder waits inside its visit of a record.
+    AddRaw("P1010001.ORW");
+    const rawgen::Bytes jpegBytes = rawgen::PreviewJpeg(Convertible());
+    rcnvtest::WriteText(images.path / "P1010002.JPG", std::string(jpegBytes.begin(), jpegBytes.end()));
+    const std::string jpeg = Register("P1010002.JPG");
+    // IDs of the JPEG's length, each its own allocation, beside the two the registry knows.
+    const auto Listed = [&](size_t count) {
+        std::vector<std::string> shown;
+        for (size_t i = 0; i < count; ++i) {
+            const std::string number = std::to_string(1000000 + i);
+            shown.push_back(jpeg.substr(0, jpeg.size() - number.size()) + number);
+        }
+        return shown;
+    };
+    const auto item = std::make_shared<ThumbnailItem>();
+    item->setFileID(jpeg);
+    std::string tooltip;
+    struct Case {
+        const char* name;
+        std::vector<std::string> shown;
+        // The registry is taken before the step, or just after the step's first lookup.
+        bool heldBefore;
+        std::function<void()> step;
+        std::function<void(const std::vector<std::string>& shown)> expect;
+    };
+    // The cell's link edge looks up the file after its own. The long list gives the holder time
+    // to take the registry between the two lookups.
+    std::vector<std::string> linked = Listed(200000);
+    linked[linked.size() - 2] = jpeg;
+    const Case cases[] = {
+        {"link edge", linked, false, [&] { pane->delegateTumbnailItemSetItemState(item.get()); },
+         [&](const std::vector<std::string>&) { EXPECT_EQ(item->fileID(), jpeg); }},
+        {"arrow step", Listed(12), true,
+         [&] {
+             pane->setSelectedFileIDList({pane->getFileIDList().back()});
+             pane->doPressKeySelectEvent(ThumbnailPainView::kKeyLeft);
+         },
+         [&](const std::vector<std::string>& shown) {
+             EXPECT_EQ(pane->getSelectedFileIDList(), std::vector<std::string>{shown[10]});
+         }},
+        {"Shift-click range", Listed(12), true,
+         [&] {
+             const std::vector<std::string> shown = pane->getFileIDList();
+             pane->setSelectedFileIDList({shown[2]});
+             pane->setSelectMode(2);
+             pane->delegateThumbnailItemMouseDown(nullptr, shown[11]);
+             pane->setSelectMode(0);
+         },
+         [&](const std::vector<std::string>& shown) {
+             EXPECT_EQ(pane->getSelectedFileIDList(),
+                       std::vector<std::string>(shown.begin() + 2, shown.end()));
+         }},
+        {"rating tooltip", Listed(12), true, [&] { tooltip = pane->ratingTooltip(0x408003); },
+         [&](const std::vector<std::string>& shown) {
+             pane->setDataSource(shown);
+             EXPECT_EQ(tooltip, pane->ratingTooltip(0x408003));
+         }},
+    };
+    FileController& registry = *controller.GetFileController();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pane->setSelectedFileIDList({});
+        pane->setDataSource(c.shown);
+        const std::vector<std::string> shorter(c.shown.begin(), c.shown.begin() + 3);
+        std::optional<apptest::RegistryHold> hold;
+        bool posted = false;
+        const auto postShorter = [&] {
+            dispatcher.PostToMain([&] {
+                pane->setDataSource(shorter);
+                posted = true;
+                hold->release();
+            });
+        };
+        if (c.heldBefore) {
+            Settle();
+            hold.emplace(registry);
+            postShorter();
+        } else {
+            // The holder's thread sleeps until it is woken, and takes the registry well after the
+            // first lookup and well before the second.
+            hold.emplace(registry, std::chrono::microseconds(200), postShorter);
+            Settle();
+            beforeLookups = [&] { hold->take(); };
+        }
+        c.step();
+        ASSERT_TRUE(apptest::PumpUntil([&] { return posted; }));
+        hold.reset();
+        EXPECT_EQ(pane->getFileIDList(), shorter);
+        c.expect(c.shown);
+        Settle();
+    }
 }
 
 } // namespace

@@ -490,9 +490,12 @@ void ThumbnailPainView::delegateThumbnailItemMouseDown(ThumbnailItem*, const std
     const int64_t b = findThumbnailItemIndexWithFileIDStr(fileID);
     if (a < 0 || b < 0)
         return;
+    // The range is taken from the list as it was clicked: the deselection waits for the core and
+    // serves the event loop, where a new list may come.
+    const std::vector<std::string> shown = m_fileIDList;
     deSelectAll();
     for (int64_t index = std::min(a, b); index <= std::max(a, b); ++index) {
-        const std::string& id = m_fileIDList[static_cast<size_t>(index)];
+        const std::string& id = shown[static_cast<size_t>(index)];
         if (m_selectedThumbnailList.containsObject(id))
             continue;
         if (id == anchor)
@@ -525,7 +528,8 @@ void ThumbnailPainView::delegateTumbnailItemSetItemState(ThumbnailItem* item) {
     // A linked group ends where the next file is an ORW, stands alone, or is missing.
     bool hidden = true;
     if (static_cast<size_t>(index) + 1 < m_fileIDList.size()) {
-        const std::string& next = m_fileIDList[static_cast<size_t>(index) + 1];
+        // A copy: the lookup serves the event loop, where a new list may replace this one.
+        const std::string next = m_fileIDList[static_cast<size_t>(index) + 1];
         HeldRef<PLRFileInfo> nextInfo(registry->GetFileInfo(next));
         hidden = !nextInfo || nextInfo->m_fileType == PLR_FILE_ORW ||
                  delegateThumbnailItemIsExistParent(item, next);
@@ -571,7 +575,10 @@ void ThumbnailPainView::doPressKeySelectEvent(uint16_t key) {
         bool& running;
         ~StepEnd() { running = false; }
     } stepEnd{m_bSelectEvent};
-    const auto count = static_cast<int64_t>(m_fileIDList.size());
+    // The step works on the list as it was pressed: its waits for the core serve the event loop,
+    // where a new list may come.
+    const std::vector<std::string> shown = m_fileIDList;
+    const auto count = static_cast<int64_t>(shown.size());
     const bool left = key == kKeyLeft;
     if (m_selectMode == 0) {
         const std::string first = m_selectedThumbnailList.firstObject();
@@ -584,7 +591,7 @@ void ThumbnailPainView::doPressKeySelectEvent(uint16_t key) {
             document->scrollToIndex(n);
             document->refresh();
         }
-        const std::string& id = m_fileIDList[static_cast<size_t>(n)];
+        const std::string& id = shown[static_cast<size_t>(n)];
         if (m_delegate != nullptr)
             m_delegate->delegateThumbnailPainSetDirection(this, key, id);
         m_selectedThumbnailList.addObject(id);
@@ -610,7 +617,7 @@ void ThumbnailPainView::doPressKeySelectEvent(uint16_t key) {
         document->scrollToIndex(left ? lo : hi);
     const std::string anchor = selection.front();
     for (int64_t index = lo; index <= hi; ++index) {
-        const std::string& id = m_fileIDList[static_cast<size_t>(index)];
+        const std::string& id = shown[static_cast<size_t>(index)];
         if (!m_selectedThumbnailList.containsObject(id)) {
             if (id == anchor)
                 m_selectedThumbnailList.insertObject(id, 0);
@@ -619,7 +626,7 @@ void ThumbnailPainView::doPressKeySelectEvent(uint16_t key) {
         }
         setSelectedNum(static_cast<int64_t>(m_selectedThumbnailList.count()));
     }
-    doSelectAction(true, m_fileIDList[static_cast<size_t>(hi)]);
+    doSelectAction(true, shown[static_cast<size_t>(hi)]);
     updateChangedMarks();
 }
 
@@ -1005,11 +1012,13 @@ void ThumbnailPainView::updateThumbnailItem(const std::string& fileID) {
 }
 
 std::string ThumbnailPainView::ratingTooltip(uint32_t condition) const {
+    // Each lookup serves the event loop, where a new list may replace this one.
+    const std::vector<std::string> shown = m_fileIDList;
     RatingCounts counts;
-    counts.total = m_fileIDList.size();
+    counts.total = shown.size();
     counts.selected = m_selectedThumbnailList.count();
     FileController* registry = MainController::GetInstance().GetFileController();
-    for (const std::string& fileID : m_fileIDList) {
+    for (const std::string& fileID : shown) {
         HeldRef<PLRFileInfo> info(registry != nullptr ? registry->GetFileInfo(fileID) : nullptr);
         if (info)
             counts.add(info->m_fileType == PLR_FILE_ORW, m_selectedThumbnailList.containsObject(fileID),
