@@ -9,6 +9,7 @@
 #include "WindowControllerTest.h"
 #include "WindowTestSupport.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -39,6 +40,7 @@
 #include "Controller/MainWindow.h"
 #include "Controller/MainWindowBatches.h"
 #include "Controller/MainWindowController.h"
+#include "Controller/MainWindowSplitZoom.h"
 #include "Controller/MainWindowPreview.h"
 #include "Controller/MainWindowThumbnailList.h"
 #include "Dialogs/ProgressStatusCore.h"
@@ -48,6 +50,7 @@
 #include "PLRFileInfo.h"
 #include "Platform/Platform.h"
 #include "ThreadObserveFile.h"
+#include "Views/PreviewPain/PreviewPainView.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
 #include "Views/RawSettingPain/RawSettingPainView.h"
@@ -506,6 +509,76 @@ TEST_F(StripWindowTest, AWindowClosedWhileTheFileMenusOpenWithLookupWaitsIsLeftA
     ASSERT_NE(file, nullptr);
     CloseMenu(*file);
     CloseWhileTheLookupWaits(registry);
+}
+
+// A click that deselects before it chooses: the window hears of the deselection after the click has
+// chosen again, so neither a Shift-click range nor a click with the second pane active empties the
+// preview. The panes, the counter, the window's copy of the selection and Convert follow the files
+// chosen.
+TEST_F(StripWindowTest, AClickThatDeselectsFirstKeepsThePreviewAndTheCommands) {
+    Connect();
+    const std::vector<std::string> names = AddShots(5);
+    Open(names.size());
+    PreviewPainView& container = window->previewPainWidget()->container();
+    struct Case {
+        const char* name;
+        int32_t split;
+        std::function<void()> click;
+        std::vector<size_t> selected; // indices in the strip, the active file first
+        std::vector<size_t> panes;    // the file each pane shows
+    };
+    const Case cases[] = {
+        {"Shift-click range", 0,
+         [&] {
+             ClickCell(1);
+             ASSERT_TRUE(WaitUntil([&] { return Shows(ListedAt(1)) && Settled(); }));
+             QTest::keyPress(&Strip(), Qt::Key_Shift);
+             ClickCell(3, Qt::ShiftModifier);
+             QTest::keyRelease(&Strip(), Qt::Key_Shift);
+         },
+         {1, 2, 3},
+         {1}},
+        {"click with the second pane active", 3,
+         [&] {
+             ClickCell(0);
+             ASSERT_TRUE(WaitUntil([&] { return Shows(ListedAt(0)) && Settled(); }));
+             window->splitZoom().setSplitMode(3);
+             ASSERT_TRUE(Settled());
+             PreviewPaneWidget* second = window->previewPainWidget()->paneWidget(1);
+             ASSERT_NE(second, nullptr);
+             auto* scroller = second->findChild<QAbstractScrollArea*>();
+             ASSERT_NE(scroller, nullptr);
+             ASSERT_TRUE(WaitUntil([&] { return scroller->viewport()->isVisible(); }));
+             QWidget* content = scroller->viewport();
+             QTest::mouseClick(content, Qt::LeftButton, {}, content->rect().center());
+             ASSERT_TRUE(WaitUntil([&] { return container.activePreviewIndex() == 1; }));
+             ClickCell(4);
+         },
+         {4},
+         {0, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.click());
+        std::vector<std::string> expected;
+        for (size_t index : c.selected)
+            expected.push_back(ListedAt(index));
+        EXPECT_TRUE(WaitUntil([&] {
+            PreviewView* pane = container.getPreviewAtIndex(static_cast<int32_t>(c.panes.size()) - 1);
+            return pane != nullptr && pane->currentfileID() == ListedAt(c.panes.back()) && Settled();
+        }));
+        EXPECT_EQ(container.splitMode(), c.split);
+        for (size_t pane = 0; pane < c.panes.size(); ++pane) {
+            PreviewView* view = container.getPreviewAtIndex(static_cast<int32_t>(pane));
+            ASSERT_NE(view, nullptr) << pane;
+            EXPECT_EQ(view->currentfileID(), ListedAt(c.panes[pane])) << "pane " << pane;
+            EXPECT_TRUE(view->isShowEnableImage()) << "pane " << pane;
+        }
+        EXPECT_EQ(Selection(), expected);
+        EXPECT_EQ(Strip().selectedNum(), static_cast<int64_t>(expected.size()));
+        EXPECT_EQ(Owner().selectedThumbnailList.copySelectedList(), expected);
+        EXPECT_TRUE(window->rawSettingPainView()->convertImageButton()->isEnabled());
+    }
 }
 
 // The strip pane alone over the real registry, its waits for the core serving the event loop as in

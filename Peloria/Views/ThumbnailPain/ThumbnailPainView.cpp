@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QAction>
 #include <QProgressBar>
 #include <QAbstractScrollArea>
@@ -399,6 +400,29 @@ void ThumbnailPainView::updateChangedMarks() {
         document->updateItem(index);
 }
 
+ThumbnailPainView::SelectionStep::~SelectionStep() {
+    if (--m_pane.m_selectionSteps == 0)
+        m_pane.postDeselection();
+}
+
+void ThumbnailPainView::postDeselection() {
+    if (!m_pendingDeselection || m_selectionSteps != 0)
+        return;
+    QPointer<ThumbnailPainView> self(this);
+    m_dispatcher.PostToMain([self] {
+        if (self)
+            self->deliverDeselection();
+    });
+}
+
+void ThumbnailPainView::deliverDeselection() {
+    // A step started meanwhile reports it when it ends.
+    if (m_selectionSteps != 0)
+        return;
+    if (const std::optional<std::string> fileID = std::exchange(m_pendingDeselection, std::nullopt))
+        doSelectAction(false, *fileID);
+}
+
 void ThumbnailPainView::doSelectAction(bool select, const std::string& fileID) {
     setSelectedNum(static_cast<int64_t>(m_selectedThumbnailList.count()));
     if (m_delegate != nullptr) {
@@ -445,14 +469,12 @@ void ThumbnailPainView::deSelectAll() {
     PLR_TRACE_TEXT("-[ThumbnailPainView deSelectAll]");
     m_isDeSelectAll = m_selectedThumbnailList.count() != 0;
     m_isSelectAll = false;
+    std::string emptiedBy;
     for (const std::string& fileID : m_selectedThumbnailList.copySelectedList()) {
         MainController::GetInstance().ClearRejectedFlag(fileID);
         m_selectedThumbnailList.removeObject(fileID);
-        if (m_selectedThumbnailList.count() == 0) {
-            // The removal that empties the selection is the one the main window hears of.
-            m_isDeSelectAll = false;
-            doSelectAction(false, fileID);
-        }
+        if (m_selectedThumbnailList.count() == 0)
+            emptiedBy = fileID;
     }
     m_isDeSelectAll = false;
     setSelectedNum(0);
@@ -463,6 +485,12 @@ void ThumbnailPainView::deSelectAll() {
                 item->setActive(false);
                 item->updateItemState();
             }
+    // The removal that empties the selection is the one the main window hears of, once the click
+    // or key that deselected has chosen again.
+    if (!emptiedBy.empty()) {
+        m_pendingDeselection = emptiedBy;
+        postDeselection();
+    }
 }
 
 void ThumbnailPainView::paneMouseUp(uint32_t modifierFlags) {
@@ -490,6 +518,7 @@ void ThumbnailPainView::delegateThumbnailItemMouseDown(ThumbnailItem*, const std
     const int64_t b = findThumbnailItemIndexWithFileIDStr(fileID);
     if (a < 0 || b < 0)
         return;
+    const SelectionStep step(*this);
     // The range is taken from the list as it was clicked: the deselection waits for the core and
     // serves the event loop, where a new list may come.
     const std::vector<std::string> shown = m_fileIDList;
@@ -575,6 +604,7 @@ void ThumbnailPainView::doPressKeySelectEvent(uint16_t key) {
         bool& running;
         ~StepEnd() { running = false; }
     } stepEnd{m_bSelectEvent};
+    const SelectionStep step(*this);
     // The step works on the list as it was pressed: its waits for the core serve the event loop,
     // where a new list may come.
     const std::vector<std::string> shown = m_fileIDList;
