@@ -382,11 +382,7 @@ TEST_F(PhotographerWindowTest, ATableChangeMarksTheShownThumbnail) {
     ASSERT_TRUE(WaitUntil([&] { return Cell(files[0]) != nullptr; }));
     ASSERT_TRUE(Cell(files[0])->state().profileIcon.empty());
     // The folder observer would redraw the strip for the written profile whatever the change did.
-    struct ObserverHeld {
-        ThreadObserveFile& observer;
-        ObserverHeld(ThreadObserveFile& held) : observer(held) { observer.SetObserveHold(true); }
-        ~ObserverHeld() { observer.SetObserveHold(false); }
-    } held{*controller.GetThreadObserveFile()};
+    const PauseToken held = controller.GetThreadObserveFile()->HoldObserveToken();
 
     ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
     ASSERT_TRUE(WaitUntil([&] {

@@ -711,6 +711,37 @@ TEST_F(StripPaneTest, AStepWaitingForTheRegistryKeepsTheListItStartedWith) {
     }
 }
 
+// A cell's selection holds the folder observer while the window hears of it. The hold is counted:
+// the click's end leaves a job's own hold in place.
+TEST_F(StripPaneTest, ACellSelectionHoldsTheFolderObserverAndLeavesAJobsHold) {
+    class HeldAtSelect : public ThumbnailPainViewDelegate {
+    public:
+        explicit HeldAtSelect(ThreadObserveFile& observer) : m_observer(observer) {}
+        std::vector<bool> held;
+        void delegateThumbnailPainDidSelect(ThumbnailPainView*, const std::string&) override {
+            held.push_back(m_observer.IsObserveHeld());
+        }
+
+    private:
+        ThreadObserveFile& m_observer;
+    };
+    ThreadObserveFile& observer = *controller.GetThreadObserveFile();
+    HeldAtSelect recorder(observer);
+    pane->setDelegate(&recorder);
+    const std::vector<std::string> shown = {"first", "second"};
+    pane->setDataSource(shown);
+    pane->delegateThumbnailItemSelect(nullptr, shown[0], true);
+    EXPECT_EQ(recorder.held, std::vector<bool>{true});
+    EXPECT_FALSE(observer.IsObserveHeld());
+    PauseToken job = observer.HoldObserveToken();
+    pane->delegateThumbnailItemSelect(nullptr, shown[1], true);
+    pane->delegateThumbnailItemSelect(nullptr, shown[1], false);
+    EXPECT_TRUE(observer.IsObserveHeld()) << "a click ended the job's hold";
+    job.Release();
+    EXPECT_FALSE(observer.IsObserveHeld());
+    pane->setDelegate(nullptr);
+}
+
 } // namespace
 
 } // namespace thumbnailstrip_test

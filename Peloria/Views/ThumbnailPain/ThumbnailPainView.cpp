@@ -31,6 +31,7 @@
 #include "MainControllerRef.h"
 #include "PLRFileInfo.h"
 #include "Platform/Platform.h"
+#include "ThreadObserveFile.h"
 #include "ThumbnailSelectedPathView.h"
 #include "ThumbnailStripWidget.h"
 
@@ -445,6 +446,10 @@ void ThumbnailPainView::changeActive() {
 void ThumbnailPainView::delegateThumbnailItemSelect(ThumbnailItem* item, const std::string& fileID,
                                                     bool isSelect) {
     PLR_TRACE();
+    // The folder observer handles no file while the selection changes. The hold is counted: its
+    // end leaves a running job's hold in place.
+    ThreadObserveFile* observer = MainController::GetInstance().GetThreadObserveFile();
+    const PauseToken hold = observer != nullptr ? observer->HoldObserveToken() : PauseToken();
     if (isSelect) {
         if (!m_selectedThumbnailList.containsObject(fileID))
             m_selectedThumbnailList.addObject(fileID);
