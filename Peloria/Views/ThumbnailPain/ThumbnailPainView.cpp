@@ -371,16 +371,6 @@ void ThumbnailPainView::updateItemAt(int64_t index) {
         document->updateItem(index);
 }
 
-void ThumbnailPainView::refreshThumbnailItem() {
-    RequireMainThread("ThumbnailPainView::refreshThumbnailItem");
-    ThumbnailDocumentView* document = m_scrollView->documentView();
-    if (document == nullptr)
-        return;
-    const auto [first, generated] = document->getVisibleItemIndex();
-    for (int64_t index = first; index <= first + generated; ++index)
-        document->updateItem(index);
-}
-
 void ThumbnailPainView::updateChangedMarks() {
     ThumbnailDocumentView* document = m_scrollView->documentView();
     if (document == nullptr)
@@ -1038,7 +1028,6 @@ void ThumbnailPainView::centerToolsButton() {
 }
 
 void ThumbnailPainView::updateThumbnailItem(const std::string& fileID) {
-    RequireMainThread("ThumbnailPainView::updateThumbnailItem");
     if (!Platform::IsMainThread()) {
         m_dispatcher.PostToMain([this, fileID] { updateThumbnailItem(fileID); });
         return;

@@ -188,8 +188,6 @@ public:
     // Selection.
     void deSelectAll();
     void changeActive();
-    // Redraws content and marks of every cell from the first visible one on.
-    void refreshThumbnailItem();
     // Redraws only the cells whose selected or active mark no longer matches the selection.
     void updateChangedMarks();
     // Mouse-up on the pane with the device-independent modifier flags.
