@@ -183,7 +183,7 @@ private:
 
     // What a batch took from the folder observer and the folder tree.
     PauseToken m_observerPause;
-    bool m_observerHeld = false;
+    PauseToken m_observerHold;
     bool m_monitoringOff = false;
     std::mutex m_observerLock;
 };

@@ -163,10 +163,8 @@ bool MainWindowBatches::notSleepDisable() {
 void MainWindowBatches::holdObservers(bool hold, bool monitoringOff) {
     std::lock_guard lock(m_observerLock);
     if (ThreadObserveFile* observer = MainController::GetInstance().GetThreadObserveFile()) {
-        if (hold && !m_observerHeld) {
-            observer->SetObserveHold(true);
-            m_observerHeld = true;
-        }
+        if (hold && !m_observerHold.Holds())
+            m_observerHold = observer->HoldObserveToken();
         if (!m_observerPause.Holds())
             m_observerPause = observer->PauseObserveToken();
     }
@@ -183,11 +181,7 @@ void MainWindowBatches::restoreObservers() {
         if (ThreadObserveFile* observer = MainController::GetInstance().GetThreadObserveFile())
             observer->ResumeObserve();
     }
-    if (m_observerHeld) {
-        if (ThreadObserveFile* observer = MainController::GetInstance().GetThreadObserveFile())
-            observer->SetObserveHold(false);
-        m_observerHeld = false;
-    }
+    m_observerHold.Release();
     if (m_monitoringOff) {
         m_monitoringOff = false;
         postToMain([this] { m_owner.folderSelectOutLineView().setFolderMonitoring(true); });

@@ -79,10 +79,8 @@ std::shared_ptr<ProgressGenericMgr> MainWindowJobs::progressMgr() {
 std::shared_ptr<MainWindowJobs::Holds> MainWindowJobs::takeHolds(bool holdObserver) {
     auto holds = std::make_shared<Holds>();
     if (ThreadObserveFile* observer = m_core.GetThreadObserveFile()) {
-        if (holdObserver) {
-            observer->SetObserveHold(true);
-            holds->observerHeld = true;
-        }
+        if (holdObserver)
+            holds->observerHold = observer->HoldObserveToken();
         holds->observer = observer->PauseObserveToken();
     }
     holds->monitoring = std::make_unique<MonitoringOff>(*this);
@@ -99,9 +97,7 @@ void MainWindowJobs::releaseHolds() {
     }
     if (!holds)
         return;
-    if (holds->observerHeld)
-        if (ThreadObserveFile* observer = m_core.GetThreadObserveFile())
-            observer->SetObserveHold(false);
+    holds->observerHold.Release();
     holds->observer.Release();
     holds->monitoring.reset();
 }

@@ -179,7 +179,7 @@ private:
     struct Holds {
         PauseToken observer;
         std::unique_ptr<MonitoringOff> monitoring;
-        bool observerHeld = false;
+        PauseToken observerHold;
     };
     std::shared_ptr<Holds> takeHolds(bool holdObserver);
     void releaseHolds();

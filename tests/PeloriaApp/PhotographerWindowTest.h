@@ -257,43 +257,6 @@ protected:
             preferences.saveLayout();
         }
     };
-    // Main-thread waits serve the event loop while it lives, as in the application.
-    struct ServedWaits {
-        ServedWaits() { InstallQtRunLoopPump(); }
-        ~ServedWaits() { RemoveQtRunLoopPump(); }
-        ServedWaits(const ServedWaits&) = delete;
-        ServedWaits& operator=(const ServedWaits&) = delete;
-    };
-    // Holds the file registry from another thread, as a thumbnail reader does while it reads the
-    // list, from construction until release().
-    class RegistryHold {
-    public:
-        explicit RegistryHold(FileController& registry) {
-            std::atomic<bool> held{false};
-            m_reader = std::thread([&registry, &held, released = m_released] {
-                registry.SearchFileInfo(SortOrder.load(), 3, [&](PLRFileInfo&) {
-                    if (held.exchange(true))
-                        return;
-                    while (!released->load())
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                });
-            });
-            while (!held.load())
-                std::this_thread::yield();
-        }
-        ~RegistryHold() { release(); }
-        RegistryHold(const RegistryHold&) = delete;
-        RegistryHold& operator=(const RegistryHold&) = delete;
-        void release() {
-            m_released->store(true);
-            if (m_reader.joinable())
-                m_reader.join();
-        }
-
-    private:
-        std::shared_ptr<std::atomic<bool>> m_released = std::make_shared<std::atomic<bool>>(false);
-        std::thread m_reader;
-    };
     // The strip selects only the numbered file, and the preview and the settings panel show it.
     void ExpectOnlyFileShown(int number) {
         const std::string& expected = files[static_cast<size_t>(number - 1)];

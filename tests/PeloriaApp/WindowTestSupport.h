@@ -10,18 +10,24 @@
 #include <QInputDevice>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <latch>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "Controller/MainWindowController.h"
 #include "Controller/MainWindowPreview.h"
 #include "Controller/ProcessingStatus.h"
 #include "Views/PreviewPain/PreviewView.h"
 #include "Dispatcher.h"
+#include "FileController.h"
 #include "OpenWithTestSupport.h"
+#include "PLRFileInfo.h"
 
 namespace apptest {
 
@@ -76,6 +82,66 @@ template <class Condition> bool PumpUntil(Condition condition, int msecs = 20000
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return condition();
 }
+
+// Main-thread waits serve the event loop while it lives, as in the application.
+struct ServedWaits {
+    ServedWaits() { InstallQtRunLoopPump(); }
+    ~ServedWaits() { RemoveQtRunLoopPump(); }
+    ServedWaits(const ServedWaits&) = delete;
+    ServedWaits& operator=(const ServedWaits&) = delete;
+};
+
+// Holds the file registry from another thread, as a thumbnail reader does while it reads the list,
+// until release(). The registry must hold a record.
+class RegistryHold {
+public:
+    // Held when the constructor returns.
+    explicit RegistryHold(FileController& registry) : RegistryHold(registry, {}, {}) {
+        take();
+        while (!m_held->load())
+            std::this_thread::yield();
+    }
+    // Taken `after` take() is called, by a thread already waiting for it; `taken` runs on the
+    // thread then.
+    RegistryHold(FileController& registry, std::chrono::microseconds after, std::function<void()> taken) {
+        m_reader = std::thread(
+            [&registry, after, go = m_go, held = m_held, released = m_released, taken = std::move(taken)] {
+                go->wait();
+                if (!released->load())
+                    std::this_thread::sleep_for(after);
+                registry.SearchFileInfo(SortOrder.load(), 3, [&](PLRFileInfo&) {
+                    if (held->exchange(true))
+                        return;
+                    if (taken)
+                        taken();
+                    while (!released->load())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                });
+                held->store(true);
+            });
+    }
+    ~RegistryHold() { release(); }
+    RegistryHold(const RegistryHold&) = delete;
+    RegistryHold& operator=(const RegistryHold&) = delete;
+    // Returns at once.
+    void take() {
+        if (!m_taking.exchange(true))
+            m_go->count_down();
+    }
+    void release() {
+        m_released->store(true);
+        take();
+        if (m_reader.joinable())
+            m_reader.join();
+    }
+
+private:
+    std::shared_ptr<std::latch> m_go = std::make_shared<std::latch>(1);
+    std::atomic<bool> m_taking{false};
+    std::shared_ptr<std::atomic<bool>> m_held = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> m_released = std::make_shared<std::atomic<bool>>(false);
+    std::thread m_reader;
+};
 
 // The thumbnail pane selects the file and reports it as its active thumbnail.
 inline void SelectFile(MainWindowController& owner, MainWindowPreviewCommands& commands,

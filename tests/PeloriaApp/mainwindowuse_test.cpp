@@ -107,11 +107,7 @@ TEST_F(PhotographerWindowTest, AnUnpluggedCameraListsTheFilesTheSupportFilterHid
 TEST_F(PhotographerWindowTest, ATableChangeMarksTheShownThumbnail) {
     ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
     // The folder observer would redraw the strip for the written profile whatever the change did.
-    struct ObserverHeld {
-        ThreadObserveFile& observer;
-        ObserverHeld(ThreadObserveFile& held) : observer(held) { observer.SetObserveHold(true); }
-        ~ObserverHeld() { observer.SetObserveHold(false); }
-    } held{*controller.GetThreadObserveFile()};
+    const PauseToken held = controller.GetThreadObserveFile()->HoldObserveToken();
 
     struct Case {
         const char* name;
@@ -237,7 +233,7 @@ TEST_F(PhotographerWindowTest, ArrowKeysEndWithThePreviewOnTheSelectedFile) {
 // dropped; a nested step would find the selection empty, start again from the first file and leave
 // two files selected with the preview on the wrong one.
 TEST_F(PhotographerWindowTest, ArrowPressesWhileAStepWaitsForTheRegistryAreDropped) {
-    const ServedWaits served;
+    const apptest::ServedWaits served;
     ASSERT_NO_FATAL_FAILURE(OpenFolder(6, 2));
     ThumbnailPainView& strip = Strip();
     struct Case {
@@ -264,7 +260,7 @@ TEST_F(PhotographerWindowTest, ArrowPressesWhileAStepWaitsForTheRegistryAreDropp
         ASSERT_TRUE(WaitUntil([&] { return Developed(files[1]) && Settled(); }));
         ASSERT_EQ(strip.getSelectedFileIDList(), std::vector<std::string>{files[1]});
 
-        RegistryHold hold(*controller.GetFileController());
+        apptest::RegistryHold hold(*controller.GetFileController());
         // Timers run in order: the presses before this one arrive while the registry is held.
         QTimer::singleShot(kHeldMs, window.get(), [&] { hold.release(); });
         int pending = 0;
@@ -532,7 +528,7 @@ TEST_F(PhotographerWindowTest, AStarOnAnotherFilesCellLeavesThePreviewsStars) {
 // nothing that waits for the registry: a wait serves the event loop, which would paint the window
 // again inside the running paint, with its painter still open.
 TEST_F(PhotographerWindowTest, TheSettingsTablePaintsWithoutWaitingForTheRegistry) {
-    const ServedWaits served;
+    const apptest::ServedWaits served;
     ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
     // The white-balance shift row asks whether the file is an ORW.
     const int shiftRow = RowOf(RawSettingKindWhiteBalanceShift);
@@ -546,7 +542,7 @@ TEST_F(PhotographerWindowTest, TheSettingsTablePaintsWithoutWaitingForTheRegistr
             if (text.contains("active painter"))
                 openPainters.push_back(text.toStdString());
         });
-    RegistryHold hold(*controller.GetFileController());
+    apptest::RegistryHold hold(*controller.GetFileController());
     Table().tableView()->viewport()->update();
     // Something else of the window changes meanwhile.
     QTimer::singleShot(100, window.get(), [&] { window->update(); });

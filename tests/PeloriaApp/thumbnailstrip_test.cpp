@@ -9,6 +9,7 @@
 #include "WindowControllerTest.h"
 #include "WindowTestSupport.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -27,7 +28,10 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "AppTestSupport.h"
 #include "Common/Localizer.h"
@@ -36,6 +40,7 @@
 #include "Controller/MainWindow.h"
 #include "Controller/MainWindowBatches.h"
 #include "Controller/MainWindowController.h"
+#include "Controller/MainWindowSplitZoom.h"
 #include "Controller/MainWindowPreview.h"
 #include "Controller/MainWindowThumbnailList.h"
 #include "Dialogs/ProgressStatusCore.h"
@@ -45,6 +50,7 @@
 #include "PLRFileInfo.h"
 #include "Platform/Platform.h"
 #include "ThreadObserveFile.h"
+#include "Views/PreviewPain/PreviewPainView.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
 #include "Views/RawSettingPain/RawSettingPainView.h"
@@ -503,6 +509,237 @@ TEST_F(StripWindowTest, AWindowClosedWhileTheFileMenusOpenWithLookupWaitsIsLeftA
     ASSERT_NE(file, nullptr);
     CloseMenu(*file);
     CloseWhileTheLookupWaits(registry);
+}
+
+// A click that deselects before it chooses: the window hears of the deselection after the click has
+// chosen again, so neither a Shift-click range nor a click with the second pane active empties the
+// preview. The panes, the counter, the window's copy of the selection and Convert follow the files
+// chosen.
+TEST_F(StripWindowTest, AClickThatDeselectsFirstKeepsThePreviewAndTheCommands) {
+    Connect();
+    const std::vector<std::string> names = AddShots(5);
+    Open(names.size());
+    PreviewPainView& container = window->previewPainWidget()->container();
+    struct Case {
+        const char* name;
+        int32_t split;
+        std::function<void()> click;
+        std::vector<size_t> selected; // indices in the strip, the active file first
+        std::vector<size_t> panes;    // the file each pane shows
+    };
+    const Case cases[] = {
+        {"Shift-click range", 0,
+         [&] {
+             ClickCell(1);
+             ASSERT_TRUE(WaitUntil([&] { return Shows(ListedAt(1)) && Settled(); }));
+             QTest::keyPress(&Strip(), Qt::Key_Shift);
+             ClickCell(3, Qt::ShiftModifier);
+             QTest::keyRelease(&Strip(), Qt::Key_Shift);
+         },
+         {1, 2, 3},
+         {1}},
+        {"click with the second pane active", 3,
+         [&] {
+             ClickCell(0);
+             ASSERT_TRUE(WaitUntil([&] { return Shows(ListedAt(0)) && Settled(); }));
+             window->splitZoom().setSplitMode(3);
+             ASSERT_TRUE(Settled());
+             PreviewPaneWidget* second = window->previewPainWidget()->paneWidget(1);
+             ASSERT_NE(second, nullptr);
+             auto* scroller = second->findChild<QAbstractScrollArea*>();
+             ASSERT_NE(scroller, nullptr);
+             ASSERT_TRUE(WaitUntil([&] { return scroller->viewport()->isVisible(); }));
+             QWidget* content = scroller->viewport();
+             QTest::mouseClick(content, Qt::LeftButton, {}, content->rect().center());
+             ASSERT_TRUE(WaitUntil([&] { return container.activePreviewIndex() == 1; }));
+             ClickCell(4);
+         },
+         {4},
+         {0, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.click());
+        std::vector<std::string> expected;
+        for (size_t index : c.selected)
+            expected.push_back(ListedAt(index));
+        EXPECT_TRUE(WaitUntil([&] {
+            PreviewView* pane = container.getPreviewAtIndex(static_cast<int32_t>(c.panes.size()) - 1);
+            return pane != nullptr && pane->currentfileID() == ListedAt(c.panes.back()) && Settled();
+        }));
+        EXPECT_EQ(container.splitMode(), c.split);
+        for (size_t pane = 0; pane < c.panes.size(); ++pane) {
+            PreviewView* view = container.getPreviewAtIndex(static_cast<int32_t>(pane));
+            ASSERT_NE(view, nullptr) << pane;
+            EXPECT_EQ(view->currentfileID(), ListedAt(c.panes[pane])) << "pane " << pane;
+            EXPECT_TRUE(view->isShowEnableImage()) << "pane " << pane;
+        }
+        EXPECT_EQ(Selection(), expected);
+        EXPECT_EQ(Strip().selectedNum(), static_cast<int64_t>(expected.size()));
+        EXPECT_EQ(Owner().selectedThumbnailList.copySelectedList(), expected);
+        EXPECT_TRUE(window->rawSettingPainView()->convertImageButton()->isEnabled());
+    }
+}
+
+// The strip pane alone over the real registry, its waits for the core serving the event loop as in
+// the application.
+class StripPaneTest : public apptest::WindowControllerTest {
+protected:
+    void SetUp() override {
+        WindowControllerTest::SetUp();
+        pane = std::make_unique<ThumbnailPainView>(dispatcher);
+        pane->setToolDocServices({[this] {
+                                      if (beforeLookups)
+                                          std::exchange(beforeLookups, nullptr)();
+                                      return 0x408003u;
+                                  },
+                                  {}, {}, {}});
+    }
+    void TearDown() override {
+        pane.reset();
+        apptest::SettleBackground(dispatcher);
+        ControllerTest::TearDown();
+    }
+    // The pane has placed what it shows.
+    void Settle() {
+        apptest::SettleBackground(dispatcher);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    const apptest::ServedWaits served;
+    QtDispatcher dispatcher{2};
+    std::unique_ptr<ThumbnailPainView> pane;
+    // Runs once, when the pane next reads the filter condition: just before a cell's lookups.
+    std::function<void()> beforeLookups;
+};
+
+// A thumbnail reader holds the registry while a shorter list is posted, as while a folder loads. A
+// step that waits for the registry serves the event loop, where the new list replaces the one the
+// step was reading: it goes on with the list it started with.
+TEST_F(StripPaneTest, AStepWaitingForTheRegistryKeepsTheListItStartedWith) {
+    // The holder waits inside its visit of a record.
+    AddRaw("P1010001.ORW");
+    const rawgen::Bytes jpegBytes = rawgen::PreviewJpeg(Convertible());
+    rcnvtest::WriteText(images.path / "P1010002.JPG", std::string(jpegBytes.begin(), jpegBytes.end()));
+    const std::string jpeg = Register("P1010002.JPG");
+    // IDs of the JPEG's length, each its own allocation, beside the two the registry knows.
+    const auto Listed = [&](size_t count) {
+        std::vector<std::string> shown;
+        for (size_t i = 0; i < count; ++i) {
+            const std::string number = std::to_string(1000000 + i);
+            shown.push_back(jpeg.substr(0, jpeg.size() - number.size()) + number);
+        }
+        return shown;
+    };
+    const auto item = std::make_shared<ThumbnailItem>();
+    item->setFileID(jpeg);
+    std::string tooltip;
+    struct Case {
+        const char* name;
+        std::vector<std::string> shown;
+        // The registry is taken before the step, or just after the step's first lookup.
+        bool heldBefore;
+        std::function<void()> step;
+        std::function<void(const std::vector<std::string>& shown)> expect;
+    };
+    // The cell's link edge looks up the file after its own. The long list gives the holder time
+    // to take the registry between the two lookups.
+    std::vector<std::string> linked = Listed(200000);
+    linked[linked.size() - 2] = jpeg;
+    const Case cases[] = {
+        {"link edge", linked, false, [&] { pane->delegateTumbnailItemSetItemState(item.get()); },
+         [&](const std::vector<std::string>&) { EXPECT_EQ(item->fileID(), jpeg); }},
+        {"arrow step", Listed(12), true,
+         [&] {
+             pane->setSelectedFileIDList({pane->getFileIDList().back()});
+             pane->doPressKeySelectEvent(ThumbnailPainView::kKeyLeft);
+         },
+         [&](const std::vector<std::string>& shown) {
+             EXPECT_EQ(pane->getSelectedFileIDList(), std::vector<std::string>{shown[10]});
+         }},
+        {"Shift-click range", Listed(12), true,
+         [&] {
+             const std::vector<std::string> shown = pane->getFileIDList();
+             pane->setSelectedFileIDList({shown[2]});
+             pane->setSelectMode(2);
+             pane->delegateThumbnailItemMouseDown(nullptr, shown[11]);
+             pane->setSelectMode(0);
+         },
+         [&](const std::vector<std::string>& shown) {
+             EXPECT_EQ(pane->getSelectedFileIDList(),
+                       std::vector<std::string>(shown.begin() + 2, shown.end()));
+         }},
+        {"rating tooltip", Listed(12), true, [&] { tooltip = pane->ratingTooltip(0x408003); },
+         [&](const std::vector<std::string>& shown) {
+             pane->setDataSource(shown);
+             EXPECT_EQ(tooltip, pane->ratingTooltip(0x408003));
+         }},
+    };
+    FileController& registry = *controller.GetFileController();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pane->setSelectedFileIDList({});
+        pane->setDataSource(c.shown);
+        const std::vector<std::string> shorter(c.shown.begin(), c.shown.begin() + 3);
+        std::optional<apptest::RegistryHold> hold;
+        bool posted = false;
+        const auto postShorter = [&] {
+            dispatcher.PostToMain([&] {
+                pane->setDataSource(shorter);
+                posted = true;
+                hold->release();
+            });
+        };
+        if (c.heldBefore) {
+            Settle();
+            hold.emplace(registry);
+            postShorter();
+        } else {
+            // The holder's thread sleeps until it is woken, and takes the registry well after the
+            // first lookup and well before the second.
+            hold.emplace(registry, std::chrono::microseconds(200), postShorter);
+            Settle();
+            beforeLookups = [&] { hold->take(); };
+        }
+        c.step();
+        ASSERT_TRUE(apptest::PumpUntil([&] { return posted; }));
+        hold.reset();
+        EXPECT_EQ(pane->getFileIDList(), shorter);
+        c.expect(c.shown);
+        Settle();
+    }
+}
+
+// A cell's selection holds the folder observer while the window hears of it. The hold is counted:
+// the click's end leaves a job's own hold in place.
+TEST_F(StripPaneTest, ACellSelectionHoldsTheFolderObserverAndLeavesAJobsHold) {
+    class HeldAtSelect : public ThumbnailPainViewDelegate {
+    public:
+        explicit HeldAtSelect(ThreadObserveFile& observer) : m_observer(observer) {}
+        std::vector<bool> held;
+        void delegateThumbnailPainDidSelect(ThumbnailPainView*, const std::string&) override {
+            held.push_back(m_observer.IsObserveHeld());
+        }
+
+    private:
+        ThreadObserveFile& m_observer;
+    };
+    ThreadObserveFile& observer = *controller.GetThreadObserveFile();
+    HeldAtSelect recorder(observer);
+    pane->setDelegate(&recorder);
+    const std::vector<std::string> shown = {"first", "second"};
+    pane->setDataSource(shown);
+    pane->delegateThumbnailItemSelect(nullptr, shown[0], true);
+    EXPECT_EQ(recorder.held, std::vector<bool>{true});
+    EXPECT_FALSE(observer.IsObserveHeld());
+    PauseToken job = observer.HoldObserveToken();
+    pane->delegateThumbnailItemSelect(nullptr, shown[1], true);
+    pane->delegateThumbnailItemSelect(nullptr, shown[1], false);
+    EXPECT_TRUE(observer.IsObserveHeld()) << "a click ended the job's hold";
+    job.Release();
+    EXPECT_FALSE(observer.IsObserveHeld());
+    pane->setDelegate(nullptr);
 }
 
 } // namespace

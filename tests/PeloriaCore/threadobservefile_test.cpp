@@ -465,11 +465,11 @@ TEST_F(PlrObserveFileTest, PauseAbandonsThePassBeforeTheNextFileAndResumeStartsO
 TEST_F(PlrObserveFileTest, HeldObserverHandlesNoFileUntilReleased) {
     Start(Folder());
     WriteJpeg(m_dir / "a.jpg");
-    m_observer.SetObserveHold(true);
+    PauseToken hold = m_observer.HoldObserveToken();
     m_observer.ResumeObserve();
     std::this_thread::sleep_for(700ms);
     EXPECT_TRUE(m_host.Inspected().empty());
-    m_observer.SetObserveHold(false);
+    hold.Release();
     ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_FILES_CHANGED, 1));
     EXPECT_EQ(m_host.Inspected(), std::vector<std::string>{"a.jpg"});
 }
@@ -524,10 +524,11 @@ TEST_F(PlrObserveFileTest, StopReturnsWhilePausedHeldOrInAPass) {
         observer.SetObserveCallback(Recorder::Callback, &recorder);
         observer.setFolderPath(dir.Path().string());
         PauseToken token;
+        PauseToken hold;
         if (state == State::Paused)
             observer.PauseObserve();
         if (state == State::Held)
-            observer.SetObserveHold(true);
+            hold = observer.HoldObserveToken();
         if (state == State::InPass)
             host.BlockInspect(true);
         if (state == State::Tokened)
@@ -665,13 +666,17 @@ TEST_F(PlrObserveFileTest, MainThreadChangesWhilePassesRun) {
     m_observer.SetObserveInterval(1);
     Start(Folder());
     const auto until = std::chrono::steady_clock::now() + 1500ms;
+    PauseToken hold;
     for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
         m_observer.setFolderPath(i % 2 == 0 ? other.Path().string() : Folder());
         if (i % 3 == 0)
             m_observer.PauseObserve();
         else
             m_observer.ResumeObserve();
-        m_observer.SetObserveHold(i % 7 == 0);
+        if (i % 7 == 0)
+            hold = m_observer.HoldObserveToken();
+        else
+            hold.Release();
         m_observer.SetObserveInterval(1 + i % 4);
         if (i % 5 == 0)
             Touch(m_dir / ("f" + std::to_string(i % 20) + ".jpg"));
@@ -680,7 +685,7 @@ TEST_F(PlrObserveFileTest, MainThreadChangesWhilePassesRun) {
             token = m_observer.PauseObserveToken();
         std::this_thread::sleep_for(3ms);
     }
-    m_observer.SetObserveHold(false);
+    hold.Release();
     m_observer.ResumeObserve();
     m_observer.setFolderPath(Folder());
     const size_t finished = m_recorder.Count(NOTIFY_FOLDER_SEARCH_FINISHED);

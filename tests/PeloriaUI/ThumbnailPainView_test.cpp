@@ -20,6 +20,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QWheelEvent>
+
+#include <thread>
 namespace ThumbnailPainView_test {
 
 namespace {
@@ -157,6 +159,18 @@ TEST_F(ThumbnailPainViewTest, AHeldArrowKeyReportsTheActiveFileOnceOnRelease) {
     pane->keyUp(Qt::Key_Right);
     EXPECT_FALSE(pane->isKeyPress());
     EXPECT_EQ(recorder.active, Ids({2}));
+}
+
+// A job thread asks for a cell's redraw: the call goes over to the main thread and makes no report
+// of an off-main call.
+TEST(ThumbnailPainViewThreads, ARedrawAskedForFromAWorkerGoesOverToTheMainThread) {
+    uitest::App();
+    QtDispatcher dispatcher(1);
+    ThumbnailPainView pane(dispatcher);
+    pane.setDataSource({"a", "b"});
+    std::thread worker([&pane] { pane.updateThumbnailItem("b"); });
+    worker.join();
+    QCoreApplication::processEvents();
 }
 
 TEST(ThumbnailPainViewLiveResize, ReferenceIndexKeepsTheActiveFileOrTheMiddle) {

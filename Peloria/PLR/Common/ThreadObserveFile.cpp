@@ -142,8 +142,8 @@ void ThreadObserveFile::StopObserve() {
     m_threadHandle = nullptr;
 }
 
-void ThreadObserveFile::SetObserveHold(bool hold) {
-    m_hold = hold;
+PauseToken ThreadObserveFile::HoldObserveToken() {
+    return m_holdTokens.Pause();
 }
 
 void ThreadObserveFile::SetObserveInterval(int64_t milliseconds) {
@@ -327,7 +327,7 @@ void ThreadObserveFile::ObservePass() {
         for (const std::string& name : names) {
             if (ShouldAbandon(folder))
                 return;
-            while (m_hold.load()) {
+            while (m_holdTokens.IsPaused()) {
                 if (ShouldAbandon(folder))
                     return;
                 WaitForSingleObject(m_stopEvent, kHoldStepMs);

@@ -60,9 +60,10 @@ public:
     PauseToken PauseObserveToken();
     // Returns once the thread has ended.
     void StopObserve();
-    // While set, no listed file is handled.
-    void SetObserveHold(bool hold);
-    bool IsObserveHeld() const { return m_hold.load(); }
+    // Counted holds: while any token lives, no listed file is handled. One holder's release leaves
+    // another's hold in place.
+    PauseToken HoldObserveToken();
+    bool IsObserveHeld() const { return m_holdTokens.IsPaused(); }
     // Whether a pause token lives.
     bool IsObservePaused() const { return m_pauseTokens.IsPaused(); }
     void SetObserveInterval(int64_t milliseconds);
@@ -106,9 +107,9 @@ private:
     std::atomic<int64_t> m_interval;
     HANDLE m_wakeEvent;
     std::atomic<bool> m_folderChanged{false};
-    std::atomic<bool> m_hold{false};
     std::atomic<bool> m_cancel{false};
     CriticalSection m_pathLock;
     PauseCounter m_pauseTokens;
+    PauseCounter m_holdTokens;
     std::atomic<bool> m_stopped{false};
 };

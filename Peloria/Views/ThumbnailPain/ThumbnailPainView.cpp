@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QAction>
 #include <QProgressBar>
 #include <QAbstractScrollArea>
@@ -30,6 +31,7 @@
 #include "MainControllerRef.h"
 #include "PLRFileInfo.h"
 #include "Platform/Platform.h"
+#include "ThreadObserveFile.h"
 #include "ThumbnailSelectedPathView.h"
 #include "ThumbnailStripWidget.h"
 
@@ -369,16 +371,6 @@ void ThumbnailPainView::updateItemAt(int64_t index) {
         document->updateItem(index);
 }
 
-void ThumbnailPainView::refreshThumbnailItem() {
-    RequireMainThread("ThumbnailPainView::refreshThumbnailItem");
-    ThumbnailDocumentView* document = m_scrollView->documentView();
-    if (document == nullptr)
-        return;
-    const auto [first, generated] = document->getVisibleItemIndex();
-    for (int64_t index = first; index <= first + generated; ++index)
-        document->updateItem(index);
-}
-
 void ThumbnailPainView::updateChangedMarks() {
     ThumbnailDocumentView* document = m_scrollView->documentView();
     if (document == nullptr)
@@ -397,6 +389,29 @@ void ThumbnailPainView::updateChangedMarks() {
     }
     for (int64_t index : changed)
         document->updateItem(index);
+}
+
+ThumbnailPainView::SelectionStep::~SelectionStep() {
+    if (--m_pane.m_selectionSteps == 0)
+        m_pane.postDeselection();
+}
+
+void ThumbnailPainView::postDeselection() {
+    if (!m_pendingDeselection || m_selectionSteps != 0)
+        return;
+    QPointer<ThumbnailPainView> self(this);
+    m_dispatcher.PostToMain([self] {
+        if (self)
+            self->deliverDeselection();
+    });
+}
+
+void ThumbnailPainView::deliverDeselection() {
+    // A step started meanwhile reports it when it ends.
+    if (m_selectionSteps != 0)
+        return;
+    if (const std::optional<std::string> fileID = std::exchange(m_pendingDeselection, std::nullopt))
+        doSelectAction(false, *fileID);
 }
 
 void ThumbnailPainView::doSelectAction(bool select, const std::string& fileID) {
@@ -421,6 +436,10 @@ void ThumbnailPainView::changeActive() {
 void ThumbnailPainView::delegateThumbnailItemSelect(ThumbnailItem* item, const std::string& fileID,
                                                     bool isSelect) {
     PLR_TRACE();
+    // The folder observer handles no file while the selection changes. The hold is counted: its
+    // end leaves a running job's hold in place.
+    ThreadObserveFile* observer = MainController::GetInstance().GetThreadObserveFile();
+    const PauseToken hold = observer != nullptr ? observer->HoldObserveToken() : PauseToken();
     if (isSelect) {
         if (!m_selectedThumbnailList.containsObject(fileID))
             m_selectedThumbnailList.addObject(fileID);
@@ -445,14 +464,12 @@ void ThumbnailPainView::deSelectAll() {
     PLR_TRACE_TEXT("-[ThumbnailPainView deSelectAll]");
     m_isDeSelectAll = m_selectedThumbnailList.count() != 0;
     m_isSelectAll = false;
+    std::string emptiedBy;
     for (const std::string& fileID : m_selectedThumbnailList.copySelectedList()) {
         MainController::GetInstance().ClearRejectedFlag(fileID);
         m_selectedThumbnailList.removeObject(fileID);
-        if (m_selectedThumbnailList.count() == 0) {
-            // The removal that empties the selection is the one the main window hears of.
-            m_isDeSelectAll = false;
-            doSelectAction(false, fileID);
-        }
+        if (m_selectedThumbnailList.count() == 0)
+            emptiedBy = fileID;
     }
     m_isDeSelectAll = false;
     setSelectedNum(0);
@@ -463,6 +480,12 @@ void ThumbnailPainView::deSelectAll() {
                 item->setActive(false);
                 item->updateItemState();
             }
+    // The removal that empties the selection is the one the main window hears of, once the click
+    // or key that deselected has chosen again.
+    if (!emptiedBy.empty()) {
+        m_pendingDeselection = emptiedBy;
+        postDeselection();
+    }
 }
 
 void ThumbnailPainView::paneMouseUp(uint32_t modifierFlags) {
@@ -490,9 +513,13 @@ void ThumbnailPainView::delegateThumbnailItemMouseDown(ThumbnailItem*, const std
     const int64_t b = findThumbnailItemIndexWithFileIDStr(fileID);
     if (a < 0 || b < 0)
         return;
+    const SelectionStep step(*this);
+    // The range is taken from the list as it was clicked: the deselection waits for the core and
+    // serves the event loop, where a new list may come.
+    const std::vector<std::string> shown = m_fileIDList;
     deSelectAll();
     for (int64_t index = std::min(a, b); index <= std::max(a, b); ++index) {
-        const std::string& id = m_fileIDList[static_cast<size_t>(index)];
+        const std::string& id = shown[static_cast<size_t>(index)];
         if (m_selectedThumbnailList.containsObject(id))
             continue;
         if (id == anchor)
@@ -525,7 +552,8 @@ void ThumbnailPainView::delegateTumbnailItemSetItemState(ThumbnailItem* item) {
     // A linked group ends where the next file is an ORW, stands alone, or is missing.
     bool hidden = true;
     if (static_cast<size_t>(index) + 1 < m_fileIDList.size()) {
-        const std::string& next = m_fileIDList[static_cast<size_t>(index) + 1];
+        // A copy: the lookup serves the event loop, where a new list may replace this one.
+        const std::string next = m_fileIDList[static_cast<size_t>(index) + 1];
         HeldRef<PLRFileInfo> nextInfo(registry->GetFileInfo(next));
         hidden = !nextInfo || nextInfo->m_fileType == PLR_FILE_ORW ||
                  delegateThumbnailItemIsExistParent(item, next);
@@ -571,7 +599,11 @@ void ThumbnailPainView::doPressKeySelectEvent(uint16_t key) {
         bool& running;
         ~StepEnd() { running = false; }
     } stepEnd{m_bSelectEvent};
-    const auto count = static_cast<int64_t>(m_fileIDList.size());
+    const SelectionStep step(*this);
+    // The step works on the list as it was pressed: its waits for the core serve the event loop,
+    // where a new list may come.
+    const std::vector<std::string> shown = m_fileIDList;
+    const auto count = static_cast<int64_t>(shown.size());
     const bool left = key == kKeyLeft;
     if (m_selectMode == 0) {
         const std::string first = m_selectedThumbnailList.firstObject();
@@ -584,7 +616,7 @@ void ThumbnailPainView::doPressKeySelectEvent(uint16_t key) {
             document->scrollToIndex(n);
             document->refresh();
         }
-        const std::string& id = m_fileIDList[static_cast<size_t>(n)];
+        const std::string& id = shown[static_cast<size_t>(n)];
         if (m_delegate != nullptr)
             m_delegate->delegateThumbnailPainSetDirection(this, key, id);
         m_selectedThumbnailList.addObject(id);
@@ -610,7 +642,7 @@ void ThumbnailPainView::doPressKeySelectEvent(uint16_t key) {
         document->scrollToIndex(left ? lo : hi);
     const std::string anchor = selection.front();
     for (int64_t index = lo; index <= hi; ++index) {
-        const std::string& id = m_fileIDList[static_cast<size_t>(index)];
+        const std::string& id = shown[static_cast<size_t>(index)];
         if (!m_selectedThumbnailList.containsObject(id)) {
             if (id == anchor)
                 m_selectedThumbnailList.insertObject(id, 0);
@@ -619,7 +651,7 @@ void ThumbnailPainView::doPressKeySelectEvent(uint16_t key) {
         }
         setSelectedNum(static_cast<int64_t>(m_selectedThumbnailList.count()));
     }
-    doSelectAction(true, m_fileIDList[static_cast<size_t>(hi)]);
+    doSelectAction(true, shown[static_cast<size_t>(hi)]);
     updateChangedMarks();
 }
 
@@ -996,7 +1028,6 @@ void ThumbnailPainView::centerToolsButton() {
 }
 
 void ThumbnailPainView::updateThumbnailItem(const std::string& fileID) {
-    RequireMainThread("ThumbnailPainView::updateThumbnailItem");
     if (!Platform::IsMainThread()) {
         m_dispatcher.PostToMain([this, fileID] { updateThumbnailItem(fileID); });
         return;
@@ -1005,11 +1036,13 @@ void ThumbnailPainView::updateThumbnailItem(const std::string& fileID) {
 }
 
 std::string ThumbnailPainView::ratingTooltip(uint32_t condition) const {
+    // Each lookup serves the event loop, where a new list may replace this one.
+    const std::vector<std::string> shown = m_fileIDList;
     RatingCounts counts;
-    counts.total = m_fileIDList.size();
+    counts.total = shown.size();
     counts.selected = m_selectedThumbnailList.count();
     FileController* registry = MainController::GetInstance().GetFileController();
-    for (const std::string& fileID : m_fileIDList) {
+    for (const std::string& fileID : shown) {
         HeldRef<PLRFileInfo> info(registry != nullptr ? registry->GetFileInfo(fileID) : nullptr);
         if (info)
             counts.add(info->m_fileType == PLR_FILE_ORW, m_selectedThumbnailList.containsObject(fileID),

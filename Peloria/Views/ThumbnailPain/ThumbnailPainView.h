@@ -188,8 +188,6 @@ public:
     // Selection.
     void deSelectAll();
     void changeActive();
-    // Redraws content and marks of every cell from the first visible one on.
-    void refreshThumbnailItem();
     // Redraws only the cells whose selected or active mark no longer matches the selection.
     void updateChangedMarks();
     // Mouse-up on the pane with the device-independent modifier flags.
@@ -268,6 +266,20 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    // A deselection is reported once the selection step that made it has ended: the step refills
+    // the selection, and the window is told it is empty only when it stays so.
+    class SelectionStep {
+    public:
+        explicit SelectionStep(ThumbnailPainView& pane) : m_pane(pane) { ++m_pane.m_selectionSteps; }
+        ~SelectionStep();
+        SelectionStep(const SelectionStep&) = delete;
+        SelectionStep& operator=(const SelectionStep&) = delete;
+
+    private:
+        ThumbnailPainView& m_pane;
+    };
+    void postDeselection();
+    void deliverDeselection();
     void doSelectAction(bool select, const std::string& fileID);
     void setSelectedNum(int64_t count);
     void setTotalNum(int64_t count);
@@ -316,6 +328,9 @@ private:
     std::atomic<bool> m_isKeyPress{false};
     // Set while one arrow step runs.
     bool m_bSelectEvent = false;
+    // The removal that emptied the selection, not reported yet; the selection steps running.
+    std::optional<std::string> m_pendingDeselection;
+    int m_selectionSteps = 0;
     std::atomic<bool> m_isDeSelectAll{false};
     std::atomic<bool> m_isSelectAll{false};
 };
