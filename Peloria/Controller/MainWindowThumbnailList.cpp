@@ -241,8 +241,9 @@ ThumbnailDataSource MainWindowThumbnailList::loadThumbnailData(int32_t sortOrder
                                          else if (!standAlone.empty())
                                              standAlone.erase(info.m_fileID);
                                      });
+        // Under the building lock: the links always describe the last list built.
+        m_owner.dicStandAlone.replace(std::move(standAlone));
     }
-    m_owner.dicStandAlone.replace(std::move(standAlone));
     return data;
 }
 
@@ -292,23 +293,24 @@ void MainWindowThumbnailList::updateThumbnailPain(bool reselect) {
 
 void MainWindowThumbnailList::buildAndShow(bool reselect) {
     std::lock_guard lock(m_owner.lockThumbnailPain());
-    // Every list is built under the object lock, held here until the list is posted: a list built
-    // later, by the folder observer or another rebuild, is then posted later too and never
-    // replaced by this older one.
     std::lock_guard building(m_owner.objectLock());
-    ThumbnailDataSource data = loadThumbnailData(m_owner.sortOrder.load(), m_owner.filterCondition.load());
+    uint64_t number = 0;
+    ThumbnailDataSource data =
+        m_owner.buildThumbnailList(m_owner.sortOrder.load(), m_owner.filterCondition.load(), number);
     if (reselect) {
         PLR_TRACE_LOG("recreating select list.");
         IThumbnailPainView& pane = m_owner.thumbnailPainView();
         pane.setSelectedFileIDList(getExistSelectedFileList(pane.getReSelectThumbnailList(), data));
     }
-    onMain([this, data = std::move(data)] { showList(data); });
+    onMain([this, data = std::move(data), number] { showList(data, number); });
 }
 
-void MainWindowThumbnailList::showList(const ThumbnailDataSource& data) {
+void MainWindowThumbnailList::showList(const ThumbnailDataSource& data, uint64_t number) {
     PLR_TRACE_LOG("reload thumbnail list");
     IThumbnailPainView& pane = m_owner.thumbnailPainView();
-    pane.setDataSource(data);
+    // A list built later is shown already, with its own selection steps.
+    if (!m_owner.showThumbnailList(data, number))
+        return;
     pane.reloadData();
     const std::vector<std::string> selection = pane.getSelectedFileIDList();
     IToolbarView& toolbar = m_owner.toolbarView();
@@ -402,9 +404,10 @@ void MainWindowThumbnailList::restoreInBackground(const std::string& path, uint6
                 pane.setSelectedFileIDList(one);
                 m_owner.selectedThumbnailList.setList(one);
             }
+            uint64_t number = 0;
             ThumbnailDataSource data =
-                loadThumbnailData(m_owner.sortOrder.load(), m_owner.filterCondition.load());
-            onMain([&pane, data = std::move(data)] { pane.setDataSource(data); });
+                m_owner.buildThumbnailList(m_owner.sortOrder.load(), m_owner.filterCondition.load(), number);
+            onMain([this, data = std::move(data), number] { m_owner.showThumbnailList(data, number); });
         }
     }
     if (!passes) {
@@ -450,13 +453,15 @@ void MainWindowThumbnailList::changeSelectFolder(const std::string& folder, cons
     // Emptied before the observer runs again: a file it registers from now on must stay listed.
     if (registry != nullptr)
         registry->ClearDisplayList();
+    // Numbered before the observer runs again: the lists it builds of the new folder come after.
+    const uint64_t emptied = m_owner.nextThumbnailListNumber();
     if (observer != nullptr)
         observer->ResumeObserve();
     m_owner.folderSelectOutLineView().setSelectPath(folder, false);
     IThumbnailPainView& pane = m_owner.thumbnailPainView();
     m_owner.selectedThumbnailList.removeAllObjects();
     pane.clearSelectedList();
-    pane.setDataSource({});
+    m_owner.showThumbnailList({}, emptied);
     if (PathHistory* history = m_owner.folderHistory()) {
         history->AddPath(folder, viewString);
         history->Save();

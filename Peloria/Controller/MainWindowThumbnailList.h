@@ -133,7 +133,7 @@ private:
     void inBackground(std::function<void()> job);
     // Off the main thread: builds the list under the pane lock and posts its display.
     void buildAndShow(bool reselect);
-    void showList(const ThumbnailDataSource& data);
+    void showList(const ThumbnailDataSource& data, uint64_t number);
     void restoreInBackground(const std::string& path, uint64_t generation);
     void commonFilterTail();
     void savedFilterToLayout();
