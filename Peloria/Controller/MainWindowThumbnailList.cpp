@@ -316,6 +316,8 @@ void MainWindowThumbnailList::showList(const ThumbnailDataSource& data, uint64_t
     IToolbarView& toolbar = m_owner.toolbarView();
     if (selection.empty()) {
         restoreActiveThumbnail("");
+        // As a deselection does: the panel's commands must not act on files that left the list.
+        m_owner.previewCommands().setRawSettinrPainButtonState();
         toolbar.setHiddenCropControl(true);
         m_owner.updateMenuState();
         return;

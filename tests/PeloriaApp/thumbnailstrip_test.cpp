@@ -50,6 +50,7 @@
 #include "ThreadObserveFile.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
+#include "Views/RawSettingPain/RawProfileViewWidget.h"
 #include "Views/RawSettingPain/RawSettingPainView.h"
 #include "Views/ThumbnailPain/ThumbnailItem.h"
 #include "Views/ThumbnailPain/ThumbnailItemContentView.h"
@@ -506,6 +507,41 @@ TEST_F(StripWindowTest, AWindowClosedWhileTheFileMenusOpenWithLookupWaitsIsLeftA
     ASSERT_NE(file, nullptr);
     CloseMenu(*file);
     CloseWhileTheLookupWaits(registry);
+}
+
+// A file shown and selected vanishes from the folder: the list rebuilt without it empties the
+// selection, and the settings panel's Save Profile, Copy to Camera and Convert go off with it; a
+// click on Save Profile then asks nothing.
+TEST_F(StripWindowTest, ThePanelsCommandsGoOffWhenTheSelectedFileVanishes) {
+    Connect();
+    const std::vector<std::string> names = AddShots(2);
+    Open(names.size());
+    RawSettingPainView& panel = *window->rawSettingPainView();
+    QPushButton* save = panel.saveCustomProfileBtn();
+    QPushButton* copy = panel.profileWidget()->customSettingsCopyBtn();
+    QPushButton* convert = panel.convertImageButton();
+    ASSERT_TRUE(save->isEnabled());
+    ASSERT_TRUE(copy->isEnabled());
+    ASSERT_TRUE(convert->isEnabled());
+
+    ASSERT_EQ(Selection().size(), 1u);
+    std::string shown;
+    {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(Selection()[0]));
+        ASSERT_TRUE(info);
+        shown = info->getFilePath();
+    }
+    fs::remove(shown);
+    ASSERT_TRUE(WaitUntil([&] { return Strip().itemCount() == 1 && Selection().empty(); }))
+        << Strip().itemCount() << " listed, " << Selection().size() << " selected";
+    ASSERT_TRUE(Settled());
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(copy->isEnabled());
+    EXPECT_FALSE(convert->isEnabled());
+    const size_t asked = dialogs.ran.size();
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(dialogs.ran.size(), asked);
 }
 
 // A reload of the folder observer that has built its list and waits for the strip's lock, held
