@@ -62,11 +62,10 @@ void ForgetActiveImage(const std::string& folder) {
         recollection->SetActiveImage(folder, "");
 }
 
-void DefaultReveal(const std::vector<std::string>& paths, const std::string& folder) {
+bool DefaultReveal(const std::vector<std::string>& paths, const std::string& folder) {
     if (!paths.empty())
-        RevealInFileManager(paths);
-    else if (!folder.empty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+        return RevealInFileManager(paths);
+    return !folder.empty() && QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
 }
 
 void DefaultDelayed(int milliseconds, std::function<void()> step) {
@@ -518,8 +517,8 @@ void MainWindowThumbnailList::openFolder(const std::vector<std::string>& fileIDs
     PreferenceController* preferences = AppPreferences();
     const std::string folder =
         preferences != nullptr ? preferences->m_preferenceConfig->FolderPath.Get() : "";
-    if (m_reveal)
-        m_reveal(paths, paths.empty() ? folder : std::string());
+    if (m_reveal && !m_reveal(paths, paths.empty() ? folder : std::string()))
+        m_owner.indicators().showAttentionDialog(std::string(), "ERROR_ALERT_MESSAGE_REVEAL_FAILED", false, 3);
 }
 
 // ---- filter and sort

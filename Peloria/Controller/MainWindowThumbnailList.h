@@ -23,8 +23,8 @@ class PLRFileInfo;
 
 class MainWindowThumbnailList : public ThumbnailListCommands, public ThumbnailPainViewDelegate {
 public:
-    // Shows files in the file manager, or the folder when no file is known.
-    using Revealer = std::function<void(const std::vector<std::string>& paths, const std::string& folder)>;
+    // Shows files in the file manager, or the folder when no file is known; false when nothing was shown.
+    using Revealer = std::function<bool(const std::vector<std::string>& paths, const std::string& folder)>;
     // Runs a step on the main thread after a delay in milliseconds.
     using Delayed = std::function<void(int milliseconds, std::function<void()> step)>;
 

@@ -544,6 +544,34 @@ TEST_F(StripWindowTest, ThePanelsCommandsGoOffWhenTheSelectedFileVanishes) {
     EXPECT_EQ(dialogs.ran.size(), asked);
 }
 
+// Show in File Manager from a cell's menu: when nothing could show the file the user is told so;
+// a file shown says nothing.
+TEST_F(StripWindowTest, ShowInFileManagerSaysWhenNothingCouldShowTheFile) {
+    const std::vector<std::string> names = AddShots(1);
+    Open(names.size());
+    auto* list = dynamic_cast<MainWindowThumbnailList*>(&Owner().thumbnailListCommands());
+    ASSERT_NE(list, nullptr);
+    const auto failures = [&] {
+        return std::count_if(dialogs.shown.begin(), dialogs.shown.end(), [](const DialogRequest& request) {
+            return request.messageKey == "ERROR_ALERT_MESSAGE_REVEAL_FAILED";
+        });
+    };
+    std::vector<std::string> revealed;
+    for (const bool shows : {true, false}) {
+        SCOPED_TRACE(shows ? "shown" : "not shown");
+        revealed.clear();
+        list->setRevealer([&](const std::vector<std::string>& paths, const std::string&) {
+            revealed = paths;
+            return shows;
+        });
+        ChooseFromCellMenu(0, 6);
+        ASSERT_TRUE(WaitUntil([&] { return !revealed.empty(); }));
+        EXPECT_EQ(revealed, std::vector<std::string>{(images.path / names[0]).string()});
+        EXPECT_TRUE(WaitUntil([&] { return failures() == (shows ? 0 : 1); }));
+        ASSERT_TRUE(Settled());
+    }
+}
+
 // A reload of the folder observer that has built its list and waits for the strip's lock, held
 // here. Released, it shows its list unless a list built after it is shown.
 class WaitingReload {
