@@ -513,7 +513,8 @@ void MainWindowController::openFilesInBackground(std::vector<std::string> paths,
     });
 }
 
-ThumbnailDataSource MainWindowController::buildThumbnailList(int32_t order, uint32_t filter, uint64_t& number) {
+ThumbnailDataSource MainWindowController::buildThumbnailList(int32_t order, uint32_t filter,
+                                                             uint64_t& number) {
     std::lock_guard lock(m_objectLock);
     number = nextThumbnailListNumber();
     return m_thumbnailListCommands->loadThumbnailData(order, filter);
@@ -521,7 +522,8 @@ ThumbnailDataSource MainWindowController::buildThumbnailList(int32_t order, uint
 
 bool MainWindowController::showThumbnailList(const ThumbnailDataSource& data, uint64_t number) {
     if (number < m_shownThumbnailListNumber) {
-        PLR_TRACE_LOG("list %llu built before the shown list %llu: dropped", static_cast<unsigned long long>(number),
+        PLR_TRACE_LOG("list %llu built before the shown list %llu: dropped",
+                      static_cast<unsigned long long>(number),
                       static_cast<unsigned long long>(m_shownThumbnailListNumber));
         return false;
     }

@@ -518,7 +518,8 @@ void MainWindowThumbnailList::openFolder(const std::vector<std::string>& fileIDs
     const std::string folder =
         preferences != nullptr ? preferences->m_preferenceConfig->FolderPath.Get() : "";
     if (m_reveal && !m_reveal(paths, paths.empty() ? folder : std::string()))
-        m_owner.indicators().showAttentionDialog(std::string(), "ERROR_ALERT_MESSAGE_REVEAL_FAILED", false, 3);
+        m_owner.indicators().showAttentionDialog(std::string(), "ERROR_ALERT_MESSAGE_REVEAL_FAILED", false,
+                                                 3);
 }
 
 // ---- filter and sort
