@@ -683,7 +683,8 @@ void MainWindow::createSplitZoom(mainWindowDelegate& delegate, Dispatcher& dispa
     services.prevImageRotate = &controller.m_prevImageRotate;
     services.showHistogramOfSlot = [this](int32_t slot) {
         ImageController* images = MainController::GetInstance().GetImageController();
-        const std::shared_ptr<HIstogramPainView>& histogram =
+        // Held: the slot lookup's wait may run an outline reload that makes a new pane.
+        const std::shared_ptr<HIstogramPainView> histogram =
             m_photoInfoOutLineView->list().histogramPainView();
         if (images == nullptr || !histogram)
             return;
@@ -926,7 +927,8 @@ void MainWindow::delegateImageInformationPainViewViewExifInfo(PhotoInfoOutLineVi
 }
 
 void MainWindow::delegateHistogramPainViewSetHistogramImageInfo(PhotoInfoOutLineView* list) {
-    if (const std::shared_ptr<HIstogramPainView>& pane = list->histogramPainView())
+    // Held, not referred to: the slot lookup's wait may run an outline reload that makes a new pane.
+    if (const std::shared_ptr<HIstogramPainView> pane = list->histogramPainView())
         m_controller->setHistogramImageInfo(*pane);
 }
 

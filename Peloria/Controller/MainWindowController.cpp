@@ -280,7 +280,7 @@ void MainWindowController::didSelectFolderInTree(const std::string& folder) {
         m_panes.thumbnailPainView.setSelectedFileIDList({});
         m_previewCommands->setRawSettinrPainButtonState();
     }
-    m_panes.thumbnailPainView.setDataSource({});
+    showThumbnailList({}, nextThumbnailListNumber());
     m_panes.thumbnailPainView.setIsManualScrolled(false);
     currentProcessingFileID.clear();
     m_previewCommands->clearPreviewImageAndRAWSettings();
@@ -423,6 +423,7 @@ void MainWindowController::openFilesInBackground(std::vector<std::string> paths,
     ThreadObserveFile* observer = core.GetThreadObserveFile();
     PreferenceController* preferences = core.GetPreferenceController();
     ThumbnailDataSource data;
+    uint64_t number = 0;
     std::string settledFolder, firstFile;
     {
         // Held for the list work only: the main thread's display steps take this lock too, so it
@@ -497,7 +498,7 @@ void MainWindowController::openFilesInBackground(std::vector<std::string> paths,
             PLR_TRACE_LOG("drug&drop. [%s]", first.c_str());
         }
         m_panes.thumbnailPainView.setIsManualScrolled(false);
-        data = m_thumbnailListCommands->loadThumbnailData(sortOrder, filterCondition);
+        data = buildThumbnailList(sortOrder, filterCondition, number);
         m_panes.thumbnailPainView.setSelectedFileIDList(selection);
         selectedThumbnailList.setList(selection);
         selection = m_thumbnailListCommands->getExistSelectedFileList(selection, data);
@@ -521,7 +522,7 @@ void MainWindowController::openFilesInBackground(std::vector<std::string> paths,
                                             : std::string();
         if (!shownFolder.empty())
             m_panes.folderSelectOutLineView.setSelectPath(shownFolder, false);
-        m_panes.thumbnailPainView.setDataSource(data);
+        showThumbnailList(data, number);
         m_panes.thumbnailPainView.reloadData();
         if (const std::vector<std::string> selected = m_panes.thumbnailPainView.getSelectedFileIDList();
             !selected.empty())
@@ -532,6 +533,26 @@ void MainWindowController::openFilesInBackground(std::vector<std::string> paths,
         if (observer != nullptr)
             observer->ResumeObserve();
     });
+}
+
+ThumbnailDataSource MainWindowController::buildThumbnailList(int32_t order, uint32_t filter,
+                                                             uint64_t& number) {
+    std::lock_guard lock(m_objectLock);
+    number = nextThumbnailListNumber();
+    return m_thumbnailListCommands->loadThumbnailData(order, filter);
+}
+
+bool MainWindowController::showThumbnailList(const ThumbnailDataSource& data, uint64_t number) {
+    if (number < m_shownThumbnailListNumber) {
+        PLR_TRACE_LOG("list %llu built before the shown list %llu: dropped",
+                      static_cast<unsigned long long>(number),
+                      static_cast<unsigned long long>(m_shownThumbnailListNumber));
+        return false;
+    }
+    // Taken before the pane is handed the list: the pane's own waits may show a later one inside.
+    m_shownThumbnailListNumber = number;
+    m_panes.thumbnailPainView.setDataSource(data);
+    return true;
 }
 
 void MainWindowController::setRawSettinrPainButtonState() {
@@ -812,14 +833,12 @@ void MainWindowNotifyHost::setSelectedFileIDList(const ThumbnailListData& list) 
     m_owner.thumbnailPainView().setSelectedFileIDList(list);
 }
 
-void MainWindowNotifyHost::setDataSource(const ThumbnailListData& list) {
-    // Runs in the dispatch's waited main-thread step, under the pane's lock: a list shown after it
-    // is never overwritten by this older one.
-    m_owner.thumbnailPainView().setDataSource(list);
+void MainWindowNotifyHost::setDataSource(const ThumbnailListData& list, uint64_t number) {
+    m_owner.showThumbnailList(list, number);
 }
 
-ThumbnailListData MainWindowNotifyHost::loadThumbnailData() {
-    return m_owner.thumbnailListCommands().loadThumbnailData(m_owner.sortOrder, m_owner.filterCondition);
+ThumbnailListData MainWindowNotifyHost::loadThumbnailData(uint64_t& number) {
+    return m_owner.buildThumbnailList(m_owner.sortOrder, m_owner.filterCondition, number);
 }
 
 ThumbnailListData MainWindowNotifyHost::getExistSelectedFileList(const ThumbnailListData& list) {

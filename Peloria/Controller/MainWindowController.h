@@ -137,7 +137,7 @@ public:
     void setIsChangedFolder(bool changed) override;
     void setIsFolderSearching(bool searching) override;
     void setSelectedFileIDList(const ThumbnailListData& list) override;
-    void setDataSource(const ThumbnailListData& list) override;
+    void setDataSource(const ThumbnailListData& list, uint64_t number) override;
     void lockThumbnailPainData() override { m_thumbnailPainDataLock.lock(); }
     void unlockThumbnailPainData() override { m_thumbnailPainDataLock.unlock(); }
     void resetProgressNum() override;
@@ -146,7 +146,7 @@ public:
     void hideProgress() override { setProgressHidden(true); }
     void setIsFolderLoading(bool loading) override;
     void closeDocMenu() override;
-    ThumbnailListData loadThumbnailData() override;
+    ThumbnailListData loadThumbnailData(uint64_t& number) override;
     ThumbnailListData getExistSelectedFileList(const ThumbnailListData& list) override;
     void updateThumbnailPain(bool rebuildSelection) override;
     void updateDisplayThumbnailPain() override;
@@ -281,6 +281,14 @@ public:
     // of a developed or hover preview take it.
     std::recursive_mutex& objectLock() { return m_objectLock; }
     std::mutex& lockThumbnailPain() { return m_lockThumbnailPain; }
+    // The strip's lists are numbered in the order they are built, the number taken under the object
+    // lock with the build: each path posts its list later, and a list that arrives after one built
+    // later would show an older filter's or folder's files. Any thread.
+    ThumbnailDataSource buildThumbnailList(int32_t order, uint32_t filter, uint64_t& number);
+    // The number of a list made without the registry (the empty list of a folder change).
+    uint64_t nextThumbnailListNumber() { return ++m_thumbnailListNumber; }
+    // Main thread: the strip takes the list unless a list built after it is shown; false then.
+    bool showThumbnailList(const ThumbnailDataSource& data, uint64_t number);
     PathHistory* folderHistory() const { return m_folderHistory; }
     MainWindowIndicators& indicators() { return *m_indicators; }
     CommandAvailability& availability() { return *m_availability; }
@@ -352,6 +360,9 @@ private:
 
     std::recursive_mutex m_objectLock;
     std::mutex m_lockThumbnailPain;
+    std::atomic<uint64_t> m_thumbnailListNumber{0};
+    // Main thread only.
+    uint64_t m_shownThumbnailListNumber = 0;
     PathHistory* m_folderHistory = nullptr;
     std::atomic<bool> m_isFolderSearching{true};
     std::atomic<bool> m_isConnectUpdating{false};

@@ -594,12 +594,12 @@ void MainWindowBatches::convertWorker(int32_t savedScale, int32_t sortOrder, uin
     });
     if (lastNewFileID != kNoFile) {
         PLR_TRACE_LOG("load thumbnail data");
-        const ThumbnailDataSource data =
-            m_owner.thumbnailListCommands().loadThumbnailData(sortOrder, filterCondition);
+        uint64_t number = 0;
+        const ThumbnailDataSource data = m_owner.buildThumbnailList(sortOrder, filterCondition, number);
         PLR_TRACE_LOG("load thumbnail data comp");
-        m_owner.dispatcherRef().SyncOnMain([this, &data] {
+        m_owner.dispatcherRef().SyncOnMain([this, &data, number] {
             PLR_TRACE_LOG("set thumbnail pain data source");
-            m_owner.thumbnailPainView().setDataSource(data);
+            m_owner.showThumbnailList(data, number);
             m_owner.previewCommands().setRawSettinrPainButtonState();
             m_owner.previewCommands().updatePreviewImage();
             IPreviewPainView& preview = m_owner.previewPainView();

@@ -118,9 +118,12 @@ void MainWindowNotifyDispatch::dispatch(IMainWindowNotifyHost& host, NotifyCode 
     case NOTIFY_FOLDER_SEARCH_FINISHED:
         searchFinished(host);
         break;
-    case NOTIFY_RELOAD_THUMBNAILS:
-        reloadThumbnails(host, host.loadThumbnailData());
+    case NOTIFY_RELOAD_THUMBNAILS: {
+        uint64_t number = 0;
+        const ThumbnailListData list = host.loadThumbnailData(number);
+        reloadThumbnails(host, list, number);
         break;
+    }
     case NOTIFY_THUMBNAILS_CHANGED:
         host.updateThumbnailPain(true);
         break;
@@ -179,7 +182,8 @@ void MainWindowNotifyDispatch::searchStarted(IMainWindowNotifyHost& host) {
 }
 
 void MainWindowNotifyDispatch::searchFinished(IMainWindowNotifyHost& host) {
-    const ThumbnailListData list = host.loadThumbnailData();
+    uint64_t number = 0;
+    const ThumbnailListData list = host.loadThumbnailData(number);
     if (!m_filesChangedDuringSearch) {
         host.setProgressNum(100);
         host.hideProgress();
@@ -187,18 +191,19 @@ void MainWindowNotifyDispatch::searchFinished(IMainWindowNotifyHost& host) {
     }
     host.setIsFolderSearching(false);
     host.setIsFolderLoading(false);
-    reloadThumbnails(host, list);
+    reloadThumbnails(host, list, number);
     host.createFavoritesFileIDList(list);
     syncMain(host, "NOTIFY_FOLDER_SEARCH_FINISHED", [&host] { host.doConvertFavorites(); });
 }
 
-void MainWindowNotifyDispatch::reloadThumbnails(IMainWindowNotifyHost& host, const ThumbnailListData& list) {
+void MainWindowNotifyDispatch::reloadThumbnails(IMainWindowNotifyHost& host, const ThumbnailListData& list,
+                                                uint64_t number) {
     struct PainLock {
         explicit PainLock(IMainWindowNotifyHost& host) : host(host) { host.lockThumbnailPainData(); }
         ~PainLock() { host.unlockThumbnailPainData(); }
         IMainWindowNotifyHost& host;
     } lock(host);
-    syncMain(host, "setDataSource", [&host, &list] { host.setDataSource(list); });
+    syncMain(host, "setDataSource", [&host, &list, number] { host.setDataSource(list, number); });
 }
 
 void MainWindowNotifyDispatch::folderInvalid(IMainWindowNotifyHost& host, const std::string& gone) {

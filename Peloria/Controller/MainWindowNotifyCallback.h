@@ -49,7 +49,8 @@ public:
 
     // Thumbnail pane.
     virtual void setSelectedFileIDList(const ThumbnailListData& list) = 0;
-    virtual void setDataSource(const ThumbnailListData& list) = 0;
+    // Shows the list unless one built after it (a greater number) is shown already; main thread.
+    virtual void setDataSource(const ThumbnailListData& list, uint64_t number) = 0;
     // The pane's lock, held while its data source is replaced; never taken by the main thread.
     virtual void lockThumbnailPainData() = 0;
     virtual void unlockThumbnailPainData() = 0;
@@ -61,7 +62,8 @@ public:
     virtual void closeDocMenu() = 0;
 
     // Thumbnail list.
-    virtual ThumbnailListData loadThumbnailData() = 0;
+    // The list for the current order and filter, and its number among the lists built.
+    virtual ThumbnailListData loadThumbnailData(uint64_t& number) = 0;
     virtual ThumbnailListData getExistSelectedFileList(const ThumbnailListData& list) = 0;
     virtual void updateThumbnailPain(bool rebuildSelection) = 0;
     virtual void updateDisplayThumbnailPain() = 0;
@@ -112,7 +114,7 @@ public:
 private:
     void searchStarted(IMainWindowNotifyHost& host);
     void searchFinished(IMainWindowNotifyHost& host);
-    void reloadThumbnails(IMainWindowNotifyHost& host, const ThumbnailListData& list);
+    void reloadThumbnails(IMainWindowNotifyHost& host, const ThumbnailListData& list, uint64_t number);
     void folderInvalid(IMainWindowNotifyHost& host, const std::string& gone);
     void cameraConnected(IMainWindowNotifyHost& host, const char* name, const tagBATTERY_INFO* battery);
     void cameraLost(IMainWindowNotifyHost& host, int64_t checkResult, int64_t closeResult);

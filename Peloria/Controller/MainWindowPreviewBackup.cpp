@@ -42,11 +42,12 @@ void MainWindowPreviewCommands::savePreviewInfo() {
     PreviewPainView& container = m_widget.container();
     const int32_t count = PanesKeptFor(static_cast<int32_t>(container.splitMode()));
     for (int32_t i = 0; i < count; ++i) {
+        // The slot first: its lock's wait serves the event loop, where the panes may change.
+        HeldRef<PLRImageInfo> image(images != nullptr ? images->GetSlotImage(i) : nullptr);
         PreviewView* pane = container.getPreviewAtIndex(i);
         if (pane == nullptr)
             continue;
         auto entry = std::make_unique<BackUpPreviewInfo>();
-        HeldRef<PLRImageInfo> image(images != nullptr ? images->GetSlotImage(i) : nullptr);
         entry->setImageInfo(image.get());
         entry->setFileID(pane->currentfileID());
         entry->setIsUpdatePreviewHidden(pane->overlays().updatePreviewButtonHidden);

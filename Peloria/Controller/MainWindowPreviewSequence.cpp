@@ -494,8 +494,9 @@ void MainWindowPreviewCommands::displayLoaded(const std::string& fileID, int32_t
         if (image->m_imageKind == PLR_FILE_ORW)
             image->m_embeddedPreview = 1;
         container.setImageDataAtIndex(image, container.activePreviewIndex(), fileID);
-        if (owner->isKeepScaleValue && active != nullptr)
-            active->geometry().restoreScrollPosition();
+        // Looked up again: the pane's record lookup serves the event loop, where the panes may change.
+        if (PreviewView* shown = container.getActivePreview(); owner->isKeepScaleValue && shown != nullptr)
+            shown->geometry().restoreScrollPosition();
         followOpenPanelButton(fileID, image, true);
         m_activeFileID = fileID;
         HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
@@ -715,9 +716,10 @@ void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int3
     MainWindowController* owner = m_services.owner;
     std::lock_guard lock(owner->objectLock());
     PreviewPainView& container = m_widget.container();
+    // The record first: its lookup serves the event loop, where the panes may change.
+    HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
     PreviewView* active = container.getActivePreview();
     const int32_t split = container.splitMode();
-    HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
     if (file && image != nullptr) {
         const int32_t previous = owner->m_prevImageRotate;
         // Without an orientation recorded on entering before/after the test cannot fire: the file
@@ -749,8 +751,8 @@ void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int3
     if (image != nullptr) {
         const int32_t index = container.activePreviewIndex();
         container.setImageDataAtIndex(image, index, fileID);
-        if (active != nullptr)
-            active->geometry().restoreScrollPosition();
+        if (PreviewView* shown = container.getActivePreview())
+            shown->geometry().restoreScrollPosition();
         m_activeFileID = fileID;
         updateBAButtonState(true);
         if (SequenceIsBeforeAfter(container.splitMode()) && owner->isNeedSetBeforeImage) {
@@ -777,20 +779,25 @@ void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int3
 void MainWindowPreviewCommands::doForcedPreviewImage() {
     MainWindowController* owner = m_services.owner;
     PreviewPainView& container = m_widget.container();
-    PreviewView* active = container.getActivePreview();
     // The restore of the before/after panes develops the after pane itself.
-    if (active == nullptr || owner == nullptr || m_restoringPanes)
+    if (container.getActivePreview() == nullptr || owner == nullptr || m_restoringPanes)
         return;
     const int32_t index = container.activePreviewIndex();
     HeldRef<PLRImageInfo> image(m_services.core->GetImageController()->GetSlotImage(index));
     if (!image)
         return;
+    // The panes are read after the slot's lock and before the registry's: both waits serve the
+    // event loop, where the panes may change.
+    PreviewView* active = container.getActivePreview();
+    if (active == nullptr)
+        return;
     const std::string fileID = active->currentfileID();
+    const bool zoomed = active->currentScaleValue() != 0;
     const int32_t split = container.splitMode();
     PreviewView* before = container.getPreviewAtIndex(0);
     const bool beforeButtonShown = before != nullptr && !before->overlays().updatePreviewButtonHidden;
-    if (!isSupported(fileID) || !(active->currentScaleValue() != 0 || SequenceIsBeforeAfter(split)) ||
-        !(image->m_previewMode == 0 || beforeButtonShown))
+    if (!(zoomed || SequenceIsBeforeAfter(split)) || !(image->m_previewMode == 0 || beforeButtonShown) ||
+        !isSupported(fileID))
         return;
     owner->isNeedChangePreviewImage = true;
     owner->isNeedSetBeforeImage = SequenceIsBeforeAfter(split);
@@ -803,17 +810,20 @@ void MainWindowPreviewCommands::doPreviewImageIfNessary() {
     if (owner == nullptr || hasPreviewBackup())
         return;
     PreviewPainView& container = m_widget.container();
-    PreviewView* active = container.getActivePreview();
-    if (active == nullptr)
+    if (container.getActivePreview() == nullptr)
         return;
     const int32_t index = container.activePreviewIndex();
     HeldRef<PLRImageInfo> image(m_services.core->GetImageController()->GetSlotImage(index));
     if (!image)
         return;
+    // As in the forced development: the panes are read between the two waits.
+    PreviewView* active = container.getActivePreview();
+    if (active == nullptr)
+        return;
     const std::string fileID = active->currentfileID();
+    const bool zoomed = active->currentScaleValue() != 0;
     const int32_t split = container.splitMode();
-    if (!isSupported(fileID) || !(active->currentScaleValue() != 0 || SequenceIsBeforeAfter(split)) ||
-        image->m_previewMode != 0)
+    if (!(zoomed || SequenceIsBeforeAfter(split)) || image->m_previewMode != 0 || !isSupported(fileID))
         return;
     owner->isNeedChangePreviewImage = true;
     owner->isNeedSetBeforeImage = SequenceIsBeforeAfter(split);

@@ -62,11 +62,10 @@ void ForgetActiveImage(const std::string& folder) {
         recollection->SetActiveImage(folder, "");
 }
 
-void DefaultReveal(const std::vector<std::string>& paths, const std::string& folder) {
+bool DefaultReveal(const std::vector<std::string>& paths, const std::string& folder) {
     if (!paths.empty())
-        RevealInFileManager(paths);
-    else if (!folder.empty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+        return RevealInFileManager(paths);
+    return !folder.empty() && QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
 }
 
 void DefaultDelayed(int milliseconds, std::function<void()> step) {
@@ -241,8 +240,9 @@ ThumbnailDataSource MainWindowThumbnailList::loadThumbnailData(int32_t sortOrder
                                          else if (!standAlone.empty())
                                              standAlone.erase(info.m_fileID);
                                      });
+        // Under the building lock: the links always describe the last list built.
+        m_owner.dicStandAlone.replace(std::move(standAlone));
     }
-    m_owner.dicStandAlone.replace(std::move(standAlone));
     return data;
 }
 
@@ -292,28 +292,31 @@ void MainWindowThumbnailList::updateThumbnailPain(bool reselect) {
 
 void MainWindowThumbnailList::buildAndShow(bool reselect) {
     std::lock_guard lock(m_owner.lockThumbnailPain());
-    // Every list is built under the object lock, held here until the list is posted: a list built
-    // later, by the folder observer or another rebuild, is then posted later too and never
-    // replaced by this older one.
     std::lock_guard building(m_owner.objectLock());
-    ThumbnailDataSource data = loadThumbnailData(m_owner.sortOrder.load(), m_owner.filterCondition.load());
+    uint64_t number = 0;
+    ThumbnailDataSource data =
+        m_owner.buildThumbnailList(m_owner.sortOrder.load(), m_owner.filterCondition.load(), number);
     if (reselect) {
         PLR_TRACE_LOG("recreating select list.");
         IThumbnailPainView& pane = m_owner.thumbnailPainView();
         pane.setSelectedFileIDList(getExistSelectedFileList(pane.getReSelectThumbnailList(), data));
     }
-    onMain([this, data = std::move(data)] { showList(data); });
+    onMain([this, data = std::move(data), number] { showList(data, number); });
 }
 
-void MainWindowThumbnailList::showList(const ThumbnailDataSource& data) {
+void MainWindowThumbnailList::showList(const ThumbnailDataSource& data, uint64_t number) {
     PLR_TRACE_LOG("reload thumbnail list");
     IThumbnailPainView& pane = m_owner.thumbnailPainView();
-    pane.setDataSource(data);
+    // A list built later is shown already, with its own selection steps.
+    if (!m_owner.showThumbnailList(data, number))
+        return;
     pane.reloadData();
     const std::vector<std::string> selection = pane.getSelectedFileIDList();
     IToolbarView& toolbar = m_owner.toolbarView();
     if (selection.empty()) {
         restoreActiveThumbnail("");
+        // As a deselection does: the panel's commands must not act on files that left the list.
+        m_owner.previewCommands().setRawSettinrPainButtonState();
         toolbar.setHiddenCropControl(true);
         m_owner.updateMenuState();
         return;
@@ -402,9 +405,10 @@ void MainWindowThumbnailList::restoreInBackground(const std::string& path, uint6
                 pane.setSelectedFileIDList(one);
                 m_owner.selectedThumbnailList.setList(one);
             }
+            uint64_t number = 0;
             ThumbnailDataSource data =
-                loadThumbnailData(m_owner.sortOrder.load(), m_owner.filterCondition.load());
-            onMain([&pane, data = std::move(data)] { pane.setDataSource(data); });
+                m_owner.buildThumbnailList(m_owner.sortOrder.load(), m_owner.filterCondition.load(), number);
+            onMain([this, data = std::move(data), number] { m_owner.showThumbnailList(data, number); });
         }
     }
     if (!passes) {
@@ -450,13 +454,15 @@ void MainWindowThumbnailList::changeSelectFolder(const std::string& folder, cons
     // Emptied before the observer runs again: a file it registers from now on must stay listed.
     if (registry != nullptr)
         registry->ClearDisplayList();
+    // Numbered before the observer runs again: the lists it builds of the new folder come after.
+    const uint64_t emptied = m_owner.nextThumbnailListNumber();
     if (observer != nullptr)
         observer->ResumeObserve();
     m_owner.folderSelectOutLineView().setSelectPath(folder, false);
     IThumbnailPainView& pane = m_owner.thumbnailPainView();
     m_owner.selectedThumbnailList.removeAllObjects();
     pane.clearSelectedList();
-    pane.setDataSource({});
+    m_owner.showThumbnailList({}, emptied);
     if (PathHistory* history = m_owner.folderHistory()) {
         history->AddPath(folder, viewString);
         history->Save();
@@ -511,8 +517,9 @@ void MainWindowThumbnailList::openFolder(const std::vector<std::string>& fileIDs
     PreferenceController* preferences = AppPreferences();
     const std::string folder =
         preferences != nullptr ? preferences->m_preferenceConfig->FolderPath.Get() : "";
-    if (m_reveal)
-        m_reveal(paths, paths.empty() ? folder : std::string());
+    if (m_reveal && !m_reveal(paths, paths.empty() ? folder : std::string()))
+        m_owner.indicators().showAttentionDialog(std::string(), "ERROR_ALERT_MESSAGE_REVEAL_FAILED", false,
+                                                 3);
 }
 
 // ---- filter and sort

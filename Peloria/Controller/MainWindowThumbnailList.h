@@ -23,8 +23,8 @@ class PLRFileInfo;
 
 class MainWindowThumbnailList : public ThumbnailListCommands, public ThumbnailPainViewDelegate {
 public:
-    // Shows files in the file manager, or the folder when no file is known.
-    using Revealer = std::function<void(const std::vector<std::string>& paths, const std::string& folder)>;
+    // Shows files in the file manager, or the folder when no file is known; false when nothing was shown.
+    using Revealer = std::function<bool(const std::vector<std::string>& paths, const std::string& folder)>;
     // Runs a step on the main thread after a delay in milliseconds.
     using Delayed = std::function<void(int milliseconds, std::function<void()> step)>;
 
@@ -133,7 +133,7 @@ private:
     void inBackground(std::function<void()> job);
     // Off the main thread: builds the list under the pane lock and posts its display.
     void buildAndShow(bool reselect);
-    void showList(const ThumbnailDataSource& data);
+    void showList(const ThumbnailDataSource& data, uint64_t number);
     void restoreInBackground(const std::string& path, uint64_t generation);
     void commonFilterTail();
     void savedFilterToLayout();

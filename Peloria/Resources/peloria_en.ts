@@ -225,6 +225,10 @@ Read the folder again?</translation>
         <source>ERROR_ALERT_MESSAGE_NOT_EXIST_FOLDER</source>
         <translation>This folder does not exist any more:</translation>
     </message>
+    <message id="ERROR_ALERT_MESSAGE_REVEAL_FAILED">
+        <source>ERROR_ALERT_MESSAGE_REVEAL_FAILED</source>
+        <translation>The files could not be shown in the file manager. No file manager or folder handler is set up to show them.</translation>
+    </message>
     <message id="ERROR_ALERT_MESSAGE_UNSUPPORTED_MSG">
         <source>ERROR_ALERT_MESSAGE_UNSUPPORTED_MSG</source>
         <translation>This file cannot be converted by the connected camera.</translation>

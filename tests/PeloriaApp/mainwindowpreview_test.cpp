@@ -419,6 +419,7 @@ TEST_F(MainWindowPreviewTest, ThePaneMenuOpensAndRevealsTheShownFile) {
     std::vector<std::vector<std::string>> revealed;
     list->setRevealer([&revealed](const std::vector<std::string>& paths, const std::string&) {
         revealed.push_back(paths);
+        return true;
     });
     pane->doMenuAction(kPreviewMenuOpenFolder);
     EXPECT_EQ(revealed, std::vector<std::vector<std::string>>{{(images.path / "P1000001.JPG").string()}});

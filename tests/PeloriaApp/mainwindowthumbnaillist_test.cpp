@@ -544,6 +544,7 @@ TEST_F(ThumbnailListTest, RevealingFilesFallsBackToTheWatchedFolder) {
     list->setRevealer([&](const std::vector<std::string>& paths, const std::string& opened) {
         shown = paths;
         folder = opened;
+        return true;
     });
     thumbnails.setSelectedFileIDList({"unknown", orw});
     list->openFolder({});

@@ -25,6 +25,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -32,6 +33,7 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <thread>
 
 #include "AppTestSupport.h"
 #include "Common/Localizer.h"
@@ -41,6 +43,7 @@
 #include "Controller/MainWindowBatches.h"
 #include "Controller/MainWindowController.h"
 #include "Controller/MainWindowSplitZoom.h"
+#include "Controller/MainWindowNotifyCallback.h"
 #include "Controller/MainWindowPreview.h"
 #include "Controller/MainWindowThumbnailList.h"
 #include "Dialogs/ProgressStatusCore.h"
@@ -53,6 +56,7 @@
 #include "Views/PreviewPain/PreviewPainView.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
+#include "Views/RawSettingPain/RawProfileViewWidget.h"
 #include "Views/RawSettingPain/RawSettingPainView.h"
 #include "Views/ThumbnailPain/ThumbnailItem.h"
 #include "Views/ThumbnailPain/ThumbnailItemContentView.h"
@@ -740,6 +744,168 @@ TEST_F(StripPaneTest, ACellSelectionHoldsTheFolderObserverAndLeavesAJobsHold) {
     job.Release();
     EXPECT_FALSE(observer.IsObserveHeld());
     pane->setDelegate(nullptr);
+
+// A file shown and selected vanishes from the folder: the list rebuilt without it empties the
+// selection, and the settings panel's Save Profile, Copy to Camera and Convert go off with it; a
+// click on Save Profile then asks nothing.
+TEST_F(StripWindowTest, ThePanelsCommandsGoOffWhenTheSelectedFileVanishes) {
+    Connect();
+    const std::vector<std::string> names = AddShots(2);
+    Open(names.size());
+    RawSettingPainView& panel = *window->rawSettingPainView();
+    QPushButton* save = panel.saveCustomProfileBtn();
+    QPushButton* copy = panel.profileWidget()->customSettingsCopyBtn();
+    QPushButton* convert = panel.convertImageButton();
+    ASSERT_TRUE(save->isEnabled());
+    ASSERT_TRUE(copy->isEnabled());
+    ASSERT_TRUE(convert->isEnabled());
+
+    ASSERT_EQ(Selection().size(), 1u);
+    std::string shown;
+    {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(Selection()[0]));
+        ASSERT_TRUE(info);
+        shown = info->getFilePath();
+    }
+    fs::remove(shown);
+    ASSERT_TRUE(WaitUntil([&] { return Strip().itemCount() == 1 && Selection().empty(); }))
+        << Strip().itemCount() << " listed, " << Selection().size() << " selected";
+    ASSERT_TRUE(Settled());
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(copy->isEnabled());
+    EXPECT_FALSE(convert->isEnabled());
+    const size_t asked = dialogs.ran.size();
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(dialogs.ran.size(), asked);
+}
+
+// Show in File Manager from a cell's menu: when nothing could show the file the user is told so;
+// a file shown says nothing.
+TEST_F(StripWindowTest, ShowInFileManagerSaysWhenNothingCouldShowTheFile) {
+    const std::vector<std::string> names = AddShots(1);
+    Open(names.size());
+    auto* list = dynamic_cast<MainWindowThumbnailList*>(&Owner().thumbnailListCommands());
+    ASSERT_NE(list, nullptr);
+    const auto failures = [&] {
+        return std::count_if(dialogs.shown.begin(), dialogs.shown.end(), [](const DialogRequest& request) {
+            return request.messageKey == "ERROR_ALERT_MESSAGE_REVEAL_FAILED";
+        });
+    };
+    std::vector<std::string> revealed;
+    for (const bool shows : {true, false}) {
+        SCOPED_TRACE(shows ? "shown" : "not shown");
+        revealed.clear();
+        list->setRevealer([&](const std::vector<std::string>& paths, const std::string&) {
+            revealed = paths;
+            return shows;
+        });
+        ChooseFromCellMenu(0, 6);
+        ASSERT_TRUE(WaitUntil([&] { return !revealed.empty(); }));
+        EXPECT_EQ(revealed, std::vector<std::string>{(images.path / names[0]).string()});
+        EXPECT_TRUE(WaitUntil([&] { return failures() == (shows ? 0 : 1); }));
+        ASSERT_TRUE(Settled());
+    }
+}
+
+// A reload of the folder observer that has built its list and waits for the strip's lock, held
+// here. Released, it shows its list unless a list built after it is shown.
+class WaitingReload {
+public:
+    explicit WaitingReload(MainWindowController& owner) : m_host(*owner.notifyHost()) {
+        m_host.lockThumbnailPainData();
+        // The numbers taken here leave a gap for the reload's build, which holds the object lock
+        // until its list is complete.
+        uint64_t last = owner.nextThumbnailListNumber();
+        m_thread = std::thread([this] {
+            MainWindowNotifyCallback(NOTIFY_RELOAD_THUMBNAILS, &m_host, 0, 0, 0);
+            m_ended = true;
+        });
+        m_built = apptest::PumpUntil(
+            [&] {
+                if (!m_built) {
+                    const uint64_t next = owner.nextThumbnailListNumber();
+                    m_built = std::exchange(last, next) + 1 < next;
+                }
+                return m_built;
+            },
+            20000);
+        std::lock_guard built(owner.objectLock());
+    }
+    ~WaitingReload() { release(); }
+    WaitingReload(const WaitingReload&) = delete;
+    WaitingReload& operator=(const WaitingReload&) = delete;
+    bool built() const { return m_built; }
+    // The reload's step on the main thread runs in the events served here.
+    bool release() {
+        if (!m_thread.joinable())
+            return m_ended;
+        m_host.unlockThumbnailPainData();
+        const bool ended = apptest::PumpUntil([&] { return m_ended.load(); }, 20000);
+        if (ended)
+            m_thread.join();
+        else
+            m_thread.detach();
+        return ended;
+    }
+
+private:
+    IMainWindowNotifyHost& m_host;
+    std::thread m_thread;
+    std::atomic<bool> m_ended{false};
+    bool m_built = false;
+};
+
+// The strip shows lists in the order they were built, whatever order they arrive in: a reload built
+// before a click on the ORW-only button and arriving after its list leaves the filter's files; one
+// built after them shows its own.
+TEST_F(StripWindowTest, AListBuiltBeforeTheShownOneNeverReplacesIt) {
+    Connect();
+    std::vector<std::string> names = AddShots(2);
+    const rawgen::Bytes jpeg = rawgen::PreviewJpeg(Convertible());
+    rcnvtest::WriteText(images.path / "P2020001.JPG", std::string(jpeg.begin(), jpeg.end()));
+    Open(names.size() + 1);
+    // The listed files' names, in name order.
+    const auto listedNames = [&] {
+        std::vector<std::string> listed;
+        // A copy: the lookups below serve the event loop, where a new list may replace the strip's.
+        const std::vector<std::string> fileIDs = Strip().getFileIDList();
+        for (const std::string& fileID : fileIDs) {
+            HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(fileID));
+            listed.push_back(info ? fs::path(info->getFilePath()).filename().string() : fileID);
+        }
+        std::sort(listed.begin(), listed.end());
+        return listed;
+    };
+    ASSERT_EQ(listedNames(), (std::vector<std::string>{names[0], names[1], "P2020001.JPG"}));
+
+    {
+        WaitingReload reload(Owner());
+        ASSERT_TRUE(reload.built());
+        QTest::mouseClick(Strip().barButton(2), Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return listedNames() == names; }));
+        ASSERT_TRUE(reload.release());
+    }
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(listedNames(), names) << "the reload built first replaced the filter's list";
+
+    // A file registered while the observer rests, then a reload built after the filter's list.
+    controller.GetThreadObserveFile()->PauseObserve();
+    rcnvtest::WriteRaw(images.path / "P1010003.ORW", Convertible());
+    Register("P1010003.ORW");
+    names.push_back("P1010003.ORW");
+    {
+        WaitingReload reload(Owner());
+        ASSERT_TRUE(reload.built());
+        ASSERT_TRUE(reload.release());
+    }
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(listedNames(), names);
+    controller.GetThreadObserveFile()->ResumeObserve();
+    // The layout keeps the filter for the tests after this one: every file again.
+    QTest::mouseClick(Strip().barButton(2), Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return listedNames().size() == names.size() + 1; }));
+    ASSERT_TRUE(Settled());
 }
 
 } // namespace

@@ -100,6 +100,7 @@ public:
     bool m_changedFolder = false;
     ThumbnailListData m_selected{"id1", "id2"};
     ThumbnailListData m_list{"id1", "id3"};
+    uint64_t m_built = 0;
 
     Dispatcher& dispatcher() override { return m_dispatcher; }
     PreferenceController* preferenceController() override { return m_preferences; }
@@ -124,8 +125,9 @@ public:
     void setSelectedFileIDList(const ThumbnailListData& list) override {
         Record("setSelectedFileIDList(" + Join(list) + ")");
     }
-    void setDataSource(const ThumbnailListData& list) override {
-        Record("setDataSource(" + Join(list) + ")");
+    void setDataSource(const ThumbnailListData& list, uint64_t number) override {
+        // The list goes with the number it was built under.
+        Record(number == m_built ? "setDataSource(" + Join(list) + ")" : "setDataSource(another number)");
     }
     void lockThumbnailPainData() override { Record("lock"); }
     void unlockThumbnailPainData() override { Record("unlock"); }
@@ -141,8 +143,9 @@ public:
         Record("setIsFolderLoading(" + std::to_string(loading) + ")");
     }
     void closeDocMenu() override { Record("closeDocMenu"); }
-    ThumbnailListData loadThumbnailData() override {
+    ThumbnailListData loadThumbnailData(uint64_t& number) override {
         Record("loadThumbnailData");
+        number = ++m_built;
         return m_list;
     }
     ThumbnailListData getExistSelectedFileList(const ThumbnailListData& list) override {

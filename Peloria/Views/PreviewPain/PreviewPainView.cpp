@@ -84,10 +84,8 @@ void PreviewPainView::setSplitMode(PreviewSplitMode mode) {
         setDisplayInformationHidden(*previewViewList_[0], services_.InformationDisplayMode() != 0);
 
     if (IsBeforeAfter(mode)) {
-        PreviewView* before = getPreviewAtIndex(0);
-        PreviewView* after = getPreviewAtIndex(1);
         bool copied = services_.images != nullptr && services_.images->CopySlotImage(0, 1);
-        if (after != nullptr) {
+        if (getPreviewAtIndex(1) != nullptr) {
             PLRImageInfo* image = nullptr;
             if (copied) {
                 image = services_.images->GetSlotImage(1);
@@ -95,20 +93,24 @@ void PreviewPainView::setSplitMode(PreviewSplitMode mode) {
                 // Nothing in slot 0: the after pane must not go on showing slot 1's old image.
                 services_.images->SetImageInfo(1, nullptr);
             }
-            if (image != nullptr) {
+            // The panes are looked up after each wait for a lock (the slots', the registry's in
+            // setImageData): the wait serves the event loop, where the split may change again.
+            PreviewView* before = getPreviewAtIndex(0);
+            if (PreviewView* after = getPreviewAtIndex(1); after != nullptr && image != nullptr)
                 after->setImageData(image, before != nullptr ? before->currentfileID() : std::string());
-                image->Release();
-            } else {
+            else if (after != nullptr)
                 after->clearImageData();
-            }
-            if (before != nullptr) {
+            if (image != nullptr)
+                image->Release();
+            before = getPreviewAtIndex(0);
+            if (PreviewView* after = getPreviewAtIndex(1); before != nullptr && after != nullptr) {
                 after->setScaleValue(before->currentScaleValue());
                 after->setActionMode(before->actionMode());
                 syncScroll(*before, *after);
             }
         }
-        observeClip(after);
-        observeClip(before);
+        observeClip(getPreviewAtIndex(1));
+        observeClip(getPreviewAtIndex(0));
     } else if (activePreviewIndex() < paneCount()) {
         observeClip(getPreviewAtIndex(activePreviewIndex()));
     }
