@@ -196,6 +196,9 @@ public:
         RequireMainThread("MainWindowJobsHost::setPreviewRatingState");
         if (PreviewView* pane = m_window.m_previewPain->container().getPreviewAtIndex(paneIndex))
             pane->setRatingState(rating, ovRating);
+        // The stars show it now, not at the pointer's next move.
+        if (PreviewPaneWidget* widget = m_window.m_previewPain->paneWidget(paneIndex))
+            widget->refreshRating();
     }
     void viewExifInfo(const std::string& fileID) override {
         RequireMainThread("MainWindowJobsHost::viewExifInfo");
