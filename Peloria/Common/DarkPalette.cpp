@@ -23,6 +23,8 @@ QPalette DarkPalette() {
     palette.setColor(QPalette::HighlightedText, UIUtility::grayColor(0));
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, UIUtility::grayColor(128));
+    // Fusion etches disabled text with Light: white would make it look enabled on the dark menus.
+    palette.setColor(QPalette::Disabled, QPalette::Light, UIUtility::grayColor(45));
     return palette;
 }
 

@@ -1,6 +1,9 @@
 #include "UIUtility.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
@@ -199,6 +202,14 @@ ScreenRect RectYUp(const QRect& rect, double primaryBottom) {
 double UIUtility::primaryScreenBottom() {
     const QScreen* primary = QGuiApplication::primaryScreen();
     return primary != nullptr ? primary->geometry().y() + primary->geometry().height() : 0.0;
+}
+
+bool UIUtility::scrollForHomeOrEnd(QAbstractScrollArea& view, const QKeyEvent& event) {
+    if (event.key() != Qt::Key_Home && event.key() != Qt::Key_End)
+        return false;
+    QScrollBar& bar = *view.verticalScrollBar();
+    bar.setValue(event.key() == Qt::Key_Home ? bar.minimum() : bar.maximum());
+    return true;
 }
 
 void UIUtility::centerWindowFrame(QWidget* parent, QWidget* child) {

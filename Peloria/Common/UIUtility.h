@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+class QAbstractScrollArea;
+class QKeyEvent;
 class QScreen;
 class QWidget;
 
@@ -71,6 +73,9 @@ public:
     static QPoint checkOverhangScreen(QWidget* window, QScreen* screen);
     // The bottom edge of the primary screen in Qt coordinates: the line y = 0 of the y-up system.
     static double primaryScreenBottom();
+    // Home and End scroll the view to its top or bottom and choose no row, as in an outline; true
+    // when the key was one of them.
+    static bool scrollForHomeOrEnd(QAbstractScrollArea& view, const QKeyEvent& event);
 
     // Operating-system version tests of the desktop the application was written for; on Linux
     // none of them applies.

@@ -1,18 +1,30 @@
 #include "WindowGeometry.h"
 
-ScreenPoint CenterWindowOrigin(const ScreenRect& parent, const ScreenRect& child, const ScreenRect& visible) {
-    ScreenPoint origin;
-    origin.x = parent.x + (parent.width - child.width) / 2;
+namespace {
+
+// The origin moved so that a window of the child's size lies inside the visible area; one larger
+// than the area ends up aligned to its right and top edges.
+ScreenPoint KeepInside(ScreenPoint origin, const ScreenRect& child, const ScreenRect& visible) {
     if (visible.x > origin.x)
         origin.x = visible.x;
     if (origin.x + child.width > visible.right())
         origin.x = visible.right() - child.width;
-    origin.y = parent.y + (parent.height - child.height) / 2;
     if (visible.y > origin.y)
         origin.y = visible.y;
     if (origin.y + child.height > visible.top())
         origin.y = visible.top() - child.height;
     return origin;
+}
+
+} // namespace
+
+ScreenPoint CenterWindowOrigin(const ScreenRect& parent, const ScreenRect& child, const ScreenRect& visible) {
+    return KeepInside({parent.x + (parent.width - child.width) / 2, parent.y + (parent.height - child.height) / 2},
+                      child, visible);
+}
+
+ScreenPoint TopRightCornerOrigin(const ScreenPoint& corner, const ScreenRect& window, const ScreenRect& visible) {
+    return KeepInside({corner.x - window.width, corner.y - window.height}, window, visible);
 }
 
 ScreenPoint OverhangOrigin(const ScreenRect& window, const ScreenRect& screen, const ScreenRect& visible) {

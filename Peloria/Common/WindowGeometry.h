@@ -23,6 +23,10 @@ struct ScreenRect {
 // than the visible area ends up aligned to its right and top edges.
 ScreenPoint CenterWindowOrigin(const ScreenRect& parent, const ScreenRect& child, const ScreenRect& visible);
 
+// The origin that puts the window's top right corner on the point, kept inside the visible area as
+// above.
+ScreenPoint TopRightCornerOrigin(const ScreenPoint& corner, const ScreenRect& window, const ScreenRect& visible);
+
 // The origin that brings a window back onto the screen: horizontally onto the screen frame, and a
 // window that reaches below the visible frame moves up until its bottom lies on the visible
 // frame's bottom edge.

@@ -4,6 +4,7 @@
 #include <QPersistentModelIndex>
 #include <QToolButton>
 
+#include "Common/UIUtility.h"
 #include "ListTableRowView.h"
 
 namespace {
@@ -49,6 +50,10 @@ void LeftPainOutlineView::setRowView(const QModelIndex& index, ListTableRowView*
 }
 
 void LeftPainOutlineView::keyPressEvent(QKeyEvent* event) {
+    if (UIUtility::scrollForHomeOrEnd(*this, *event)) {
+        event->accept();
+        return;
+    }
     if (!IsLeftOrRightArrow(event)) {
         QTreeView::keyPressEvent(event);
         return;

@@ -14,7 +14,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "AppPreferences.h"
 #include "Common/Localizer.h"
@@ -196,6 +198,9 @@ public:
         RequireMainThread("MainWindowJobsHost::setPreviewRatingState");
         if (PreviewView* pane = m_window.m_previewPain->container().getPreviewAtIndex(paneIndex))
             pane->setRatingState(rating, ovRating);
+        // The stars show it now, not at the pointer's next move.
+        if (PreviewPaneWidget* widget = m_window.m_previewPain->paneWidget(paneIndex))
+            widget->refreshRating();
     }
     void viewExifInfo(const std::string& fileID) override {
         RequireMainThread("MainWindowJobsHost::viewExifInfo");
@@ -811,7 +816,7 @@ std::vector<ScreenFrames> MainWindow::screens() const {
 }
 
 ScreenRect MainWindow::frame() const {
-    const QRect box = geometry();
+    const QRect box = geometry().marginsAdded(decorations());
     return ToYUp(box.x(), box.y(), box.width(), box.height(), primaryBottom());
 }
 
@@ -825,9 +830,20 @@ ScreenRect MainWindow::previewPainFrame() const {
     return ToYUp(topLeft.x(), topLeft.y(), m_previewPain->width(), m_previewPain->height(), primaryBottom());
 }
 
+QMargins MainWindow::decorations() const {
+    return windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+}
+
 void MainWindow::setFrame(const ScreenRect& frame) {
-    setGeometry(static_cast<int>(frame.x), static_cast<int>(ToYDownTop(frame, primaryBottom())),
-                static_cast<int>(frame.width), static_cast<int>(frame.height));
+    // The frame holds the title bar and borders; the client area gets what they leave. Before the
+    // window manager has framed the window they are unknown: the frame is set again once they are.
+    const QMargins around = decorations();
+    m_pendingFrame.reset();
+    if (around.isNull())
+        m_pendingFrame = frame;
+    const QRect box(static_cast<int>(frame.x), static_cast<int>(ToYDownTop(frame, primaryBottom())),
+                    static_cast<int>(frame.width), static_cast<int>(frame.height));
+    setGeometry(box.marginsRemoved(around));
 }
 
 void MainWindow::enterFullScreen(const ScreenRect& screenFrame) {
@@ -857,12 +873,39 @@ void MainWindow::delegateAlertWindowControllerClose(int32_t status) {
 
 void MainWindow::showWindow() {
     show();
+    applyPendingFrame();
+    // A window zoomed at the start gets its zoomed size from the window system later: the dividers
+    // are put back against that size, or after a while without it.
+    if (isMaximized() && geometry() == normalGeometry()) {
+        m_restoreAfterZoom = true;
+        QTimer::singleShot(kZoomWaitMilliseconds, this, [this] { restoreDividers(); });
+    } else {
+        restoreDividers();
+    }
+    raise();
+    activateWindow();
+}
+
+void MainWindow::restoreDividers() {
+    m_restoreAfterZoom = false;
     // The divider positions need the panes' sizes of the shown window.
     if (layout() != nullptr)
         layout()->activate();
     m_splitLayout->applyPendingRestore();
-    raise();
-    activateWindow();
+}
+
+bool MainWindow::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowStateChange)
+        applyPendingFrame();
+    return handled;
+}
+
+void MainWindow::applyPendingFrame() {
+    // A zoomed window takes it when it returns to its frame.
+    if (m_pendingFrame && !isMaximized() && !isFullScreen() && !decorations().isNull())
+        setFrame(*m_pendingFrame);
 }
 
 void MainWindow::restoreActiveThumbnail(const std::string& path) {
@@ -1003,7 +1046,7 @@ void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange || m_controller == nullptr || !isMaximized())
         return;
-    const QRect normal = normalGeometry();
+    const QRect normal = normalGeometry().marginsAdded(decorations());
     const bool wasZoomed =
         (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized) != 0;
     m_controller->windowShouldZoom(
@@ -1028,4 +1071,6 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     m_progressIndicatorView->setGeometry(rect());
     m_progressThumbnailPainView->setGeometry(m_thumbnailPain->rect());
+    if (m_restoreAfterZoom && isMaximized() && geometry() != normalGeometry())
+        restoreDividers();
 }

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "AppDelegate.h"
 #include "LeftPainOutlineView.h"
@@ -161,6 +162,8 @@ public:
     }
 
 protected:
+    // A frame set before the window manager framed the window is set again once it has.
+    bool event(QEvent* event) override;
     // A window maximised by the user or the window manager keeps its frame from before as the
     // frame it returns to.
     void changeEvent(QEvent* event) override;
@@ -173,6 +176,12 @@ private:
     // The strip's open/close button pushed: the strip opens or closes.
     void pushOpenPanelThumbnail();
     double primaryBottom() const;
+    // The title bar and borders around the client area; none before the window is framed.
+    QMargins decorations() const;
+    // Sets a frame asked for before the decorations were known, once they are.
+    void applyPendingFrame();
+    // Puts the saved divider positions back, once, against the window's current size.
+    void restoreDividers();
     void createSplitZoom(mainWindowDelegate& delegate, Dispatcher& dispatcher);
 
     FolderSelectOutLineWidget* m_folderSelectOutLineView;
@@ -221,4 +230,9 @@ private:
     // Whether the busy overlay is hidden, for the job threads that end a profile job: they never
     // read the widget. Shared with the processing status's query, which outlives the window.
     std::shared_ptr<std::atomic<bool>> m_indicatorHidden = std::make_shared<std::atomic<bool>>(true);
+    // A frame asked for before the window's decorations were known.
+    std::optional<ScreenRect> m_pendingFrame;
+    // The dividers wait for the size of a window zoomed at the start.
+    bool m_restoreAfterZoom = false;
+    static constexpr int kZoomWaitMilliseconds = 1000;
 };

@@ -224,6 +224,14 @@ bool MainWindowJobs::followWrittenFile(const std::string& oldFileID, std::string
     return true;
 }
 
+void MainWindowJobs::showWrittenRating(const std::string& fileID) {
+    // A file written within the same second at the same size keeps its ID; its record was read
+    // again and the panes showing it show the written rating all the same.
+    std::string newFileID;
+    followWrittenFile(fileID, &newFileID);
+    ratingDisplayRefresh(newFileID.empty() ? fileID : newFileID);
+}
+
 void MainWindowJobs::ratingDisplayRefresh(const std::string& newFileID) {
     runOnMain(
         [this, newFileID] {
@@ -266,9 +274,7 @@ void MainWindowJobs::doBackgroundSetRating(const ProgressGenericParam& param) {
         PLR_TRACE_LOG("<------Finish SetRating %s, lRet = 0x%08x", path.c_str(),
                       static_cast<unsigned>(result));
         if (result == 0) {
-            std::string newFileID;
-            if (followWrittenFile(fileID, &newFileID))
-                ratingDisplayRefresh(newFileID);
+            showWrittenRating(fileID);
         } else {
             PLR_TRACE_LOG("SetRating Faild.");
             if (param.block)
@@ -304,11 +310,7 @@ void MainWindowJobs::doBackgroundChangeRating(const ProgressGenericParam& param)
         PLR_TRACE_LOG("<------Finish Change Rating %s", fileID.c_str());
         if (result != 0)
             ++failures;
-        std::string newFileID;
-        if (followWrittenFile(fileID, &newFileID))
-            ratingDisplayRefresh(newFileID);
-        else
-            PLR_TRACE_LOG("Don't update.");
+        showWrittenRating(fileID);
         ++position;
     }
     runner->finishProgress();
@@ -506,9 +508,7 @@ void MainWindowJobs::doBackgroundConvertFavorites(const ProgressGenericParam& pa
             if (m_core.ConvertFavoritesToRating(fileID, 0, 0) != 0) {
                 ++failures;
             } else {
-                std::string newFileID;
-                if (followWrittenFile(fileID, &newFileID))
-                    ratingDisplayRefresh(newFileID);
+                showWrittenRating(fileID);
             }
         }
         ++position;

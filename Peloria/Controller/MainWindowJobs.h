@@ -197,6 +197,8 @@ private:
     // The rating jobs' start while idle: status, window, holds and texts; nothing when busy.
     std::optional<ProgressGenericParam> beginRatingJob(const std::optional<std::vector<std::string>>& fileIDs);
     void ratingDisplayRefresh(const std::string& newFileID);
+    // The written file's record follows the write and the panes showing it show its rating.
+    void showWrittenRating(const std::string& fileID);
     // After a write: the record follows the file's new ID, or is read again under the same ID.
     bool followWrittenFile(const std::string& oldFileID, std::string* newFileID);
     std::string activePaneFileID();

@@ -223,7 +223,8 @@ void MainWindowSplitLayout::applyPendingRestore() {
 
 void MainWindowSplitLayout::savePaneLayout() {
     PreferenceLayout* layout = Layout();
-    if (layout == nullptr)
+    // A layout not put back yet (a zoomed window closed at once) is kept as it was read.
+    if (layout == nullptr || m_restorePending)
         return;
     PaneLayout::LayoutFields fields = Fields(*layout);
     PaneLayout::PaneSizes sizes;

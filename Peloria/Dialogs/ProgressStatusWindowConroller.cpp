@@ -63,8 +63,13 @@ std::unique_ptr<DialogWindow> ProgressStatusWindowConroller::loadWindow() {
     m_folder = DialogWindow::makeTextField(window.get());
     m_folderLabel->hide();
     m_folder->hide();
-    m_remaining->hide();
-    m_count->hide();
+    // The lines that come and go during a batch keep their room, so Cancel stays under the pointer.
+    for (QLabel* line : {m_remaining, m_count}) {
+        QSizePolicy policy = line->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        line->setSizePolicy(policy);
+        line->hide();
+    }
     layout->addWidget(m_status);
     layout->addWidget(m_file);
     layout->addWidget(m_folderLabel);

@@ -8,9 +8,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "Common/Localizer.h"
+#include "Common/UIUtility.h"
 #include "CropAreaInfo.h"
 #include "CropDialogs.h"
 #include "ConfirmAlertWindowController.h"
@@ -83,10 +85,25 @@ QString TextAt(const DialogRequest& request, size_t index) {
     return index < request.texts.size() ? QString::fromStdString(request.texts[index]) : QString();
 }
 
+// The window's top right corner on a point, the window kept on the visible frame of the screen
+// there.
+void PlaceTopRightCorner(QWidget* window, const ScreenPoint& corner) {
+    const double bottom = UIUtility::primaryScreenBottom();
+    const QScreen* screen = QGuiApplication::screenAt(QPoint(qRound(corner.x), qRound(bottom - corner.y)));
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect visible = screen->availableGeometry();
+    MoveWindowToOrigin(window, TopRightCornerOrigin(corner, WindowFrameYUp(window),
+                                                    ToYUp(visible.x(), visible.y(), visible.width(),
+                                                          visible.height(), bottom)));
+}
+
 // The dialog's texts arrive through the main queue: once they are in, the window takes the size
-// they need, widened by the factor.
-void FitToTexts(QWidget* window, double widthFactor) {
-    QTimer::singleShot(0, window, [window, widthFactor] {
+// they need, widened by the factor; given a corner, its top right corner goes there.
+void FitToTexts(QWidget* window, double widthFactor, std::optional<ScreenPoint> corner = std::nullopt) {
+    QTimer::singleShot(0, window, [window, widthFactor, corner] {
         // A window already placed keeps its centre.
         const QPoint centre = window->frameGeometry().center();
         const bool placed = window->isVisible();
@@ -98,7 +115,9 @@ void FitToTexts(QWidget* window, double widthFactor) {
             window->resize(width, height > 0 ? std::max(height, window->minimumSizeHint().height())
                                              : window->height());
         }
-        if (placed)
+        if (corner)
+            PlaceTopRightCorner(window, *corner);
+        else if (placed)
             window->move(window->pos() + centre - window->frameGeometry().center());
     });
 }
@@ -436,7 +455,10 @@ void QtDialogService::showDialog(const DialogRequest& request) {
         m_attention->setAlertMessageTextValue(MessageText(request));
     }
     m_attention->showWindow();
-    FitToTexts(m_attention->window(), 1.0);
+    std::optional<ScreenPoint> corner;
+    if (request.values.count("mainWindowCenterX") != 0 && request.values.count("mainWindowCenterY") != 0)
+        corner = ScreenPoint{Double(request, "mainWindowCenterX"), Double(request, "mainWindowCenterY")};
+    FitToTexts(m_attention->window(), 1.0, corner);
 }
 
 int32_t QtDialogService::runModal(const std::string& kind, ModalDialogController& dialog) {

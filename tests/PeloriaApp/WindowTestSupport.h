@@ -8,6 +8,9 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QInputDevice>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 
 #include <atomic>
 #include <chrono>
@@ -176,6 +179,45 @@ inline bool SettleWindow(MainWindowController& owner, MainWindowPreviewCommands&
         if (idle && drained->load() && owner.currentProcessingFileID.empty())
             return true;
     } while (timer.elapsed() < msecs);
+    return false;
+}
+
+// Chooses with the mouse the entry of the text from the menu bar's menu of that name, or from one of
+// its submenus, the one that also lists the sibling when one is given; false when the entry was not
+// reached.
+inline bool ChooseFromMenuBar(QMenuBar& bar, const char* menuName, const QString& entry,
+                              const QString& sibling = QString()) {
+    const auto lists = [](const QMenu& menu, const QString& text) {
+        for (const QAction* action : menu.actions())
+            if (action->text() == text)
+                return true;
+        return false;
+    };
+    QMenu* top = nullptr;
+    for (QAction* action : bar.actions())
+        if (action->menu() != nullptr && action->menu()->objectName() == menuName) {
+            QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.actionGeometry(action).center());
+            top = action->menu();
+        }
+    if (top == nullptr || !PumpUntil([&] { return top->isVisible(); }, 5000))
+        return false;
+    for (QAction* action : top->actions()) {
+        if (action->text() == entry && (sibling.isEmpty() || lists(*top, sibling))) {
+            QTest::mouseClick(top, Qt::LeftButton, {}, top->actionGeometry(action).center());
+            return true;
+        }
+        if (action->menu() == nullptr || (!sibling.isEmpty() && !lists(*action->menu(), sibling)))
+            continue;
+        for (QAction* inner : action->menu()->actions())
+            if (inner->text() == entry) {
+                QTest::mouseClick(top, Qt::LeftButton, {}, top->actionGeometry(action).center());
+                QMenu* sub = action->menu();
+                if (!PumpUntil([&] { return sub->isVisible(); }, 5000))
+                    return false;
+                QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(inner).center());
+                return true;
+            }
+    }
     return false;
 }
 

@@ -8,6 +8,10 @@
 #include "MainControllerTestSupport.h"
 #include "WindowTestSupport.h"
 
+#include <QScreen>
+#include <QSplitterHandle>
+#include <QTest>
+
 #include "Controller/CustomSplitView.h"
 #include "Controller/MainWindow.h"
 #include "Controller/TitlePainView.h"
@@ -140,7 +144,9 @@ TEST_F(MainWindowLayoutTest, BuildsRestoresAndSavesItsLayout) {
         // The user moves the left divider; the close stores it with the frame.
         mainSplit->setPosition(560, 0);
         const int left = mainSplit->sizes().value(0);
-        window.resize(1300, 850);
+        // The frame, title bar and borders included, becomes 1300 by 850.
+        window.resize(1300 - (window.frameGeometry().width() - window.width()),
+                      850 - (window.frameGeometry().height() - window.height()));
         QCoreApplication::processEvents();
         window.closeMainWindow();
         EXPECT_EQ(delegate.closes.load(), 1);
@@ -201,6 +207,61 @@ TEST_F(MainWindowLayoutTest, AMaximisedWindowReturnsToItsFrameAfterARestart) {
     window.showNormal();
     ASSERT_TRUE(PumpUntil([&] { return window.frame().width == before.width; }));
     EXPECT_EQ(window.frame(), before);
+}
+
+// The folder divider dragged in the maximised window is where it was after a restart, zoomed again:
+// the dividers are put back against the zoomed size, not the frame before.
+TEST_F(MainWindowLayoutTest, AZoomedRestartPutsTheFolderDividerBack) {
+    int tree = 0;
+    {
+        MainWindow window(delegate, dispatcher, dialogs);
+        window.showWindow();
+        QCoreApplication::processEvents();
+        window.setWindowState(Qt::WindowMaximized);
+        ASSERT_TRUE(PumpUntil([&] { return window.frame().width > 1300; }));
+        auto* folderSplit = window.findChild<CustomSplitView*>("FolderSelectSplitView");
+        ASSERT_NE(folderSplit, nullptr);
+        QSplitterHandle* handle = folderSplit->handle(1);
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, grip + QPoint(0, 30));
+        QTest::mouseMove(handle, grip + QPoint(0, 60));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(0, 60));
+        tree = folderSplit->sizes().value(0);
+        ASSERT_GT(tree, 0);
+        window.closeMainWindow();
+        ASSERT_TRUE(Layout().WindowZoomed.load());
+        ASSERT_EQ(Layout().SplitFolderPainPosition.load(), tree);
+    }
+    MainWindow window(delegate, dispatcher, dialogs);
+    window.showWindow();
+    ASSERT_TRUE(PumpUntil([&] { return window.frame().width > 1300; }));
+    auto* folderSplit = window.findChild<CustomSplitView*>("FolderSelectSplitView");
+    ASSERT_NE(folderSplit, nullptr);
+    PumpUntil([&] { return folderSplit->sizes().value(0) == tree; }, 3000);
+    EXPECT_EQ(folderSplit->sizes().value(0), tree);
+    window.closeMainWindow();
+}
+
+// A frame larger than the screen is fitted with its title bar and borders: the whole window stays
+// on the screen, at the first start and after a restart.
+TEST_F(MainWindowLayoutTest, TheFittedFrameHoldsTheWindowsDecorations) {
+    Layout().WindowPositionX.store(0);
+    Layout().WindowPositionY.store(0);
+    Layout().WindowSizeWidth.store(4000);
+    Layout().WindowSizeHeight.store(3000);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "first start" : "restart");
+        MainWindow window(delegate, dispatcher, dialogs);
+        window.showWindow();
+        QCoreApplication::processEvents();
+        const QRect screen = window.screen()->availableGeometry();
+        ASSERT_NE(window.frameGeometry(), window.geometry()) << "the window has no decorations here";
+        EXPECT_TRUE(screen.contains(window.frameGeometry()))
+            << "frame " << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+            << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+        window.closeMainWindow();
+    }
 }
 
 // At a first start the information panes get the height they are drawn for (the information table

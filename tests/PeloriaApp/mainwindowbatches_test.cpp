@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 
@@ -679,6 +680,15 @@ TEST_F(MainWindowBatchesTest, ProgressWindowMidBatchIsPictured) {
         }
     EXPECT_GE(colours.size(), 3u) << "the window is blank";
     EXPECT_GT(bright, 20) << "no text on the window";
+
+    // The remaining time coming in moves nothing: its line kept its room.
+    QPushButton* cancel = widget->btnCancelProgress();
+    const QPoint cancelAt = cancel->mapTo(window, QPoint(0, 0));
+    ASSERT_FALSE(widget->textRemainingTime()->isVisible());
+    core->setProgressRemainingTime(90.0);
+    Pump(std::chrono::milliseconds(100));
+    ASSERT_TRUE(widget->textRemainingTime()->isVisible());
+    EXPECT_EQ(cancel->mapTo(window, QPoint(0, 0)), cancelAt);
 
     ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
     ASSERT_TRUE(Finished());

@@ -16,11 +16,16 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
 
 #include "AppTestSupport.h"
+#include "Common/DarkPalette.h"
 #include "Common/Localizer.h"
 #include "Controller/AppDelegate.h"
 #include "Controller/AppDelegateMenu.h"
@@ -204,6 +209,100 @@ TEST_F(MainWindowDialogsTest, AHelpPageNoBrowserShowsSaysSoInTheAttentionDialog)
     Spin(100);
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_FALSE(top->objectName() == "ErrorAlertWindowController" && top->isVisible());
+}
+
+// The attention dialog opens with its top right corner on the main window's centre; from a window
+// reaching past the screen's left edge it stays on the screen, title bar and all.
+TEST_F(MainWindowDialogsTest, TheAttentionDialogsCornerSitsOnTheWindowsCentre) {
+    fs::create_directories(folder.resources.path / "help");
+    rcnvtest::WriteText(folder.resources.path / "help" / "index.html", "<html></html>");
+    menu->setHelpPageOpener([](const QUrl&) { return false; });
+    struct Case {
+        const char* name;
+        QRect frame;
+        bool onCentre;
+    };
+    const Case cases[] = {
+        {"in the middle", QRect(400, 200, 1100, 760), true},
+        {"past the left edge", QRect(-400, 0, 1000, 760), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->setGeometry(c.frame);
+        Spin(50);
+        ASSERT_TRUE(apptest::ChooseFromMenuBar(*window->menuBar(), "MENU_HELP",
+                                               Localizer::text("MENU_HELP_ORVANTIS")));
+        QWidget* alert = nullptr;
+        apptest::PumpUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == "ErrorAlertWindowController" && top->isVisible())
+                    alert = top;
+            return alert != nullptr;
+        });
+        ASSERT_NE(alert, nullptr) << "no attention dialog";
+        Spin(100);
+        const QRect shown = alert->frameGeometry();
+        const QRect main = window->frameGeometry();
+        const QRect screen = window->screen()->availableGeometry();
+        if (c.onCentre) {
+            EXPECT_NEAR(shown.x() + shown.width(), main.x() + main.width() / 2.0, 1.0);
+            EXPECT_NEAR(shown.y(), main.y() + main.height() / 2.0, 1.0);
+        } else {
+            EXPECT_GT(shown.width(), main.x() + main.width() / 2 - screen.x())
+                << "the dialog would fit left of the centre";
+            EXPECT_EQ(shown.x(), screen.x());
+        }
+        EXPECT_TRUE(screen.contains(shown));
+        const QPointer<QWidget> closed(alert);
+        for (QPushButton* button : alert->findChildren<QPushButton*>())
+            if (button->isVisible())
+                QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(apptest::PumpUntil([&] { return closed.isNull() || !closed->isVisible(); }));
+    }
+}
+
+// In the application's look a disabled menu item reads dimmer than an enabled one: no bright
+// etching around its grey text.
+TEST_F(MainWindowDialogsTest, DisabledMenuItemsLookDisabled) {
+    // The application's look for this test; the process's other tests keep theirs.
+    struct LookKept {
+        const QString style = QApplication::style()->name();
+        const QPalette palette = QApplication::palette();
+        ~LookKept() {
+            QApplication::setStyle(QStyleFactory::create(style));
+            QApplication::setPalette(palette);
+        }
+    } kept;
+    ApplyDarkFusionStyle(app);
+    menu->model().updateMenuState();
+    QMenuBar& bar = *window->menuBar();
+    QMenu* file = TopMenu(*window, "MENU_FILE");
+    ASSERT_NE(file, nullptr);
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.actionGeometry(file->menuAction()).center());
+    ASSERT_TRUE(apptest::PumpUntil([&] { return file->isVisible(); }));
+    Spin(50);
+    const QImage picture = file->grab().toImage();
+    // The lightest pixel of the item's row, its text's colour.
+    const auto lightest = [&](QAction* action) {
+        const QRect row = file->actionGeometry(action);
+        int most = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x <= row.right(); ++x)
+                most = std::max(most, QColor(picture.pixel(x, y)).lightness());
+        return most;
+    };
+    QAction* enabled = nullptr;
+    QAction* disabled = nullptr;
+    for (QAction* action : file->actions()) {
+        if (action->isSeparator() || action->text().isEmpty() || !action->isVisible() || file->activeAction() == action)
+            continue;
+        (action->isEnabled() ? enabled : disabled) = action;
+    }
+    ASSERT_NE(enabled, nullptr);
+    ASSERT_NE(disabled, nullptr);
+    EXPECT_LT(lightest(disabled) + 60, lightest(enabled))
+        << disabled->text().toStdString() << " against " << enabled->text().toStdString();
+    file->close();
 }
 
 TEST_F(MainWindowDialogsTest, TheDeleteConfirmationFitsItsTextAtOneAndAHalfTheAlertsWidth) {

@@ -11,6 +11,12 @@
 
 #include "PhotographerWindowTest.h"
 
+#include <QHelpEvent>
+#include <QToolTip>
+
+#include "Views/LeftPain/FolderSelectPain/FolderViewWidget.h"
+#include "Views/PreviewPain/CImageView.h"
+
 namespace mainwindowuse_test {
 
 namespace {
@@ -53,6 +59,110 @@ TEST_F(PhotographerWindowTest, OneToOneAndBackChangesNoSetting) {
     ASSERT_TRUE(Settled());
     const std::string profile = ProfileTexts();
     EXPECT_EQ(profile.find("<ImageQuality>Normal"), std::string::npos) << profile;
+}
+
+// At 1:1 the hand drags the picture along with the pointer; in before/after the other pane's
+// picture follows too.
+TEST_F(PhotographerWindowTest, TheHandAtOneToOneMovesThePicture) {
+    // Larger than the pane at 1:1.
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1, [](int, rawgen::OrwRecipe& recipe) {
+        recipe.width = 2400;
+        recipe.height = 1600;
+    }));
+    for (const bool beforeAfter : {false, true}) {
+        SCOPED_TRACE(beforeAfter ? "before/after" : "one pane");
+        if (beforeAfter) {
+            Click(ToolbarControl(&ToolbarControls::beforeAfterDiffRightAndLeftBtn));
+            // Settled once the panes' arrangement has ended.
+            ASSERT_TRUE(WaitUntil([&] { return Shows(files[0], 1) && Settled(); }));
+        }
+        Click(ToolbarControl(&ToolbarControls::dotByDotBtn));
+        ASSERT_TRUE(WaitUntil([&] { return Settled(); }));
+        Click(ToolbarControl(&ToolbarControls::moveBtn));
+        Pump(50);
+        const std::vector<int> panes = beforeAfter ? std::vector<int>{0, 1} : std::vector<int>{0};
+        // Where each pane's picture lies in its pane.
+        const auto pictures = [&] {
+            std::vector<QPoint> at;
+            for (const int index : panes) {
+                PreviewPaneWidget* pane = window->previewPainWidget()->paneWidget(index);
+                const auto* picture = pane != nullptr ? pane->findChild<CImageView*>() : nullptr;
+                at.push_back(picture != nullptr ? picture->mapTo(pane, QPoint(0, 0)) : QPoint(-9999, -9999));
+            }
+            return at;
+        };
+        PreviewPaneWidget* dragged = window->previewPainWidget()->paneWidget(panes.back());
+        ASSERT_NE(dragged, nullptr);
+        auto* scroller = dragged->findChild<QAbstractScrollArea*>();
+        ASSERT_NE(scroller, nullptr);
+        QScrollBar* across = scroller->horizontalScrollBar();
+        QScrollBar* down = scroller->verticalScrollBar();
+        ASSERT_GT(across->maximum(), 0) << "the picture fits the pane at 1:1";
+        ASSERT_GT(down->maximum(), 0) << "the picture fits the pane at 1:1";
+        // Towards the end with room: the picture moves against the bar.
+        const int dx = across->value() >= across->maximum() / 2 ? 30 : -30;
+        const int dy = down->value() >= down->maximum() / 2 ? 20 : -20;
+        const std::vector<QPoint> before = pictures();
+        QWidget* viewport = scroller->viewport();
+        const QPoint start = viewport->rect().center();
+        QTest::mouseMove(viewport, start);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 3; ++step)
+            QTest::mouseMove(viewport, start + QPoint(dx * step / 3, dy * step / 3));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(dx, dy));
+        Pump(50);
+        const std::vector<QPoint> after = pictures();
+        for (size_t i = 0; i < panes.size(); ++i)
+            EXPECT_EQ(after[i] - before[i], QPoint(dx, dy)) << "pane " << panes[i];
+    }
+}
+
+// A value the settings table may cut is read whole in its tooltip when the pointer rests on it.
+TEST_F(PhotographerWindowTest, ATableValueIsReadWholeInItsTooltip) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
+    const QString value = Localizer::text("RawSetting_WhiteBalance_INCANDESCENT");
+    ChooseValue(RawSettingKindWhiteBalance, value);
+    ASSERT_TRUE(WaitUntil([&] {
+        const int row = RowOf(RawSettingKindWhiteBalance);
+        return row != -1 &&
+               Table().model()->index(row, RawSettingTableModel::Values).data().toString() == value && Settled();
+    }));
+    QTableView& table = *Table().tableView();
+    const QRect cell =
+        table.visualRect(Table().model()->index(RowOf(RawSettingKindWhiteBalance), RawSettingTableModel::Values));
+    // The help event the pointer's rest on the cell brings.
+    QTest::mouseMove(table.viewport(), cell.center());
+    QHelpEvent rest(QEvent::ToolTip, cell.center(), table.viewport()->mapToGlobal(cell.center()));
+    QCoreApplication::sendEvent(table.viewport(), &rest);
+    EXPECT_TRUE(WaitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == value; }, 5000))
+        << "tooltip: " << QToolTip::text().toStdString();
+    QToolTip::hideText();
+}
+
+// Home and End in the folder tree and in the folder outline around it scroll the view and choose
+// no folder.
+TEST_F(PhotographerWindowTest, HomeAndEndInTheFolderTreeOnlyScrollIt) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
+    auto* tree = window->findChild<FolderViewWidget*>();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !tree->selectionModel()->selectedIndexes().isEmpty() && Settled(); }))
+        << "the tree never reached the folder";
+    const std::string folder = controller.GetPreferenceController()->m_preferenceConfig->FolderPath.Get();
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(tree), static_cast<QAbstractItemView*>(window->folderSelectOutLineView()->outlineView())}) {
+        SCOPED_TRACE(view == tree ? "tree" : "outline");
+        const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+        QScrollBar* bar = view->verticalScrollBar();
+        for (const Qt::Key key : {Qt::Key_End, Qt::Key_Home}) {
+            QTest::keyClick(view, key);
+            EXPECT_EQ(bar->value(), key == Qt::Key_Home ? bar->minimum() : bar->maximum());
+            Pump(100);
+            ASSERT_TRUE(Settled());
+            EXPECT_EQ(view->selectionModel()->selectedIndexes(), selected);
+            EXPECT_EQ(controller.GetPreferenceController()->m_preferenceConfig->FolderPath.Get(), folder);
+            EXPECT_TRUE(Developed(files[0]));
+        }
+    }
 }
 
 // The strip closed with its button while a file is shown opens again when a rating filter leaves
@@ -462,6 +572,7 @@ private:
 // A star clicked on a file that cannot be written, from the strip and from the preview: the file,
 // the registry, the thumbnail and the preview keep the old rating, and one file opens no job window.
 TEST_F(PhotographerWindowTest, AStarThatCannotBeWrittenLeavesTheOldRating) {
+    UseBuiltImages();
     ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
     const std::string fileID = files[0];
     const fs::path path = images.path / Name(1);
@@ -471,6 +582,8 @@ TEST_F(PhotographerWindowTest, AStarThatCannotBeWrittenLeavesTheOldRating) {
     const std::string bytes = rcnvtest::ReadText(path);
     const int64_t rating = RegistryRating(fileID);
     const int64_t shown = Pane()->overlays().rating;
+    const int lit = apptest::LitPreviewStars(*window->previewPainWidget(), 0);
+    ASSERT_NE(lit, -1) << "the preview shows no stars";
     ThumbnailItemContentView* cell = Cell(fileID);
     ASSERT_NE(cell, nullptr);
     const std::array<std::string, 6> stars = cell->state().starImages;
@@ -489,6 +602,7 @@ TEST_F(PhotographerWindowTest, AStarThatCannotBeWrittenLeavesTheOldRating) {
         EXPECT_EQ(rcnvtest::ReadText(path), bytes);
         EXPECT_EQ(RegistryRating(fileID), rating);
         EXPECT_EQ(Pane()->overlays().rating, shown);
+        EXPECT_EQ(apptest::LitPreviewStars(*window->previewPainWidget(), 0), lit);
         ASSERT_NE(Cell(fileID), nullptr);
         EXPECT_EQ(Cell(fileID)->state().starImages, stars);
         EXPECT_EQ(dialogs.shown.size() + dialogs.ran.size(), windows);

@@ -369,6 +369,45 @@ TEST_F(StripWindowTest, APastedProfileShowsOnItsCellAtOnce) {
     EXPECT_EQ(Selection(), std::vector<std::string>{ListedAt(0)}) << "the pasted file is not the active one";
 }
 
+// The preview's stars show the shown file's new rating at once, however it was given: Ctrl+], the
+// Thumbnails menu's Rating or a star on the file's cell. The pointer never comes over the preview.
+TEST_F(StripWindowTest, ThePreviewsStarsShowANewRatingAtOnce) {
+    UseBuiltImages();
+    Connect();
+    Open(AddShots(2).size());
+    PreviewPainWidget& preview = *window->previewPainWidget();
+    const int before = static_cast<int>(Preview()->overlays().rating);
+    ASSERT_LT(before, 5);
+    ASSERT_EQ(apptest::LitPreviewStars(preview, 0), before);
+    struct Case {
+        const char* how;
+        std::function<void()> rate;
+        int stars;
+    };
+    const Case cases[] = {
+        {"Ctrl+]", [&] { QTest::keyClick(window.get(), Qt::Key_BracketRight, Qt::ControlModifier); }, before + 1},
+        {"menu",
+         [&] {
+             // The Rating submenu, not the filter's.
+             ASSERT_TRUE(apptest::ChooseFromMenuBar(*window->menuBar(), "MENU_THUMBNAIL",
+                                                    Localizer::text("MENU_RATING_RATE5"),
+                                                    Localizer::text("MENU_INCREASE_RATING")));
+         },
+         5},
+        {"cell", [&] { ClickCellStar(0, 3); }, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_NO_FATAL_FAILURE(c.rate());
+        EXPECT_TRUE(WaitUntil([&] { return apptest::LitPreviewStars(preview, 0) == c.stars && Settled(); }))
+            << "the preview shows " << apptest::LitPreviewStars(preview, 0) << " stars, its model "
+            << Preview()->overlays().rating << ", the file " << [&] {
+                   HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(Preview()->currentfileID()));
+                   return info ? static_cast<int64_t>(info->m_objectInfo.Rating) : -100;
+               }();
+    }
+}
+
 // Over the window's strip every wheel scrolls sideways, and Home and End go to its first and last
 // file while the selection stays.
 TEST_F(StripWindowTest, WheelHomeAndEndScrollTheWindowsStrip) {

@@ -55,6 +55,24 @@ TEST_F(UIUtilityTest, CenterWindowOrigin) {
         EXPECT_EQ(CenterWindowOrigin(c.parent, c.child, visible), c.origin) << c.name;
 }
 
+TEST_F(UIUtilityTest, TopRightCornerOrigin) {
+    const ScreenRect visible{0, 40, 1920, 1000}; // a dock below
+    struct Case {
+        const char* name;
+        ScreenPoint corner;
+        ScreenPoint origin;
+    };
+    const ScreenRect window{0, 0, 400, 200};
+    const Case cases[] = {
+        {"top right corner on the point", {960, 540}, {560, 340}},
+        {"kept right of the left edge", {100, 540}, {0, 340}},
+        {"kept above the visible bottom", {960, 100}, {560, 40}},
+        {"kept below the visible top", {960, 1100}, {560, 840}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TopRightCornerOrigin(c.corner, window, visible), c.origin) << c.name;
+}
+
 TEST_F(UIUtilityTest, OverhangOriginInAllFourDirections) {
     const ScreenRect screen{0, 0, 1920, 1080};
     const ScreenRect visible{0, 60, 1920, 995};

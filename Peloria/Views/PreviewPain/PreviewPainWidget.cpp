@@ -14,7 +14,7 @@
 #include <QVariantAnimation>
 #include <QResizeEvent>
 #include <QScrollBar>
-#include <QSignalBlocker>
+#include <QScopedValueRollback>
 #include <QStyle>
 
 #include <algorithm>
@@ -444,10 +444,14 @@ PreviewPaneWidget::PreviewPaneWidget(PreviewView& pane, QWidget* parent) : QWidg
     scrollView_->verticalScrollBar()->installEventFilter(this);
     pane_.content().legacyScrollers = LegacyScrollers(*scrollView_->horizontalScrollBar());
     connect(scrollView_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (placingBars_)
+            return;
         const PreviewGeometry& g = pane_.geometry();
         pane_.scrollClipTo({static_cast<double>(value), g.clipBounds.y});
     });
     connect(scrollView_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (placingBars_)
+            return;
         // The scroll bar counts from the top, the clip origin from the bottom.
         const PreviewGeometry& g = pane_.geometry();
         double y = g.documentFrame.height - g.clipBounds.height - value;
@@ -484,23 +488,29 @@ void PreviewPaneWidget::refresh() {
     cropView_->raise();
     cropView_->update();
     {
-        // The scroll bars count from the top, the clip origin from the bottom.
-        const QSignalBlocker blockH(scrollView_->horizontalScrollBar());
-        const QSignalBlocker blockV(scrollView_->verticalScrollBar());
+        // The scroll bars count from the top, the clip origin from the bottom. Their signals still
+        // reach the scroll view, which moves the document with them; only the pane is not told
+        // back what it asked for.
+        const QScopedValueRollback placing(placingBars_, true);
         scrollView_->horizontalScrollBar()->setValue(static_cast<int>(std::lround(g.clipBounds.x)));
         scrollView_->verticalScrollBar()->setValue(
             static_cast<int>(std::lround(g.documentFrame.height - g.clipBounds.height - g.clipBounds.y)));
     }
     overlay_->update();
+    refreshRating();
+    const PreviewOverlays& o = pane_.overlays();
+    updatePreviewButton_->setGeometry(FlippedRect(o.updatePreviewButtonFrame, height()));
+    updatePreviewButton_->setVisible(!o.updatePreviewButtonHidden);
+    updatePreviewButton_->raise();
+    setCursor(shownCursor());
+}
+
+void PreviewPaneWidget::refreshRating() {
     const PreviewOverlays& o = pane_.overlays();
     ratingStrip_->move((width() - ratingStrip_->width()) / 2, height() - ratingStrip_->height() - 6);
     ratingStrip_->show(o);
     ratingStrip_->setVisible(!o.ratingHidden && o.rating >= 0);
     ratingStrip_->raise();
-    updatePreviewButton_->setGeometry(FlippedRect(o.updatePreviewButtonFrame, height()));
-    updatePreviewButton_->setVisible(!o.updatePreviewButtonHidden);
-    updatePreviewButton_->raise();
-    setCursor(shownCursor());
 }
 
 PreviewPaneWidget::~PreviewPaneWidget() {

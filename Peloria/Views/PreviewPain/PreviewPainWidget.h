@@ -33,6 +33,8 @@ public:
     PreviewView& pane() { return pane_; }
     // Shows the pane's current image, sizes and scroll position and repaints the overlays.
     void refresh();
+    // Shows the pane's rating in its stars.
+    void refreshRating();
     // The cursor the pane chose for the pointer's place.
     QCursor shownCursor() const;
     // Pointer events of the widget's area as the content view takes them (y up).
@@ -65,6 +67,8 @@ private:
     UpdatePreviewButton* updatePreviewButton_;
     EventMonitor* monitor_ = nullptr;
     QPointF lastGlobal_;
+    // Set while refresh puts the scroll bars where the pane's clip is.
+    bool placingBars_ = false;
     // The last cursor made, kept while the pane's choice stays the same.
     mutable PreviewCursorShape cursorShape_;
     mutable QCursor cursor_;

@@ -55,7 +55,8 @@ QVariant RawSettingTableModel::data(const QModelIndex& index, int role) const {
         return m_view.titleForRow(index.row());
     if (index.column() != Values)
         return {};
-    if (role == Qt::DisplayRole || role == kEnabledRole) {
+    // A value cut by a narrow panel is read whole in its tooltip too.
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == kEnabledRole) {
         const RawSettingMenuModel menu = m_view.menuModelForRow(index.row());
         if (role == kEnabledRole)
             return menu.enabled;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -61,6 +62,14 @@ CustomOutlineView::CustomOutlineView(QWidget* parent) : QTreeView(parent) {
     colors.setColor(QPalette::Base, UIUtility::grayColor(120));
     colors.setColor(QPalette::Text, Qt::white);
     setPalette(colors);
+}
+
+void CustomOutlineView::keyPressEvent(QKeyEvent* event) {
+    if (UIUtility::scrollForHomeOrEnd(*this, *event)) {
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void CustomOutlineView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -42,6 +42,7 @@ public:
     void keyboardSearch(const QString&) override {} // typing selects no row
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
