@@ -783,6 +783,7 @@ TEST_F(StripPaneTest, ACellSelectionHoldsTheFolderObserverAndLeavesAJobsHold) {
     job.Release();
     EXPECT_FALSE(observer.IsObserveHeld());
     pane->setDelegate(nullptr);
+}
 
 // A file shown and selected vanishes from the folder: the list rebuilt without it empties the
 // selection, and the settings panel's Save Profile, Copy to Camera and Convert go off with it; a
