@@ -47,7 +47,12 @@ inline QApplication& OffscreenApp() {
     static char* argv[] = {name, nullptr};
     // The application object is never destroyed: its exit-time teardown of the input devices (the
     // X server's, or those QTest's events made) runs after the platform is gone.
-    static QApplication* const app = new QApplication(argc, argv);
+    static QApplication* const app = [] {
+        auto* made = new QApplication(argc, argv);
+        // A busy main-thread lock serves the event loop, as in the application.
+        InstallQtRunLoopPump();
+        return made;
+    }();
     // Read while the application object was made.
     static const bool removed = configured && std::filesystem::remove(config);
     (void)removed;

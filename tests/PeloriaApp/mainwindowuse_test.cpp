@@ -238,13 +238,6 @@ protected:
         return texts;
     }
 
-    // Main-thread waits serve the event loop while it lives, as in the application.
-    struct ServedWaits {
-        ServedWaits() { InstallQtRunLoopPump(); }
-        ~ServedWaits() { RemoveQtRunLoopPump(); }
-        ServedWaits(const ServedWaits&) = delete;
-        ServedWaits& operator=(const ServedWaits&) = delete;
-    };
     // Holds the file registry from another thread, as a thumbnail reader does while it reads the
     // list, from construction until release().
     class RegistryHold {
@@ -528,7 +521,6 @@ TEST_F(PhotographerWindowTest, ArrowKeysEndWithThePreviewOnTheSelectedFile) {
 // dropped; a nested step would find the selection empty, start again from the first file and leave
 // two files selected with the preview on the wrong one.
 TEST_F(PhotographerWindowTest, ArrowPressesWhileAStepWaitsForTheRegistryAreDropped) {
-    const ServedWaits served;
     ASSERT_NO_FATAL_FAILURE(OpenFolder(6, 2));
     ThumbnailPainView& strip = Strip();
     struct Case {
@@ -823,7 +815,6 @@ TEST_F(PhotographerWindowTest, AStarOnAnotherFilesCellLeavesThePreviewsStars) {
 // nothing that waits for the registry: a wait serves the event loop, which would paint the window
 // again inside the running paint, with its painter still open.
 TEST_F(PhotographerWindowTest, TheSettingsTablePaintsWithoutWaitingForTheRegistry) {
-    const ServedWaits served;
     ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
     // The white-balance shift row asks whether the file is an ORW.
     const int shiftRow = RowOf(RawSettingKindWhiteBalanceShift);

@@ -92,10 +92,6 @@ private:
 
 class StripWindowTest : public apptest::WindowControllerTest {
 protected:
-    void SetUp() override {
-        WindowControllerTest::SetUp();
-        InstallQtRunLoopPump();
-    }
     void TearDown() override {
         controller.GetThreadObserveFile()->StopObserve();
         if (window) {
@@ -105,7 +101,6 @@ protected:
         }
         appDelegate.reset();
         ControllerTest::TearDown();
-        RemoveQtRunLoopPump();
     }
 
     // Files written an hour ago: a rating written now gives them a new ID.

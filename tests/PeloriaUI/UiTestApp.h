@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QInputDevice>
 
+#include "Dispatcher.h"
+
 namespace uitest {
 
 inline QApplication& App() {
@@ -16,6 +18,9 @@ inline QApplication& App() {
     static char name[] = "PeloriaUI_tests";
     static char* argv[] = {name, nullptr};
     static QApplication app(argc, argv);
+    // A busy main-thread lock serves the event loop, as in the application.
+    static const bool pumped = (InstallQtRunLoopPump(), true);
+    (void)pumped;
     return app;
 }
 
