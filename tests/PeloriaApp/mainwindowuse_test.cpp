@@ -238,6 +238,37 @@ protected:
         return texts;
     }
 
+    // Opens two files, the first shown, with the table at the white-balance shift row, which asks
+    // whether the file is an ORW.
+    void OpenWithTheShiftRowShown() {
+        ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+        const int shiftRow = RowOf(RawSettingKindWhiteBalanceShift);
+        ASSERT_NE(shiftRow, -1);
+        Table().tableView()->scrollTo(Table().model()->index(shiftRow, RawSettingTableModel::Values));
+        Pump(50);
+    }
+    // Collects Qt's warnings of a painter still open while another paint begins, while it lives.
+    class OpenPainters {
+    public:
+        OpenPainters() {
+            Texts().clear();
+            m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+                if (text.contains("active painter"))
+                    Texts().push_back(text.toStdString());
+            });
+        }
+        ~OpenPainters() { qInstallMessageHandler(m_previous); }
+        OpenPainters(const OpenPainters&) = delete;
+        OpenPainters& operator=(const OpenPainters&) = delete;
+        std::vector<std::string> warnings() const { return Texts(); }
+
+    private:
+        static std::vector<std::string>& Texts() {
+            static std::vector<std::string> texts;
+            return texts;
+        }
+        QtMessageHandler m_previous = nullptr;
+    };
     // Holds the file registry from another thread, as a thumbnail reader does while it reads the
     // list, from construction until release().
     class RegistryHold {
@@ -815,19 +846,8 @@ TEST_F(PhotographerWindowTest, AStarOnAnotherFilesCellLeavesThePreviewsStars) {
 // nothing that waits for the registry: a wait serves the event loop, which would paint the window
 // again inside the running paint, with its painter still open.
 TEST_F(PhotographerWindowTest, TheSettingsTablePaintsWithoutWaitingForTheRegistry) {
-    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
-    // The white-balance shift row asks whether the file is an ORW.
-    const int shiftRow = RowOf(RawSettingKindWhiteBalanceShift);
-    ASSERT_NE(shiftRow, -1);
-    Table().tableView()->scrollTo(Table().model()->index(shiftRow, RawSettingTableModel::Values));
-    Pump(50);
-    static std::vector<std::string> openPainters;
-    openPainters.clear();
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            if (text.contains("active painter"))
-                openPainters.push_back(text.toStdString());
-        });
+    ASSERT_NO_FATAL_FAILURE(OpenWithTheShiftRowShown());
+    const OpenPainters openPainters;
     RegistryHold hold(*controller.GetFileController());
     Table().tableView()->viewport()->update();
     // Something else of the window changes meanwhile.
@@ -836,8 +856,24 @@ TEST_F(PhotographerWindowTest, TheSettingsTablePaintsWithoutWaitingForTheRegistr
     Pump(500);
     hold.release();
     Pump(50);
-    qInstallMessageHandler(previous);
-    EXPECT_EQ(openPainters, std::vector<std::string>());
+    EXPECT_EQ(openPainters.warnings(), std::vector<std::string>());
+}
+
+// The settings panel gets the other file while the table keeps asking to be painted: the panel's
+// questions about the file may serve the event loop, where the table paints. The paint asks nothing
+// that waits, also before the window has the new file's kind.
+TEST_F(PhotographerWindowTest, TheSettingsTablePaintsWhileItsNewFileIsAskedAbout) {
+    ASSERT_NO_FATAL_FAILURE(OpenWithTheShiftRowShown());
+    const OpenPainters openPainters;
+    QTimer repaint;
+    repaint.setInterval(0);
+    QObject::connect(&repaint, &QTimer::timeout, [&] { Table().tableView()->viewport()->update(); });
+    repaint.start();
+    window->rawSettingPainView()->setCurrentFileID(files[1]);
+    repaint.stop();
+    Pump(50);
+    EXPECT_EQ(openPainters.warnings(), std::vector<std::string>());
+    EXPECT_EQ(window->rawSettingPainView()->currentFileID(), files[1]);
 }
 
 } // namespace
