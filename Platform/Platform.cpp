@@ -26,6 +26,8 @@ namespace {
 
 std::mutex gPumpMutex;
 RunLoopPump gPump;
+std::atomic<LockEntryVeto> gLockEntryVeto{nullptr};
+thread_local int tWorkerStandIns = 0;
 
 // Every lock of the application asks which thread it is on, so the two ids are asked of the
 // kernel once; a forked child forgets them, as its ids are new.
@@ -123,6 +125,40 @@ void RunFor(double seconds) {
         pump(seconds);
     else
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+bool ServesAtLockEntry() {
+    static const bool serves = [] {
+        const char* value = std::getenv("PELORIA_TEST_SERVE_ON_LOCK");
+        return value != nullptr && std::string(value) == "1";
+    }();
+    return serves;
+}
+
+void ServeAtLockEntry() {
+    if (!ServesAtLockEntry() || tWorkerStandIns > 0 || !IsMainThread())
+        return;
+    if (LockEntryVeto veto = gLockEntryVeto.load(); veto != nullptr && veto())
+        return;
+    RunLoopPump pump;
+    {
+        std::lock_guard<std::mutex> lock(gPumpMutex);
+        pump = gPump;
+    }
+    if (pump)
+        pump(0);
+}
+
+WorkerStandIn::WorkerStandIn() {
+    ++tWorkerStandIns;
+}
+
+WorkerStandIn::~WorkerStandIn() {
+    --tWorkerStandIns;
+}
+
+void SetLockEntryVeto(LockEntryVeto veto) {
+    gLockEntryVeto.store(veto);
 }
 
 std::string ResourcesFolder() {

@@ -21,6 +21,29 @@ PLATFORM_API void SetRunLoopPump(RunLoopPump pump);
 // (or without a pump) sleeps for the slice.
 PLATFORM_API void RunFor(double seconds);
 
+// A test mode, switched on by PELORIA_TEST_SERVE_ON_LOCK=1: a lock entry on the main thread first
+// runs the pump once without waiting, as if the lock had been busy for an instant, so that tests
+// meet posted work inside every call that takes a lock. Locks call ServeAtLockEntry at a first
+// entry only (a recursive entry never waits); it serves nothing off the main thread, without a
+// pump, inside a WorkerStandIn, or when the veto refuses.
+PLATFORM_API bool ServesAtLockEntry();
+PLATFORM_API void ServeAtLockEntry();
+
+// Held while the calling thread runs a job in place of a worker thread (a test's inline
+// dispatcher): its lock entries serve nothing, as a worker's block without serving.
+class PLATFORM_API WorkerStandIn {
+public:
+    WorkerStandIn();
+    ~WorkerStandIn();
+    WorkerStandIn(const WorkerStandIn&) = delete;
+    WorkerStandIn& operator=(const WorkerStandIn&) = delete;
+};
+
+// Asked before a lock entry serves; true refuses (the test build fails the running test there, for
+// an entry inside a paint event). Null removes it.
+using LockEntryVeto = bool (*)();
+PLATFORM_API void SetLockEntryVeto(LockEntryVeto veto);
+
 // Puts the calling thread, for good, at the lowest priority an unprivileged thread may take: the
 // idle scheduling policy, or nice 19 where that is refused. For threads that only decode or analyse
 // for display: an unprivileged thread cannot be raised again. False when neither took effect.

@@ -173,9 +173,13 @@ function(peloria_test_home test out)
   set(${out} "HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_CONFIG_HOME=${home}/.config;XDG_CACHE_HOME=${home}/.cache" PARENT_SCOPE)
 endfunction()
 
-# Registers the test suites defined in one source file as one CTest test.
+# Registers the test suites defined in one source file as one CTest test, <suite>.<file><SUFFIX>,
+# with ENVIRONMENT added to the test's own.
+#   peloria_register_test_file(<suite> <source> <executable> [SUFFIX <suffix>] [ENVIRONMENT <var=value...>])
 function(peloria_register_test_file suite src exe)
+  cmake_parse_arguments(ARG "" "SUFFIX" "ENVIRONMENT" ${ARGN})
   get_filename_component(stem ${src} NAME_WE)
+  set(test ${suite}.${stem}${ARG_SUFFIX})
   file(READ ${src} text)
   string(REGEX MATCHALL "(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\([ \t\r\n]*[A-Za-z0-9_]+" found "${text}")
   set(filter)
@@ -190,11 +194,32 @@ function(peloria_register_test_file suite src exe)
   endif()
   list(JOIN filter ":" filter)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
-  add_test(NAME ${suite}.${stem} COMMAND ${exe} --gtest_brief=1 "--gtest_filter=${filter}")
-  peloria_test_home(${suite}.${stem} home)
-  set_tests_properties(${suite}.${stem} PROPERTIES
-    ENVIRONMENT "${home};PELORIA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;PELORIA_BUILD_DIR=${CMAKE_BINARY_DIR};QT_QPA_PLATFORM=offscreen;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:second_deadlock_stack=1"
+  add_test(NAME ${test} COMMAND ${exe} --gtest_brief=1 "--gtest_filter=${filter}")
+  peloria_test_home(${test} home)
+  set(extra)
+  if(ARG_ENVIRONMENT)
+    set(extra "${ARG_ENVIRONMENT};")
+  endif()
+  set_tests_properties(${test} PROPERTIES
+    ENVIRONMENT "${extra}${home};PELORIA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;PELORIA_BUILD_DIR=${CMAKE_BINARY_DIR};QT_QPA_PLATFORM=offscreen;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:second_deadlock_stack=1"
     TIMEOUT 600)
+endfunction()
+
+# In the sanitizer build, registers the files matching the patterns of the current test folder once
+# more as <suite>.<file>.serve, where every main-thread lock entry first serves the posted work.
+#   peloria_add_serve_on_lock_tests(<suite> <executable target> <glob patterns...>)
+function(peloria_add_serve_on_lock_tests suite exe)
+  if(NOT PELORIA_SANITIZE)
+    return()
+  endif()
+  set(patterns)
+  foreach(pattern IN LISTS ARGN)
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
+  foreach(src IN LISTS sources)
+    peloria_register_test_file(${suite} ${src} ${exe} SUFFIX .serve ENVIRONMENT PELORIA_TEST_SERVE_ON_LOCK=1)
+  endforeach()
 endfunction()
 
 # Runs the test suites matching the filter of a test executable once more on an X server started

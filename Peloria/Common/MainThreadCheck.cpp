@@ -14,7 +14,9 @@ namespace {
 
 std::atomic<OffMainThreadReport> gReport{nullptr};
 
-void WriteStack() {
+} // namespace
+
+void WriteCallerStack() {
     if (__sanitizer_print_stack_trace != nullptr) {
         __sanitizer_print_stack_trace();
         return;
@@ -24,13 +26,11 @@ void WriteStack() {
     backtrace_symbols_fd(frames, count, STDERR_FILENO);
 }
 
-} // namespace
-
 void RequireMainThread(const char* where) {
     if (Platform::IsMainThread())
         return;
     std::fprintf(stderr, "%s called off the main thread\n", where);
-    WriteStack();
+    WriteCallerStack();
     if (OffMainThreadReport report = gReport.load())
         report(where);
 }

@@ -11,3 +11,6 @@ void RequireMainThread(const char* where);
 
 // Replaces the report (the test build's fails the running test); nullptr restores the log line.
 void SetOffMainThreadReport(OffMainThreadReport report);
+
+// Writes the caller's stack to the error output, symbolised when the sanitizer runtime is linked.
+void WriteCallerStack();

@@ -1027,19 +1027,22 @@ void MainWindow::delegateRawSettingPainKeyUp(RawSettingPainView*, int key) {
 bool MainWindow::delegateRawSettingPainIsORW(RawSettingPainView* pane) {
     // The settings table asks while it paints; the registry's lock may make the main thread serve
     // the event loop, which would paint the window again inside the running paint. A file ID names
-    // one file with its extension, so its answer stays.
+    // one file with its extension, so its answer stays. The pane asks first when its file is set;
+    // a paint served inside that lookup's wait gets "no" until the pane reloads after it.
     const std::string fileID = pane->currentFileID();
-    if (!fileID.empty() && fileID == m_isORWFileID)
+    if (fileID == m_isORWFileID)
         return m_isORW;
+    m_isORWFileID = fileID;
+    m_isORW = false;
     FileController* registry = MainController::GetInstance().GetFileController();
     if (registry == nullptr)
         return false;
     HeldRef<PLRFileInfo> info(registry->GetFileInfo(fileID));
-    if (!info)
-        return false;
-    m_isORWFileID = fileID;
-    m_isORW = info->m_fileType == PLR_FILE_ORW;
-    return m_isORW;
+    const bool isORW = info && info->m_fileType == PLR_FILE_ORW;
+    // A later file may have been set while the lookup waited.
+    if (m_isORWFileID == fileID)
+        m_isORW = isORW;
+    return isORW;
 }
 
 void MainWindow::changeEvent(QEvent* event) {

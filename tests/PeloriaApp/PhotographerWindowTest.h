@@ -257,6 +257,37 @@ protected:
             preferences.saveLayout();
         }
     };
+    // Opens two files, the first shown, with the table at the white-balance shift row, which asks
+    // whether the file is an ORW.
+    void OpenWithTheShiftRowShown() {
+        ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+        const int shiftRow = RowOf(RawSettingKindWhiteBalanceShift);
+        ASSERT_NE(shiftRow, -1);
+        Table().tableView()->scrollTo(Table().model()->index(shiftRow, RawSettingTableModel::Values));
+        Pump(50);
+    }
+    // Collects Qt's warnings of a painter still open while another paint begins, while it lives.
+    class OpenPainters {
+    public:
+        OpenPainters() {
+            Texts().clear();
+            m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+                if (text.contains("active painter"))
+                    Texts().push_back(text.toStdString());
+            });
+        }
+        ~OpenPainters() { qInstallMessageHandler(m_previous); }
+        OpenPainters(const OpenPainters&) = delete;
+        OpenPainters& operator=(const OpenPainters&) = delete;
+        std::vector<std::string> warnings() const { return Texts(); }
+
+    private:
+        static std::vector<std::string>& Texts() {
+            static std::vector<std::string> texts;
+            return texts;
+        }
+        QtMessageHandler m_previous = nullptr;
+    };
     // The strip selects only the numbered file, and the preview and the settings panel show it.
     void ExpectOnlyFileShown(int number) {
         const std::string& expected = files[static_cast<size_t>(number - 1)];

@@ -56,7 +56,12 @@ inline QApplication& OffscreenApp() {
     static char* argv[] = {name, nullptr};
     // The application object is never destroyed: its exit-time teardown of the input devices (the
     // X server's, or those QTest's events made) runs after the platform is gone.
-    static QApplication* const app = new QApplication(argc, argv);
+    static QApplication* const app = [] {
+        auto* made = new QApplication(argc, argv);
+        // A busy main-thread lock serves the event loop, as in the application.
+        InstallQtRunLoopPump();
+        return made;
+    }();
     // Read while the application object was made.
     static const bool removed = configured && std::filesystem::remove(config);
     (void)removed;
@@ -86,13 +91,6 @@ template <class Condition> bool PumpUntil(Condition condition, int msecs = 20000
     return condition();
 }
 
-// Main-thread waits serve the event loop while it lives, as in the application.
-struct ServedWaits {
-    ServedWaits() { InstallQtRunLoopPump(); }
-    ~ServedWaits() { RemoveQtRunLoopPump(); }
-    ServedWaits(const ServedWaits&) = delete;
-    ServedWaits& operator=(const ServedWaits&) = delete;
-};
 
 // Holds the file registry from another thread, as a thumbnail reader does while it reads the list,
 // until release(). The registry must hold a record.

@@ -198,7 +198,6 @@ protected:
 
     void SetUp() override {
         apptest::OffscreenApp();
-        InstallQtRunLoopPump();
         library.AddCamera();
         library.AddCapabilities();
         ASSERT_EQ(core.Init(), 0);
@@ -231,7 +230,6 @@ protected:
         delete settings;
         delete left;
         dispatcher.reset();
-        RemoveQtRunLoopPump();
     }
 
     MainWindowBatches& batches() { return controller->batches(); }
@@ -779,12 +777,7 @@ class MainWindowBatchesWindow : public maincontrollertest::ControllerTest {
 protected:
     void SetUp() override {
         apptest::OffscreenApp();
-        InstallQtRunLoopPump();
         ControllerTest::SetUp();
-    }
-    void TearDown() override {
-        ControllerTest::TearDown();
-        RemoveQtRunLoopPump();
     }
     QtDispatcher dispatcher{2};
     apptest::RecordingMainWindowDelegate delegate;

@@ -343,7 +343,6 @@ TEST_F(PhotographerWindowTest, ArrowKeysEndWithThePreviewOnTheSelectedFile) {
 // dropped; a nested step would find the selection empty, start again from the first file and leave
 // two files selected with the preview on the wrong one.
 TEST_F(PhotographerWindowTest, ArrowPressesWhileAStepWaitsForTheRegistryAreDropped) {
-    const apptest::ServedWaits served;
     ASSERT_NO_FATAL_FAILURE(OpenFolder(6, 2));
     ThumbnailPainView& strip = Strip();
     struct Case {
@@ -642,20 +641,8 @@ TEST_F(PhotographerWindowTest, AStarOnAnotherFilesCellLeavesThePreviewsStars) {
 // nothing that waits for the registry: a wait serves the event loop, which would paint the window
 // again inside the running paint, with its painter still open.
 TEST_F(PhotographerWindowTest, TheSettingsTablePaintsWithoutWaitingForTheRegistry) {
-    const apptest::ServedWaits served;
-    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
-    // The white-balance shift row asks whether the file is an ORW.
-    const int shiftRow = RowOf(RawSettingKindWhiteBalanceShift);
-    ASSERT_NE(shiftRow, -1);
-    Table().tableView()->scrollTo(Table().model()->index(shiftRow, RawSettingTableModel::Values));
-    Pump(50);
-    static std::vector<std::string> openPainters;
-    openPainters.clear();
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            if (text.contains("active painter"))
-                openPainters.push_back(text.toStdString());
-        });
+    ASSERT_NO_FATAL_FAILURE(OpenWithTheShiftRowShown());
+    const OpenPainters openPainters;
     apptest::RegistryHold hold(*controller.GetFileController());
     Table().tableView()->viewport()->update();
     // Something else of the window changes meanwhile.
@@ -664,8 +651,24 @@ TEST_F(PhotographerWindowTest, TheSettingsTablePaintsWithoutWaitingForTheRegistr
     Pump(500);
     hold.release();
     Pump(50);
-    qInstallMessageHandler(previous);
-    EXPECT_EQ(openPainters, std::vector<std::string>());
+    EXPECT_EQ(openPainters.warnings(), std::vector<std::string>());
+}
+
+// The settings panel gets the other file while the table keeps asking to be painted: the panel's
+// questions about the file may serve the event loop, where the table paints. The paint asks nothing
+// that waits, also before the window has the new file's kind.
+TEST_F(PhotographerWindowTest, TheSettingsTablePaintsWhileItsNewFileIsAskedAbout) {
+    ASSERT_NO_FATAL_FAILURE(OpenWithTheShiftRowShown());
+    const OpenPainters openPainters;
+    QTimer repaint;
+    repaint.setInterval(0);
+    QObject::connect(&repaint, &QTimer::timeout, [&] { Table().tableView()->viewport()->update(); });
+    repaint.start();
+    window->rawSettingPainView()->setCurrentFileID(files[1]);
+    repaint.stop();
+    Pump(50);
+    EXPECT_EQ(openPainters.warnings(), std::vector<std::string>());
+    EXPECT_EQ(window->rawSettingPainView()->currentFileID(), files[1]);
 }
 
 } // namespace

@@ -37,6 +37,9 @@ QApplication& ScreenApp() {
     static char name[] = "PeloriaApp_tests";
     static char* argv[] = {name, nullptr};
     static QApplication app(argc, argv);
+    // A busy main-thread lock serves the event loop, as in the application.
+    static const bool pumped = (InstallQtRunLoopPump(), true);
+    (void)pumped;
     return app;
 }
 

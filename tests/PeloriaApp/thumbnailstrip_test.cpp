@@ -102,10 +102,6 @@ private:
 
 class StripWindowTest : public apptest::WindowControllerTest {
 protected:
-    void SetUp() override {
-        WindowControllerTest::SetUp();
-        InstallQtRunLoopPump();
-    }
     void TearDown() override {
         controller.GetThreadObserveFile()->StopObserve();
         if (window) {
@@ -115,7 +111,6 @@ protected:
         }
         appDelegate.reset();
         ControllerTest::TearDown();
-        RemoveQtRunLoopPump();
     }
 
     // Files written an hour ago: a rating written now gives them a new ID.
@@ -650,7 +645,6 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 
-    const apptest::ServedWaits served;
     QtDispatcher dispatcher{2};
     std::unique_ptr<ThumbnailPainView> pane;
     // Runs once, when the pane next reads the filter condition: just before a cell's lookups.

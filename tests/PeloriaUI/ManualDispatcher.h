@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "Dispatcher.h"
+#include "Platform/Platform.h"
 
 namespace testsupport {
 
@@ -14,7 +15,12 @@ class ManualDispatcher : public Dispatcher {
 public:
     void PostToMain(DispatchJob job) override { m_jobs.push_back(std::move(job)); }
     void SyncOnMain(DispatchJob job) override { job(); }
-    void PostToBackground(DispatchJob job) override { m_jobs.push_back(std::move(job)); }
+    void PostToBackground(DispatchJob job) override {
+        m_jobs.push_back([job = std::move(job)] {
+            Platform::WorkerStandIn worker;
+            job();
+        });
+    }
     // Bounded, so that a pass that keeps asking for more cannot hang the test.
     void RunAll() {
         for (int i = 0; i < 1000 && !m_jobs.empty(); ++i) {

@@ -116,23 +116,30 @@ inline QAction* Tagged(QMenu& menu, int tag) {
 }
 
 // Right-clicks the widget and runs the step inside the loop of the menu that opens (a menu shown
-// with exec does not return before it closes); the menu is closed after the step. False when no
-// menu opened.
+// with exec does not return before it closes) or on the next turn (one shown with popup); the menu
+// is closed after the step. False when no menu opened. The step waits for the menu: events served
+// while it is built (a busy lock's wait) turn the timer too.
 inline bool WhileContextMenuOpen(QWidget& widget, const QPoint& at, const std::function<void(QMenu&)>& step) {
     bool opened = false;
-    QTimer::singleShot(0, &widget, [&] {
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, &widget, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (menu == nullptr)
             return;
+        poll.stop();
         opened = true;
         step(*menu);
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(menu, &escape);
     });
+    poll.start();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget.mapToGlobal(at));
     QCoreApplication::sendEvent(&widget, &event);
-    // Without a menu the step's timer is still to come.
-    QCoreApplication::processEvents();
+    // A menu shown with popup is up now, and the timer still to come.
+    if (!opened)
+        QCoreApplication::processEvents();
+    poll.stop();
     return opened;
 }
 

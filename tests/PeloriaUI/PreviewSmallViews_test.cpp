@@ -7,6 +7,7 @@
 #include "Views/PreviewPain/CImageView.h"
 #include "Views/PreviewPain/CustomScrollView.h"
 #include "Views/PreviewPain/PreviewBitmapExport.h"
+#include "Dispatcher.h"
 
 namespace PreviewSmallViews_test {
 
@@ -27,7 +28,11 @@ void SendWheel(QWidget* target) {
 // The application lives for the suite only, so it is gone before static destructors run.
 class PreviewSmallViewsTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { app_ = new QApplication(g_argc, g_argv); }
+    static void SetUpTestSuite() {
+        app_ = new QApplication(g_argc, g_argv);
+        // A busy main-thread lock serves the event loop, as in the application.
+        InstallQtRunLoopPump();
+    }
     static void TearDownTestSuite() {
         delete app_;
         app_ = nullptr;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <utility>
 
 // Before any Qt header: the core's headers use names that Qt defines as macros.
 #include "MainControllerTestSupport.h"
@@ -208,6 +209,31 @@ TEST_F(PeloriaRawSettingPainTest, ShowsTheProfilesAboveTheRowsOfTheFileInTheCame
     pane->resize(300, 700);
     EXPECT_EQ(pane->constrainMinCoordinate(*split, 10, 0), 205);
     EXPECT_EQ(pane->constrainMaxCoordinate(*split, 690, 0), 700 - 105);
+}
+
+// Asking the registry about a file may serve the event loop, where the preview empties: the panel
+// stays without a file, and without the answers of the one asked about.
+TEST_F(PeloriaRawSettingPainTest, AFileSetWhileTheRegistryIsAskedStaysThePanelsFile) {
+    class ServingCore : public MainControllerRawProfileCore {
+    public:
+        using MainControllerRawProfileCore::MainControllerRawProfileCore;
+        RawProfileFileState fileState(const std::string& id) override {
+            if (std::function<void()> step = std::exchange(served, nullptr))
+                step();
+            return MainControllerRawProfileCore::fileState(id);
+        }
+        std::function<void()> served;
+    };
+    auto serving = std::make_unique<ServingCore>(controller);
+    ServingCore& core = *serving;
+    profileCore = std::move(serving);
+    std::unique_ptr<RawSettingPainView> pane = MakePane();
+    core.served = [&] { pane->setCurrentFileID(""); };
+    pane->setCurrentFileID(fileID);
+    dispatcher.RunAll();
+    EXPECT_EQ(pane->currentFileID(), "");
+    EXPECT_EQ(pane->profileView().currentFileID(), "");
+    EXPECT_FALSE(pane->profileView().isSupportOrw());
 }
 
 TEST_F(PeloriaRawSettingPainTest, FinishesQueuedJobsBeforeItGoesAndDropsLaterSteps) {

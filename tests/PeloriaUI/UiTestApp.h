@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QInputDevice>
 
+#include "Dispatcher.h"
+
 namespace uitest {
 
 inline QApplication& App() {
@@ -15,8 +17,13 @@ inline QApplication& App() {
     static int argc = 1;
     static char name[] = "PeloriaUI_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: a widget Qt makes for itself once events have been served would be torn down
+    // at exit after the graphics state its window asks for.
+    static QApplication* const app = new QApplication(argc, argv);
+    // A busy main-thread lock serves the event loop, as in the application.
+    static const bool pumped = (InstallQtRunLoopPump(), true);
+    (void)pumped;
+    return *app;
 }
 
 // Key delivery makes a default keyboard as a child of the application object, which is destroyed at

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "Platform/Platform.h"
+
 using DispatchJob = std::function<void()>;
 
 class Dispatcher {
@@ -24,7 +26,10 @@ class InlineDispatcher : public Dispatcher {
 public:
     void PostToMain(DispatchJob job) override { job(); }
     void SyncOnMain(DispatchJob job) override { job(); }
-    void PostToBackground(DispatchJob job) override { job(); }
+    void PostToBackground(DispatchJob job) override {
+        Platform::WorkerStandIn worker;
+        job();
+    }
 };
 
 // Main-thread jobs go through the QCoreApplication's event loop, background jobs to a thread pool

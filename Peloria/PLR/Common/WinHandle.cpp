@@ -13,7 +13,9 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <mutex>
+#include <vector>
 
 #include "BlockingScope.h"
 #include "Platform/Platform.h"
@@ -44,6 +46,28 @@ timespec DeadlineAfter(uint64_t milliseconds) {
         deadline.tv_nsec -= 1000000000;
     }
     return deadline;
+}
+
+// The locks the main thread holds, one entry per entry, kept in the mode that serves at lock
+// entries: a recursive entry never waits, so it serves nothing.
+std::vector<const CRITICAL_SECTION*>& MainThreadHeldLocks() {
+    static std::vector<const CRITICAL_SECTION*> held;
+    return held;
+}
+
+bool TracksMainThreadLocks() {
+    return Platform::ServesAtLockEntry() && Platform::IsMainThread();
+}
+
+bool MainThreadHolds(const CRITICAL_SECTION* cs) {
+    const auto& held = MainThreadHeldLocks();
+    return std::find(held.begin(), held.end(), cs) != held.end();
+}
+
+void ForgetOneEntry(const CRITICAL_SECTION* cs) {
+    auto& held = MainThreadHeldLocks();
+    if (auto last = std::find(held.rbegin(), held.rend(), cs); last != held.rend())
+        held.erase(std::next(last).base());
 }
 
 size_t CopyBounded(char* buffer, size_t size, const std::string& text) {
@@ -525,6 +549,8 @@ void InitializeCriticalSection(CRITICAL_SECTION* cs) {
 }
 
 void DeleteCriticalSection(CRITICAL_SECTION* cs) {
+    if (TracksMainThreadLocks())
+        std::erase(MainThreadHeldLocks(), cs);
     pthread_mutex_destroy(&cs->mutex);
 }
 
@@ -536,13 +562,20 @@ void EnterCriticalSection(CRITICAL_SECTION* cs) {
         pthread_mutex_lock(&cs->mutex);
         return;
     }
+    const bool tracked = TracksMainThreadLocks();
+    if (tracked && !MainThreadHolds(cs))
+        Platform::ServeAtLockEntry();
     // The main thread keeps serving its run loop while another thread holds the lock, so a holder
     // that waits for work on the main thread finishes.
     while (pthread_mutex_trylock(&cs->mutex) != 0)
         Platform::RunFor(kWinHandleMainThreadSlice);
+    if (tracked)
+        MainThreadHeldLocks().push_back(cs);
 }
 
 void LeaveCriticalSection(CRITICAL_SECTION* cs) {
+    if (TracksMainThreadLocks())
+        ForgetOneEntry(cs);
     pthread_mutex_unlock(&cs->mutex);
 }
 

@@ -33,6 +33,10 @@ PreviewCoreServices PreviewCoreServicesOf(MainController& controller, Dispatcher
 }
 
 std::optional<PreviewFileFacts> PreviewCoreSources::GetFileFacts(const std::string& fileID) const {
+    // An empty pane is laid out inside Qt's resize passes, which a wait for the registry would
+    // interrupt to serve the event loop.
+    if (fileID.empty())
+        return std::nullopt;
     if (services_.fileLookup != nullptr)
         return services_.fileLookup->GetFileFacts(fileID);
     if (services_.files == nullptr)

@@ -148,7 +148,10 @@ void RawProfileView::publish(Reading reading) {
 
 void RawProfileView::setCurrentFileID(const std::string& fileID) {
     m_currentFileID = fileID;
-    m_currentSupportedRaw = !fileID.empty() && m_core.fileState(fileID).supportedRaw;
+    const bool supported = !fileID.empty() && m_core.fileState(fileID).supportedRaw;
+    // A file set while the registry was asked (its wait serves the event loop) keeps its own answer.
+    if (m_currentFileID == fileID)
+        m_currentSupportedRaw = supported;
 }
 
 bool RawProfileView::isSupportOrw() {

@@ -248,7 +248,12 @@ void RawSettingPainView::reloadData() {
 
 void RawSettingPainView::setCurrentFileID(const std::string& fileID) {
     RequireMainThread("RawSettingPainView::setCurrentFileID");
+    // Each question below may wait for the core, serving the event loop: a file set meanwhile has
+    // been shown in full, and this one is dropped. Until the profiles have the file, the table
+    // paints for the one before.
     m_profileView.setCurrentFileID(fileID);
+    if (m_profileView.currentFileID() != fileID)
+        return;
     {
         const std::lock_guard lock(m_fileIDLock);
         m_currentFileID = fileID;
@@ -257,6 +262,8 @@ void RawSettingPainView::setCurrentFileID(const std::string& fileID) {
     // table's cells ask while they paint.
     if (m_delegate != nullptr)
         m_delegate->delegateRawSettingPainIsORW(this);
+    if (currentFileID() != fileID)
+        return;
     reloadData();
 }
 

@@ -17,6 +17,7 @@ bool CToolCriticalSectionForMac::EnterCriticalSection() {
     // Written before waiting, so the log's own lock is never taken inside this one in the other order.
     DEBUG_LOG("CToolCriticalSectionForMac::EnterCriticalSection");
     if (Platform::IsMainThread()) {
+        Platform::ServeAtLockEntry();
         while (!m_mutex.try_lock())
             Platform::RunFor(kMainThreadSlice);
         return true;
