@@ -6,19 +6,15 @@ PLRBaseObj::PLRBaseObj() {
 
 PLRBaseObj::~PLRBaseObj() = default;
 
+// The count is atomic and taken without a lock: a lock entered on the main thread may serve posted
+// work, and references are taken inside the registry's lookups, where that work could change the
+// registry under its caller.
 uint32_t PLRBaseObj::AddRef() {
-    CriticalSectionLock lock(m_refLock);
     return m_refCount.fetch_add(1) + 1;
 }
 
 void PLRBaseObj::Release() {
-    uint32_t count;
-    {
-        CriticalSectionLock lock(m_refLock);
-        count = m_refCount.fetch_sub(1) - 1;
-    }
-    // Decided on the value read under the lock, and only after leaving it, so exactly one holder
-    // deletes and the lock is never destroyed while held.
-    if (count == 0)
+    // Exactly one holder sees the count reach zero.
+    if (m_refCount.fetch_sub(1) == 1)
         delete this;
 }

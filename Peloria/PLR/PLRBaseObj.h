@@ -20,5 +20,4 @@ public:
 
 private:
     std::atomic<uint32_t> m_refCount;
-    CriticalSection m_refLock;
 };
