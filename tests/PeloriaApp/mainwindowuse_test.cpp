@@ -151,14 +151,23 @@ TEST_F(PhotographerWindowTest, HomeAndEndInTheFolderTreeOnlyScrollIt) {
     for (QAbstractItemView* view :
          {static_cast<QAbstractItemView*>(tree), static_cast<QAbstractItemView*>(window->folderSelectOutLineView()->outlineView())}) {
         SCOPED_TRACE(view == tree ? "tree" : "outline");
-        const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+        // Persistent: other folders may come and go in the tree meanwhile and move the rows.
+        QList<QPersistentModelIndex> selected;
+        for (const QModelIndex& index : view->selectionModel()->selectedIndexes())
+            selected.push_back(index);
+        const auto selectedNow = [view] {
+            QList<QPersistentModelIndex> now;
+            for (const QModelIndex& index : view->selectionModel()->selectedIndexes())
+                now.push_back(index);
+            return now;
+        };
         QScrollBar* bar = view->verticalScrollBar();
         for (const Qt::Key key : {Qt::Key_End, Qt::Key_Home}) {
             QTest::keyClick(view, key);
             EXPECT_EQ(bar->value(), key == Qt::Key_Home ? bar->minimum() : bar->maximum());
             Pump(100);
             ASSERT_TRUE(Settled());
-            EXPECT_EQ(view->selectionModel()->selectedIndexes(), selected);
+            EXPECT_EQ(selectedNow(), selected);
             EXPECT_EQ(controller.GetPreferenceController()->m_preferenceConfig->FolderPath.Get(), folder);
             EXPECT_TRUE(Developed(files[0]));
         }
