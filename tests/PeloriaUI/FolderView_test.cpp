@@ -120,6 +120,40 @@ TEST_F(FolderViewTest, ANewerSelectionOutlivesTheSettlingAndReloadOfAnOlderOne) 
     }
 }
 
+// A folder or volume change re-selects after the tree is rebuilt; with a newer request still being
+// resolved it must ask for that one again, not for the older folder the tree shows meanwhile.
+TEST_F(FolderViewTest, ATreeChangeWhileANewerSelectionResolvesKeepsTheNewerOne) {
+    mkdir("Pictures/configured");
+    mkdir("Pictures/opened");
+    mkdir("media/CARD");
+    const std::string configured = path("Pictures/configured");
+    const std::string opened = path("Pictures/opened");
+    struct Case {
+        const char* name;
+        std::function<void(FolderView&)> change;
+    };
+    const Case cases[] = {
+        {"folder changed",
+         [&](FolderView& view) {
+             view.folderMonitorDidChangeFolder(&view.folderMonitor(), {path("Pictures")});
+         }},
+        {"volume mounted", [&](FolderView&) { volumes->m_mounted(path("media/CARD")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = builtView();
+        request(*view, configured);
+        ASSERT_EQ(view->selectPath().value_or(""), configured);
+        view->cancelSelectPath();
+        view->setSelectPath(opened);
+        c.change(*view);
+        dispatcher.RunAll();
+        EXPECT_EQ(view->selectPath().value_or(""), opened);
+        ASSERT_FALSE(recorder.m_events.empty());
+        EXPECT_EQ(recorder.m_events.back(), "change " + opened);
+    }
+}
+
 TEST_F(FolderViewTest, SelectionTable) {
     mkdir("Pictures/trip/day1");
     mkdir("Pictures2/b");

@@ -211,6 +211,8 @@ void FolderView::selectPathAttempt(const std::string& path, bool isReload, int a
     if (!m_isMakedRoot || !m_root)
         return;
     PLR_TRACE_LOG("---> setSelectPath[%s]", path.c_str());
+    m_pendingSelectPath = path;
+    m_pendingSelectReload = isReload;
     FileSystemItemPtr root = m_root;
     std::weak_ptr<int> alive = m_alive;
     Dispatcher* dispatcher = m_env.dispatcher;
@@ -232,6 +234,7 @@ void FolderView::selectPathAttempt(const std::string& path, bool isReload, int a
 
 void FolderView::continueSelectPath(const std::string& path, bool isReload, int attempt,
                                     const PathExpansion& expansion) {
+    m_pendingSelectPath.clear();
     std::vector<int> indexPath = applyExpansion(expansion);
     rearrangeObjects();
     m_treeController.setSelectionIndexPath(indexPath);
@@ -285,6 +288,15 @@ void FolderView::finishSelectPath(bool isReload) {
     if (isReload)
         reloadFolder();
     PLR_TRACE_LOG("<--- setSelectPath");
+}
+
+// After the tree changed: a selection still being resolved is asked for again, not the folder the
+// tree happens to show meanwhile, which would take the newer request's place.
+void FolderView::selectAgain() {
+    if (!m_pendingSelectPath.empty())
+        setSelectPath(std::string(m_pendingSelectPath), m_pendingSelectReload);
+    else if (std::optional<std::string> current = selectPath())
+        setSelectPath(*current);
 }
 
 void FolderView::selectFallback() {
@@ -439,8 +451,7 @@ void FolderView::folderMonitorDidChangeFolder(FolderMonitor* monitor,
             if (updated) {
                 PLR_TRACE_LOG("update folder. reload view");
                 rearrangeObjects();
-                if (std::optional<std::string> current = selectPath())
-                    setSelectPath(*current);
+                selectAgain();
                 reloadOutline();
             }
         }
@@ -466,8 +477,7 @@ void FolderView::didMount(const std::string& volumePath) {
     m_treeController.replaceChildren(m_root.get(),
                                      std::make_shared<const FileSystemItemList>(std::move(list)));
     rearrangeObjects();
-    if (std::optional<std::string> selected = selectPath())
-        setSelectPath(*selected);
+    selectAgain();
 }
 
 void FolderView::didUnmount(const std::string& volumePath) {

@@ -84,7 +84,10 @@ public:
     void setSelectPath(const std::string& path) { setSelectPath(path, false); }
     void setSelectPath(const std::string& path, bool isReload);
     // The selection being resolved is dropped when its expansion comes back.
-    void cancelSelectPath() { ++m_selectRequest; }
+    void cancelSelectPath() {
+        ++m_selectRequest;
+        m_pendingSelectPath.clear();
+    }
     std::optional<std::string> selectPath() const;
     void reloadFolder();
     void setFolderMonitoring(bool monitoring);
@@ -143,6 +146,7 @@ private:
     void continueSelectPath(const std::string& path, bool isReload, int attempt,
                             const PathExpansion& expansion);
     void finishSelectPath(bool isReload);
+    void selectAgain();
     void selectFallback();
     void selectDefaultPictureFolder();
     void restartMonitoring();
@@ -160,6 +164,9 @@ private:
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     // Counts selection requests: a path worked out after a newer request began is not applied.
     uint64_t m_selectRequest = 0;
+    // The folder the latest request is resolving, until its expansion comes back.
+    std::string m_pendingSelectPath;
+    bool m_pendingSelectReload = false;
     std::string m_defaultPicturePath;
     FileSystemItemPtr m_root;
     FolderTreeController m_treeController;
