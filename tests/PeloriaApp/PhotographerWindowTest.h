@@ -126,6 +126,17 @@ protected:
             reinterpret_cast<const char*>(arg1) == s_searchedFolder)
             ++SearchesFinished();
     }
+    // The window shown and active, its preview commands at hand.
+    void ShowWindow() {
+        window = std::make_unique<MainWindow>(delegate, dispatcher, dialogs);
+        delegate.status.setProcessingStatus(ProcessingStatusIdle);
+        window->showWindow();
+        // Keys reach the focus widget of the active window, as on a desktop.
+        window->activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
+        commands = dynamic_cast<MainWindowPreviewCommands*>(&Owner().previewCommands());
+        ASSERT_NE(commands, nullptr);
+    }
     // The window opened on the numbered file, the folder observer started, as at a launch; nothing
     // waited for.
     void Launch(int count, int selected, const std::function<void(int, rawgen::OrwRecipe&)>& recipe) {
@@ -136,14 +147,7 @@ protected:
                 recipe(i, file);
             files.push_back(AddRaw(Name(i), file));
         }
-        window = std::make_unique<MainWindow>(delegate, dispatcher, dialogs);
-        delegate.status.setProcessingStatus(ProcessingStatusIdle);
-        window->showWindow();
-        // Keys reach the focus widget of the active window, as on a desktop.
-        window->activateWindow();
-        ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
-        commands = dynamic_cast<MainWindowPreviewCommands*>(&Owner().previewCommands());
-        ASSERT_NE(commands, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ShowWindow());
         // The folder observer lists the whole folder, as at a launch on one of its files.
         ThreadObserveFile& observer = *controller.GetThreadObserveFile();
         SearchesFinished() = 0;

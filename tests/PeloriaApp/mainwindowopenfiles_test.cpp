@@ -38,13 +38,7 @@ protected:
         PreferenceController& preferences = *controller.GetPreferenceController();
         preferences.m_preferenceConfig->FolderPath.Set(images.path.string());
         preferences.saveConfig();
-        window = std::make_unique<MainWindow>(delegate, dispatcher, dialogs);
-        delegate.status.setProcessingStatus(ProcessingStatusIdle);
-        window->showWindow();
-        window->activateWindow();
-        ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
-        commands = dynamic_cast<MainWindowPreviewCommands*>(&Owner().previewCommands());
-        ASSERT_NE(commands, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ShowWindow());
         SearchesFinished() = 0;
         observer.SetObserveCallback(&CountingCallback, Owner().notifyHost());
         observer.SetObserveInterval(20);
