@@ -114,9 +114,10 @@ TEST_F(ProfilePaneWindowTest, ARightClickOnAProfileAppliesNothing) {
     ASSERT_NE(cell, nullptr);
     QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center() - QPoint(0, 10));
     ASSERT_TRUE(WaitUntil([&] { return Developed(files[1]) && Settled(); }));
-    const std::vector<std::string> rows = Rows();
     const QString warm = Localizer::text("RawSetting_WhiteBalance_INCANDESCENT");
-    ASSERT_FALSE(ShowsValue(warm));
+    // The table follows the second shot a moment after its development.
+    ASSERT_TRUE(WaitUntil([&] { return !ShowsValue(warm); }));
+    const std::vector<std::string> rows = Rows();
     const int row = UserRow("Warm");
     const int32_t mark = ProfileLogic().selectProfileValue();
     ASSERT_EQ(mark, RawProfileView::kSelectShootingCondition);
