@@ -122,15 +122,22 @@ TEST(DialogAbout, InstalledNoticesHoldEveryLinkedLibrary) {
     App();
     const QString notices = VersionInformationWindowController::installedNotices();
     ASSERT_FALSE(notices.isEmpty());
-    for (const char* heading : {"==== OpenCV ====", "==== Qt ====", "==== libheif ====", "==== libplist ====",
-                                "==== GLib and GIO ====", "==== Boost ====", "==== libusb ===="}) {
+    for (const char* heading : {"==== OpenCV ====", "==== libjpeg-turbo ====", "==== Qt ====", "==== libheif ====",
+                                "==== Highway ====", "==== libplist ====", "==== GLib and GIO ====", "==== Boost ====",
+                                "==== libusb ====", "==== libudev ===="}) {
         EXPECT_TRUE(notices.contains(QString::fromLatin1(heading))) << heading;
     }
-    // The full licence texts, not only their names.
-    EXPECT_TRUE(notices.contains("Apache License"));
-    EXPECT_TRUE(notices.contains("TERMS AND CONDITIONS FOR USE, REPRODUCTION, AND DISTRIBUTION"));
+    // Notices: who holds the code and under which licence, not the packages' per-file records.
+    EXPECT_TRUE(notices.contains("Intel Corporation"));
+    EXPECT_TRUE(notices.contains("License: Apache-2.0 AND BSD-3-Clause"));
+    EXPECT_FALSE(notices.contains("Files: "));
+    EXPECT_FALSE(notices.contains("Format: https://"));
+    // The full licence texts, not only their names, each shared one once.
+    EXPECT_EQ(notices.count("TERMS AND CONDITIONS FOR USE, REPRODUCTION, AND DISTRIBUTION"), 1);
+    EXPECT_EQ(notices.count("GNU LESSER GENERAL PUBLIC LICENSE\n                       Version 3"), 1);
+    EXPECT_EQ(notices.count("GNU GENERAL PUBLIC LICENSE\n                       Version 3"), 1);
+    EXPECT_TRUE(notices.contains("Redistribution and use in source and binary forms"));
     EXPECT_TRUE(notices.contains("Boost Software License - Version 1.0"));
-    EXPECT_TRUE(notices.contains("OpenCV"));
     // OpenCV's notice comes before Qt's, in the order the window lists them.
     EXPECT_LT(notices.indexOf("==== OpenCV ===="), notices.indexOf("==== Qt ===="));
 
