@@ -779,6 +779,66 @@ TEST_F(StripPaneTest, ACellSelectionHoldsTheFolderObserverAndLeavesAJobsHold) {
     pane->setDelegate(nullptr);
 }
 
+// A click, key or range that deselects first tells the window the selection is empty only when it
+// stays so, and never while it is choosing again: the lookups of a clicked cell serve the event loop
+// (every lock entry does in the served entry). A step that chose again with its own report leaves
+// the deselection unreported; a range, which makes none, reports it with the range selected.
+TEST_F(StripPaneTest, ADeselectionIsReportedOnlyWhenTheSelectionStaysEmpty) {
+    class Deselections : public ThumbnailPainViewDelegate {
+    public:
+        explicit Deselections(ThumbnailPainView& pane) : m_pane(pane) {}
+        // The selection's size at each deselection report.
+        std::vector<size_t> sizes;
+        void delegateThumbnailPainDidDeSelect(ThumbnailPainView*, const std::string&) override {
+            sizes.push_back(m_pane.getSelectedFileIDList().size());
+        }
+
+    private:
+        ThumbnailPainView& m_pane;
+    };
+    Deselections recorder(*pane);
+    pane->setDelegate(&recorder);
+    const std::vector<std::string> shown = {"id0", "id1", "id2", "id3", "id4", "id5"};
+    pane->setDataSource(shown);
+    uint32_t modifiers = 0;
+    ThumbnailItem::SetModifierSource([&] { return modifiers; });
+    const auto ClickCell = [&](size_t index, uint32_t flags) {
+        const auto item = std::make_shared<ThumbnailItem>();
+        item->setFileID(shown[index]);
+        item->setDelegate(pane.get());
+        item->updateSelected(pane->getSelectedFileIDList() == std::vector<std::string>{shown[index]});
+        item->setActive(item->isSelected());
+        modifiers = flags;
+        item->mouseUp(flags);
+        modifiers = 0;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> step;
+        std::vector<std::string> selected;
+        std::vector<size_t> reported;
+    };
+    const Case cases[] = {
+        {"click", [&] { ClickCell(4, 0); }, {"id4"}, {}},
+        {"arrow step", [&] { pane->doPressKeySelectEvent(ThumbnailPainView::kKeyRight); }, {"id2"}, {}},
+        {"Shift-click range", [&] { ClickCell(3, ThumbnailItem::kShift); }, {"id1", "id2", "id3"}, {3}},
+        {"Command-click on the active file", [&] { ClickCell(1, ThumbnailItem::kCommand); }, {}, {0}},
+        {"click on the background", [&] { pane->paneMouseUp(0); }, {}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pane->setSelectedFileIDList({"id1"});
+        recorder.sizes.clear();
+        c.step();
+        Settle();
+        EXPECT_EQ(pane->getSelectedFileIDList(), c.selected);
+        EXPECT_EQ(recorder.sizes, c.reported);
+        pane->setSelectMode(0);
+    }
+    ThumbnailItem::SetModifierSource(nullptr);
+    pane->setDelegate(nullptr);
+}
+
 // A file shown and selected vanishes from the folder: the list rebuilt without it empties the
 // selection, and the settings panel's Save Profile, Copy to Camera and Convert go off with it; a
 // click on Save Profile then asks nothing.

@@ -235,6 +235,8 @@ void ThumbnailItem::updateItemState() {
 
 void ThumbnailItem::mouseUp(uint32_t modifierFlags) {
     ThumbnailItemDelegate* owner = delegate();
+    const std::shared_ptr<void> hold =
+        owner != nullptr ? owner->delegateThumbnailItemHoldSelection(this) : nullptr;
     if (m_selected && m_active) {
         if (modifierFlags == kShift) {
             if (owner != nullptr)

@@ -10,6 +10,7 @@ class QMenu;
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ public:
     virtual OpenWithSource delegateThumbnailItemApplications(ThumbnailItem*) { return {}; }
     // Mouse-up handling of the pane, reached by a cell's click before it toggles itself.
     virtual void delegateThumbnailItemPassMouseUp(ThumbnailItem* item) = 0;
+    // Held by a cell for the whole of its click: a deselection the click makes on its way is not
+    // reported while the click is still choosing again.
+    virtual std::shared_ptr<void> delegateThumbnailItemHoldSelection(ThumbnailItem*) { return nullptr; }
     // The processing status that decides whether the context menu opens (1: idle).
     virtual int32_t delegateThumbnailItemProcessingStatus(ThumbnailItem*) { return 1; }
     // Enables, disables or hides the context menu's items by their tags.

@@ -392,8 +392,12 @@ void ThumbnailPainView::updateChangedMarks() {
 }
 
 ThumbnailPainView::SelectionStep::~SelectionStep() {
-    if (--m_pane.m_selectionSteps == 0)
-        m_pane.postDeselection();
+    if (m_pane && --m_pane->m_selectionSteps == 0)
+        m_pane->postDeselection();
+}
+
+std::shared_ptr<void> ThumbnailPainView::delegateThumbnailItemHoldSelection(ThumbnailItem*) {
+    return std::make_shared<SelectionStep>(*this);
 }
 
 void ThumbnailPainView::postDeselection() {
@@ -410,11 +414,16 @@ void ThumbnailPainView::deliverDeselection() {
     // A step started meanwhile reports it when it ends.
     if (m_selectionSteps != 0)
         return;
-    if (const std::optional<std::string> fileID = std::exchange(m_pendingDeselection, std::nullopt))
-        doSelectAction(false, *fileID);
+    const std::optional<PendingDeselection> pending = std::exchange(m_pendingDeselection, std::nullopt);
+    // A report made since (the click's or the arrow's own selection) already told the window more.
+    // Otherwise a selection refilled without a report (a Shift-click range) reaches the window
+    // through this one, which it reads as not empty.
+    if (pending && pending->reports == m_selectionReports)
+        doSelectAction(false, pending->fileID);
 }
 
 void ThumbnailPainView::doSelectAction(bool select, const std::string& fileID) {
+    ++m_selectionReports;
     setSelectedNum(static_cast<int64_t>(m_selectedThumbnailList.count()));
     if (m_delegate != nullptr) {
         if (select)
@@ -462,6 +471,9 @@ void ThumbnailPainView::delegateThumbnailItemSelect(ThumbnailItem* item, const s
 
 void ThumbnailPainView::deSelectAll() {
     PLR_TRACE_TEXT("-[ThumbnailPainView deSelectAll]");
+    // Its waits for the core serve the event loop: an earlier deselection is not reported while
+    // the selection is half emptied.
+    const SelectionStep step(*this);
     m_isDeSelectAll = m_selectedThumbnailList.count() != 0;
     m_isSelectAll = false;
     std::string emptiedBy;
@@ -481,11 +493,9 @@ void ThumbnailPainView::deSelectAll() {
                 item->updateItemState();
             }
     // The removal that empties the selection is the one the main window hears of, once the click
-    // or key that deselected has chosen again.
-    if (!emptiedBy.empty()) {
-        m_pendingDeselection = emptiedBy;
-        postDeselection();
-    }
+    // or key that deselected has chosen again (the step's end posts it).
+    if (!emptiedBy.empty())
+        m_pendingDeselection = PendingDeselection{emptiedBy, m_selectionReports};
 }
 
 void ThumbnailPainView::paneMouseUp(uint32_t modifierFlags) {

@@ -2,6 +2,7 @@
 // arrow-key rules. It shows the list the main window gives it and reports selection changes back.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -243,6 +244,7 @@ public:
     bool delegateThumbnailItemIsExistParent(ThumbnailItem*, const std::string& fileID) override;
     OpenWithSource delegateThumbnailItemApplications(ThumbnailItem*) override;
     void delegateThumbnailItemPassMouseUp(ThumbnailItem*) override;
+    std::shared_ptr<void> delegateThumbnailItemHoldSelection(ThumbnailItem*) override;
     int32_t delegateThumbnailItemProcessingStatus(ThumbnailItem*) override {
         return m_status ? m_status() : 1;
     }
@@ -267,16 +269,22 @@ protected:
 
 private:
     // A deselection is reported once the selection step that made it has ended: the step refills
-    // the selection, and the window is told it is empty only when it stays so.
+    // the selection, and the window is told it is empty only when it stays so. A cell's click holds
+    // one for its whole length and may outlive the pane.
     class SelectionStep {
     public:
-        explicit SelectionStep(ThumbnailPainView& pane) : m_pane(pane) { ++m_pane.m_selectionSteps; }
+        explicit SelectionStep(ThumbnailPainView& pane) : m_pane(&pane) { ++pane.m_selectionSteps; }
         ~SelectionStep();
         SelectionStep(const SelectionStep&) = delete;
         SelectionStep& operator=(const SelectionStep&) = delete;
 
     private:
-        ThumbnailPainView& m_pane;
+        QPointer<ThumbnailPainView> m_pane;
+    };
+    struct PendingDeselection {
+        std::string fileID;
+        // The reports made when the selection was emptied: a later one tells of a later selection.
+        uint64_t reports = 0;
     };
     void postDeselection();
     void deliverDeselection();
@@ -328,9 +336,11 @@ private:
     std::atomic<bool> m_isKeyPress{false};
     // Set while one arrow step runs.
     bool m_bSelectEvent = false;
-    // The removal that emptied the selection, not reported yet; the selection steps running.
-    std::optional<std::string> m_pendingDeselection;
+    // The removal that emptied the selection, not reported yet; the selection steps running; the
+    // selection reports made so far.
+    std::optional<PendingDeselection> m_pendingDeselection;
     int m_selectionSteps = 0;
+    uint64_t m_selectionReports = 0;
     std::atomic<bool> m_isDeSelectAll{false};
     std::atomic<bool> m_isSelectAll{false};
 };
