@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Platform/Platform.h"
+#include "QtHandOff.h"
 #include "Views/ThumbnailPain/ThumbnailReader.h"
 
 namespace ThumbnailReader_test {
@@ -264,7 +265,13 @@ TEST(ThumbReaderThreads, ImageWorkOfAReadNeverWaitsForQtsPool) {
     const int maxThreads = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
     std::binary_semaphore busy(0);
-    pool->start([&busy] { busy.acquire(); }); // the pool's only place is taken
+    std::binary_semaphore ended(0);
+    // The pool's only place is taken. The job says itself when it ends: Qt's own hand-back is
+    // invisible to the thread checker.
+    StartInPool(*pool, [&busy, &ended] {
+        busy.acquire();
+        ended.release();
+    });
     bool scaled = false;
     {
         ThumbnailReader reader(20, 1);
@@ -272,6 +279,7 @@ TEST(ThumbReaderThreads, ImageWorkOfAReadNeverWaitsForQtsPool) {
         reader.requestImageFile("large", cell);
         scaled = WaitUntil([&] { return cell->done.load(); }, 60s);
         busy.release();
+        ended.acquire();
     }
     pool->waitForDone();
     pool->setMaxThreadCount(maxThreads);

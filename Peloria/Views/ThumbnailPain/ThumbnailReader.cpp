@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "Platform/Platform.h"
+#include "QtHandOff.h"
 
 ThumbnailQueue::ThumbnailQueue(int maxQueuingNum) : m_maxQueuingNum(std::max(1, maxQueuingNum)) {}
 
@@ -110,7 +111,7 @@ ThumbnailReader::ThumbnailReader(int maxQueue, int threadCount)
         // Outside the pool's count for as long as it runs: the pool's own jobs never wait for a
         // free place behind the readers, and a reader starts even while the pool is full.
         pool->releaseThread();
-        pool->start([this, pool] {
+        StartInPool(*pool, [this, pool] {
             const Platform::ThreadPriority priority = Platform::CurrentThreadPriority();
             requestImageFileThread();
             // Back to the pool as it came when allowed; a thread left at background priority only
