@@ -204,8 +204,9 @@ protected:
                            model.index(row, RawSettingTableModel::Values).data().toString().toStdString());
         return rows;
     }
-    // Clicks the values cell of the row and the menu item of the title.
-    void ChooseValue(int kind, const QString& title) {
+    // Clicks the values cell of the row and the menu item of the title; with `previewFirst` the
+    // item is highlighted first, until the camera has developed its hover preview.
+    void ChooseValue(int kind, const QString& title, bool previewFirst = false) {
         const int row = RowOf(kind);
         ASSERT_NE(row, -1);
         QTableView& table = *Table().tableView();
@@ -220,7 +221,19 @@ protected:
             if (action->text() == title)
                 chosen = action;
         ASSERT_NE(chosen, nullptr) << title.toStdString();
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+        const QPoint at = menu->actionGeometry(chosen).center();
+        if (previewFirst) {
+            const long developments = camera->CallCount("CAMKIT_ConvertRAWImage");
+            // By the arrow keys: a menu opened under the pointer takes no small move of it.
+            for (qsizetype step = 0; menu->activeAction() != chosen && step < 2 * menu->actions().size();
+                 ++step)
+                QTest::keyClick(menu, Qt::Key_Down);
+            ASSERT_EQ(menu->activeAction(), chosen);
+            ASSERT_TRUE(WaitUntil([&] { return camera->CallCount("CAMKIT_ConvertRAWImage") > developments; }))
+                << "no hover preview";
+            ASSERT_TRUE(WaitUntil([&] { return Settled(); }));
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, {}, at);
     }
     // The text of the profile files written for the folder's files.
     std::string ProfileTexts() {

@@ -225,21 +225,41 @@ TEST_F(PhotographerWindowTest, AnUnpluggedCameraListsTheFilesTheSupportFilterHid
 // in the strip shows the profile mark with no other click.
 TEST_F(PhotographerWindowTest, ATableChangeMarksTheShownThumbnail) {
     ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
-    ASSERT_TRUE(WaitUntil([&] { return Cell(files[0]) != nullptr; }));
-    ASSERT_TRUE(Cell(files[0])->state().profileIcon.empty());
     // The folder observer would redraw the strip for the written profile whatever the change did.
     const PauseToken held = controller.GetThreadObserveFile()->HoldObserveToken();
 
-    ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
-    ASSERT_TRUE(WaitUntil([&] {
-        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(files[0]));
-        return info && info->m_attachedProfile == 1;
-    })) << "the change attached no profile";
-    ASSERT_TRUE(Settled());
-    ThumbnailItemContentView* cell = Cell(files[0]);
-    ASSERT_NE(cell, nullptr);
-    EXPECT_EQ(cell->state().profileIcon, "PROFILE_N");
-    EXPECT_TRUE(Cell(files[1])->state().profileIcon.empty());
+    struct Case {
+        const char* name;
+        size_t file;
+        // The value's hover preview developed before it is chosen: the camera has the settings. The
+        // shot was opened just before, so the table may still show the other shot's values.
+        bool previewFirst;
+    };
+    for (const Case& c :
+         {Case{"chosen at once", 0, false}, Case{"chosen after its hover preview", 1, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string& file = files[c.file];
+        ThumbnailItemContentView* cell = Cell(file);
+        ASSERT_NE(cell, nullptr);
+        if (!Developed(file)) {
+            QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center() - QPoint(0, 10));
+            ASSERT_TRUE(WaitUntil([&] { return Developed(file) && Settled(); }));
+        }
+        ASSERT_TRUE(Cell(file)->state().profileIcon.empty());
+
+        ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"),
+                    c.previewFirst);
+        ASSERT_TRUE(WaitUntil([&] {
+            HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(file));
+            return info && info->m_attachedProfile == 1;
+        })) << "the change attached no profile";
+        ASSERT_TRUE(Settled());
+        cell = Cell(file);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->state().profileIcon, "PROFILE_N");
+        for (size_t other = c.file + 1; other < files.size(); ++other)
+            EXPECT_TRUE(Cell(files[other])->state().profileIcon.empty());
+    }
 }
 
 // Before/after stays through a committed setting: the split mode, its toolbar button and the new

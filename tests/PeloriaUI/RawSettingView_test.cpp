@@ -348,6 +348,51 @@ TEST_F(RawSettingViewTest, HoveredThenChosen) {
     EXPECT_EQ(delegate.Take(), Strings{}) << "no second preview";
 }
 
+// The rows may lag behind the camera's settings (their reload after a file change is still on its
+// way) or show a hovered value (reloaded while the menu is open): the hover previews, the choice
+// takes effect and a close without a choice previews the restored settings all the same.
+TEST_F(RawSettingViewTest, HoverAndChoiceGoByTheCameraNotTheRows) {
+    struct Case {
+        const char* name;
+        int64_t cameraAtOpen; // the rows show 0
+        int64_t hovered;
+        bool reloadWhileHovered;
+        bool chosen;
+    };
+    for (const Case& c : {Case{"rows behind the camera", 10, 0, false, true},
+                          Case{"rows behind the camera, closed unchosen", 10, 0, false, false},
+                          Case{"rows reloaded with the hovered value", 0, 10, true, true}}) {
+        SCOPED_TRACE(c.name);
+        Build();
+        delegate.Take();
+        core.kinds[RawSettingKindSharpness].value = c.cameraAtOpen;
+        Open(RawSettingKindSharpness);
+        Highlight(c.hovered);
+        timers.Advance(500ms);
+        EXPECT_EQ(core.Calls(), (Strings{"Save", "Set19=" + std::to_string(c.hovered)}));
+        EXPECT_EQ(delegate.Take(), (Strings{"Hover"}));
+        if (c.reloadWhileHovered) {
+            view.reloadData();
+            timers.Advance(100ms);
+            ASSERT_EQ(Value(RawSettingKindSharpness), c.hovered);
+        }
+        if (!c.chosen) {
+            Close();
+            timers.Advance(500ms);
+            EXPECT_EQ(core.Calls(), (Strings{"Load"}));
+            EXPECT_EQ(delegate.Take(), (Strings{"Hover"})) << "the restored settings are previewed";
+            continue;
+        }
+        Choose(RawSettingKindSharpness, c.hovered);
+        EXPECT_EQ(core.Calls(),
+                  (Strings{"Load", "PushHistory", "Set19=" + std::to_string(c.hovered), "Save"}));
+        EXPECT_EQ(delegate.Take(), (Strings{"UpdateCustomProfile"}));
+        EXPECT_EQ(Value(RawSettingKindSharpness), c.hovered);
+        timers.Advance(1000ms);
+        EXPECT_EQ(delegate.Take(), Strings{}) << "no second preview";
+    }
+}
+
 TEST_F(RawSettingViewTest, ChoosingTheCurrentValueDoesNothing) {
     Build();
     Open(RawSettingKindSharpness);

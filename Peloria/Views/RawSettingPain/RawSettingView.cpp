@@ -34,6 +34,10 @@ struct RawSettingView::Shared {
     // The value pair last applied by a hover preview; written on the settings executor.
     std::atomic<int64_t> hoverValue{0};
     std::atomic<int64_t> hoverValue2{0};
+    // The open row's pair in the camera's settings when its menu opened, which the close restores:
+    // what a hover or a choice changes from. Written on the settings executor.
+    std::atomic<int64_t> openValue{0};
+    std::atomic<int64_t> openValue2{0};
     // The serial of the open row menu; 0 while none is open. Hover steps of another serial do nothing.
     std::atomic<uint64_t> openMenuSerial{0};
     uint64_t lastMenuSerial = 0;
@@ -79,6 +83,20 @@ void AppendStandard(RawSettingCore& core, std::vector<RawSettingValueInfo>& rows
         if (appended)
             rows.push_back(std::move(row));
     }
+}
+
+// The pair of the row kind in the camera's settings; the shown pair when the camera does not answer.
+// The rows may lag behind the camera: a reload after a file change is still on its way.
+std::pair<int64_t, int64_t> CameraPair(RawSettingCore& core, int kind, std::pair<int64_t, int64_t> shown) {
+    if (kind == RawSettingKindWhiteBalance) {
+        int64_t mode = 0, temp = 0, shiftR = 0, shiftB = 0;
+        if (core.GetWhiteBalance(mode, temp, shiftR, shiftB) == 0)
+            return {mode, temp};
+    } else if (kind >= 0 && kind < kRawSettingKindCount &&
+               RawSettingKindTable(static_cast<RawSettingKind>(kind)).action == RawSettingAction::Standard) {
+        core.Get(static_cast<RawSettingKind>(kind), shown.first);
+    }
+    return shown;
 }
 
 QString KelvinCaption(int64_t kelvin) {
@@ -452,12 +470,16 @@ RawSettingMenuOpening RawSettingView::menuWillOpen(const RawSettingMenuInfo& men
         m_shared->openMenuSerial.store(serial);
         m_timers.Cancel(m_previewLoop);
         m_previewLoop = m_timers.ScheduleRepeating(kLoopInterval, [this] { previewLoopTick(); });
-        m_settingsQueue.Submit([shared = m_shared, value = row.value, value2 = row.value2] {
-            shared->hoverValue.store(value);
-            shared->hoverValue2.store(value2);
-            if (shared->core.SaveRawSettings() != 0)
-                PLR_TRACE_LOG("Error SaveRawSettings()");
-        });
+        m_settingsQueue.Submit(
+            [shared = m_shared, kind = row.settingId, shown = std::pair{row.value, row.value2}] {
+                const auto [value, value2] = CameraPair(shared->core, kind, shown);
+                shared->openValue.store(value);
+                shared->openValue2.store(value2);
+                shared->hoverValue.store(value);
+                shared->hoverValue2.store(value2);
+                if (shared->core.SaveRawSettings() != 0)
+                    PLR_TRACE_LOG("Error SaveRawSettings()");
+            });
         return RawSettingMenuOpening::Show;
     }
 
@@ -641,10 +663,11 @@ void RawSettingView::menuClosed() {
     }
     if (!selectedRowValid())
         return;
-    const RawSettingValueInfo row = m_rawSettingValues[static_cast<size_t>(m_selectedRow)];
-    m_settingsQueue.Submit([shared = m_shared, value = row.value, value2 = row.value2] {
+    // The restore has put back the pair the camera held when the menu opened.
+    m_settingsQueue.Submit([shared = m_shared] {
         const int64_t hover2 = shared->hoverValue2.load();
-        if (shared->hoverValue.load() == value && (hover2 == 0 || hover2 == value2))
+        if (shared->hoverValue.load() == shared->openValue.load() &&
+            (hover2 == 0 || hover2 == shared->openValue2.load()))
             return;
         shared->postToMain([](RawSettingView& view) {
             if (view.m_delegate != nullptr)
@@ -681,12 +704,12 @@ void RawSettingView::perform(RawSettingAction action, int kind, int64_t tag) {
 
 void RawSettingView::onChangeStandard(RawSettingKind kind, int64_t tag) {
     cancelTimer();
-    const RawSettingValueInfo* row = findRawSettingValue(kind);
-    if (row == nullptr)
+    if (findRawSettingValue(kind) == nullptr)
         return;
-    const int64_t old = row->value;
-    m_settingsQueue.Submit([shared = m_shared, kind, tag, old] {
+    m_settingsQueue.Submit([shared = m_shared, kind, tag] {
         RawSettingCore& core = shared->core;
+        // Behind the restore: the camera holds the value it held when the menu opened.
+        const int64_t old = shared->openValue.load();
         const bool previewed = shared->hoverValue.load() == tag;
         if (previewed && old == tag)
             return;
@@ -711,12 +734,11 @@ void RawSettingView::onChangeStandard(RawSettingKind kind, int64_t tag) {
 
 void RawSettingView::onChangeWhiteBalance(int64_t tag) {
     cancelTimer();
-    const RawSettingValueInfo* row = findRawSettingValue(RawSettingKindWhiteBalance);
-    const int64_t old = row != nullptr ? row->value : 0;
-    const int64_t temp = row != nullptr ? row->value2 : 0;
     const auto pair = shiftPair();
-    m_settingsQueue.Submit([shared = m_shared, tag, old, temp, pair] {
+    m_settingsQueue.Submit([shared = m_shared, tag, pair] {
         RawSettingCore& core = shared->core;
+        const int64_t old = shared->openValue.load();
+        const int64_t temp = shared->openValue2.load();
         const bool previewed = shared->hoverValue.load() == tag;
         if (previewed && old == tag)
             return;
