@@ -69,6 +69,9 @@ protected:
         if (window)
             Settled();
         controller.GetThreadObserveFile()->StopObserve();
+        // The camera's notifications end before the window goes, as the application ends the core
+        // before its window.
+        Monitor().stop();
         window.reset();
         ControllerTest::TearDown();
     }

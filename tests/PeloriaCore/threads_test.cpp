@@ -175,7 +175,9 @@ TEST(PlrSerialExecutor, ABackgroundExecutorRunsItsJobsAtTheLowestPriority) {
         int policy;
         int niceness;
     };
-    for (const Case& c : {Case{SerialExecutor::Priority::Normal, SCHED_OTHER, 0},
+    // A normal executor's thread keeps the niceness the process runs at (a suite may run under nice).
+    const int own = Platform::CurrentThreadPriority().nice;
+    for (const Case& c : {Case{SerialExecutor::Priority::Normal, SCHED_OTHER, own},
                           Case{SerialExecutor::Priority::Background, SCHED_IDLE, 19}}) {
         Platform::ThreadPriority seen{-1, -100};
         {

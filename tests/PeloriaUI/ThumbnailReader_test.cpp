@@ -191,6 +191,7 @@ TEST(ThumbReaderCache, ManyThreadsStoringTheSameFilesStayWithinTheLimit) {
 }
 
 TEST(ThumbReaderThreads, ReadsThroughTheRequesterAndCachesItsAnswer) {
+    const Platform::ThreadPriority own = Platform::CurrentThreadPriority();
     ThumbnailReader reader(20, 2);
     auto cell = std::make_shared<RecordingRequester>();
     reader.requestImageFile("A", cell);
@@ -204,8 +205,8 @@ TEST(ThumbReaderThreads, ReadsThroughTheRequesterAndCachesItsAnswer) {
         EXPECT_EQ(priority.policy, SCHED_IDLE);
         EXPECT_EQ(priority.nice, 19);
     }
-    EXPECT_EQ(Platform::CurrentThreadPriority().policy, SCHED_OTHER);
-    EXPECT_EQ(Platform::CurrentThreadPriority().nice, 0);
+    EXPECT_EQ(Platform::CurrentThreadPriority().policy, own.policy);
+    EXPECT_EQ(Platform::CurrentThreadPriority().nice, own.nice);
 }
 
 TEST(ThumbReaderThreads, AVanishedRequesterGetsNoCallAndLeavesAnImagelessEntry) {
