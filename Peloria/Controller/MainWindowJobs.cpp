@@ -58,9 +58,24 @@ MainWindowJobs::MonitoringOff::~MonitoringOff() {
 }
 
 MainWindowJobs::MainWindowJobs(MainWindowController& owner, IDialogService& dialogs, MainWindowJobsHost& host)
-    : m_owner(owner), m_dialogs(dialogs), m_host(host), m_core(MainController::GetInstance()) {}
+    : m_owner(owner), m_dialogs(dialogs), m_host(host), m_core(MainController::GetInstance()) {
+    // The status outlives these jobs: its handler reaches them only through the main queue, where
+    // they are destroyed too, and only while they live.
+    std::shared_ptr<FavoritesWait> wait = m_favoritesWait;
+    Dispatcher* dispatcher = &owner.dispatcherRef();
+    owner.delegate().processingStatus().setIdleHandler([this, wait, dispatcher] {
+        if (!wait->waiting.exchange(false))
+            return;
+        dispatcher->PostToMain([this, wait] {
+            if (!wait->gone)
+                doConvertFavorites();
+        });
+    });
+}
 
 MainWindowJobs::~MainWindowJobs() {
+    m_favoritesWait->gone = true;
+    m_favoritesWait->waiting = false;
     // A running job reaches this object until its end steps; on the main thread the run loop keeps
     // turning meanwhile, so a job that waits for the main thread can end.
     for (int i = 0; i < 6000 && m_jobsRunning.load() > 0; ++i) {
@@ -449,6 +464,12 @@ void MainWindowJobs::doConvertFavorites() {
     // the question is open empties the list, and a yes must not then rate nothing.
     const std::vector<std::string> asked = favoritesFileIDs();
     if (asked.empty())
+        return;
+    // A folder searched while the window is busy (a preview developing, a batch, crop mode) is
+    // asked about once the status turns idle. The flag goes first, so that a turn between the
+    // read and the flag is not missed; whoever takes it back asks.
+    m_favoritesWait->waiting = true;
+    if (m_owner.getProcessingStatus() != ProcessingStatusIdle || !m_favoritesWait->waiting.exchange(false))
         return;
     if (!confirmConvertFavoritesStart()) {
         m_owner.clearFavoritesList();

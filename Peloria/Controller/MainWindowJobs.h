@@ -215,4 +215,10 @@ private:
     std::atomic<int> m_jobsRunning{0};
     std::atomic<int> m_monitoringOff{0};
     bool m_copyProfileWindowOpen = false;
+    // The favourites question waits for an idle status; shared with the status's idle handler.
+    struct FavoritesWait {
+        std::atomic<bool> waiting{false};
+        std::atomic<bool> gone{false};
+    };
+    std::shared_ptr<FavoritesWait> m_favoritesWait = std::make_shared<FavoritesWait>();
 };

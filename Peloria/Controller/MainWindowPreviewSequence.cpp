@@ -390,6 +390,7 @@ void MainWindowPreviewCommands::clearPreviewImageAndRAWSettings() {
         return;
     m_clearing = true;
     ++m_clears;
+    ++m_displays;
     PLR_TRACE();
     if (m_services.splitZoom != nullptr)
         m_services.splitZoom->moveMousePreviewPain(-1.0, -1.0);
@@ -479,6 +480,7 @@ void MainWindowPreviewCommands::displayLoaded(const std::string& fileID, int32_t
     // the file starts again when the sequence ends.
     if (m_clears != m_clearsAtSequenceStart)
         return;
+    const uint64_t display = ++m_displays;
     MainWindowController* owner = m_services.owner;
     PreviewPainView& container = m_widget.container();
     PreviewView* active = container.getActivePreview();
@@ -501,16 +503,17 @@ void MainWindowPreviewCommands::displayLoaded(const std::string& fileID, int32_t
         m_activeFileID = fileID;
         HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
         const bool ownHistogram = !isSupported(fileID) || isOnDemand(file.get());
-        if (m_services.imageShown)
+        if (display == m_displays && m_services.imageShown)
             m_services.imageShown(fileID, ownHistogram ? image : nullptr);
     }
     owner->isKeepScaleValue = false;
     m_widget.refreshPanes();
-    if (SequenceIsBeforeAfter(container.splitMode()))
+    if (display == m_displays && SequenceIsBeforeAfter(container.splitMode()))
         copyImageWithFileID(fileID, previewIndex, previewIndex - 1);
 }
 
 void MainWindowPreviewCommands::displayUnsupported(const std::string& fileID) {
+    const uint64_t display = ++m_displays;
     if (m_services.splitZoom != nullptr)
         m_services.splitZoom->setScaleValue(0);
     if (PreviewView* active = m_widget.container().getActivePreview())
@@ -518,7 +521,7 @@ void MainWindowPreviewCommands::displayUnsupported(const std::string& fileID) {
     followOpenPanelButton(fileID, nullptr, false);
     m_activeFileID = fileID;
     m_widget.refreshPanes();
-    if (m_services.imageShown)
+    if (display == m_displays && m_services.imageShown)
         m_services.imageShown(fileID, nullptr);
 }
 
@@ -715,6 +718,7 @@ void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int3
     PLR_TRACE();
     MainWindowController* owner = m_services.owner;
     std::lock_guard lock(owner->objectLock());
+    const uint64_t display = ++m_displays;
     PreviewPainView& container = m_widget.container();
     // The record first: its lookup serves the event loop, where the panes may change.
     HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
@@ -759,8 +763,9 @@ void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int3
             copyImageWithFileID(fileID, index, index - 1);
             owner->isNeedSetBeforeImage = false;
         }
-        // The histogram, the information pane and the settings panel follow the shown image.
-        if (m_services.imageShown)
+        // The histogram, the information pane and the settings panel follow the shown image,
+        // unless a newer one was shown while the steps above served the event loop.
+        if (display == m_displays && m_services.imageShown)
             m_services.imageShown(fileID, image);
     }
     m_widget.refreshPanes();
@@ -925,6 +930,7 @@ void MainWindowPreviewCommands::displayHover(const std::string& fileID, PLRImage
                                              bool sizeChanged) {
     MainWindowController* owner = m_services.owner;
     std::lock_guard lock(owner->objectLock());
+    const uint64_t display = ++m_displays;
     PreviewPainView& container = m_widget.container();
     PreviewView* active = container.getActivePreview();
     if (active != nullptr && image != nullptr) {
@@ -940,7 +946,7 @@ void MainWindowPreviewCommands::displayHover(const std::string& fileID, PLRImage
             owner->isNeedSetBeforeImage = false;
         }
         m_activeFileID = fileID;
-        if (m_services.setHistogramImageInfo)
+        if (display == m_displays && m_services.setHistogramImageInfo)
             m_services.setHistogramImageInfo(image);
         m_widget.refreshPanes();
     }

@@ -5,24 +5,42 @@ void ProcessingStatus::setIndicatorHiddenQuery(IndicatorHiddenQuery query) {
     m_indicatorHidden = std::move(query);
 }
 
-void ProcessingStatus::setProcessingStatus(int32_t status) {
+void ProcessingStatus::setIdleHandler(IdleHandler handler) {
     const std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_idleHandler = std::move(handler);
+}
+
+void ProcessingStatus::setProcessingStatus(int32_t status) {
+    IdleHandler idle;
+    {
+        const std::lock_guard<std::recursive_mutex> guard(m_lock);
+        if (!setLocked(status))
+            return;
+        if (status == ProcessingStatusIdle)
+            idle = m_idleHandler;
+    }
+    // Outside the lock: the handler may post work that sets the code again.
+    if (idle)
+        idle();
+}
+
+bool ProcessingStatus::setLocked(int32_t& status) {
     const int32_t current = m_status.load();
     switch (current) {
     case ProcessingStatusConverting:
         if (status == ProcessingStatusIdle || status == ProcessingStatusUpdatingPreview ||
             status == ProcessingStatusLoadingPreview)
-            return;
+            return false;
         break;
     case ProcessingStatusProfileJob:
     case ProcessingStatusSettingDialogOpen:
         if (status == ProcessingStatusIdle || status == ProcessingStatusUpdatingPreview)
-            return;
+            return false;
         break;
     case ProcessingStatusCropMode:
     case ProcessingStatusCropModeReserved:
         if (status == ProcessingStatusLoadingPreview)
-            return;
+            return false;
         break;
     default:
         break;
@@ -40,7 +58,8 @@ void ProcessingStatus::setProcessingStatus(int32_t status) {
     default:
         break;
     }
-    m_status.store(status);
+    // A code set again is no change: only a turn to idle calls the handler.
+    return m_status.exchange(status) != status;
 }
 
 bool ProcessingStatus::isCroppingProcess() const {

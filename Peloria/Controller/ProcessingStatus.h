@@ -46,8 +46,13 @@ public:
     // the application idle, otherwise a preview is still being developed.
     using IndicatorHiddenQuery = std::function<bool()>;
 
+    // Called, on the thread that set it, each time the setter turns the code idle from another
+    // one: a request that found the application busy asks again. Null removes it.
+    using IdleHandler = std::function<void()>;
+
     ProcessingStatus() = default;
     void setIndicatorHiddenQuery(IndicatorHiddenQuery query);
+    void setIdleHandler(IdleHandler handler);
 
     void setProcessingStatus(int32_t status);
     // Read without the lock: the code is a single atomic word that batch threads also write.
@@ -57,7 +62,12 @@ public:
     bool isCroppingProcess() const;
 
 private:
+    // The setter's rules, under the lock; stores the code it turns into and tells whether it
+    // changed.
+    bool setLocked(int32_t& status);
+
     std::recursive_mutex m_lock;
     std::atomic<int32_t> m_status{0};
     IndicatorHiddenQuery m_indicatorHidden;
+    IdleHandler m_idleHandler;
 };

@@ -281,6 +281,36 @@ TEST_F(MainWindowJobsTest, FavouritesAreAskedOnceAndOnlyOKConvertsThem) {
     EXPECT_EQ(jobs->monitoringOffCount(), 0);
 }
 
+// A folder searched while the window is busy is asked about once it turns idle, unless it was
+// left meanwhile.
+TEST_F(MainWindowJobsTest, FavouritesFoundWhileBusyAreAskedOnceIdle) {
+    const std::string f1 = AddRaw("f1.ORW", 3);
+    const std::string f2 = AddRaw("f2.ORW", 2);
+    delegate.status.storeProcessingStatus(ProcessingStatusUpdatingPreview);
+    jobs->createFavoritesFileIDList({f1});
+    jobs->doConvertFavorites();
+    dispatcher.RunPending();
+    EXPECT_TRUE(dialogs.ran.empty()) << "no question while a preview develops";
+    EXPECT_EQ(jobs->favoritesFileIDs(), std::vector<std::string>{f1});
+
+    dialogs.answers.push_back({DialogResultOK, {}});
+    delegate.status.setProcessingStatus(ProcessingStatusIdle);
+    ASSERT_TRUE(dispatcher.PumpUntil([&] { return !dialogs.ran.empty(); }));
+    WaitForJob();
+    EXPECT_EQ(dialogs.ran.size(), 1u);
+    EXPECT_EQ(FileRating("f1.ORW").first, 3);
+
+    delegate.status.storeProcessingStatus(ProcessingStatusConverting);
+    jobs->createFavoritesFileIDList({f2});
+    jobs->doConvertFavorites();
+    controller->didChangeFolderInTree(home.home.path.string());
+    delegate.status.setProcessingStatus(ProcessingStatusConvertStopped);
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+    dispatcher.RunPending();
+    EXPECT_EQ(dialogs.ran.size(), 1u) << "the folder left is not asked about";
+    EXPECT_EQ(FileRating("f2.ORW").first, -1);
+}
+
 TEST_F(MainWindowJobsTest, PasteWithoutCopiedProfileListsTheFailuresOnce) {
     Connect();
     const std::string a = AddRaw("pa.ORW");

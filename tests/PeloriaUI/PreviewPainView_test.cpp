@@ -456,6 +456,32 @@ TEST(PreviewPane, HeifDecodesThroughTheInnerImageOnceThenWarns) {
     heif->Release();
 }
 
+// The inner image's load serves the event loop, where a newer image may reach the pane: that one
+// stays shown.
+TEST(PreviewPane, AnImageGivenWhileTheInnerImageLoadsStays) {
+    PreviewRig rig;
+    PLRFileInfo* heif = rig.AddFile("H", PLR_FILE_HEIF, 0);
+    PLRImageInfo* inner = NewImage(testsupport::EncodeJpeg({.width = 80, .height = 60}), 80, 60);
+    PLRImageInfo* newer = NewImage(testsupport::EncodeJpeg({.width = 100, .height = 50}), 100, 50);
+    PreviewView pane(rig.services, nullptr);
+    rig.services.loadInnerImage = [&](const std::string&, int32_t slot) {
+        heif->m_heifLoaded = 1;
+        rig.images.SetImageInfo(slot, inner);
+        pane.setImageData(newer, "F1");
+    };
+    PLRImageInfo* container = NewImage(testsupport::Bytes(64, 0x11), 80, 60);
+    pane.setImageData(container, "H");
+    EXPECT_EQ(pane.currentfileID(), "F1");
+    EXPECT_EQ(pane.overlays().fileName, "F1.JPG");
+    EXPECT_EQ(pane.shownImage().size(), QSize(100, 50));
+    EXPECT_TRUE(pane.isShowEnableImage());
+    EXPECT_DOUBLE_EQ(pane.geometry().imageSize.width, 100.0);
+    container->Release();
+    newer->Release();
+    inner->Release();
+    heif->Release();
+}
+
 TEST(PreviewPane, ThumbnailIsDecodedSmallAndSizedAsTheFullImage) {
     PreviewRig rig;
     PreviewView pane(rig.services, nullptr);

@@ -79,6 +79,31 @@ TEST(ProcessingStatusTest, StartsAtZeroAndKnowsCropping) {
     EXPECT_EQ(status.getProcessingStatus(), ProcessingStatusIdle);
 }
 
+// The idle handler hears each turn to idle through the setter, mapped codes included, and nothing
+// else: not a refused code, not idle set again, not a stored one.
+TEST(ProcessingStatusTest, TheIdleHandlerHearsEachTurnToIdle) {
+    ProcessingStatus status;
+    int turns = 0;
+    status.setIdleHandler([&] { ++turns; });
+    status.storeProcessingStatus(ProcessingStatusUpdatingPreview);
+    status.setProcessingStatus(ProcessingStatusIdle);
+    EXPECT_EQ(turns, 1);
+    status.setProcessingStatus(ProcessingStatusIdle);
+    EXPECT_EQ(turns, 1);
+    status.setProcessingStatus(ProcessingStatusConverting);
+    status.setProcessingStatus(ProcessingStatusIdle);
+    EXPECT_EQ(turns, 1) << "refused while converting";
+    status.setProcessingStatus(ProcessingStatusConvertStopped);
+    EXPECT_EQ(turns, 2);
+    status.storeProcessingStatus(ProcessingStatusRating);
+    status.storeProcessingStatus(ProcessingStatusIdle);
+    EXPECT_EQ(turns, 2);
+    status.setIdleHandler(nullptr);
+    status.setProcessingStatus(ProcessingStatusRating);
+    status.setProcessingStatus(ProcessingStatusRatingDone);
+    EXPECT_EQ(turns, 2);
+}
+
 TEST(ProcessingStatusTest, ReadersSeeOnlyStoredCodesWhileThreadsSetIt) {
     ProcessingStatus status;
     status.storeProcessingStatus(ProcessingStatusIdle);

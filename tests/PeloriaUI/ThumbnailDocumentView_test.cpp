@@ -46,7 +46,9 @@ public:
         ++m_passes;
         return m_count;
     }
-    void delegateThumbnailDocumentViewUpdateItem(ThumbnailDocumentView*, ItemCell* item) override {
+    void delegateThumbnailDocumentViewUpdateItem(ThumbnailDocumentView* view, ItemCell* item) override {
+        if (m_duringUpdate)
+            m_duringUpdate(*view, item->ItemTag());
         m_updated.push_back(item->ItemTag());
     }
     void delegateThumbnailDocumentViewReloadDataFinish(ThumbnailDocumentView*) override { ++m_finished; }
@@ -65,6 +67,8 @@ public:
     std::vector<int64_t> m_updated;
     std::function<void(int64_t)> m_onCell;
     std::function<int64_t(int64_t)> m_positionTag;
+    // Runs inside an update, as posted work served by the update's wait for the core.
+    std::function<void(ThumbnailDocumentView&, int64_t)> m_duringUpdate;
 };
 
 class ThumbDocumentView : public ::testing::Test {
@@ -277,6 +281,21 @@ TEST_F(ThumbDocumentView, UpdateItemAndRecyclingByTag) {
     m_view.recycleAllViews();
     EXPECT_TRUE(Tags().empty());
     EXPECT_NE(m_view.getRecycleView(), nullptr);
+}
+
+// The update's wait may serve work that takes the cell out of the strip and drops the reuse queue:
+// the cell lives until the update has ended.
+TEST_F(ThumbDocumentView, ACellTakenOutDuringItsUpdateOutlivesTheUpdate) {
+    m_view.reloadData();
+    m_dispatcher.RunAll();
+    m_strip.m_duringUpdate = [](ThumbnailDocumentView& view, int64_t tag) {
+        view.recycleToindex(tag);
+        while (view.getRecycleView())
+            ;
+    };
+    m_view.updateItem(4);
+    EXPECT_EQ(m_strip.m_updated, std::vector<int64_t>{4});
+    EXPECT_EQ(m_view.viewWithItemTag(4), nullptr);
 }
 
 TEST_F(ThumbDocumentView, PassesOfAnOlderGenerationStopAtTheirNextCheck) {

@@ -13,6 +13,7 @@
 #include "Dispatcher.h"
 #include "FileController.h"
 #include "ImageController.h"
+#include "MainControllerRef.h"
 #include "PLRImageInfo.h"
 #include "Controller/ProcessingStatus.h"
 #include "DebugLog.h"
@@ -143,61 +144,67 @@ void PreviewView::showRatingStrip(PLRFileInfo* info) {
 void PreviewView::setImageData(PLRImageInfo* image, const std::string& fileID) {
     if (runOnMain([this, image, fileID] { setImageData(image, fileID); }, true))
         return;
-    overlays_.fileName.clear();
-    overlays_.pixelShiftText.clear();
-    overlays_.imgErrorHidden = true;
+    const uint64_t request = ++imageRequests_;
     if (image == nullptr) {
-        setShownImage({});
+        clearShownFile();
         isShowEnableImage_ = false;
         // The stars belong to the file no longer shown; a click on them would rate it unseen.
         overlays_.ratingHidden = true;
         return;
     }
+    // Every lookup before the pane changes: each serves the event loop, and an image given to the
+    // pane meanwhile is newer than this one.
+    HeldRef<PLRFileInfo> info(services_.files != nullptr ? services_.files->GetFileInfo(fileID) : nullptr);
+    if (request != imageRequests_)
+        return;
+    const QImage decoded = info && HasBytes(image) ? DecodeImage(image) : QImage();
+    const bool heif = info && info->m_fileType == PLR_FILE_HEIF;
+    HeldRef<PLRImageInfo> inner;
+    if (heif && HasBytes(image) && decoded.isNull() && info->m_heifLoaded == 0) {
+        if (services_.loadInnerImage)
+            services_.loadInnerImage(fileID, previewIndex);
+        if (services_.images != nullptr)
+            inner.reset(services_.images->GetSlotImage(previewIndex));
+        if (request != imageRequests_)
+            return;
+    }
+    const double factor = image->m_embeddedPreview != 0
+                              ? geometry_.getScaleRawInJpg(image->m_width, image->m_height, fileID)
+                              : 1.0;
+    if (request != imageRequests_)
+        return;
+
+    clearShownFile();
     setCurrentfileID(fileID);
-    setShownImage({});
-    PLRFileInfo* info = services_.files != nullptr ? services_.files->GetFileInfo(fileID) : nullptr;
-    if (info == nullptr) {
+    bool undecodable = false;
+    if (!info) {
         overlays_.imgErrorHidden = false;
         isShowEnableImage_ = false;
     } else {
-        showFileDetails(info);
-        showRatingStrip(info);
+        showFileDetails(info.get());
+        showRatingStrip(info.get());
         if (!HasBytes(image)) {
             qWarning("setImageData imageInfo no data");
+        } else if (heif && decoded.isNull()) {
+            const QImage innerImage = info->m_heifLoaded != 0 ? DecodeImage(inner.get()) : QImage();
+            if (!innerImage.isNull())
+                setEnableImage(inner.get(), info.get(), innerImage);
+            else
+                showUnsupported(info.get());
         } else {
-            QImage decoded = DecodeImage(image);
-            bool heif = info->m_fileType == PLR_FILE_HEIF;
-            if (heif && decoded.isNull() && info->m_heifLoaded == 0) {
-                if (services_.loadInnerImage)
-                    services_.loadInnerImage(fileID, previewIndex);
-                PLRImageInfo* slot =
-                    services_.images != nullptr ? services_.images->GetSlotImage(previewIndex) : nullptr;
-                QImage inner = info->m_heifLoaded != 0 ? DecodeImage(slot) : QImage();
-                if (!inner.isNull())
-                    setEnableImage(slot, info, inner);
-                else
-                    setUnsupportWarning(nullptr, fileID);
-                if (slot != nullptr)
-                    slot->Release();
-            } else if (heif && decoded.isNull()) {
-                setUnsupportWarning(nullptr, fileID);
-            } else {
-                if (decoded.isNull()) {
-                    PLR_TRACE_LOG("image is nil");
-                    info->m_previewUndecodable = 1;
-                    if (delegate_ != nullptr)
-                        delegate_->delegatePreviewViewNoImage(this);
-                }
-                setEnableImage(image, info, decoded);
+            if (decoded.isNull()) {
+                PLR_TRACE_LOG("image is nil");
+                info->m_previewUndecodable = 1;
+                undecodable = true;
             }
+            setEnableImage(image, info.get(), decoded);
         }
-        info->Release();
     }
-    double factor = 1.0;
-    if (image->m_embeddedPreview != 0)
-        factor = geometry_.getScaleRawInJpg(image->m_width, image->m_height, fileID);
     geometry_.setImage({static_cast<double>(shownImage_.width()), static_cast<double>(shownImage_.height())},
                        factor);
+    // Last: the delegate may serve the event loop.
+    if (undecodable && delegate_ != nullptr)
+        delegate_->delegatePreviewViewNoImage(this);
 }
 
 void PreviewView::setEnableImage(PLRImageInfo* image, PLRFileInfo* fileInfo, const QImage& decoded) {
@@ -221,24 +228,25 @@ void PreviewView::setThumbnailImageData(PLRImageInfo* image, const std::string& 
         return;
     if (image != nullptr)
         image->Release();
-    overlays_.fileName.clear();
-    overlays_.pixelShiftText.clear();
-    overlays_.imgErrorHidden = true;
+    const uint64_t request = ++imageRequests_;
     if (image == nullptr) {
-        setShownImage({});
+        clearShownFile();
         isShowEnableImage_ = false;
         overlays_.ratingHidden = true;
         return;
     }
+    // As in setImageData: an image given during the lookup stands.
+    HeldRef<PLRFileInfo> info(services_.files != nullptr ? services_.files->GetFileInfo(fileID) : nullptr);
+    if (request != imageRequests_)
+        return;
+    clearShownFile();
     setCurrentfileID(fileID);
-    setShownImage({});
-    PLRFileInfo* info = services_.files != nullptr ? services_.files->GetFileInfo(fileID) : nullptr;
-    if (info == nullptr)
+    if (!info)
         overlays_.imgErrorHidden = false;
     else
-        showFileDetails(info);
+        showFileDetails(info.get());
     overlays_.ratingHidden = true;
-    if (info != nullptr)
+    if (info)
         setRatingState(info->m_objectInfo.Rating, info->m_objectInfo.OVRating);
     if (HasBytes(image)) {
         ImageDecoder::Options options;
@@ -248,8 +256,6 @@ void PreviewView::setThumbnailImageData(PLRImageInfo* image, const std::string& 
     } else {
         qWarning("setImageData imageInfo no data");
     }
-    if (info != nullptr)
-        info->Release();
     double factor = 1.0;
     if (image->m_width != 0 && image->m_height != 0 && !shownImage_.isNull())
         factor = std::min(static_cast<double>(shownImage_.width()) / image->m_width,
@@ -261,13 +267,27 @@ void PreviewView::setThumbnailImageData(PLRImageInfo* image, const std::string& 
 void PreviewView::setUnsupportWarning(PLRImageInfo* /*image*/, const std::string& fileID) {
     if (runOnMain([this, fileID] { setUnsupportWarning(nullptr, fileID); }, true))
         return;
+    const uint64_t request = ++imageRequests_;
+    HeldRef<PLRFileInfo> info(services_.files != nullptr ? services_.files->GetFileInfo(fileID) : nullptr);
+    if (request != imageRequests_)
+        return;
     setCurrentfileID(fileID);
+    showUnsupported(info.get());
+}
+
+void PreviewView::clearShownFile() {
+    overlays_.fileName.clear();
+    overlays_.pixelShiftText.clear();
+    overlays_.imgErrorHidden = true;
     setShownImage({});
-    if (PLRFileInfo* info = services_.files != nullptr ? services_.files->GetFileInfo(fileID) : nullptr) {
+}
+
+void PreviewView::showUnsupported(PLRFileInfo* info) {
+    setShownImage({});
+    if (info != nullptr) {
         showFileDetails(info);
         showRatingStrip(info);
         setSlideImage(nullptr, info, {});
-        info->Release();
     }
     overlays_.unsupportWarningHidden = false;
     isShowEnableImage_ = false;
@@ -297,6 +317,7 @@ void PreviewView::setSlideImage(PLRImageInfo* image, PLRFileInfo* fileInfo, cons
 }
 
 void PreviewView::clearImageData() {
+    ++imageRequests_;
     setShownImage({});
     setCurrentfileID({});
     isShowEnableImage_ = false;

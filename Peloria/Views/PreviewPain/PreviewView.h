@@ -281,6 +281,10 @@ private:
     void showFileDetails(PLRFileInfo* info);
     void showRatingStrip(PLRFileInfo* info);
     void setShownImage(const QImage& image);
+    // No picture, file name or error mark, before a new image or none.
+    void clearShownFile();
+    // The unsupported-file warning for the file looked up (null: unknown).
+    void showUnsupported(PLRFileInfo* info);
     void cropSetUp();
     void notifyClipChange(const PreviewRect& before);
 
@@ -290,6 +294,9 @@ private:
     PreviewGeometry geometry_;
     PreviewOverlays overlays_;
     QImage shownImage_;
+    // Counts the images given to the pane. Their lookups serve the event loop: a call whose
+    // lookup saw a newer one given meanwhile leaves the pane to it.
+    uint64_t imageRequests_ = 0;
     mutable std::mutex fileIDLock_;
     std::string currentfileID_;
     bool isActive_ = false;

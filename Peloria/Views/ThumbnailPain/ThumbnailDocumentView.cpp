@@ -225,8 +225,10 @@ ItemCellPtr ThumbnailDocumentView::getRecycleView() {
 }
 
 void ThumbnailDocumentView::updateItem(int64_t tag) {
-    if (ItemCell* cell = viewWithItemTag(tag))
-        m_delegate->delegateThumbnailDocumentViewUpdateItem(this, cell);
+    // Held through the call: the delegate reads the core, whose waits serve posted work that may
+    // take the cell out of the strip and let it go.
+    if (const ItemCellPtr cell = cellWithTag(tag))
+        m_delegate->delegateThumbnailDocumentViewUpdateItem(this, cell.get());
 }
 
 void ThumbnailDocumentView::updateCellPosition() {

@@ -204,11 +204,17 @@ int64_t ThumbnailScrollView::delegateThumbnailDocumentViewItemNum() {
     return static_cast<int64_t>(count());
 }
 
-void ThumbnailScrollView::delegateThumbnailDocumentViewUpdateItem(ThumbnailDocumentView*, ItemCell* item) {
+void ThumbnailScrollView::delegateThumbnailDocumentViewUpdateItem(ThumbnailDocumentView* view,
+                                                                  ItemCell* item) {
     auto* cell = dynamic_cast<ThumbnailCell*>(item);
     if (cell == nullptr)
         return;
+    const int64_t tag = item->ItemTag();
     cell->updateItem();
+    // The update's lookup serves posted work: a cell that left the strip or shows another entry
+    // meanwhile gets its marks when it is placed again.
+    if (view == nullptr || view->viewWithItemTag(tag) != item)
+        return;
     // Selected, active and link-border marks are renewed with the content.
     if (auto* thumbnail = dynamic_cast<ThumbnailItem*>(cell))
         if (ThumbnailItemDelegate* owner = thumbnail->delegate())
