@@ -265,7 +265,11 @@ PreviewRect PreviewGeometry::convertScreenScaleFrame() const {
 double PreviewGeometry::getScaleRawInJpg(double width, double height, const std::string& fileID) const {
     if (files_ == nullptr)
         return 1.0;
-    std::optional<PreviewFileFacts> facts = files_->GetFileFacts(fileID);
+    return ScaleRawInJpg(width, height, files_->GetFileFacts(fileID));
+}
+
+double PreviewGeometry::ScaleRawInJpg(double width, double height,
+                                      const std::optional<PreviewFileFacts>& facts) {
     if (!facts || facts->fileType != kPreviewFileTypeORW || facts->rawWidth <= 0 || facts->rawHeight <= 0)
         return 1.0;
     // A preview without extent has no factor.

@@ -170,6 +170,8 @@ public:
     void restoreScrollPosition();
     PreviewRect convertScreenScaleFrame() const;
     double getScaleRawInJpg(double width, double height, const std::string& fileID) const;
+    // The same from facts already read: 1 without them.
+    static double ScaleRawInJpg(double width, double height, const std::optional<PreviewFileFacts>& facts);
 
     // --- Crop frame ---------------------------------------------------------------------------
     void createCropModeMaskView(PreviewColor color = kCropMaskLightColor);

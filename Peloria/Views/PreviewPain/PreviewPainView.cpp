@@ -297,10 +297,10 @@ bool PreviewPainView::imageIndexValid(int32_t index) const {
     return true;
 }
 
-void PreviewPainView::setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) {
+bool PreviewPainView::setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) {
     PLR_TRACE();
-    if (imageIndexValid(index))
-        previewViewList_[static_cast<size_t>(index)]->setImageData(image, fileID);
+    return imageIndexValid(index) &&
+           previewViewList_[static_cast<size_t>(index)]->setImageData(image, fileID);
 }
 
 void PreviewPainView::setThumbnailImageDataAtIndex(PLRImageInfo* image, int32_t index,

@@ -16,6 +16,7 @@
 #include "PLRImageInfo.h"
 #include "Controller/ProcessingStatus.h"
 #include "DebugLog.h"
+#include "MainControllerRef.h"
 
 namespace {
 
@@ -140,64 +141,83 @@ void PreviewView::showRatingStrip(PLRFileInfo* info) {
     setRatingState(info->m_objectInfo.Rating, info->m_objectInfo.OVRating);
 }
 
-void PreviewView::setImageData(PLRImageInfo* image, const std::string& fileID) {
-    if (runOnMain([this, image, fileID] { setImageData(image, fileID); }, true))
-        return;
+bool PreviewView::setImageData(PLRImageInfo* image, const std::string& fileID) {
+    bool shown = false;
+    if (runOnMain([this, image, fileID, &shown] { shown = setImageData(image, fileID); }, true))
+        return shown;
+    if (image == nullptr) {
+        showNoImage();
+        return true;
+    }
+    // The pane takes the file at once, so that work served meanwhile sees which file it shows.
+    const ContentChange change(*this, fileID);
+    HeldRef<PLRFileInfo> info(services_.files != nullptr ? services_.files->GetFileInfo(fileID) : nullptr);
+    const std::optional<PreviewFileFacts> facts =
+        image->m_embeddedPreview != 0 ? sources_.GetFileFacts(fileID) : std::nullopt;
+    if (!change.holds())
+        return false;
+    const bool heif = info && info->m_fileType == PLR_FILE_HEIF;
+    const QImage decoded = info && HasBytes(image) ? DecodeImage(image) : QImage();
+    HeldRef<PLRImageInfo> slot;
+    QImage inner;
+    if (heif && HasBytes(image) && decoded.isNull() && info->m_heifLoaded == 0) {
+        if (services_.loadInnerImage)
+            services_.loadInnerImage(fileID, previewIndex);
+        slot.reset(services_.images != nullptr ? services_.images->GetSlotImage(previewIndex) : nullptr);
+        if (!change.holds())
+            return false;
+        if (info->m_heifLoaded != 0)
+            inner = DecodeImage(slot.get());
+    }
+
+    // Nothing below calls into the core.
     overlays_.fileName.clear();
     overlays_.pixelShiftText.clear();
     overlays_.imgErrorHidden = true;
-    if (image == nullptr) {
-        setShownImage({});
-        isShowEnableImage_ = false;
-        // The stars belong to the file no longer shown; a click on them would rate it unseen.
-        overlays_.ratingHidden = true;
-        return;
-    }
-    setCurrentfileID(fileID);
     setShownImage({});
-    PLRFileInfo* info = services_.files != nullptr ? services_.files->GetFileInfo(fileID) : nullptr;
-    if (info == nullptr) {
+    bool undecodable = false;
+    if (!info) {
         overlays_.imgErrorHidden = false;
         isShowEnableImage_ = false;
     } else {
-        showFileDetails(info);
-        showRatingStrip(info);
+        showFileDetails(info.get());
+        showRatingStrip(info.get());
         if (!HasBytes(image)) {
             qWarning("setImageData imageInfo no data");
+        } else if (heif && decoded.isNull()) {
+            if (!inner.isNull())
+                setEnableImage(slot.get(), info.get(), inner);
+            else
+                showUnsupportWarning(info.get());
         } else {
-            QImage decoded = DecodeImage(image);
-            bool heif = info->m_fileType == PLR_FILE_HEIF;
-            if (heif && decoded.isNull() && info->m_heifLoaded == 0) {
-                if (services_.loadInnerImage)
-                    services_.loadInnerImage(fileID, previewIndex);
-                PLRImageInfo* slot =
-                    services_.images != nullptr ? services_.images->GetSlotImage(previewIndex) : nullptr;
-                QImage inner = info->m_heifLoaded != 0 ? DecodeImage(slot) : QImage();
-                if (!inner.isNull())
-                    setEnableImage(slot, info, inner);
-                else
-                    setUnsupportWarning(nullptr, fileID);
-                if (slot != nullptr)
-                    slot->Release();
-            } else if (heif && decoded.isNull()) {
-                setUnsupportWarning(nullptr, fileID);
-            } else {
-                if (decoded.isNull()) {
-                    PLR_TRACE_LOG("image is nil");
-                    info->m_previewUndecodable = 1;
-                    if (delegate_ != nullptr)
-                        delegate_->delegatePreviewViewNoImage(this);
-                }
-                setEnableImage(image, info, decoded);
+            if (decoded.isNull()) {
+                PLR_TRACE_LOG("image is nil");
+                info->m_previewUndecodable = 1;
+                undecodable = true;
             }
+            setEnableImage(image, info.get(), decoded);
         }
-        info->Release();
     }
-    double factor = 1.0;
-    if (image->m_embeddedPreview != 0)
-        factor = geometry_.getScaleRawInJpg(image->m_width, image->m_height, fileID);
+    const double factor = image->m_embeddedPreview != 0
+                              ? PreviewGeometry::ScaleRawInJpg(image->m_width, image->m_height, facts)
+                              : 1.0;
     geometry_.setImage({static_cast<double>(shownImage_.width()), static_cast<double>(shownImage_.height())},
                        factor);
+    // Told last: the delegate reaches the core.
+    if (undecodable && delegate_ != nullptr)
+        delegate_->delegatePreviewViewNoImage(this);
+    return true;
+}
+
+void PreviewView::showNoImage() {
+    const ContentChange change(*this);
+    overlays_.fileName.clear();
+    overlays_.pixelShiftText.clear();
+    overlays_.imgErrorHidden = true;
+    setShownImage({});
+    isShowEnableImage_ = false;
+    // The stars belong to the file no longer shown; a click on them would rate it unseen.
+    overlays_.ratingHidden = true;
 }
 
 void PreviewView::setEnableImage(PLRImageInfo* image, PLRFileInfo* fileInfo, const QImage& decoded) {
@@ -219,26 +239,25 @@ void PreviewView::setThumbnailImageData(PLRImageInfo* image, const std::string& 
         false);
     if (posted)
         return;
-    if (image != nullptr)
-        image->Release();
+    HeldRef<PLRImageInfo> held(image);
+    if (image == nullptr) {
+        showNoImage();
+        return;
+    }
+    const ContentChange change(*this, fileID);
+    HeldRef<PLRFileInfo> info(services_.files != nullptr ? services_.files->GetFileInfo(fileID) : nullptr);
+    if (!change.holds())
+        return;
     overlays_.fileName.clear();
     overlays_.pixelShiftText.clear();
     overlays_.imgErrorHidden = true;
-    if (image == nullptr) {
-        setShownImage({});
-        isShowEnableImage_ = false;
-        overlays_.ratingHidden = true;
-        return;
-    }
-    setCurrentfileID(fileID);
     setShownImage({});
-    PLRFileInfo* info = services_.files != nullptr ? services_.files->GetFileInfo(fileID) : nullptr;
-    if (info == nullptr)
+    if (!info)
         overlays_.imgErrorHidden = false;
     else
-        showFileDetails(info);
+        showFileDetails(info.get());
     overlays_.ratingHidden = true;
-    if (info != nullptr)
+    if (info)
         setRatingState(info->m_objectInfo.Rating, info->m_objectInfo.OVRating);
     if (HasBytes(image)) {
         ImageDecoder::Options options;
@@ -248,8 +267,6 @@ void PreviewView::setThumbnailImageData(PLRImageInfo* image, const std::string& 
     } else {
         qWarning("setImageData imageInfo no data");
     }
-    if (info != nullptr)
-        info->Release();
     double factor = 1.0;
     if (image->m_width != 0 && image->m_height != 0 && !shownImage_.isNull())
         factor = std::min(static_cast<double>(shownImage_.width()) / image->m_width,
@@ -261,13 +278,19 @@ void PreviewView::setThumbnailImageData(PLRImageInfo* image, const std::string& 
 void PreviewView::setUnsupportWarning(PLRImageInfo* /*image*/, const std::string& fileID) {
     if (runOnMain([this, fileID] { setUnsupportWarning(nullptr, fileID); }, true))
         return;
-    setCurrentfileID(fileID);
+    const ContentChange change(*this, fileID);
+    HeldRef<PLRFileInfo> info(services_.files != nullptr ? services_.files->GetFileInfo(fileID) : nullptr);
+    if (!change.holds())
+        return;
     setShownImage({});
-    if (PLRFileInfo* info = services_.files != nullptr ? services_.files->GetFileInfo(fileID) : nullptr) {
+    showUnsupportWarning(info.get());
+}
+
+void PreviewView::showUnsupportWarning(PLRFileInfo* info) {
+    if (info != nullptr) {
         showFileDetails(info);
         showRatingStrip(info);
         setSlideImage(nullptr, info, {});
-        info->Release();
     }
     overlays_.unsupportWarningHidden = false;
     isShowEnableImage_ = false;
@@ -297,8 +320,8 @@ void PreviewView::setSlideImage(PLRImageInfo* image, PLRFileInfo* fileInfo, cons
 }
 
 void PreviewView::clearImageData() {
+    const ContentChange change(*this, std::string());
     setShownImage({});
-    setCurrentfileID({});
     isShowEnableImage_ = false;
     overlays_.fileName.clear();
     overlays_.pixelShiftText.clear();

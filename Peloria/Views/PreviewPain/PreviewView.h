@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -110,7 +111,9 @@ public:
     void initializeProperty();
 
     // --- Images -------------------------------------------------------------------------------
-    void setImageData(PLRImageInfo* image, const std::string& fileID);
+    // False when the pane was emptied, given another image or freed while the file was looked up
+    // (the lookups serve the event loop): it then keeps what that left.
+    bool setImageData(PLRImageInfo* image, const std::string& fileID);
     void setThumbnailImageData(PLRImageInfo* image, const std::string& fileID);
     void setEnableImage(PLRImageInfo* image, PLRFileInfo* fileInfo, const QImage& decoded);
     void setUnsupportWarning(PLRImageInfo* image, const std::string& fileID);
@@ -277,7 +280,28 @@ public:
     int64_t slideDirection = 2;
 
 private:
+    // A change of what the pane shows, begun before its reads of the core, each of which may serve
+    // the event loop: afterwards it holds only while the pane exists and no later change has begun.
+    class ContentChange {
+    public:
+        explicit ContentChange(PreviewView& pane)
+            : m_pane(pane), m_alive(pane.lifetime_), m_number(++pane.contentChanges_) {}
+        // Also takes the file at once, so that work served meanwhile sees which file the pane shows.
+        ContentChange(PreviewView& pane, const std::string& fileID) : ContentChange(pane) {
+            pane.setCurrentfileID(fileID);
+        }
+        bool holds() const { return !m_alive.expired() && m_pane.contentChanges_ == m_number; }
+
+    private:
+        PreviewView& m_pane;
+        std::weak_ptr<char> m_alive;
+        uint64_t m_number;
+    };
+
     bool runOnMain(const std::function<void()>& job, bool wait);
+    void showUnsupportWarning(PLRFileInfo* info);
+    // A pane given no image: it keeps its file and shows nothing.
+    void showNoImage();
     void showFileDetails(PLRFileInfo* info);
     void showRatingStrip(PLRFileInfo* info);
     void setShownImage(const QImage& image);
@@ -302,4 +326,7 @@ private:
     std::function<void(bool)> monitorHook_;
     std::optional<int> pendingSlide_;
     PreviewViewContentView content_;
+    uint64_t contentChanges_ = 0;
+    // Expires with the pane.
+    std::shared_ptr<char> lifetime_ = std::make_shared<char>();
 };
