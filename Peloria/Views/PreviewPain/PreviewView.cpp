@@ -45,8 +45,8 @@ int64_t EffectiveRating(int64_t rating, int64_t ovRating) {
 }
 
 PreviewView::PreviewView(const PreviewCoreServices& services, PreviewViewDelegate* delegate)
-    : services_(services), delegate_(delegate), sources_(services),
-      geometry_(&sources_, &sources_, &sources_), content_(geometry_, services.timers.get()) {
+    : services_(services), delegate_(delegate), sources_(services), geometry_(&sources_, &sources_),
+      content_(geometry_, services.timers.get()) {
     content_.setDelegate(this);
     initializeProperty();
     content_.initializeProperty();
@@ -670,10 +670,6 @@ void PreviewView::scrollClipTo(QuadPoint origin) {
 
 void PreviewView::setClipBoundsObserver(std::function<void(PreviewView&)> observer) {
     clipObserver_ = std::move(observer);
-}
-
-void PreviewView::setViewSize(double k) {
-    geometry_.setViewSize(k);
 }
 
 void PreviewView::setContentFrame(const PreviewRect& frame) {

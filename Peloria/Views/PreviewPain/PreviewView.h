@@ -195,7 +195,6 @@ public:
     // Bounds changes of the clip view are posted to this observer while it is set.
     void setClipBoundsObserver(std::function<void(PreviewView&)> observer);
     bool isClipObserved() const { return static_cast<bool>(clipObserver_); }
-    void setViewSize(double k);
     void setContentFrame(const PreviewRect& frame);
     void setRotate(double angle, bool mask, bool grid);
     void didChangedRotateValue();
