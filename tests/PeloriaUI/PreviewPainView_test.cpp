@@ -12,11 +12,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <utility>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FileController.h"
@@ -162,6 +165,41 @@ TEST_P(PreviewContainerSplit, MovesPanesWithTheirSlotsAndArranges) {
         EXPECT_EQ(rig.Slot(static_cast<int>(i)), rig.slotImages[c.slotsFromOld[i]]) << "slot " << i;
     EXPECT_EQ(container.getActivePreview(), container.getPreviewAtIndex(c.to == 1 ? 1 : 0));
     EXPECT_EQ(container.getPreviewAtIndex(container.paneCount()), nullptr);
+}
+
+// Four panes become two with the last one active while another thread holds the image slots, and
+// a change to one pane is posted meanwhile. The wait for the slots serves that change before any
+// pane moves: the two panes are laid out as asked, each showing its own slot's image.
+TEST(PreviewContainerSplitWait, PanesMoveWithTheirSlotsAfterWhatTheWaitServed) {
+    uitest::App();
+    PreviewRig rig;
+    PreviewPainView container(rig.services);
+    container.setBounds({0, 0, 800, 600});
+    container.setSplitMode(5);
+    rig.Fill(container, 4);
+    container.setActivePreviewIndex(3);
+    std::atomic<bool> held{false};
+    std::atomic<bool> released{false};
+    std::thread holder([&] {
+        ImageController::Hold hold(rig.images);
+        held = true;
+        while (!released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!held)
+        std::this_thread::yield();
+    QMetaObject::invokeMethod(
+        qApp, [&container] { container.setSplitMode(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&released] { released = true; }, Qt::QueuedConnection);
+
+    container.setSplitMode(3);
+    holder.join();
+
+    EXPECT_EQ(container.splitMode(), 3);
+    ASSERT_EQ(container.paneCount(), 2);
+    EXPECT_EQ(container.getPreviewAtIndex(0)->currentfileID(), "F3");
+    EXPECT_EQ(rig.Slot(0), rig.slotImages[3]);
 }
 
 const PreviewRect kQuarter0{0, 300, 398, 298}, kQuarter1{402, 300, 398, 298}, kQuarter2{0, -2, 398, 298},
