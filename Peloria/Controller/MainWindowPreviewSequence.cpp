@@ -492,23 +492,29 @@ void MainWindowPreviewCommands::displayLoaded(const std::string& fileID, int32_t
         active->setHiddenUnsupportWarningView(true);
     if (sizeChanged && !owner->isKeepScaleValue && m_services.splitZoom != nullptr)
         m_services.splitZoom->setScaleValue(0);
+    // Each call into the core below serves the event loop, where the preview may be emptied.
+    const uint64_t clears = m_clears;
     if (image != nullptr) {
         if (image->m_imageKind == PLR_FILE_ORW)
             image->m_embeddedPreview = 1;
-        container.setImageDataAtIndex(image, container.activePreviewIndex(), fileID);
+        // A pane emptied or given another image while it read the file keeps that.
+        if (!container.setImageDataAtIndex(image, container.activePreviewIndex(), fileID))
+            return;
         // Looked up again: the pane's record lookup serves the event loop, where the panes may change.
         if (PreviewView* shown = container.getActivePreview(); owner->isKeepScaleValue && shown != nullptr)
             shown->geometry().restoreScrollPosition();
-        followOpenPanelButton(fileID, image, true);
         m_activeFileID = fileID;
+        followOpenPanelButton(fileID, image, true);
         HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
         const bool ownHistogram = !isSupported(fileID) || isOnDemand(file.get());
+        if (m_clears != clears)
+            return;
         if (display == m_displays && m_services.imageShown)
             m_services.imageShown(fileID, ownHistogram ? image : nullptr);
     }
     owner->isKeepScaleValue = false;
     m_widget.refreshPanes();
-    if (display == m_displays && SequenceIsBeforeAfter(container.splitMode()))
+    if (display == m_displays && m_clears == clears && SequenceIsBeforeAfter(container.splitMode()))
         copyImageWithFileID(fileID, previewIndex, previewIndex - 1);
 }
 
@@ -556,9 +562,12 @@ void MainWindowPreviewCommands::copyImageWithFileID(const std::string& fileID, i
     if (srcIndex < 0 || srcIndex > 3 || dstIndex < 0 || dstIndex > 3)
         return;
     ImageController* store = m_services.core->GetImageController();
+    const uint64_t clears = m_clears;
     store->CopySlotImage(srcIndex, dstIndex);
     HeldRef<PLRImageInfo> copied(store->GetSlotImage(dstIndex));
-    if (copied) {
+    // The slots' lock serves the event loop: a preview emptied or laid out otherwise meanwhile
+    // gets no copy.
+    if (copied && m_clears == clears && SequenceIsBeforeAfter(m_widget.container().splitMode())) {
         m_widget.container().setImageDataAtIndex(copied.get(), dstIndex, fileID);
         m_widget.refreshPanes();
     }
@@ -752,20 +761,24 @@ void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int3
     if (active != nullptr)
         active->geometry().backupScrollPosition();
     owner->isNeedChangePreviewImage = false;
-    if (image != nullptr) {
+    // A pane emptied or given another image while it read the file keeps that; the status and
+    // indicators below end the development all the same.
+    if (image != nullptr && container.setImageDataAtIndex(image, container.activePreviewIndex(), fileID)) {
+        // Looked up again after the pane's record lookup, which serves the event loop.
         const int32_t index = container.activePreviewIndex();
-        container.setImageDataAtIndex(image, index, fileID);
         if (PreviewView* shown = container.getActivePreview())
             shown->geometry().restoreScrollPosition();
         m_activeFileID = fileID;
         updateBAButtonState(true);
+        const uint64_t clears = m_clears;
         if (SequenceIsBeforeAfter(container.splitMode()) && owner->isNeedSetBeforeImage) {
             copyImageWithFileID(fileID, index, index - 1);
             owner->isNeedSetBeforeImage = false;
         }
         // The histogram, the information pane and the settings panel follow the shown image,
-        // unless a newer one was shown while the steps above served the event loop.
-        if (display == m_displays && m_services.imageShown)
+        // unless a newer one was shown or the panes were emptied while the steps above served
+        // the event loop.
+        if (display == m_displays && m_clears == clears && m_services.imageShown)
             m_services.imageShown(fileID, image);
     }
     m_widget.refreshPanes();
@@ -932,23 +945,35 @@ void MainWindowPreviewCommands::displayHover(const std::string& fileID, PLRImage
     std::lock_guard lock(owner->objectLock());
     const uint64_t display = ++m_displays;
     PreviewPainView& container = m_widget.container();
-    PreviewView* active = container.getActivePreview();
-    if (active != nullptr && image != nullptr) {
+    // The development is of the file the active pane showed when it was asked for: a pane that
+    // shows another file or nothing by now keeps that. Looked up again after each call that
+    // serves the event loop.
+    const auto showing = [&container, &fileID] {
+        PreviewView* active = container.getActivePreview();
+        return active != nullptr && active->currentfileID() == fileID ? active : nullptr;
+    };
+    if (PreviewView* active = showing(); active != nullptr && image != nullptr) {
         refitForShape(AspectDiffers(active->shownImage(), image->m_width, image->m_height), sizeChanged);
-        active = container.getActivePreview();
-        active->geometry().backupScrollPosition();
-        owner->isNeedChangePreviewImage = false;
-        const int32_t index = container.activePreviewIndex();
-        container.setImageDataAtIndex(image, index, fileID);
-        active->geometry().restoreScrollPosition();
-        if (SequenceIsBeforeAfter(container.splitMode()) && owner->isNeedSetBeforeImage) {
-            copyImageWithFileID(fileID, index, index - 1);
-            owner->isNeedSetBeforeImage = false;
+        active = showing();
+        if (active != nullptr) {
+            active->geometry().backupScrollPosition();
+            owner->isNeedChangePreviewImage = false;
         }
-        m_activeFileID = fileID;
-        if (display == m_displays && m_services.setHistogramImageInfo)
-            m_services.setHistogramImageInfo(image);
-        m_widget.refreshPanes();
+        if (active != nullptr &&
+            container.setImageDataAtIndex(image, container.activePreviewIndex(), fileID)) {
+            const int32_t index = container.activePreviewIndex();
+            if (PreviewView* shown = container.getActivePreview())
+                shown->geometry().restoreScrollPosition();
+            m_activeFileID = fileID;
+            const uint64_t clears = m_clears;
+            if (SequenceIsBeforeAfter(container.splitMode()) && owner->isNeedSetBeforeImage) {
+                copyImageWithFileID(fileID, index, index - 1);
+                owner->isNeedSetBeforeImage = false;
+            }
+            if (display == m_displays && m_clears == clears && m_services.setHistogramImageInfo)
+                m_services.setHistogramImageInfo(image);
+            m_widget.refreshPanes();
+        }
     }
     setIndicatorVisibility(true, false);
 }

@@ -19,6 +19,22 @@ public:
     void SwapSlotImages(int slotA, int slotB);
     bool CopySlotImage(int sourceSlot, int targetSlot);
 
+    // Holds the slots' lock for its lifetime. Taken by a main-thread caller before it changes its
+    // own state along with the slots: the wait for it may serve the event loop, the slot calls
+    // inside then enter again without waiting.
+    class Hold {
+    public:
+        explicit Hold(ImageController& images) : m_images(images) {
+            EnterCriticalSection(&m_images.m_slotLock);
+        }
+        ~Hold() { LeaveCriticalSection(&m_images.m_slotLock); }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        ImageController& m_images;
+    };
+
 private:
     static bool IsValidSlot(int slot) { return slot >= 0 && slot < kSlotCount; }
 

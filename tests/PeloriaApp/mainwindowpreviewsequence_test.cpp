@@ -291,6 +291,41 @@ TEST_F(PreviewSequenceTest, AFileWhoseSendFailedIsRefusedAfterOneLogLine) {
     EXPECT_FALSE(pane->isShowEnableImage());
 }
 
+// A pane shown an image waits for the registry, held by a reader thread; the wait serves what was
+// posted meanwhile, which empties the preview or shows another file in the pane. The pane keeps
+// what that left instead of going on with the file it looked up.
+TEST_F(PreviewSequenceTest, APaneChangedWhileItWaitsForTheRegistryKeepsTheChange) {
+    const std::string shown = AddJpeg("P1000025.JPG", 320, 240);
+    const std::string waiting = AddJpeg("P1000026.JPG", 320, 240);
+    Open();
+    Select(shown);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(shown); }));
+    ASSERT_TRUE(Settled());
+    PreviewPainView& container = window->previewPainWidget()->container();
+    HeldRef<PLRImageInfo> image(controller.GetImageController()->GetSlotImage(0));
+    ASSERT_TRUE(image);
+    struct Case {
+        const char* meanwhile;
+        std::function<void()> change;
+        std::string fileID;
+        bool showsImage;
+    };
+    const Case cases[] = {
+        {"emptied", [&] { commands->clearPreviewImageAndRAWSettings(); }, std::string(), false},
+        {"another file", [&] { container.setImageDataAtIndex(image.get(), 0, shown); }, shown, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.meanwhile);
+        apptest::RegistryHold hold(*controller.GetFileController());
+        dispatcher.PostToMain(c.change);
+        dispatcher.PostToMain([&hold] { hold.release(); });
+        container.setImageDataAtIndex(image.get(), 0, waiting);
+        EXPECT_EQ(pane->currentfileID(), c.fileID);
+        EXPECT_EQ(pane->isShowEnableImage(), c.showsImage);
+        EXPECT_EQ(pane->overlays().fileName, c.showsImage ? std::string("P1000025.JPG") : std::string());
+    }
+}
+
 TEST_F(PreviewSequenceTest, TheClearRunsBeforeTheNextSendAndAnEmptySelectionClearsAfterTheDisplay) {
     Connect();
     const std::string first = AddRaw("P1000030.ORW");

@@ -59,7 +59,7 @@ TEST(PreviewCropTest, FrameIsRoundedOutwardsWithGridAndEvenOddMask) {
 }
 
 TEST(PreviewCropTest, GridOnlyWhileWaitingForALevelLine) {
-    PreviewGeometry g(nullptr, nullptr, nullptr);
+    PreviewGeometry g(nullptr, nullptr);
     for (PreviewActionMode mode : {0x1001, 0x1002, 0x1003, 0x1004, 0x1006, 4})
         EXPECT_FALSE((g.actionMode = mode, g.isNeedDisplayGrid()));
     g.actionMode = 0x1005;

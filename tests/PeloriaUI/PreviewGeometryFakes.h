@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <map>
-#include <set>
 #include <string>
 
 #include "Views/PreviewPain/PreviewGeometry.h"
@@ -19,12 +18,6 @@ public:
     }
 };
 
-class FakePreviewSlots : public PreviewSlotImages {
-public:
-    std::set<int32_t> embeddedPreviewSlots;
-    bool HasEmbeddedPreviewMark(int32_t slot) const override { return embeddedPreviewSlots.count(slot) != 0; }
-};
-
 class FakeCropSettings : public PreviewCropSettings {
 public:
     int64_t style = 0;
@@ -38,9 +31,8 @@ public:
 // A pane's geometry over fakes.
 struct PreviewGeometryRig {
     FakePreviewFiles files;
-    FakePreviewSlots slotImages;
     FakeCropSettings crop;
-    PreviewGeometry geometry{&files, &slotImages, &crop};
+    PreviewGeometry geometry{&files, &crop};
 
     PreviewGeometryRig(PreviewSize image, double viewWidth, double viewHeight) {
         geometry.setContentSize(viewWidth, viewHeight);

@@ -179,7 +179,7 @@ TEST(PreviewRotationTest, EmptyFramesNeverGiveInfiniteValues) {
 }
 
 TEST(PreviewRotationTest, LowQualityImageRowsArePaddedToSixteenBytes) {
-    PreviewGeometry g(nullptr, nullptr, nullptr);
+    PreviewGeometry g(nullptr, nullptr);
     g.imageSize = {1000.5, 600};
     QImage shown(1000, 600, QImage::Format_RGB32);
     shown.fill(Qt::red);

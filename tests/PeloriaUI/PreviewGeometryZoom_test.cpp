@@ -109,7 +109,7 @@ TEST(PreviewZoomTest, RestoreAfterResizePutsTheSamePointBack) {
 }
 
 TEST(PreviewZoomTest, BackupWithoutADocumentKeepsTheSavedPosition) {
-    PreviewGeometry g(nullptr, nullptr, nullptr);
+    PreviewGeometry g(nullptr, nullptr);
     g.backupScrollPosX = 0.25;
     g.backupScrollPosY = 0.75;
     g.backupScrollPosition();
@@ -132,7 +132,7 @@ TEST(PreviewZoomTest, DisplayFactorOfAnEmbeddedPreview) {
     files.files["same"] = {kPreviewFileTypeORW, 1920, 1280};
     files.files["unread"] = {kPreviewFileTypeORW, -1, 4000};
     files.files["jpeg"] = {2, 6000, 4000};
-    PreviewGeometry g(&files, nullptr, nullptr);
+    PreviewGeometry g(&files, nullptr);
     struct Case {
         double w, h;
         const char* id;
@@ -150,7 +150,6 @@ TEST(PreviewZoomTest, DisplayFactorOfAnEmbeddedPreview) {
 TEST(PreviewZoomTest, EmbeddedPreviewKeepsItsFactorThroughStepZoomAndToolSwitch) {
     PreviewGeometryRig rig({1920, 1280}, 800, 600);
     rig.files.files["orw"] = {kPreviewFileTypeORW, 6000, 4000};
-    rig.slotImages.embeddedPreviewSlots.insert(0);
     PreviewGeometry& g = rig.geometry;
     g.currentfileID = "orw";
     g.setImage({1920, 1280}, g.getScaleRawInJpg(1920, 1280, "orw"));
@@ -172,7 +171,7 @@ TEST(PreviewZoomTest, EmbeddedPreviewKeepsItsFactorThroughStepZoomAndToolSwitch)
 }
 
 TEST(PreviewZoomTest, ConvertScreenScaleFrameAndSaveCropFrameAreInverses) {
-    EXPECT_EQ(PreviewGeometry(nullptr, nullptr, nullptr).convertScreenScaleFrame(), PreviewRect{});
+    EXPECT_EQ(PreviewGeometry(nullptr, nullptr).convertScreenScaleFrame(), PreviewRect{});
     for (PreviewSize image : kImageSizes) {
         for (int32_t step : {0, 4, 6, 2}) {
             PreviewGeometryRig rig(image, 800, 600);

@@ -12,11 +12,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <utility>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FileController.h"
@@ -162,6 +165,41 @@ TEST_P(PreviewContainerSplit, MovesPanesWithTheirSlotsAndArranges) {
         EXPECT_EQ(rig.Slot(static_cast<int>(i)), rig.slotImages[c.slotsFromOld[i]]) << "slot " << i;
     EXPECT_EQ(container.getActivePreview(), container.getPreviewAtIndex(c.to == 1 ? 1 : 0));
     EXPECT_EQ(container.getPreviewAtIndex(container.paneCount()), nullptr);
+}
+
+// Four panes become two with the last one active while another thread holds the image slots, and
+// a change to one pane is posted meanwhile. The wait for the slots serves that change before any
+// pane moves: the two panes are laid out as asked, each showing its own slot's image.
+TEST(PreviewContainerSplitWait, PanesMoveWithTheirSlotsAfterWhatTheWaitServed) {
+    uitest::App();
+    PreviewRig rig;
+    PreviewPainView container(rig.services);
+    container.setBounds({0, 0, 800, 600});
+    container.setSplitMode(5);
+    rig.Fill(container, 4);
+    container.setActivePreviewIndex(3);
+    std::atomic<bool> held{false};
+    std::atomic<bool> released{false};
+    std::thread holder([&] {
+        ImageController::Hold hold(rig.images);
+        held = true;
+        while (!released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!held)
+        std::this_thread::yield();
+    QMetaObject::invokeMethod(
+        qApp, [&container] { container.setSplitMode(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&released] { released = true; }, Qt::QueuedConnection);
+
+    container.setSplitMode(3);
+    holder.join();
+
+    EXPECT_EQ(container.splitMode(), 3);
+    ASSERT_EQ(container.paneCount(), 2);
+    EXPECT_EQ(container.getPreviewAtIndex(0)->currentfileID(), "F3");
+    EXPECT_EQ(rig.Slot(0), rig.slotImages[3]);
 }
 
 const PreviewRect kQuarter0{0, 300, 398, 298}, kQuarter1{402, 300, 398, 298}, kQuarter2{0, -2, 398, 298},
@@ -770,7 +808,7 @@ TEST(PreviewPainWidgetPicture, TwoFilesSideBySide) {
 }
 
 // Looks a file up as the registry does while another thread holds its lock: the main thread runs a
-// slice of its event loop meanwhile. The first lookup of the watched file runs `duringSlice` there.
+// slice of its event loop meanwhile. A lookup of the watched file runs `duringSlice` there.
 struct SlicingLookup : PreviewFileLookup {
     std::string watched;
     mutable std::function<void()> duringSlice;
@@ -783,10 +821,11 @@ struct SlicingLookup : PreviewFileLookup {
     }
 };
 
-// An arrangement resizes a pane's widget; the resize looks its file up, and the wait runs a split
-// change posted meanwhile, which removes that very pane. Neither the widget nor its pane goes while
-// the resize is still running, and the removed widget goes once it has returned.
-TEST(PreviewPainWidgetLifetime, APaneRemovedInsideItsOwnResizeOutlivesIt) {
+// An arrangement resizes a pane's widget, and a split change that removes that very pane is
+// posted. The resize sizes the pane with the factor set with its image, without a lookup that
+// would serve the event loop under the arrangement; the change runs after it, and the removed
+// widget goes.
+TEST(PreviewPainWidgetLifetime, AResizeLooksNothingUpAndTheRemovedPaneGoesAfterIt) {
     uitest::WidgetApp();
     for (const bool timers : {false, true}) {
         SCOPED_TRACE(timers ? "with timers" : "without timers");
@@ -803,25 +842,25 @@ TEST(PreviewPainWidgetLifetime, APaneRemovedInsideItsOwnResizeOutlivesIt) {
         rig.Fill(container, 4);
         ASSERT_NE(widget.paneWidget(1), nullptr);
         QPointer<PreviewPaneWidget> resized = widget.paneWidget(1);
-        bool aliveAfterTheSlice = false;
+        const QSize before = resized->size();
         container.isAnimation = true;
         container.setSplitMode(3);
+        bool lookedUp = false;
         lookup.watched = "F1";
         lookup.duringSlice = [&] {
+            lookedUp = true;
             QMetaObject::invokeMethod(
                 &widget, [&container] { container.setSplitMode(0); }, Qt::QueuedConnection);
-            // After this call's slice: the pane's widget still exists with its pane.
-            QMetaObject::invokeMethod(
-                &widget,
-                [&] { aliveAfterTheSlice = !resized.isNull() && resized->pane().currentfileID() == "F1"; },
-                Qt::QueuedConnection);
         };
         QElapsedTimer clock;
         clock.start();
-        while (lookup.duringSlice && clock.elapsed() < 5000)
+        while (!resized.isNull() && resized->size() == before && clock.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_FALSE(lookup.duringSlice) << "the arrangement resized the pane's widget";
-        EXPECT_TRUE(aliveAfterTheSlice);
+        ASSERT_TRUE(resized.isNull() || resized->size() != before)
+            << "the arrangement resized the pane's widget";
+        EXPECT_FALSE(lookedUp) << "the resize looked the pane's file up";
+        QMetaObject::invokeMethod(
+            &widget, [&container] { container.setSplitMode(0); }, Qt::QueuedConnection);
         while (!resized.isNull() && clock.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         EXPECT_TRUE(resized.isNull()) << "the removed widget goes once its handlers returned";

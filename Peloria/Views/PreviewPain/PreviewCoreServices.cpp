@@ -49,17 +49,6 @@ std::optional<PreviewFileFacts> PreviewCoreSources::GetFileFacts(const std::stri
     return facts;
 }
 
-bool PreviewCoreSources::HasEmbeddedPreviewMark(int32_t slot) const {
-    if (services_.images == nullptr)
-        return false;
-    PLRImageInfo* image = services_.images->GetSlotImage(slot);
-    if (image == nullptr)
-        return false;
-    bool mark = image->m_embeddedPreview != 0;
-    image->Release();
-    return mark;
-}
-
 int64_t PreviewCoreSources::CropStyle() const {
     return services_.config != nullptr ? static_cast<int64_t>(services_.config->CropStyle) : 0;
 }

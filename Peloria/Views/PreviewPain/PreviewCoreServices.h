@@ -47,12 +47,11 @@ struct PreviewCoreServices {
 PreviewCoreServices PreviewCoreServicesOf(MainController& controller, Dispatcher* dispatcher);
 
 // The preview geometry's view of the same core.
-class PreviewCoreSources : public PreviewFileLookup, public PreviewSlotImages, public PreviewCropSettings {
+class PreviewCoreSources : public PreviewFileLookup, public PreviewCropSettings {
 public:
     explicit PreviewCoreSources(const PreviewCoreServices& services) : services_(services) {}
 
     std::optional<PreviewFileFacts> GetFileFacts(const std::string& fileID) const override;
-    bool HasEmbeddedPreviewMark(int32_t slot) const override;
     int64_t CropStyle() const override;
     int64_t StoredCropRatioWidth() const override;
     int64_t StoredCropRatioHeight() const override;

@@ -39,9 +39,8 @@ void TurnedLayer::placeForViewFrame(const PreviewRect& viewFrame) {
                QuadPoint{anchorPoint.real() * viewFrame.width, anchorPoint.imag() * viewFrame.height};
 }
 
-PreviewGeometry::PreviewGeometry(const PreviewFileLookup* files, const PreviewSlotImages* slotImages,
-                                 const PreviewCropSettings* cropSettings)
-    : files_(files), slots_(slotImages), cropSettings_(cropSettings) {}
+PreviewGeometry::PreviewGeometry(const PreviewFileLookup* files, const PreviewCropSettings* cropSettings)
+    : files_(files), cropSettings_(cropSettings) {}
 
 void PreviewGeometry::setContentSize(double width, double height) {
     contentBounds = {0.0, 0.0, width, height};
@@ -182,13 +181,7 @@ double PreviewGeometry::setScaleValue(int32_t stepId) {
     double oldScale = getScale(currentScaleValue);
     currentScaleValue = stepId;
 
-    double k = 1.0;
-    if (files_ != nullptr && slots_ != nullptr) {
-        std::optional<PreviewFileFacts> facts = files_->GetFileFacts(currentfileID);
-        if (facts && facts->fileType == kPreviewFileTypeORW && slots_->HasEmbeddedPreviewMark(previewIndex))
-            k = getScaleRawInJpg(imageSize.width, imageSize.height, currentfileID);
-    }
-    setViewSize(k);
+    setViewSize();
 
     double newScale = getScale(stepId);
     if (oldScale == 0.0)
@@ -265,7 +258,11 @@ PreviewRect PreviewGeometry::convertScreenScaleFrame() const {
 double PreviewGeometry::getScaleRawInJpg(double width, double height, const std::string& fileID) const {
     if (files_ == nullptr)
         return 1.0;
-    std::optional<PreviewFileFacts> facts = files_->GetFileFacts(fileID);
+    return ScaleRawInJpg(width, height, files_->GetFileFacts(fileID));
+}
+
+double PreviewGeometry::ScaleRawInJpg(double width, double height,
+                                      const std::optional<PreviewFileFacts>& facts) {
     if (!facts || facts->fileType != kPreviewFileTypeORW || facts->rawWidth <= 0 || facts->rawHeight <= 0)
         return 1.0;
     // A preview without extent has no factor.

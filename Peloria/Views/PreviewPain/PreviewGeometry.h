@@ -101,9 +101,8 @@ inline size_t AlignUp16(size_t n) {
 
 class PreviewGeometry {
 public:
-    // Any source may be null: no file facts, no embedded preview, a free crop frame.
-    PreviewGeometry(const PreviewFileLookup* files, const PreviewSlotImages* slotImages,
-                    const PreviewCropSettings* cropSettings);
+    // Any source may be null: no file facts, a free crop frame.
+    PreviewGeometry(const PreviewFileLookup* files, const PreviewCropSettings* cropSettings);
 
     // --- View rectangles ---------------------------------------------------------------------
     PreviewRect contentBounds;   // the pane's content view, in its own coordinates
@@ -170,6 +169,8 @@ public:
     void restoreScrollPosition();
     PreviewRect convertScreenScaleFrame() const;
     double getScaleRawInJpg(double width, double height, const std::string& fileID) const;
+    // The same from facts already read: 1 without them.
+    static double ScaleRawInJpg(double width, double height, const std::optional<PreviewFileFacts>& facts);
 
     // --- Crop frame ---------------------------------------------------------------------------
     void createCropModeMaskView(PreviewColor color = kCropMaskLightColor);
@@ -224,7 +225,6 @@ private:
     void layOutCropLayer(CropShapeLayer& layer) const;
 
     const PreviewFileLookup* files_;
-    const PreviewSlotImages* slots_;
     const PreviewCropSettings* cropSettings_;
     double displayFactor_ = 1.0;
 };

@@ -1,5 +1,5 @@
-// What the preview geometry reads of the application core: file facts, the slot image's
-// embedded-preview mark and the crop configuration. The core implements these; tests use fakes.
+// What the preview geometry reads of the application core: file facts and the crop configuration.
+// The core implements these; tests use fakes.
 #pragma once
 
 #include <cstdint>
@@ -19,13 +19,6 @@ public:
     virtual ~PreviewFileLookup() = default;
     // Facts of a registered file; nothing for an unknown file ID.
     virtual std::optional<PreviewFileFacts> GetFileFacts(const std::string& fileID) const = 0;
-};
-
-class PreviewSlotImages {
-public:
-    virtual ~PreviewSlotImages() = default;
-    // True when the slot holds an image that is an ORW's embedded preview; false when empty.
-    virtual bool HasEmbeddedPreviewMark(int32_t slot) const = 0;
 };
 
 // A stored crop-ratio part as the preview uses it: the file holding it is the user's, so a value

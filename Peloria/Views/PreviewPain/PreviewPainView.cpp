@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <optional>
 
 #include "DebugLog.h"
 #include "ImageController.h"
@@ -66,15 +67,23 @@ int PreviewPainView::indexOf(const PreviewView* pane) const {
 void PreviewPainView::setSplitMode(PreviewSplitMode mode) {
     if (mode == splitMode_)
         return;
-    if (IsBeforeAfter(splitMode_)) {
-        stopObservingClip(getPreviewAtIndex(1));
-        stopObservingClip(getPreviewAtIndex(0));
-    } else if (activePreviewIndex() < paneCount()) {
-        stopObservingClip(getPreviewAtIndex(activePreviewIndex()));
+    {
+        // The panes move together with their image slots. The slots are held from before anything
+        // changes: the wait for them may serve the event loop, a swap inside then does not.
+        std::optional<ImageController::Hold> held;
+        if (services_.images != nullptr)
+            held.emplace(*services_.images);
+        if (mode == splitMode_)
+            return;
+        if (IsBeforeAfter(splitMode_)) {
+            stopObservingClip(getPreviewAtIndex(1));
+            stopObservingClip(getPreviewAtIndex(0));
+        } else if (activePreviewIndex() < paneCount()) {
+            stopObservingClip(getPreviewAtIndex(activePreviewIndex()));
+        }
+        splitMode_ = mode;
+        purgePreviewOther(getActivePreviewWithSplitMode(mode));
     }
-    splitMode_ = mode;
-    std::vector<PreviewView*> panes = getActivePreviewWithSplitMode(mode);
-    purgePreviewOther(panes);
 
     isAnimationExec_ = true;
     layout();
@@ -297,10 +306,10 @@ bool PreviewPainView::imageIndexValid(int32_t index) const {
     return true;
 }
 
-void PreviewPainView::setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) {
+bool PreviewPainView::setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) {
     PLR_TRACE();
-    if (imageIndexValid(index))
-        previewViewList_[static_cast<size_t>(index)]->setImageData(image, fileID);
+    return imageIndexValid(index) &&
+           previewViewList_[static_cast<size_t>(index)]->setImageData(image, fileID);
 }
 
 void PreviewPainView::setThumbnailImageDataAtIndex(PLRImageInfo* image, int32_t index,

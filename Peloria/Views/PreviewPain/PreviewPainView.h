@@ -113,7 +113,8 @@ public:
     int32_t scaleMode() const;
 
     // --- Images -------------------------------------------------------------------------------
-    void setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID);
+    // False for no such pane, or when the pane was changed or freed while it read the file.
+    bool setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID);
     void setThumbnailImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID);
     void clearAllPreviewImage();
 

@@ -13,10 +13,10 @@
 #include "Dispatcher.h"
 #include "FileController.h"
 #include "ImageController.h"
-#include "MainControllerRef.h"
 #include "PLRImageInfo.h"
 #include "Controller/ProcessingStatus.h"
 #include "DebugLog.h"
+#include "MainControllerRef.h"
 
 namespace {
 
@@ -45,8 +45,8 @@ int64_t EffectiveRating(int64_t rating, int64_t ovRating) {
 }
 
 PreviewView::PreviewView(const PreviewCoreServices& services, PreviewViewDelegate* delegate)
-    : services_(services), delegate_(delegate), sources_(services),
-      geometry_(&sources_, &sources_, &sources_), content_(geometry_, services.timers.get()) {
+    : services_(services), delegate_(delegate), sources_(services), geometry_(&sources_, &sources_),
+      content_(geometry_, services.timers.get()) {
     content_.setDelegate(this);
     initializeProperty();
     content_.initializeProperty();
@@ -141,41 +141,40 @@ void PreviewView::showRatingStrip(PLRFileInfo* info) {
     setRatingState(info->m_objectInfo.Rating, info->m_objectInfo.OVRating);
 }
 
-void PreviewView::setImageData(PLRImageInfo* image, const std::string& fileID) {
-    if (runOnMain([this, image, fileID] { setImageData(image, fileID); }, true))
-        return;
-    const uint64_t request = ++imageRequests_;
+bool PreviewView::setImageData(PLRImageInfo* image, const std::string& fileID) {
+    bool shown = false;
+    if (runOnMain([this, image, fileID, &shown] { shown = setImageData(image, fileID); }, true))
+        return shown;
     if (image == nullptr) {
-        clearShownFile();
-        isShowEnableImage_ = false;
-        // The stars belong to the file no longer shown; a click on them would rate it unseen.
-        overlays_.ratingHidden = true;
-        return;
+        showNoImage();
+        return true;
     }
-    // Every lookup before the pane changes: each serves the event loop, and an image given to the
-    // pane meanwhile is newer than this one.
+    // The pane takes the file at once, so that work served meanwhile sees which file it shows.
+    const ContentChange change(*this, fileID);
     HeldRef<PLRFileInfo> info(services_.files != nullptr ? services_.files->GetFileInfo(fileID) : nullptr);
-    if (request != imageRequests_)
-        return;
-    const QImage decoded = info && HasBytes(image) ? DecodeImage(image) : QImage();
+    const std::optional<PreviewFileFacts> facts =
+        image->m_embeddedPreview != 0 ? sources_.GetFileFacts(fileID) : std::nullopt;
+    if (!change.holds())
+        return false;
     const bool heif = info && info->m_fileType == PLR_FILE_HEIF;
-    HeldRef<PLRImageInfo> inner;
+    const QImage decoded = info && HasBytes(image) ? DecodeImage(image) : QImage();
+    HeldRef<PLRImageInfo> slot;
+    QImage inner;
     if (heif && HasBytes(image) && decoded.isNull() && info->m_heifLoaded == 0) {
         if (services_.loadInnerImage)
             services_.loadInnerImage(fileID, previewIndex);
-        if (services_.images != nullptr)
-            inner.reset(services_.images->GetSlotImage(previewIndex));
-        if (request != imageRequests_)
-            return;
+        slot.reset(services_.images != nullptr ? services_.images->GetSlotImage(previewIndex) : nullptr);
+        if (!change.holds())
+            return false;
+        if (info->m_heifLoaded != 0)
+            inner = DecodeImage(slot.get());
     }
-    const double factor = image->m_embeddedPreview != 0
-                              ? geometry_.getScaleRawInJpg(image->m_width, image->m_height, fileID)
-                              : 1.0;
-    if (request != imageRequests_)
-        return;
 
-    clearShownFile();
-    setCurrentfileID(fileID);
+    // Nothing below calls into the core.
+    overlays_.fileName.clear();
+    overlays_.pixelShiftText.clear();
+    overlays_.imgErrorHidden = true;
+    setShownImage({});
     bool undecodable = false;
     if (!info) {
         overlays_.imgErrorHidden = false;
@@ -186,11 +185,10 @@ void PreviewView::setImageData(PLRImageInfo* image, const std::string& fileID) {
         if (!HasBytes(image)) {
             qWarning("setImageData imageInfo no data");
         } else if (heif && decoded.isNull()) {
-            const QImage innerImage = info->m_heifLoaded != 0 ? DecodeImage(inner.get()) : QImage();
-            if (!innerImage.isNull())
-                setEnableImage(inner.get(), info.get(), innerImage);
+            if (!inner.isNull())
+                setEnableImage(slot.get(), info.get(), inner);
             else
-                showUnsupported(info.get());
+                showUnsupportWarning(info.get());
         } else {
             if (decoded.isNull()) {
                 PLR_TRACE_LOG("image is nil");
@@ -200,11 +198,26 @@ void PreviewView::setImageData(PLRImageInfo* image, const std::string& fileID) {
             setEnableImage(image, info.get(), decoded);
         }
     }
+    const double factor = image->m_embeddedPreview != 0
+                              ? PreviewGeometry::ScaleRawInJpg(image->m_width, image->m_height, facts)
+                              : 1.0;
     geometry_.setImage({static_cast<double>(shownImage_.width()), static_cast<double>(shownImage_.height())},
                        factor);
-    // Last: the delegate may serve the event loop.
+    // Told last: the delegate reaches the core.
     if (undecodable && delegate_ != nullptr)
         delegate_->delegatePreviewViewNoImage(this);
+    return true;
+}
+
+void PreviewView::showNoImage() {
+    const ContentChange change(*this);
+    overlays_.fileName.clear();
+    overlays_.pixelShiftText.clear();
+    overlays_.imgErrorHidden = true;
+    setShownImage({});
+    isShowEnableImage_ = false;
+    // The stars belong to the file no longer shown; a click on them would rate it unseen.
+    overlays_.ratingHidden = true;
 }
 
 void PreviewView::setEnableImage(PLRImageInfo* image, PLRFileInfo* fileInfo, const QImage& decoded) {
@@ -226,21 +239,19 @@ void PreviewView::setThumbnailImageData(PLRImageInfo* image, const std::string& 
         false);
     if (posted)
         return;
-    if (image != nullptr)
-        image->Release();
-    const uint64_t request = ++imageRequests_;
+    HeldRef<PLRImageInfo> held(image);
     if (image == nullptr) {
-        clearShownFile();
-        isShowEnableImage_ = false;
-        overlays_.ratingHidden = true;
+        showNoImage();
         return;
     }
-    // As in setImageData: an image given during the lookup stands.
+    const ContentChange change(*this, fileID);
     HeldRef<PLRFileInfo> info(services_.files != nullptr ? services_.files->GetFileInfo(fileID) : nullptr);
-    if (request != imageRequests_)
+    if (!change.holds())
         return;
-    clearShownFile();
-    setCurrentfileID(fileID);
+    overlays_.fileName.clear();
+    overlays_.pixelShiftText.clear();
+    overlays_.imgErrorHidden = true;
+    setShownImage({});
     if (!info)
         overlays_.imgErrorHidden = false;
     else
@@ -267,23 +278,15 @@ void PreviewView::setThumbnailImageData(PLRImageInfo* image, const std::string& 
 void PreviewView::setUnsupportWarning(PLRImageInfo* /*image*/, const std::string& fileID) {
     if (runOnMain([this, fileID] { setUnsupportWarning(nullptr, fileID); }, true))
         return;
-    const uint64_t request = ++imageRequests_;
+    const ContentChange change(*this, fileID);
     HeldRef<PLRFileInfo> info(services_.files != nullptr ? services_.files->GetFileInfo(fileID) : nullptr);
-    if (request != imageRequests_)
+    if (!change.holds())
         return;
-    setCurrentfileID(fileID);
-    showUnsupported(info.get());
+    setShownImage({});
+    showUnsupportWarning(info.get());
 }
 
-void PreviewView::clearShownFile() {
-    overlays_.fileName.clear();
-    overlays_.pixelShiftText.clear();
-    overlays_.imgErrorHidden = true;
-    setShownImage({});
-}
-
-void PreviewView::showUnsupported(PLRFileInfo* info) {
-    setShownImage({});
+void PreviewView::showUnsupportWarning(PLRFileInfo* info) {
     if (info != nullptr) {
         showFileDetails(info);
         showRatingStrip(info);
@@ -317,9 +320,8 @@ void PreviewView::setSlideImage(PLRImageInfo* image, PLRFileInfo* fileInfo, cons
 }
 
 void PreviewView::clearImageData() {
-    ++imageRequests_;
+    const ContentChange change(*this, std::string());
     setShownImage({});
-    setCurrentfileID({});
     isShowEnableImage_ = false;
     overlays_.fileName.clear();
     overlays_.pixelShiftText.clear();
@@ -668,10 +670,6 @@ void PreviewView::scrollClipTo(QuadPoint origin) {
 
 void PreviewView::setClipBoundsObserver(std::function<void(PreviewView&)> observer) {
     clipObserver_ = std::move(observer);
-}
-
-void PreviewView::setViewSize(double k) {
-    geometry_.setViewSize(k);
 }
 
 void PreviewView::setContentFrame(const PreviewRect& frame) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -110,7 +111,9 @@ public:
     void initializeProperty();
 
     // --- Images -------------------------------------------------------------------------------
-    void setImageData(PLRImageInfo* image, const std::string& fileID);
+    // False when the pane was emptied, given another image or freed while the file was looked up
+    // (the lookups serve the event loop): it then keeps what that left.
+    bool setImageData(PLRImageInfo* image, const std::string& fileID);
     void setThumbnailImageData(PLRImageInfo* image, const std::string& fileID);
     void setEnableImage(PLRImageInfo* image, PLRFileInfo* fileInfo, const QImage& decoded);
     void setUnsupportWarning(PLRImageInfo* image, const std::string& fileID);
@@ -192,7 +195,6 @@ public:
     // Bounds changes of the clip view are posted to this observer while it is set.
     void setClipBoundsObserver(std::function<void(PreviewView&)> observer);
     bool isClipObserved() const { return static_cast<bool>(clipObserver_); }
-    void setViewSize(double k);
     void setContentFrame(const PreviewRect& frame);
     void setRotate(double angle, bool mask, bool grid);
     void didChangedRotateValue();
@@ -277,14 +279,31 @@ public:
     int64_t slideDirection = 2;
 
 private:
+    // A change of what the pane shows, begun before its reads of the core, each of which may serve
+    // the event loop: afterwards it holds only while the pane exists and no later change has begun.
+    class ContentChange {
+    public:
+        explicit ContentChange(PreviewView& pane)
+            : m_pane(pane), m_alive(pane.lifetime_), m_number(++pane.contentChanges_) {}
+        // Also takes the file at once, so that work served meanwhile sees which file the pane shows.
+        ContentChange(PreviewView& pane, const std::string& fileID) : ContentChange(pane) {
+            pane.setCurrentfileID(fileID);
+        }
+        bool holds() const { return !m_alive.expired() && m_pane.contentChanges_ == m_number; }
+
+    private:
+        PreviewView& m_pane;
+        std::weak_ptr<char> m_alive;
+        uint64_t m_number;
+    };
+
     bool runOnMain(const std::function<void()>& job, bool wait);
+    void showUnsupportWarning(PLRFileInfo* info);
+    // A pane given no image: it keeps its file and shows nothing.
+    void showNoImage();
     void showFileDetails(PLRFileInfo* info);
     void showRatingStrip(PLRFileInfo* info);
     void setShownImage(const QImage& image);
-    // No picture, file name or error mark, before a new image or none.
-    void clearShownFile();
-    // The unsupported-file warning for the file looked up (null: unknown).
-    void showUnsupported(PLRFileInfo* info);
     void cropSetUp();
     void notifyClipChange(const PreviewRect& before);
 
@@ -294,9 +313,6 @@ private:
     PreviewGeometry geometry_;
     PreviewOverlays overlays_;
     QImage shownImage_;
-    // Counts the images given to the pane. Their lookups serve the event loop: a call whose
-    // lookup saw a newer one given meanwhile leaves the pane to it.
-    uint64_t imageRequests_ = 0;
     mutable std::mutex fileIDLock_;
     std::string currentfileID_;
     bool isActive_ = false;
@@ -309,4 +325,7 @@ private:
     std::function<void(bool)> monitorHook_;
     std::optional<int> pendingSlide_;
     PreviewViewContentView content_;
+    uint64_t contentChanges_ = 0;
+    // Expires with the pane.
+    std::shared_ptr<char> lifetime_ = std::make_shared<char>();
 };

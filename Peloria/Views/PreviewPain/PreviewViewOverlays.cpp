@@ -37,16 +37,14 @@ void PreviewView::delegatePreviewViewContentViewLayout() {
     PreviewGeometry& g = geometry_;
     if (g.isChangeViewSize)
         return;
-    double factor = 1.0;
-    const std::optional<PreviewFileFacts> facts = sources_.GetFileFacts(currentfileID());
-    if (facts && facts->fileType == kPreviewFileTypeORW && sources_.HasEmbeddedPreviewMark(previewIndex))
-        factor = g.getScaleRawInJpg(g.imageSize.width, g.imageSize.height, currentfileID());
+    // With the factor set with the shown image: a resize runs inside Qt's layout passes, where a
+    // wait for the core would serve the event loop under whoever laid the panes out.
     if (!g.rotateView) {
-        setViewSize(factor);
+        g.setViewSize();
     } else {
         const PreviewRect crop = g.cropScreenRect;
         const PreviewRect before = g.turnedLayerFrame();
-        setViewSize(factor);
+        g.setViewSize();
         const PreviewActionMode mode = actionMode();
         if (mode == kPreviewActionCropInitial || mode == kPreviewActionCropAdjusted ||
             mode == kPreviewActionCropDrag || mode == kPreviewActionLevelWaiting) {
