@@ -381,10 +381,6 @@ private:
     // Counts the emptyings of the preview; the count when the running sequence began.
     uint64_t m_clears = 0;
     uint64_t m_clearsAtSequenceStart = 0;
-    // Counts the display steps and clears of the active pane. A step's lookups serve the event
-    // loop: one that sees a newer step ran meanwhile leaves the histogram and information panes
-    // to it.
-    uint64_t m_displays = 0;
     // Last members: a thread of its own is joined before the rest goes.
     std::unique_ptr<PreviewExecutor> m_ownLoader;
     PreviewExecutor* m_loader;

@@ -390,7 +390,6 @@ void MainWindowPreviewCommands::clearPreviewImageAndRAWSettings() {
         return;
     m_clearing = true;
     ++m_clears;
-    ++m_displays;
     PLR_TRACE();
     if (m_services.splitZoom != nullptr)
         m_services.splitZoom->moveMousePreviewPain(-1.0, -1.0);
@@ -480,7 +479,6 @@ void MainWindowPreviewCommands::displayLoaded(const std::string& fileID, int32_t
     // the file starts again when the sequence ends.
     if (m_clears != m_clearsAtSequenceStart)
         return;
-    const uint64_t display = ++m_displays;
     MainWindowController* owner = m_services.owner;
     PreviewPainView& container = m_widget.container();
     PreviewView* active = container.getActivePreview();
@@ -509,17 +507,16 @@ void MainWindowPreviewCommands::displayLoaded(const std::string& fileID, int32_t
         const bool ownHistogram = !isSupported(fileID) || isOnDemand(file.get());
         if (m_clears != clears)
             return;
-        if (display == m_displays && m_services.imageShown)
+        if (m_services.imageShown)
             m_services.imageShown(fileID, ownHistogram ? image : nullptr);
     }
     owner->isKeepScaleValue = false;
     m_widget.refreshPanes();
-    if (display == m_displays && m_clears == clears && SequenceIsBeforeAfter(container.splitMode()))
+    if (m_clears == clears && SequenceIsBeforeAfter(container.splitMode()))
         copyImageWithFileID(fileID, previewIndex, previewIndex - 1);
 }
 
 void MainWindowPreviewCommands::displayUnsupported(const std::string& fileID) {
-    const uint64_t display = ++m_displays;
     if (m_services.splitZoom != nullptr)
         m_services.splitZoom->setScaleValue(0);
     if (PreviewView* active = m_widget.container().getActivePreview())
@@ -527,7 +524,7 @@ void MainWindowPreviewCommands::displayUnsupported(const std::string& fileID) {
     followOpenPanelButton(fileID, nullptr, false);
     m_activeFileID = fileID;
     m_widget.refreshPanes();
-    if (display == m_displays && m_services.imageShown)
+    if (m_services.imageShown)
         m_services.imageShown(fileID, nullptr);
 }
 
@@ -727,7 +724,6 @@ void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int3
     PLR_TRACE();
     MainWindowController* owner = m_services.owner;
     std::lock_guard lock(owner->objectLock());
-    const uint64_t display = ++m_displays;
     PreviewPainView& container = m_widget.container();
     // The record first: its lookup serves the event loop, where the panes may change.
     HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
@@ -775,10 +771,8 @@ void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int3
             copyImageWithFileID(fileID, index, index - 1);
             owner->isNeedSetBeforeImage = false;
         }
-        // The histogram, the information pane and the settings panel follow the shown image,
-        // unless a newer one was shown or the panes were emptied while the steps above served
-        // the event loop.
-        if (display == m_displays && m_clears == clears && m_services.imageShown)
+        // The histogram, the information pane and the settings panel follow the shown image.
+        if (m_clears == clears && m_services.imageShown)
             m_services.imageShown(fileID, image);
     }
     m_widget.refreshPanes();
@@ -943,7 +937,6 @@ void MainWindowPreviewCommands::displayHover(const std::string& fileID, PLRImage
                                              bool sizeChanged) {
     MainWindowController* owner = m_services.owner;
     std::lock_guard lock(owner->objectLock());
-    const uint64_t display = ++m_displays;
     PreviewPainView& container = m_widget.container();
     // The development is of the file the active pane showed when it was asked for: a pane that
     // shows another file or nothing by now keeps that. Looked up again after each call that
@@ -970,7 +963,7 @@ void MainWindowPreviewCommands::displayHover(const std::string& fileID, PLRImage
                 copyImageWithFileID(fileID, index, index - 1);
                 owner->isNeedSetBeforeImage = false;
             }
-            if (display == m_displays && m_clears == clears && m_services.setHistogramImageInfo)
+            if (m_clears == clears && m_services.setHistogramImageInfo)
                 m_services.setHistogramImageInfo(image);
             m_widget.refreshPanes();
         }
