@@ -1,7 +1,8 @@
 // The thumbnail strip of the real main window offscreen over the real library and the simulated
 // camera, driven with the mouse and the keyboard: a file rated from its cell or from the preview
-// gets a new ID and stays in its place for the arrow keys, select-all and a conversion; the wheel
-// and Home and End scroll the strip; a cell's marks follow what is done to its file.
+// gets a new ID and stays in its place for the arrow keys, select-all and a conversion, and in its
+// own cell when the strip was busy; the wheel and Home and End scroll the strip; a cell's marks
+// follow what is done to its file.
 #include <gtest/gtest.h>
 
 // Before any Qt header: Qt defines "slots" as a keyword.
@@ -391,7 +392,8 @@ TEST_F(BusyStripWindowTest, FilesRatedWhileAListWaitsShowInTheirCells) {
     const auto ratings = [&] {
         std::vector<int64_t> ratings;
         for (const std::string& name : names) {
-            HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfoByPath((images.path / name).string()));
+            HeldRef<PLRFileInfo> info(
+                controller.GetFileController()->GetFileInfoByPath((images.path / name).string()));
             ratings.push_back(info ? static_cast<int64_t>(info->m_objectInfo.Rating) : -100);
         }
         return ratings;
