@@ -1,7 +1,8 @@
 // The thumbnail strip of the real main window offscreen over the real library and the simulated
 // camera, driven with the mouse and the keyboard: a file rated from its cell or from the preview
-// gets a new ID and stays in its place for the arrow keys, select-all and a conversion; the wheel
-// and Home and End scroll the strip; a cell's marks follow what is done to its file.
+// gets a new ID and stays in its place for the arrow keys, select-all and a conversion, and in its
+// own cell when the strip was busy; the wheel and Home and End scroll the strip; a cell's marks
+// follow what is done to its file.
 #include <gtest/gtest.h>
 
 // Before any Qt header: Qt defines "slots" as a keyword.
@@ -102,6 +103,10 @@ private:
 
 class StripWindowTest : public apptest::WindowControllerTest {
 protected:
+    StripWindowTest() = default;
+    // Background threads beyond the usual two, for a test that keeps some of them waiting.
+    explicit StripWindowTest(int backgroundThreads) : dispatcher(backgroundThreads) {}
+
     void TearDown() override {
         controller.GetThreadObserveFile()->StopObserve();
         if (window) {
@@ -165,6 +170,32 @@ protected:
                 if (auto* item = dynamic_cast<ThumbnailItem*>(cell))
                     return item->thumbnailContentView();
         return nullptr;
+    }
+    // Where the placed cells differ from the pane's list, each named; empty when every cell shows
+    // the file listed at its place, by ID and by name.
+    std::string CellsUnlikeTheList() {
+        const std::vector<std::string> listed = Strip().getFileIDList();
+        ThumbnailDocumentView* document = Strip().thumbnailScrollView().documentView();
+        if (document == nullptr)
+            return "no strip";
+        std::string unlike;
+        for (ItemCell* placed : document->visibleItems()) {
+            const auto* cell = dynamic_cast<ThumbnailItem*>(placed);
+            const int64_t tag = placed->ItemTag();
+            const std::string at = "cell " + std::to_string(tag);
+            if (cell == nullptr || tag < 0 || tag >= static_cast<int64_t>(listed.size())) {
+                unlike += at + " is off the list; ";
+                continue;
+            }
+            const std::string& fileID = listed[static_cast<size_t>(tag)];
+            if (cell->fileID() != fileID)
+                unlike += at + " holds " + cell->fileID() + " for " + fileID + "; ";
+            HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(fileID));
+            const std::string label = cell->thumbnailContentView()->state().labelText.toStdString();
+            if (!info || label != info->m_fileName)
+                unlike += at + " reads \"" + label + "\" for " + fileID + "; ";
+        }
+        return unlike;
     }
     void ClickCell(int64_t index, Qt::KeyboardModifiers modifiers = {}) {
         ThumbnailItemContentView* cell = Cell(index);
@@ -343,6 +374,63 @@ TEST_F(StripWindowTest, RatedFilesKeepTheirPlaceForArrowsSelectAllAndConvert) {
         const std::string stem = name.substr(0, name.size() - 4);
         EXPECT_TRUE(fs::exists(images.path / (stem + ".jpg"))) << stem;
     }
+}
+
+// The strip's passes waiting behind a held one keep their threads: room for the window's other work.
+class BusyStripWindowTest : public StripWindowTest {
+protected:
+    BusyStripWindowTest() : StripWindowTest(4) {}
+};
+
+// Every file is rated while the strip is busy placing cells and a list the folder observer handed
+// in waits for it: the files' new IDs reach that list too, so that every cell then shows its own
+// file, not an ID the registry no longer knows under the name of the file the cell showed before.
+TEST_F(BusyStripWindowTest, FilesRatedWhileAListWaitsShowInTheirCells) {
+    Connect();
+    const std::vector<std::string> names = AddShots(12);
+    Open(names.size());
+    const auto ratings = [&] {
+        std::vector<int64_t> ratings;
+        for (const std::string& name : names) {
+            HeldRef<PLRFileInfo> info(
+                controller.GetFileController()->GetFileInfoByPath((images.path / name).string()));
+            ratings.push_back(info ? static_cast<int64_t>(info->m_objectInfo.Rating) : -100);
+        }
+        return ratings;
+    };
+    const std::vector<int64_t> before = ratings();
+    QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return Selection().size() == names.size(); }));
+    ASSERT_TRUE(Settled());
+
+    // A pass over a long folder holds the strip. The folder observer rebuilds the list twice, as
+    // for files changed in the folder: the first list asks for a pass, which waits behind the
+    // running one, and the second waits for that.
+    ThumbnailDocumentView& document = *Strip().thumbnailScrollView().documentView();
+    std::unique_lock<std::mutex> busy(document.lockObj());
+    for (int reload = 0; reload < 2; ++reload) {
+        std::atomic<bool> handed{false};
+        std::thread observer([&] {
+            MainWindowNotifyCallback(NOTIFY_RELOAD_THUMBNAILS, Owner().notifyHost(), 0, 0, 0);
+            handed = true;
+        });
+        const bool ended = WaitUntil([&] { return handed.load(); });
+        observer.join();
+        ASSERT_TRUE(ended);
+    }
+    ASSERT_GT(document.iRefreshData() + document.iReloadData(), 0);
+    QTest::keyClick(window.get(), Qt::Key_BracketRight, Qt::ControlModifier);
+    const bool rated = WaitUntil([&] {
+        const std::vector<int64_t> now = ratings();
+        for (size_t i = 0; i < now.size(); ++i)
+            if (now[i] == before[i])
+                return false;
+        return true;
+    });
+    busy.unlock();
+    ASSERT_TRUE(rated) << "not every file was rated";
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(CellsUnlikeTheList(), "");
 }
 
 // A profile pasted from a cell's menu onto another visible file shows on its cell at once.

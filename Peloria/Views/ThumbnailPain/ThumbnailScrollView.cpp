@@ -250,14 +250,21 @@ void ThumbnailScrollView::delegateThumbnailDocumentViewItemPosition(ThumbnailDoc
 }
 
 void ThumbnailScrollView::updateFileID(const std::string& oldID, const std::string& newID, bool redraw) {
+    const auto rename = [&](ThumbnailFileList& list) {
+        auto found = std::find(list.begin(), list.end(), oldID);
+        if (found == list.end())
+            return false;
+        *found = newID;
+        return true;
+    };
     {
         std::lock_guard<std::recursive_mutex> lock(m_monitor);
-        auto found = std::find(m_thumbnailFileIDs.begin(), m_thumbnailFileIDs.end(), oldID);
-        if (found == m_thumbnailFileIDs.end())
+        // A list waiting for the running pass was taken before the rename: applied as it is, it
+        // would bring back an ID the registry no longer knows.
+        if (m_nextThumbnailFileIDs)
+            rename(*m_nextThumbnailFileIDs);
+        if (!rename(m_thumbnailFileIDs))
             return;
-        ThumbnailFileList renamed = m_thumbnailFileIDs;
-        renamed[static_cast<size_t>(found - m_thumbnailFileIDs.begin())] = newID;
-        m_thumbnailFileIDs = std::move(renamed);
     }
     m_dispatcher.SyncOnMain([&] {
         if (!m_documentView)
