@@ -102,6 +102,35 @@ TEST_F(ThumbScrollView, OnlyTheLastListHandedInDuringAPassIsApplied) {
     }
 }
 
+// A list handed in while another is applied (the cell made to bring the active file into view
+// serves the event loop) is newer: the reload that replaces the active file's list applies it
+// afterwards, and the one being applied is read from the strip's own copy, not from the caller's
+// list that the newer one replaced.
+TEST_F(ThumbScrollView, AListHandedInWhileAnotherIsAppliedIsAppliedAfterIt) {
+    m_host.m_bounds = QRectF(150, 0, 150, 100); // f1 half shown
+    m_strip.setDataSource(Files(100), nullptr);
+    m_dispatcher.RunAll();
+    m_pane.m_selected = "f60";
+    // As the pane hands in its own list, which the newer one replaces.
+    ThumbnailFileList shown = Files(80, "b");
+    const ThumbnailFileList newer = Files(70, "c");
+    const int made = m_made;
+    m_onMake = [&] {
+        if (m_made != made + 1)
+            return;
+        shown = newer;
+        m_strip.setDataSource(shown, nullptr);
+    };
+    m_strip.setDataSource(shown, nullptr);
+    ASSERT_EQ(m_made, made + 1) << "no cell was made while the list was applied";
+    m_dispatcher.RunAll();
+    EXPECT_EQ(m_strip.thumbnailFileIDs(), newer);
+    const std::vector<ThumbnailCell*> cells = Cells();
+    EXPECT_FALSE(cells.empty());
+    for (ThumbnailCell* cell : cells)
+        EXPECT_EQ(cell->fileID(), "c" + std::to_string(cell->ItemTag()));
+}
+
 TEST_F(ThumbScrollView, TheActiveFileIsCentredAndKeptInPlace) {
     const ThumbnailFileList old = Files(100);
     m_strip.setDataSource(old, nullptr);

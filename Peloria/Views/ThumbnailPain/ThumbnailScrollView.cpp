@@ -66,13 +66,12 @@ bool ThumbnailScrollView::displayCenterActiveThumbnailItem(int64_t index, std::p
 }
 
 void ThumbnailScrollView::reloadPath() {
+    // A list handed in while this one was applied is newer: the reload's end applies it.
     m_documentView->reloadData();
-    std::lock_guard<std::recursive_mutex> lock(m_monitor);
-    m_nextThumbnailFileIDs.reset();
     m_isDataSourceSetting = false;
 }
 
-void ThumbnailScrollView::setDataSource(const ThumbnailFileList& list, ThumbnailItemDelegate* itemDelegate) {
+void ThumbnailScrollView::setDataSource(ThumbnailFileList list, ThumbnailItemDelegate* itemDelegate) {
     PLR_TRACE();
     if (!m_documentView) {
         m_documentView = std::make_unique<ThumbnailDocumentView>(m_dispatcher);
@@ -85,7 +84,7 @@ void ThumbnailScrollView::setDataSource(const ThumbnailFileList& list, Thumbnail
         std::lock_guard<std::recursive_mutex> lock(m_monitor);
         if (m_nextThumbnailFileIDs || m_documentView->iReloadData() > 0 ||
             m_documentView->iRefreshData() > 0 || m_isDataSourceSetting) {
-            m_nextThumbnailFileIDs = list;
+            m_nextThumbnailFileIDs = std::move(list);
             return;
         }
         m_isDataSourceSetting = true;
@@ -227,9 +226,9 @@ void ThumbnailScrollView::delegateThumbnailDocumentViewReloadDataFinish(Thumbnai
         std::lock_guard<std::recursive_mutex> lock(m_monitor);
         if (!m_nextThumbnailFileIDs)
             return;
-        const ThumbnailFileList next = std::move(*m_nextThumbnailFileIDs);
+        ThumbnailFileList next = std::move(*m_nextThumbnailFileIDs);
         m_nextThumbnailFileIDs.reset();
-        setDataSource(next, m_itemDelegate);
+        setDataSource(std::move(next), m_itemDelegate);
     });
 }
 

@@ -41,7 +41,8 @@ public:
                         QSizeF itemSize);
     ~ThumbnailScrollView() override;
 
-    void setDataSource(const ThumbnailFileList& list, ThumbnailItemDelegate* itemDelegate);
+    // A copy of the caller's list: applying it serves the event loop, where that list may be replaced.
+    void setDataSource(ThumbnailFileList list, ThumbnailItemDelegate* itemDelegate);
     size_t count() const;
     ItemCell* itemAtIndex(int64_t index) const;
     void setItemSize(const QSizeF& size);
