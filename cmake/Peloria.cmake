@@ -153,11 +153,9 @@ function(peloria_test_executable exe)
   if(NOT CCACHE_PROGRAM)
     target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
-  # The sanitizer build optimises the code under test; the tests' own code is compiled without
-  # optimisation, which nearly halves its compile time and costs little at run time.
-  if(PELORIA_SANITIZE OR PELORIA_TSAN)
-    target_compile_options(${exe} PRIVATE -O0)
-  endif()
+  # The code under test keeps the build's optimisation; the tests' own code is compiled without
+  # it in every build, which halves its compile time and costs little at run time.
+  target_compile_options(${exe} PRIVATE -O0)
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endfunction()
 
