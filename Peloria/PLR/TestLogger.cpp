@@ -88,7 +88,6 @@ TestLogger* TestLogger::GetInstance() {
 }
 
 TestLogger::TestLogger(const std::string& path) : m_logPath(path) {
-    InitializeCriticalSection(&m_lock);
     unlink(m_logPath.c_str());
     const int fd = OpenForAppend(m_logPath);
     if (fd >= 0) {
@@ -98,9 +97,7 @@ TestLogger::TestLogger(const std::string& path) : m_logPath(path) {
     GetLabelMaps();
 }
 
-TestLogger::~TestLogger() {
-    DeleteCriticalSection(&m_lock);
-}
+TestLogger::~TestLogger() = default;
 
 void TestLogger::WriteEvent(const std::string& event, bool ok) {
     WriteLine(event + kFieldSeparator + (ok ? kOk : kNg));
@@ -113,13 +110,12 @@ void TestLogger::WriteEventDetail(const std::string& event, bool ok, const std::
 void TestLogger::WriteLine(const std::string& fields) {
     if (!m_enabled)
         return;
-    EnterCriticalSection(&m_lock);
+    std::lock_guard lock(m_lock);
     const int fd = OpenForAppend(m_logPath);
     if (fd >= 0) {
         TestLoggerWriteAll(fd, GetTestLogTimestamp() + kFieldSeparator + fields + "\n");
         close(fd);
     }
-    LeaveCriticalSection(&m_lock);
 }
 
 void TestLogger::LogAppStart(bool ok) {
@@ -160,9 +156,8 @@ void TestLogger::LogConversionImage(bool ok, const std::string& filePath, const 
 void TestLogger::ReadCurrentSettings() {
     tagSettingsInfo settings;
     ReadSettings(settings);
-    EnterCriticalSection(&m_lock);
+    std::lock_guard lock(m_lock);
     m_settings = std::move(settings);
-    LeaveCriticalSection(&m_lock);
 }
 
 void TestLogger::WriteConversionEvent(const std::string& event, bool ok, const std::string& filePath,
@@ -174,8 +169,7 @@ void TestLogger::WriteConversionEvent(const std::string& event, bool ok, const s
     std::string detail = filePath + kFieldSeparator + MakeSettingsSummary(settings);
     if (second != nullptr)
         detail += kFieldSeparator + *second;
-    EnterCriticalSection(&m_lock);
+    std::lock_guard lock(m_lock);
     m_settings = std::move(settings);
     WriteEventDetail(event, ok, detail);
-    LeaveCriticalSection(&m_lock);
 }

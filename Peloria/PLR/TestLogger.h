@@ -6,6 +6,7 @@
 
 #include <array>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -176,7 +177,9 @@ private:
                               const std::string* second);
 
     std::string m_logPath;
-    CRITICAL_SECTION m_lock;
+    // A leaf lock (only the file is written under it), so the main thread takes it without serving
+    // its run loop; recursive, as an event's line is written under the event's own hold.
+    std::recursive_mutex m_lock;
     bool m_enabled = false;
     tagSettingsInfo m_settings;
 };

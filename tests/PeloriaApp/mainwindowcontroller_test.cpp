@@ -80,6 +80,21 @@ protected:
     }
 };
 
+// Trace lines are written at nearly every step, on the main thread too: the log's lock is taken
+// there without serving the run loop, so no posted work runs inside a trace line (the served mode
+// runs it at every entry that serves).
+TEST_F(MainWindowControllerTest, ATraceLineOnTheMainThreadRunsNoPostedWork) {
+    bool ran = false;
+    QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
+    PLR_TRACE_LOG("a free line");
+    {
+        PLR_TRACE_TEXT("a traced scope");
+    }
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(apptest::PumpUntil([&] { return ran; }));
+    EXPECT_NE(Trace().find("a traced scope"), std::string::npos);
+}
+
 TEST_F(MainWindowControllerTest, SetUpRestoresTheFrameAndTeardownStoresItOnce) {
     Layout().WindowPositionX.store(-40);
     Layout().WindowPositionY.store(100);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <mutex>
 
 namespace {
 
@@ -18,29 +19,33 @@ constexpr size_t kFunctionWidth = 60;
 
 const uint32_t gStartTick = GetTickCount();
 
-// Everything below is used under the log lock only.
-std::atomic<CRITICAL_SECTION*> gLogLock{nullptr};
+// A leaf lock, held only while one line is formatted and written and never across a wait for
+// the main thread: the main thread takes it without serving its run loop, so a trace line is no
+// point at which posted work runs. Everything below it is used under it only.
+std::mutex gLogLock;
+std::atomic<bool> gLogOpened{false};
 FILE* gLogFile = nullptr;
 std::string gLogPath;
 std::map<uint64_t, std::string> gIndents;
 char gMessage[kMessageSize];
 
+// Takes the log lock once the log has been opened; before, nothing is written and nothing locked.
 class LogLockScope {
 public:
-    LogLockScope() : m_lock(gLogLock.load()) {
-        if (m_lock != nullptr)
-            EnterCriticalSection(m_lock);
+    LogLockScope() : m_locked(gLogOpened.load()) {
+        if (m_locked)
+            gLogLock.lock();
     }
     ~LogLockScope() {
-        if (m_lock != nullptr)
-            LeaveCriticalSection(m_lock);
+        if (m_locked)
+            gLogLock.unlock();
     }
     LogLockScope(const LogLockScope&) = delete;
     LogLockScope& operator=(const LogLockScope&) = delete;
-    bool Locked() const { return m_lock != nullptr; }
+    bool Locked() const { return m_locked; }
 
 private:
-    CRITICAL_SECTION* m_lock;
+    bool m_locked;
 };
 
 std::string TimeStamp() {
@@ -59,11 +64,7 @@ std::string TimeStamp() {
 } // namespace
 
 void DebugLogOpen(const char* path) {
-    if (gLogLock.load() == nullptr) {
-        auto* lock = new CRITICAL_SECTION{};
-        InitializeCriticalSection(lock);
-        gLogLock.store(lock);
-    }
+    gLogOpened.store(true);
     LogLockScope scope;
     if (gLogFile != nullptr) {
         std::fclose(gLogFile);
@@ -78,20 +79,13 @@ void DebugLogOpen(const char* path) {
 }
 
 void DebugLogClose() {
-    CRITICAL_SECTION* lock = gLogLock.load();
-    if (lock != nullptr)
-        EnterCriticalSection(lock);
+    std::lock_guard lock(gLogLock);
     if (gLogFile != nullptr) {
         std::fclose(gLogFile);
         gLogFile = nullptr;
     }
     gIndents.clear();
-    if (lock != nullptr) {
-        gLogLock.store(nullptr);
-        LeaveCriticalSection(lock);
-        DeleteCriticalSection(lock);
-        delete lock;
-    }
+    gLogOpened.store(false);
 }
 
 uint32_t DebugLogStartTick() {
