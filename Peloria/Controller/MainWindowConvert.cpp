@@ -444,11 +444,13 @@ int64_t MainWindowBatches::loadConvertedImage(const std::string& fileID, int32_t
         if (sizeChanged)
             preview.setScaleValue(0);
         if (image != nullptr) {
-            if (thumbnail)
-                preview.setThumbnailImageDataAtIndex(image, preview.activePreviewIndex(), fileID);
-            else
-                preview.setImageDataAtIndex(image, preview.activePreviewIndex(), fileID);
-            m_owner.previewCommands().showHistogramImage(image);
+            // A pane that gave way to what its file lookup served (the batch's end, say) keeps
+            // that, and so does the histogram.
+            const bool shown =
+                thumbnail ? preview.setThumbnailImageDataAtIndex(image, preview.activePreviewIndex(), fileID)
+                          : preview.setImageDataAtIndex(image, preview.activePreviewIndex(), fileID);
+            if (shown)
+                m_owner.previewCommands().showHistogramImage(image);
             image->Release();
         }
     });

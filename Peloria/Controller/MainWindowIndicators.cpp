@@ -71,6 +71,7 @@ void MainWindowIndicators::setIndicatorVisibility(bool hide, bool multiple) {
         });
         return;
     }
+    ++m_visibilitySettings;
     if (m_host.isProgressIndicatorViewHidden() == hide)
         return;
     m_host.setProgressIndicatorViewHidden(hide);

@@ -82,6 +82,9 @@ public:
     // Any thread.
     void setIndicatorVisibility(bool hide, bool multiple);
     void setIndicatorVisibility(bool hide) { setIndicatorVisibility(hide, false); }
+    // Counts the indicator settings made on the main thread, those that changed nothing too: a
+    // step that waits (a lock entry serves the event loop) sees whether a later one set them.
+    uint64_t visibilitySettings() const { return m_visibilitySettings; }
     void setProgressIndicatorVisibility(bool hide);
     void setCopyImageProgressIndicatorVisibility(bool hide);
     void setDeleteImageProgressIndicatorVisibility(bool hide);
@@ -115,6 +118,7 @@ private:
     IDialogService& m_dialogs;
     // Cleared when destroyed, so blocks posted before then do nothing.
     std::shared_ptr<MainWindowIndicators*> m_self;
+    uint64_t m_visibilitySettings = 0;
     std::optional<ShownAttention> m_attention;
     std::vector<std::string> m_warningList;
     std::vector<std::string> m_errorList;

@@ -114,17 +114,19 @@ public:
     virtual double activePreviewImageHeight() const { return 0.0; }
     // What a conversion batch does with the panes: the active pane's update-preview button and
     // scroll position, every pane emptied, a developed image shown in a pane (the image stays the
-    // caller's), and the layout before a before/after split.
+    // caller's; false when the pane gave way to a change served meanwhile), and the layout before a
+    // before/after split.
     virtual void hideUpdatePreviewButton() {}
     virtual void backupScrollPosition() {}
     virtual void restoreScrollPosition() {}
     virtual void clearAllPreviewImage() {}
-    virtual void setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) {
+    virtual bool setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) {
         (void)image, (void)index, (void)fileID;
+        return false;
     }
     // The image at thumbnail quality, for the middle preview speed of a conversion.
-    virtual void setThumbnailImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) {
-        setImageDataAtIndex(image, index, fileID);
+    virtual bool setThumbnailImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) {
+        return setImageDataAtIndex(image, index, fileID);
     }
     virtual int32_t getSaveBeforeSplitMode() const { return 0; }
     // Split mode and zoom: the focus pane's index (-1 without one), whether the pane at an index

@@ -69,10 +69,10 @@ public:
     bool isUpdatePreviewButtonHiddenAt(int32_t index) const override;
     void setStepScale(int32_t direction) override;
     bool isLayoutAnimating() const override { return m_widget.container().isLayoutAnimating(); }
-    void setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) override {
-        m_widget.container().setImageDataAtIndex(image, index, fileID);
+    bool setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) override {
+        return m_widget.container().setImageDataAtIndex(image, index, fileID);
     }
-    void setThumbnailImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) override;
+    bool setThumbnailImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) override;
     void hideUpdatePreviewButton() override;
     // The toolbar, once the window has made it.
     void setToolbar(ToolbarView* toolbar) { m_toolbar = toolbar; }

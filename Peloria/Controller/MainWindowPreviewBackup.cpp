@@ -26,10 +26,11 @@ int32_t PanesKeptFor(int32_t splitMode) {
 
 } // namespace
 
-void MainWindowPreviewPane::setThumbnailImageDataAtIndex(PLRImageInfo* image, int32_t index,
+bool MainWindowPreviewPane::setThumbnailImageDataAtIndex(PLRImageInfo* image, int32_t index,
                                                          const std::string& fileID) {
-    m_widget.container().setThumbnailImageDataAtIndex(image, index, fileID);
+    const bool shown = m_widget.container().setThumbnailImageDataAtIndex(image, index, fileID);
     m_widget.refreshPanes();
+    return shown;
 }
 
 void MainWindowPreviewPane::hideUpdatePreviewButton() {

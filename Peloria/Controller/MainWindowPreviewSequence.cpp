@@ -693,9 +693,19 @@ void MainWindowPreviewCommands::showDevelopingIndicators() {
         setIndicatorVisibility(false, false);
         return;
     }
+    // The slot's lookup serves the event loop, where the development's later steps (its display, its
+    // failure) may set the indicators: this earlier step then gives way to them.
+    MainWindowController* owner = m_services.owner;
+    const uint64_t settings = owner != nullptr ? owner->indicators().visibilitySettings() : 0;
+    HeldRef<PLRImageInfo> image(m_services.core->GetImageController()->GetSlotImage(0));
+    if (owner != nullptr && owner->indicators().visibilitySettings() != settings)
+        return;
+    if (!SequenceIsBeforeAfter(container.splitMode())) {
+        setIndicatorVisibility(false, false);
+        return;
+    }
     // A before pane that keeps its image-quality picture without offering an update stays as it is.
     PreviewView* before = container.getPreviewAtIndex(0);
-    HeldRef<PLRImageInfo> image(m_services.core->GetImageController()->GetSlotImage(0));
     const bool keep = before != nullptr && before->overlays().updatePreviewButtonHidden && image &&
                       image->m_previewMode == 1;
     if (keep) {

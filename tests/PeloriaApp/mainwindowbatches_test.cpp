@@ -1001,6 +1001,23 @@ protected:
             60000));
         ASSERT_TRUE(Settled());
     }
+    // A new black JPEG image of the given size, for a HeldRef to take; null when it cannot be made.
+    static PLRImageInfo* NewBlackImage(const QSize& size) {
+        QImage black(size, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        HeldRef<PLRImageInfo> image(new PLRImageInfo);
+        if (!black.save(&buffer, "JPG") ||
+            !image->SetImageBuffer(reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint64_t>(bytes.size()),
+                                   true))
+            return nullptr;
+        image->m_width = size.width();
+        image->m_height = size.height();
+        image->AddRef();
+        return image.get();
+    }
     // A black JPEG of the slot image's own size takes its place in the slot and the pane.
     void BlackenSlot(int32_t index, const std::string& fileID) {
         ImageController& imageSlots = *controller.GetImageController();
@@ -1009,15 +1026,8 @@ protected:
         const QImage decoded =
             QImage::fromData(image->GetImageBuffer(), static_cast<int>(image->GetImageBufferSize()));
         ASSERT_FALSE(decoded.isNull());
-        QImage black(decoded.size(), QImage::Format_RGB32);
-        black.fill(Qt::black);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(black.save(&buffer, "JPG"));
-        HeldRef<PLRImageInfo> replaced(new PLRImageInfo);
-        ASSERT_TRUE(replaced->SetImageBuffer(reinterpret_cast<uint8_t*>(bytes.data()),
-                                             static_cast<uint64_t>(bytes.size()), true));
+        HeldRef<PLRImageInfo> replaced(NewBlackImage(decoded.size()));
+        ASSERT_TRUE(replaced);
         replaced->m_width = image->m_width;
         replaced->m_height = image->m_height;
         replaced->m_orientation = image->m_orientation;
@@ -1100,6 +1110,42 @@ TEST_F(RestoredPanesAfterABatch, TheAfterPaneDevelopedAgainFeedsItsPaneAndTheHis
     for (const auto& [last, recipe] : rows) {
         SCOPED_TRACE(last);
         ConvertWhileComparing("P10" + std::to_string(++row), recipe);
+    }
+}
+
+// A converted file's image waits for the registry, held by a reader thread, before its pane takes
+// it; the wait serves what the batch posted meanwhile, which shows another image in the pane and
+// the histogram. The converted image then takes neither, as a display of either kind.
+TEST_F(RestoredPanesAfterABatch, AConvertedImageOvertakenWhileItWaitsLeavesThePaneAndTheHistogram) {
+    const std::string converted = AddRaw("P1100001.ORW");
+    const std::string other = AddRaw("P1100002.ORW");
+    Open();
+    ASSERT_TRUE(Settled());
+    HeldRef<PLRImageInfo> meanwhile(NewBlackImage(QSize(64, 48)));
+    ASSERT_TRUE(meanwhile);
+    const std::vector<uint64_t> expected = HistogramOf(meanwhile.get());
+    const HistogramView& shown = window->photoInfoOutLineView()->list().histogramPainView()->histogramView();
+    PreviewView* pane = Container().getPreviewAtIndex(0);
+    ASSERT_NE(pane, nullptr);
+    for (const bool thumbnail : {false, true}) {
+        SCOPED_TRACE(thumbnail ? "thumbnail quality" : "full quality");
+        // Queues the display step, as the batch's worker does.
+        ASSERT_EQ(thumbnail ? Owner().batches().doLoadThumbnailImage(converted, 0)
+                            : Owner().batches().doLoadImageForConvert(converted, 0),
+                  0);
+        apptest::RegistryHold hold(*controller.GetFileController());
+        dispatcher.PostToMain([&] {
+            Container().setImageDataAtIndex(meanwhile.get(), 0, other);
+            commands->showHistogramImage(meanwhile.get());
+        });
+        dispatcher.PostToMain([&hold] { hold.release(); });
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(pane->currentfileID(), other);
+        apptest::PumpUntil([&] { return Bins(shown) == expected; }, 5000);
+        Platform::RunFor(0.2);
+        EXPECT_TRUE(Bins(shown) == expected) << "the histogram keeps the image shown meanwhile";
+        // The next case starts from the converted file's own image.
+        Container().setImageDataAtIndex(meanwhile.get(), 0, converted);
     }
 }
 

@@ -312,10 +312,10 @@ bool PreviewPainView::setImageDataAtIndex(PLRImageInfo* image, int32_t index, co
            previewViewList_[static_cast<size_t>(index)]->setImageData(image, fileID);
 }
 
-void PreviewPainView::setThumbnailImageDataAtIndex(PLRImageInfo* image, int32_t index,
+bool PreviewPainView::setThumbnailImageDataAtIndex(PLRImageInfo* image, int32_t index,
                                                    const std::string& fileID) {
-    if (imageIndexValid(index))
-        previewViewList_[static_cast<size_t>(index)]->setThumbnailImageData(image, fileID);
+    return imageIndexValid(index) &&
+           previewViewList_[static_cast<size_t>(index)]->setThumbnailImageData(image, fileID);
 }
 
 void PreviewPainView::clearAllPreviewImage() {

@@ -115,7 +115,7 @@ public:
     // --- Images -------------------------------------------------------------------------------
     // False for no such pane, or when the pane was changed or freed while it read the file.
     bool setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID);
-    void setThumbnailImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID);
+    bool setThumbnailImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID);
     void clearAllPreviewImage();
 
     // --- Zoom, scrolling, modes ---------------------------------------------------------------

@@ -226,7 +226,7 @@ void PreviewView::setEnableImage(PLRImageInfo* image, PLRFileInfo* fileInfo, con
     isShowEnableImage_ = !decoded.isNull();
 }
 
-void PreviewView::setThumbnailImageData(PLRImageInfo* image, const std::string& fileID) {
+bool PreviewView::setThumbnailImageData(PLRImageInfo* image, const std::string& fileID) {
     // The posted call owns this reference and lets it go once it has run.
     if (image != nullptr)
         image->AddRef();
@@ -238,16 +238,16 @@ void PreviewView::setThumbnailImageData(PLRImageInfo* image, const std::string& 
         },
         false);
     if (posted)
-        return;
+        return false;
     HeldRef<PLRImageInfo> held(image);
     if (image == nullptr) {
         showNoImage();
-        return;
+        return true;
     }
     const ContentChange change(*this, fileID);
     HeldRef<PLRFileInfo> info(services_.files != nullptr ? services_.files->GetFileInfo(fileID) : nullptr);
     if (!change.holds())
-        return;
+        return false;
     overlays_.fileName.clear();
     overlays_.pixelShiftText.clear();
     overlays_.imgErrorHidden = true;
@@ -273,6 +273,7 @@ void PreviewView::setThumbnailImageData(PLRImageInfo* image, const std::string& 
                           static_cast<double>(shownImage_.height()) / image->m_height);
     geometry_.setImage({static_cast<double>(shownImage_.width()), static_cast<double>(shownImage_.height())},
                        factor);
+    return true;
 }
 
 void PreviewView::setUnsupportWarning(PLRImageInfo* /*image*/, const std::string& fileID) {

@@ -114,7 +114,8 @@ public:
     // False when the pane was emptied, given another image or freed while the file was looked up
     // (the lookups serve the event loop): it then keeps what that left.
     bool setImageData(PLRImageInfo* image, const std::string& fileID);
-    void setThumbnailImageData(PLRImageInfo* image, const std::string& fileID);
+    // False as setImageData, and when called from another thread: the call is posted.
+    bool setThumbnailImageData(PLRImageInfo* image, const std::string& fileID);
     void setEnableImage(PLRImageInfo* image, PLRFileInfo* fileInfo, const QImage& decoded);
     void setUnsupportWarning(PLRImageInfo* image, const std::string& fileID);
     void setHiddenUnsupportWarningView(bool hidden);
