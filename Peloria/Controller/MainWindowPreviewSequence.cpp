@@ -689,10 +689,6 @@ int64_t MainWindowPreviewCommands::doUpdatePreview(const std::string& fileID, in
 
 void MainWindowPreviewCommands::showDevelopingIndicators() {
     PreviewPainView& container = m_widget.container();
-    if (!SequenceIsBeforeAfter(container.splitMode())) {
-        setIndicatorVisibility(false, false);
-        return;
-    }
     // The slot's lookup serves the event loop, where the development's later steps (its display, its
     // failure) may set the indicators: this earlier step then gives way to them.
     MainWindowController* owner = m_services.owner;

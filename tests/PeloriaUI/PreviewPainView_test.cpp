@@ -114,6 +114,14 @@ struct PreviewRig {
         }
     }
 
+    // The container laid out in four panes of 800 x 600, filled, with the given pane active.
+    void FourPanes(PreviewPainView& container, int32_t active) {
+        container.setBounds({0, 0, 800, 600});
+        container.setSplitMode(5);
+        Fill(container, 4);
+        container.setActivePreviewIndex(active);
+    }
+
     PLRImageInfo* Slot(int i) {
         PLRImageInfo* image = images.GetSlotImage(i);
         if (image != nullptr)
@@ -174,10 +182,7 @@ TEST(PreviewContainerSplitWait, PanesMoveWithTheirSlotsAfterWhatTheWaitServed) {
     uitest::App();
     PreviewRig rig;
     PreviewPainView container(rig.services);
-    container.setBounds({0, 0, 800, 600});
-    container.setSplitMode(5);
-    rig.Fill(container, 4);
-    container.setActivePreviewIndex(3);
+    rig.FourPanes(container, 3);
     std::atomic<bool> held{false};
     std::atomic<bool> released{false};
     std::thread holder([&] {
@@ -216,10 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PreviewContainer, BeforeAfterShowsPaneZerosFileInBothPanes) {
     PreviewRig rig;
     PreviewPainView container(rig.services);
-    container.setBounds({0, 0, 800, 600});
-    container.setSplitMode(5);
-    rig.Fill(container, 4);
-    container.setActivePreviewIndex(2);
+    rig.FourPanes(container, 2);
     container.setSplitMode(1);
     PreviewView* before = container.getPreviewAtIndex(0);
     PreviewView* after = container.getPreviewAtIndex(1);
