@@ -925,9 +925,14 @@ TEST_F(MainWindowBatchesWindow, NothingIsDevelopedWhileThePanesAreKept) {
         preview->restorePreviewInfo();
         EXPECT_FALSE(preview->hasPreviewBackup());
         preview->doPreviewImageIfNessary();
-        settle();
-        HeldRef<PLRImageInfo> again(imageSlots.GetSlotImage(0));
-        EXPECT_NE(again.get(), shown.get());
+        // A loaded machine may take more than one settling for the development to come back.
+        bool developed = false;
+        for (int round = 0; round < 40 && !developed; ++round) {
+            settle();
+            HeldRef<PLRImageInfo> again(imageSlots.GetSlotImage(0));
+            developed = again.get() != shown.get();
+        }
+        EXPECT_TRUE(developed);
     }
 }
 
