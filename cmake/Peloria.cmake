@@ -198,6 +198,11 @@ function(peloria_register_test_file suite src exe)
   if(ARG_ENVIRONMENT)
     set(extra "${ARG_ENVIRONMENT};")
   endif()
+  # The window suites run for tens of seconds each: started first, they leave no long tail on a
+  # machine of few cores when a fresh build tree has no timings of its own yet.
+  if(suite STREQUAL "PeloriaApp" OR ARG_SUFFIX STREQUAL ".serve")
+    set_tests_properties(${test} PROPERTIES COST 100)
+  endif()
   set_tests_properties(${test} PROPERTIES
     ENVIRONMENT "${extra}${home};PELORIA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;PELORIA_BUILD_DIR=${CMAKE_BINARY_DIR};QT_QPA_PLATFORM=offscreen;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:second_deadlock_stack=1"
     TIMEOUT 600)
