@@ -639,29 +639,32 @@ void MenuModel::setMenuImageState() {
 // ---- run-time submenus
 
 void MenuModel::setMenuRecentFolderHistory() {
-    MenuModelItem& recent = menu(MainMenuFile)->items[kRecentFolderItem];
-    const int revision = recent.submenu ? recent.submenu->revision + 1 : 0;
-    recent.submenu = std::make_unique<MenuModelMenu>();
-    recent.submenu->revision = revision;
-    recent.submenu->title = recent.title;
+    // The history first and the submenu built whole: the history's lock may serve a refresh posted
+    // meanwhile, which replaces the submenu in its turn.
     const std::vector<PathHistoryEntry> list = m_source.recentFolders();
+    auto submenu = std::make_unique<MenuModelMenu>();
+    for (const auto& entry : list) {
+        const std::string view =
+            entry.ViewString.empty() ? m_source.displayPath(entry.FullPath) : entry.ViewString;
+        MenuModelItem item;
+        item.command = C::SelectFolder;
+        item.title = RecentFolderTitle(QString::fromStdString(view), &item.toolTip);
+        item.represented = {{"fullpath", entry.FullPath}, {"viewpath", view}};
+        submenu->items.push_back(std::move(item));
+    }
     if (!list.empty()) {
-        recent.enabled = true;
-        for (const auto& entry : list) {
-            const std::string view =
-                entry.ViewString.empty() ? m_source.displayPath(entry.FullPath) : entry.ViewString;
-            MenuModelItem item;
-            item.command = C::SelectFolder;
-            item.title = RecentFolderTitle(QString::fromStdString(view), &item.toolTip);
-            item.represented = {{"fullpath", entry.FullPath}, {"viewpath", view}};
-            recent.submenu->items.push_back(std::move(item));
-        }
-        recent.submenu->items.push_back(Separator());
+        submenu->items.push_back(Separator());
         MenuModelItem clear;
         clear.command = C::DeleteRecentFolderHistory;
         clear.title = Localizer::text("MENU_DELETE_RECENT_FOLDER");
-        recent.submenu->items.push_back(std::move(clear));
+        submenu->items.push_back(std::move(clear));
     }
+    MenuModelItem& recent = menu(MainMenuFile)->items[kRecentFolderItem];
+    submenu->revision = recent.submenu ? recent.submenu->revision + 1 : 0;
+    submenu->title = recent.title;
+    if (!list.empty())
+        recent.enabled = true;
+    recent.submenu = std::move(submenu);
     changed();
 }
 

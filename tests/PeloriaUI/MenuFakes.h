@@ -1,5 +1,6 @@
 // A main window for the main menu's tests: answers the menu's questions from plain fields and
-// records every call it receives as one line of text.
+// records every call it receives as one line of text. The recent folders are read under a lock of
+// the core, as the history's are, whose entry on the main thread may serve posted work.
 #pragma once
 
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "Controller/MenuModel.h"
 #include "Controller/OpenWithApplications.h"
+#include "CriticalSection.h"
 #include "PathHistory.h"
 
 namespace menutest {
@@ -29,6 +31,7 @@ public:
     bool validFolder = true;
     std::vector<OpenWithMenuItem> apps;
     std::vector<std::string> calls;
+    mutable CriticalSection historyLock;
 
     bool isConnected() const override { return connected; }
     bool CheckCopiedProfile() const override { return copiedProfile; }
@@ -60,7 +63,10 @@ public:
     int32_t sortCondition() const override { return sort; }
     uint32_t filteringCondition() const override { return filter; }
     int64_t informationDisplayMode() const override { return infoMode; }
-    std::vector<PathHistoryEntry> recentFolders() const override { return history; }
+    std::vector<PathHistoryEntry> recentFolders() const override {
+        CriticalSectionLock lock(historyLock);
+        return history;
+    }
     std::string displayPath(const std::string& fullPath) const override { return "display:" + fullPath; }
     bool isValidFolder(const std::string&) const override { return validFolder; }
     OpenWithSource openWithSource() const override {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include "Common/HelpPage.h"
@@ -282,6 +283,22 @@ TEST_F(MenuModelTest, RecentFolderChoice) {
     model.perform(chosen);
     EXPECT_EQ(fake.calls, (std::vector<std::string>{"changeSelectFolder /full/one view one",
                                                     "alertFolderSelect view one"}));
+}
+
+// Refreshes run from main-thread steps, posted or direct; one posted meanwhile may run inside a
+// direct one's read of the history. The submenu then holds the history once.
+TEST_F(MenuModelTest, ARefreshServedWhileTheHistoryIsReadLeavesOneList) {
+    fake.history = {{"/full/one", "view one"}};
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [this] { model.setMenuRecentFolderHistory(); }, Qt::QueuedConnection);
+    model.setMenuRecentFolderHistory();
+    QCoreApplication::processEvents();
+    const MenuModelMenu& recent = *menu(MainMenuFile).items[2].submenu;
+    ASSERT_EQ(recent.items.size(), 3u);
+    EXPECT_EQ(recent.items[0].represented.at("fullpath"), "/full/one");
+    EXPECT_TRUE(recent.items[1].separator);
+    EXPECT_EQ(recent.items[2].command, MenuCommand::DeleteRecentFolderHistory);
+    EXPECT_TRUE(menu(MainMenuFile).items[2].enabled);
 }
 
 TEST_F(MenuModelTest, OpenWithItemsFillTheFileMenu) {
