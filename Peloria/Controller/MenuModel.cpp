@@ -841,9 +841,10 @@ void MenuModel::perform(const MenuModelItem& item) {
             for (const auto& part : QString::fromStdString(it->second).split('\n'))
                 files.push_back(part.toStdString());
         }
+        // A copy: the lookup of the files may serve a refresh that replaces the item.
         const auto app = item.represented.find("app");
         if (app != item.represented.end())
-            m_target.selectApplication(app->second, files);
+            m_target.selectApplication(std::string(app->second), files);
         break;
     }
     }
@@ -880,10 +881,13 @@ void MenuModel::doMenuSelectFolder(const MenuModelItem& item) {
     const auto view = item.represented.find("viewpath");
     if (full == item.represented.end() || view == item.represented.end())
         return;
-    if (m_source.isValidFolder(full->second))
-        m_target.changeSelectFolder(full->second, view->second);
+    // Copies: the folder change refreshes the recent folders, which replaces the item.
+    const std::string fullPath = full->second;
+    const std::string viewPath = view->second;
+    if (m_source.isValidFolder(fullPath))
+        m_target.changeSelectFolder(fullPath, viewPath);
     else
-        m_target.alertFolderSelect(view->second);
+        m_target.alertFolderSelect(viewPath);
 }
 
 void MenuModel::doMenuDeleteRecentFolderHistory() {

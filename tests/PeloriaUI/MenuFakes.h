@@ -3,6 +3,7 @@
 // the core, as the history's are, whose entry on the main thread may serve posted work.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ public:
     std::vector<OpenWithMenuItem> apps;
     std::vector<std::string> calls;
     mutable CriticalSection historyLock;
+    // Runs as a folder or an application is chosen, before the choice is recorded: the real ones
+    // refresh the menu's submenus meanwhile.
+    std::function<void()> whileChoosing;
 
     bool isConnected() const override { return connected; }
     bool CheckCopiedProfile() const override { return copiedProfile; }
@@ -116,9 +120,13 @@ public:
         calls.push_back("didChangePreviewPainRotateArbitaryMode");
     }
     void changeSelectFolder(const std::string& full, const std::string& view) override {
+        if (whileChoosing)
+            whileChoosing();
         calls.push_back("changeSelectFolder " + full + " " + view);
     }
     void selectApplication(const std::string& app, const std::vector<std::string>& files) override {
+        if (whileChoosing)
+            whileChoosing();
         std::string line = "selectApplication " + app;
         for (const auto& f : files)
             line += " " + f;

@@ -301,6 +301,24 @@ TEST_F(MenuModelTest, ARefreshServedWhileTheHistoryIsReadLeavesOneList) {
     EXPECT_TRUE(menu(MainMenuFile).items[2].enabled);
 }
 
+// A recent folder or an application chosen in the File menu is handed on as a copy: the folder
+// change refreshes the recent folders, and the lookup of the files to open may serve the refresh of
+// the open-with entries; either replaces the item chosen while its choice is carried out.
+TEST_F(MenuModelTest, AChoiceOutlivesTheRefreshOfItsSubmenu) {
+    fake.history = {{"/full/one", "view one"}};
+    model.setMenuRecentFolderHistory();
+    fake.apps = {{"viewer.desktop", "Viewer", "viewer", {"7"}}};
+    model.createApplicationsMenuItem();
+    fake.whileChoosing = [this] {
+        model.setMenuRecentFolderHistory();
+        model.createApplicationsMenuItem();
+    };
+    model.perform(menu(MainMenuFile).items[2].submenu->items[0]);
+    model.perform(menu(MainMenuFile).items[3].submenu->items[0]);
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"changeSelectFolder /full/one view one",
+                                                    "selectApplication viewer.desktop 7"}));
+}
+
 TEST_F(MenuModelTest, OpenWithItemsFillTheFileMenu) {
     fake.apps = {{"viewer.desktop", "Viewer (default)", "viewer", {}},
                  {"", "", "", {}},
