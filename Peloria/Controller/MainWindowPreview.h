@@ -312,7 +312,7 @@ public:
     // Gives the before/after panes back after a conversion; false when no backup was due.
     bool restoreAfterConversion();
     void waitForRestoreDevelopment() override;
-    bool hasPreviewBackup() const { return !m_backUpImageInfoArray.empty(); }
+    bool hasPreviewBackup() const { return !m_backUpImageInfoArray.empty() || m_restoringPanes; }
     void clearExifInfo() override;
     void showHistogramImage(PLRImageInfo* image) override;
     // A click on a pane feeds the information panes.
@@ -368,7 +368,7 @@ private:
     // Entry n: the pane at position n and image slot n.
     std::vector<std::unique_ptr<BackUpPreviewInfo>> m_backUpImageInfoArray;
     std::shared_future<void> m_restoreDevelopment;
-    // The layout is being put back after a conversion.
+    // The layout and the panes are being put back after a conversion.
     bool m_restoringPanes = false;
     std::mutex m_restoreLock;
     std::string m_activeFileID;

@@ -63,23 +63,29 @@ void MainWindowPreviewCommands::restorePreviewInfo() {
         return;
     ImageController* images = m_services.core != nullptr ? m_services.core->GetImageController() : nullptr;
     PreviewPainView& container = m_widget.container();
-    for (size_t i = 0; i < m_backUpImageInfoArray.size(); ++i) {
-        BackUpPreviewInfo* entry = m_backUpImageInfoArray[i].get();
+    // Taken out whole: the waits below serve the event loop, where a batch start saves the panes
+    // anew; its backup is the next restore's. Until this one is done, nothing is developed.
+    const std::vector<std::unique_ptr<BackUpPreviewInfo>> backup = std::exchange(m_backUpImageInfoArray, {});
+    const bool restoring = std::exchange(m_restoringPanes, true);
+    for (size_t i = 0; i < backup.size(); ++i) {
+        const BackUpPreviewInfo* entry = backup[i].get();
         if (entry == nullptr)
             continue;
         const int32_t index = static_cast<int32_t>(i);
         if (images != nullptr)
             images->SetImageInfo(index, entry->imageInfo());
-        if (PreviewView* pane = container.getPreviewAtIndex(index)) {
-            if (entry->imageInfo() != nullptr)
-                container.setImageDataAtIndex(entry->imageInfo(), index, entry->fileID());
-            else
-                pane->clearImageData();
+        // The pane is looked up after each wait: a split change served there retires it.
+        PreviewView* pane = container.getPreviewAtIndex(index);
+        if (pane == nullptr)
+            continue;
+        if (entry->imageInfo() == nullptr)
+            pane->clearImageData();
+        else if (!container.setImageDataAtIndex(entry->imageInfo(), index, entry->fileID()))
+            continue; // the pane keeps what it was shown meanwhile
+        if ((pane = container.getPreviewAtIndex(index)) != nullptr)
             pane->setUpdatePreviewButtonHidden(entry->isUpdatePreviewHidden());
-        }
-        entry->clear();
     }
-    m_backUpImageInfoArray.clear();
+    m_restoringPanes = restoring;
     m_widget.refreshPanes();
 
     // The next on-demand send leaves the restored buttons alone.

@@ -639,29 +639,32 @@ void MenuModel::setMenuImageState() {
 // ---- run-time submenus
 
 void MenuModel::setMenuRecentFolderHistory() {
-    MenuModelItem& recent = menu(MainMenuFile)->items[kRecentFolderItem];
-    const int revision = recent.submenu ? recent.submenu->revision + 1 : 0;
-    recent.submenu = std::make_unique<MenuModelMenu>();
-    recent.submenu->revision = revision;
-    recent.submenu->title = recent.title;
+    // The history first and the submenu built whole: the history's lock may serve a refresh posted
+    // meanwhile, which replaces the submenu in its turn.
     const std::vector<PathHistoryEntry> list = m_source.recentFolders();
+    auto submenu = std::make_unique<MenuModelMenu>();
+    for (const auto& entry : list) {
+        const std::string view =
+            entry.ViewString.empty() ? m_source.displayPath(entry.FullPath) : entry.ViewString;
+        MenuModelItem item;
+        item.command = C::SelectFolder;
+        item.title = RecentFolderTitle(QString::fromStdString(view), &item.toolTip);
+        item.represented = {{"fullpath", entry.FullPath}, {"viewpath", view}};
+        submenu->items.push_back(std::move(item));
+    }
     if (!list.empty()) {
-        recent.enabled = true;
-        for (const auto& entry : list) {
-            const std::string view =
-                entry.ViewString.empty() ? m_source.displayPath(entry.FullPath) : entry.ViewString;
-            MenuModelItem item;
-            item.command = C::SelectFolder;
-            item.title = RecentFolderTitle(QString::fromStdString(view), &item.toolTip);
-            item.represented = {{"fullpath", entry.FullPath}, {"viewpath", view}};
-            recent.submenu->items.push_back(std::move(item));
-        }
-        recent.submenu->items.push_back(Separator());
+        submenu->items.push_back(Separator());
         MenuModelItem clear;
         clear.command = C::DeleteRecentFolderHistory;
         clear.title = Localizer::text("MENU_DELETE_RECENT_FOLDER");
-        recent.submenu->items.push_back(std::move(clear));
+        submenu->items.push_back(std::move(clear));
     }
+    MenuModelItem& recent = menu(MainMenuFile)->items[kRecentFolderItem];
+    submenu->revision = recent.submenu ? recent.submenu->revision + 1 : 0;
+    submenu->title = recent.title;
+    if (!list.empty())
+        recent.enabled = true;
+    recent.submenu = std::move(submenu);
     changed();
 }
 
@@ -838,9 +841,10 @@ void MenuModel::perform(const MenuModelItem& item) {
             for (const auto& part : QString::fromStdString(it->second).split('\n'))
                 files.push_back(part.toStdString());
         }
+        // A copy: the lookup of the files may serve a refresh that replaces the item.
         const auto app = item.represented.find("app");
         if (app != item.represented.end())
-            m_target.selectApplication(app->second, files);
+            m_target.selectApplication(std::string(app->second), files);
         break;
     }
     }
@@ -877,10 +881,13 @@ void MenuModel::doMenuSelectFolder(const MenuModelItem& item) {
     const auto view = item.represented.find("viewpath");
     if (full == item.represented.end() || view == item.represented.end())
         return;
-    if (m_source.isValidFolder(full->second))
-        m_target.changeSelectFolder(full->second, view->second);
+    // Copies: the folder change refreshes the recent folders, which replaces the item.
+    const std::string fullPath = full->second;
+    const std::string viewPath = view->second;
+    if (m_source.isValidFolder(fullPath))
+        m_target.changeSelectFolder(fullPath, viewPath);
     else
-        m_target.alertFolderSelect(view->second);
+        m_target.alertFolderSelect(viewPath);
 }
 
 void MenuModel::doMenuDeleteRecentFolderHistory() {

@@ -1154,6 +1154,88 @@ TEST_F(RestoredPanesAfterABatch, AConvertedImageOvertakenWhileItWaitsLeavesThePa
     }
 }
 
+// Putting the panes back waits for the registry while pane 0 is given its picture; the wait serves
+// what was posted meanwhile. A split change there frees that pane (its widget goes, then the retire
+// timer frees it): the pane now at position 0 keeps what it showed. A batch start there saves the
+// panes anew: the restore leaves that backup for the batch's end. Meanwhile nothing is developed.
+TEST_F(RestoredPanesAfterABatch, WhatTheRestoresWaitServesKeepsItsOwnPanesAndBackup) {
+    const std::string kept = AddRaw("P1200001.ORW");
+    const std::string converted = AddRaw("P1200002.ORW");
+    Open();
+    ASSERT_TRUE(Settled());
+    HeldRef<PLRImageInfo> compared(NewBlackImage(QSize(64, 48)));
+    HeldRef<PLRImageInfo> meanwhile(NewBlackImage(QSize(48, 64)));
+    ASSERT_TRUE(compared && meanwhile);
+    ImageController& imageSlots = *controller.GetImageController();
+    const struct {
+        const char* served;
+        bool splitChange;
+    } rows[] = {{"a split change", true}, {"a batch start", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.served);
+        // Before/after on one file, the after pane active, kept as a batch start keeps it; the batch
+        // then shows another file in pane 0.
+        Container().setSplitMode(0);
+        imageSlots.SetImageInfo(0, compared.get());
+        Container().setImageDataAtIndex(compared.get(), 0, kept);
+        Container().setSplitMode(1);
+        Container().setActivePreviewIndex(1);
+        ASSERT_EQ(Container().getPreviewAtIndex(1)->currentfileID(), kept);
+        commands->savePreviewInfo();
+        imageSlots.SetImageInfo(0, meanwhile.get());
+        Container().setImageDataAtIndex(meanwhile.get(), 0, converted);
+        ASSERT_TRUE(Settled());
+        PreviewView* afterPane = Container().getPreviewAtIndex(1);
+
+        struct Served {
+            bool ran = false;
+            bool keptMeanwhile = false;
+            bool stop = false;
+        };
+        auto served = std::make_shared<Served>();
+        apptest::RegistryHold hold(*controller.GetFileController());
+        // Runs once pane 0 has taken its file back and waits for the registry.
+        std::function<void()> serve = [&, served] {
+            if (served->stop)
+                return;
+            PreviewView* pane = Container().getPreviewAtIndex(0);
+            if (pane == nullptr || pane->currentfileID() != kept) {
+                dispatcher.PostToMain(serve);
+                return;
+            }
+            served->ran = true;
+            served->keptMeanwhile = commands->hasPreviewBackup();
+            if (row.splitChange) {
+                Container().setSplitMode(0);
+                Platform::RunFor(1.2);
+            } else {
+                commands->savePreviewInfo();
+            }
+            hold.release();
+        };
+        dispatcher.PostToMain(serve);
+        commands->restorePreviewInfo();
+        served->stop = true;
+        hold.release();
+        ASSERT_TRUE(Settled());
+        EXPECT_TRUE(served->ran);
+        EXPECT_TRUE(served->keptMeanwhile);
+        if (row.splitChange) {
+            EXPECT_EQ(Container().splitMode(), 0);
+            ASSERT_EQ(Container().getPreviewAtIndex(0), afterPane);
+            EXPECT_EQ(afterPane->currentfileID(), kept);
+            EXPECT_FALSE(commands->hasPreviewBackup());
+        } else {
+            EXPECT_EQ(Container().splitMode(), 1);
+            EXPECT_EQ(Container().getPreviewAtIndex(0)->currentfileID(), kept);
+            EXPECT_EQ(Container().getPreviewAtIndex(1)->currentfileID(), kept);
+            HeldRef<PLRImageInfo> restored(imageSlots.GetSlotImage(0));
+            EXPECT_EQ(restored.get(), compared.get());
+            EXPECT_TRUE(commands->hasPreviewBackup()) << "the new batch's backup";
+        }
+    }
+}
+
 // The after pane's development failing at the end of a batch shows no alert (the batch reports its
 // own errors) and leaves no busy overlay.
 TEST_F(RestoredPanesAfterABatch, AFailedDevelopmentOfTheAfterPaneIsSilent) {

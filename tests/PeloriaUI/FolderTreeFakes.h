@@ -79,12 +79,17 @@ public:
 class RecordingDelegate : public FolderViewDelegate {
 public:
     void delegatefolderViewDidSelectFolder(FolderView*, const std::string& path) override {
+        if (whileSelecting)
+            whileSelecting();
         m_events.push_back("select " + path);
     }
     void delegatefolderViewDidChangeFolder(FolderView*, const std::string& path) override {
         m_events.push_back("change " + path);
     }
     std::vector<std::string> m_events;
+    // Runs before a selection is recorded: the main window's folder change waits for the core,
+    // where a refresh of the tree may be served.
+    std::function<void()> whileSelecting;
 };
 
 // A home folder with Desktop, Documents and Pictures, and the tree over it.

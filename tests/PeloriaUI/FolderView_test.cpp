@@ -284,6 +284,38 @@ TEST_F(FolderViewTest, UserSelectExpandAndCollapseRules) {
     EXPECT_FALSE(view->shouldTypeSelect());
 }
 
+// A folder chosen or collapsed above the selection is reported while a refresh of the tree may
+// drop its item, as the folder went from the disk meanwhile: the report carries its own path.
+TEST_F(FolderViewTest, AReportedFolderOutlivesItsItem) {
+    mkdir("Pictures/a/inner");
+    mkdir("Pictures/b");
+    auto view = builtView();
+    request(*view, path("Pictures/a/inner"));
+    FileSystemItemPtr pictures = view->root()->getChildren()->at(3);
+    ASSERT_TRUE(view->shouldExpandItem(pictures.get()));
+    dispatcher.RunAll();
+    const struct {
+        const char* name;
+        bool collapse;
+    } rows[] = {{"b", false}, {"a", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FileSystemItem* item = nullptr;
+        for (const FileSystemItemPtr& child : *pictures->getChildren())
+            if (child->dispName() == row.name)
+                item = child.get();
+        ASSERT_NE(item, nullptr);
+        recorder.whileSelecting = [&] {
+            std::filesystem::remove_all(home / "Pictures" / row.name);
+            pictures->updateChildren();
+        };
+        recorder.m_events.clear();
+        EXPECT_TRUE(row.collapse ? view->shouldCollapseItem(item) : view->shouldSelectItem(item));
+        recorder.whileSelecting = nullptr;
+        EXPECT_EQ(recorder.m_events, std::vector<std::string>{"select " + path(std::string("Pictures/") + row.name)});
+    }
+}
+
 TEST_F(FolderViewTest, MountAppendsAndUnmountComparesWholeComponents) {
     mkdir("media/CARD/DCIM");
     mkdir("media/CARD2/DCIM");

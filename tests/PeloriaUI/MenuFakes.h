@@ -1,12 +1,15 @@
 // A main window for the main menu's tests: answers the menu's questions from plain fields and
-// records every call it receives as one line of text.
+// records every call it receives as one line of text. The recent folders are read under a lock of
+// the core, as the history's are, whose entry on the main thread may serve posted work.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Controller/MenuModel.h"
 #include "Controller/OpenWithApplications.h"
+#include "CriticalSection.h"
 #include "PathHistory.h"
 
 namespace menutest {
@@ -29,6 +32,10 @@ public:
     bool validFolder = true;
     std::vector<OpenWithMenuItem> apps;
     std::vector<std::string> calls;
+    mutable CriticalSection historyLock;
+    // Runs as a folder or an application is chosen, before the choice is recorded: the real ones
+    // refresh the menu's submenus meanwhile.
+    std::function<void()> whileChoosing;
 
     bool isConnected() const override { return connected; }
     bool CheckCopiedProfile() const override { return copiedProfile; }
@@ -60,7 +67,10 @@ public:
     int32_t sortCondition() const override { return sort; }
     uint32_t filteringCondition() const override { return filter; }
     int64_t informationDisplayMode() const override { return infoMode; }
-    std::vector<PathHistoryEntry> recentFolders() const override { return history; }
+    std::vector<PathHistoryEntry> recentFolders() const override {
+        CriticalSectionLock lock(historyLock);
+        return history;
+    }
     std::string displayPath(const std::string& fullPath) const override { return "display:" + fullPath; }
     bool isValidFolder(const std::string&) const override { return validFolder; }
     OpenWithSource openWithSource() const override {
@@ -110,9 +120,13 @@ public:
         calls.push_back("didChangePreviewPainRotateArbitaryMode");
     }
     void changeSelectFolder(const std::string& full, const std::string& view) override {
+        if (whileChoosing)
+            whileChoosing();
         calls.push_back("changeSelectFolder " + full + " " + view);
     }
     void selectApplication(const std::string& app, const std::vector<std::string>& files) override {
+        if (whileChoosing)
+            whileChoosing();
         std::string line = "selectApplication " + app;
         for (const auto& f : files)
             line += " " + f;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include "Common/HelpPage.h"
@@ -282,6 +283,40 @@ TEST_F(MenuModelTest, RecentFolderChoice) {
     model.perform(chosen);
     EXPECT_EQ(fake.calls, (std::vector<std::string>{"changeSelectFolder /full/one view one",
                                                     "alertFolderSelect view one"}));
+}
+
+// Refreshes run from main-thread steps, posted or direct; one posted meanwhile may run inside a
+// direct one's read of the history. The submenu then holds the history once.
+TEST_F(MenuModelTest, ARefreshServedWhileTheHistoryIsReadLeavesOneList) {
+    fake.history = {{"/full/one", "view one"}};
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [this] { model.setMenuRecentFolderHistory(); }, Qt::QueuedConnection);
+    model.setMenuRecentFolderHistory();
+    QCoreApplication::processEvents();
+    const MenuModelMenu& recent = *menu(MainMenuFile).items[2].submenu;
+    ASSERT_EQ(recent.items.size(), 3u);
+    EXPECT_EQ(recent.items[0].represented.at("fullpath"), "/full/one");
+    EXPECT_TRUE(recent.items[1].separator);
+    EXPECT_EQ(recent.items[2].command, MenuCommand::DeleteRecentFolderHistory);
+    EXPECT_TRUE(menu(MainMenuFile).items[2].enabled);
+}
+
+// A recent folder or an application chosen in the File menu is handed on as a copy: the folder
+// change refreshes the recent folders, and the lookup of the files to open may serve the refresh of
+// the open-with entries; either replaces the item chosen while its choice is carried out.
+TEST_F(MenuModelTest, AChoiceOutlivesTheRefreshOfItsSubmenu) {
+    fake.history = {{"/full/one", "view one"}};
+    model.setMenuRecentFolderHistory();
+    fake.apps = {{"viewer.desktop", "Viewer", "viewer", {"7"}}};
+    model.createApplicationsMenuItem();
+    fake.whileChoosing = [this] {
+        model.setMenuRecentFolderHistory();
+        model.createApplicationsMenuItem();
+    };
+    model.perform(menu(MainMenuFile).items[2].submenu->items[0]);
+    model.perform(menu(MainMenuFile).items[3].submenu->items[0]);
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"changeSelectFolder /full/one view one",
+                                                    "selectApplication viewer.desktop 7"}));
 }
 
 TEST_F(MenuModelTest, OpenWithItemsFillTheFileMenu) {

@@ -522,6 +522,62 @@ TEST(PreviewPane, AnImageGivenWhileTheInnerImageLoadsStays) {
     heif->Release();
 }
 
+// Four panes with the first active; a change to one pane, posted while the last pane waits for a
+// lock of the core, frees the other three (the rig has no timers to keep them for a moment).
+struct FreedInAWait {
+    PreviewRig rig;
+    PreviewPainView container{rig.services};
+    PreviewView* last = nullptr;
+
+    FreedInAWait() {
+        uitest::App();
+        rig.FourPanes(container, 0);
+        last = container.getPreviewAtIndex(3);
+    }
+    void PostSingleScreen() {
+        QMetaObject::invokeMethod(
+            qApp, [this] { container.setSplitMode(0); }, Qt::QueuedConnection);
+    }
+    // Whatever the wait left for later has run; the active pane alone is left.
+    void Settle() {
+        QCoreApplication::processEvents();
+        ASSERT_EQ(container.paneCount(), 1);
+        EXPECT_EQ(container.getPreviewAtIndex(0)->currentfileID(), "F0");
+    }
+};
+
+// The inner image's load of a HEIF file takes the slots' lock, whose wait may serve a change that
+// frees the pane: the pane reads nothing of itself after the load.
+TEST(PreviewPaneFreedInAWait, WhileItsInnerImageLoads) {
+    FreedInAWait panes;
+    PLRFileInfo* heif = panes.rig.AddFile("H", PLR_FILE_HEIF, 0);
+    PLRImageInfo* inner = NewImage(testsupport::EncodeJpeg({.width = 80, .height = 60}), 80, 60);
+    panes.rig.services.loadInnerImage = [&](const std::string&, int32_t slot) {
+        panes.PostSingleScreen();
+        heif->m_heifLoaded = 1;
+        panes.rig.images.SetImageInfo(slot, inner);
+    };
+    PLRImageInfo* image = NewImage(testsupport::Bytes(64, 0x11), 80, 60);
+    panes.last->setImageData(image, "H");
+    panes.Settle();
+    image->Release();
+    inner->Release();
+    heif->Release();
+}
+
+// The context menu looks up the file's rating under the registry's lock, whose wait may serve a
+// change that frees the pane: the menu is made without reading the pane again.
+TEST(PreviewPaneFreedInAWait, WhileItsMenuLooksUpTheRating) {
+    FreedInAWait panes;
+    panes.PostSingleScreen();
+    const std::optional<PreviewMenuModel> menu = panes.last->menuWillOpen();
+    panes.Settle();
+    ASSERT_TRUE(menu);
+    // "F3" is rated 4: the second of the rating items.
+    ASSERT_GE(menu->ratingItems.size(), 6u);
+    EXPECT_TRUE(menu->ratingItems[1].checked);
+}
+
 TEST(PreviewPane, ThumbnailIsDecodedSmallAndSizedAsTheFullImage) {
     PreviewRig rig;
     PreviewView pane(rig.services, nullptr);

@@ -163,6 +163,9 @@ bool PreviewView::setImageData(PLRImageInfo* image, const std::string& fileID) {
     if (heif && HasBytes(image) && decoded.isNull() && info->m_heifLoaded == 0) {
         if (services_.loadInnerImage)
             services_.loadInnerImage(fileID, previewIndex);
+        // The load's waits may have served a change that freed this pane.
+        if (!change.holds())
+            return false;
         slot.reset(services_.images != nullptr ? services_.images->GetSlotImage(previewIndex) : nullptr);
         if (!change.holds())
             return false;

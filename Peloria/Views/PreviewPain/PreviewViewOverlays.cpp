@@ -93,6 +93,8 @@ std::optional<PreviewMenuModel> PreviewView::menuWillOpen() const {
     if (fileID.empty())
         return std::nullopt;
 
+    const bool showFileName = services_.InformationDisplayMode() == 0;
+    // Last of this pane: the registry's wait may serve a change that frees it.
     int64_t effective = -1;
     if (services_.files != nullptr) {
         if (PLRFileInfo* info = services_.files->GetFileInfo(fileID)) {
@@ -100,7 +102,6 @@ std::optional<PreviewMenuModel> PreviewView::menuWillOpen() const {
             info->Release();
         }
     }
-    const bool showFileName = services_.InformationDisplayMode() == 0;
     PreviewMenuModel model;
     model.items = {
         {kPreviewMenuCopyProfile, LocaleStringUtil::getResourceStr("CONTEXTMENU_COPY_CONVERSION_PROFILE"),

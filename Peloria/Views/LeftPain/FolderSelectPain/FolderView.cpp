@@ -507,8 +507,14 @@ void FolderView::didUnmount(const std::string& volumePath) {
 
 bool FolderView::shouldSelectItem(FileSystemItem* item) {
     if (item != nullptr && m_delegate != nullptr)
-        m_delegate->delegatefolderViewDidSelectFolder(this, item->fullPath());
+        reportSelection(*item);
     return true;
+}
+
+void FolderView::reportSelection(const FileSystemItem& item) {
+    // A copy: the folder change waits for the core, where a refresh of the tree may let the item go.
+    const std::string path = item.fullPath();
+    m_delegate->delegatefolderViewDidSelectFolder(this, path);
 }
 
 bool FolderView::shouldExpandItem(FileSystemItem* item) {
@@ -555,7 +561,7 @@ bool FolderView::shouldCollapseItem(FileSystemItem* item) {
             m_treeController.selectIndex(*collapsing);
             rearrangeObjects();
             if (m_delegate != nullptr)
-                m_delegate->delegatefolderViewDidSelectFolder(this, item->fullPath());
+                reportSelection(*item);
         }
     }
     restartMonitoring();

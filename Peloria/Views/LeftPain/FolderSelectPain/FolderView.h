@@ -148,6 +148,8 @@ private:
     void finishSelectPath(bool isReload);
     void selectAgain();
     void selectFallback();
+    // Tells the delegate the item's folder was chosen.
+    void reportSelection(const FileSystemItem& item);
     void selectDefaultPictureFolder();
     void restartMonitoring();
     bool isExpanded(const FileSystemItem* item) const;
