@@ -272,6 +272,7 @@ void MainWindowJobs::doBackgroundSetRating(const ProgressGenericParam& param) {
     const std::shared_ptr<ProgressGenericMgr> runner = progressMgr();
     int32_t position = 0;
     int32_t failures = 0;
+    std::string firstFailed;
     for (const std::string& fileID : param.fileIDList) {
         if (runner->checkCancelConfirm())
             break;
@@ -295,10 +296,13 @@ void MainWindowJobs::doBackgroundSetRating(const ProgressGenericParam& param) {
             if (param.block)
                 param.block(result);
             ++failures;
+            if (firstFailed.empty())
+                firstFailed = path;
         }
         ++position;
     }
     runner->finishProgress();
+    reportRatingFailure(firstFailed);
     releaseHolds();
     setStatus(ProcessingStatusRatingDone);
     runOnMain([this] { m_owner.setEnabledMainWindow(true); }, false);
@@ -309,30 +313,42 @@ void MainWindowJobs::doBackgroundChangeRating(const ProgressGenericParam& param)
     const std::shared_ptr<ProgressGenericMgr> runner = progressMgr();
     int32_t position = 0;
     int32_t failures = 0;
+    std::string firstFailed;
     for (const std::string& fileID : param.fileIDList) {
         if (runner->checkCancelConfirm())
             break;
-        std::string name;
+        std::string path, name;
         {
             HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
             if (!info || !SupportsRating(info.get()))
                 continue;
+            path = info->getFilePath();
             name = info->m_fileName;
         }
         runner->updateProgressStatus(position, name, failures);
         PLR_TRACE_LOG("------change rating Target File %s", fileID.c_str());
         const int64_t result = param.Increase ? increaseRating(fileID) : decreaseRating(fileID);
         PLR_TRACE_LOG("<------Finish Change Rating %s", fileID.c_str());
-        if (result != 0)
+        if (result != 0) {
             ++failures;
+            if (firstFailed.empty())
+                firstFailed = path;
+        }
         showWrittenRating(fileID);
         ++position;
     }
     runner->finishProgress();
+    reportRatingFailure(firstFailed);
     releaseHolds();
     setStatus(ProcessingStatusRatingDone);
     runOnMain([this] { m_owner.setEnabledMainWindow(true); }, false);
     endJob(runner);
+}
+
+void MainWindowJobs::reportRatingFailure(const std::string& firstFailedPath) {
+    // One alert for the job, naming the first file that kept its old rating.
+    if (!firstFailedPath.empty())
+        m_owner.indicators().setCameraError(kCameraErrorWrite, firstFailedPath);
 }
 
 int64_t MainWindowJobs::changeRating(const std::string& fileID, bool increase) {
@@ -515,6 +531,7 @@ void MainWindowJobs::doBackgroundConvertFavorites(const ProgressGenericParam& pa
     const std::shared_ptr<ProgressGenericMgr> runner = progressMgr();
     int32_t position = 0;
     int32_t failures = 0;
+    std::string firstFailed;
     for (const std::string& fileID : param.fileIDList) {
         if (runner->checkCancelConfirm()) {
             PLR_TRACE_LOG("doBackgroundConvertFavorites CANCEL");
@@ -528,6 +545,9 @@ void MainWindowJobs::doBackgroundConvertFavorites(const ProgressGenericParam& pa
             runner->updateProgressStatus(position, name, failures);
             if (m_core.ConvertFavoritesToRating(fileID, 0, 0) != 0) {
                 ++failures;
+                HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
+                if (info && firstFailed.empty())
+                    firstFailed = info->getFilePath();
             } else {
                 showWrittenRating(fileID);
             }
@@ -535,6 +555,7 @@ void MainWindowJobs::doBackgroundConvertFavorites(const ProgressGenericParam& pa
         ++position;
     }
     runner->finishProgress();
+    reportRatingFailure(firstFailed);
     m_owner.clearFavoritesList();
     endJobEnablingWindow(runner);
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Common/Localizer.h"
 #include "Controller/MainWindowBatches.h"
 #include "Controller/MainWindowController.h"
 #include "Controller/MainWindowIndicators.h"
@@ -472,6 +473,51 @@ TEST_F(MainWindowJobsTest, FailedStarsFromThePreviewReturnToTheOldRating) {
     EXPECT_EQ(static_cast<int64_t>(info->m_objectInfo.Rating), 2);
     EXPECT_EQ(host.previewRatings.back()[1], 2);
     EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+}
+
+// A rating job whose files cannot be written tells it once, with the write alert naming the first
+// file, whatever the number of files that failed.
+TEST_F(MainWindowJobsTest, RatingJobsThatCannotWriteGiveOneWriteAlert) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::vector<std::string>& ids)> run;
+    };
+    const Case cases[] = {
+        {"set", [&](const std::vector<std::string>& ids) { jobs->doSetRating(ids, 4); }},
+        {"change",
+         [&](const std::vector<std::string>& ids) {
+             thumbnails->setSelectedFileIDList(ids);
+             jobs->doChangeRating(std::nullopt, true);
+         }},
+        {"favourites",
+         [&](const std::vector<std::string>& ids) {
+             jobs->createFavoritesFileIDList(ids);
+             dialogs.answers.push_back({DialogResultOK, {}});
+             jobs->doConvertFavorites();
+         }},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> ids;
+        std::vector<fs::path> paths;
+        for (int i = 0; i < 2; ++i) {
+            const std::string name = "gone" + std::to_string(number++) + ".ORW";
+            // The maker's rating only: a favourite, and one step up gives 1.
+            ids.push_back(AddRaw(name, 3));
+            paths.push_back(images.path / name);
+            fs::remove(paths.back());
+        }
+        controller->indicators().closeAttentionDialog();
+        const size_t shown = dialogs.shown.size();
+        c.run(ids);
+        WaitForJob();
+        ASSERT_EQ(dialogs.shown.size(), shown + 1);
+        EXPECT_EQ(dialogs.shown.back().titleKey,
+                  LocaleStringUtil::getResourceStr("ERROR_ALERT_MESSAGE_ERROR_WRITE_MSG"));
+        EXPECT_EQ(dialogs.shown.back().messageKey, paths.front().string());
+        EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+    }
 }
 
 TEST_F(MainWindowJobsTest, CameraPulledOutDuringACameraJobStopsItWithOneAlert) {
