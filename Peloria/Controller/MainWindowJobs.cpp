@@ -25,6 +25,11 @@ namespace {
 constexpr int64_t kCustomSettingsProfile = -200;
 constexpr size_t kWindowFromFiles = 3;
 
+// The library's answers of a file or profile it could not write.
+bool IsWriteFailure(int64_t result) {
+    return result == RCNV_ERR_WRITE || result == RCNV_ERR_FILE_OPEN;
+}
+
 // The record's rating fields; the record is packed, so they are copied out.
 int64_t RatingOf(const PLRFileInfo* info) {
     return static_cast<int64_t>(info->m_objectInfo.Rating);
@@ -302,7 +307,7 @@ void MainWindowJobs::doBackgroundSetRating(const ProgressGenericParam& param) {
         ++position;
     }
     runner->finishProgress();
-    reportRatingFailure(firstFailed);
+    reportWriteFailure(firstFailed);
     releaseHolds();
     setStatus(ProcessingStatusRatingDone);
     runOnMain([this] { m_owner.setEnabledMainWindow(true); }, false);
@@ -338,15 +343,15 @@ void MainWindowJobs::doBackgroundChangeRating(const ProgressGenericParam& param)
         ++position;
     }
     runner->finishProgress();
-    reportRatingFailure(firstFailed);
+    reportWriteFailure(firstFailed);
     releaseHolds();
     setStatus(ProcessingStatusRatingDone);
     runOnMain([this] { m_owner.setEnabledMainWindow(true); }, false);
     endJob(runner);
 }
 
-void MainWindowJobs::reportRatingFailure(const std::string& firstFailedPath) {
-    // One alert for the job, naming the first file that kept its old rating.
+void MainWindowJobs::reportWriteFailure(const std::string& firstFailedPath) {
+    // One alert for the job, naming the first file left as it was.
     if (!firstFailedPath.empty())
         m_owner.indicators().setCameraError(kCameraErrorWrite, firstFailedPath);
 }
@@ -555,7 +560,7 @@ void MainWindowJobs::doBackgroundConvertFavorites(const ProgressGenericParam& pa
         ++position;
     }
     runner->finishProgress();
-    reportRatingFailure(firstFailed);
+    reportWriteFailure(firstFailed);
     m_owner.clearFavoritesList();
     endJobEnablingWindow(runner);
 }
@@ -888,6 +893,7 @@ void MainWindowJobs::runApplyJob(const ProgressGenericParam& param,
     const std::string active = activePaneFileID();
     int32_t position = 0;
     int32_t failures = 0;
+    std::string firstFailed;
     for (const std::string& fileID : param.fileIDList) {
         if (runner->checkCancelConfirm() || !runner->checkCameraConnected())
             break;
@@ -906,11 +912,17 @@ void MainWindowJobs::runApplyJob(const ProgressGenericParam& param,
         }
         if (result != 0)
             ++failures;
+        if (IsWriteFailure(result) && firstFailed.empty()) {
+            HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
+            if (info)
+                firstFailed = info->getFilePath();
+        }
         ++position;
     }
     if (endTrace != nullptr)
         PLR_TRACE_LOG("%s", endTrace);
     runner->finishProgress();
+    reportWriteFailure(firstFailed);
     if (!runner->isCameraConnected())
         runner->showAlertCameraDisconnected();
     releaseHolds();
