@@ -64,6 +64,8 @@ struct CameraErrorText {
     int32_t status;
 };
 std::optional<CameraErrorText> CameraErrorTextFor(int64_t resultCode);
+// The alert of a file that could not be written (its own data or its profile).
+inline constexpr int64_t kCameraErrorWrite = 0x2004;
 
 // The kinds of the dialogs opened here.
 inline constexpr const char* kAttentionDialogKind = "ErrorAlertWindowController";

@@ -25,6 +25,11 @@ namespace {
 constexpr int64_t kCustomSettingsProfile = -200;
 constexpr size_t kWindowFromFiles = 3;
 
+// The library's answers of a file or profile it could not write.
+bool IsWriteFailure(int64_t result) {
+    return result == RCNV_ERR_WRITE || result == RCNV_ERR_FILE_OPEN;
+}
+
 // The record's rating fields; the record is packed, so they are copied out.
 int64_t RatingOf(const PLRFileInfo* info) {
     return static_cast<int64_t>(info->m_objectInfo.Rating);
@@ -272,6 +277,7 @@ void MainWindowJobs::doBackgroundSetRating(const ProgressGenericParam& param) {
     const std::shared_ptr<ProgressGenericMgr> runner = progressMgr();
     int32_t position = 0;
     int32_t failures = 0;
+    std::string firstFailed;
     for (const std::string& fileID : param.fileIDList) {
         if (runner->checkCancelConfirm())
             break;
@@ -295,10 +301,13 @@ void MainWindowJobs::doBackgroundSetRating(const ProgressGenericParam& param) {
             if (param.block)
                 param.block(result);
             ++failures;
+            if (firstFailed.empty())
+                firstFailed = path;
         }
         ++position;
     }
     runner->finishProgress();
+    reportWriteFailure(firstFailed);
     releaseHolds();
     setStatus(ProcessingStatusRatingDone);
     runOnMain([this] { m_owner.setEnabledMainWindow(true); }, false);
@@ -309,30 +318,42 @@ void MainWindowJobs::doBackgroundChangeRating(const ProgressGenericParam& param)
     const std::shared_ptr<ProgressGenericMgr> runner = progressMgr();
     int32_t position = 0;
     int32_t failures = 0;
+    std::string firstFailed;
     for (const std::string& fileID : param.fileIDList) {
         if (runner->checkCancelConfirm())
             break;
-        std::string name;
+        std::string path, name;
         {
             HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
             if (!info || !SupportsRating(info.get()))
                 continue;
+            path = info->getFilePath();
             name = info->m_fileName;
         }
         runner->updateProgressStatus(position, name, failures);
         PLR_TRACE_LOG("------change rating Target File %s", fileID.c_str());
         const int64_t result = param.Increase ? increaseRating(fileID) : decreaseRating(fileID);
         PLR_TRACE_LOG("<------Finish Change Rating %s", fileID.c_str());
-        if (result != 0)
+        if (result != 0) {
             ++failures;
+            if (firstFailed.empty())
+                firstFailed = path;
+        }
         showWrittenRating(fileID);
         ++position;
     }
     runner->finishProgress();
+    reportWriteFailure(firstFailed);
     releaseHolds();
     setStatus(ProcessingStatusRatingDone);
     runOnMain([this] { m_owner.setEnabledMainWindow(true); }, false);
     endJob(runner);
+}
+
+void MainWindowJobs::reportWriteFailure(const std::string& firstFailedPath) {
+    // One alert for the job, naming the first file left as it was.
+    if (!firstFailedPath.empty())
+        m_owner.indicators().setCameraError(kCameraErrorWrite, firstFailedPath);
 }
 
 int64_t MainWindowJobs::changeRating(const std::string& fileID, bool increase) {
@@ -515,6 +536,7 @@ void MainWindowJobs::doBackgroundConvertFavorites(const ProgressGenericParam& pa
     const std::shared_ptr<ProgressGenericMgr> runner = progressMgr();
     int32_t position = 0;
     int32_t failures = 0;
+    std::string firstFailed;
     for (const std::string& fileID : param.fileIDList) {
         if (runner->checkCancelConfirm()) {
             PLR_TRACE_LOG("doBackgroundConvertFavorites CANCEL");
@@ -528,6 +550,9 @@ void MainWindowJobs::doBackgroundConvertFavorites(const ProgressGenericParam& pa
             runner->updateProgressStatus(position, name, failures);
             if (m_core.ConvertFavoritesToRating(fileID, 0, 0) != 0) {
                 ++failures;
+                HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
+                if (info && firstFailed.empty())
+                    firstFailed = info->getFilePath();
             } else {
                 showWrittenRating(fileID);
             }
@@ -535,6 +560,7 @@ void MainWindowJobs::doBackgroundConvertFavorites(const ProgressGenericParam& pa
         ++position;
     }
     runner->finishProgress();
+    reportWriteFailure(firstFailed);
     m_owner.clearFavoritesList();
     endJobEnablingWindow(runner);
 }
@@ -867,6 +893,7 @@ void MainWindowJobs::runApplyJob(const ProgressGenericParam& param,
     const std::string active = activePaneFileID();
     int32_t position = 0;
     int32_t failures = 0;
+    std::string firstFailed;
     for (const std::string& fileID : param.fileIDList) {
         if (runner->checkCancelConfirm() || !runner->checkCameraConnected())
             break;
@@ -885,11 +912,17 @@ void MainWindowJobs::runApplyJob(const ProgressGenericParam& param,
         }
         if (result != 0)
             ++failures;
+        if (IsWriteFailure(result) && firstFailed.empty()) {
+            HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
+            if (info)
+                firstFailed = info->getFilePath();
+        }
         ++position;
     }
     if (endTrace != nullptr)
         PLR_TRACE_LOG("%s", endTrace);
     runner->finishProgress();
+    reportWriteFailure(firstFailed);
     if (!runner->isCameraConnected())
         runner->showAlertCameraDisconnected();
     releaseHolds();

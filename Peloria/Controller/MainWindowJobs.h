@@ -84,6 +84,8 @@ public:
     int64_t decreaseRating(const std::string& fileID) { return changeRating(fileID, false); }
     // One star up or down, within 0..5; 0 when nothing is to change.
     int64_t changeRating(const std::string& fileID, bool increase);
+    // The write alert of a job whose writes failed; nothing when none failed.
+    void reportWriteFailure(const std::string& firstFailedPath);
     // -1000 nothing selected, -1 unknown, unrated or mixed, else the common rating.
     int64_t getSelectedThumbnailRating();
     // The panes' rating requests.

@@ -8,6 +8,7 @@
 #include "DebugLog.h"
 #include "Dispatcher.h"
 #include "FileController.h"
+#include "MainWindowIndicators.h"
 #include "Platform/Platform.h"
 #include "PreferenceController.h"
 #include "TestLogger.h"
@@ -110,7 +111,7 @@ void MainWindowNotifyDispatch::dispatch(IMainWindowNotifyHost& host, NotifyCode 
         break;
     }
     case NOTIFY_ATTACHED_PROFILE_ERROR:
-        host.setCameraError(0x2004, StringArg(arg1));
+        host.setCameraError(kCameraErrorWrite, StringArg(arg1));
         break;
     case NOTIFY_FOLDER_SEARCH_PROGRESS:
         searchStarted(host);

@@ -311,11 +311,9 @@ void MainWindowPreviewCommands::startLoadPreviewImage(const std::string& fileID)
         }
         const bool supportedNow = isSupported(fileID);
         if (supportedNow && !onDemand && zoomed) {
-            // The held file's pending change is applied before its settings are cleared.
-            if (const int64_t changed = core.changeImage(); changed != 0) {
-                const std::string edited = core.GetSentFileID();
-                postMain([this, changed, edited] { reportError(changed, edited); });
-            }
+            // The held file's pending change is applied before its settings are cleared; a
+            // failure is told by the core.
+            core.changeImage();
             char held[kSentPathSize] = {};
             const RCNVResultCode result = RCNV_GetSentImage(held);
             held[kSentPathSize - 1] = '\0';
@@ -403,8 +401,8 @@ void MainWindowPreviewCommands::clearPreviewImageAndRAWSettings() {
     m_widget.refreshPanes();
     if (m_services.core != nullptr) {
         MainController& core = *m_services.core;
-        if (const int64_t changed = core.changeImage(); changed != 0)
-            reportError(changed, core.GetSentFileID());
+        // A failure is told by the core.
+        core.changeImage();
         // On the executor, ahead of every later request: a later send keeps its own settings.
         submitPreviewJob([this] { m_services.core->ClearRAWSettings(); });
         core.SetSentFileID(std::string());

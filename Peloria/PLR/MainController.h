@@ -209,6 +209,8 @@ private:
     // The registered record with a reference for the caller, or null.
     PLRFileInfo* GetFileInfo(const std::string& fileID) const;
     void Notify(NotifyCode code, intptr_t arg1, intptr_t arg2, intptr_t arg3);
+    // Tells the window that a file's profile could not be written or deleted.
+    void NotifyProfileWriteFailed(std::string fullPath, int64_t code);
     // Gives a whole-list turn back: one decrement, and only from a positive count.
     void ReleaseUpdateTurn();
     // Takes a whole-list turn; false (and nothing held) when another runs.

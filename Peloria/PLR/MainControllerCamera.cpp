@@ -147,9 +147,16 @@ int64_t MainController::LoadCustomSettings(int64_t slot, const std::string& file
     const RCNVResultCode result = RCNV_LoadCustomSettings(slot, &rejected);
     if (result != RCNV_OK)
         return result;
+    const uint8_t rejectedBefore = info->m_rejected;
     SetRejectedFlag(info.get(), rejected);
-    info->m_attachedProfile = 1;
-    return AttachProfile(fileID);
+    const int64_t attached = AttachProfile(fileID);
+    // Nothing was written: the file keeps its mark, as its profile is unchanged.
+    if (attached != RCNV_OK) {
+        HeldRef<PLRFileInfo> now(GetFileInfo(fileID));
+        if (now)
+            now->m_rejected = rejectedBefore;
+    }
+    return attached;
 }
 
 int64_t MainController::ApplyCustomSettings(int64_t slot, const std::string& fileID) {

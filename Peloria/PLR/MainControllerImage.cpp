@@ -135,8 +135,9 @@ MainController::SendOutcome MainController::SendUnderLock(SendRoad road, const s
         return fail(result);
     if (road != SendRoad::SendPreConv) {
         PLR_TRACE_TEXT("changeImage()");
-        if (const int64_t changed = changeImage(); changed != RCNV_OK)
-            return fail(changed);
+        // A pending change that could not be stored has been told and dropped; the file the user
+        // is on is still developed.
+        changeImage();
     }
     const bool inPlace = fullPath == sentPath && effectiveID == GetSentFileID();
     const bool force = preview && develop->forceResend;
@@ -147,8 +148,7 @@ MainController::SendOutcome MainController::SendUnderLock(SendRoad road, const s
         if (fullPath != sentPath || force) {
             if (road != SendRoad::Preview) {
                 PLR_TRACE_TEXT("changeImage()");
-                if (const int64_t changed = changeImage(); changed != RCNV_OK)
-                    return fail(changed);
+                changeImage();
             }
             {
                 PLR_TRACE_TEXT("RCNV_ClearRAWSettings()");
@@ -272,24 +272,23 @@ int64_t MainController::changeImage() {
         }
         if (info->m_attachedProfile == 1 && info->m_supportCode == 1) {
             result = RCNV_DeleteAttachedProfile(info->getFilePath().c_str());
-            if (result != RCNV_OK)
-                return result;
-            info->m_attachedProfile = 0;
+            if (result == RCNV_OK)
+                info->m_attachedProfile = 0;
         }
     } else if (info->m_supportCode == 1 && !m_settingsSaved.load()) {
-        std::string fullPath = info->getFilePath();
-        result = RCNV_AttachProfile(info->m_fileType == PLR_FILE_ORW ? 0 : 1, fullPath.c_str());
-        info->m_attachedProfile = 1;
-        if (result != RCNV_OK) {
-            int64_t code = result;
-            Notify(NOTIFY_ATTACHED_PROFILE_ERROR, reinterpret_cast<intptr_t>(&fullPath),
-                   reinterpret_cast<intptr_t>(&code), 0);
-            return result;
-        }
+        result = RCNV_AttachProfile(info->m_fileType == PLR_FILE_ORW ? 0 : 1, info->getFilePath().c_str());
+        if (result == RCNV_OK)
+            info->m_attachedProfile = 1;
     }
+    if (result != RCNV_OK)
+        NotifyProfileWriteFailed(info->getFilePath(), result);
+    // A change that could not be stored is dropped with its alert: kept pending, it would be
+    // written, or its deletion done, on whichever file is current at the next attempt.
     m_atShootingCond.store(true);
     m_settingsChanged.store(false);
-    if (Inspect(info->m_folder, info->m_fileName, info->m_rejected) != RCNV_OK) {
+    // Read again also after a failure, and its thumbnail drawn again: the record then shows what
+    // lies on disk, not what an edit marked beforehand.
+    if (Inspect(info->m_folder, info->m_fileName, info->m_rejected) != RCNV_OK || result != RCNV_OK) {
         std::string fileID = info->m_fileID;
         Notify(NOTIFY_THUMBNAIL_CHANGED, reinterpret_cast<intptr_t>(&fileID), 0, 0);
     }
@@ -333,8 +332,9 @@ int64_t MainController::LoadAttachedProfile(const std::string& fileID, bool relo
         return RCNV_OK;
     }
     m_settingsSaved.store(false);
-    if (const int64_t changed = changeImage(); changed != RCNV_OK)
-        return changed;
+    // A failed store of the file left behind has been told; the next file's settings load all the
+    // same.
+    changeImage();
     if (fileID == GetSentFileID())
         return RCNV_OK;
     if (const RCNVResultCode cleared = RCNV_ClearRAWSettings(); cleared != RCNV_OK)

@@ -31,15 +31,24 @@ int64_t MainController::AttachProfile(const std::string& fileID) {
     HeldRef<PLRFileInfo> info(GetFileInfo(fileID));
     if (!info || info->m_supportCode != 1)
         return MC_ERR_NOT_REGISTERED;
-    std::string fullPath = info->getFilePath();
-    int64_t result = RCNV_AttachProfile(info->m_fileType == PLR_FILE_ORW ? 0 : 1, fullPath.c_str());
-    if (result != RCNV_OK) {
-        int64_t code = result;
-        Notify(NOTIFY_ATTACHED_PROFILE_ERROR, reinterpret_cast<intptr_t>(&fullPath),
-               reinterpret_cast<intptr_t>(&code), 0);
-        return result;
+    const int64_t result =
+        RCNV_AttachProfile(info->m_fileType == PLR_FILE_ORW ? 0 : 1, info->getFilePath().c_str());
+    if (result == RCNV_OK)
+        return Inspect(info->m_folder, info->m_fileName, info->m_rejected);
+    NotifyProfileWriteFailed(info->getFilePath(), result);
+    // A pending change of the shown file was this write: told once, it is not tried again.
+    if (fileID == GetSentFileID()) {
+        m_atShootingCond.store(true);
+        m_settingsChanged.store(false);
     }
-    return Inspect(info->m_folder, info->m_fileName, info->m_rejected);
+    // The record shows what lies on disk again, whatever a caller marked before the write.
+    Inspect(info->m_folder, info->m_fileName, info->m_rejected);
+    return result;
+}
+
+void MainController::NotifyProfileWriteFailed(std::string fullPath, int64_t code) {
+    Notify(NOTIFY_ATTACHED_PROFILE_ERROR, reinterpret_cast<intptr_t>(&fullPath),
+           reinterpret_cast<intptr_t>(&code), 0);
 }
 
 int64_t MainController::DeleteAttachedProfile(const std::string& fileID) {
@@ -65,9 +74,10 @@ int64_t MainController::CopyAttachedProfile(const std::string& fileID) {
     if (!info)
         return MC_ERR_NOT_REGISTERED;
     if (effectiveID == sentID && info->m_fileType == PLR_FILE_ORW) {
-        const RCNVResultCode attached = RCNV_AttachProfile(0, info->getFilePath().c_str());
-        if (attached != RCNV_OK)
-            return attached;
+        // A profile that cannot be written is told as a write error, whatever step of the write
+        // failed: the file itself is intact.
+        if (RCNV_AttachProfile(0, info->getFilePath().c_str()) != RCNV_OK)
+            return RCNV_ERR_WRITE;
         if (Inspect(info->m_folder, info->m_fileName, info->m_rejected) != RCNV_OK)
             return MC_ERR_NOT_REGISTERED;
         if (PLRFileInfo* refreshed = GetFileInfo(effectiveID))

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Common/Localizer.h"
 #include "Controller/MainWindowBatches.h"
 #include "Controller/MainWindowController.h"
 #include "Controller/MainWindowIndicators.h"
@@ -472,6 +473,75 @@ TEST_F(MainWindowJobsTest, FailedStarsFromThePreviewReturnToTheOldRating) {
     EXPECT_EQ(static_cast<int64_t>(info->m_objectInfo.Rating), 2);
     EXPECT_EQ(host.previewRatings.back()[1], 2);
     EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+}
+
+// A rating or apply job whose files cannot be written tells it once, with the write alert naming
+// the first file, whatever the number of files that failed.
+TEST_F(MainWindowJobsTest, JobsThatCannotWriteGiveOneWriteAlert) {
+    Connect();
+    struct Case {
+        const char* name;
+        // The job writes the file itself (else its profile beside it).
+        bool writesFile;
+        std::function<void(const std::vector<std::string>& ids)> run;
+    };
+    const Case cases[] = {
+        {"set rating", true, [&](const std::vector<std::string>& ids) { jobs->doSetRating(ids, 4); }},
+        {"change rating", true,
+         [&](const std::vector<std::string>& ids) {
+             thumbnails->setSelectedFileIDList(ids);
+             jobs->doChangeRating(std::nullopt, true);
+         }},
+        {"favourites", true,
+         [&](const std::vector<std::string>& ids) {
+             jobs->createFavoritesFileIDList(ids);
+             dialogs.answers.push_back({DialogResultOK, {}});
+             jobs->doConvertFavorites();
+         }},
+        {"camera slot applied", false,
+         [&](const std::vector<std::string>& ids) {
+             thumbnails->setSelectedFileIDList(ids);
+             // The panel asks from its own queue; the set-up waits for the main thread.
+             std::atomic<bool> asked{false};
+             std::thread panel([&] {
+                 jobs->delegateRawSettingPainApplyCameraProfile(1, 0);
+                 asked = true;
+             });
+             EXPECT_TRUE(dispatcher.PumpUntil([&] { return asked.load(); }));
+             panel.join();
+         }},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> ids;
+        std::vector<fs::path> paths;
+        for (int i = 0; i < 2; ++i) {
+            const std::string name = "locked" + std::to_string(number++) + ".ORW";
+            // The maker's rating only: a favourite, and one step up gives 1.
+            ids.push_back(AddRaw(name, 3));
+            paths.push_back(images.path / name);
+            if (c.writesFile)
+                fs::remove(paths.back());
+            else
+                ASSERT_TRUE(fs::create_directory(fs::path(paths.back()).replace_extension(".VQ2")));
+        }
+        controller->indicators().closeAttentionDialog();
+        const size_t shown = dialogs.shown.size();
+        c.run(ids);
+        WaitForJob();
+        ASSERT_EQ(dialogs.shown.size(), shown + 1);
+        EXPECT_EQ(dialogs.shown.back().titleKey,
+                  LocaleStringUtil::getResourceStr("ERROR_ALERT_MESSAGE_ERROR_WRITE_MSG"));
+        EXPECT_EQ(dialogs.shown.back().messageKey, paths.front().string());
+        EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+        for (const std::string& id : ids) {
+            HeldRef<PLRFileInfo> info(core.GetFileController()->GetFileInfo(id));
+            if (info) {
+                EXPECT_EQ(info->m_attachedProfile, 0);
+            }
+        }
+    }
 }
 
 TEST_F(MainWindowJobsTest, CameraPulledOutDuringACameraJobStopsItWithOneAlert) {

@@ -579,7 +579,8 @@ private:
 };
 
 // A star clicked on a file that cannot be written, from the strip and from the preview: the file,
-// the registry, the thumbnail and the preview keep the old rating, and one file opens no job window.
+// the registry, the thumbnail and the preview keep the old rating, one file opens no job window, and
+// each click gives the one write alert.
 TEST_F(PhotographerWindowTest, AStarThatCannotBeWrittenLeavesTheOldRating) {
     UseBuiltImages();
     ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
@@ -600,7 +601,9 @@ TEST_F(PhotographerWindowTest, AStarThatCannotBeWrittenLeavesTheOldRating) {
     size_t tried = 0;
     for (const bool fromStrip : {true, false}) {
         SCOPED_TRACE(fromStrip ? "strip" : "preview");
-        const size_t windows = dialogs.shown.size() + dialogs.ran.size();
+        Owner().indicators().closeAttentionDialog();
+        const size_t alerts = dialogs.shown.size();
+        const size_t windows = dialogs.ran.size() + dialogs.progressRequests.size();
         if (fromStrip)
             ClickStripStar(fileID, 4);
         else
@@ -614,7 +617,11 @@ TEST_F(PhotographerWindowTest, AStarThatCannotBeWrittenLeavesTheOldRating) {
         EXPECT_EQ(apptest::LitPreviewStars(*window->previewPainWidget(), 0), lit);
         ASSERT_NE(Cell(fileID), nullptr);
         EXPECT_EQ(Cell(fileID)->state().starImages, stars);
-        EXPECT_EQ(dialogs.shown.size() + dialogs.ran.size(), windows);
+        EXPECT_EQ(dialogs.ran.size() + dialogs.progressRequests.size(), windows);
+        ASSERT_EQ(dialogs.shown.size(), alerts + 1) << "no write alert";
+        EXPECT_EQ(dialogs.shown.back().titleKey,
+                  Localizer::text("ERROR_ALERT_MESSAGE_ERROR_WRITE_MSG").toStdString());
+        EXPECT_EQ(dialogs.shown.back().messageKey, path.string());
     }
 }
 

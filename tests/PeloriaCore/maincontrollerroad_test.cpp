@@ -2,6 +2,9 @@
 // previewing, converting, and the pending settings change written when the image is left.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "ImageController.h"
 #include "MainControllerTestSupport.h"
 #include "PLRImageInfo.h"
@@ -150,14 +153,116 @@ TEST_F(MainControllerRoadTest, UnwritableProfileRaisesTheAttachError) {
     ASSERT_EQ(controller.PreSendImage(first), 0);
     ASSERT_EQ(controller.SetSharpness(1), 0);
     fs::create_directory(ProfileOf("P1000007.ORW"));
-    const int64_t result = controller.LoadAttachedProfile(second, false);
-    EXPECT_NE(result, 0);
+    // The failure is told, and the next file is loaded all the same.
+    EXPECT_EQ(controller.LoadAttachedProfile(second, false), 0);
     ASSERT_EQ(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), 1u);
     for (const Notification& entry : notifications.Entries())
         if (entry.code == NOTIFY_ATTACHED_PROFILE_ERROR) {
             EXPECT_EQ(entry.text, (images.path / "P1000007.ORW").string());
-            EXPECT_EQ(entry.value, result);
+            EXPECT_EQ(entry.value, 0x91001);
         }
+    // The record keeps what lies on disk, and the refused change is not pending any more: it is
+    // neither told again nor written into the next file's profile.
+    EXPECT_EQ(RecordOf(first).attachedProfile, 0);
+    EXPECT_EQ(RecordOf(first).firstError, 0);
+    EXPECT_FALSE(controller.IsSettingsChanged());
+    ASSERT_EQ(controller.PreSendImage(second), 0);
+    EXPECT_EQ(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), 1u);
+    EXPECT_FALSE(fs::exists(ProfileOf("P1000008.ORW")));
+    EXPECT_EQ(RecordOf(second).attachedProfile, 0);
+}
+
+// Every road that writes the shown file's profile, on a file whose profile cannot be written: the
+// failure is told once, nothing stays pending, and the record is as on disk: no profile mark, no
+// failure kept, its rejected-settings mark unchanged.
+TEST_F(MainControllerRoadTest, WritesThatFailLeaveTheRecordAsItWas) {
+    Connect();
+    ASSERT_EQ(controller.EnumCustomSettings(), 0);
+    TempDir profiles;
+    const std::string folder = profiles.path.string();
+    std::string label;
+    struct Case {
+        const char* name;
+        // The write, with its result where it reports one itself.
+        std::function<std::optional<int64_t>(const std::string& shown, const std::string& other)> write;
+    };
+    const Case cases[] = {
+        {"an edit left for another file",
+         [&](const std::string&, const std::string& other) -> std::optional<int64_t> {
+             EXPECT_EQ(controller.SetSharpness(1), 0);
+             EXPECT_EQ(controller.LoadAttachedProfile(other, false), 0);
+             return std::nullopt;
+         }},
+        {"an undo back to an edit",
+         [&](const std::string&, const std::string& other) -> std::optional<int64_t> {
+             EXPECT_EQ(controller.PushHistory(), 0);
+             EXPECT_EQ(controller.SetSharpness(1), 0);
+             EXPECT_EQ(controller.RestoreHistory(0), MC_ERR_UNDO_TO_ATTACHED);
+             EXPECT_EQ(controller.LoadAttachedProfile(other, false), 0);
+             return std::nullopt;
+         }},
+        {"the settings saved as its profile",
+         [&](const std::string& shown, const std::string&) -> std::optional<int64_t> {
+             EXPECT_EQ(controller.SetSharpness(1), 0);
+             return controller.AttachProfile(shown);
+         }},
+        {"a camera slot loaded",
+         [&](const std::string& shown, const std::string&) -> std::optional<int64_t> {
+             return controller.LoadCustomSettings(1, shown);
+         }},
+        {"its settings copied",
+         [&](const std::string& shown, const std::string&) -> std::optional<int64_t> {
+             const int64_t result = controller.CopyAttachedProfile(shown);
+             // Told by the caller as a write error, not as a file that could not be opened.
+             EXPECT_EQ(result, RCNV_ERR_WRITE);
+             return result;
+         }},
+        {"a pasted profile",
+         [&](const std::string& shown, const std::string& other) -> std::optional<int64_t> {
+             EXPECT_EQ(controller.CopyAttachedProfile(other), 0);
+             return controller.PasteAttachedProfile(shown);
+         }},
+        {"a registered profile applied",
+         [&](const std::string& shown, const std::string&) -> std::optional<int64_t> {
+             return controller.ApplyRegisteredProfile(folder, label, shown);
+         }},
+    };
+    int number = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "P10000" + std::to_string(number++) + ".ORW";
+        const std::string shown = AddRaw(name);
+        const std::string other = AddRaw("P10000" + std::to_string(number++) + ".ORW");
+        ASSERT_EQ(controller.UpdateFileInfo(), 0);
+        // The other file carries a profile to copy, and a registered one exists.
+        ASSERT_EQ(controller.PreSendImage(other), 0);
+        ASSERT_EQ(controller.SetSharpness(2), 0);
+        label = "kept" + std::to_string(number);
+        ASSERT_EQ(controller.RegisterProfile(folder, label), 0);
+        ASSERT_EQ(controller.AttachProfile(other), 0);
+        ASSERT_EQ(controller.PreSendImage(shown), 0);
+        ASSERT_EQ(RecordOf(shown).attachedProfile, 0);
+        ASSERT_TRUE(fs::create_directory(ProfileOf(name)));
+        const size_t told = notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR);
+
+        if (const std::optional<int64_t> result = c.write(shown, other)) {
+            EXPECT_NE(*result, 0);
+        }
+        // A failed write through the current image's road is told; the library's own commands
+        // report their result to the caller instead.
+        EXPECT_LE(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), told + 1);
+        EXPECT_FALSE(controller.IsSettingsChanged());
+        const Record record = RecordOf(shown);
+        EXPECT_EQ(record.attachedProfile, 0);
+        EXPECT_EQ(record.firstError, 0);
+        EXPECT_EQ(record.rejected, 0);
+        // Leaving the file and coming back: nothing more is told, no profile is looked for.
+        ASSERT_EQ(controller.PreSendImage(other), 0);
+        ASSERT_EQ(controller.PreSendImage(shown), 0);
+        EXPECT_LE(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), told + 1);
+        EXPECT_EQ(RecordOf(shown).firstError, 0);
+        EXPECT_EQ(RecordOf(shown).attachedProfile, 0);
+    }
 }
 
 TEST_F(MainControllerRoadTest, RatingTheEditedFileKeepsTheEdit) {
