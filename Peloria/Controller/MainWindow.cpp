@@ -558,6 +558,14 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
             information->viewExifInfo(fileID, nullptr);
         }
     };
+    previewServices.refreshExifInfo = [this](const std::string& fileID) {
+        if (const std::shared_ptr<ImageInformationpain>& information =
+                m_photoInfoOutLineView->list().imageInformationPain();
+            information && information->fileID() != fileID) {
+            information->clearExifInfo();
+            information->viewExifInfo(fileID, nullptr);
+        }
+    };
     auto preview = std::make_unique<MainWindowPreviewCommands>(*m_previewPain, std::move(previewServices));
     preview->setRatingHandler([this](const std::vector<std::string>& fileIDs, int64_t rating, bool clicked) {
         m_jobs->delegateThumbnailPainSetRating(fileIDs, rating, clicked);

@@ -65,6 +65,8 @@ public:
     virtual void waitForRestoreDevelopment() {}
     // The information panes during a batch.
     virtual void clearExifInfo() {}
+    // The information pane shows the active pane's file again (main thread).
+    virtual void showActiveExifInfo() {}
     virtual void showHistogramImage(PLRImageInfo* image) { (void)image; }
 };
 

@@ -125,9 +125,20 @@ MainWindowController::MainWindowController(mainWindowDelegate& delegate, IMainWi
     m_batches = std::make_unique<MainWindowBatches>(*this, m_dialogs);
     m_indicators->setProgressDelegate(m_batches.get());
     initializeProperty();
+    // Every job ends by turning the status idle, from whichever thread ran it; some end with
+    // nothing refreshed after that turn.
+    m_idleHandler = m_delegate.processingStatus().addIdleHandler(
+        [dispatcher = &m_dispatcher, alive = std::weak_ptr<bool>(m_alive), this] {
+            dispatcher->PostToMain([alive, this] {
+                if (alive.lock())
+                    statusTurnedIdle();
+            });
+        });
 }
 
 MainWindowController::~MainWindowController() {
+    m_idleHandler.reset();
+    m_alive.reset();
     // A running batch ends before the panes and indicators it reaches go.
     m_batches.reset();
     MainController& core = MainController::GetInstance();
@@ -722,6 +733,13 @@ void MainWindowController::updateMenuStatus() {
         m_availability->updateMenuStatus();
     else if (Platform::IsMainThread())
         updateMenuState();
+}
+
+void MainWindowController::statusTurnedIdle() {
+    updateMenuState();
+    // A job that began meanwhile keeps the pane as it wants it.
+    if (getProcessingStatus() == ProcessingStatusIdle)
+        m_previewCommands->showActiveExifInfo();
 }
 
 bool MainWindowController::isMainThread() const {

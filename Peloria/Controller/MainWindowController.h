@@ -23,6 +23,7 @@
 #include "MainWindowNotifyCallback.h"
 #include "MainWindowPanes.h"
 #include "NotifyCallback.h"
+#include "ProcessingStatus.h"
 #include "Views/ThumbnailPain/StandAloneFiles.h"
 #include "Views/ThumbnailPain/ThumbnailSelectedList.h"
 
@@ -34,7 +35,6 @@ class MainWindowBatches;
 class HIstogramPainView;
 class ImageInformationpain;
 class PathHistory;
-class ProcessingStatus;
 
 // What the main window asks of the application delegate.
 class mainWindowDelegate {
@@ -319,6 +319,9 @@ public:
     void updateMenuState() override;
     // From any thread: the menu refresh runs on the main thread, never after the window has gone.
     void updateMenuStatus();
+    // Main thread, after the status turned idle: whatever ran has ended, so the menus and their
+    // shortcuts follow the status, and the information pane shows the active file again.
+    void statusTurnedIdle();
 
     // IMainWindowIndicatorHost.
     bool isMainThread() const override;
@@ -370,4 +373,7 @@ private:
     mutable std::mutex m_reservedLock;
     std::string m_reservedFileID;
     std::atomic<bool> m_closed{false};
+    // The status's idle handler; its posted refresh runs only while this lives.
+    ProcessingStatus::IdleRegistration m_idleHandler;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -68,7 +68,7 @@ MainWindowJobs::MainWindowJobs(MainWindowController& owner, IDialogService& dial
     // they are destroyed too, and only while they live.
     std::shared_ptr<FavoritesWait> wait = m_favoritesWait;
     Dispatcher* dispatcher = &owner.dispatcherRef();
-    owner.delegate().processingStatus().setIdleHandler([this, wait, dispatcher] {
+    m_idleHandler = owner.delegate().processingStatus().addIdleHandler([this, wait, dispatcher] {
         if (!wait->waiting.exchange(false))
             return;
         dispatcher->PostToMain([this, wait] {
@@ -79,6 +79,7 @@ MainWindowJobs::MainWindowJobs(MainWindowController& owner, IDialogService& dial
 }
 
 MainWindowJobs::~MainWindowJobs() {
+    m_idleHandler.reset();
     m_favoritesWait->gone = true;
     m_favoritesWait->waiting = false;
     // A running job reaches this object until its end steps; on the main thread the run loop keeps

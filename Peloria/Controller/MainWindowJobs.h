@@ -18,6 +18,7 @@
 #include "Dialogs/ProgressGenericMgr.h"
 #include "MainWindowCommands.h"
 #include "PauseCounter.h"
+#include "ProcessingStatus.h"
 
 class IDialogService;
 class MainController;
@@ -223,4 +224,5 @@ private:
         std::atomic<bool> gone{false};
     };
     std::shared_ptr<FavoritesWait> m_favoritesWait = std::make_shared<FavoritesWait>();
+    ProcessingStatus::IdleRegistration m_idleHandler;
 };

@@ -159,6 +159,8 @@ public:
         std::function<void(int32_t mode)> setSplitMode;
         // The information pane cleared and showing the file, also while converting (empty: cleared).
         std::function<void(const std::string& fileID)> showExifInfo;
+        // The same, unless the pane shows that file already.
+        std::function<void(const std::string& fileID)> refreshExifInfo;
         // The executor the library steps run on; the main window lends it to the settings panel too.
         // It outlives these commands. Without one the commands keep their own.
         PreviewExecutor* executor = nullptr;
@@ -314,6 +316,7 @@ public:
     void waitForRestoreDevelopment() override;
     bool hasPreviewBackup() const { return !m_backUpImageInfoArray.empty() || m_restoringPanes; }
     void clearExifInfo() override;
+    void showActiveExifInfo() override;
     void showHistogramImage(PLRImageInfo* image) override;
     // A click on a pane feeds the information panes.
     void delegatePreviewPainSelected(PreviewPainView*, int32_t index) override;

@@ -182,6 +182,13 @@ void MainWindowPreviewCommands::clearExifInfo() {
         m_services.showExifInfo(std::string());
 }
 
+void MainWindowPreviewCommands::showActiveExifInfo() {
+    if (!m_services.refreshExifInfo)
+        return;
+    PreviewView* active = m_widget.container().getActivePreview();
+    m_services.refreshExifInfo(active != nullptr ? active->currentfileID() : std::string());
+}
+
 void MainWindowPreviewCommands::showHistogramImage(PLRImageInfo* image) {
     if (m_services.setHistogramImageInfo)
         m_services.setHistogramImageInfo(image);

@@ -1,27 +1,70 @@
 #include "ProcessingStatus.h"
 
+#include <utility>
+#include <vector>
+
 void ProcessingStatus::setIndicatorHiddenQuery(IndicatorHiddenQuery query) {
     const std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_indicatorHidden = std::move(query);
 }
 
-void ProcessingStatus::setIdleHandler(IdleHandler handler) {
-    const std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_idleHandler = std::move(handler);
+struct ProcessingStatus::IdleRegistration::Handlers {
+    std::mutex lock;
+    std::map<int, IdleHandler> byKey;
+    int nextKey = 1;
+};
+
+ProcessingStatus::IdleRegistration::IdleRegistration(IdleRegistration&& other) noexcept
+    : m_handlers(std::move(other.m_handlers)), m_key(std::exchange(other.m_key, 0)) {}
+
+ProcessingStatus::IdleRegistration&
+ProcessingStatus::IdleRegistration::operator=(IdleRegistration&& other) noexcept {
+    if (this != &other) {
+        reset();
+        m_handlers = std::move(other.m_handlers);
+        m_key = std::exchange(other.m_key, 0);
+    }
+    return *this;
+}
+
+void ProcessingStatus::IdleRegistration::reset() {
+    if (const std::shared_ptr<Handlers> handlers = m_handlers.lock()) {
+        const std::lock_guard<std::mutex> guard(handlers->lock);
+        handlers->byKey.erase(m_key);
+    }
+    m_handlers.reset();
+    m_key = 0;
+}
+
+ProcessingStatus::ProcessingStatus() : m_idleHandlers(std::make_shared<IdleRegistration::Handlers>()) {}
+
+ProcessingStatus::~ProcessingStatus() = default;
+
+ProcessingStatus::IdleRegistration ProcessingStatus::addIdleHandler(IdleHandler handler) {
+    IdleRegistration registration;
+    const std::lock_guard<std::mutex> guard(m_idleHandlers->lock);
+    registration.m_key = m_idleHandlers->nextKey++;
+    registration.m_handlers = m_idleHandlers;
+    m_idleHandlers->byKey.emplace(registration.m_key, std::move(handler));
+    return registration;
 }
 
 void ProcessingStatus::setProcessingStatus(int32_t status) {
-    IdleHandler idle;
+    std::vector<IdleHandler> idle;
     {
         const std::lock_guard<std::recursive_mutex> guard(m_lock);
         if (!setLocked(status))
             return;
-        if (status == ProcessingStatusIdle)
-            idle = m_idleHandler;
+        if (status == ProcessingStatusIdle) {
+            const std::lock_guard<std::mutex> handlers(m_idleHandlers->lock);
+            for (const auto& [key, handler] : m_idleHandlers->byKey)
+                idle.push_back(handler);
+        }
     }
-    // Outside the lock: the handler may post work that sets the code again.
-    if (idle)
-        idle();
+    // Outside the lock: a handler may post work that sets the code again.
+    for (const IdleHandler& handler : idle)
+        if (handler)
+            handler();
 }
 
 bool ProcessingStatus::setLocked(int32_t& status) {

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 
 enum ProcessingStatusCode : int32_t {
@@ -47,12 +49,34 @@ public:
     using IndicatorHiddenQuery = std::function<bool()>;
 
     // Called, on the thread that set it, each time the setter turns the code idle from another
-    // one: a request that found the application busy asks again. Null removes it.
+    // one: a request that found the application busy asks again, the window follows the end of
+    // whatever ran. A handler may still be called once from a setter that was running when it was
+    // removed, so it reaches its owner only through something that outlives this.
     using IdleHandler = std::function<void()>;
 
-    ProcessingStatus() = default;
+    // Keeps a handler added while it lives. It may outlive the status (the main window outlives the
+    // delegate that owns it): its end then removes nothing.
+    class IdleRegistration {
+    public:
+        IdleRegistration() = default;
+        ~IdleRegistration() { reset(); }
+        IdleRegistration(IdleRegistration&& other) noexcept;
+        IdleRegistration& operator=(IdleRegistration&& other) noexcept;
+        IdleRegistration(const IdleRegistration&) = delete;
+        IdleRegistration& operator=(const IdleRegistration&) = delete;
+        void reset();
+
+    private:
+        friend class ProcessingStatus;
+        struct Handlers;
+        std::weak_ptr<Handlers> m_handlers;
+        int m_key = 0;
+    };
+
+    ProcessingStatus();
+    ~ProcessingStatus();
     void setIndicatorHiddenQuery(IndicatorHiddenQuery query);
-    void setIdleHandler(IdleHandler handler);
+    [[nodiscard]] IdleRegistration addIdleHandler(IdleHandler handler);
 
     void setProcessingStatus(int32_t status);
     // Read without the lock: the code is a single atomic word that batch threads also write.
@@ -69,5 +93,5 @@ private:
     std::recursive_mutex m_lock;
     std::atomic<int32_t> m_status{0};
     IndicatorHiddenQuery m_indicatorHidden;
-    IdleHandler m_idleHandler;
+    std::shared_ptr<IdleRegistration::Handlers> m_idleHandlers;
 };

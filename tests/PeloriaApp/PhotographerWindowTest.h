@@ -94,8 +94,14 @@ protected:
     // has shown what they posted.
     bool Settled() {
         return apptest::SettleWindow(Owner(), *commands, dispatcher) &&
-               delegate.status.getProcessingStatus() == ProcessingStatusIdle;
+               WindowDelegate().processingStatus().getProcessingStatus() == ProcessingStatusIdle;
     }
+    // What the window is made with: the recording delegate and the scripted dialogs, unless a test
+    // brings the application's own.
+    virtual mainWindowDelegate& WindowDelegate() { return delegate; }
+    virtual IDialogService& WindowDialogs() { return dialogs; }
+    // Called once the window is made, before it is shown.
+    virtual void WindowMade() {}
 
     // Files P1010001.ORW and onwards in the folder, the window open on it with `selected` chosen.
     // `recipe` may change the recipe of the file numbered i. `others`: files of other kinds that the
@@ -131,8 +137,9 @@ protected:
     }
     // The window shown and active, its preview commands at hand.
     void ShowWindow() {
-        window = std::make_unique<MainWindow>(delegate, dispatcher, dialogs);
-        delegate.status.setProcessingStatus(ProcessingStatusIdle);
+        window = std::make_unique<MainWindow>(WindowDelegate(), dispatcher, WindowDialogs());
+        WindowMade();
+        WindowDelegate().processingStatus().setProcessingStatus(ProcessingStatusIdle);
         window->showWindow();
         // Keys reach the focus widget of the active window, as on a desktop.
         window->activateWindow();

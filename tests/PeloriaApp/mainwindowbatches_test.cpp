@@ -47,6 +47,7 @@
 #include "ThreadObserveFile.h"
 #include "Views/LeftPain/HIstogramPain/HIstogramPainView.h"
 #include "Views/LeftPain/HIstogramPain/HistogramView.h"
+#include "Views/LeftPain/ImageInformationpain/ImageInformationpain.h"
 #include "Views/LeftPain/LeftPainOutlineWidgets.h"
 
 namespace mainwindowbatches_test {
@@ -1054,7 +1055,7 @@ protected:
     }
     size_t Alerts() const { return dialogs.shown.size() + dialogs.ran.size(); }
     // Compares before/after on one file, converts it and a second file of the recipe, and checks
-    // the panes and the histogram afterwards.
+    // the panes, the histogram and the information pane afterwards.
     void ConvertWhileComparing(const std::string& prefix, const rawgen::OrwRecipe& last) {
         const std::string first = AddRaw(prefix + "0001.ORW");
         const std::string second = AddRaw(prefix + "0002.ORW", last);
@@ -1088,6 +1089,11 @@ protected:
             window->photoInfoOutLineView()->list().histogramPainView()->histogramView();
         apptest::PumpUntil([&] { return Bins(shown) == expected; }, 5000);
         EXPECT_TRUE(Bins(shown) == expected) << "the histogram shows the after pane's new development";
+        // The after pane came back while the batch still held the status; the information pane
+        // shows the compared file all the same.
+        const ImageInformationpain& information = *window->photoInfoOutLineView()->list().imageInformationPain();
+        EXPECT_TRUE(apptest::PumpUntil([&] { return !information.tableValueList().empty(); }, 5000))
+            << "the information pane stays empty";
         EXPECT_EQ(Alerts(), alerts);
     }
 

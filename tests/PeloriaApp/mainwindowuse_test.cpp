@@ -14,7 +14,15 @@
 #include <QHelpEvent>
 #include <QToolTip>
 
+#include "AppTestSupport.h"
+#include "Controller/AppDelegate.h"
+#include "Controller/AppDelegateMenu.h"
+#include "Controller/MainWindowBatches.h"
+#include "Dialogs/ImageDeleteORWConfirmWindowController.h"
+#include "Dialogs/QtDialogService.h"
+#include "Platform/Platform.h"
 #include "Views/LeftPain/FolderSelectPain/FolderViewWidget.h"
+#include "Views/LeftPain/ImageInformationpain/ImageInformationpain.h"
 #include "Views/PreviewPain/CImageView.h"
 
 namespace mainwindowuse_test {
@@ -537,28 +545,34 @@ TEST_F(PhotographerWindowTest, SaveProfileFollowsTheSelection) {
     EXPECT_TRUE(panel.saveCustomProfileBtn()->isEnabled());
 }
 
-// A file that refuses writes, to root too: read-only, and immutable where the permission bits do
-// not stop the caller. Everything is undone at the end.
+// A file or folder that refuses writes, to root too: read-only, and immutable where the permission
+// bits do not stop the caller. Everything is undone at the end.
 class Unwritable {
 public:
-    explicit Unwritable(const fs::path& path) : m_path(path) {
-        fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    explicit Unwritable(const fs::path& path) : m_path(path), m_perms(fs::status(path).permissions()) {
+        fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
         if (Writable() && SetImmutable(true))
             m_immutable = true;
     }
     ~Unwritable() {
         if (m_immutable)
             SetImmutable(false);
-        fs::permissions(m_path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                    fs::perms::others_read);
+        fs::permissions(m_path, m_perms);
     }
     Unwritable(const Unwritable&) = delete;
     Unwritable& operator=(const Unwritable&) = delete;
+    // A file opens for writing; in a folder a file can be made.
     bool Writable() const {
-        const int fd = open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
+        const bool folder = fs::is_directory(m_path);
+        const fs::path probe = m_path / ".probe";
+        const int fd = folder ? open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
+                              : open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd < 0)
             return false;
         close(fd);
+        if (folder)
+            unlink(probe.c_str());
         return true;
     }
 
@@ -575,6 +589,7 @@ private:
         return done;
     }
     fs::path m_path;
+    fs::perms m_perms;
     bool m_immutable = false;
 };
 
@@ -686,6 +701,230 @@ TEST_F(PhotographerWindowTest, TheSettingsTablePaintsWhileItsNewFileIsAskedAbout
     Pump(50);
     EXPECT_EQ(openPainters.warnings(), std::vector<std::string>());
     EXPECT_EQ(window->rawSettingPainView()->currentFileID(), files[1]);
+}
+
+// The Trash takes no file while it lives: its folder cannot be made. Whatever it held comes back.
+class RefusingTrash {
+public:
+    RefusingTrash() {
+        m_kept = fs::exists(m_trash);
+        if (m_kept)
+            fs::rename(m_trash, m_aside);
+        std::ofstream(m_trash).put('\n');
+    }
+    ~RefusingTrash() {
+        fs::remove(m_trash);
+        if (m_kept)
+            fs::rename(m_aside, m_trash);
+    }
+    RefusingTrash(const RefusingTrash&) = delete;
+    RefusingTrash& operator=(const RefusingTrash&) = delete;
+    bool Refuses() const {
+        const fs::path probe = m_trash.parent_path() / "probe";
+        std::ofstream(probe).put('\n');
+        const bool moved = Platform::MoveToTrash(probe.string());
+        fs::remove(probe);
+        return !moved;
+    }
+
+private:
+    fs::path m_trash = fs::path(Platform::DataHome()) / "Trash";
+    fs::path m_aside = fs::path(Platform::DataHome()) / "Trash.aside";
+    bool m_kept = false;
+};
+
+// The application's dialogs, but for the copy's folder chooser and the delete questions, which the
+// script answers: the folder given, the files deleted.
+class ScriptedAppDialogs : public QtDialogService {
+public:
+    std::optional<std::string> chooseFolder(const PathRequest&) override { return copyFolder; }
+    DialogAnswer runDialog(const DialogRequest& request) override {
+        if (request.kind == kDeleteQuestionKind)
+            return {DialogResultOK, {{"flags", std::to_string(ApplyContinueDelete)}}};
+        if (request.windowTitleKey == "TITLE_IMAGE_DELETE")
+            return {DialogResultOK, {}};
+        return QtDialogService::runDialog(request);
+    }
+    std::string copyFolder;
+};
+
+// The main menu of the application; its Quit is counted instead of ending the test's process.
+class QuitCountingMenu : public AppDelegateMenu {
+public:
+    using AppDelegateMenu::AppDelegateMenu;
+    void willTerminate() override { ++quits; }
+    int quits = 0;
+};
+
+// The desktop around the delegate, which passes the window's menu refreshes on to the main menu as
+// the application's does.
+class MenuHost : public apptest::FakeAppHost {
+public:
+    void updateMenuState() override {
+        if (menu != nullptr)
+            menu->model().updateMenuState();
+    }
+    AppDelegateMenu* menu = nullptr;
+};
+
+// The photographer's window under the application's delegate, main menu and dialogs.
+class AppWindowTest : public PhotographerWindowTest {
+protected:
+    mainWindowDelegate& WindowDelegate() override { return appDelegate; }
+    IDialogService& WindowDialogs() override { return appDialogs; }
+    void WindowMade() override {
+        appDialogs.setDispatcher(&dispatcher);
+        appDialogs.setAttentionClosedHandler(
+            [this](int32_t status) { window->delegateAlertWindowControllerClose(status); });
+        menu = std::make_unique<QuitCountingMenu>(appDelegate, dispatcher, appDialogs);
+        menu->model().localizeAll();
+        menu->attachWindow(*window);
+        menu->model().setMenuEnabled(true);
+        host.menu = menu.get();
+    }
+    void TearDown() override {
+        host.menu = nullptr;
+        menu.reset();
+        PhotographerWindowTest::TearDown();
+    }
+    // The shown list of failures or warnings; null when none is open.
+    static QWidget* OpenList() {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "ErrorAlertWindowController" && top->isVisible())
+                return top;
+        return nullptr;
+    }
+    const ImageInformationpain& Information() {
+        return *window->photoInfoOutLineView()->list().imageInformationPain();
+    }
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+        QTest::keyClick(window.get(), key, modifiers);
+    }
+
+    MenuHost host;
+    ScriptedAppDialogs appDialogs;
+    AppDelegate appDelegate{host, dispatcher, appDialogs};
+    std::unique_ptr<QuitCountingMenu> menu;
+};
+
+// Every job that can end in failures, run on the shown file so that it fails, its list of failures
+// or warnings closed with OK: afterwards the menus' keys work again (Ctrl+] and Ctrl+[ rate the
+// shown file, Ctrl+Q quits) and the information pane shows the shown file.
+TEST_F(AppWindowTest, CommandsAndInformationComeBackAfterEveryJobThatFailed) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    const auto shown = [&] { return Pane()->currentfileID(); };
+    const fs::path path = images.path / Name(1);
+    const auto rejected = [&](uint8_t flag) {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(shown()));
+        ASSERT_TRUE(info);
+        info->m_rejected = flag;
+    };
+    // What makes the running case fail, until it is mended.
+    std::shared_ptr<void> failing;
+    const auto lock = [&](const fs::path& what) {
+        return [&failing, what] {
+            auto locked = std::make_shared<Unwritable>(what);
+            failing = locked;
+            return !locked->Writable();
+        };
+    };
+    const auto refuseTrash = [&] {
+        auto trash = std::make_shared<RefusingTrash>();
+        failing = trash;
+        return trash->Refuses();
+    };
+    const auto mend = [&] { failing.reset(); };
+    // The profile pane asks for its applies from its own queue, and the job's set-up waits for the
+    // main thread.
+    const auto fromPanel = [&](const std::function<void()>& ask) {
+        std::atomic<bool> asked{false};
+        std::thread panel([&] {
+            ask();
+            asked = true;
+        });
+        const bool done = WaitUntil([&] { return asked.load(); });
+        panel.join();
+        ASSERT_TRUE(done);
+    };
+    appDialogs.copyFolder = (path / "copies").string();
+    struct Case {
+        const char* job;
+        // Makes the job fail; false when it cannot here.
+        std::function<bool()> fail;
+        std::function<void()> start;
+        std::function<void()> mend;
+        // The job lists what failed, or warns.
+        bool lists;
+    };
+    const Case cases[] = {
+        {"conversion into a folder that takes no files", lock(images.path), [&] { Press(Qt::Key_R); }, mend, true},
+        {"copy", [] { return true; }, [&] { Press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); }, [] {},
+         true},
+        {"move to the Trash", refuseTrash, [&] { Press(Qt::Key_Backspace); }, mend, true},
+        {"rating", lock(path), [&] { Press(Qt::Key_BracketRight); }, mend, false},
+        {"user profile apply",
+         [&] {
+             rejected(1);
+             return true;
+         },
+         [&] {
+             fromPanel([&] {
+                 window->jobs().delegateRawSettingPainApplyUserProfile(images.path.string(), "none", 0x2004);
+             });
+         },
+         [&] { rejected(0); }, true},
+        {"camera slot apply",
+         [&] {
+             rejected(1);
+             return true;
+         },
+         [&] { fromPanel([&] { window->jobs().delegateRawSettingPainApplyCameraProfile(1, 0x2004); }); },
+         [&] { rejected(0); }, true},
+        {"settings paste", [] { return true; }, [&] { window->jobs().delegatePreviewPainProfilePaste(shown()); },
+         [] {}, true},
+    };
+    std::string unfailed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.job);
+        ASSERT_TRUE(WaitUntil([&] { return !Information().tableValueList().empty(); }));
+        if (!c.fail()) {
+            c.mend();
+            unfailed += std::string(unfailed.empty() ? "" : ", ") + c.job;
+            continue;
+        }
+        const size_t writes = RatingWrites();
+        c.start();
+        if (c.lists) {
+            ASSERT_TRUE(WaitUntil([&] { return OpenList() != nullptr; })) << "nothing listed";
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return RatingWrites() > writes; }));
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !window->jobs().isJobRunning() && Settled(); }));
+        c.mend();
+        if (QWidget* list = OpenList()) {
+            QPushButton* ok = list->findChild<QPushButton*>();
+            ASSERT_NE(ok, nullptr);
+            QTest::mouseClick(ok, Qt::LeftButton);
+            ASSERT_TRUE(WaitUntil([&] { return OpenList() == nullptr; }));
+        }
+        window->activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow() && Settled(); }));
+
+        EXPECT_TRUE(WaitUntil([&] { return !Information().tableValueList().empty(); }, 5000))
+            << "the information pane stays empty";
+        for (const auto& [key, rating] : {std::pair{Qt::Key_BracketRight, 1}, std::pair{Qt::Key_BracketLeft, 0}}) {
+            const size_t before = RatingWrites();
+            Press(key);
+            EXPECT_TRUE(WaitUntil([&] { return RatingWrites() > before && Settled(); }, 5000))
+                << (key == Qt::Key_BracketRight ? "Ctrl+]" : "Ctrl+[") << " does nothing";
+            EXPECT_EQ(RegistryRating(shown()), rating);
+        }
+        const int quits = menu->quits;
+        Press(Qt::Key_Q);
+        EXPECT_EQ(menu->quits, quits + 1) << "Ctrl+Q does nothing";
+    }
+    if (!unfailed.empty())
+        GTEST_SKIP() << "no way to make these fail here: " << unfailed;
 }
 
 } // namespace

@@ -79,12 +79,14 @@ TEST(ProcessingStatusTest, StartsAtZeroAndKnowsCropping) {
     EXPECT_EQ(status.getProcessingStatus(), ProcessingStatusIdle);
 }
 
-// The idle handler hears each turn to idle through the setter, mapped codes included, and nothing
-// else: not a refused code, not idle set again, not a stored one.
-TEST(ProcessingStatusTest, TheIdleHandlerHearsEachTurnToIdle) {
+// Each idle handler hears each turn to idle through the setter, mapped codes included, and nothing
+// else: not a refused code, not idle set again, not a stored one; a removed one hears no more.
+TEST(ProcessingStatusTest, TheIdleHandlersHearEachTurnToIdle) {
     ProcessingStatus status;
     int turns = 0;
-    status.setIdleHandler([&] { ++turns; });
+    int otherTurns = 0;
+    ProcessingStatus::IdleRegistration first = status.addIdleHandler([&] { ++turns; });
+    ProcessingStatus::IdleRegistration second = status.addIdleHandler([&] { ++otherTurns; });
     status.storeProcessingStatus(ProcessingStatusUpdatingPreview);
     status.setProcessingStatus(ProcessingStatusIdle);
     EXPECT_EQ(turns, 1);
@@ -98,10 +100,22 @@ TEST(ProcessingStatusTest, TheIdleHandlerHearsEachTurnToIdle) {
     status.storeProcessingStatus(ProcessingStatusRating);
     status.storeProcessingStatus(ProcessingStatusIdle);
     EXPECT_EQ(turns, 2);
-    status.setIdleHandler(nullptr);
+    EXPECT_EQ(otherTurns, 2);
+    first.reset();
     status.setProcessingStatus(ProcessingStatusRating);
     status.setProcessingStatus(ProcessingStatusRatingDone);
     EXPECT_EQ(turns, 2);
+    EXPECT_EQ(otherTurns, 3);
+}
+
+// A registration may outlive its status, as the main window outlives the application delegate.
+TEST(ProcessingStatusTest, AnIdleRegistrationMayOutliveItsStatus) {
+    ProcessingStatus::IdleRegistration kept;
+    {
+        ProcessingStatus status;
+        kept = status.addIdleHandler([] {});
+    }
+    kept.reset();
 }
 
 TEST(ProcessingStatusTest, ReadersSeeOnlyStoredCodesWhileThreadsSetIt) {

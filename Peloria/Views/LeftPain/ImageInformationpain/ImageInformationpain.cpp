@@ -113,6 +113,7 @@ void ImageInformationpain::viewExifInfo(const std::string& fileID, const PLRImag
     PANE_TRACE("-[ImageInformationpain viewExifInfo:imageInfo:]");
     State& s = *m_state;
     m_values.clear();
+    m_fileID = fileID;
     const uint64_t request = ++s.generation;
     std::weak_ptr<State> weak = m_state;
     s.services.dispatcher->PostToBackground([weak, fileID, request] {
@@ -134,6 +135,7 @@ void ImageInformationpain::clearExifInfo() {
     PANE_TRACE("-[ImageInformationpain clearExifInfo]");
     ++m_state->generation;
     m_values.clear();
+    m_fileID.clear();
     reloadTableView();
 }
 

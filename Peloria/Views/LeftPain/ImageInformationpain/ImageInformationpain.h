@@ -41,6 +41,8 @@ public:
     // Returns at once; the values arrive later. The image is not used.
     void viewExifInfo(const std::string& fileID, const PLRImageInfo* imageInfo);
     void clearExifInfo();
+    // The file last asked for, whose values are shown or on their way; empty after a clear.
+    const std::string& fileID() const { return m_fileID; }
     void reloadTableView();
     // "%@%@%@" of prefix, value and unit; "" for a null value.
     void registTableValue(const char* value, const std::string& pre, const std::string& unit);
@@ -58,6 +60,7 @@ private:
     std::shared_ptr<State> m_state;
     std::vector<std::string> m_titles;
     std::vector<std::string> m_values;
+    std::string m_fileID;
 };
 
 // The text as it is when it is valid UTF-8, else "".
