@@ -245,7 +245,9 @@ public:
         const uint64_t rowsPerStrip =
             m_rowsPerStrip == 0 || m_rowsPerStrip > m_height ? m_height : m_rowsPerStrip;
         const uint64_t stripsNeeded = (m_height + rowsPerStrip - 1) / rowsPerStrip;
-        if (m_offsets.size() < stripsNeeded)
+        // Strips may overlap or all name the same bytes, so each strip lying inside the file does
+        // not bound the image: uncompressed rows can claim no more than the file holds.
+        if (m_offsets.size() < stripsNeeded || m_height * rowBytes > m_size)
             return true;
         // Every strip is checked before the image is made: a claimed size asks for gigabytes.
         for (uint64_t strip = 0; strip < stripsNeeded; ++strip) {

@@ -167,37 +167,36 @@ TEST(ImageDecoderSize, ABoundedDecodeReportsTheWholeSizeTurnedAsThePicture) {
 }
 
 TEST(ImageDecoderTiff, BrokenStripTablesGiveNothing) {
-    struct Case {
-        const char* name;
-        std::function<void(StripTiff&)> change;
-    } cases[] = {
-        {"strip past the end", [](StripTiff& t) { t.offsetShift = 1000; }},
-        {"strip count larger than the data", [](StripTiff& t) { t.countShift = 5000; }},
-        {"gigapixel claim",
-         [](StripTiff& t) {
+    const auto changed = [](const std::function<void(StripTiff&)>& change) {
+        StripTiff t;
+        change(t);
+        return BuildStripTiff(t);
+    };
+    const std::pair<const char*, Bytes> cases[] = {
+        {"strip past the end", changed([](StripTiff& t) { t.offsetShift = 1000; })},
+        {"strip count larger than the data", changed([](StripTiff& t) { t.countShift = 5000; })},
+        {"gigapixel claim", changed([](StripTiff& t) {
              t.width = 60000;
              t.height = 60000;
              t.pixels = [](const StripTiff&) { return Bytes(300, 7); };
-         }},
-        {"16-bit claim of 65535 x 65535 with one 16-byte strip",
-         [](StripTiff& t) {
+         })},
+        {"16-bit claim of 65535 x 65535 with one 16-byte strip", changed([](StripTiff& t) {
              t.width = 65535;
              t.height = 65535;
              t.bits = 16;
              t.pixels = [](const StripTiff&) { return Bytes(16, 7); };
-         }},
-        {"short strip",
-         [](StripTiff& t) {
+         })},
+        {"short strip", changed([](StripTiff& t) {
              t.pixels = [](const StripTiff& s) { return Bytes(s.width * s.height * 3 - 5, 7); };
-         }},
-        {"unknown photometric", [](StripTiff& t) { t.photometric = 5; }},
+         })},
+        {"unknown photometric", changed([](StripTiff& t) { t.photometric = 5; })},
+        // Each strip lies inside the 41 KB file, but together they claim 32 MB of it.
+        {"16-bit grey 4096 x 4096 whose 4096 strips all name one row", rawgen::AliasedStripTiff(4096, 4096)},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        StripTiff t;
-        c.change(t);
-        EXPECT_TRUE(Decode(BuildStripTiff(t)).isNull());
-        EXPECT_TRUE(Decode(BuildStripTiff(t), QSize(512, 512)).isNull());
+    for (const auto& [name, file] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(Decode(file).isNull());
+        EXPECT_TRUE(Decode(file, QSize(512, 512)).isNull());
     }
     const Bytes whole = BuildStripTiff(StripTiff{});
     const Bytes truncated(whole.begin(), whole.begin() + 40);
