@@ -33,6 +33,8 @@ struct StripTiff {
     // Added to the strip's offset and byte count as written.
     uint32_t offsetShift = 0;
     uint32_t countShift = 0;
+    // When set, a second height entry with this value, after the directory's other entries.
+    uint32_t repeatedHeight = 0;
 };
 
 uint8_t Value(uint32_t x, uint32_t y, uint32_t c) {
@@ -66,7 +68,16 @@ Bytes BuildStripTiff(const StripTiff& t) {
             .Rational(283, {{72, 1}});
         if (t.photometric == 6)
             ifd.Short(530, {1, 1}).Rational(532, {{0, 1}, {255, 1}, {128, 1}, {255, 1}, {128, 1}, {255, 1}});
-        return rawgen::BuildTiff(ifd, t.bigEndian).bytes;
+        // The builder keeps one entry a tag: the repeat is written under a stand-in tag that
+        // sorts last, then renamed to 0x0101 (the same bytes in either order).
+        if (t.repeatedHeight != 0)
+            ifd.RawEntry(0xFFF0, rawgen::kLong, 1, t.repeatedHeight);
+        rawgen::Built built = rawgen::BuildTiff(ifd, t.bigEndian);
+        for (const rawgen::Field& field : built.fields) {
+            if (field.what == "0th IFD 0xFFF0 type")
+                built.bytes[field.pos - 2] = built.bytes[field.pos - 1] = 0x01;
+        }
+        return built.bytes;
     };
     Bytes file = build(0);
     file = build(static_cast<uint32_t>(file.size()));
@@ -164,6 +175,22 @@ TEST(ImageDecoderSize, ABoundedDecodeReportsTheWholeSizeTurnedAsThePicture) {
     const Bytes broken(16, 0xFF);
     EXPECT_TRUE(ImageDecoder::Decode(broken.data(), broken.size(), {}, &stored).isNull());
     EXPECT_FALSE(stored.isValid());
+}
+
+// Both strip readers take a tag's first entry and read it once, however often a directory
+// repeats it.
+TEST(ImageDecoderTiff, ARepeatedTagCountsAsItsFirstEntry) {
+    for (uint16_t bits : {8, 16}) {
+        for (bool bigEndian : {false, true}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, big-endian " << bigEndian);
+            StripTiff t;
+            t.bits = bits;
+            t.bigEndian = bigEndian;
+            t.pixels = [](const StripTiff& s) { return Bytes(s.width * s.height * 3 * s.bits / 8, 90); };
+            t.repeatedHeight = 60000;
+            EXPECT_EQ(Decode(BuildStripTiff(t)).size(), QSize(6, 4));
+        }
+    }
 }
 
 TEST(ImageDecoderTiff, BrokenStripTablesGiveNothing) {
