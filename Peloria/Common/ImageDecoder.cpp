@@ -7,7 +7,9 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -245,7 +247,9 @@ public:
         const uint64_t rowsPerStrip =
             m_rowsPerStrip == 0 || m_rowsPerStrip > m_height ? m_height : m_rowsPerStrip;
         const uint64_t stripsNeeded = (m_height + rowsPerStrip - 1) / rowsPerStrip;
-        if (m_offsets.size() < stripsNeeded)
+        // Strips may overlap or all name the same bytes, so each strip lying inside the file does
+        // not bound the image: uncompressed rows can claim no more than the file holds.
+        if (m_offsets.size() < stripsNeeded || m_height * rowBytes > m_size)
             return true;
         // Every strip is checked before the image is made: a claimed size asks for gigabytes.
         for (uint64_t strip = 0; strip < stripsNeeded; ++strip) {
@@ -313,8 +317,16 @@ private:
         return values;
     }
 
+    // Only the tags used here are read, each from its first entry as the container library does: a
+    // directory repeating a long table would otherwise be read again for every entry.
     void ReadEntry(uint64_t entry) {
+        static constexpr uint32_t kUsed[] = {0x0100, 0x0101, 0x0102, 0x0103, 0x0106,
+                                             0x0111, 0x0115, 0x0116, 0x0117, 0x011C};
         const uint32_t tag = U16(entry);
+        const auto used = std::find(std::begin(kUsed), std::end(kUsed), tag);
+        if (used == std::end(kUsed) || m_read.test(static_cast<size_t>(used - std::begin(kUsed))))
+            return;
+        m_read.set(static_cast<size_t>(used - std::begin(kUsed)));
         const std::vector<uint64_t> values = Values(entry);
         const uint64_t first = values.empty() ? 0 : values.front();
         switch (tag) {
@@ -362,6 +374,7 @@ private:
     uint64_t m_rowsPerStrip = 0, m_planar = 1;
     bool m_bitsMismatch = false;
     std::vector<uint64_t> m_offsets, m_counts;
+    std::bitset<10> m_read;
 };
 
 QImage DecodeTiff(const uint8_t* data, size_t size, const Options& options, QSize& stored) {

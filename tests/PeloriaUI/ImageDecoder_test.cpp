@@ -33,6 +33,8 @@ struct StripTiff {
     // Added to the strip's offset and byte count as written.
     uint32_t offsetShift = 0;
     uint32_t countShift = 0;
+    // When set, a second height entry with this value, after the directory's other entries.
+    uint32_t repeatedHeight = 0;
 };
 
 uint8_t Value(uint32_t x, uint32_t y, uint32_t c) {
@@ -66,7 +68,16 @@ Bytes BuildStripTiff(const StripTiff& t) {
             .Rational(283, {{72, 1}});
         if (t.photometric == 6)
             ifd.Short(530, {1, 1}).Rational(532, {{0, 1}, {255, 1}, {128, 1}, {255, 1}, {128, 1}, {255, 1}});
-        return rawgen::BuildTiff(ifd, t.bigEndian).bytes;
+        // The builder keeps one entry a tag: the repeat is written under a stand-in tag that
+        // sorts last, then renamed to 0x0101 (the same bytes in either order).
+        if (t.repeatedHeight != 0)
+            ifd.RawEntry(0xFFF0, rawgen::kLong, 1, t.repeatedHeight);
+        rawgen::Built built = rawgen::BuildTiff(ifd, t.bigEndian);
+        for (const rawgen::Field& field : built.fields) {
+            if (field.what == "0th IFD 0xFFF0 type")
+                built.bytes[field.pos - 2] = built.bytes[field.pos - 1] = 0x01;
+        }
+        return built.bytes;
     };
     Bytes file = build(0);
     file = build(static_cast<uint32_t>(file.size()));
@@ -166,38 +177,53 @@ TEST(ImageDecoderSize, ABoundedDecodeReportsTheWholeSizeTurnedAsThePicture) {
     EXPECT_FALSE(stored.isValid());
 }
 
+// Both strip readers take a tag's first entry and read it once, however often a directory
+// repeats it.
+TEST(ImageDecoderTiff, ARepeatedTagCountsAsItsFirstEntry) {
+    for (uint16_t bits : {8, 16}) {
+        for (bool bigEndian : {false, true}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, big-endian " << bigEndian);
+            StripTiff t;
+            t.bits = bits;
+            t.bigEndian = bigEndian;
+            t.pixels = [](const StripTiff& s) { return Bytes(s.width * s.height * 3 * s.bits / 8, 90); };
+            t.repeatedHeight = 60000;
+            EXPECT_EQ(Decode(BuildStripTiff(t)).size(), QSize(6, 4));
+        }
+    }
+}
+
 TEST(ImageDecoderTiff, BrokenStripTablesGiveNothing) {
-    struct Case {
-        const char* name;
-        std::function<void(StripTiff&)> change;
-    } cases[] = {
-        {"strip past the end", [](StripTiff& t) { t.offsetShift = 1000; }},
-        {"strip count larger than the data", [](StripTiff& t) { t.countShift = 5000; }},
-        {"gigapixel claim",
-         [](StripTiff& t) {
+    const auto changed = [](const std::function<void(StripTiff&)>& change) {
+        StripTiff t;
+        change(t);
+        return BuildStripTiff(t);
+    };
+    const std::pair<const char*, Bytes> cases[] = {
+        {"strip past the end", changed([](StripTiff& t) { t.offsetShift = 1000; })},
+        {"strip count larger than the data", changed([](StripTiff& t) { t.countShift = 5000; })},
+        {"gigapixel claim", changed([](StripTiff& t) {
              t.width = 60000;
              t.height = 60000;
              t.pixels = [](const StripTiff&) { return Bytes(300, 7); };
-         }},
-        {"16-bit claim of 65535 x 65535 with one 16-byte strip",
-         [](StripTiff& t) {
+         })},
+        {"16-bit claim of 65535 x 65535 with one 16-byte strip", changed([](StripTiff& t) {
              t.width = 65535;
              t.height = 65535;
              t.bits = 16;
              t.pixels = [](const StripTiff&) { return Bytes(16, 7); };
-         }},
-        {"short strip",
-         [](StripTiff& t) {
+         })},
+        {"short strip", changed([](StripTiff& t) {
              t.pixels = [](const StripTiff& s) { return Bytes(s.width * s.height * 3 - 5, 7); };
-         }},
-        {"unknown photometric", [](StripTiff& t) { t.photometric = 5; }},
+         })},
+        {"unknown photometric", changed([](StripTiff& t) { t.photometric = 5; })},
+        // Each strip lies inside the 41 KB file, but together they claim 32 MB of it.
+        {"16-bit grey 4096 x 4096 whose 4096 strips all name one row", rawgen::AliasedStripTiff(4096, 4096)},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        StripTiff t;
-        c.change(t);
-        EXPECT_TRUE(Decode(BuildStripTiff(t)).isNull());
-        EXPECT_TRUE(Decode(BuildStripTiff(t), QSize(512, 512)).isNull());
+    for (const auto& [name, file] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(Decode(file).isNull());
+        EXPECT_TRUE(Decode(file, QSize(512, 512)).isNull());
     }
     const Bytes whole = BuildStripTiff(StripTiff{});
     const Bytes truncated(whole.begin(), whole.begin() + 40);

@@ -11,6 +11,14 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+// This compiler's sanitizer runtime takes a loaded library's thread-local block that the allocator
+// happens to place 16 bytes into a page for a block of an old C library, reads its bounds from the
+// bytes before it, and the leak check at exit then crashes on them. Such blocks are heap blocks
+// that the leak check reaches from the thread's own storage anyway.
+extern "C" const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 int main(int argc, char** argv) {

@@ -190,7 +190,9 @@ Seeds BuiltTiffs() {
     return {{"strips-8bit.TIF", StripTiff(6, 4, 8, Bytes(6 * 4 * 3, 90))},
             {"strips-16bit.TIF", StripTiff(6, 4, 16, Bytes(6 * 4 * 6, 90))},
             // A claimed size far beyond its one short strip.
-            {"strips-16bit-huge-claim.TIF", StripTiff(65535, 65535, 16, Bytes(16, 7))}};
+            {"strips-16bit-huge-claim.TIF", StripTiff(65535, 65535, 16, Bytes(16, 7))},
+            // Strips that each lie inside the file, all naming its one row.
+            {"strips-16bit-aliased.TIF", rawgen::AliasedStripTiff(65535, 16384)}};
 }
 
 // ---- The stores' files, written by the stores into a data home of their own ----

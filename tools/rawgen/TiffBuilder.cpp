@@ -258,6 +258,26 @@ Built BuildMakerNote(const Ifd& maker) {
     return out;
 }
 
+Bytes AliasedStripTiff(uint32_t width, uint32_t height) {
+    const uint32_t rowBytes = width * 2;
+    auto build = [&](uint32_t rowOffset) {
+        Ifd ifd;
+        ifd.Long(256, {width})
+            .Long(257, {height})
+            .Short(258, {16})
+            .Short(259, {1})
+            .Short(262, {1})
+            .Long(273, std::vector<uint32_t>(height, rowOffset))
+            .Short(277, {1})
+            .Long(278, {1})
+            .Long(279, std::vector<uint32_t>(height, rowBytes));
+        return BuildTiff(ifd, false).bytes;
+    };
+    Bytes file = build(static_cast<uint32_t>(build(0).size()));
+    file.resize(file.size() + rowBytes, 0x5A);
+    return file;
+}
+
 void ShiftFields(std::vector<Field>& fields, size_t offset, const std::string& prefix) {
     for (Field& f : fields) {
         f.pos += offset;

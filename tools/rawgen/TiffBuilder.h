@@ -95,6 +95,10 @@ Built BuildTiff(const Ifd& ifd0, bool bigEndian);
 // The maker-note bytes (signature, offset 12, little-endian IFD) of a maker IFD.
 Built BuildMakerNote(const Ifd& maker);
 
+// An uncompressed 16-bit grey image of one-row strips that all name the same row of bytes, placed
+// after the directory: every strip lies inside the file, yet the image claims height rows of it.
+Bytes AliasedStripTiff(uint32_t width, uint32_t height);
+
 // Shifts the positions of fields by an offset (when a block is placed inside a larger file).
 void ShiftFields(std::vector<Field>& fields, size_t offset, const std::string& prefix = {});
 
