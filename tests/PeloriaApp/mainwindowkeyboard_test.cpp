@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "AppTestSupport.h"
+#include "Controller/AppDelegate.h"
+#include "Controller/AppDelegateMenu.h"
 #include "Controller/CustomTableView.h"
 #include "Views/LeftPain/FolderSelectPain/FolderViewWidget.h"
 #include "Views/RawSettingPain/RawProfileViewWidget.h"
@@ -188,6 +191,133 @@ TEST_F(TabWalkWindowTest, TabAndShiftTabGoRoundTheWindowAndApplyNothing) {
     QTest::keyClick(UserList(), Qt::Key_Return);
     EXPECT_TRUE(WaitUntil([&] { return ProfileWritten() && Settled(); })) << "Return applied nothing";
     EXPECT_EQ(ProfileLogic().selectProfileValue(), 0);
+}
+
+// The window with the application's main menu over an empty folder, active, as at a launch.
+class MenuKeysWindowTest : public apptest::WindowControllerTest {
+protected:
+    void SetUp() override {
+        WindowControllerTest::SetUp();
+        appDelegate = std::make_unique<AppDelegate>(host, dispatcher, dialogs);
+        window = std::make_unique<MainWindow>(*appDelegate, dispatcher, dialogs);
+        menu = std::make_unique<AppDelegateMenu>(*appDelegate, dispatcher, dialogs);
+        menu->model().localizeAll();
+        menu->attachWindow(*window);
+        menu->model().setMenuEnabled(true);
+        appDelegate->processingStatus().storeProcessingStatus(ProcessingStatusIdle);
+        menu->model().updateMenuState();
+        window->showWindow();
+        window->activateWindow();
+        ASSERT_TRUE(apptest::PumpUntil([&] { return window->isActiveWindow(); }));
+    }
+    void TearDown() override {
+        CloseMenus();
+        apptest::SettleBackground(dispatcher);
+        menu.reset();
+        window.reset();
+        appDelegate.reset();
+        ControllerTest::TearDown();
+    }
+    // The key typed where the keyboard goes: an open menu, else the focused widget.
+    void Type(int key, Qt::KeyboardModifiers modifiers = {}) {
+        QWidget* to = QApplication::activePopupWidget();
+        if (to == nullptr)
+            to = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window.get();
+        QTest::keyClick(to, static_cast<Qt::Key>(key), modifiers);
+        QCoreApplication::processEvents();
+    }
+    // The key of the letter marked in the menu's title.
+    static Qt::Key MarkedKey(const QMenu& top) {
+        const QString title = top.title();
+        const qsizetype mark = title.indexOf(u'&');
+        return mark >= 0 && mark + 1 < title.size() ? QKeySequence(QString(title[mark + 1]))[0].key()
+                                                    : Qt::Key_unknown;
+    }
+    static QMenu* OpenMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+    void CloseMenus() {
+        for (int i = 0; i < 5 && QApplication::activePopupWidget() != nullptr; ++i)
+            Type(Qt::Key_Escape);
+    }
+    std::vector<QMenu*> TopMenus() {
+        std::vector<QMenu*> tops;
+        for (QAction* action : window->menuBar()->actions())
+            if (action->menu() != nullptr)
+                tops.push_back(action->menu());
+        return tops;
+    }
+
+    QtDispatcher dispatcher{2};
+    uitest::FakeDialogService dialogs;
+    apptest::FakeAppHost host;
+    std::unique_ptr<AppDelegate> appDelegate;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<AppDelegateMenu> menu;
+};
+
+// The menu bar by keyboard alone: F10 opens the first menu and Right and Left walk the menus round;
+// Alt with the letter marked in a menu's title opens that menu, each menu its own letter; inside a
+// menu Down and Return choose a command that has no shortcut.
+TEST_F(MenuKeysWindowTest, F10AndAltLettersOpenTheMenusAndTheArrowsChoose) {
+    const std::vector<QMenu*> tops = TopMenus();
+    ASSERT_EQ(tops.size(), 7u);
+
+    Type(Qt::Key_F10);
+    ASSERT_TRUE(apptest::PumpUntil([&] { return OpenMenu() == tops[0]; }, 5000)) << "F10 opened no menu";
+    for (size_t step = 1; step <= tops.size(); ++step) {
+        Type(Qt::Key_Right);
+        EXPECT_TRUE(apptest::PumpUntil([&] { return OpenMenu() == tops[step % tops.size()]; }, 5000))
+            << "Right to menu " << step % tops.size();
+    }
+    Type(Qt::Key_Left);
+    EXPECT_TRUE(apptest::PumpUntil([&] { return OpenMenu() == tops.back(); }, 5000))
+        << "Left to the last menu";
+    CloseMenus();
+    ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    QString letters;
+    for (QMenu* top : tops) {
+        SCOPED_TRACE(top->objectName().toStdString());
+        const QString title = top->title();
+        const qsizetype mark = title.indexOf(u'&');
+        ASSERT_GE(mark, 0) << "no letter marked in " << title.toStdString();
+        ASSERT_LT(mark + 1, title.size());
+        EXPECT_EQ(QString(title).remove(mark, 1), Localizer::text(top->objectName().toUtf8().constData()));
+        const QChar letter = title[mark + 1].toLower();
+        EXPECT_FALSE(letters.contains(letter)) << "two menus answer Alt+" << QString(letter).toStdString();
+        letters += letter;
+        Type(MarkedKey(*top), Qt::AltModifier);
+        EXPECT_TRUE(apptest::PumpUntil([&] { return OpenMenu() == top; }, 5000))
+            << "Alt+" << QString(letter).toStdString() << " opened no menu";
+        CloseMenus();
+    }
+
+    // Thumbnails > sort by file name, descending: no shortcut, no mouse.
+    QMenu* thumbnails = nullptr;
+    for (QMenu* top : tops)
+        if (top->objectName() == "MENU_THUMBNAIL")
+            thumbnails = top;
+    ASSERT_NE(thumbnails, nullptr);
+    const QString wanted = Localizer::text("MENU_SORT_IN_FILE_NAME_DESC");
+    QAction* sort = nullptr;
+    for (QAction* action : thumbnails->actions())
+        if (action->text() == wanted)
+            sort = action;
+    ASSERT_NE(sort, nullptr);
+    ASSERT_NE(window->controller().sortOrder.load(), NAME_DOWN);
+    PreferenceController& preferences = *controller.GetPreferenceController();
+    const int32_t kept = preferences.m_preferenceLayout->SortCondition.load();
+    Type(MarkedKey(*thumbnails), Qt::AltModifier);
+    ASSERT_TRUE(apptest::PumpUntil([&] { return OpenMenu() == thumbnails; }, 5000));
+    for (qsizetype step = 0; thumbnails->activeAction() != sort && step < 2 * thumbnails->actions().size();
+         ++step)
+        Type(Qt::Key_Down);
+    ASSERT_EQ(thumbnails->activeAction(), sort);
+    Type(Qt::Key_Return);
+    EXPECT_TRUE(apptest::PumpUntil([&] { return window->controller().sortOrder.load() == NAME_DOWN; }, 5000));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    // The order chosen is kept for the next start, which the next test would be.
+    preferences.m_preferenceLayout->SortCondition.store(kept);
+    preferences.saveLayout();
 }
 
 } // namespace
