@@ -199,12 +199,7 @@ protected:
     void SetUp() override {
         WindowControllerTest::SetUp();
         appDelegate = std::make_unique<AppDelegate>(host, dispatcher, dialogs);
-        window = std::make_unique<MainWindow>(*appDelegate, dispatcher, dialogs);
-        menu = std::make_unique<AppDelegateMenu>(*appDelegate, dispatcher, dialogs);
-        menu->model().localizeAll();
-        menu->attachWindow(*window);
-        menu->model().setMenuEnabled(true);
-        appDelegate->processingStatus().storeProcessingStatus(ProcessingStatusIdle);
+        MakeWindowWithMenu(*appDelegate, dispatcher, dialogs, window, menu);
         menu->model().updateMenuState();
         window->showWindow();
         window->activateWindow();
