@@ -189,7 +189,10 @@ TEST_F(TabWalkWindowTest, TabAndShiftTabGoRoundTheWindowAndApplyNothing) {
     ASSERT_EQ(QApplication::focusWidget(), UserList());
     ASSERT_FALSE(ProfileWritten());
     QTest::keyClick(UserList(), Qt::Key_Return);
-    EXPECT_TRUE(WaitUntil([&] { return ProfileWritten() && Settled(); })) << "Return applied nothing";
+    EXPECT_TRUE(WaitUntil([&] { return ProfileWritten(); })) << "Return applied nothing";
+    // The camera develops the new preview after the profile is written.
+    EXPECT_TRUE(WaitUntil([&] { return Settled(); }, 60000))
+        << "processing status " << delegate.status.getProcessingStatus();
     EXPECT_EQ(ProfileLogic().selectProfileValue(), 0);
 }
 
