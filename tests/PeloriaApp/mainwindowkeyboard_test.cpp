@@ -62,16 +62,32 @@ protected:
         bool cameRound = false;
         // Where the focus was when a profile file first showed up.
         std::string writtenAt;
+        // The stops whose picture did not change when they took the focus.
+        std::vector<std::string> unseen;
     };
+    // Whether the pictures differ within the widget's rectangle and a few pixels round it.
+    bool ChangedAround(const QImage& before, const QImage& after, const QWidget& widget) {
+        const QRect area =
+            QRect(widget.mapTo(window.get(), QPoint(0, 0)), widget.size()).adjusted(-3, -3, 3, 3) &
+            before.rect();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (before.pixel(x, y) != after.pixel(x, y))
+                    return true;
+        return false;
+    }
     // Presses the key in the focused widget until the focus is back where it began.
     Walk WalkRound(Qt::Key key) {
         Walk walk;
         QWidget* const start = QApplication::focusWidget();
         for (int step = 0; step < 200 && !walk.cameRound; ++step) {
             QWidget* at = QApplication::focusWidget();
+            const QImage before = window->grab().toImage();
             QTest::keyClick(at != nullptr ? at : window.get(), key);
             Pump(20);
             at = QApplication::focusWidget();
+            if (at != nullptr && !ChangedAround(before, window->grab().toImage(), *at))
+                walk.unseen.push_back(Describe(at));
             if (walk.writtenAt.empty() && ProfileWritten())
                 walk.writtenAt = Describe(at);
             walk.cameRound = at == start;
@@ -101,8 +117,8 @@ protected:
     }
 };
 
-// With a RAW file shown that carries no profile, Tab goes once round every control of the window and
-// Shift+Tab retraces it. Neither applies anything on the way: no profile file is written, and the
+// With a RAW file shown that carries no profile, Tab goes once round every control of the window, each
+// showing that it has the focus, and Shift+Tab retraces it. Neither applies anything on the way: no profile file is written, and the
 // settings panel, the profile marks, the undo history and the strip's selection stay as they were.
 // Return in the focused profile list then applies its profile.
 TEST_F(TabWalkWindowTest, TabAndShiftTabGoRoundTheWindowAndApplyNothing) {
@@ -126,6 +142,7 @@ TEST_F(TabWalkWindowTest, TabAndShiftTabGoRoundTheWindowAndApplyNothing) {
     EXPECT_FALSE(ProfileWritten());
     EXPECT_EQ(ProfileTexts(), "");
     EXPECT_TRUE(Now() == before) << "the panel, the history or the selection changed";
+    EXPECT_EQ(forward.unseen, std::vector<std::string>{}) << "the focus shows nowhere";
     ASSERT_TRUE(forward.cameRound) << forward.stops.size() << " stops";
     ASSERT_TRUE(backward.cameRound) << backward.stops.size() << " stops";
     std::vector<std::string> names;
