@@ -5,6 +5,12 @@
 
 #include <algorithm>
 
+CustomTableView::CustomTableView(QWidget* parent) : QTableView(parent) {
+    // Tab moves the focus to the next control: walking the cells would select rows, and a selection
+    // applies what the row stands for.
+    setTabKeyNavigation(false);
+}
+
 int CustomTableView::selectedRow() const {
     if (selectionModel() == nullptr)
         return -1;

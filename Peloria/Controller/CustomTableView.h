@@ -6,7 +6,7 @@
 class CustomTableView : public QTableView {
     Q_OBJECT
 public:
-    using QTableView::QTableView;
+    explicit CustomTableView(QWidget* parent = nullptr);
 
     // The last selected row, -1 when none is.
     int selectedRow() const;

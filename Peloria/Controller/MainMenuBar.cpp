@@ -7,6 +7,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 
 namespace {
 
@@ -16,6 +17,24 @@ constexpr const char* kRevision = "peloriaRevision";
 std::vector<int> itemPath(std::vector<int> path, size_t index) {
     path.push_back(static_cast<int>(index));
     return path;
+}
+
+// The title with its first letter or digit that no earlier title took as its Alt key marked for
+// Qt; an ampersand of the text itself stays one.
+QString MnemonicTitle(const QString& title, QString& taken) {
+    QString marked;
+    bool chosen = false;
+    for (const QChar c : title) {
+        if (!chosen && c.isLetterOrNumber() && !taken.contains(c.toLower())) {
+            taken += c.toLower();
+            marked += u'&';
+            chosen = true;
+        }
+        marked += c;
+        if (c == u'&')
+            marked += u'&';
+    }
+    return marked;
 }
 
 } // namespace
@@ -31,6 +50,15 @@ MainMenuBar::MainMenuBar(MenuModel& model, QMenuBar& bar, QWidget* shortcutHost)
         m_tops.emplace_back(tag, qmenu);
         fill(*qmenu, top.menu, {tag});
     }
+    // F10 opens the first menu, as on the Linux desktops; the arrow keys go on from there.
+    m_firstMenuKey = new QShortcut(QKeySequence(Qt::Key_F10), &m_bar);
+    connect(m_firstMenuKey, &QShortcut::activated, this, [this] {
+        for (QAction* top : m_bar.actions())
+            if (top->menu() != nullptr && top->isVisible() && top->isEnabled()) {
+                m_bar.setActiveAction(top);
+                return;
+            }
+    });
     m_model.setChangedCallback([this] { sync(); });
     sync();
 }
@@ -39,6 +67,7 @@ MainMenuBar::~MainMenuBar() {
     m_model.setChangedCallback({});
     for (auto& [path, action] : m_hostActions)
         delete action;
+    delete m_firstMenuKey.data();
 }
 
 QMenu* MainMenuBar::topMenu(int tag) const {
@@ -151,11 +180,13 @@ void MainMenuBar::syncMenu(QMenu& qmenu, MenuModelMenu& menu, const std::vector<
 
 void MainMenuBar::sync() {
     RequireMainThread("MainMenuBar::sync");
+    // Alt with the marked letter opens the menu.
+    QString taken;
     for (auto& top : m_model.topItems()) {
         QMenu* qmenu = topMenu(top.tag);
         if (!qmenu)
             continue;
-        qmenu->setTitle(top.menu.title);
+        qmenu->setTitle(MnemonicTitle(top.menu.title, taken));
         qmenu->menuAction()->setEnabled(top.enabled);
         syncMenu(*qmenu, top.menu, {top.tag});
     }

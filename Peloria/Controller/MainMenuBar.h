@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include <cstdint>
 #include <map>
@@ -14,6 +15,7 @@
 class QAction;
 class QMenu;
 class QMenuBar;
+class QShortcut;
 class QWidget;
 
 class MainMenuBar : public QObject {
@@ -42,4 +44,6 @@ private:
     std::vector<std::pair<int, QMenu*>> m_tops;
     // Shortcut-only actions by item path; the menu keeps a hidden placeholder at their index.
     std::map<std::vector<int>, QAction*> m_hostActions;
+    // F10, on the bar; the bar may go first.
+    QPointer<QShortcut> m_firstMenuKey;
 };

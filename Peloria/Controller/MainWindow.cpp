@@ -19,6 +19,7 @@
 #include <QWindow>
 
 #include "AppPreferences.h"
+#include "Common/FocusRing.h"
 #include "Common/Localizer.h"
 #include "Common/MainThreadCheck.h"
 #include "Common/UIUtility.h"
@@ -265,6 +266,8 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
       m_mainSplitView(new MainSplitView), m_folderSelectSplitView(new CustomSplitView(Qt::Vertical)),
       m_thumbnailSplitView(new ThumbnailSplitView), m_connectedCameraName(new QLabel) {
     setObjectName("MainWindowController");
+    // The keyboard's place shows on every control that Tab reaches.
+    FocusRing::Attach(*this);
     // Dialogs centre on this window and the About window takes it as its parent.
     SetDialogMainWindow(this);
     FileController* registry = MainController::GetInstance().GetFileController();

@@ -12,6 +12,8 @@
 #include <QToolButton>
 
 #include "Common/UIUtility.h"
+#include "Controller/AppDelegate.h"
+#include "Controller/AppDelegateMenu.h"
 #include "Controller/MainWindow.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
@@ -56,6 +58,18 @@ protected:
     // The built pictures in the test's resources folder, for what reads the window's pictures.
     void UseBuiltImages() {
         std::filesystem::create_symlink(folder.built / "images", folder.resources.path / "images");
+    }
+    // The window with the application's main menu bound to it and enabled and the status idle, as
+    // at the end of a launch; not shown yet.
+    static void MakeWindowWithMenu(AppDelegate& appDelegate, Dispatcher& dispatcher, IDialogService& dialogs,
+                                   std::unique_ptr<MainWindow>& window,
+                                   std::unique_ptr<AppDelegateMenu>& menu) {
+        window = std::make_unique<MainWindow>(appDelegate, dispatcher, dialogs);
+        menu = std::make_unique<AppDelegateMenu>(appDelegate, dispatcher, dialogs);
+        menu->model().localizeAll();
+        menu->attachWindow(*window);
+        menu->model().setMenuEnabled(true);
+        appDelegate.processingStatus().storeProcessingStatus(ProcessingStatusIdle);
     }
     // Makes the window and shows it with the status idle; its preview commands and first pane.
     static void ShowIdleWindow(std::unique_ptr<MainWindow>& window, RecordingMainWindowDelegate& delegate,

@@ -63,7 +63,8 @@ TEST(AppDelegateMenuWiring, ShowsTheMainMenuAndForwardsItsCommands) {
         for (const char* key : keys) {
             QMenu* top = TopMenu(window, key);
             ASSERT_NE(top, nullptr) << key;
-            EXPECT_EQ(top->title(), Localizer::text(key)) << key;
+            // Less the mark of its Alt letter.
+            EXPECT_EQ(top->title().remove(u'&'), Localizer::text(key)) << key;
             EXPECT_NE(top->title(), QString(key)) << key;
         }
         ASSERT_NE(menu.quitAction(), nullptr);

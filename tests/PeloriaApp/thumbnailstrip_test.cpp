@@ -134,12 +134,7 @@ protected:
     // The window with its main menu, showing the folder of the first file with that file selected.
     void Open(size_t files, int width = 1600) {
         appDelegate = std::make_unique<AppDelegate>(host, dispatcher, dialogs);
-        window = std::make_unique<MainWindow>(*appDelegate, dispatcher, dialogs);
-        menu = std::make_unique<AppDelegateMenu>(*appDelegate, dispatcher, dialogs);
-        menu->model().localizeAll();
-        menu->attachWindow(*window);
-        menu->model().setMenuEnabled(true);
-        appDelegate->processingStatus().storeProcessingStatus(ProcessingStatusIdle);
+        MakeWindowWithMenu(*appDelegate, dispatcher, dialogs, window, menu);
         window->resize(width, 1000);
         window->showWindow();
         window->activateWindow();

@@ -55,10 +55,11 @@ protected:
 TEST_F(MainMenuBarTest, BuildsLocalisedMenus) {
     const QList<QAction*> tops = window.menuBar()->actions();
     ASSERT_EQ(tops.size(), 7);
-    EXPECT_EQ(tops[0]->text(), Localizer::text("MENU_TITLE"));
+    // Each title marks its Alt letter.
+    EXPECT_EQ(tops[0]->text(), "&" + Localizer::text("MENU_TITLE"));
     for (auto [tag, key] : {std::pair{MainMenuFile, "MENU_FILE"}, std::pair{MainMenuHelp, "MENU_HELP"},
                             std::pair{MainMenuView, "MENU_VIEW"}, std::pair{MainMenuImage, "MENU_IMAGE"}})
-        EXPECT_EQ(bar->topMenu(tag)->title(), Localizer::text(key));
+        EXPECT_EQ(bar->topMenu(tag)->title().remove(u'&'), Localizer::text(key));
 
     QMenu& view = *bar->topMenu(MainMenuView);
     EXPECT_EQ(view.actions().size(), static_cast<qsizetype>(model.menu(MainMenuView)->items.size()));

@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMenu>
@@ -152,9 +153,12 @@ RawProfileViewWidget::RawProfileViewWidget(RawProfileView& view, QWidget* parent
     };
     gate(m_userProfileView, ProfileTable::User);
     gate(m_cameraProfileView, ProfileTable::Camera);
-    // A selection applies its row: a right press only opens the row's menu.
-    m_userProfileView->viewport()->installEventFilter(this);
-    m_cameraProfileView->viewport()->installEventFilter(this);
+    // A selection applies its row: a right press only opens the row's menu, Return chooses the row
+    // with the focus frame.
+    for (CustomTableView* table : {m_userProfileView, m_cameraProfileView}) {
+        table->viewport()->installEventFilter(this);
+        table->installEventFilter(this);
+    }
     // A click on the caption opens or closes the list as its disclosure button does.
     m_userProfileLabel->installEventFilter(this);
     setViewColor();
@@ -167,6 +171,16 @@ bool RawProfileViewWidget::eventFilter(QObject* watched, QEvent* event) {
          event->type() == QEvent::MouseButtonRelease) &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
         return true;
+    if ((watched == m_userProfileView || watched == m_cameraProfileView) &&
+        event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* table = static_cast<CustomTableView*>(watched);
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && table->currentIndex().isValid()) {
+            table->selectionModel()->select(table->currentIndex(),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return true;
+        }
+    }
     if (watched == m_userProfileLabel && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
         m_userProfileLabel->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {

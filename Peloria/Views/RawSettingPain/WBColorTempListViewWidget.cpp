@@ -73,6 +73,8 @@ WBColorTempTableView::WBColorTempTableView(WBColorTempListView& list, QWidget* p
     verticalHeader()->setDefaultSectionSize(kTempListRowHeight);
     horizontalHeader()->setMinimumSectionSize(kCheckColumnWidth);
     setFocusPolicy(Qt::StrongFocus);
+    // A row selected previews its temperature: only the arrow keys and the pointer move it.
+    setTabKeyNavigation(false);
 }
 
 void WBColorTempTableView::keyPressEvent(QKeyEvent* event) {
