@@ -28,9 +28,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <utility>
@@ -48,6 +50,7 @@
 #include "Controller/MainWindowPreview.h"
 #include "Controller/MainWindowThumbnailList.h"
 #include "Dialogs/ProgressStatusCore.h"
+#include "Dialogs/QtDialogService.h"
 #include "FakeDialogService.h"
 #include "Dispatcher.h"
 #include "MainControllerRef.h"
@@ -62,6 +65,7 @@
 #include "Views/ThumbnailPain/ThumbnailItem.h"
 #include "Views/ThumbnailPain/ThumbnailItemContentView.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
+#include "Views/ThumbnailPain/ThumbnailReader.h"
 #include "Views/ThumbnailPain/ThumbnailStripWidget.h"
 
 namespace thumbnailstrip_test {
@@ -86,6 +90,8 @@ public:
 };
 
 // Scripted dialogs, with a real progress window core that runs the conversion it is opened for.
+// The favourites question may be shown in the application's own dialog and answered there with a
+// click on its button.
 class ConvertingDialogs : public uitest::FakeDialogService {
 public:
     explicit ConvertingDialogs(Dispatcher& dispatcher) : m_dispatcher(dispatcher) {}
@@ -96,9 +102,87 @@ public:
         core->attachView(std::make_unique<SilentProgressView>());
         return core;
     }
+    DialogAnswer runDialog(const DialogRequest& request) override {
+        if (!clickSetRatings || request.kind != "PLRConfirmWindowController")
+            return FakeDialogService::runDialog(request);
+        ran.push_back(request);
+        QtDialogService real;
+        real.setDispatcher(&m_dispatcher);
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&poll] {
+            QWidget* shown = QApplication::activeModalWidget();
+            if (shown == nullptr || !shown->isVisible())
+                return;
+            for (QPushButton* button : shown->findChildren<QPushButton*>())
+                if (button->text() == Localizer::text("MESSAGE_TITLE_CONVERT_FAVORITE")) {
+                    poll.stop();
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    return;
+                }
+        });
+        poll.start();
+        return real.runDialog(request);
+    }
+
+    bool clickSetRatings = false;
 
 private:
     Dispatcher& m_dispatcher;
+};
+
+// Keeps the thumbnail reader's threads at work until released, as a loaded machine keeps them
+// from a core at their background priority: the strip's requests wait in the reader's queue.
+class ReaderStall {
+public:
+    ReaderStall() {
+        ThumbnailReader* reader = ThumbnailReader::GetInstance();
+        for (int i = 0; i < ThumbnailReader::kThreadCount; ++i) {
+            m_blockers.push_back(std::make_shared<Blocker>(m_state));
+            reader->requestImageFile("stalled " + std::to_string(i), m_blockers.back());
+        }
+        std::unique_lock lock(m_state->lock);
+        m_state->changed.wait_for(lock, std::chrono::seconds(30),
+                                  [&] { return m_state->entered == ThumbnailReader::kThreadCount; });
+    }
+    ~ReaderStall() { release(); }
+    ReaderStall(const ReaderStall&) = delete;
+    ReaderStall& operator=(const ReaderStall&) = delete;
+    bool holdsEveryReader() const {
+        std::lock_guard lock(m_state->lock);
+        return m_state->entered == ThumbnailReader::kThreadCount;
+    }
+    void release() {
+        {
+            std::lock_guard lock(m_state->lock);
+            m_state->released = true;
+        }
+        m_state->changed.notify_all();
+    }
+
+private:
+    struct State {
+        mutable std::mutex lock;
+        std::condition_variable changed;
+        int entered = 0;
+        bool released = false;
+    };
+    class Blocker : public ThumbnailReaderDelegate {
+    public:
+        explicit Blocker(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+        ThumbnailImage readThumbnailImage(const std::string&, const ThumbnailImage&) override {
+            std::unique_lock lock(m_state->lock);
+            ++m_state->entered;
+            m_state->changed.notify_all();
+            m_state->changed.wait(lock, [&] { return m_state->released; });
+            return {};
+        }
+
+    private:
+        std::shared_ptr<State> m_state;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+    std::vector<std::shared_ptr<Blocker>> m_blockers;
 };
 
 class StripWindowTest : public apptest::WindowControllerTest {
@@ -170,6 +254,18 @@ protected:
                 if (auto* item = dynamic_cast<ThumbnailItem*>(cell))
                     return item->thumbnailContentView();
         return nullptr;
+    }
+    // The placed cells that show no thumbnail, by their files' names.
+    std::string CellsWithoutThumbnail() {
+        ThumbnailDocumentView* document = Strip().thumbnailScrollView().documentView();
+        if (document == nullptr)
+            return "no strip";
+        std::string blank;
+        for (ItemCell* placed : document->visibleItems())
+            if (auto* cell = dynamic_cast<ThumbnailItem*>(placed);
+                cell != nullptr && cell->thumbnailImageView()->image().isNull())
+                blank += cell->thumbnailContentView()->state().labelText.toStdString() + "; ";
+        return blank;
     }
     // Where the placed cells differ from the pane's list, each named; empty when every cell shows
     // the file listed at its place, by ID and by name.
@@ -374,6 +470,36 @@ TEST_F(StripWindowTest, RatedFilesKeepTheirPlaceForArrowsSelectAllAndConvert) {
         const std::string stem = name.substr(0, name.size() - 4);
         EXPECT_TRUE(fs::exists(images.path / (stem + ".jpg"))) << stem;
     }
+}
+
+// Rated by the camera only, the folder's files are named in the question its search ends with, and
+// Set Ratings gives each a new ID while the thumbnail reader, busy as on a loaded machine, has not
+// read their thumbnails yet. The reads asked for the old IDs find no file then: each cell reads its
+// thumbnail again for its file's new ID, so that none stays blank.
+TEST_F(StripWindowTest, CellsWhoseThumbnailsWaitedShowThemAfterSetRatings) {
+    Connect();
+    const std::vector<std::string> names = {"Café déjà vu.ORW", "P1010002.ORW",
+                                            "P1010003.ORW", "P1010004.ORW"};
+    for (size_t i = 0; i < names.size(); ++i) {
+        rawgen::OrwRecipe recipe = Convertible();
+        recipe.rating = static_cast<int32_t>(i % 5 + 1);
+        rcnvtest::WriteRaw(images.path / names[i], recipe);
+        fs::last_write_time(images.path / names[i], fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    dialogs.clickSetRatings = true;
+    ReaderStall stall;
+    ASSERT_TRUE(stall.holdsEveryReader());
+    Open(names.size());
+    ASSERT_EQ(dialogs.ran.size(), 1u) << "no question about the camera's marks";
+    for (const std::string& name : names) {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfoByPath((images.path / name).string()));
+        ASSERT_TRUE(info) << name;
+        EXPECT_NE(static_cast<int64_t>(info->m_objectInfo.Rating), -1) << name << " was not rated";
+    }
+    stall.release();
+    EXPECT_TRUE(WaitUntil([&] { return CellsWithoutThumbnail().empty(); }, 10000))
+        << "blank cells: " << CellsWithoutThumbnail();
+    EXPECT_EQ(CellsUnlikeTheList(), "");
 }
 
 // The strip's passes waiting behind a held one keep their threads: room for the window's other work.
