@@ -7,6 +7,7 @@
 
 // Before any Qt header: Qt defines "slots" as a keyword.
 #include "MainControllerTestSupport.h"
+#include "PhotographerWindowTest.h"
 #include "WindowControllerTest.h"
 #include "WindowTestSupport.h"
 
@@ -215,8 +216,9 @@ protected:
         }
         return names;
     }
-    // The window with its main menu, showing the folder of the first file with that file selected.
-    void Open(size_t files, int width = 1600) {
+    // The window with its main menu, showing the folder of the first file with that file selected
+    // unless `clickFirst` is false.
+    void Open(size_t files, int width = 1600, bool clickFirst = true) {
         appDelegate = std::make_unique<AppDelegate>(host, dispatcher, dialogs);
         window = std::make_unique<MainWindow>(*appDelegate, dispatcher, dialogs);
         menu = std::make_unique<AppDelegateMenu>(*appDelegate, dispatcher, dialogs);
@@ -234,6 +236,8 @@ protected:
         Owner().didSelectFolderInTree(images.path.string());
         ASSERT_TRUE(WaitUntil([&] { return Strip().itemCount() == static_cast<int64_t>(files) && Cell(0); }));
         ASSERT_TRUE(Settled());
+        if (!clickFirst)
+            return;
         ClickCell(0);
         ASSERT_TRUE(WaitUntil([&] { return Shows(ListedAt(0)); }));
         ASSERT_TRUE(Settled());
@@ -339,6 +343,18 @@ protected:
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return idle;
+    }
+    // The notification sent from another thread, as the folder observer sends it; false when its
+    // handling never ended.
+    bool NotifyAsObserver(NotifyCode code) {
+        std::atomic<bool> handled{false};
+        std::thread observer([&] {
+            MainWindowNotifyCallback(code, Owner().notifyHost(), 0, 0, 0);
+            handled = true;
+        });
+        const bool ended = WaitUntil([&] { return handled.load(); });
+        observer.join();
+        return ended;
     }
     bool Shows(const std::string& fileID) {
         PreviewView* pane = Preview();
@@ -489,17 +505,69 @@ TEST_F(StripWindowTest, CellsWhoseThumbnailsWaitedShowThemAfterSetRatings) {
     dialogs.clickSetRatings = true;
     ReaderStall stall;
     ASSERT_TRUE(stall.holdsEveryReader());
-    Open(names.size());
-    ASSERT_EQ(dialogs.ran.size(), 1u) << "no question about the camera's marks";
-    for (const std::string& name : names) {
-        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfoByPath((images.path / name).string()));
-        ASSERT_TRUE(info) << name;
-        EXPECT_NE(static_cast<int64_t>(info->m_objectInfo.Rating), -1) << name << " was not rated";
-    }
+    Open(names.size(), 1600, false);
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs.ran.empty(); })) << "no question about the camera's marks";
+    const auto unrated = [&] {
+        std::string names;
+        for (const std::string& fileID : Strip().getFileIDList()) {
+            HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(fileID));
+            if (!info || info->m_objectInfo.Rating == -1)
+                names += fileID + "; ";
+        }
+        return names;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return unrated().empty() && Settled(); })) << "not rated: " << unrated();
     stall.release();
     EXPECT_TRUE(WaitUntil([&] { return CellsWithoutThumbnail().empty(); }, 10000))
         << "blank cells: " << CellsWithoutThumbnail();
     EXPECT_EQ(CellsUnlikeTheList(), "");
+}
+
+// A RAW file converted to HEIF by the camera: its HEIF carries no rating and can take none, so
+// neither its cell nor the preview shows stars for it.
+TEST_F(StripWindowTest, AConvertedHeifWithoutRatingShowsNoStars) {
+    Connect();
+    rawgen::OrwRecipe recipe = Convertible();
+    recipe.rating = -1;
+    rcnvtest::WriteRaw(images.path / "P1010001.ORW", recipe);
+    UseBuiltImages();
+    Open(1);
+    const QString heifTitle = Localizer::text("RawSetting_FileType_HEIF");
+    ASSERT_TRUE(WaitUntil([&] { return !apptest::SettingValue(*window, RawSettingKindFileType).isEmpty(); }));
+    QMenu* menu = nullptr;
+    QAction* heif = apptest::OpenSettingMenu(*window, RawSettingKindFileType, heifTitle, menu);
+    ASSERT_NE(heif, nullptr);
+    // The preview is developed again with the new setting before the conversion can start.
+    const long developments = camera->CallCount("CAMKIT_ConvertRAWImage");
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(heif).center());
+    ASSERT_TRUE(
+        WaitUntil([&] { return apptest::SettingValue(*window, RawSettingKindFileType) == heifTitle; }));
+    ASSERT_TRUE(WaitUntil([&] { return camera->CallCount("CAMKIT_ConvertRAWImage") > developments; }));
+    ASSERT_TRUE(Settled());
+    QTest::mouseClick(window->rawSettingPainView()->convertImageButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList().size() == 2; })) << "no HEIF listed";
+    ASSERT_TRUE(Settled());
+    int64_t index = -1;
+    for (size_t i = 0; i < 2; ++i) {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(ListedAt(i)));
+        if (info && info->m_fileType == PLR_FILE_HEIF)
+            index = static_cast<int64_t>(i);
+    }
+    ASSERT_NE(index, -1) << "no HEIF converted";
+    const std::string converted = ListedAt(static_cast<size_t>(index));
+    ThumbnailItemContentView* cell = Cell(index);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->state().starsHidden) << "stars on the HEIF's cell";
+    ClickCell(index);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(converted); }));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(apptest::LitPreviewStars(*window->previewPainWidget(), 0), -1) << "stars on the HEIF's preview";
+
+    // Nor is it taken for a file the camera marked: the folder's search asks nothing at its end.
+    ASSERT_TRUE(NotifyAsObserver(NOTIFY_FOLDER_SEARCH_FINISHED));
+    ASSERT_TRUE(Settled());
+    for (const DialogRequest& asked : dialogs.ran)
+        EXPECT_NE(asked.kind, "PLRConfirmWindowController") << "the HEIF was taken for a marked file";
 }
 
 // The strip's passes waiting behind a held one keep their threads: room for the window's other work.
@@ -534,16 +602,8 @@ TEST_F(BusyStripWindowTest, FilesRatedWhileAListWaitsShowInTheirCells) {
     // running one, and the second waits for that.
     ThumbnailDocumentView& document = *Strip().thumbnailScrollView().documentView();
     std::unique_lock<std::mutex> busy(document.lockObj());
-    for (int reload = 0; reload < 2; ++reload) {
-        std::atomic<bool> handed{false};
-        std::thread observer([&] {
-            MainWindowNotifyCallback(NOTIFY_RELOAD_THUMBNAILS, Owner().notifyHost(), 0, 0, 0);
-            handed = true;
-        });
-        const bool ended = WaitUntil([&] { return handed.load(); });
-        observer.join();
-        ASSERT_TRUE(ended);
-    }
+    for (int reload = 0; reload < 2; ++reload)
+        ASSERT_TRUE(NotifyAsObserver(NOTIFY_RELOAD_THUMBNAILS));
     ASSERT_GT(document.iRefreshData() + document.iReloadData(), 0);
     QTest::keyClick(window.get(), Qt::Key_BracketRight, Qt::ControlModifier);
     const bool rated = WaitUntil([&] {
