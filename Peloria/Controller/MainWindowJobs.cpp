@@ -468,7 +468,9 @@ void MainWindowJobs::createFavoritesFileIDList(const std::vector<std::string>& l
     std::vector<std::string>& favorites = m_owner.favoritesfileIDList;
     for (const std::string& fileID : list) {
         HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
-        if (!info || RatingOf(info.get()) != -1 || OVRatingOf(info.get()) < 0)
+        // A HEIF without a rating cannot take one: its rating is written only into a packet it
+        // already carries.
+        if (!info || RatingOf(info.get()) != -1 || OVRatingOf(info.get()) < 0 || info->isHeifWithoutRating())
             continue;
         if (std::find(favorites.begin(), favorites.end(), fileID) == favorites.end())
             favorites.push_back(fileID);

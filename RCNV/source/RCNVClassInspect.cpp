@@ -13,6 +13,7 @@
 #include "CDebugLogMac.h"
 #include "CToolString.h"
 #include "RAWSettingsClass.h"
+#include "RCNVSettingCodes.h"
 #include "RCNVUnknownError.h"
 
 namespace {
@@ -164,7 +165,7 @@ void RCNVClass::GetImageInspect(const ImageClass::Exif_ShootCond& condition, con
     } else if (extension == ".tif" || extension == ".tiff") {
         fileType = condition.lBitsPerSample == 16 ? 11 : 9;
     } else if (extension == ".hif" || extension == ".heif" || extension == ".heic") {
-        fileType = 18;
+        fileType = RCNVCode::kFileTypeHEIF;
     }
     record.FileType = fileType;
 
@@ -174,6 +175,8 @@ void RCNVClass::GetImageInspect(const ImageClass::Exif_ShootCond& condition, con
     long rating = 0;
     if (xmp == 1)
         images.GetComRating(&rating);
+    else if (fileType == RCNVCode::kFileTypeHEIF)
+        rating = -1; // a HEIF takes a rating only into a packet it already carries
     else if (condition.lMakerRating >= 1 && condition.lMakerRating <= 5)
         rating = -1; // the camera rated the shot, the file has no rating of its own yet
     record.Rating = rating;

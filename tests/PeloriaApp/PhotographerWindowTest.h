@@ -63,6 +63,43 @@ namespace apptest {
 
 namespace fs = std::filesystem;
 
+// The row of the setting's kind in the window's settings table, or -1.
+inline int SettingRow(MainWindow& window, int kind) {
+    const auto& rows = window.rawSettingPainView()->settingView().rawSettingValues();
+    for (size_t row = 0; row < rows.size(); ++row)
+        if (rows[row].settingId == kind)
+            return static_cast<int>(row);
+    return -1;
+}
+
+// What the values cell of the setting's row shows; empty without the row.
+inline QString SettingValue(MainWindow& window, int kind) {
+    const int row = SettingRow(window, kind);
+    RawSettingTableModel& model = *window.rawSettingPainView()->settingWidget()->model();
+    return row == -1 ? QString() : model.index(row, RawSettingTableModel::Values).data().toString();
+}
+
+// Clicks the values cell of the setting's row and finds the item of the title in the menu that
+// opens; null when the row, the menu or the item is missing.
+inline QAction* OpenSettingMenu(MainWindow& window, int kind, const QString& title, QMenu*& menu) {
+    RawSettingViewWidget& settings = *window.rawSettingPainView()->settingWidget();
+    const int row = SettingRow(window, kind);
+    if (row == -1)
+        return nullptr;
+    QTableView& table = *settings.tableView();
+    const QRect cell = table.visualRect(settings.model()->index(row, RawSettingTableModel::Values));
+    if (cell.isEmpty())
+        return nullptr;
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, cell.center());
+    if (!PumpUntil([&] { return settings.openMenu() != nullptr && settings.openMenu()->isVisible(); }))
+        return nullptr;
+    menu = settings.openMenu();
+    for (QAction* action : menu->actions())
+        if (action->text() == title)
+            return action;
+    return nullptr;
+}
+
 class PhotographerWindowTest : public WindowControllerTest {
 protected:
     void TearDown() override {
@@ -197,13 +234,7 @@ protected:
     const ToolbarControls& Buttons() { return window->toolbar().toolbar().controls(); }
 
     RawSettingViewWidget& Table() { return *window->rawSettingPainView()->settingWidget(); }
-    int RowOf(int kind) {
-        const auto& rows = window->rawSettingPainView()->settingView().rawSettingValues();
-        for (size_t row = 0; row < rows.size(); ++row)
-            if (rows[row].settingId == kind)
-                return static_cast<int>(row);
-        return -1;
-    }
+    int RowOf(int kind) { return SettingRow(*window, kind); }
     // What the settings table shows, title and value of every row.
     std::vector<std::string> Rows() {
         std::vector<std::string> rows;
@@ -217,19 +248,8 @@ protected:
     // Clicks the values cell of the row and the menu item of the title; with `previewFirst` the
     // item is highlighted first, until the camera has developed its hover preview.
     void ChooseValue(int kind, const QString& title, bool previewFirst = false) {
-        const int row = RowOf(kind);
-        ASSERT_NE(row, -1);
-        QTableView& table = *Table().tableView();
-        const QRect cell = table.visualRect(Table().model()->index(row, RawSettingTableModel::Values));
-        ASSERT_FALSE(cell.isEmpty());
-        QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, cell.center());
-        ASSERT_TRUE(
-            WaitUntil([&] { return Table().openMenu() != nullptr && Table().openMenu()->isVisible(); }));
-        QMenu* menu = Table().openMenu();
-        QAction* chosen = nullptr;
-        for (QAction* action : menu->actions())
-            if (action->text() == title)
-                chosen = action;
+        QMenu* menu = nullptr;
+        QAction* chosen = OpenSettingMenu(*window, kind, title, menu);
         ASSERT_NE(chosen, nullptr) << title.toStdString();
         const QPoint at = menu->actionGeometry(chosen).center();
         if (previewFirst) {

@@ -108,6 +108,14 @@ TEST_F(ProfilePaneWindowTest, ARightClickOnAProfileAppliesNothing) {
     // A profile of warm light, unlike the second shot's own.
     ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
     ASSERT_TRUE(WaitUntil([&] { return RecordOf(files[0]).attachedProfile == 1 && Settled(); }));
+    // The window at its first size shows the value whole in its button.
+    const QString incandescent = Localizer::text("RawSetting_WhiteBalance_INCANDESCENT");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return apptest::SettingValue(*window, RawSettingKindWhiteBalance) == incandescent; }));
+    EXPECT_LE(QFontMetrics(Table().tableView()->font()).horizontalAdvance(incandescent),
+              Table().valueLabelRect(RowOf(RawSettingKindWhiteBalance)).width())
+        << "the white balance's value is cut at the window's first size " << window->width() << " x "
+        << window->height();
     ASSERT_NO_FATAL_FAILURE(AddUserProfile("Warm"));
     const int profiles = UserList().model()->rowCount();
     ThumbnailItemContentView* cell = Cell(files[1]);

@@ -7,6 +7,7 @@
 
 // Before any Qt header: Qt defines "slots" as a keyword.
 #include "MainControllerTestSupport.h"
+#include "PhotographerWindowTest.h"
 #include "WindowControllerTest.h"
 #include "WindowTestSupport.h"
 
@@ -28,9 +29,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <utility>
@@ -48,6 +51,7 @@
 #include "Controller/MainWindowPreview.h"
 #include "Controller/MainWindowThumbnailList.h"
 #include "Dialogs/ProgressStatusCore.h"
+#include "Dialogs/QtDialogService.h"
 #include "FakeDialogService.h"
 #include "Dispatcher.h"
 #include "MainControllerRef.h"
@@ -62,6 +66,7 @@
 #include "Views/ThumbnailPain/ThumbnailItem.h"
 #include "Views/ThumbnailPain/ThumbnailItemContentView.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
+#include "Views/ThumbnailPain/ThumbnailReader.h"
 #include "Views/ThumbnailPain/ThumbnailStripWidget.h"
 
 namespace thumbnailstrip_test {
@@ -86,6 +91,8 @@ public:
 };
 
 // Scripted dialogs, with a real progress window core that runs the conversion it is opened for.
+// The favourites question may be shown in the application's own dialog and answered there with a
+// click on its button.
 class ConvertingDialogs : public uitest::FakeDialogService {
 public:
     explicit ConvertingDialogs(Dispatcher& dispatcher) : m_dispatcher(dispatcher) {}
@@ -96,9 +103,87 @@ public:
         core->attachView(std::make_unique<SilentProgressView>());
         return core;
     }
+    DialogAnswer runDialog(const DialogRequest& request) override {
+        if (!clickSetRatings || request.kind != "PLRConfirmWindowController")
+            return FakeDialogService::runDialog(request);
+        ran.push_back(request);
+        QtDialogService real;
+        real.setDispatcher(&m_dispatcher);
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&poll] {
+            QWidget* shown = QApplication::activeModalWidget();
+            if (shown == nullptr || !shown->isVisible())
+                return;
+            for (QPushButton* button : shown->findChildren<QPushButton*>())
+                if (button->text() == Localizer::text("MESSAGE_TITLE_CONVERT_FAVORITE")) {
+                    poll.stop();
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    return;
+                }
+        });
+        poll.start();
+        return real.runDialog(request);
+    }
+
+    bool clickSetRatings = false;
 
 private:
     Dispatcher& m_dispatcher;
+};
+
+// Keeps the thumbnail reader's threads at work until released, as a loaded machine keeps them
+// from a core at their background priority: the strip's requests wait in the reader's queue.
+class ReaderStall {
+public:
+    ReaderStall() {
+        ThumbnailReader* reader = ThumbnailReader::GetInstance();
+        for (int i = 0; i < ThumbnailReader::kThreadCount; ++i) {
+            m_blockers.push_back(std::make_shared<Blocker>(m_state));
+            reader->requestImageFile("stalled " + std::to_string(i), m_blockers.back());
+        }
+        std::unique_lock lock(m_state->lock);
+        m_state->changed.wait_for(lock, std::chrono::seconds(30),
+                                  [&] { return m_state->entered == ThumbnailReader::kThreadCount; });
+    }
+    ~ReaderStall() { release(); }
+    ReaderStall(const ReaderStall&) = delete;
+    ReaderStall& operator=(const ReaderStall&) = delete;
+    bool holdsEveryReader() const {
+        std::lock_guard lock(m_state->lock);
+        return m_state->entered == ThumbnailReader::kThreadCount;
+    }
+    void release() {
+        {
+            std::lock_guard lock(m_state->lock);
+            m_state->released = true;
+        }
+        m_state->changed.notify_all();
+    }
+
+private:
+    struct State {
+        mutable std::mutex lock;
+        std::condition_variable changed;
+        int entered = 0;
+        bool released = false;
+    };
+    class Blocker : public ThumbnailReaderDelegate {
+    public:
+        explicit Blocker(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+        ThumbnailImage readThumbnailImage(const std::string&, const ThumbnailImage&) override {
+            std::unique_lock lock(m_state->lock);
+            ++m_state->entered;
+            m_state->changed.notify_all();
+            m_state->changed.wait(lock, [&] { return m_state->released; });
+            return {};
+        }
+
+    private:
+        std::shared_ptr<State> m_state;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+    std::vector<std::shared_ptr<Blocker>> m_blockers;
 };
 
 class StripWindowTest : public apptest::WindowControllerTest {
@@ -131,8 +216,9 @@ protected:
         }
         return names;
     }
-    // The window with its main menu, showing the folder of the first file with that file selected.
-    void Open(size_t files, int width = 1600) {
+    // The window with its main menu, showing the folder of the first file with that file selected
+    // unless `clickFirst` is false.
+    void Open(size_t files, int width = 1600, bool clickFirst = true) {
         appDelegate = std::make_unique<AppDelegate>(host, dispatcher, dialogs);
         MakeWindowWithMenu(*appDelegate, dispatcher, dialogs, window, menu);
         window->resize(width, 1000);
@@ -145,6 +231,8 @@ protected:
         Owner().didSelectFolderInTree(images.path.string());
         ASSERT_TRUE(WaitUntil([&] { return Strip().itemCount() == static_cast<int64_t>(files) && Cell(0); }));
         ASSERT_TRUE(Settled());
+        if (!clickFirst)
+            return;
         ClickCell(0);
         ASSERT_TRUE(WaitUntil([&] { return Shows(ListedAt(0)); }));
         ASSERT_TRUE(Settled());
@@ -165,6 +253,18 @@ protected:
                 if (auto* item = dynamic_cast<ThumbnailItem*>(cell))
                     return item->thumbnailContentView();
         return nullptr;
+    }
+    // The placed cells that show no thumbnail, by their files' names.
+    std::string CellsWithoutThumbnail() {
+        ThumbnailDocumentView* document = Strip().thumbnailScrollView().documentView();
+        if (document == nullptr)
+            return "no strip";
+        std::string blank;
+        for (ItemCell* placed : document->visibleItems())
+            if (auto* cell = dynamic_cast<ThumbnailItem*>(placed);
+                cell != nullptr && cell->thumbnailImageView()->image().isNull())
+                blank += cell->thumbnailContentView()->state().labelText.toStdString() + "; ";
+        return blank;
     }
     // Where the placed cells differ from the pane's list, each named; empty when every cell shows
     // the file listed at its place, by ID and by name.
@@ -238,6 +338,18 @@ protected:
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return idle;
+    }
+    // The notification sent from another thread, as the folder observer sends it; false when its
+    // handling never ended.
+    bool NotifyAsObserver(NotifyCode code) {
+        std::atomic<bool> handled{false};
+        std::thread observer([&] {
+            MainWindowNotifyCallback(code, Owner().notifyHost(), 0, 0, 0);
+            handled = true;
+        });
+        const bool ended = WaitUntil([&] { return handled.load(); });
+        observer.join();
+        return ended;
     }
     bool Shows(const std::string& fileID) {
         PreviewView* pane = Preview();
@@ -371,6 +483,88 @@ TEST_F(StripWindowTest, RatedFilesKeepTheirPlaceForArrowsSelectAllAndConvert) {
     }
 }
 
+// Rated by the camera only, the folder's files are named in the question its search ends with, and
+// Set Ratings gives each a new ID while the thumbnail reader, busy as on a loaded machine, has not
+// read their thumbnails yet. The reads asked for the old IDs find no file then: each cell reads its
+// thumbnail again for its file's new ID, so that none stays blank.
+TEST_F(StripWindowTest, CellsWhoseThumbnailsWaitedShowThemAfterSetRatings) {
+    Connect();
+    const std::vector<std::string> names = {"Café déjà vu.ORW", "P1010002.ORW",
+                                            "P1010003.ORW", "P1010004.ORW"};
+    for (size_t i = 0; i < names.size(); ++i) {
+        rawgen::OrwRecipe recipe = Convertible();
+        recipe.rating = static_cast<int32_t>(i % 5 + 1);
+        rcnvtest::WriteRaw(images.path / names[i], recipe);
+        fs::last_write_time(images.path / names[i], fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    dialogs.clickSetRatings = true;
+    ReaderStall stall;
+    ASSERT_TRUE(stall.holdsEveryReader());
+    Open(names.size(), 1600, false);
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs.ran.empty(); })) << "no question about the camera's marks";
+    const auto unrated = [&] {
+        std::string names;
+        for (const std::string& fileID : Strip().getFileIDList()) {
+            HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(fileID));
+            if (!info || info->m_objectInfo.Rating == -1)
+                names += fileID + "; ";
+        }
+        return names;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return unrated().empty() && Settled(); })) << "not rated: " << unrated();
+    stall.release();
+    EXPECT_TRUE(WaitUntil([&] { return CellsWithoutThumbnail().empty(); }, 10000))
+        << "blank cells: " << CellsWithoutThumbnail();
+    EXPECT_EQ(CellsUnlikeTheList(), "");
+}
+
+// A RAW file converted to HEIF by the camera: its HEIF carries no rating and can take none, so
+// neither its cell nor the preview shows stars for it.
+TEST_F(StripWindowTest, AConvertedHeifWithoutRatingShowsNoStars) {
+    Connect();
+    rawgen::OrwRecipe recipe = Convertible();
+    recipe.rating = -1;
+    rcnvtest::WriteRaw(images.path / "P1010001.ORW", recipe);
+    UseBuiltImages();
+    Open(1);
+    const QString heifTitle = Localizer::text("RawSetting_FileType_HEIF");
+    ASSERT_TRUE(WaitUntil([&] { return !apptest::SettingValue(*window, RawSettingKindFileType).isEmpty(); }));
+    QMenu* menu = nullptr;
+    QAction* heif = apptest::OpenSettingMenu(*window, RawSettingKindFileType, heifTitle, menu);
+    ASSERT_NE(heif, nullptr);
+    // The preview is developed again with the new setting before the conversion can start.
+    const long developments = camera->CallCount("CAMKIT_ConvertRAWImage");
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(heif).center());
+    ASSERT_TRUE(
+        WaitUntil([&] { return apptest::SettingValue(*window, RawSettingKindFileType) == heifTitle; }));
+    ASSERT_TRUE(WaitUntil([&] { return camera->CallCount("CAMKIT_ConvertRAWImage") > developments; }));
+    ASSERT_TRUE(Settled());
+    QTest::mouseClick(window->rawSettingPainView()->convertImageButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList().size() == 2; })) << "no HEIF listed";
+    ASSERT_TRUE(Settled());
+    int64_t index = -1;
+    for (size_t i = 0; i < 2; ++i) {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(ListedAt(i)));
+        if (info && info->m_fileType == PLR_FILE_HEIF)
+            index = static_cast<int64_t>(i);
+    }
+    ASSERT_NE(index, -1) << "no HEIF converted";
+    const std::string converted = ListedAt(static_cast<size_t>(index));
+    ThumbnailItemContentView* cell = Cell(index);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->state().starsHidden) << "stars on the HEIF's cell";
+    ClickCell(index);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(converted); }));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(apptest::LitPreviewStars(*window->previewPainWidget(), 0), -1) << "stars on the HEIF's preview";
+
+    // Nor is it taken for a file the camera marked: the folder's search asks nothing at its end.
+    ASSERT_TRUE(NotifyAsObserver(NOTIFY_FOLDER_SEARCH_FINISHED));
+    ASSERT_TRUE(Settled());
+    for (const DialogRequest& asked : dialogs.ran)
+        EXPECT_NE(asked.kind, "PLRConfirmWindowController") << "the HEIF was taken for a marked file";
+}
+
 // The strip's passes waiting behind a held one keep their threads: room for the window's other work.
 class BusyStripWindowTest : public StripWindowTest {
 protected:
@@ -403,16 +597,8 @@ TEST_F(BusyStripWindowTest, FilesRatedWhileAListWaitsShowInTheirCells) {
     // running one, and the second waits for that.
     ThumbnailDocumentView& document = *Strip().thumbnailScrollView().documentView();
     std::unique_lock<std::mutex> busy(document.lockObj());
-    for (int reload = 0; reload < 2; ++reload) {
-        std::atomic<bool> handed{false};
-        std::thread observer([&] {
-            MainWindowNotifyCallback(NOTIFY_RELOAD_THUMBNAILS, Owner().notifyHost(), 0, 0, 0);
-            handed = true;
-        });
-        const bool ended = WaitUntil([&] { return handed.load(); });
-        observer.join();
-        ASSERT_TRUE(ended);
-    }
+    for (int reload = 0; reload < 2; ++reload)
+        ASSERT_TRUE(NotifyAsObserver(NOTIFY_RELOAD_THUMBNAILS));
     ASSERT_GT(document.iRefreshData() + document.iReloadData(), 0);
     QTest::keyClick(window.get(), Qt::Key_BracketRight, Qt::ControlModifier);
     const bool rated = WaitUntil([&] {

@@ -393,4 +393,26 @@ TEST_F(Inspection, TheRatingShownIsTheFilesXmpRatingWhenItHasAPacket) {
     }
 }
 
+// Without a packet a file shows no rating of its own when the camera rated the shot; a HEIF never
+// does then, since its rating is written only into a packet it already carries.
+TEST_F(Inspection, AFileWithoutAPacketShowsNoRatingWhenItCannotTakeOneOrTheCameraRatedIt) {
+    RCNVClass& core = *RCNVClass::GetInstance();
+    ASSERT_EQ(ImageClass::GetInstance()->SetComXMPFlg(0), RCNV_OK);
+    const struct {
+        const char* path;
+        long makerRating;
+        long rating;
+    } cases[] = {{"a.orw", 0, 0},   {"a.jpg", 0, 0},  {"a.tif", 0, 0},  {"a.hif", 0, -1}, {"a.HEIC", 0, -1},
+                 {"a.heif", 0, -1}, {"a.orw", 3, -1}, {"a.hif", 3, -1}, {"a.jpg", 5, -1}};
+    for (const auto& c : cases) {
+        ImageClass::Exif_ShootCond condition;
+        condition.lMakerRating = c.makerRating;
+        _RCNV_OBJECT_INFO info;
+        std::memset(&info, 0, sizeof info);
+        core.GetImageInspect(condition, c.path, info);
+        EXPECT_EQ(long{info.Rating}, c.rating) << c.path << " " << c.makerRating;
+        EXPECT_EQ(long{info.OVRating}, c.makerRating) << c.path;
+    }
+}
+
 } // namespace inspect_test

@@ -23,6 +23,11 @@ constexpr int kMinValuesColumnWidth = 90;
 constexpr int kTitlePadding = 8;
 constexpr int kGray120 = 120;
 
+// The pop-up button drawn in a values cell.
+QRect ButtonRect(const QRect& cell) {
+    return cell.adjusted(2, 1, -2, -1);
+}
+
 // What a menu item sends when chosen.
 struct ItemData {
     RawSettingAction action;
@@ -97,7 +102,7 @@ void RawSettingPopupButtonCell::paint(QPainter* painter, const QStyleOptionViewI
     }
     const bool enabled = index.data(RawSettingTableModel::kEnabledRole).toBool();
     QStyleOptionComboBox box;
-    box.rect = option.rect.adjusted(2, 1, -2, -1);
+    box.rect = ButtonRect(option.rect);
     box.palette = option.palette;
     box.state = QStyle::State_Active;
     if (enabled)
@@ -114,6 +119,15 @@ void RawSettingPopupButtonCell::paint(QPainter* painter, const QStyleOptionViewI
     QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
     style->drawComplexControl(QStyle::CC_ComboBox, &box, painter, widget);
     style->drawControl(QStyle::CE_ComboBoxLabel, &box, painter, widget);
+}
+
+QRect RawSettingPopupButtonCell::labelRect(const QWidget* widget, const QRect& cell) {
+    QStyleOptionComboBox box;
+    box.rect = ButtonRect(cell);
+    box.editable = false;
+    box.frame = true;
+    const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    return style->subControlRect(QStyle::CC_ComboBox, &box, QStyle::SC_ComboBoxEditField, widget);
 }
 
 // ---- Table ------------------------------------------------------------------------------------
@@ -254,9 +268,24 @@ void RawSettingViewWidget::fitTitleColumn() {
     int widest = 0;
     for (int row = 0; row < m_view.numberOfRowsInTableView(); ++row)
         widest = std::max(widest, metrics.horizontalAdvance(m_view.titleForRow(row)));
-    const int available = m_tableView->viewport()->width() - kMinValuesColumnWidth;
+    // The values column keeps room for every value shown whole in its button, beside the button's
+    // frame and arrow, before the titles get theirs.
+    const QRect probe(0, 0, 200, kRowHeight);
+    const int chrome =
+        probe.width() - RawSettingPopupButtonCell::labelRect(m_tableView->viewport(), probe).width();
+    int values = kMinValuesColumnWidth;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        values = std::max(values, metrics.horizontalAdvance(
+                                      m_model->index(row, RawSettingTableModel::Values).data().toString()) +
+                                      chrome);
+    const int available = m_tableView->viewport()->width() - values;
     m_tableView->setColumnWidth(RawSettingTableModel::Title,
                                 std::max(0, std::min(widest + kTitlePadding, available)));
+}
+
+QRect RawSettingViewWidget::valueLabelRect(int row) const {
+    return RawSettingPopupButtonCell::labelRect(
+        m_tableView->viewport(), m_tableView->visualRect(m_model->index(row, RawSettingTableModel::Values)));
 }
 
 void RawSettingViewWidget::resizeEvent(QResizeEvent* event) {

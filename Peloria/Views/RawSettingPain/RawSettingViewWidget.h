@@ -43,6 +43,8 @@ public:
     explicit RawSettingPopupButtonCell(RawSettingView& view, QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    // Where the value's text goes in the pop-up button drawn in a cell of that rectangle.
+    static QRect labelRect(const QWidget* widget, const QRect& cell);
 
 private:
     RawSettingView& m_view;
@@ -85,6 +87,8 @@ public:
     void makeColorTempList(const std::vector<WBColorTempValueInfo>& items, double height,
                            int64_t currentValue) override;
     void scrollColorTempListToCurrent() override;
+    // Where the row's value text is drawn, in the table's viewport.
+    QRect valueLabelRect(int row) const;
     ScreenRect rowRectOnScreen(const QRectF& rowRect) override;
     ScreenRect mainWindowFrame() override;
     ScreenRect mainScreenVisibleFrame() override;

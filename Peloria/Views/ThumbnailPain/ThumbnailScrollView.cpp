@@ -275,7 +275,10 @@ void ThumbnailScrollView::updateFileID(const std::string& oldID, const std::stri
             cell->setFileID(newID);
             cell->replaceContentItemFileID();
             cell->setContentItemView();
-            if (redraw)
+            // A read asked for under the old ID finds no file once the registry knows only the new
+            // one, and a result it brings meanwhile is not shown under the new ID: a cell still
+            // without its thumbnail asks again. Checked after the updates, whose waits may run it.
+            if (redraw || cell->thumbnailImageView()->image().isNull())
                 cell->thumbnailImageView()->readData();
             break;
         }
