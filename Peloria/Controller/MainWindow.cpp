@@ -268,6 +268,10 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     setObjectName("MainWindowController");
     // The keyboard's place shows on every control that Tab reaches.
     FocusRing::Attach(*this);
+    m_frameSettle = new QTimer(this);
+    m_frameSettle->setSingleShot(true);
+    m_frameSettle->setInterval(kFrameSettleMilliseconds);
+    connect(m_frameSettle, &QTimer::timeout, this, [this] { applyPendingFrame(true); });
     // Dialogs centre on this window and the About window takes it as its parent.
     SetDialogMainWindow(this);
     FileController* registry = MainController::GetInstance().GetFileController();
@@ -847,14 +851,15 @@ QMargins MainWindow::decorations() const {
 
 void MainWindow::setFrame(const ScreenRect& frame) {
     // The frame holds the title bar and borders; the client area gets what they leave. Before the
-    // window manager has framed the window they are unknown: the frame is set again once they are.
+    // window manager has framed the window they are unknown, and just after a change of state they
+    // may still be those of the state the window left: the frame is kept until it has stood a while
+    // with the margins the window has then (applyPendingFrame).
     const QMargins around = decorations();
-    m_pendingFrame.reset();
-    if (around.isNull())
-        m_pendingFrame = frame;
+    m_pendingFrame = PendingFrame{frame, around};
     const QRect box(static_cast<int>(frame.x), static_cast<int>(ToYDownTop(frame, primaryBottom())),
                     static_cast<int>(frame.width), static_cast<int>(frame.height));
     setGeometry(box.marginsRemoved(around));
+    m_frameSettle->start();
 }
 
 void MainWindow::enterFullScreen(const ScreenRect& screenFrame) {
@@ -884,6 +889,10 @@ void MainWindow::delegateAlertWindowControllerClose(int32_t status) {
 
 void MainWindow::showWindow() {
     show();
+    // A window manager that keeps the client where it was asked to be frames it without a move or
+    // resize: the first exposure tells that it is framed.
+    if (QWindow* handle = windowHandle())
+        handle->installEventFilter(this);
     applyPendingFrame();
     // A window zoomed at the start gets its zoomed size from the window system later: the dividers
     // are put back against that size, or after a while without it.
@@ -913,10 +922,28 @@ bool MainWindow::event(QEvent* event) {
     return handled;
 }
 
-void MainWindow::applyPendingFrame() {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose)
+        applyPendingFrame();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::applyPendingFrame(bool settle) {
     // A zoomed window takes it when it returns to its frame.
-    if (m_pendingFrame && !isMaximized() && !isFullScreen() && !decorations().isNull())
-        setFrame(*m_pendingFrame);
+    if (isMaximized() || isFullScreen())
+        return;
+    const QMargins around = decorations();
+    if (around.isNull())
+        return;
+    m_normalDecorations = around;
+    if (!m_pendingFrame)
+        return;
+    // The window manager may answer a geometry it kept with no event at all: only the settling
+    // time ends the wait.
+    if (around != m_pendingFrame->margins)
+        setFrame(m_pendingFrame->frame);
+    else if (settle)
+        m_pendingFrame.reset();
 }
 
 void MainWindow::restoreActiveThumbnail(const std::string& path) {
@@ -1060,7 +1087,9 @@ void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange || m_controller == nullptr || !isMaximized())
         return;
-    const QRect normal = normalGeometry().marginsAdded(decorations());
+    // The decorations now may already be the zoomed window's: the frame it returns to has those
+    // of its normal state (none yet at a zoomed start, when it was set without them).
+    const QRect normal = normalGeometry().marginsAdded(m_normalDecorations);
     const bool wasZoomed =
         (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized) != 0;
     m_controller->windowShouldZoom(

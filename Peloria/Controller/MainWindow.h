@@ -17,6 +17,7 @@
 #include "Views/RawSettingPain/RawSettingPainView.h"
 
 class QLabel;
+class QTimer;
 class CustomSplitView;
 class ThumbnailSplitView;
 class MainSplitView;
@@ -164,6 +165,7 @@ public:
 protected:
     // A frame set before the window manager framed the window is set again once it has.
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // A window maximised by the user or the window manager keeps its frame from before as the
     // frame it returns to.
     void changeEvent(QEvent* event) override;
@@ -178,8 +180,10 @@ private:
     double primaryBottom() const;
     // The title bar and borders around the client area; none before the window is framed.
     QMargins decorations() const;
-    // Sets a frame asked for before the decorations were known, once they are.
-    void applyPendingFrame();
+    // In the normal state: notes the decorations, and sets the asked-for frame again while it was
+    // set with other margins than the window has now. Once settled, a frame set with the window's
+    // margins stands, and later moves are the user's.
+    void applyPendingFrame(bool settle = false);
     // Puts the saved divider positions back, once, against the window's current size.
     void restoreDividers();
     void createSplitZoom(mainWindowDelegate& delegate, Dispatcher& dispatcher);
@@ -230,8 +234,17 @@ private:
     // Whether the busy overlay is hidden, for the job threads that end a profile job: they never
     // read the widget. Shared with the processing status's query, which outlives the window.
     std::shared_ptr<std::atomic<bool>> m_indicatorHidden = std::make_shared<std::atomic<bool>>(true);
-    // A frame asked for before the window's decorations were known.
-    std::optional<ScreenRect> m_pendingFrame;
+    // The frame asked for and the decorations it was set with, until they are the window's.
+    struct PendingFrame {
+        ScreenRect frame;
+        QMargins margins;
+    };
+    std::optional<PendingFrame> m_pendingFrame;
+    // Started with each setting of the frame: the time the window manager has to answer it.
+    QTimer* m_frameSettle = nullptr;
+    static constexpr int kFrameSettleMilliseconds = 1000;
+    // The decorations as last seen in the window's normal state.
+    QMargins m_normalDecorations;
     // The dividers wait for the size of a window zoomed at the start.
     bool m_restoreAfterZoom = false;
     static constexpr int kZoomWaitMilliseconds = 1000;

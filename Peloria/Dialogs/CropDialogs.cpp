@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Common/Localizer.h"
@@ -55,6 +56,18 @@ void FitWindowToContents(QWidget* window) {
     if (window->layout() != nullptr)
         window->layout()->activate();
     window->adjustSize();
+    // A hidden window gets its resize event only when shown: its children are placed now.
+    if (window->layout() != nullptr)
+        window->layout()->setGeometry(window->rect());
+}
+
+void WidenWindow(QWidget* window, double widthFactor) {
+    const int width = qRound(window->width() * widthFactor);
+    const int height = window->hasHeightForWidth() ? window->heightForWidth(width) : -1;
+    window->resize(width,
+                   height > 0 ? std::max(height, window->minimumSizeHint().height()) : window->height());
+    if (window->layout() != nullptr)
+        window->layout()->setGeometry(window->rect());
 }
 
 void MoveWindowToOrigin(QWidget* window, const ScreenPoint& origin) {

@@ -23,6 +23,9 @@ std::string CropSaveAsFileName(const std::string& sourcePath,
 
 // Polishes and lays out a window that is not shown yet, so its frame has the size it shows with.
 void FitWindowToContents(QWidget* window);
+// Widens a laid-out window by the factor; its wrapped lines take less height in the wider window,
+// but the window keeps what its layout needs.
+void WidenWindow(QWidget* window, double widthFactor);
 // Moves a window's origin to a y-up screen point.
 void MoveWindowToOrigin(QWidget* window, const ScreenPoint& origin);
 // The y-up frame of a window.

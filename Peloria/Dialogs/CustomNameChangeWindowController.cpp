@@ -11,6 +11,7 @@
 
 #include "Dispatcher.h"
 #include "Common/Localizer.h"
+#include "CropDialogs.h"
 #include "DialogWindow.h"
 #include "ProfileNameCore.h"
 
@@ -172,14 +173,15 @@ void CustomNameChangeWindowController::didInitalized_AlertWindowController(PLRAl
     sender->window()->setWindowTitle(Localizer::text("ERROR_TITLE_MSG"));
     sender->btnCancelConfirm()->hide();
     if (m_iSettingResult == kSettingNameNotAllowed) {
-        sender->setAlertMessageTextValue(Localizer::text("CUSTOM_PROFILE_NAME_VALUE_NOTIFY"));
+        // The rule is long: the alert is widened from the size its texts give it, and its
+        // left-aligned message gets room for more lines. The text goes in at once, for the layout.
+        QLabel* message = sender->alertMessageText();
+        message->setText(Localizer::text("CUSTOM_PROFILE_NAME_VALUE_NOTIFY"));
+        message->setAlignment(Qt::AlignLeft);
         QWidget* alert = sender->window();
-        const QRect frame = alert->geometry();
-        alert->setMinimumWidth(frame.width() * 3 / 2);
-        alert->setGeometry(frame.x(), frame.y(), frame.width() * 3 / 2, frame.height());
-        sender->alertMessageText()->setAlignment(Qt::AlignLeft);
-        const int height = sender->alertMessageText()->sizeHint().height();
-        sender->alertMessageText()->setMinimumHeight(height * 9 / 5);
+        FitWindowToContents(alert);
+        message->setMinimumHeight(qRound(message->height() * 1.8));
+        WidenWindow(alert, 1.5);
         return;
     }
     sender->setAlertMessageTextValue(Localizer::text(

@@ -108,13 +108,8 @@ void FitToTexts(QWidget* window, double widthFactor, std::optional<ScreenPoint> 
         const QPoint centre = window->frameGeometry().center();
         const bool placed = window->isVisible();
         FitWindowToContents(window);
-        if (widthFactor != 1.0) {
-            // Wrapped lines take less height in the wider window.
-            const int width = qRound(window->width() * widthFactor);
-            const int height = window->hasHeightForWidth() ? window->heightForWidth(width) : -1;
-            window->resize(width, height > 0 ? std::max(height, window->minimumSizeHint().height())
-                                             : window->height());
-        }
+        if (widthFactor != 1.0)
+            WidenWindow(window, widthFactor);
         if (corner)
             PlaceTopRightCorner(window, *corner);
         else if (placed)

@@ -8,8 +8,12 @@
 #include "MainControllerTestSupport.h"
 #include "WindowTestSupport.h"
 
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QSplitterHandle>
+#include <QStandardPaths>
 #include <QTest>
 
 #include "Controller/CustomSplitView.h"
@@ -22,11 +26,17 @@
 #include "Views/ThumbnailPain/ThumbnailSelectedPathView.h"
 #include "Views/ThumbnailPain/ThumbnailSplitView.h"
 #include "WidgetTestSupport.h"
+#include "XvfbAppSupport.h"
 
 #include <QHeaderView>
 #include <QTest>
+#include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace mainwindow_test {
@@ -262,6 +272,165 @@ TEST_F(MainWindowLayoutTest, TheFittedFrameHoldsTheWindowsDecorations) {
             << window.frameGeometry().width() << "x" << window.frameGeometry().height();
         window.closeMainWindow();
     }
+}
+
+// The condition holds and keeps holding while the window manager and the window's own settling
+// have time to answer: a frame set with the margins of the state the window is leaving looks right
+// until the window manager's answer comes.
+template <class Condition> bool PumpUntilSteady(Condition condition) {
+    QElapsedTimer held;
+    return PumpUntil(
+        [&] {
+            if (!condition()) {
+                held.invalidate();
+                return false;
+            }
+            if (!held.isValid())
+                held.start();
+            return held.elapsed() >= 1500;
+        },
+        30000);
+}
+
+// A window manager that frames windows on the test's X server, for as long as the suite runs.
+class FramingWindowManager {
+public:
+    // Started before the application connects, so that it sees the manager's features.
+    FramingWindowManager() {
+        const QString openbox = QStandardPaths::findExecutable("openbox");
+        if (openbox.isEmpty())
+            return;
+        // Openbox runs the start-up command once it manages the screen.
+        const std::filesystem::path ready = m_folder / "ready";
+        m_process.start(openbox,
+                        {"--sm-disable", "--startup", QString::fromStdString("touch " + ready.string())});
+        QElapsedTimer waited;
+        waited.start();
+        while (!std::filesystem::exists(ready) && m_process.state() != QProcess::NotRunning &&
+               waited.elapsed() < 20000)
+            m_process.waitForFinished(50);
+        m_running = std::filesystem::exists(ready) && m_process.state() == QProcess::Running;
+    }
+    ~FramingWindowManager() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    FramingWindowManager(const FramingWindowManager&) = delete;
+    FramingWindowManager& operator=(const FramingWindowManager&) = delete;
+    bool running() const { return m_running; }
+
+private:
+    testsupport::TempDir m_folder;
+    QProcess m_process;
+    bool m_running = false;
+};
+
+// Maximises or restores the window the way its title bar's button does: the window manager acts,
+// and the window learns its new state from it.
+void AskWindowManagerToZoom(QWidget& window, bool zoom) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    xcb_connection_t* connection = x11->connection();
+    const auto atom = [connection](const std::string& name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.c_str()),
+            nullptr);
+        const xcb_atom_t found = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return found;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window.winId());
+    message.type = atom("_NET_WM_STATE");
+    message.data.data32[0] = zoom ? 1 : 0; // add or remove
+    message.data.data32[1] = atom("_NET_WM_STATE_MAXIMIZED_VERT");
+    message.data.data32[2] = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    message.data.data32[3] = 2; // asked for by the user
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_send_event(connection, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}
+
+// Under a window manager whose title bar and borders differ between the normal and the maximised
+// window, and which frames a window without moving it: the frame asked for, title bar and borders
+// included, is where the window stands at the start, after it was maximised and made normal again,
+// and after a zoomed restart made normal.
+class MainWindowFrameOnXServer : public MainWindowLayoutTest {
+protected:
+    static void SetUpTestSuite() {
+        if (xvfbapp::HasXServer())
+            manager = new FramingWindowManager;
+    }
+    static void TearDownTestSuite() {
+        delete manager;
+        manager = nullptr;
+    }
+    void SetUp() override {
+        if (!xvfbapp::HasXServer())
+            GTEST_SKIP() << "needs an X server (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+        if (manager == nullptr || !manager->running())
+            GTEST_SKIP() << "needs openbox";
+        MainWindowLayoutTest::SetUp();
+    }
+    static inline FramingWindowManager* manager = nullptr;
+};
+
+TEST_F(MainWindowFrameOnXServer, TheFrameStaysWhereItWasAskedFor) {
+    // The frame at the bottom left corner of the screen.
+    Layout().WindowPositionX.store(0);
+    Layout().WindowPositionY.store(0);
+    Layout().WindowSizeWidth.store(1100);
+    Layout().WindowSizeHeight.store(741);
+    const auto framed = [](MainWindow& window) {
+        const QRect screen = window.screen()->availableGeometry();
+        return QRect(screen.left(), screen.bottom() + 1 - 741, 1100, 741);
+    };
+    // Framed by the window manager, and at the frame asked for.
+    const auto standsAt = [](MainWindow& window, const QRect& asked) {
+        return !window.isMaximized() && window.frameGeometry() != window.geometry() &&
+               window.frameGeometry() == asked;
+    };
+    const auto describe = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
+    };
+    {
+        MainWindow window(delegate, dispatcher, dialogs);
+        window.showWindow();
+        const QRect asked = framed(window);
+        EXPECT_TRUE(PumpUntilSteady([&] { return standsAt(window, asked); }))
+            << "first start: " << describe(window.frameGeometry()) << " for " << describe(asked);
+
+        AskWindowManagerToZoom(window, true);
+        ASSERT_TRUE(
+            PumpUntilSteady([&] { return window.isMaximized() && window.frameGeometry().width() > 1100; }));
+        AskWindowManagerToZoom(window, false);
+        EXPECT_TRUE(PumpUntilSteady([&] { return standsAt(window, asked); }))
+            << "made normal: " << describe(window.frameGeometry()) << " for " << describe(asked);
+
+        AskWindowManagerToZoom(window, true);
+        ASSERT_TRUE(
+            PumpUntilSteady([&] { return window.isMaximized() && window.frameGeometry().width() > 1100; }));
+        window.closeMainWindow();
+        ASSERT_TRUE(Layout().WindowZoomed.load());
+    }
+    MainWindow window(delegate, dispatcher, dialogs);
+    window.showWindow();
+    ASSERT_TRUE(
+        PumpUntilSteady([&] { return window.isMaximized() && window.frameGeometry().width() > 1100; }));
+    AskWindowManagerToZoom(window, false);
+    const QRect asked = framed(window);
+    EXPECT_TRUE(PumpUntilSteady([&] { return standsAt(window, asked); }))
+        << "zoomed restart made normal: " << describe(window.frameGeometry()) << " for " << describe(asked);
+    window.closeMainWindow();
 }
 
 // At a first start the information panes get the height they are drawn for (the information table

@@ -3,9 +3,11 @@
 #include "PhotographerWindowTest.h"
 
 #include <QDialog>
+#include <QLayout>
 #include <QLineEdit>
 
 #include "Controller/CustomTableView.h"
+#include "Dialogs/PLRAlertWindowController.h"
 #include "Dialogs/ProfileNameCore.h"
 #include "Dialogs/QtDialogService.h"
 #include "Views/RawSettingPain/RawProfileViewWidget.h"
@@ -177,8 +179,9 @@ TEST_F(ProfilePaneWindowTest, DeletingAProfileAsksWithCancel) {
 }
 
 // "Rename Custom Setting" of a camera slot states the rule for the name, not the alert for a name that
-// breaks it.
-TEST_F(ProfilePaneWindowTest, RenamingACameraSlotStatesTheRule) {
+// breaks it. A name that breaks it gets that alert: laid out with its text, half as wide again as that
+// and with room for more lines of its message, centred on the dialog.
+TEST_F(ProfilePaneWindowTest, RenamingACameraSlotStatesTheRuleAndAlertsOnABrokenName) {
     ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
     // The camera's slots, as the window reads them when the camera connects.
     ASSERT_EQ(controller.EnumCustomSettings(), 0);
@@ -193,7 +196,22 @@ TEST_F(ProfilePaneWindowTest, RenamingACameraSlotStatesTheRule) {
     }));
     ASSERT_TRUE(CameraList().viewport()->rect().contains(RowCenter(CameraList(), 0)))
         << "the slots' list is " << CameraList().viewport()->height() << " high";
+    const QString rule = Localizer::text("CUSTOM_PROFILE_NAME_VALUE_NOTIFY");
+    // The same alert laid out with its text and nothing more.
+    PLRAlertWindowController plain;
+    QWidget* laidOut = plain.window();
+    plain.alertMessageText()->setText(rule);
+    plain.btnCancelConfirm()->hide();
+    laidOut->adjustSize();
+    laidOut->layout()->setGeometry(laidOut->rect());
+    const int plainMessageHeight = plain.alertMessageText()->height();
+
     std::vector<QString> texts;
+    QRect dialogFrame;
+    QRect alertFrame;
+    QSize alertSize;
+    int messageHeight = 0;
+    QString message;
     dialogs.duringRun = [&](const DialogRequest& request) {
         if (request.kind != "CustomNameChangeWindowController")
             return;
@@ -201,6 +219,41 @@ TEST_F(ProfilePaneWindowTest, RenamingACameraSlotStatesTheRule) {
             for (QLabel* label : dialog.findChildren<QLabel*>())
                 if (label->isVisible() && !label->text().isEmpty())
                     texts.push_back(label->text());
+            auto* field = dialog.findChild<QLineEdit*>();
+            ASSERT_NE(field, nullptr);
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QTest::keyClicks(field, QStringLiteral("Caf "));
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_Udiaeresis, QStringLiteral("\u00fc"),
+                                Qt::NoModifier);
+            ASSERT_EQ(field->text(), QStringLiteral("Caf \u00fc"));
+            dialogFrame = dialog.frameGeometry();
+            // The alert runs inside the click on OK; it is read once it is shown and active, then closed.
+            QTimer poll;
+            poll.setInterval(20);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                QWidget* alert = QApplication::activeModalWidget();
+                if (alert == nullptr || alert == &dialog || !alert->isVisible() || !alert->isActiveWindow())
+                    return;
+                poll.stop();
+                QCoreApplication::processEvents();
+                alertFrame = alert->frameGeometry();
+                alertSize = alert->size();
+                for (QLabel* label : alert->findChildren<QLabel*>())
+                    if (label->isVisible() && label->text() == rule) {
+                        message = label->text();
+                        messageHeight = label->height();
+                    }
+                QPushButton* ok = Button(*alert, "BUTTON_OK");
+                ASSERT_NE(ok, nullptr);
+                QTest::mouseClick(ok, Qt::LeftButton);
+            });
+            poll.start();
+            QPushButton* ok = Button(dialog, "BUTTON_OK");
+            ASSERT_NE(ok, nullptr);
+            QTest::mouseClick(ok, Qt::LeftButton);
+            poll.stop();
             QPushButton* cancel = Button(dialog, "BUTTON_CANCEL");
             ASSERT_NE(cancel, nullptr);
             QTest::mouseClick(cancel, Qt::LeftButton);
@@ -209,8 +262,17 @@ TEST_F(ProfilePaneWindowTest, RenamingACameraSlotStatesTheRule) {
     ASSERT_TRUE(RightClickRow(CameraList(), 0, Localizer::text("MENU_CAMERA_PROFILE_NAME_CHANGE")));
     ASSERT_TRUE(WaitUntil([&] { return !dialogs.ran.empty() && Settled(); }));
     ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(std::count(texts.begin(), texts.end(), Localizer::text("CUSTOM_PROFILE_NAME_VALUE_NOTIFY")), 0);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), rule), 0);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), Localizer::text("CUSTOM_PROFILE_NAME_CHANGE_RULE")), 1);
+
+    ASSERT_TRUE(alertSize.isValid()) << "no alert for the broken name";
+    EXPECT_EQ(message, rule);
+    EXPECT_NEAR(alertSize.width(), laidOut->width() * 1.5, 1.0);
+    EXPECT_NEAR(messageHeight, plainMessageHeight * 1.8, 1.0);
+    // No more height than the taller message needs.
+    EXPECT_NEAR(alertSize.height(), laidOut->height() + messageHeight - plainMessageHeight, 2.0);
+    EXPECT_NEAR(alertFrame.center().x(), dialogFrame.center().x(), 1.0);
+    EXPECT_NEAR(alertFrame.center().y(), dialogFrame.center().y(), 1.0);
 }
 
 } // namespace

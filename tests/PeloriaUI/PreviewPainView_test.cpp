@@ -9,9 +9,12 @@
 #include <QMouseEvent>
 #include <QApplication>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleFactory>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -1031,6 +1034,57 @@ TEST(PreviewPainWidgetPointer, EnteringAZoomedPanesScrollBarLeavesTheTrackedArea
     QEnterEvent enter(at, bar->mapTo(bar->window(), at), bar->mapToGlobal(at));
     QApplication::sendEvent(bar, &enter);
     EXPECT_EQ(pointer.messages.sent, std::vector<std::string>{"exited"});
+}
+
+// Scroll bars that lie over the content while they are shown.
+class TransientScrollBars : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_ScrollBar_Transient)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+// The pane's image area and the container's tracked area follow the style's scroll bars: bars the
+// style keeps shown are left out of both from the start; once the style lays its bars over the
+// content, the image area covers their bands and entering a bar is no longer leaving the tracked area.
+TEST(PreviewPainWidgetPointer, TheTrackedAreasFollowTheStylesScrollBars) {
+    uitest::App();
+    // The application's style for this test; the process's other tests keep theirs.
+    struct StyleKept {
+        const QString name = QApplication::style()->name();
+        ~StyleKept() { QApplication::setStyle(QStyleFactory::create(name)); }
+    } kept;
+    PointerRig pointer(QSize(200, 150), kPreviewActionCropInitial, 1); // 4x: 256 x 192
+    QCoreApplication::processEvents();
+    PreviewPaneWidget* pane = pointer.widget.paneWidget(0);
+    ASSERT_NE(pane, nullptr);
+    PreviewView* logic = pointer.widget.container().getPreviewAtIndex(0);
+    ASSERT_NE(logic, nullptr);
+    auto* scroller = pane->findChild<QScrollArea*>();
+    ASSERT_NE(scroller, nullptr);
+    QScrollBar* bar = scroller->horizontalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const auto enterBar = [&] {
+        pointer.messages.sent.clear();
+        const QPoint at = bar->rect().center();
+        QEnterEvent enter(at, bar->mapTo(bar->window(), at), bar->mapToGlobal(at));
+        QApplication::sendEvent(bar, &enter);
+        return pointer.messages.sent;
+    };
+    logic->content().updateTrackingAreas();
+    EXPECT_EQ(logic->content().imageArea().y, PreviewViewContentView::kLegacyScrollerWidth)
+        << "kept bars are left out of the image area";
+
+    QApplication::setStyle(new TransientScrollBars(QStyleFactory::create(kept.name)));
+    QCoreApplication::processEvents();
+    logic->content().updateTrackingAreas();
+    EXPECT_EQ(logic->content().imageArea().y, 0.0) << "bars over the content belong to the image area";
+    const std::vector<std::string> sent = enterBar();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "exited"), 0) << "the bar lies inside the tracked area";
 }
 
 TEST(PreviewPainWidgetPicture, UnsupportedFileShowsTheCentredWarningUntilHidden) {
