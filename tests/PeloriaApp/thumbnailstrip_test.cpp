@@ -722,6 +722,36 @@ TEST_F(StripWindowTest, ASortCentresTheActiveFile) {
     EXPECT_EQ(Selection(), std::vector<std::string>{active});
 }
 
+// A rating filter that hides the active file, reached with End and a click, shows the strip from
+// its first match, not from where the active file stood in the longer list.
+TEST_F(StripWindowTest, AFilterHidingTheActiveFileShowsTheStripFromItsStart) {
+    const std::vector<std::string> names = AddShots(24);
+    Open(names.size(), 700);
+    QTest::keyClick(&Strip(), Qt::Key_End);
+    ASSERT_TRUE(WaitUntil([&] { return Cell(23) != nullptr; }));
+    ClickCell(23);
+    const std::string active = ListedAt(23);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(active); }));
+    ASSERT_TRUE(Settled());
+    // Every other file rated one star, as Set Ratings leaves them.
+    for (const std::string& fileID : Strip().getFileIDList()) {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(fileID));
+        ASSERT_TRUE(info);
+        info->m_objectInfo.Rating = fileID == active ? 0 : 1;
+    }
+    PreferenceController& preferences = *controller.GetPreferenceController();
+    const uint32_t condition = preferences.m_preferenceLayout->FilteringCondition.load();
+    // The Thumbnails menu's filter by one star.
+    Owner().thumbnailListCommands().doFilteringByRating(0x10000);
+    ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList().size() == names.size() - 1 && Settled(); }));
+    ThumbnailStripWidget* strip = Strip().stripWidget();
+    ASSERT_GT(strip->horizontalScrollBar()->maximum(), 0) << "the matches fit the strip";
+    EXPECT_EQ(strip->horizontalScrollBar()->value(), 0);
+    EXPECT_NE(Cell(0), nullptr) << "the first match is not placed";
+    preferences.m_preferenceLayout->FilteringCondition.store(condition);
+    preferences.saveLayout();
+}
+
 // A cell's menu opens before the registry answers; its open-with entries come while it is open and
 // the chosen application gets the file the menu was opened on.
 TEST_F(StripWindowTest, ACellsOpenWithEntriesComeWhileItsMenuIsOpen) {

@@ -107,9 +107,9 @@ TEST_F(ThumbScrollView, OnlyTheLastListHandedInDuringAPassIsApplied) {
 // afterwards, and the one being applied is read from the strip's own copy, not from the caller's
 // list that the newer one replaced.
 TEST_F(ThumbScrollView, AListHandedInWhileAnotherIsAppliedIsAppliedAfterIt) {
-    m_host.m_bounds = QRectF(150, 0, 150, 100); // f1 half shown
     m_strip.setDataSource(Files(100), nullptr);
     m_dispatcher.RunAll();
+    m_host.m_bounds = QRectF(150, 0, 150, 100); // f1 half shown
     m_pane.m_selected = "f60";
     // As the pane hands in its own list, which the newer one replaces.
     ThumbnailFileList shown = Files(80, "b");

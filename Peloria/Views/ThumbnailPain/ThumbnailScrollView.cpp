@@ -115,6 +115,14 @@ void ThumbnailScrollView::setDataSource(ThumbnailFileList list, ThumbnailItemDel
         m_delegate != nullptr ? m_delegate->delegateThumbnailScrollViewSelected(this) : std::nullopt;
 
     int64_t anchor = -1;
+    if (!selected && !m_isManualScrolled) {
+        // Nothing to anchor on and no place the user scrolled to, as when a filter left the active
+        // file out: the strip starts at its first file, not where the longer list stood.
+        if (m_host != nullptr)
+            m_host->setClipBoundsOrigin(QPointF(0.0, m_host->clipBounds().y()));
+        reloadPath();
+        return;
+    }
     if (selected && !m_isManualScrolled) {
         anchor = findFileId(previous, *selected);
         if (!displayCenterActiveThumbnailItem(anchor, range)) {
@@ -136,11 +144,8 @@ void ThumbnailScrollView::setDataSource(ThumbnailFileList list, ThumbnailItemDel
         }
     } else if (selected) {
         anchor = 0;
-    } else if (m_isManualScrolled) {
-        anchor = range.first + range.second / 2;
     } else {
-        reloadPath();
-        return;
+        anchor = range.first + range.second / 2;
     }
 
     // Bounds are checked rather than trusted: a bad anchor falls back to a full reload.
