@@ -237,6 +237,17 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return Shows(ListedAt(0)); }));
         ASSERT_TRUE(Settled());
     }
+    // The folder open, its last file reached with End and clicked, and shown.
+    void OpenAtTheLastFile(size_t files, int width, std::string& active) {
+        ASSERT_NO_FATAL_FAILURE(Open(files, width));
+        const auto last = static_cast<int64_t>(files) - 1;
+        QTest::keyClick(&Strip(), Qt::Key_End);
+        ASSERT_TRUE(WaitUntil([&] { return Cell(last) != nullptr; }));
+        ClickCell(last);
+        active = ListedAt(static_cast<size_t>(last));
+        ASSERT_TRUE(WaitUntil([&] { return Shows(active); }));
+        ASSERT_TRUE(Settled());
+    }
     MainWindowController& Owner() { return window->controller(); }
     ThumbnailPainView& Strip() {
         return *dynamic_cast<ThumbnailPainView*>(window->findChild<QWidget*>("ThumbnailPainView"));
@@ -702,13 +713,8 @@ TEST_F(StripWindowTest, WheelHomeAndEndScrollTheWindowsStrip) {
 // place.
 TEST_F(StripWindowTest, ASortCentresTheActiveFile) {
     const std::vector<std::string> names = AddShots(16);
-    Open(names.size(), 1000);
-    QTest::keyClick(&Strip(), Qt::Key_End);
-    ASSERT_TRUE(WaitUntil([&] { return Cell(15) != nullptr; }));
-    ClickCell(15);
-    const std::string active = ListedAt(15);
-    ASSERT_TRUE(WaitUntil([&] { return Shows(active); }));
-    ASSERT_TRUE(Settled());
+    std::string active;
+    ASSERT_NO_FATAL_FAILURE(OpenAtTheLastFile(names.size(), 1000, active));
     Owner().thumbnailListCommands().doSort(NAME_DOWN);
     ASSERT_TRUE(WaitUntil([&] { return ListedAt(0) == active; }));
     ASSERT_TRUE(Settled());
@@ -726,13 +732,8 @@ TEST_F(StripWindowTest, ASortCentresTheActiveFile) {
 // its first match, not from where the active file stood in the longer list.
 TEST_F(StripWindowTest, AFilterHidingTheActiveFileShowsTheStripFromItsStart) {
     const std::vector<std::string> names = AddShots(24);
-    Open(names.size(), 700);
-    QTest::keyClick(&Strip(), Qt::Key_End);
-    ASSERT_TRUE(WaitUntil([&] { return Cell(23) != nullptr; }));
-    ClickCell(23);
-    const std::string active = ListedAt(23);
-    ASSERT_TRUE(WaitUntil([&] { return Shows(active); }));
-    ASSERT_TRUE(Settled());
+    std::string active;
+    ASSERT_NO_FATAL_FAILURE(OpenAtTheLastFile(names.size(), 700, active));
     // Every other file rated one star, as Set Ratings leaves them.
     for (const std::string& fileID : Strip().getFileIDList()) {
         HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(fileID));
