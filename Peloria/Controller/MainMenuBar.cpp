@@ -144,7 +144,8 @@ void MainMenuBar::fill(QMenu& qmenu, MenuModelMenu& menu, std::vector<int> path)
 }
 
 void MainMenuBar::apply(QAction& action, const MenuModelItem& item) {
-    action.setText(item.title);
+    // Item titles carry no Alt keys; an ampersand in a folder's or an application's name stays one.
+    action.setText(QString(item.title).replace(u'&', QStringLiteral("&&")));
     action.setToolTip(item.toolTip.isEmpty() ? item.title : item.toolTip);
     action.setEnabled(item.enabled);
     action.setVisible(!item.hidden);

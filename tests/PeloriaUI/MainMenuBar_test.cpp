@@ -149,6 +149,22 @@ TEST_F(MainMenuBarTest, RebuildsRuntimeSubmenus) {
     EXPECT_EQ(fake.calls.back(), "selectApplication app.desktop");
 }
 
+// A folder's or an application's name is shown as it is: an ampersand in it marks no key.
+TEST_F(MainMenuBarTest, AnAmpersandInANameIsShownAsItIs) {
+    fake.history = {{"/photos/Tom & Jerry", "Tom & Jerry"}};
+    model.setMenuRecentFolderHistory();
+    QMenu* recent = bar->topMenu(MainMenuFile)->actions()[2]->menu();
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(recent->actions()[0]->iconText(), "Tom & Jerry");
+    EXPECT_EQ(recent->actions()[0]->toolTip(), "Tom & Jerry");
+
+    fake.apps = {{"ab.desktop", "A & B", "", {}}};
+    emit bar->topMenu(MainMenuFile)->aboutToShow();
+    QMenu* open = bar->topMenu(MainMenuFile)->actions()[3]->menu();
+    ASSERT_EQ(open->actions().size(), 1);
+    EXPECT_EQ(open->actions()[0]->iconText(), "A & B");
+}
+
 } // namespace
 
 } // namespace MainMenuBar_test
