@@ -112,8 +112,9 @@ TEST_F(UnwritableWindowTest, ARefusedEditIsWrittenWhenItsShotIsLeftOnceThePlaceI
     EXPECT_TRUE(fs::is_regular_file(firstProfile)) << "the edit was not written";
     EXPECT_EQ(RecordOf(files[0]).attachedProfile, 1);
     EXPECT_FALSE(fs::exists(secondProfile));
+    // The table follows the second shot a moment after its development.
+    ASSERT_TRUE(WaitUntil([&] { return !shownBalance().isEmpty() && shownBalance() != incandescent; }));
     const QString secondBalance = shownBalance();
-    ASSERT_NE(secondBalance, incandescent);
 
     // An edit of the second shot, refused and left with its place still blocked.
     const std::string written = rcnvtest::ReadText(firstProfile);
