@@ -150,6 +150,29 @@ void MainController::SetSentFileID(const std::string& fileID) {
     m_sentFileID = fileID;
 }
 
+void MainController::MarkSettingsChanged() {
+    m_settingsChanged.store(true);
+    std::lock_guard<std::mutex> lock(m_sentFileIDLock);
+    m_refusedChangeOf.clear();
+}
+
+void MainController::EndPendingChange() {
+    m_atShootingCond.store(true);
+    m_settingsChanged.store(false);
+    std::lock_guard<std::mutex> lock(m_sentFileIDLock);
+    m_refusedChangeOf.clear();
+}
+
+std::string MainController::RefusedChangeOf() const {
+    std::lock_guard<std::mutex> lock(m_sentFileIDLock);
+    return m_refusedChangeOf;
+}
+
+void MainController::KeepRefusedChange(const std::string& fileID) {
+    std::lock_guard<std::mutex> lock(m_sentFileIDLock);
+    m_refusedChangeOf = fileID;
+}
+
 void MainController::Notify(NotifyCode code, intptr_t arg1, intptr_t arg2, intptr_t arg3) {
     if (NotifyCallback callback = m_callback.load())
         callback(code, m_userParam.load(), arg1, arg2, arg3);
@@ -268,6 +291,8 @@ int64_t MainController::ChangeFileID(const std::string& oldFileID, const std::st
         std::lock_guard<std::mutex> lock(m_sentFileIDLock);
         if (!oldFileID.empty() && m_sentFileID == oldFileID)
             m_sentFileID = newFileID;
+        if (!oldFileID.empty() && m_refusedChangeOf == oldFileID)
+            m_refusedChangeOf = newFileID;
     }
     HeldRef<PLRFileInfo> info(GetFileInfo(oldFileID));
     if (!info)

@@ -211,6 +211,14 @@ private:
     void Notify(NotifyCode code, intptr_t arg1, intptr_t arg2, intptr_t arg3);
     // Tells the window that a file's profile could not be written or deleted.
     void NotifyProfileWriteFailed(std::string fullPath, int64_t code);
+    // A settings edit: a new pending change, whose refusal is told anew.
+    void MarkSettingsChanged();
+    // Nothing is pending any more: the change was stored, or it went with the settings or the file
+    // it was made on.
+    void EndPendingChange();
+    // The file whose pending change a write refused, and told; empty when none was refused.
+    std::string RefusedChangeOf() const;
+    void KeepRefusedChange(const std::string& fileID);
     // Gives a whole-list turn back: one decrement, and only from a positive count.
     void ReleaseUpdateTurn();
     // Takes a whole-list turn; false (and nothing held) when another runs.
@@ -235,6 +243,8 @@ private:
 
     mutable std::mutex m_sentFileIDLock;
     std::string m_sentFileID;
+    // Under m_sentFileIDLock too.
+    std::string m_refusedChangeOf;
     ThreadObserveFile* m_threadObserveFile = nullptr;
     ThreadObserveCamera* m_threadObserveCamera = nullptr;
     FileController* m_fileController = nullptr;

@@ -135,8 +135,8 @@ MainController::SendOutcome MainController::SendUnderLock(SendRoad road, const s
         return fail(result);
     if (road != SendRoad::SendPreConv) {
         PLR_TRACE_TEXT("changeImage()");
-        // A pending change that could not be stored has been told and dropped; the file the user
-        // is on is still developed.
+        // A pending change that could not be stored has been told and stays pending; the file the
+        // user is on is still developed.
         changeImage();
     }
     const bool inPlace = fullPath == sentPath && effectiveID == GetSentFileID();
@@ -156,6 +156,8 @@ MainController::SendOutcome MainController::SendUnderLock(SendRoad road, const s
             }
             if (result != RCNV_OK)
                 return fail(result);
+            // A change refused above went with the cleared settings.
+            EndPendingChange();
             ThreadObserveCamera* monitor = m_threadObserveCamera;
             if (monitor == nullptr || !monitor->isConnected())
                 return fail(MC_ERR_NO_CAMERA);
@@ -175,9 +177,14 @@ MainController::SendOutcome MainController::SendUnderLock(SendRoad road, const s
             sent = true;
         }
         SetSentFileID(effectiveID);
-        if (road == SendRoad::PreSend && !sent && RCNV_RenewRAWSettings() != RCNV_OK)
+        // The camera keeps the settings of a change refused above, to be tried again: reloaded,
+        // they would be lost while the panel still showed them.
+        const bool keepsRefused = !sent && IsSettingsChanged() && RefusedChangeOf() == effectiveID;
+        if (road == SendRoad::PreSend && !sent && !keepsRefused && RCNV_RenewRAWSettings() != RCNV_OK)
             return fail(RCNV_OK);
-        if (info->m_attachedProfile != 1) {
+        if (keepsRefused) {
+            // Nothing is loaded over them.
+        } else if (info->m_attachedProfile != 1) {
             if (!sent)
                 ReflectShootingCond();
             m_settingsChanged.store(false);
@@ -264,6 +271,12 @@ int64_t MainController::changeImage() {
         m_settingsSaved.store(false);
         return MC_ERR_NOT_REGISTERED;
     }
+    // A refused change belongs to the file it was made on, and is never written into another.
+    const std::string refusedOf = RefusedChangeOf();
+    if (!refusedOf.empty() && refusedOf != sentID) {
+        EndPendingChange();
+        return RCNV_OK;
+    }
     int64_t result = RCNV_OK;
     if (m_atShootingCond.load()) {
         if (Inspect(info->m_folder, info->m_fileName, info->m_rejected) == RCNV_OK) {
@@ -280,12 +293,15 @@ int64_t MainController::changeImage() {
         if (result == RCNV_OK)
             info->m_attachedProfile = 1;
     }
-    if (result != RCNV_OK)
-        NotifyProfileWriteFailed(info->getFilePath(), result);
-    // A change that could not be stored is dropped with its alert: kept pending, it would be
-    // written, or its deletion done, on whichever file is current at the next attempt.
-    m_atShootingCond.store(true);
-    m_settingsChanged.store(false);
+    if (result == RCNV_OK) {
+        EndPendingChange();
+    } else {
+        // Kept pending, the change is tried again by the next changeImage while its file stays
+        // current (a full disk may pass); it is told once, not at every try.
+        if (refusedOf.empty())
+            NotifyProfileWriteFailed(info->getFilePath(), result);
+        KeepRefusedChange(sentID);
+    }
     // Read again also after a failure, and its thumbnail drawn again: the record then shows what
     // lies on disk, not what an edit marked beforehand.
     if (Inspect(info->m_folder, info->m_fileName, info->m_rejected) != RCNV_OK || result != RCNV_OK) {
@@ -308,7 +324,7 @@ int64_t MainController::ReflectShootingCond() {
     ClearRejectedFlag(sentID);
     info->m_attachedProfile = 0;
     m_atShootingCond.store(true);
-    m_settingsChanged.store(true);
+    MarkSettingsChanged();
     return RCNV_OK;
 }
 
@@ -327,7 +343,7 @@ int64_t MainController::LoadAttachedProfile(const std::string& fileID, bool relo
         if (result != RCNV_OK)
             return result;
         m_atShootingCond.store(false);
-        m_settingsChanged.store(true);
+        MarkSettingsChanged();
         m_settingsSaved.store(false);
         return RCNV_OK;
     }
@@ -337,6 +353,8 @@ int64_t MainController::LoadAttachedProfile(const std::string& fileID, bool relo
     changeImage();
     if (fileID == GetSentFileID())
         return RCNV_OK;
+    // What the file left behind could not store goes with it, never into the next file.
+    EndPendingChange();
     if (const RCNVResultCode cleared = RCNV_ClearRAWSettings(); cleared != RCNV_OK)
         return cleared;
     HeldRef<PLRFileInfo> info(GetFileInfo(fileID));

@@ -36,10 +36,12 @@ int64_t MainController::AttachProfile(const std::string& fileID) {
     if (result == RCNV_OK)
         return Inspect(info->m_folder, info->m_fileName, info->m_rejected);
     NotifyProfileWriteFailed(info->getFilePath(), result);
-    // A pending change of the shown file was this write: told once, it is not tried again.
+    // The shown file's settings were this write: they stay pending, tried again by the next
+    // changeImage without a second alert.
     if (fileID == GetSentFileID()) {
-        m_atShootingCond.store(true);
-        m_settingsChanged.store(false);
+        m_atShootingCond.store(false);
+        m_settingsChanged.store(true);
+        KeepRefusedChange(fileID);
     }
     // The record shows what lies on disk again, whatever a caller marked before the write.
     Inspect(info->m_folder, info->m_fileName, info->m_rejected);
@@ -127,7 +129,7 @@ int64_t MainController::LoadRegisteredProfile(const std::string& folder, const s
     if (info)
         SetRejectedFlag(info.get(), rejected);
     m_atShootingCond.store(false);
-    m_settingsChanged.store(true);
+    MarkSettingsChanged();
     return RCNV_OK;
 }
 

@@ -41,7 +41,7 @@ size_t CountOf(long count) {
         const RCNVResultCode result = RCNV_Set##Kind(value);                                                 \
         if (result == RCNV_OK) {                                                                             \
             m_atShootingCond.store(false);                                                                   \
-            m_settingsChanged.store(true);                                                                   \
+            MarkSettingsChanged();                                                                           \
         }                                                                                                    \
         return result;                                                                                       \
     }                                                                                                        \
@@ -73,7 +73,7 @@ int64_t MainController::SetMonochromaticColor(int64_t wc, int64_t rg) {
     const RCNVResultCode result = RCNV_SetMonochromaticColor(wc, rg);
     if (result == RCNV_OK) {
         m_atShootingCond.store(false);
-        m_settingsChanged.store(true);
+        MarkSettingsChanged();
     }
     return result;
 }
@@ -123,7 +123,7 @@ int64_t MainController::SetWhiteBalance(int64_t mode, int64_t colorTemp, int64_t
     const RCNVResultCode result = RCNV_SetWhiteBalance(mode, colorTemp, shiftR, shiftB);
     if (result == RCNV_OK) {
         m_atShootingCond.store(false);
-        m_settingsChanged.store(true);
+        MarkSettingsChanged();
     }
     return result;
 }
@@ -139,7 +139,11 @@ int64_t MainController::GetWhiteBalance(int64_t& mode, int64_t& colorTemp, int64
 }
 
 int64_t MainController::ClearRAWSettings() {
-    return RCNV_ClearRAWSettings();
+    const RCNVResultCode result = RCNV_ClearRAWSettings();
+    // A change refused before goes with the settings it stood for.
+    if (result == RCNV_OK)
+        EndPendingChange();
+    return result;
 }
 
 int64_t MainController::PushHistory() {
@@ -155,7 +159,7 @@ int64_t MainController::GetHistoryNum(int64_t& maxNum, int64_t& currentNum) {
 }
 
 int64_t MainController::RestoreHistory(int64_t direction) {
-    m_settingsChanged.store(true);
+    MarkSettingsChanged();
     HeldRef<PLRFileInfo> info(GetFileInfo(GetSentFileID()));
     const bool convertibleOrw = info && info->m_fileType == PLR_FILE_ORW && info->m_supportCode == 1;
     if (direction != 0) {

@@ -88,6 +88,54 @@ TEST_F(UnwritableWindowTest, AnEditThatCannotBeWrittenKeepsTheShotShown) {
     EXPECT_FALSE(fs::exists(images.path / "P1010002.VQ2"));
 }
 
+// A refused edit stays with its shot: told once, written when the shot is left once its place is
+// free again. Left while the place stays blocked, it goes: the next shot keeps its own profile and
+// the table shows that shot's settings.
+TEST_F(UnwritableWindowTest, ARefusedEditIsWrittenWhenItsShotIsLeftOnceThePlaceIsFree) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    const fs::path firstProfile = images.path / "P1010001.VQ2";
+    const fs::path secondProfile = images.path / "P1010002.VQ2";
+    const QString incandescent = Localizer::text("RawSetting_WhiteBalance_INCANDESCENT");
+    auto shownBalance = [&] { return apptest::SettingValue(*window, RawSettingKindWhiteBalance); };
+    ASSERT_NO_FATAL_FAILURE(BlockProfile(1));
+    const size_t first = dialogs.shown.size();
+    ChooseValue(RawSettingKindWhiteBalance, incandescent);
+    ASSERT_TRUE(WaitUntil([&] { return !AlertsSince(first).empty() && Settled(); }));
+    EXPECT_EQ(AlertsSince(first), std::vector<std::string>{WriteAlert(1)});
+    EXPECT_EQ(shownBalance(), incandescent);
+    Owner().indicators().closeAttentionDialog();
+
+    // The place is free again: leaving the shot writes the edit, with no second alert.
+    fs::remove(firstProfile);
+    ASSERT_NO_FATAL_FAILURE(Select(files[1]));
+    EXPECT_EQ(AlertsSince(first), std::vector<std::string>{WriteAlert(1)});
+    EXPECT_TRUE(fs::is_regular_file(firstProfile)) << "the edit was not written";
+    EXPECT_EQ(RecordOf(files[0]).attachedProfile, 1);
+    EXPECT_FALSE(fs::exists(secondProfile));
+    // The table follows the second shot a moment after its development.
+    ASSERT_TRUE(WaitUntil([&] { return !shownBalance().isEmpty() && shownBalance() != incandescent; }));
+    const QString secondBalance = shownBalance();
+
+    // An edit of the second shot, refused and left with its place still blocked.
+    const std::string written = rcnvtest::ReadText(firstProfile);
+    ASSERT_NO_FATAL_FAILURE(BlockProfile(2));
+    const size_t second = dialogs.shown.size();
+    ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_SHADE"));
+    ASSERT_TRUE(WaitUntil([&] { return !AlertsSince(second).empty() && Settled(); }));
+    EXPECT_EQ(AlertsSince(second), std::vector<std::string>{WriteAlert(2)});
+    Owner().indicators().closeAttentionDialog();
+    ASSERT_NO_FATAL_FAILURE(Select(files[0]));
+    EXPECT_EQ(AlertsSince(second), std::vector<std::string>{WriteAlert(2)});
+    EXPECT_EQ(rcnvtest::ReadText(firstProfile), written) << "the refused edit reached the other shot";
+    ASSERT_TRUE(WaitUntil([&] { return shownBalance() == incandescent; })) << shownBalance().toStdString();
+    // Back on the second shot: it shows what it holds, the refused edit is gone.
+    ASSERT_NO_FATAL_FAILURE(Select(files[1]));
+    ASSERT_TRUE(WaitUntil([&] { return shownBalance() == secondBalance; })) << shownBalance().toStdString();
+    EXPECT_EQ(AlertsSince(second), std::vector<std::string>{WriteAlert(2)});
+    EXPECT_TRUE(fs::is_directory(secondProfile));
+    ExpectRecordIntact(files[1]);
+}
+
 } // namespace
 
 } // namespace mainwindowunwritable_test

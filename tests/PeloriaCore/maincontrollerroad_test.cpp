@@ -173,8 +173,9 @@ TEST_F(MainControllerRoadTest, UnwritableProfileRaisesTheAttachError) {
 }
 
 // Every road that writes the shown file's profile, on a file whose profile cannot be written: the
-// failure is told once, nothing stays pending, and the record is as on disk: no profile mark, no
-// failure kept, its rejected-settings mark unchanged.
+// failure is told once by the current image's road and by AttachProfile (the library's own commands
+// report their result to the caller instead), only the shown file's settings stay pending, and the
+// record is as on disk: no profile mark, no failure kept, its rejected-settings mark unchanged.
 TEST_F(MainControllerRoadTest, WritesThatFailLeaveTheRecordAsItWas) {
     Connect();
     ASSERT_EQ(controller.EnumCustomSettings(), 0);
@@ -185,6 +186,10 @@ TEST_F(MainControllerRoadTest, WritesThatFailLeaveTheRecordAsItWas) {
         const char* name;
         // The write, with its result where it reports one itself.
         std::function<std::optional<int64_t>(const std::string& shown, const std::string& other)> write;
+        // The write alerts raised.
+        size_t told;
+        // The shown file's settings are still to be written when the write returns.
+        bool pending;
     };
     const Case cases[] = {
         {"an edit left for another file",
@@ -192,7 +197,8 @@ TEST_F(MainControllerRoadTest, WritesThatFailLeaveTheRecordAsItWas) {
              EXPECT_EQ(controller.SetSharpness(1), 0);
              EXPECT_EQ(controller.LoadAttachedProfile(other, false), 0);
              return std::nullopt;
-         }},
+         },
+         1, false},
         {"an undo back to an edit",
          [&](const std::string&, const std::string& other) -> std::optional<int64_t> {
              EXPECT_EQ(controller.PushHistory(), 0);
@@ -200,32 +206,38 @@ TEST_F(MainControllerRoadTest, WritesThatFailLeaveTheRecordAsItWas) {
              EXPECT_EQ(controller.RestoreHistory(0), MC_ERR_UNDO_TO_ATTACHED);
              EXPECT_EQ(controller.LoadAttachedProfile(other, false), 0);
              return std::nullopt;
-         }},
+         },
+         1, false},
         {"the settings saved as its profile",
          [&](const std::string& shown, const std::string&) -> std::optional<int64_t> {
              EXPECT_EQ(controller.SetSharpness(1), 0);
              return controller.AttachProfile(shown);
-         }},
+         },
+         1, true},
         {"a camera slot loaded",
          [&](const std::string& shown, const std::string&) -> std::optional<int64_t> {
              return controller.LoadCustomSettings(1, shown);
-         }},
+         },
+         1, true},
         {"its settings copied",
          [&](const std::string& shown, const std::string&) -> std::optional<int64_t> {
              const int64_t result = controller.CopyAttachedProfile(shown);
              // Told by the caller as a write error, not as a file that could not be opened.
              EXPECT_EQ(result, RCNV_ERR_WRITE);
              return result;
-         }},
+         },
+         0, false},
         {"a pasted profile",
          [&](const std::string& shown, const std::string& other) -> std::optional<int64_t> {
              EXPECT_EQ(controller.CopyAttachedProfile(other), 0);
              return controller.PasteAttachedProfile(shown);
-         }},
+         },
+         0, false},
         {"a registered profile applied",
          [&](const std::string& shown, const std::string&) -> std::optional<int64_t> {
              return controller.ApplyRegisteredProfile(folder, label, shown);
-         }},
+         },
+         0, false},
     };
     int number = 20;
     for (const Case& c : cases) {
@@ -248,20 +260,121 @@ TEST_F(MainControllerRoadTest, WritesThatFailLeaveTheRecordAsItWas) {
         if (const std::optional<int64_t> result = c.write(shown, other)) {
             EXPECT_NE(*result, 0);
         }
-        // A failed write through the current image's road is told; the library's own commands
-        // report their result to the caller instead.
-        EXPECT_LE(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), told + 1);
-        EXPECT_FALSE(controller.IsSettingsChanged());
+        EXPECT_EQ(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), told + c.told);
+        EXPECT_EQ(controller.IsSettingsChanged(), c.pending);
         const Record record = RecordOf(shown);
         EXPECT_EQ(record.attachedProfile, 0);
         EXPECT_EQ(record.firstError, 0);
         EXPECT_EQ(record.rejected, 0);
-        // Leaving the file and coming back: nothing more is told, no profile is looked for.
+        // Leaving the file and coming back: the pending settings are tried once more without a
+        // second alert and left behind, and no profile is looked for.
         ASSERT_EQ(controller.PreSendImage(other), 0);
+        EXPECT_FALSE(controller.IsSettingsChanged());
         ASSERT_EQ(controller.PreSendImage(shown), 0);
-        EXPECT_LE(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), told + 1);
+        EXPECT_EQ(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), told + c.told);
         EXPECT_EQ(RecordOf(shown).firstError, 0);
         EXPECT_EQ(RecordOf(shown).attachedProfile, 0);
+    }
+}
+
+// A change whose profile cannot be written (the disk full for a moment) stays pending while its file
+// is current: told once per change, tried again by every road through changeImage, and stored by the
+// first one after the place is free. Left while the place is still blocked, it goes: the next file
+// keeps its own profile and its own settings.
+TEST_F(MainControllerRoadTest, ARefusedChangeIsKeptForItsFileAndToldOncePerChange) {
+    Connect();
+    struct Case {
+        const char* name;
+        // The road that tries again, the shown file current.
+        std::function<int64_t(const std::string& shown, const std::string& other)> retry;
+    };
+    bool changed = false;
+    const Case cases[] = {
+        {"the next preview",
+         [&](const std::string& shown, const std::string&) {
+             return controller.PreviewImage(shown, 0, 0, &changed, false);
+         }},
+        {"the next send", [&](const std::string& shown, const std::string&) { return controller.PreSendImage(shown); }},
+        {"a conversion's send of another file",
+         [&](const std::string&, const std::string& other) { return controller.SendImagePreConv(other); }},
+        {"leaving the file",
+         [&](const std::string&, const std::string& other) { return controller.LoadAttachedProfile(other, false); }},
+    };
+    // Four values of the camera's, none the shots' own.
+    std::vector<int64_t> values;
+    {
+        const std::string probe = AddRaw("P1000039.ORW");
+        ASSERT_EQ(controller.UpdateFileInfo(), 0);
+        ASSERT_EQ(controller.PreSendImage(probe), 0);
+        int64_t own = 0;
+        ASSERT_EQ(controller.GetSharpness(own), 0);
+        std::vector<int64_t> caps;
+        ASSERT_EQ(controller.CapSharpness(caps), 0);
+        for (int64_t value : caps)
+            if (value != own)
+                values.push_back(value);
+        ASSERT_GE(values.size(), 4u);
+    }
+    const int64_t othersOwn = values[0], refused = values[1], stored = values[2], dropped = values[3];
+    int number = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "P10000" + std::to_string(number++) + ".ORW";
+        const std::string otherName = "P10000" + std::to_string(number++) + ".ORW";
+        const std::string shown = AddRaw(name);
+        const std::string other = AddRaw(otherName);
+        ASSERT_EQ(controller.UpdateFileInfo(), 0);
+        ASSERT_EQ(controller.PreSendImage(other), 0);
+        ASSERT_EQ(controller.SetSharpness(othersOwn), 0);
+        ASSERT_EQ(controller.AttachProfile(other), 0);
+        const std::string otherProfile = rcnvtest::ReadText(ProfileOf(otherName));
+        ASSERT_EQ(controller.PreSendImage(shown), 0);
+        ASSERT_TRUE(fs::create_directory(ProfileOf(name)));
+        const size_t told = notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR);
+
+        // Refused at the next send and told; every further try is silent.
+        ASSERT_EQ(controller.SetSharpness(refused), 0);
+        ASSERT_EQ(controller.PreSendImage(shown), 0);
+        EXPECT_EQ(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), told + 1);
+        EXPECT_TRUE(controller.IsSettingsChanged());
+        ASSERT_EQ(controller.PreviewImage(shown, 0, 0, &changed, false), 0);
+        EXPECT_NE(controller.changeImage(), 0);
+        EXPECT_EQ(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), told + 1);
+        EXPECT_TRUE(controller.IsSettingsChanged());
+        // A new edit is a new change, told again when it is refused.
+        ASSERT_EQ(controller.SetSharpness(stored), 0);
+        ASSERT_EQ(controller.PreSendImage(shown), 0);
+        EXPECT_EQ(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), told + 2);
+        EXPECT_EQ(RecordOf(shown).attachedProfile, 0);
+
+        // The place is free again: the road stores the last edit in the shown file's profile.
+        fs::remove(ProfileOf(name));
+        EXPECT_EQ(c.retry(shown, other), 0);
+        EXPECT_TRUE(fs::is_regular_file(ProfileOf(name)));
+        EXPECT_EQ(RecordOf(shown).attachedProfile, 1);
+        EXPECT_EQ(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), told + 2);
+        EXPECT_EQ(rcnvtest::ReadText(ProfileOf(otherName)), otherProfile);
+        ASSERT_EQ(controller.PreSendImage(other), 0);
+        ASSERT_EQ(controller.PreSendImage(shown), 0);
+        int64_t sharpness = 0;
+        ASSERT_EQ(controller.GetSharpness(sharpness), 0);
+        EXPECT_EQ(sharpness, stored);
+
+        // Refused again and the file left with the place still blocked: the change goes with it.
+        fs::remove(ProfileOf(name));
+        ASSERT_TRUE(fs::create_directory(ProfileOf(name)));
+        ASSERT_EQ(controller.SetSharpness(dropped), 0);
+        ASSERT_EQ(controller.PreSendImage(shown), 0);
+        EXPECT_EQ(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), told + 3);
+        EXPECT_EQ(controller.LoadAttachedProfile(other, false), 0);
+        EXPECT_EQ(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), told + 3);
+        EXPECT_FALSE(controller.IsSettingsChanged());
+        ASSERT_EQ(controller.PreSendImage(other), 0);
+        ASSERT_EQ(controller.GetSharpness(sharpness), 0);
+        EXPECT_EQ(sharpness, othersOwn);
+        EXPECT_EQ(controller.changeImage(), 0);
+        EXPECT_EQ(rcnvtest::ReadText(ProfileOf(otherName)), otherProfile);
+        fs::remove(ProfileOf(name));
     }
 }
 
@@ -281,6 +394,27 @@ TEST_F(MainControllerRoadTest, RatingTheEditedFileKeepsTheEdit) {
     EXPECT_EQ(controller.GetSentFileID(), renewed);
     ASSERT_EQ(controller.LoadAttachedProfile(second, false), 0);
     EXPECT_TRUE(fs::exists(ProfileOf("P1000009.ORW")));
+}
+
+// A refused change follows its file to the new ID that a rating gives it, and is written there.
+TEST_F(MainControllerRoadTest, ARefusedChangeFollowsItsFileToANewID) {
+    Connect();
+    const std::string first = AddRaw("P1000060.ORW");
+    const std::string second = AddRaw("P1000061.ORW");
+    ASSERT_EQ(controller.UpdateFileInfo(), 0);
+    ASSERT_EQ(controller.PreSendImage(first), 0);
+    ASSERT_TRUE(fs::create_directory(ProfileOf("P1000060.ORW")));
+    ASSERT_EQ(controller.SetSharpness(1), 0);
+    ASSERT_EQ(controller.PreSendImage(first), 0);
+    ASSERT_EQ(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), 1u);
+    fs::remove(ProfileOf("P1000060.ORW"));
+    ASSERT_EQ(controller.SetRating((images.path / "P1000060.ORW").string(), 0, 0, 3), 0);
+    const std::string renewed = Register("P1000060.ORW");
+    ASSERT_NE(renewed, first);
+    controller.ChangeFileID(first, renewed);
+    ASSERT_EQ(controller.LoadAttachedProfile(second, false), 0);
+    EXPECT_TRUE(fs::is_regular_file(ProfileOf("P1000060.ORW")));
+    EXPECT_EQ(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), 1u);
 }
 
 TEST_F(MainControllerRoadTest, ConversionWritesRegistersAndLogs) {
