@@ -78,7 +78,7 @@ TEST_F(PhotographerWindowTest, TheHandAtOneToOneMovesThePicture) {
         Click(ToolbarControl(&ToolbarControls::dotByDotBtn));
         ASSERT_TRUE(WaitUntil([&] { return Settled(); }));
         Click(ToolbarControl(&ToolbarControls::moveBtn));
-        Pump(50);
+        ASSERT_TRUE(WaitUntil([&] { return Settled(); }));
         const std::vector<int> panes = beforeAfter ? std::vector<int>{0, 1} : std::vector<int>{0};
         // Where each pane's picture lies in its pane.
         const auto pictures = [&] {
@@ -109,7 +109,14 @@ TEST_F(PhotographerWindowTest, TheHandAtOneToOneMovesThePicture) {
         for (int step = 1; step <= 3; ++step)
             QTest::mouseMove(viewport, start + QPoint(dx * step / 3, dy * step / 3));
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(dx, dy));
-        Pump(50);
+        const auto moved = [&] {
+            const std::vector<QPoint> now = pictures();
+            for (size_t i = 0; i < panes.size(); ++i)
+                if (now[i] - before[i] != QPoint(dx, dy))
+                    return false;
+            return true;
+        };
+        WaitUntil(moved, 5000);
         const std::vector<QPoint> after = pictures();
         for (size_t i = 0; i < panes.size(); ++i)
             EXPECT_EQ(after[i] - before[i], QPoint(dx, dy)) << "pane " << panes[i];
