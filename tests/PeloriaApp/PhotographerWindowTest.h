@@ -211,6 +211,26 @@ protected:
             written += !model.index(row, RawSettingTableModel::Values).data().toString().isEmpty();
         return written;
     }
+    // The settings panel shows the file's settings in full: no reload of the table is on its way and
+    // the rows the camera's answer fills last, the file type and the image size, have their values.
+    bool PanelFilled(const std::string& fileID) {
+        RawSettingPainView& panel = *window->rawSettingPainView();
+        return panel.currentFileID() == fileID && panel.settingView().viewRedrawExecNum() == 0 &&
+               !SettingValue(*window, RawSettingKindFileType).isEmpty() &&
+               !SettingValue(*window, RawSettingKindImageSize).isEmpty();
+    }
+    // The window settled with the panel filled for the file. A reload's end may post the next one:
+    // settled is two rounds in a row with the panel filled.
+    bool PanelSettled(const std::string& fileID, int msecs = 20000) {
+        QElapsedTimer timer;
+        timer.start();
+        do {
+            if (Settled() && PanelFilled(fileID) && Settled() && PanelFilled(fileID))
+                return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        } while (timer.elapsed() < msecs);
+        return false;
+    }
     static std::string Name(int i) { return "P101000" + std::to_string(i) + ".ORW"; }
     bool Shows(const std::string& fileID, int32_t index = 0) {
         PreviewView* pane = Pane(index);

@@ -47,11 +47,12 @@ protected:
         }, 60000);
         return ended && converted.get() == 0 && fs::exists(output) && Settled();
     }
+    // The window settled with the first file's settings in full, at the file's own quality.
     bool TableFilled() {
+        if (!PanelSettled(files[0]))
+            return false;
         const std::vector<std::string> rows = Rows();
-        const bool typed = std::any_of(rows.begin(), rows.end(),
-                                       [](const std::string& row) { return row.starts_with("File Type: "); });
-        return typed && std::find(rows.begin(), rows.end(), "Compression: FINE") != rows.end();
+        return std::find(rows.begin(), rows.end(), "Compression: FINE") != rows.end();
     }
 
 private:
@@ -87,7 +88,7 @@ TEST_P(QualityPreviewStep, TheFilesOwnQualityOutlivesIt) {
     }
     const std::vector<std::string> strip = Strip().getFileIDList();
     ASSERT_EQ(strip.size(), 2u);
-    ASSERT_TRUE(WaitUntil([&] { return TableFilled() && Settled(); }));
+    ASSERT_TRUE(WaitUntil([&] { return TableFilled(); })) << testing::PrintToString(Rows());
     if (c.oneToOne) {
         const long developments = camera->CallCount("CAMKIT_ConvertRAWImage");
         Click(ToolbarControl(&ToolbarControls::dotByDotBtn));
@@ -101,7 +102,7 @@ TEST_P(QualityPreviewStep, TheFilesOwnQualityOutlivesIt) {
     ASSERT_TRUE(WaitUntil([&] { return Shows(strip[1]) && Settled(); }));
     PressKey(Qt::Key_Left);
     ASSERT_TRUE(WaitUntil([&] { return Developed(files[0]) && Settled(); }));
-    ASSERT_TRUE(WaitUntil([&] { return TableFilled() && Settled(); }, 5000)) << testing::PrintToString(Rows());
+    ASSERT_TRUE(WaitUntil([&] { return TableFilled(); }, 5000)) << testing::PrintToString(Rows());
     EXPECT_EQ(Rows(), before);
     EXPECT_EQ(camera->CallCount("CAMKIT_SendRAWFromPC"), sends) << "the camera still held the RAW file";
 
@@ -124,7 +125,7 @@ TEST_F(KeptSettingsWindowTest, AConversionBesideACameraJpegTakesANameOfItsOwn) {
     const rawgen::Bytes cameraJpeg = rawgen::PreviewJpeg(Convertible());
     rcnvtest::WriteBytes(images.path / "P1010001.JPG", cameraJpeg);
     ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1, {}, 1));
-    ASSERT_TRUE(WaitUntil([&] { return TableFilled() && Settled(); }));
+    ASSERT_TRUE(WaitUntil([&] { return TableFilled(); })) << testing::PrintToString(Rows());
 
     ASSERT_TRUE(ConvertHeld(images.path / "P1010001(1).jpg"));
     EXPECT_FALSE(fs::exists(images.path / "P1010001.jpg"));

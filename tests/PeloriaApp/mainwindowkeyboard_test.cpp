@@ -3,13 +3,18 @@
 #include "PhotographerWindowTest.h"
 
 #include <algorithm>
+#include <memory>
+#include <set>
 
 #include "AppTestSupport.h"
 #include "Controller/AppDelegate.h"
 #include "Controller/AppDelegateMenu.h"
 #include "Controller/CustomTableView.h"
 #include "Views/LeftPain/FolderSelectPain/FolderViewWidget.h"
+#include "Views/RawSettingPain/MainThreadTimers.h"
 #include "Views/RawSettingPain/RawProfileViewWidget.h"
+#include "Views/RawSettingPain/RawSettingExecutor.h"
+#include "Views/RawSettingPain/TimerClass.h"
 #include "Views/RawSettingPain/WBColorTempListViewWidget.h"
 
 namespace mainwindowkeyboard_test {
@@ -31,6 +36,38 @@ std::string Describe(const QWidget* widget) {
         }
     return text;
 }
+
+// The process's one-shot timer of delayed work (the temperature list's rest) on Qt's timers, watched
+// while this lives: whether one is still to run.
+class WatchedTimers : public MainThreadTimers {
+public:
+    WatchedTimers() { TimerClass::setTimers(this); }
+    ~WatchedTimers() override { TimerClass::setTimers(nullptr); }
+    WatchedTimers(const WatchedTimers&) = delete;
+    WatchedTimers& operator=(const WatchedTimers&) = delete;
+    TimerId ScheduleOnce(std::chrono::milliseconds delay, Job job) override {
+        auto id = std::make_shared<TimerId>(0);
+        *id = m_timers.ScheduleOnce(delay, [this, id, job = std::move(job)] {
+            m_pending.erase(*id);
+            job();
+        });
+        m_pending.insert(*id);
+        return *id;
+    }
+    TimerId ScheduleRepeating(std::chrono::milliseconds interval, Job job) override {
+        return m_timers.ScheduleRepeating(interval, std::move(job));
+    }
+    void Cancel(TimerId id) override {
+        m_pending.erase(id);
+        m_timers.Cancel(id);
+    }
+    std::chrono::system_clock::time_point Now() const override { return m_timers.Now(); }
+    bool AllRun() const { return m_pending.empty(); }
+
+private:
+    QtMainThreadTimers m_timers;
+    std::set<TimerId> m_pending;
+};
 
 class TabWalkWindowTest : public apptest::PhotographerWindowTest {
 protected:
@@ -84,7 +121,8 @@ protected:
             QWidget* at = QApplication::focusWidget();
             const QImage before = window->grab().toImage();
             QTest::keyClick(at != nullptr ? at : window.get(), key);
-            Pump(20);
+            // Whatever the key started has ended before the stop is looked at.
+            EXPECT_TRUE(Settled()) << Describe(QApplication::focusWidget());
             at = QApplication::focusWidget();
             if (at != nullptr && !ChangedAround(before, window->grab().toImage(), *at))
                 walk.unseen.push_back(Describe(at));
@@ -128,7 +166,7 @@ TEST_F(TabWalkWindowTest, TabAndShiftTabGoRoundTheWindowAndApplyNothing) {
     ThumbnailItemContentView* cell = Cell(files[0]);
     ASSERT_NE(cell, nullptr);
     QTest::mouseClick(cell, Qt::LeftButton, {}, cell->imageRect().center());
-    ASSERT_TRUE(WaitUntil([&] { return Settled(); }));
+    ASSERT_TRUE(PanelSettled(files[0])) << testing::PrintToString(Rows());
     ASSERT_FALSE(ProfileWritten());
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     const State before = Now();
@@ -166,6 +204,8 @@ TEST_F(TabWalkWindowTest, TabAndShiftTabGoRoundTheWindowAndApplyNothing) {
 
     // In the white-balance menu's list of colour temperatures Tab neither moves the highlighted row nor
     // has the camera preview another temperature.
+    const WatchedTimers rests;
+    RawSettingView& settings = window->rawSettingPainView()->settingView();
     const QRect wbCell = Table().tableView()->visualRect(
         Table().model()->index(RowOf(RawSettingKindWhiteBalance), RawSettingTableModel::Values));
     QTest::mouseClick(Table().tableView()->viewport(), Qt::LeftButton, {}, wbCell.center());
@@ -182,17 +222,29 @@ TEST_F(TabWalkWindowTest, TabAndShiftTabGoRoundTheWindowAndApplyNothing) {
     QTest::keyClick(wbMenu, Qt::Key_Right);
     WBColorTempListViewWidget* list = Table().wbColorTempListView();
     ASSERT_TRUE(WaitUntil([&] { return list->isVisible() && list->tableView()->hasFocus(); }));
-    // The menu's item highlighted on the way is previewed at the next poll of the hover requests.
-    Pump(1200);
-    ASSERT_TRUE(Settled());
+    // What the hovers asked for has been set and developed: the list's rest has run, the settings
+    // queue has done its steps and the window has developed them.
+    const auto hoversDone = [&] {
+        if (!rests.AllRun())
+            return false;
+        SerialRawSettingExecutor::Process().drain();
+        return Settled();
+    };
+    // The menu's item highlighted last, the temperatures, is previewed once the hover requests are
+    // polled with the window idle.
+    ASSERT_TRUE(WaitUntil([&] { return settings.hoverValue() == kWhiteBalanceColorTemperature && hoversDone(); }))
+        << "the highlighted item was not previewed";
     const int64_t highlighted = list->selectedRow();
+    const std::pair<int64_t, int64_t> previewed{settings.hoverValue(), settings.hoverValue2()};
     const long developments = camera->CallCount("CAMKIT_ConvertRAWImage");
     for (int tab = 0; tab < 3; ++tab)
         QTest::keyClick(list->tableView(), Qt::Key_Tab);
-    // Beyond the list's hover delay.
-    Pump(800);
-    ASSERT_TRUE(Settled());
     EXPECT_EQ(list->selectedRow(), highlighted);
+    EXPECT_EQ(wbMenu->activeAction(), temperatures) << "Tab moved the menu's highlight";
+    // A rest that Tab began has run and been developed.
+    EXPECT_TRUE(WaitUntil(hoversDone));
+    EXPECT_EQ(list->selectedRow(), highlighted);
+    EXPECT_EQ((std::pair{settings.hoverValue(), settings.hoverValue2()}), previewed);
     EXPECT_EQ(camera->CallCount("CAMKIT_ConvertRAWImage"), developments) << "Tab previewed a temperature";
     while (QWidget* popup = QApplication::activePopupWidget())
         QTest::keyClick(popup, Qt::Key_Escape);

@@ -64,9 +64,9 @@ TEST_F(UnwritableWindowTest, AnEditThatCannotBeWrittenKeepsTheShotShown) {
     const size_t first = dialogs.shown.size();
     const long developments = camera->CallCount("CAMKIT_ConvertRAWImage");
     ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
-    ASSERT_TRUE(WaitUntil([&] { return !AlertsSince(first).empty() && Settled(); }));
-    Pump(200);
-    ASSERT_TRUE(Settled());
+    // The table's reload after the change is the edit's last step.
+    ASSERT_TRUE(WaitUntil([&] { return !AlertsSince(first).empty(); }));
+    ASSERT_TRUE(PanelSettled(files[0]));
     EXPECT_EQ(AlertsSince(first), std::vector<std::string>{WriteAlert(1)});
     EXPECT_GT(camera->CallCount("CAMKIT_ConvertRAWImage"), developments) << "the change was not developed";
     EXPECT_TRUE(Developed(files[0])) << "the pane lost the shot";
@@ -77,8 +77,7 @@ TEST_F(UnwritableWindowTest, AnEditThatCannotBeWrittenKeepsTheShotShown) {
     const size_t later = dialogs.shown.size();
     ASSERT_NO_FATAL_FAILURE(Select(files[1]));
     ASSERT_NO_FATAL_FAILURE(Select(files[0]));
-    Pump(200);
-    ASSERT_TRUE(Settled());
+    ASSERT_TRUE(PanelSettled(files[0]));
     EXPECT_TRUE(Developed(files[0]));
     EXPECT_EQ(AlertsSince(later), std::vector<std::string>{});
     ExpectRecordIntact(files[0]);

@@ -38,28 +38,19 @@ using apptest::PhotographerWindowTest;
 // the next edit writes the file's own quality into its profile.
 TEST_F(PhotographerWindowTest, OneToOneAndBackChangesNoSetting) {
     ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
-    // The table is filled from the camera's answer, which may come after the preview settled, and
-    // its file-type and size rows last.
-    ASSERT_TRUE(WaitUntil([&] {
-        const std::vector<std::string> rows = Rows();
-        const auto has = [&](const std::string& row) {
-            return std::find(rows.begin(), rows.end(), row) != rows.end();
-        };
-        const bool typed = std::any_of(rows.begin(), rows.end(),
-                                       [](const std::string& row) { return row.starts_with("File Type: "); });
-        return has("Compression: FINE") && typed && !has("Image Size: ");
-    }));
-    ASSERT_TRUE(Settled());
+    // The table is filled from the camera's answer, which may come after the preview settled.
+    ASSERT_TRUE(PanelSettled(files[0])) << testing::PrintToString(Rows());
     const std::vector<std::string> before = Rows();
     ASSERT_GT(before.size(), 5u);
+    ASSERT_NE(std::find(before.begin(), before.end(), "Compression: FINE"), before.end());
     const long developments = camera->CallCount("CAMKIT_ConvertRAWImage");
 
     Click(ToolbarControl(&ToolbarControls::dotByDotBtn));
     ASSERT_TRUE(WaitUntil([&] { return camera->CallCount("CAMKIT_ConvertRAWImage") > developments; }));
-    ASSERT_TRUE(Settled());
+    ASSERT_TRUE(PanelSettled(files[0]));
     EXPECT_EQ(Rows(), before);
     Click(ToolbarControl(&ToolbarControls::fullViewAngleDisplayBtn));
-    ASSERT_TRUE(Settled());
+    ASSERT_TRUE(PanelSettled(files[0]));
     EXPECT_EQ(Rows(), before);
 
     ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
@@ -87,7 +78,7 @@ TEST_F(PhotographerWindowTest, TheHandAtOneToOneMovesThePicture) {
         Click(ToolbarControl(&ToolbarControls::dotByDotBtn));
         ASSERT_TRUE(WaitUntil([&] { return Settled(); }));
         Click(ToolbarControl(&ToolbarControls::moveBtn));
-        Pump(50);
+        ASSERT_TRUE(WaitUntil([&] { return Settled(); }));
         const std::vector<int> panes = beforeAfter ? std::vector<int>{0, 1} : std::vector<int>{0};
         // Where each pane's picture lies in its pane.
         const auto pictures = [&] {
@@ -118,7 +109,14 @@ TEST_F(PhotographerWindowTest, TheHandAtOneToOneMovesThePicture) {
         for (int step = 1; step <= 3; ++step)
             QTest::mouseMove(viewport, start + QPoint(dx * step / 3, dy * step / 3));
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(dx, dy));
-        Pump(50);
+        const auto moved = [&] {
+            const std::vector<QPoint> now = pictures();
+            for (size_t i = 0; i < panes.size(); ++i)
+                if (now[i] - before[i] != QPoint(dx, dy))
+                    return false;
+            return true;
+        };
+        WaitUntil(moved, 5000);
         const std::vector<QPoint> after = pictures();
         for (size_t i = 0; i < panes.size(); ++i)
             EXPECT_EQ(after[i] - before[i], QPoint(dx, dy)) << "pane " << panes[i];
@@ -405,7 +403,7 @@ TEST_F(PhotographerWindowTest, ArrowPressesWhileAStepWaitsForTheRegistryAreDropp
         EXPECT_TRUE(WaitUntil([&] { return pending == 0; }));
         hold.release();
         if (c.then) {
-            Pump(100);
+            ASSERT_TRUE(WaitUntil([&] { return Settled(); }));
             QWidget* target =
                 QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window.get();
             QTest::keyPress(target, *c.then);
@@ -678,11 +676,15 @@ TEST_F(PhotographerWindowTest, TheSettingsTablePaintsWithoutWaitingForTheRegistr
     apptest::RegistryHold hold(*controller.GetFileController());
     Table().tableView()->viewport()->update();
     // Something else of the window changes meanwhile.
+    bool released = false;
     QTimer::singleShot(100, window.get(), [&] { window->update(); });
-    QTimer::singleShot(300, window.get(), [&] { hold.release(); });
-    Pump(500);
+    QTimer::singleShot(300, window.get(), [&] {
+        hold.release();
+        released = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return released; }));
     hold.release();
-    Pump(50);
+    ASSERT_TRUE(Settled());
     EXPECT_EQ(openPainters.warnings(), std::vector<std::string>());
 }
 
@@ -883,15 +885,18 @@ TEST_F(AppWindowTest, CommandsAndInformationComeBackAfterEveryJobThatFailed) {
         {"settings paste", [] { return true; }, [&] { window->jobs().delegatePreviewPainProfilePaste(shown()); },
          [] {}, true},
     };
-    std::string unfailed;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.job);
-        ASSERT_TRUE(WaitUntil([&] { return !Information().tableValueList().empty(); }));
-        if (!c.fail()) {
-            c.mend();
-            unfailed += std::string(unfailed.empty() ? "" : ", ") + c.job;
-            continue;
+    // Closes the shown list with its OK.
+    const auto closeList = [&] {
+        if (QWidget* list = OpenList()) {
+            QPushButton* ok = list->findChild<QPushButton*>();
+            ASSERT_NE(ok, nullptr);
+            QTest::mouseClick(ok, Qt::LeftButton);
+            ASSERT_TRUE(WaitUntil([&] { return OpenList() == nullptr; }));
         }
+    };
+    // One job, failed and its list closed, then the keys and the pane checked; a fatal failure ends
+    // only this row.
+    const auto runFailed = [&](const Case& c) {
         const size_t writes = RatingWrites();
         c.start();
         if (c.lists) {
@@ -901,12 +906,7 @@ TEST_F(AppWindowTest, CommandsAndInformationComeBackAfterEveryJobThatFailed) {
         }
         ASSERT_TRUE(WaitUntil([&] { return !window->jobs().isJobRunning() && Settled(); }));
         c.mend();
-        if (QWidget* list = OpenList()) {
-            QPushButton* ok = list->findChild<QPushButton*>();
-            ASSERT_NE(ok, nullptr);
-            QTest::mouseClick(ok, Qt::LeftButton);
-            ASSERT_TRUE(WaitUntil([&] { return OpenList() == nullptr; }));
-        }
+        ASSERT_NO_FATAL_FAILURE(closeList());
         window->activateWindow();
         ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow() && Settled(); }));
 
@@ -922,6 +922,22 @@ TEST_F(AppWindowTest, CommandsAndInformationComeBackAfterEveryJobThatFailed) {
         const int quits = menu->quits;
         Press(Qt::Key_Q);
         EXPECT_EQ(menu->quits, quits + 1) << "Ctrl+Q does nothing";
+    };
+    ASSERT_TRUE(WaitUntil([&] { return !Information().tableValueList().empty(); }));
+    std::string unfailed;
+    // Every row runs and reports, also after one that failed.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.job);
+        if (!c.fail()) {
+            c.mend();
+            unfailed += std::string(unfailed.empty() ? "" : ", ") + c.job;
+            continue;
+        }
+        runFailed(c);
+        // A row that stopped early leaves no failure made and no list open for the next.
+        c.mend();
+        ASSERT_NO_FATAL_FAILURE(closeList());
+        ASSERT_TRUE(WaitUntil([&] { return !window->jobs().isJobRunning() && Settled(); }));
     }
     if (!unfailed.empty())
         GTEST_SKIP() << "no way to make these fail here: " << unfailed;

@@ -1,6 +1,8 @@
 // The processing status setter's refusals and mappings, and the unlocked reads of batch threads.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -108,14 +110,30 @@ TEST(ProcessingStatusTest, TheIdleHandlersHearEachTurnToIdle) {
     EXPECT_EQ(otherTurns, 3);
 }
 
-// A registration may outlive its status, as the main window outlives the application delegate.
+// A registration may outlive its status, as the main window outlives the application delegate. Its
+// handler goes with the status and is never called again; dropping the registration afterwards
+// removes nothing, not even from a status made later in the same place.
 TEST(ProcessingStatusTest, AnIdleRegistrationMayOutliveItsStatus) {
-    ProcessingStatus::IdleRegistration kept;
-    {
-        ProcessingStatus status;
-        kept = status.addIdleHandler([] {});
-    }
+    int calls = 0;
+    auto owner = std::make_shared<int>(0);
+    const std::weak_ptr<int> heldByHandler = owner;
+    std::optional<ProcessingStatus> status(std::in_place);
+    ProcessingStatus::IdleRegistration kept =
+        status->addIdleHandler([&calls, owner = std::move(owner)] { ++calls; });
+    status->storeProcessingStatus(ProcessingStatusRating);
+    status->setProcessingStatus(ProcessingStatusRatingDone);
+    ASSERT_EQ(calls, 1);
+    status.reset();
+    EXPECT_TRUE(heldByHandler.expired()) << "the handler outlived its status";
+
+    status.emplace();
+    int laterCalls = 0;
+    ProcessingStatus::IdleRegistration later = status->addIdleHandler([&] { ++laterCalls; });
     kept.reset();
+    status->storeProcessingStatus(ProcessingStatusRating);
+    status->setProcessingStatus(ProcessingStatusRatingDone);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(laterCalls, 1) << "the old registration removed the new status's handler";
 }
 
 TEST(ProcessingStatusTest, ReadersSeeOnlyStoredCodesWhileThreadsSetIt) {
