@@ -71,6 +71,12 @@ struct HeifDeleter {
 };
 template <class T> using HeifPtr = std::unique_ptr<T, HeifDeleter>;
 
+// The bytes Qt's image readers may allocate for one image; 0: no limit.
+uint64_t AllocationLimit() {
+    const int megabytes = QImageReader::allocationLimit();
+    return megabytes > 0 ? uint64_t(megabytes) << 20 : 0;
+}
+
 QImage DecodeHeif(const uint8_t* data, size_t size, const Options& options, QSize& stored) {
     HeifPtr<heif_context> context(heif_context_alloc());
     if (!context ||
@@ -80,25 +86,46 @@ QImage DecodeHeif(const uint8_t* data, size_t size, const Options& options, QSiz
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
         return {};
     HeifPtr<heif_image_handle> handle(rawHandle);
+    // The image is decoded whole, four bytes a pixel, at its size before any crop: a few
+    // kilobytes of grid can claim gigabytes, so the claim meets the limit JPEG meets first.
+    const int width = heif_image_handle_get_width(handle.get());
+    const int height = heif_image_handle_get_height(handle.get());
+    const int ispeWidth = heif_image_handle_get_ispe_width(handle.get());
+    const int ispeHeight = heif_image_handle_get_ispe_height(handle.get());
+    const uint64_t pixels = std::max(uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0)),
+                                     uint64_t(std::max(ispeWidth, 0)) * uint64_t(std::max(ispeHeight, 0)));
+    const uint64_t limit = AllocationLimit();
+    if (limit != 0 && pixels * 4 > limit)
+        return {};
+    // A grid or an overlay lays out its canvas from its own data, not from the size checked above:
+    // libheif holds the canvas's sides to those the image claims.
+    if (const int side = std::max({width, height, ispeWidth, ispeHeight}); side > 0)
+        heif_context_set_maximum_image_size_limit(context.get(), side + 1);
     heif_image* rawImage = nullptr;
     if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr)
             .code != heif_error_Ok)
         return {};
     HeifPtr<heif_image> decoded(rawImage);
-    const int width = heif_image_get_width(decoded.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(decoded.get(), heif_channel_interleaved);
+    const int decodedWidth = heif_image_get_width(decoded.get(), heif_channel_interleaved);
+    const int decodedHeight = heif_image_get_height(decoded.get(), heif_channel_interleaved);
     int stride = 0;
-    const uint8_t* pixels = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
-    if (pixels == nullptr || width <= 0 || height <= 0)
+    uint8_t* plane = heif_image_get_plane(decoded.get(), heif_channel_interleaved, &stride);
+    if (plane == nullptr || decodedWidth <= 0 || decodedHeight <= 0)
         return {};
-    QImage image = QImage(pixels, width, height, stride, QImage::Format_RGBA8888).copy();
-    stored = image.size();
-    if (options.bounds.isValid()) {
-        const QSize fitted = FitWithin(image.size(), options.bounds);
-        if (fitted != image.size())
-            image = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    stored = QSize(decodedWidth, decodedHeight);
+    const QSize fitted = options.bounds.isValid() ? FitWithin(stored, options.bounds) : stored;
+    if (fitted != stored) {
+        // Scaled straight from the decoded plane. Without alpha its fourth byte is opaque, and as
+        // RGBX the scaler takes the plane as it is instead of converting it whole first.
+        const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+        const QImage whole(plane, decodedWidth, decodedHeight, stride,
+                           alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+        return whole.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    return image;
+    // The image keeps the decoded plane rather than a copy of it.
+    heif_image* kept = decoded.release();
+    return QImage(plane, decodedWidth, decodedHeight, stride, QImage::Format_RGBA8888,
+                  [](void* image) { heif_image_release(static_cast<heif_image*>(image)); }, kept);
 }
 
 // Uncompressed 8-bit RGB or YCbCr strips of a TIFF's first directory, read by the container

@@ -1,9 +1,10 @@
 // The decoding layer's TIFF path: uncompressed RGB and YCbCr strips read by the container
 // library, whole or shrunk into bounds band by band, and hostile strip tables that give nothing;
-// the stored size a bounded decode reports.
+// the stored size a bounded decode reports; HEIF grids held to the allocation limit.
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QImageReader>
 
 #include <cstdint>
 #include <functional>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "Common/ImageDecoder.h"
+#include "HeifGridFixture.h"
 #include "RawGen.h"
+#include "SimHeif.h"
 #include "TiffBuilder.h"
 
 namespace ImageDecoder_test {
@@ -228,6 +231,34 @@ TEST(ImageDecoderTiff, BrokenStripTablesGiveNothing) {
     const Bytes whole = BuildStripTiff(StripTiff{});
     const Bytes truncated(whole.begin(), whole.begin() + 40);
     EXPECT_TRUE(Decode(truncated).isNull());
+}
+
+// A grid of a few kilobytes that claims more than the allocation limit gives nothing, with any
+// caller's arguments, before anything is decoded: the strip's cells and drag images and the
+// preview's shown image (512 x 512, turned), the preview, the preview sequence and the histogram
+// (whole, turned) and the histogram's turn of a HEIF's JPEG (whole, as stored). A camera-sized
+// grid still decodes.
+TEST(ImageDecoderHeif, AGridLargerThanTheAllocationLimitGivesNothing) {
+    // 6000 x 4000 x 4 bytes lies within Qt's default of 128 MB (256 MB from Qt 6.5 on).
+    ASSERT_GE(QImageReader::allocationLimit(), 128);
+    const cv::Mat tile(64, 64, CV_8UC3, cv::Scalar(40, 90, 160));
+    const Bytes huge = testsupport::HugeHeifGrid();
+    const camsim::Bytes camera = camsim::HeifGridFile(tile, 60, {6000, 4000}, {3, 2});
+    const ImageDecoder::Options callers[] = {{QSize(512, 512), true}, {QSize(), true}, {QSize(), false}};
+    for (const ImageDecoder::Options& options : callers) {
+        SCOPED_TRACE(testing::Message() << "bounds " << options.bounds.width() << " x "
+                                        << options.bounds.height() << ", turned " << options.applyOrientation);
+        QSize stored(1, 1);
+        EXPECT_TRUE(ImageDecoder::Decode(huge.data(), huge.size(), options, &stored).isNull());
+        EXPECT_FALSE(stored.isValid());
+        const QImage image = ImageDecoder::Decode(camera.data(), camera.size(), options, &stored);
+        EXPECT_EQ(stored, QSize(6000, 4000));
+        EXPECT_EQ(image.size(), options.bounds.isValid() ? QSize(512, 341) : QSize(6000, 4000));
+        // The coded picture fills the top-left corner of the first cell.
+        ASSERT_FALSE(image.isNull());
+        EXPECT_NEAR(qRed(image.pixel(0, 0)), 160, 8);
+        EXPECT_NEAR(qBlue(image.pixel(0, 0)), 40, 8);
+    }
 }
 
 } // namespace
