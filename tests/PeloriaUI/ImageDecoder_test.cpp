@@ -111,23 +111,34 @@ TEST(ImageDecoderTiff, RgbStripsDecodePixelExactInEitherByteOrder) {
 }
 
 TEST(ImageDecoderTiff, BoundedDecodeShrinksBandByBandAndKeepsTheShape) {
-    // Top half red, bottom half blue, 1200 x 800: more rows than one band.
-    StripTiff t;
-    t.width = 1200;
-    t.height = 800;
-    t.pixels = [](const StripTiff& s) {
-        Bytes out;
-        for (uint32_t y = 0; y < s.height; ++y)
-            for (uint32_t x = 0; x < s.width; ++x) {
-                const bool top = y < s.height / 2;
-                out.insert(out.end(), {uint8_t(top ? 250 : 0), 0, uint8_t(top ? 0 : 250)});
-            }
-        return out;
+    // 1200 x 800, more rows than one band: RGB red over blue, or YCbCr light over dark grey.
+    struct Case {
+        uint16_t photometric;
+        std::vector<uint8_t> top, bottom; // one pixel as stored
+        QRgb topShown, bottomShown;
     };
-    const QImage image = Decode(BuildStripTiff(t), QSize(512, 512));
-    ASSERT_EQ(image.size(), QSize(512, 341));
-    EXPECT_EQ(image.pixel(10, 10), qRgb(250, 0, 0));
-    EXPECT_EQ(image.pixel(500, 330), qRgb(0, 0, 250));
+    const Case cases[] = {{2, {250, 0, 0}, {0, 0, 250}, qRgb(250, 0, 0), qRgb(0, 0, 250)},
+                          {6, {200, 128, 128}, {40, 128, 128}, qRgb(200, 200, 200), qRgb(40, 40, 40)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.photometric);
+        StripTiff t;
+        t.photometric = c.photometric;
+        t.width = 1200;
+        t.height = 800;
+        t.pixels = [&c](const StripTiff& s) {
+            Bytes out;
+            for (uint32_t y = 0; y < s.height; ++y)
+                for (uint32_t x = 0; x < s.width; ++x) {
+                    const std::vector<uint8_t>& pixel = y < s.height / 2 ? c.top : c.bottom;
+                    out.insert(out.end(), pixel.begin(), pixel.end());
+                }
+            return out;
+        };
+        const QImage image = Decode(BuildStripTiff(t), QSize(512, 512));
+        ASSERT_EQ(image.size(), QSize(512, 341));
+        EXPECT_EQ(image.pixel(10, 10), c.topShown);
+        EXPECT_EQ(image.pixel(500, 330), c.bottomShown);
+    }
     // A smaller image than the bounds is not enlarged.
     EXPECT_EQ(Decode(BuildStripTiff(StripTiff{}), QSize(512, 512)).size(), QSize(6, 4));
 }
