@@ -542,7 +542,7 @@ Bytes HeifFile(cv::Mat bgr8, int quality, const ImageMetadata& metadata, const B
     return file.Take();
 }
 
-Bytes HeifGridFile(cv::Mat bgr8, int quality, cv::Size size, cv::Size cells) {
+Bytes HeifGridFile(cv::Mat bgr8, int quality, cv::Size size, cv::Size cells, cv::Size claimed) {
     if (size.width <= 0 || size.height <= 0 || cells.width < 1 || cells.width > 256 || cells.height < 1 ||
         cells.height > 256)
         throw std::runtime_error("no such grid");
@@ -581,7 +581,7 @@ Bytes HeifGridFile(cv::Mat bgr8, int quality, cv::Size size, cv::Size cells) {
         w.Begin("iprp");
         w.Begin("ipco");
         w.Append(parts.hvcC);          // 1
-        ImageSpatialExtents(w, size); // 2
+        ImageSpatialExtents(w, claimed.empty() ? size : claimed); // 2
         ImageSpatialExtents(w, cell); // 3: the cell's size, whatever the coded picture's
         w.End();
         w.BeginFull("ipma", 0);

@@ -247,13 +247,14 @@ TEST(ImageDecoderTiff, BrokenStripTablesGiveNothing) {
 // A grid of a few kilobytes that claims more than the allocation limit gives nothing, with any
 // caller's arguments, before anything is decoded: the strip's cells and drag images and the
 // preview's shown image (512 x 512, turned), the preview, the preview sequence and the histogram
-// (whole, turned) and the histogram's turn of a HEIF's JPEG (whole, as stored). A camera-sized
-// grid still decodes.
+// (whole, turned) and the histogram's turn of a HEIF's JPEG (whole, as stored). So does a grid
+// that states a small size for a huge canvas. A camera-sized grid still decodes.
 TEST(ImageDecoderHeif, AGridLargerThanTheAllocationLimitGivesNothing) {
     // 6000 x 4000 x 4 bytes lies within Qt's default of 128 MB (256 MB from Qt 6.5 on).
     ASSERT_GE(QImageReader::allocationLimit(), 128);
     const cv::Mat tile(64, 64, CV_8UC3, cv::Scalar(40, 90, 160));
     const Bytes huge = testsupport::HugeHeifGrid();
+    const Bytes understated = testsupport::HugeHeifGrid({64, 64});
     const camsim::Bytes camera = camsim::HeifGridFile(tile, 60, {6000, 4000}, {3, 2});
     const ImageDecoder::Options callers[] = {{QSize(512, 512), true}, {QSize(), true}, {QSize(), false}};
     for (const ImageDecoder::Options& options : callers) {
@@ -262,6 +263,7 @@ TEST(ImageDecoderHeif, AGridLargerThanTheAllocationLimitGivesNothing) {
         QSize stored(1, 1);
         EXPECT_TRUE(ImageDecoder::Decode(huge.data(), huge.size(), options, &stored).isNull());
         EXPECT_FALSE(stored.isValid());
+        EXPECT_TRUE(ImageDecoder::Decode(understated.data(), understated.size(), options).isNull());
         const QImage image = ImageDecoder::Decode(camera.data(), camera.size(), options, &stored);
         EXPECT_EQ(stored, QSize(6000, 4000));
         EXPECT_EQ(image.size(), options.bounds.isValid() ? QSize(512, 341) : QSize(6000, 4000));

@@ -166,10 +166,12 @@ Seeds CameraFiles() {
             {"camera-16bit.TIF", Bytes(tiff16.begin(), tiff16.end())}};
 }
 
-// Named as a JPEG, as a browsed folder may hold it.
+// Named as a JPEG, as a browsed folder may hold them; the second states 64 x 64 as its size.
 Seeds HostileHeif() {
     const std::vector<uint8_t> grid = testsupport::HugeHeifGrid();
-    return {{"hostile-heif-grid-20480.jpg", Bytes(grid.begin(), grid.end())}};
+    const std::vector<uint8_t> understated = testsupport::HugeHeifGrid({64, 64});
+    return {{"hostile-heif-grid-20480.jpg", Bytes(grid.begin(), grid.end())},
+            {"hostile-heif-grid-20480-stated-64.jpg", Bytes(understated.begin(), understated.end())}};
 }
 
 // ---- Strip TIFFs from the TIFF builder ----
