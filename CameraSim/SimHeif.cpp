@@ -414,9 +414,11 @@ int QuarterTurnsOf(int orientation) {
     }
 }
 
-Bytes HeifFile(cv::Mat bgr8, int quality, const ImageMetadata& metadata, const Bytes& innerJpeg,
-               cv::Size innerSize) {
-    const cv::Size size = HeifSizeOf(bgr8.size());
+namespace {
+
+// The picture framed to its HEIF size (see HeifSizeOf), coded by libheif with its Exif.
+LibheifParts CodedPicture(cv::Mat bgr8, int quality, const ImageMetadata& metadata, cv::Size& size) {
+    size = HeifSizeOf(bgr8.size());
     if (bgr8.cols < size.width || bgr8.rows < size.height)
         cv::copyMakeBorder(bgr8, bgr8, 0, std::max(0, size.height - bgr8.rows), 0,
                            std::max(0, size.width - bgr8.cols), cv::BORDER_REPLICATE);
@@ -425,10 +427,30 @@ Bytes HeifFile(cv::Mat bgr8, int quality, const ImageMetadata& metadata, const B
     Bytes exif = {'E', 'x', 'i', 'f', 0, 0};
     const Bytes tiff = ExifTiff(metadata, size, {});
     exif.insert(exif.end(), tiff.begin(), tiff.end());
-    LibheifParts parts = TakeParts(EncodeWithLibheif(std::move(framed), quality, exif));
-    if (metadata.colourSpace != ColourSpace::sRGB)
-        parts.colr.clear(); // libheif's colour information names sRGB primaries
+    return TakeParts(EncodeWithLibheif(std::move(framed), quality, exif));
+}
 
+// Opens the meta box: its handler, the primary item, and the item locations of `located` items,
+// which the caller writes and closes.
+void BeginMeta(BoxWriter& w, uint32_t primary, uint16_t located) {
+    w.BeginFull("meta", 0);
+    w.BeginFull("hdlr", 0);
+    w.U32(0);
+    w.Type("pict");
+    for (int i = 0; i < 3; ++i)
+        w.U32(0);
+    w.U8(0);
+    w.End();
+    w.BeginFull("pitm", 0);
+    w.U16(uint16_t(primary));
+    w.End();
+    w.BeginFull("iloc", 0);
+    w.U8(0x44); // 4-byte offsets and lengths
+    w.U8(0x00); // no base offset
+    w.U16(located);
+}
+
+BoxWriter FileType() {
     BoxWriter ftyp;
     ftyp.Begin("ftyp");
     ftyp.Type("heic");
@@ -436,25 +458,24 @@ Bytes HeifFile(cv::Mat bgr8, int quality, const ImageMetadata& metadata, const B
     ftyp.Type("mif1");
     ftyp.Type("heic");
     ftyp.End();
+    return ftyp;
+}
+
+} // namespace
+
+Bytes HeifFile(cv::Mat bgr8, int quality, const ImageMetadata& metadata, const Bytes& innerJpeg,
+               cv::Size innerSize) {
+    cv::Size size;
+    LibheifParts parts = CodedPicture(std::move(bgr8), quality, metadata, size);
+    if (metadata.colourSpace != ColourSpace::sRGB)
+        parts.colr.clear(); // libheif's colour information names sRGB primaries
+
+    BoxWriter ftyp = FileType();
 
     // The item data follow the meta box in one mdat: picture, Exif, inner JPEG.
     const auto meta = [&](uint32_t dataAt) {
         BoxWriter w;
-        w.BeginFull("meta", 0);
-        w.BeginFull("hdlr", 0);
-        w.U32(0);
-        w.Type("pict");
-        for (int i = 0; i < 3; ++i)
-            w.U32(0);
-        w.U8(0);
-        w.End();
-        w.BeginFull("pitm", 0);
-        w.U16(kPictureItem);
-        w.End();
-        w.BeginFull("iloc", 0);
-        w.U8(0x44); // 4-byte offsets and lengths
-        w.U8(0x00); // no base offset
-        w.U16(3);
+        BeginMeta(w, kPictureItem, 3);
         ItemLocation(w, kPictureItem, dataAt, parts.picture.size());
         ItemLocation(w, kExifItem, dataAt + uint32_t(parts.picture.size()), parts.exif.size());
         ItemLocation(w, kJpegItem, dataAt + uint32_t(parts.picture.size() + parts.exif.size()),
@@ -517,6 +538,73 @@ Bytes HeifFile(cv::Mat bgr8, int quality, const ImageMetadata& metadata, const B
     file.Append(parts.picture);
     file.Append(parts.exif);
     file.Append(innerJpeg);
+    file.End();
+    return file.Take();
+}
+
+Bytes HeifGridFile(cv::Mat bgr8, int quality, cv::Size size, cv::Size cells, cv::Size claimed) {
+    if (size.width <= 0 || size.height <= 0 || cells.width < 1 || cells.width > 256 || cells.height < 1 ||
+        cells.height > 256)
+        throw std::runtime_error("no such grid");
+    cv::Size coded;
+    const LibheifParts parts = CodedPicture(std::move(bgr8), quality, ImageMetadata{}, coded);
+    const cv::Size cell((size.width + cells.width - 1) / cells.width,
+                        (size.height + cells.height - 1) / cells.height);
+    constexpr uint32_t kGridItem = 1;
+    constexpr uint32_t kTileItem = 2;
+    // Version 0, 32-bit output size.
+    Bytes grid = {0, 1, uint8_t(cells.height - 1), uint8_t(cells.width - 1)};
+    for (uint32_t side : {uint32_t(size.width), uint32_t(size.height)})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            grid.push_back(uint8_t(side >> shift));
+
+    BoxWriter ftyp = FileType();
+    const auto meta = [&](uint32_t dataAt) {
+        BoxWriter w;
+        BeginMeta(w, kGridItem, 2);
+        ItemLocation(w, kGridItem, dataAt, grid.size());
+        ItemLocation(w, kTileItem, dataAt + uint32_t(grid.size()), parts.picture.size());
+        w.End();
+        w.BeginFull("iinf", 0);
+        w.U16(2);
+        ItemInfo(w, kGridItem, "grid", "");
+        ItemInfo(w, kTileItem, "hvc1", "");
+        w.End();
+        w.BeginFull("iref", 0);
+        w.Begin("dimg");
+        w.U16(kGridItem);
+        w.U16(uint16_t(cells.width * cells.height));
+        for (int i = 0; i < cells.width * cells.height; ++i)
+            w.U16(kTileItem);
+        w.End();
+        w.End();
+        w.Begin("iprp");
+        w.Begin("ipco");
+        w.Append(parts.hvcC);          // 1
+        ImageSpatialExtents(w, claimed.empty() ? size : claimed); // 2
+        ImageSpatialExtents(w, cell); // 3: the cell's size, whatever the coded picture's
+        w.End();
+        w.BeginFull("ipma", 0);
+        w.U32(2);
+        w.U16(kGridItem);
+        w.U8(1);
+        w.U8(2);
+        w.U16(kTileItem);
+        w.U8(2);
+        w.U8(0x80 | 1);
+        w.U8(3);
+        w.End();
+        w.End();
+        w.End();
+        return w.Take();
+    };
+    const uint32_t dataAt = uint32_t(ftyp.Size() + meta(0).size() + 8);
+    BoxWriter file;
+    file.Append(ftyp.Take());
+    file.Append(meta(dataAt));
+    file.Begin("mdat");
+    file.Append(grid);
+    file.Append(parts.picture);
     file.End();
     return file.Take();
 }

@@ -23,6 +23,12 @@ namespace camsim {
 Bytes HeifFile(cv::Mat bgr8, int quality, const ImageMetadata& metadata, const Bytes& innerJpeg,
                cv::Size innerSize);
 
+// A HEIF whose primary image is a grid of `size` pixels in `cells` (columns, rows; 1 to 256
+// each), every cell naming the one coded picture, which claims the cell's size whatever its own:
+// a file of a few kilobytes that decodes to a picture of any size. The grid item states `claimed`
+// as its size, by default its real one. For testing readers; no camera delivers it.
+Bytes HeifGridFile(cv::Mat bgr8, int quality, cv::Size size, cv::Size cells, cv::Size claimed = {});
+
 // The size of the HEIF picture of a developed picture: even sides of at least 64 pixels.
 cv::Size HeifSizeOf(cv::Size picture);
 

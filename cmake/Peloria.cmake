@@ -160,8 +160,10 @@ function(peloria_test_executable exe)
 endfunction()
 
 # For the tests of readers that face claimed image sizes: under the sanitizers a single allocation
-# above 2 GiB, as a reader trusting such a size asks, aborts (allocator_may_return_null stays 0).
-set(PELORIA_ALLOCATION_CAP "ASAN_OPTIONS=max_allocation_size_mb=2048")
+# above 2 GiB, as a reader trusting such a size asks, aborts (allocator_may_return_null stays 0),
+# and so does a process whose resident memory passes 2 GiB, as libFuzzer stops its targets: a
+# reader that fills a claimed size in several smaller requests fails here too.
+set(PELORIA_ALLOCATION_CAP "ASAN_OPTIONS=max_allocation_size_mb=2048:hard_rss_limit_mb=2048")
 
 # The environment giving a test a home of its own in the build tree, so that what the code under
 # test saves in the user's folders (preferences, histories) never reaches the real ones.

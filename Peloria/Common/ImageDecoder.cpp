@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -71,6 +72,12 @@ struct HeifDeleter {
 };
 template <class T> using HeifPtr = std::unique_ptr<T, HeifDeleter>;
 
+// The bytes Qt's image readers may allocate for one image; 0: no limit.
+uint64_t AllocationLimit() {
+    const int megabytes = QImageReader::allocationLimit();
+    return megabytes > 0 ? uint64_t(megabytes) << 20 : 0;
+}
+
 QImage DecodeHeif(const uint8_t* data, size_t size, const Options& options, QSize& stored) {
     HeifPtr<heif_context> context(heif_context_alloc());
     if (!context ||
@@ -80,46 +87,74 @@ QImage DecodeHeif(const uint8_t* data, size_t size, const Options& options, QSiz
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
         return {};
     HeifPtr<heif_image_handle> handle(rawHandle);
+    // The image is decoded whole, four bytes a pixel, at its size before any crop: a few
+    // kilobytes of grid can claim gigabytes, so the claim meets the limit JPEG meets first.
+    const int width = heif_image_handle_get_width(handle.get());
+    const int height = heif_image_handle_get_height(handle.get());
+    const int ispeWidth = heif_image_handle_get_ispe_width(handle.get());
+    const int ispeHeight = heif_image_handle_get_ispe_height(handle.get());
+    const uint64_t pixels = std::max(uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0)),
+                                     uint64_t(std::max(ispeWidth, 0)) * uint64_t(std::max(ispeHeight, 0)));
+    const uint64_t limit = AllocationLimit();
+    if (limit != 0 && pixels * 4 > limit)
+        return {};
+    // A grid or an overlay lays out its canvas from its own data, not from the size checked above:
+    // libheif holds the canvas's sides to those the image claims.
+    if (const int side = std::max({width, height, ispeWidth, ispeHeight}); side > 0)
+        heif_context_set_maximum_image_size_limit(context.get(), side + 1);
     heif_image* rawImage = nullptr;
     if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr)
             .code != heif_error_Ok)
         return {};
     HeifPtr<heif_image> decoded(rawImage);
-    const int width = heif_image_get_width(decoded.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(decoded.get(), heif_channel_interleaved);
+    const int decodedWidth = heif_image_get_width(decoded.get(), heif_channel_interleaved);
+    const int decodedHeight = heif_image_get_height(decoded.get(), heif_channel_interleaved);
     int stride = 0;
-    const uint8_t* pixels = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
-    if (pixels == nullptr || width <= 0 || height <= 0)
+    uint8_t* plane = heif_image_get_plane(decoded.get(), heif_channel_interleaved, &stride);
+    if (plane == nullptr || decodedWidth <= 0 || decodedHeight <= 0)
         return {};
-    QImage image = QImage(pixels, width, height, stride, QImage::Format_RGBA8888).copy();
-    stored = image.size();
-    if (options.bounds.isValid()) {
-        const QSize fitted = FitWithin(image.size(), options.bounds);
-        if (fitted != image.size())
-            image = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    stored = QSize(decodedWidth, decodedHeight);
+    const QSize fitted = options.bounds.isValid() ? FitWithin(stored, options.bounds) : stored;
+    if (fitted != stored) {
+        // Scaled straight from the decoded plane. Without alpha its fourth byte is opaque, and as
+        // RGBX the scaler takes the plane as it is instead of converting it whole first.
+        const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+        const QImage whole(plane, decodedWidth, decodedHeight, stride,
+                           alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+        return whole.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    return image;
+    // The image keeps the decoded plane rather than a copy of it.
+    heif_image* kept = decoded.release();
+    return QImage(plane, decodedWidth, decodedHeight, stride, QImage::Format_RGBA8888,
+                  [](void* image) { heif_image_release(static_cast<heif_image*>(image)); }, kept);
 }
 
 // Uncompressed 8-bit RGB or YCbCr strips of a TIFF's first directory, read by the container
-// library. With bounds, RGB rows are read a band at a time and averaged into the smaller image as
-// they come, so a large TIFF never sits in memory whole.
+// library a band of rows at a time: copied into the image as they come or, with bounds, averaged
+// into the smaller image, so a large TIFF never sits in memory whole.
 class TiffShrinker {
 public:
     TiffShrinker(QSize source, QSize target)
         : m_source(source), m_image(target, QImage::Format_RGB888),
-          m_sums(static_cast<size_t>(target.width()) * 3, 0),
-          m_counts(static_cast<size_t>(target.width()), 0) {}
+          m_sums(target != source ? static_cast<size_t>(target.width()) * 3 : 0, 0),
+          m_counts(target != source ? static_cast<size_t>(target.width()) : 0, 0) {}
 
     bool valid() const { return !m_image.isNull(); }
 
-    void addRows(const Image_RGB& band) {
+    // False when the band does not continue the image.
+    bool addRows(const Image_RGB& band) {
+        if (band.width != m_source.width() || band.height > m_source.height() - m_row)
+            return false;
         for (int r = 0; r < band.height; ++r, ++m_row) {
+            const unsigned char* pixel = band.pixels + static_cast<ptrdiff_t>(r) * band.rowBytes;
+            if (m_sums.empty()) {
+                std::memcpy(m_image.scanLine(m_row), pixel, static_cast<size_t>(band.width) * 3);
+                continue;
+            }
             const int targetRow = static_cast<int>(int64_t{m_row} * m_image.height() / m_source.height());
             if (targetRow != m_targetRow)
                 flush();
             m_targetRow = targetRow;
-            const unsigned char* pixel = band.pixels + static_cast<ptrdiff_t>(r) * band.rowBytes;
             for (int x = 0; x < band.width; ++x, pixel += 3) {
                 const auto column = static_cast<size_t>(int64_t{x} * m_image.width() / m_source.width());
                 m_sums[column * 3] += pixel[0];
@@ -128,7 +163,10 @@ public:
                 ++m_counts[column];
             }
         }
+        return true;
     }
+
+    bool complete() const { return m_row == m_source.height(); }
 
     QImage finish() {
         flush();
@@ -171,46 +209,42 @@ QImage DecodeTiffStrips(const uint8_t* data, size_t size, const Options& options
     if (storage.open() != LibExif::kOK || directory.read(storage.firstIFDOffset()) != LibExif::kOK)
         return {};
     static const unsigned short kRequired[] = {256, 257, 262, 273, 279, 0};
-    Image_RGB* raw = nullptr;
-    std::unique_ptr<Image_RGB> whole;
     TIFF_RGBReader rgb(directory);
+    TIFF_YCCReader ycc(directory);
+    // The next rows as RGB, into band; false on a read error.
+    std::function<bool(std::unique_ptr<Image_RGB>&)> nextBand;
+    QSize source;
     if (rgb.analyze(kRequired) == LibExif::kOK) {
-        const QSize source(static_cast<int>(rgb.width()), static_cast<int>(rgb.height()));
-        stored = source;
-        const QSize target = options.bounds.isValid() ? FitWithin(source, options.bounds) : source;
-        if (target != source) {
-            TiffShrinker shrinker(source, target);
-            if (!shrinker.valid())
-                return {};
-            constexpr unsigned kBandRows = 64;
-            while (!rgb.isCompleted()) {
-                Image_RGB* band = nullptr;
-                if (rgb.readRGBLines(band, kBandRows) != LibExif::kOK)
-                    return {};
-                std::unique_ptr<Image_RGB> owned(band);
-                shrinker.addRows(*owned);
-            }
-            return shrinker.finish();
-        }
-        if (rgb.readRGB(raw) != LibExif::kOK)
-            return {};
-        whole.reset(raw);
+        source = QSize(static_cast<int>(rgb.width()), static_cast<int>(rgb.height()));
+        nextBand = [&rgb](std::unique_ptr<Image_RGB>& band) {
+            Image_RGB* rows = nullptr;
+            const bool read = rgb.readRGBLines(rows, 64) == LibExif::kOK;
+            band.reset(rows);
+            return read;
+        };
+    } else if (ycc.analyze(kRequired, TIFF_YCCReader::theYCCEntries) == LibExif::kOK) {
+        source = QSize(static_cast<int>(ycc.width()), static_cast<int>(ycc.height()));
+        // Converted 16 rows at a time, as the container library converts a whole image.
+        nextBand = [&ycc](std::unique_ptr<Image_RGB>& band) {
+            Image_YCC* rows = nullptr;
+            const bool read = ycc.readYCCLines(rows, 16) == LibExif::kOK;
+            const std::unique_ptr<Image_YCC> owned(rows);
+            band.reset(read ? owned->asRGB() : nullptr);
+            return band != nullptr;
+        };
     } else {
-        TIFF_YCCReader ycc(directory);
-        if (ycc.analyze(kRequired, TIFF_YCCReader::theYCCEntries) != LibExif::kOK ||
-            ycc.readRGB(raw) != LibExif::kOK)
+        return {};
+    }
+    stored = source;
+    TiffShrinker shrinker(source, options.bounds.isValid() ? FitWithin(source, options.bounds) : source);
+    if (!shrinker.valid())
+        return {};
+    while (!shrinker.complete()) {
+        std::unique_ptr<Image_RGB> band;
+        if (!nextBand(band) || !shrinker.addRows(*band))
             return {};
-        whole.reset(raw);
     }
-    QImage image =
-        QImage(whole->pixels, whole->width, whole->height, whole->rowBytes, QImage::Format_RGB888).copy();
-    stored = image.size();
-    if (options.bounds.isValid()) {
-        const QSize fitted = FitWithin(image.size(), options.bounds);
-        if (fitted != image.size())
-            image = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    return image;
+    return shrinker.finish();
 }
 
 // Uncompressed 16-bit RGB or grey TIFF strips (how the camera delivers its 16-bit TIFF), decoded

@@ -18,6 +18,7 @@
 #include "Common/Localizer.h"
 #include "Dispatcher.h"
 #include "FileController.h"
+#include "HeifGridFixture.h"
 #include "PLRFileInfo.h"
 #include "PLRImageInfo.h"
 #include "SerialExecutor.h"
@@ -323,6 +324,21 @@ TEST(HistogramPaneTest, HeifKindImageIsTurnedUpright) {
     info->Release();
     EXPECT_DOUBLE_EQ(p.pane.histogramView().imageWidth, 20);
     EXPECT_DOUBLE_EQ(p.pane.histogramView().imageHeight, 40);
+}
+
+// A HEIF of a few kilobytes that claims more pixels than the allocation limit allows leaves the
+// view empty, decoded as it is or turned upright first.
+TEST(HistogramPaneTest, APictureLargerThanTheAllocationLimitLeavesTheViewEmpty) {
+    uitest::App();
+    InlinePane p;
+    const std::vector<uint8_t> bytes = testsupport::HugeHeifGrid();
+    for (uint32_t kind : {2u, 4u}) {
+        SCOPED_TRACE(kind);
+        PLRImageInfo* info = ImageOf(bytes, kind, 6);
+        p.pane.setHistogramImageInfo(info);
+        info->Release();
+        EXPECT_DOUBLE_EQ(p.pane.histogramView().imageWidth, 0);
+    }
 }
 
 // Main-thread posts kept until the test runs them.

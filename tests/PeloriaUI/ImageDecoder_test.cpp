@@ -1,9 +1,10 @@
 // The decoding layer's TIFF path: uncompressed RGB and YCbCr strips read by the container
 // library, whole or shrunk into bounds band by band, and hostile strip tables that give nothing;
-// the stored size a bounded decode reports.
+// the stored size a bounded decode reports; HEIF grids held to the allocation limit.
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QImageReader>
 
 #include <cstdint>
 #include <functional>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "Common/ImageDecoder.h"
+#include "HeifGridFixture.h"
 #include "RawGen.h"
+#include "SimHeif.h"
 #include "TiffBuilder.h"
 
 namespace ImageDecoder_test {
@@ -108,23 +111,34 @@ TEST(ImageDecoderTiff, RgbStripsDecodePixelExactInEitherByteOrder) {
 }
 
 TEST(ImageDecoderTiff, BoundedDecodeShrinksBandByBandAndKeepsTheShape) {
-    // Top half red, bottom half blue, 1200 x 800: more rows than one band.
-    StripTiff t;
-    t.width = 1200;
-    t.height = 800;
-    t.pixels = [](const StripTiff& s) {
-        Bytes out;
-        for (uint32_t y = 0; y < s.height; ++y)
-            for (uint32_t x = 0; x < s.width; ++x) {
-                const bool top = y < s.height / 2;
-                out.insert(out.end(), {uint8_t(top ? 250 : 0), 0, uint8_t(top ? 0 : 250)});
-            }
-        return out;
+    // 1200 x 800, more rows than one band: RGB red over blue, or YCbCr light over dark grey.
+    struct Case {
+        uint16_t photometric;
+        std::vector<uint8_t> top, bottom; // one pixel as stored
+        QRgb topShown, bottomShown;
     };
-    const QImage image = Decode(BuildStripTiff(t), QSize(512, 512));
-    ASSERT_EQ(image.size(), QSize(512, 341));
-    EXPECT_EQ(image.pixel(10, 10), qRgb(250, 0, 0));
-    EXPECT_EQ(image.pixel(500, 330), qRgb(0, 0, 250));
+    const Case cases[] = {{2, {250, 0, 0}, {0, 0, 250}, qRgb(250, 0, 0), qRgb(0, 0, 250)},
+                          {6, {200, 128, 128}, {40, 128, 128}, qRgb(200, 200, 200), qRgb(40, 40, 40)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.photometric);
+        StripTiff t;
+        t.photometric = c.photometric;
+        t.width = 1200;
+        t.height = 800;
+        t.pixels = [&c](const StripTiff& s) {
+            Bytes out;
+            for (uint32_t y = 0; y < s.height; ++y)
+                for (uint32_t x = 0; x < s.width; ++x) {
+                    const std::vector<uint8_t>& pixel = y < s.height / 2 ? c.top : c.bottom;
+                    out.insert(out.end(), pixel.begin(), pixel.end());
+                }
+            return out;
+        };
+        const QImage image = Decode(BuildStripTiff(t), QSize(512, 512));
+        ASSERT_EQ(image.size(), QSize(512, 341));
+        EXPECT_EQ(image.pixel(10, 10), c.topShown);
+        EXPECT_EQ(image.pixel(500, 330), c.bottomShown);
+    }
     // A smaller image than the bounds is not enlarged.
     EXPECT_EQ(Decode(BuildStripTiff(StripTiff{}), QSize(512, 512)).size(), QSize(6, 4));
 }
@@ -228,6 +242,36 @@ TEST(ImageDecoderTiff, BrokenStripTablesGiveNothing) {
     const Bytes whole = BuildStripTiff(StripTiff{});
     const Bytes truncated(whole.begin(), whole.begin() + 40);
     EXPECT_TRUE(Decode(truncated).isNull());
+}
+
+// A grid of a few kilobytes that claims more than the allocation limit gives nothing, with any
+// caller's arguments, before anything is decoded: the strip's cells and drag images and the
+// preview's shown image (512 x 512, turned), the preview, the preview sequence and the histogram
+// (whole, turned) and the histogram's turn of a HEIF's JPEG (whole, as stored). So does a grid
+// that states a small size for a huge canvas. A camera-sized grid still decodes.
+TEST(ImageDecoderHeif, AGridLargerThanTheAllocationLimitGivesNothing) {
+    // 6000 x 4000 x 4 bytes lies within Qt's default of 128 MB (256 MB from Qt 6.5 on).
+    ASSERT_GE(QImageReader::allocationLimit(), 128);
+    const cv::Mat tile(64, 64, CV_8UC3, cv::Scalar(40, 90, 160));
+    const Bytes huge = testsupport::HugeHeifGrid();
+    const Bytes understated = testsupport::HugeHeifGrid({64, 64});
+    const camsim::Bytes camera = camsim::HeifGridFile(tile, 60, {6000, 4000}, {3, 2});
+    const ImageDecoder::Options callers[] = {{QSize(512, 512), true}, {QSize(), true}, {QSize(), false}};
+    for (const ImageDecoder::Options& options : callers) {
+        SCOPED_TRACE(testing::Message() << "bounds " << options.bounds.width() << " x "
+                                        << options.bounds.height() << ", turned " << options.applyOrientation);
+        QSize stored(1, 1);
+        EXPECT_TRUE(ImageDecoder::Decode(huge.data(), huge.size(), options, &stored).isNull());
+        EXPECT_FALSE(stored.isValid());
+        EXPECT_TRUE(ImageDecoder::Decode(understated.data(), understated.size(), options).isNull());
+        const QImage image = ImageDecoder::Decode(camera.data(), camera.size(), options, &stored);
+        EXPECT_EQ(stored, QSize(6000, 4000));
+        EXPECT_EQ(image.size(), options.bounds.isValid() ? QSize(512, 341) : QSize(6000, 4000));
+        // The coded picture fills the top-left corner of the first cell.
+        ASSERT_FALSE(image.isNull());
+        EXPECT_NEAR(qRed(image.pixel(0, 0)), 160, 8);
+        EXPECT_NEAR(qBlue(image.pixel(0, 0)), 40, 8);
+    }
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "FileController.h"
+#include "HeifGridFixture.h"
 #include "ImageController.h"
 #include "JpegFixture.h"
 #include "PLRFileInfo.h"
@@ -494,6 +495,26 @@ TEST(PreviewPane, HeifDecodesThroughTheInnerImageOnceThenWarns) {
     EXPECT_EQ(loads, 1);
     EXPECT_FALSE(pane.overlays().unsupportWarningHidden);
     EXPECT_FALSE(pane.isShowEnableImage());
+    container->Release();
+    inner->Release();
+    heif->Release();
+}
+
+// A HEIF of a few kilobytes that claims more pixels than the allocation limit allows is not
+// decoded: the pane shows its inner image.
+TEST(PreviewPane, AHeifLargerThanTheAllocationLimitShowsItsInnerImage) {
+    PreviewRig rig;
+    PLRFileInfo* heif = rig.AddFile("H", PLR_FILE_HEIF, 0);
+    PLRImageInfo* inner = NewImage(testsupport::EncodeJpeg({.width = 80, .height = 60}), 80, 60);
+    rig.services.loadInnerImage = [&](const std::string&, int32_t slot) {
+        heif->m_heifLoaded = 1;
+        rig.images.SetImageInfo(slot, inner);
+    };
+    PreviewView pane(rig.services, nullptr);
+    PLRImageInfo* container = NewImage(testsupport::HugeHeifGrid(), 20480, 20480);
+    pane.setImageData(container, "H");
+    EXPECT_EQ(pane.shownImage().size(), QSize(80, 60));
+    EXPECT_TRUE(pane.isShowEnableImage());
     container->Release();
     inner->Release();
     heif->Release();

@@ -21,6 +21,7 @@
 #include "Common/UIUtility.h"
 #include "Dispatcher.h"
 #include "FileController.h"
+#include "HeifGridFixture.h"
 #include "HeifLibheif.h"
 #include "JpegFixture.h"
 #include "JpegSegments.h"
@@ -277,6 +278,13 @@ TEST_F(ThumbImageView, AnUnreadableHeifShowsItsPictureAtOnce) {
     ASSERT_EQ(m_cell.m_shown.size(), 1u);
     EXPECT_EQ(m_cell.m_shown[0].image.convertToFormat(QImage::Format_ARGB32),
               UIUtility::image("S_HEIFNG_THUMB").convertToFormat(QImage::Format_ARGB32));
+}
+
+// A HEIF named as a JPEG that claims more pixels than the allocation limit allows is not decoded:
+// the cell gets nothing, as for any JPEG it cannot read.
+TEST_F(ThumbImageView, AHeifLargerThanTheAllocationLimitGivesNoPicture) {
+    EXPECT_TRUE(Read(Register("GRID.jpg", testsupport::HugeHeifGrid())).isNull());
+    EXPECT_TRUE(m_cell.m_shown.empty());
 }
 
 TEST_F(ThumbImageView, FilesThatGetNoThumbnailAtAll) {

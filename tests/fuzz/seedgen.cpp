@@ -1,7 +1,8 @@
 // Writes the seeds of the reader fuzz targets, one folder per target under the folder named first
 // on the command line, from the project's own generators: the RAW generator's files (plain and
 // hostile) and TIFF builder, the container library's Exif JPEG and TIFF writers, the simulated
-// camera's HEIF and 16-bit TIFF, the stores' own files and the profile named second.
+// camera's HEIF (plain, and a grid claiming a huge picture) and 16-bit TIFF, the stores' own
+// files and the profile named second.
 #include <opencv2/core.hpp>
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "ActiveImageRecollection.h"
 #include "EXIFUNWR.h"
 #include "EXIFWR.h"
+#include "HeifGridFixture.h"
 #include "IMAGE.h"
 #include "MEMOSTRM.h"
 #include "PathHistory.h"
@@ -164,6 +166,14 @@ Seeds CameraFiles() {
             {"camera-16bit.TIF", Bytes(tiff16.begin(), tiff16.end())}};
 }
 
+// Named as a JPEG, as a browsed folder may hold them; the second states 64 x 64 as its size.
+Seeds HostileHeif() {
+    const std::vector<uint8_t> grid = testsupport::HugeHeifGrid();
+    const std::vector<uint8_t> understated = testsupport::HugeHeifGrid({64, 64});
+    return {{"hostile-heif-grid-20480.jpg", Bytes(grid.begin(), grid.end())},
+            {"hostile-heif-grid-20480-stated-64.jpg", Bytes(understated.begin(), understated.end())}};
+}
+
 // ---- Strip TIFFs from the TIFF builder ----
 
 // RGB strips of the given bits per sample, one strip of the given bytes after the directory.
@@ -272,6 +282,7 @@ int main(int argc, char** argv) {
     Merge(decoder, tiffs);
     Merge(decoder, camera);
     Merge(decoder, built);
+    Merge(decoder, HostileHeif());
     Seeds inspect = orw;
     Merge(inspect, camera);
     inspect["exif-II-thumbnail5.JPG"] = jpegs.at("exif-II-thumbnail5.JPG");
