@@ -29,7 +29,9 @@
 #include "Dialogs/ProfileNameCore.h"
 #include "Dialogs/ProgressStatusCore.h"
 #include "Dialogs/QtDialogService.h"
+#include "Dispatcher.h"
 #include "PreferenceController.h"
+#include "Views/RawSettingPain/PickerWindowController.h"
 
 namespace DialogKeys_test {
 
@@ -347,6 +349,38 @@ std::string Preferences(const Typing& typing) {
                     [&] { return window.exec() ? std::string("OK") : std::string("Cancel"); });
 }
 
+// The settings table's side of the white-balance shift picker: takes every pair and closes the
+// picker when told.
+class PickerOwner : public WBShiftWindowDelegate {
+public:
+    std::optional<bool> closedWithOK;
+    bool delegateWBShiftWindowSetWBTune(WhiteBalanceShiftWindowController*, int64_t, int64_t) override {
+        return true;
+    }
+    void closeWBShiftWindow(WhiteBalanceShiftWindowController* picker, bool isButtonOK) override {
+        closedWithOK = isButtonOK;
+        picker->setDelegate(nullptr);
+        picker->windowWillClose();
+    }
+};
+
+// After one click in the grid, so that OK reports a change and Cancel none.
+std::string Picker(const Typing& typing) {
+    InlineDispatcher dispatcher;
+    auto picker = std::make_shared<WhiteBalanceShiftWindowController>(dispatcher);
+    picker->initializeProperty(0, 0);
+    PickerOwner owner;
+    picker->setDelegate(&owner);
+    QtDialogService service;
+    return RunModal("WhiteBalanceShiftWindowController", typing, [&] {
+        picker->notifyMouseClicked(2, 3);
+        service.runPicker(*picker, std::nullopt);
+        if (!owner.closedWithOK)
+            return std::string("closed");
+        return std::string(*owner.closedWithOK ? "OK" : "Cancel");
+    });
+}
+
 struct DialogRow {
     const char* name;
     std::function<std::string(const Typing&)> run;
@@ -384,6 +418,8 @@ const std::vector<DialogRow>& Rows() {
          {"Skip", "Skip", "stop asked", "Skip", "Skip", "stop asked"}},
         // From the name field Return is OK; from Cancel it is Cancel.
         {"profile-name dialog", ProfileName, {"OK", "OK", "Cancel", "Cancel", "Cancel", "Cancel"}},
+        // Return is Cancel only from Cancel, where Tab moves the focus from OK.
+        {"white-balance shift picker", Picker, {"OK", "OK", "Cancel", "Cancel", "Cancel", "Cancel"}},
         // No keys of their own.
         {"About window", About, {"open", "open", "open", "open", "open", "open"}},
         {"preferences", Preferences, {"open", "open", "open", "open", "open", "open"}},
