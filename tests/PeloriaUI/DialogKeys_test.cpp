@@ -328,6 +328,19 @@ std::string ProfileName(const Typing& typing) {
     return RunModal(request.kind.c_str(), typing, [&] { return ResultName(service.runDialog(request).result); });
 }
 
+// The camera slot's name dialog of the profile pane.
+std::string SlotName(const Typing& typing) {
+    NoDuplicates core;
+    InlineDispatcher dispatcher;
+    QtDialogService service;
+    service.setProfileNameCore(&core);
+    service.setDispatcher(&dispatcher);
+    DialogRequest request;
+    request.kind = "CustomNameChangeWindowController";
+    request.values = {{"lCustomNo", "2"}, {"profileName", "Landscape"}};
+    return RunModal(request.kind.c_str(), typing, [&] { return ResultName(service.runDialog(request).result); });
+}
+
 std::string About(const Typing& typing) {
     QtDialogService service;
     DialogRequest request;
@@ -418,6 +431,7 @@ const std::vector<DialogRow>& Rows() {
          {"Skip", "Skip", "stop asked", "Skip", "Skip", "stop asked"}},
         // From the name field Return is OK; from Cancel it is Cancel.
         {"profile-name dialog", ProfileName, {"OK", "OK", "Cancel", "Cancel", "Cancel", "Cancel"}},
+        {"slot-name dialog", SlotName, {"OK", "OK", "Cancel", "Cancel", "Cancel", "Cancel"}},
         // Return is Cancel only from Cancel, where Tab moves the focus from OK.
         {"white-balance shift picker", Picker, {"OK", "OK", "Cancel", "Cancel", "Cancel", "Cancel"}},
         // No keys of their own.
