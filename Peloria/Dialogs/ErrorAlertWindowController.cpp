@@ -36,12 +36,17 @@ std::unique_ptr<DialogWindow> ErrorAlertWindowController::loadWindow() {
     m_warnListView->setShowGrid(false);
     m_warnListView->setMinimumHeight(120);
     m_btnOK = DialogWindow::makeButton(window.get(), DialogResultOK);
+    // The one button is the default: drawn so, and Return, Enter and Escape answer it wherever the
+    // focus is.
+    m_btnOK->setDefault(true);
     layout->addWidget(title);
     layout->addWidget(alertTitle);
     layout->addWidget(message);
     layout->addWidget(m_warnListView, 1);
     layout->addWidget(m_btnOK, 0, Qt::AlignRight);
     QObject::connect(m_btnOK, &QPushButton::clicked, [this] { didPushOKButton(); });
+    window->onKeyDown = [this](int key) { return keyDown(key); };
+    window->onKeyUp = [this](int key) { return keyUp(key); };
     setOutlets(window.get(), title, alertTitle, message);
     return window;
 }
@@ -88,6 +93,20 @@ void ErrorAlertWindowController::reloadList() {
     m_warnListView->setRowCount(rows);
     for (int row = 0; row < rows; ++row)
         m_warnListView->setItem(row, 0, new QTableWidgetItem(objectValueForTableColumn(column, row)));
+}
+
+bool ErrorAlertWindowController::keyDown(int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    performClick(m_btnOK);
+    return true;
+}
+
+bool ErrorAlertWindowController::keyUp(int key) {
+    if (key != Qt::Key_Escape)
+        return false;
+    performClick(m_btnOK);
+    return true;
 }
 
 void ErrorAlertWindowController::didPushOKButton() {

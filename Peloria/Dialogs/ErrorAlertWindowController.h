@@ -21,6 +21,9 @@ public:
 
     // Reports the OK to the delegate with the error status; the dialog stays open.
     void didPushOKButton();
+    // Return and Enter at press, Escape at release: OK.
+    bool keyDown(int key);
+    bool keyUp(int key);
 
     QPushButton* btnOKErrorAlert() const { return m_btnOK; }
     QTableWidget* warnListView() const { return m_warnListView; }

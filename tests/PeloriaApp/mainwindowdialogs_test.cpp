@@ -1,6 +1,7 @@
 // The dialogs a user reaches from the real main window's menus offscreen, with the real dialog
 // service and conversion library: About, a help page that cannot be shown, the Delete
-// confirmation's size, and Escape typed into an open menu while crop mode lasts.
+// confirmation's size, Escape typed into an open menu while crop mode lasts, and the attention
+// dialog's keys with the follow-ups of its OK.
 #include <gtest/gtest.h>
 
 // Before any Qt header: Qt defines "slots" as a keyword.
@@ -19,9 +20,12 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
 #include <functional>
 
 #include "AppTestSupport.h"
@@ -367,6 +371,66 @@ TEST_F(MainWindowDialogsTest, EscapeIntoAnOpenMenuClosesOnlyTheMenuInCropMode) {
     SendKey(window->previewPainWidget(), Qt::Key_Escape);
     Spin(50);
     EXPECT_EQ(delegate->processingStatus().getProcessingStatus(), ProcessingStatusIdle);
+}
+
+// The visible attention dialog, once it is the active window; null when none came.
+QWidget* ActiveAttentionDialog(const QWidget* not_ = nullptr) {
+    QWidget* shown = nullptr;
+    apptest::PumpUntil([&] {
+        shown = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != not_ && top->objectName() == "ErrorAlertWindowController" && top->isVisible() &&
+                top->isActiveWindow())
+                shown = top;
+        return shown != nullptr;
+    });
+    return shown;
+}
+
+// Pressed and released as a keyboard does, at the window's focused widget; the release only while
+// the window is still there.
+void TypeInto(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QPointer<QWindow> handle(window->windowHandle());
+    ASSERT_FALSE(handle.isNull());
+    QTest::keyPress(handle.data(), key, modifiers);
+    if (!handle.isNull())
+        QTest::keyRelease(handle.data(), key, modifiers);
+}
+
+// The attention dialog's keys answer as its OK does, follow-ups included: the warnings of a paste
+// closed with Return bring its failures, which Escape closes with nothing after them; an error
+// that ends the application ends it on keypad Enter.
+TEST_F(MainWindowDialogsTest, KeysCloseTheAttentionDialogWithTheFollowUpsOfItsOk) {
+    MainWindowIndicators& indicators = window->controller().indicators();
+    indicators.warningList() = {"w.ORW"};
+    indicators.errorList() = {"e.ORW"};
+    indicators.showAttentionDialog("", "WARN_ALERT_TITLE_PROFILE_PASTE_MSG", true, 1);
+    QWidget* warnings = ActiveAttentionDialog();
+    ASSERT_NE(warnings, nullptr) << "no warnings shown";
+    const QPointer<QWidget> warningsShown(warnings);
+    TypeInto(warnings, Qt::Key_Return);
+    QWidget* failures = ActiveAttentionDialog(warnings);
+    ASSERT_NE(failures, nullptr) << "Return did not bring the paste's failures";
+    EXPECT_TRUE(warningsShown.isNull() || !warningsShown->isVisible());
+    const auto* list = failures->findChild<QTableWidget*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(list->item(0, 0)->text(), "e.ORW");
+    const QPointer<QWidget> failuresShown(failures);
+    TypeInto(failures, Qt::Key_Escape);
+    ASSERT_TRUE(apptest::PumpUntil([&] { return failuresShown.isNull() || !failuresShown->isVisible(); }))
+        << "Escape left the failures open";
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->objectName() == "ErrorAlertWindowController" && top->isVisible()) << "a third dialog";
+    EXPECT_TRUE(indicators.errorList().empty());
+
+    indicators.showAttentionDialog("", "ERROR_ALERT_MESSAGE_LOADLIB_FAIL_MSG", false, 4);
+    QWidget* fatal = ActiveAttentionDialog();
+    ASSERT_NE(fatal, nullptr);
+    TypeInto(fatal, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(apptest::PumpUntil([&] {
+        return std::find(host.events.begin(), host.events.end(), "terminate") != host.events.end();
+    })) << "keypad Enter did not end the application";
 }
 
 } // namespace
