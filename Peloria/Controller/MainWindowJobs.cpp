@@ -723,6 +723,7 @@ void MainWindowJobs::startApplyJob(ProgressGenericParam param, Body body, const 
             [this] {
                 m_owner.indicators().warningList().clear();
                 m_owner.indicators().errorList().clear();
+                m_owner.indicators().dropHeldCameraError();
             },
             true);
     takeHolds(true);
@@ -925,15 +926,21 @@ void MainWindowJobs::runApplyJob(const ProgressGenericParam& param,
     if (endTrace != nullptr)
         PLR_TRACE_LOG("%s", endTrace);
     runner->finishProgress();
-    reportWriteFailure(firstFailed);
     if (!runner->isCameraConnected())
         runner->showAlertCameraDisconnected();
     releaseHolds();
     runOnMain(
-        [this] {
+        [this, firstFailed] {
             m_owner.setEnabledMainWindow(true);
-            if (!m_owner.indicators().warningList().empty())
-                m_owner.indicators().showAttentionDialog("", "WARN_ALERT_TITLE_PROFILE_PASTE_MSG", true, 2);
+            MainWindowIndicators& indicators = m_owner.indicators();
+            if (!indicators.warningList().empty()) {
+                // The list would replace the write alert: the alert follows when the list closes.
+                if (!firstFailed.empty())
+                    indicators.holdCameraErrorForList(kCameraErrorWrite, firstFailed);
+                indicators.showAttentionDialog("", "WARN_ALERT_TITLE_PROFILE_PASTE_MSG", true, 2);
+            } else {
+                reportWriteFailure(firstFailed);
+            }
             setStatus(ProcessingStatusProfileJobDone);
             m_owner.updateMenuStatus();
         },

@@ -607,6 +607,54 @@ TEST_F(MainWindowJobsTest, CopySettingsAlertsAWriteOnlyForAProfileThatCannotBeWr
     }
 }
 
+// An apply job that cannot write one file's profile and replaced settings of another's: its
+// warnings list shows first, and closing the list shows the write alert.
+TEST_F(MainWindowJobsTest, AnApplyJobShowsItsWarningsAndThenItsWriteAlert) {
+    Connect();
+    // A registered profile with OpticAcuity on: a shot taken without it gets the setting replaced.
+    rcnvtest::TempDir profiles;
+    ASSERT_EQ(core.PreSendImage(AddRaw("source.ORW")), 0);
+    ASSERT_EQ(core.RegisterProfile(profiles.path.string(), "Sharp"), 0);
+    for (const auto& entry : fs::recursive_directory_iterator(profiles.path)) {
+        if (entry.path().extension() != ".VQ1")
+            continue;
+        std::string text = rcnvtest::ReadText(entry.path());
+        const std::string off = "<OpticAcuityOpt>OFF</OpticAcuityOpt>";
+        const size_t at = text.find(off);
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, off.size(), "<OpticAcuityOpt>ON</OpticAcuityOpt>");
+        rcnvtest::WriteText(entry.path(), text);
+    }
+    const std::string replaced = AddRaw("replaced.ORW");
+    const std::string locked = AddRaw("locked.ORW");
+    ASSERT_TRUE(fs::create_directory(images.path / "locked.VQ2"));
+    thumbnails->setSelectedFileIDList({replaced, locked});
+    std::atomic<bool> asked{false};
+    std::thread panel([&] {
+        jobs->delegateRawSettingPainApplyUserProfile(profiles.path.string(), "Sharp", 0);
+        asked = true;
+    });
+    EXPECT_TRUE(dispatcher.PumpUntil([&] { return asked.load(); }));
+    panel.join();
+    WaitForJob();
+    dispatcher.RunPending();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].titleKey, "WARN_ALERT_TITLE_PROFILE_PASTE_MSG");
+    EXPECT_EQ(dialogs.shown[0].texts, std::vector<std::string>{"replaced.ORW"});
+    EXPECT_EQ(dialogs.shown[0].values.at("errorStatus"), "2");
+
+    controller->batches().delegateAlertWindowControllerClose(2);
+    dispatcher.RunPending();
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[1].titleKey, LocaleStringUtil::getResourceStr("ERROR_ALERT_MESSAGE_ERROR_WRITE_MSG"));
+    EXPECT_EQ(dialogs.shown[1].messageKey, (images.path / "locked.ORW").string());
+    // Told once.
+    controller->batches().delegateAlertWindowControllerClose(3);
+    controller->batches().delegateAlertWindowControllerClose(2);
+    dispatcher.RunPending();
+    EXPECT_EQ(dialogs.shown.size(), 2u);
+}
+
 TEST_F(MainWindowJobsTest, CameraPulledOutDuringACameraJobStopsItWithOneAlert) {
     Connect();
     std::vector<std::string> files;

@@ -12,6 +12,7 @@
 #include "PhotographerWindowTest.h"
 
 #include <QHelpEvent>
+#include <QPointer>
 #include <QToolTip>
 
 #include "AppTestSupport.h"
@@ -901,11 +902,13 @@ TEST_F(AppWindowTest, CommandsAndInformationComeBackAfterEveryJobThatFailed) {
         }
         ASSERT_TRUE(WaitUntil([&] { return !window->jobs().isJobRunning() && Settled(); }));
         c.mend();
-        if (QWidget* list = OpenList()) {
+        // Each is closed with its OK: a list may be followed by the alert it would have replaced.
+        for (QWidget* list = OpenList(); list != nullptr; list = OpenList()) {
+            const QPointer<QWidget> closing(list);
             QPushButton* ok = list->findChild<QPushButton*>();
             ASSERT_NE(ok, nullptr);
             QTest::mouseClick(ok, Qt::LeftButton);
-            ASSERT_TRUE(WaitUntil([&] { return OpenList() == nullptr; }));
+            ASSERT_TRUE(WaitUntil([&] { return closing.isNull() || !closing->isVisible(); }));
         }
         window->activateWindow();
         ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow() && Settled(); }));
