@@ -249,6 +249,9 @@ void MainWindowBatches::delegateAlertWindowControllerClose(int32_t errorStatus) 
         m_owner.closeMainWindow();
         return;
     }
+    // The apply jobs' warnings list: the write alert it would have replaced comes now.
+    if (errorStatus == 2)
+        m_owner.indicators().showHeldCameraError();
     std::vector<std::string>& list = m_owner.indicators().errorList();
     if (list.empty())
         return;

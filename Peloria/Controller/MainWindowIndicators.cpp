@@ -1,6 +1,7 @@
 #include "MainWindowIndicators.h"
 
 #include <array>
+#include <utility>
 
 #include "Common/Localizer.h"
 #include "FileController.h"
@@ -262,4 +263,13 @@ void MainWindowIndicators::setCameraError(int64_t resultCode, const std::string&
     const std::string title = LocaleStringUtil::getResourceStr(text->key);
     // showAttentionDialog moves itself to the main thread.
     showAttentionDialog(title, errorMsg, false, text->status);
+}
+
+void MainWindowIndicators::holdCameraErrorForList(int64_t resultCode, const std::string& errorMsg) {
+    m_heldCameraError = HeldCameraError{resultCode, errorMsg};
+}
+
+void MainWindowIndicators::showHeldCameraError() {
+    if (const std::optional<HeldCameraError> held = std::exchange(m_heldCameraError, std::nullopt))
+        setCameraError(held->resultCode, held->errorMsg);
 }

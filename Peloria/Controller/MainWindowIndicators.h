@@ -102,6 +102,11 @@ public:
     bool isAttentionDialogOpen() const { return m_attention.has_value(); }
     // Any thread.
     void setCameraError(int64_t resultCode, const std::string& errorMsg);
+    // An alert kept back while a list is shown, which would replace it: the list's close shows it
+    // (main thread).
+    void holdCameraErrorForList(int64_t resultCode, const std::string& errorMsg);
+    void showHeldCameraError();
+    void dropHeldCameraError() { m_heldCameraError.reset(); }
 
     // The warnings and errors collected for the next list dialog (main thread).
     std::vector<std::string>& warningList() { return m_warningList; }
@@ -122,6 +127,11 @@ private:
     std::shared_ptr<MainWindowIndicators*> m_self;
     uint64_t m_visibilitySettings = 0;
     std::optional<ShownAttention> m_attention;
+    struct HeldCameraError {
+        int64_t resultCode;
+        std::string errorMsg;
+    };
+    std::optional<HeldCameraError> m_heldCameraError;
     std::vector<std::string> m_warningList;
     std::vector<std::string> m_errorList;
     std::unique_ptr<IProgressWindow> m_progressStatusWindow;

@@ -25,11 +25,6 @@ namespace {
 constexpr int64_t kCustomSettingsProfile = -200;
 constexpr size_t kWindowFromFiles = 3;
 
-// The library's answers of a file or profile it could not write.
-bool IsWriteFailure(int64_t result) {
-    return result == RCNV_ERR_WRITE || result == RCNV_ERR_FILE_OPEN;
-}
-
 // The record's rating fields; the record is packed, so they are copied out.
 int64_t RatingOf(const PLRFileInfo* info) {
     return static_cast<int64_t>(info->m_objectInfo.Rating);
@@ -302,7 +297,8 @@ void MainWindowJobs::doBackgroundSetRating(const ProgressGenericParam& param) {
             if (param.block)
                 param.block(result);
             ++failures;
-            if (firstFailed.empty())
+            // A file the library will not rate (a HEIF without a rating packet) is only counted.
+            if (IsWriteFailure(result) && firstFailed.empty())
                 firstFailed = path;
         }
         ++position;
@@ -337,7 +333,7 @@ void MainWindowJobs::doBackgroundChangeRating(const ProgressGenericParam& param)
         PLR_TRACE_LOG("<------Finish Change Rating %s", fileID.c_str());
         if (result != 0) {
             ++failures;
-            if (firstFailed.empty())
+            if (IsWriteFailure(result) && firstFailed.empty())
                 firstFailed = path;
         }
         showWrittenRating(fileID);
@@ -551,10 +547,10 @@ void MainWindowJobs::doBackgroundConvertFavorites(const ProgressGenericParam& pa
             ++failures;
         } else {
             runner->updateProgressStatus(position, name, failures);
-            if (m_core.ConvertFavoritesToRating(fileID, 0, 0) != 0) {
+            if (const int64_t result = m_core.ConvertFavoritesToRating(fileID, 0, 0); result != 0) {
                 ++failures;
                 HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
-                if (info && firstFailed.empty())
+                if (info && IsWriteFailure(result) && firstFailed.empty())
                     firstFailed = info->getFilePath();
             } else {
                 showWrittenRating(fileID);
@@ -597,12 +593,16 @@ void MainWindowJobs::doProfileCopy(const std::optional<std::string>& fileID) {
         if (target.empty())
             return;
     }
-    const int64_t result = m_core.CopyAttachedProfile(target);
+    bool storeFailed = false;
+    const int64_t result = m_core.CopyAttachedProfile(target, &storeFailed);
     if (result == 0)
         return;
     HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(target));
+    // Only the write of the shown file's change reads as "could not be written"; a profile that
+    // cannot be read, or a camera gone, is told as what it is.
     if (info)
-        m_owner.indicators().setCameraError(result, info->getFilePath());
+        m_owner.indicators().setCameraError(storeFailed && IsWriteFailure(result) ? kCameraErrorWrite : result,
+                                            info->getFilePath());
 }
 
 void MainWindowJobs::doProfilePaste(const std::optional<std::string>& fileID) {
@@ -723,6 +723,7 @@ void MainWindowJobs::startApplyJob(ProgressGenericParam param, Body body, const 
             [this] {
                 m_owner.indicators().warningList().clear();
                 m_owner.indicators().errorList().clear();
+                m_owner.indicators().dropHeldCameraError();
             },
             true);
     takeHolds(true);
@@ -925,15 +926,21 @@ void MainWindowJobs::runApplyJob(const ProgressGenericParam& param,
     if (endTrace != nullptr)
         PLR_TRACE_LOG("%s", endTrace);
     runner->finishProgress();
-    reportWriteFailure(firstFailed);
     if (!runner->isCameraConnected())
         runner->showAlertCameraDisconnected();
     releaseHolds();
     runOnMain(
-        [this] {
+        [this, firstFailed] {
             m_owner.setEnabledMainWindow(true);
-            if (!m_owner.indicators().warningList().empty())
-                m_owner.indicators().showAttentionDialog("", "WARN_ALERT_TITLE_PROFILE_PASTE_MSG", true, 2);
+            MainWindowIndicators& indicators = m_owner.indicators();
+            if (!indicators.warningList().empty()) {
+                // The list would replace the write alert: the alert follows when the list closes.
+                if (!firstFailed.empty())
+                    indicators.holdCameraErrorForList(kCameraErrorWrite, firstFailed);
+                indicators.showAttentionDialog("", "WARN_ALERT_TITLE_PROFILE_PASTE_MSG", true, 2);
+            } else {
+                reportWriteFailure(firstFailed);
+            }
             setStatus(ProcessingStatusProfileJobDone);
             m_owner.updateMenuStatus();
         },

@@ -8,6 +8,7 @@
 #include "DebugLog.h"
 #include "Dispatcher.h"
 #include "FileController.h"
+#include "MainController.h"
 #include "MainWindowIndicators.h"
 #include "Platform/Platform.h"
 #include "PreferenceController.h"
@@ -110,9 +111,14 @@ void MainWindowNotifyDispatch::dispatch(IMainWindowNotifyHost& host, NotifyCode 
             host.setCameraError(static_cast<int64_t>(arg1), TextArg(arg2) + "/" + name);
         break;
     }
-    case NOTIFY_ATTACHED_PROFILE_ERROR:
-        host.setCameraError(kCameraErrorWrite, StringArg(arg1));
+    case NOTIFY_ATTACHED_PROFILE_ERROR: {
+        // A profile that could not be written reads as such; another failure (a camera gone, a
+        // profile not deleted) as itself.
+        const auto* result = reinterpret_cast<const int64_t*>(arg2);
+        const int64_t code = result != nullptr ? *result : kCameraErrorWrite;
+        host.setCameraError(IsWriteFailure(code) ? kCameraErrorWrite : code, StringArg(arg1));
         break;
+    }
     case NOTIFY_FOLDER_SEARCH_PROGRESS:
         searchStarted(host);
         break;

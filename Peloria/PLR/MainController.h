@@ -42,6 +42,14 @@ enum : int64_t {
 // default locale's classification.
 bool FindNameIgnoreCase(const std::string& name, const std::vector<std::string>& names);
 
+// The library's answers of a write it could not make, which read to the user as "could not be
+// written": a profile not written (its place not opened, or the write failed), or an image whose
+// rating could not be read or written back. A file the library does not write to (a HEIF without a
+// rating packet), a camera gone and the like are failures of another kind.
+inline bool IsWriteFailure(int64_t result) {
+    return result == RCNV_ERR_WRITE || result == RCNV_ERR_FILE_OPEN || result == RCNV_ERR_FILE_READ;
+}
+
 class MainController {
 public:
     // The values of the last successful inquiry.
@@ -109,7 +117,9 @@ public:
     // Attached and registered profiles.
     int64_t AttachProfile(const std::string& fileID);
     int64_t DeleteAttachedProfile(const std::string& fileID);
-    int64_t CopyAttachedProfile(const std::string& fileID);
+    // A failed step returns the library's code unchanged; `storeFailed`, when given, tells whether
+    // it was the write of the shown file's pending change into its profile.
+    int64_t CopyAttachedProfile(const std::string& fileID, bool* storeFailed = nullptr);
     int64_t PasteAttachedProfile(const std::string& fileID);
     int64_t LoadRegisteredProfile(const std::string& folder, const std::string& label);
     int64_t RegisterProfile(const std::string& folder, const std::string& label);

@@ -68,7 +68,9 @@ int64_t MainController::DeleteAttachedProfile(const std::string& fileID) {
     return Inspect(info->m_folder, info->m_fileName, 0);
 }
 
-int64_t MainController::CopyAttachedProfile(const std::string& fileID) {
+int64_t MainController::CopyAttachedProfile(const std::string& fileID, bool* storeFailed) {
+    if (storeFailed != nullptr)
+        *storeFailed = false;
     const std::string sentID = GetSentFileID();
     const std::string effectiveID = fileID.empty() ? sentID : fileID;
     HeldRef<PLRFileInfo> info(GetFileInfo(effectiveID));
@@ -76,10 +78,12 @@ int64_t MainController::CopyAttachedProfile(const std::string& fileID) {
     if (!info)
         return MC_ERR_NOT_REGISTERED;
     if (effectiveID == sentID && info->m_fileType == PLR_FILE_ORW) {
-        // A profile that cannot be written is told as a write error, whatever step of the write
-        // failed: the file itself is intact.
-        if (RCNV_AttachProfile(0, info->getFilePath().c_str()) != RCNV_OK)
-            return RCNV_ERR_WRITE;
+        const RCNVResultCode stored = RCNV_AttachProfile(0, info->getFilePath().c_str());
+        if (stored != RCNV_OK) {
+            if (storeFailed != nullptr)
+                *storeFailed = true;
+            return stored;
+        }
         if (Inspect(info->m_folder, info->m_fileName, info->m_rejected) != RCNV_OK)
             return MC_ERR_NOT_REGISTERED;
         if (PLRFileInfo* refreshed = GetFileInfo(effectiveID))

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "Common/Localizer.h"
@@ -542,6 +543,116 @@ TEST_F(MainWindowJobsTest, JobsThatCannotWriteGiveOneWriteAlert) {
             }
         }
     }
+}
+
+// Copy Settings tells each failure as the library answered it: only a profile that cannot be
+// written reads as the write alert.
+TEST_F(MainWindowJobsTest, CopySettingsAlertsAWriteOnlyForAProfileThatCannotBeWritten) {
+    Connect();
+    const auto profileOf = [&](const std::string& name) {
+        return images.path / (fs::path(name).stem().string() + ".VQ2");
+    };
+    struct Case {
+        const char* name;
+        // Makes the copy fail; true to copy the shown file, false the other one.
+        std::function<bool(const std::string& shown, const std::string& other)> fail;
+        // The alert's title key; none when empty.
+        std::string alert;
+    };
+    const Case cases[] = {
+        {"the shown file's profile cannot be written",
+         [&](const std::string& shown, const std::string&) {
+             EXPECT_TRUE(fs::create_directory(profileOf(shown)));
+             return true;
+         },
+         "ERROR_ALERT_MESSAGE_ERROR_WRITE_MSG"},
+        {"another file's profile went since it was read",
+         [&](const std::string&, const std::string& other) {
+             EXPECT_TRUE(fs::remove(profileOf(other)));
+             return false;
+         },
+         "ERROR_ALERT_MESSAGE_ERROR_FILE_OPEN_MSG"},
+        // Last: the camera stays away.
+        {"the camera went before the shown file's change was stored",
+         [&](const std::string&, const std::string&) {
+             EXPECT_EQ(camera->PlugCamera(0), 0);
+             EXPECT_TRUE(dispatcher.PumpUntil([&] { return !core.GetThreadObserveCamera()->isConnected(); }));
+             return true;
+         },
+         ""},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shownName = "copied" + std::to_string(number++) + ".ORW";
+        const std::string otherName = "copied" + std::to_string(number++) + ".ORW";
+        const std::string shown = AddRaw(shownName);
+        const std::string other = AddRaw(otherName);
+        ASSERT_EQ(core.PreSendImage(other), 0);
+        ASSERT_EQ(core.AttachProfile(other), 0);
+        ASSERT_EQ(core.PreSendImage(shown), 0);
+        ASSERT_EQ(core.SetSharpness(1), 0);
+        const bool copyShown = c.fail(shownName, otherName);
+        controller->indicators().closeAttentionDialog();
+        const size_t before = dialogs.shown.size();
+        jobs->doProfileCopy(copyShown ? shown : other);
+        dispatcher.RunPending();
+        if (c.alert.empty()) {
+            EXPECT_EQ(dialogs.shown.size(), before);
+            continue;
+        }
+        ASSERT_EQ(dialogs.shown.size(), before + 1);
+        EXPECT_EQ(dialogs.shown.back().titleKey, LocaleStringUtil::getResourceStr(c.alert));
+        EXPECT_EQ(dialogs.shown.back().messageKey, (images.path / (copyShown ? shownName : otherName)).string());
+    }
+}
+
+// An apply job that cannot write one file's profile and replaced settings of another's: its
+// warnings list shows first, and closing the list shows the write alert.
+TEST_F(MainWindowJobsTest, AnApplyJobShowsItsWarningsAndThenItsWriteAlert) {
+    Connect();
+    // A registered profile with OpticAcuity on: a shot taken without it gets the setting replaced.
+    rcnvtest::TempDir profiles;
+    ASSERT_EQ(core.PreSendImage(AddRaw("source.ORW")), 0);
+    ASSERT_EQ(core.RegisterProfile(profiles.path.string(), "Sharp"), 0);
+    for (const auto& entry : fs::recursive_directory_iterator(profiles.path)) {
+        if (entry.path().extension() != ".VQ1")
+            continue;
+        std::string text = rcnvtest::ReadText(entry.path());
+        const std::string off = "<OpticAcuityOpt>OFF</OpticAcuityOpt>";
+        const size_t at = text.find(off);
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, off.size(), "<OpticAcuityOpt>ON</OpticAcuityOpt>");
+        rcnvtest::WriteText(entry.path(), text);
+    }
+    const std::string replaced = AddRaw("replaced.ORW");
+    const std::string locked = AddRaw("locked.ORW");
+    ASSERT_TRUE(fs::create_directory(images.path / "locked.VQ2"));
+    thumbnails->setSelectedFileIDList({replaced, locked});
+    std::atomic<bool> asked{false};
+    std::thread panel([&] {
+        jobs->delegateRawSettingPainApplyUserProfile(profiles.path.string(), "Sharp", 0);
+        asked = true;
+    });
+    EXPECT_TRUE(dispatcher.PumpUntil([&] { return asked.load(); }));
+    panel.join();
+    WaitForJob();
+    dispatcher.RunPending();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].titleKey, "WARN_ALERT_TITLE_PROFILE_PASTE_MSG");
+    EXPECT_EQ(dialogs.shown[0].texts, std::vector<std::string>{"replaced.ORW"});
+    EXPECT_EQ(dialogs.shown[0].values.at("errorStatus"), "2");
+
+    controller->batches().delegateAlertWindowControllerClose(2);
+    dispatcher.RunPending();
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[1].titleKey, LocaleStringUtil::getResourceStr("ERROR_ALERT_MESSAGE_ERROR_WRITE_MSG"));
+    EXPECT_EQ(dialogs.shown[1].messageKey, (images.path / "locked.ORW").string());
+    // Told once.
+    controller->batches().delegateAlertWindowControllerClose(3);
+    controller->batches().delegateAlertWindowControllerClose(2);
+    dispatcher.RunPending();
+    EXPECT_EQ(dialogs.shown.size(), 2u);
 }
 
 TEST_F(MainWindowJobsTest, CameraPulledOutDuringACameraJobStopsItWithOneAlert) {

@@ -12,6 +12,7 @@
 #include "PhotographerWindowTest.h"
 
 #include <QHelpEvent>
+#include <QPointer>
 #include <QToolTip>
 
 #include "AppTestSupport.h"
@@ -886,12 +887,14 @@ TEST_F(AppWindowTest, CommandsAndInformationComeBackAfterEveryJobThatFailed) {
          [] {}, true},
     };
     // Closes the shown list with its OK.
+    // Each is closed with its OK: a list may be followed by the alert it would have replaced.
     const auto closeList = [&] {
-        if (QWidget* list = OpenList()) {
+        for (QWidget* list = OpenList(); list != nullptr; list = OpenList()) {
+            const QPointer<QWidget> closing(list);
             QPushButton* ok = list->findChild<QPushButton*>();
             ASSERT_NE(ok, nullptr);
             QTest::mouseClick(ok, Qt::LeftButton);
-            ASSERT_TRUE(WaitUntil([&] { return OpenList() == nullptr; }));
+            ASSERT_TRUE(WaitUntil([&] { return closing.isNull() || !closing->isVisible(); }));
         }
     };
     // One job, failed and its list closed, then the keys and the pane checked; a fatal failure ends

@@ -27,6 +27,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -337,6 +338,34 @@ protected:
             }
         FAIL() << "no entry " << tag;
     }
+    // The shown RAW file converted to HEIF through the settings panel's File Type and Convert; the
+    // HEIF's place in the strip.
+    void ConvertToHeif(int64_t& index) {
+        const QString heifTitle = Localizer::text("RawSetting_FileType_HEIF");
+        ASSERT_TRUE(
+            WaitUntil([&] { return !apptest::SettingValue(*window, RawSettingKindFileType).isEmpty(); }));
+        QMenu* menu = nullptr;
+        QAction* heif = apptest::OpenSettingMenu(*window, RawSettingKindFileType, heifTitle, menu);
+        ASSERT_NE(heif, nullptr);
+        // The preview is developed again with the new setting before the conversion can start.
+        const long developments = camera->CallCount("CAMKIT_ConvertRAWImage");
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(heif).center());
+        ASSERT_TRUE(
+            WaitUntil([&] { return apptest::SettingValue(*window, RawSettingKindFileType) == heifTitle; }));
+        ASSERT_TRUE(WaitUntil([&] { return camera->CallCount("CAMKIT_ConvertRAWImage") > developments; }));
+        ASSERT_TRUE(Settled());
+        const size_t listed = Strip().getFileIDList().size();
+        QTest::mouseClick(window->rawSettingPainView()->convertImageButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList().size() == listed + 1; })) << "no HEIF listed";
+        ASSERT_TRUE(Settled());
+        index = -1;
+        for (size_t i = 0; i < listed + 1; ++i) {
+            HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(ListedAt(i)));
+            if (info && info->m_fileType == PLR_FILE_HEIF)
+                index = static_cast<int64_t>(i);
+        }
+        ASSERT_NE(index, -1) << "no HEIF converted";
+    }
     static bool WaitUntil(const std::function<bool()>& done, int msecs = 30000) {
         return apptest::PumpUntil(done, msecs);
     }
@@ -538,28 +567,8 @@ TEST_F(StripWindowTest, AConvertedHeifWithoutRatingShowsNoStars) {
     rcnvtest::WriteRaw(images.path / "P1010001.ORW", recipe);
     UseBuiltImages();
     Open(1);
-    const QString heifTitle = Localizer::text("RawSetting_FileType_HEIF");
-    ASSERT_TRUE(WaitUntil([&] { return !apptest::SettingValue(*window, RawSettingKindFileType).isEmpty(); }));
-    QMenu* menu = nullptr;
-    QAction* heif = apptest::OpenSettingMenu(*window, RawSettingKindFileType, heifTitle, menu);
-    ASSERT_NE(heif, nullptr);
-    // The preview is developed again with the new setting before the conversion can start.
-    const long developments = camera->CallCount("CAMKIT_ConvertRAWImage");
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(heif).center());
-    ASSERT_TRUE(
-        WaitUntil([&] { return apptest::SettingValue(*window, RawSettingKindFileType) == heifTitle; }));
-    ASSERT_TRUE(WaitUntil([&] { return camera->CallCount("CAMKIT_ConvertRAWImage") > developments; }));
-    ASSERT_TRUE(Settled());
-    QTest::mouseClick(window->rawSettingPainView()->convertImageButton(), Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList().size() == 2; })) << "no HEIF listed";
-    ASSERT_TRUE(Settled());
     int64_t index = -1;
-    for (size_t i = 0; i < 2; ++i) {
-        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(ListedAt(i)));
-        if (info && info->m_fileType == PLR_FILE_HEIF)
-            index = static_cast<int64_t>(i);
-    }
-    ASSERT_NE(index, -1) << "no HEIF converted";
+    ASSERT_NO_FATAL_FAILURE(ConvertToHeif(index));
     const std::string converted = ListedAt(static_cast<size_t>(index));
     ThumbnailItemContentView* cell = Cell(index);
     ASSERT_NE(cell, nullptr);
@@ -574,6 +583,79 @@ TEST_F(StripWindowTest, AConvertedHeifWithoutRatingShowsNoStars) {
     ASSERT_TRUE(Settled());
     for (const DialogRequest& asked : dialogs.ran)
         EXPECT_NE(asked.kind, "PLRConfirmWindowController") << "the HEIF was taken for a marked file";
+}
+
+// A selection of a RAW file and the HEIF converted from it, rated with Ctrl+] and with the
+// Thumbnails menu's Rating: the RAW file takes each rating; the HEIF, which the library refuses to
+// rate for want of a rating packet, stays as it was, and nothing is alerted.
+TEST_F(StripWindowTest, RatingARawFileWithItsConvertedHeifAlertsNothing) {
+    Connect();
+    // A shot the camera marked with no star: its HEIF counts as one that can take a rating.
+    rcnvtest::WriteRaw(images.path / "P1010001.ORW", Convertible());
+    UseBuiltImages();
+    Open(1);
+    const std::string raw = ListedAt(0);
+    int64_t index = -1;
+    ASSERT_NO_FATAL_FAILURE(ConvertToHeif(index));
+    fs::path heifPath;
+    {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(ListedAt(static_cast<size_t>(index))));
+        ASSERT_TRUE(info);
+        heifPath = info->getFilePath();
+    }
+    const std::string heifBytes = rcnvtest::ReadText(heifPath);
+    const auto rawRating = [&] {
+        HeldRef<PLRFileInfo> info(
+            controller.GetFileController()->GetFileInfoByPath((images.path / "P1010001.ORW").string()));
+        return info ? static_cast<int64_t>(info->m_objectInfo.Rating) : -100;
+    };
+    ASSERT_EQ(rawRating(), 0);
+    ClickCell(0);
+    ClickCell(1, Qt::ShiftModifier);
+    ASSERT_TRUE(WaitUntil([&] { return Selection().size() == 2; }));
+    // The keys reach the window's menus while it is the active one.
+    window->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow() && Settled(); }));
+    const auto alerts = [&] {
+        return std::count_if(dialogs.shown.begin(), dialogs.shown.end(), [](const DialogRequest& request) {
+            return request.kind == "ErrorAlertWindowController";
+        });
+    };
+    const auto shownBefore = alerts();
+    // The library's rating writes so far, done or refused.
+    const auto ratingWrites = [&] {
+        const std::vector<std::string> log = LibraryLog();
+        return std::count_if(log.begin(), log.end(), [](const std::string& line) {
+            return line.find("<-- SetRating(), result=") != std::string::npos;
+        });
+    };
+    struct Case {
+        const char* how;
+        std::function<void()> rate;
+        int64_t rating;
+    };
+    const Case cases[] = {
+        {"Ctrl+]", [&] { QTest::keyClick(window.get(), Qt::Key_BracketRight, Qt::ControlModifier); }, 1},
+        {"menu",
+         [&] {
+             // The Rating submenu, not the filter's.
+             ASSERT_TRUE(apptest::ChooseFromMenuBar(*window->menuBar(), "MENU_THUMBNAIL",
+                                                    Localizer::text("MENU_RATING_RATE3"),
+                                                    Localizer::text("MENU_INCREASE_RATING")));
+         },
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const auto writes = ratingWrites();
+        ASSERT_NO_FATAL_FAILURE(c.rate());
+        // Both files are tried: the RAW file written, the HEIF refused.
+        EXPECT_TRUE(WaitUntil([&] { return ratingWrites() >= writes + 2 && Settled(); }));
+        EXPECT_EQ(rawRating(), c.rating);
+        EXPECT_EQ(alerts(), shownBefore) << dialogs.shown.back().titleKey << " " << dialogs.shown.back().messageKey;
+        EXPECT_EQ(rcnvtest::ReadText(heifPath), heifBytes) << "the HEIF changed";
+        ASSERT_TRUE(WaitUntil([&] { return Selection().size() == 2; }));
+    }
 }
 
 // The strip's passes waiting behind a held one keep their threads: room for the window's other work.

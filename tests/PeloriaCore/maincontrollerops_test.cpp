@@ -2,6 +2,8 @@
 // library and the simulated camera.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "MainControllerTestSupport.h"
 
 namespace maincontrollerops_test {
@@ -85,6 +87,59 @@ TEST_F(MainControllerOpsTest, AttachedProfilesCopyAndPaste) {
     ASSERT_EQ(controller.DeleteAttachedProfile(second), 0);
     EXPECT_EQ(RecordOf(second).attachedProfile, 0);
     EXPECT_FALSE(fs::exists(images.path / "P2000003.VQ2"));
+}
+
+// Copying settings fails with the library's own answer, whichever of its steps failed: storing the
+// shown file's pending change or copying a profile. The caller tells each as what it is.
+TEST_F(MainControllerOpsTest, ACopyThatFailsReturnsTheLibrarysAnswer) {
+    Connect();
+    const auto profileOf = [&](const std::string& name) {
+        return images.path / (fs::path(name).stem().string() + ".VQ2");
+    };
+    struct Case {
+        const char* name;
+        // Makes the copy fail; true to copy the shown file, false the other one.
+        std::function<bool(const std::string& shown, const std::string& other)> fail;
+        int64_t result;
+    };
+    const Case cases[] = {
+        {"the shown file's profile cannot be written",
+         [&](const std::string& shown, const std::string&) {
+             EXPECT_TRUE(fs::create_directory(profileOf(shown)));
+             return true;
+         },
+         RCNV_ERR_FILE_OPEN},
+        {"another file's profile went since it was read",
+         [&](const std::string&, const std::string& other) {
+             EXPECT_TRUE(fs::remove(profileOf(other)));
+             return false;
+         },
+         RCNV_ERR_FILE_OPEN},
+        // Last: the camera stays away.
+        {"the camera went before the shown file's change was stored",
+         [&](const std::string&, const std::string&) {
+             EXPECT_EQ(camera->PlugCamera(0), 0);
+             EXPECT_TRUE(notifications.WaitFor(NOTIFY_CAMERA_DISCONNECTED));
+             return true;
+         },
+         RCNV_ERR_UNAVAILABLE},
+    };
+    int number = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shownName = "P20000" + std::to_string(number++) + ".ORW";
+        const std::string otherName = "P20000" + std::to_string(number++) + ".ORW";
+        const std::string shown = AddRaw(shownName);
+        const std::string other = AddRaw(otherName);
+        ASSERT_EQ(controller.UpdateFileInfo(), 0);
+        ASSERT_EQ(controller.PreSendImage(other), 0);
+        ASSERT_EQ(controller.AttachProfile(other), 0);
+        ASSERT_EQ(RecordOf(other).attachedProfile, 1);
+        ASSERT_EQ(controller.PreSendImage(shown), 0);
+        ASSERT_EQ(controller.SetSharpness(1), 0);
+        const bool copyShown = c.fail(shownName, otherName);
+        EXPECT_EQ(controller.CopyAttachedProfile(copyShown ? shown : other), c.result);
+    }
 }
 
 TEST_F(MainControllerOpsTest, SettingAccessAndHistory) {

@@ -221,9 +221,10 @@ TEST_F(MainControllerRoadTest, WritesThatFailLeaveTheRecordAsItWas) {
          1, true},
         {"its settings copied",
          [&](const std::string& shown, const std::string&) -> std::optional<int64_t> {
-             const int64_t result = controller.CopyAttachedProfile(shown);
+             bool storeFailed = false;
+             const int64_t result = controller.CopyAttachedProfile(shown, &storeFailed);
              // Told by the caller as a write error, not as a file that could not be opened.
-             EXPECT_EQ(result, RCNV_ERR_WRITE);
+             EXPECT_TRUE(storeFailed && IsWriteFailure(result)) << std::hex << result;
              return result;
          },
          0, false},

@@ -258,6 +258,7 @@ public:
 
 TEST_F(NotifyDispatchTest, EveryCodeReachesItsHandlerOnItsThread) {
     const std::string oldID = "old-id", newID = "new-id", path = "/p/x.ORW", fileID = "edited-id";
+    const int64_t notOpened = 0x91001, cameraGone = 0x1003;
     tagBATTERY_INFO battery;
     battery.bodyBatteryInfo = 7;
     battery.bodyBatteryRatio = 15;
@@ -286,6 +287,17 @@ TEST_F(NotifyDispatchTest, EveryCodeReachesItsHandlerOnItsThread) {
          0,
          0,
          {"setCameraError(8196,/p/x.ORW)@here"}},
+        // A profile that could not be written reads as the write alert, another failure as itself.
+        {NOTIFY_ATTACHED_PROFILE_ERROR,
+         reinterpret_cast<intptr_t>(&path),
+         reinterpret_cast<intptr_t>(&notOpened),
+         0,
+         {"setCameraError(8196,/p/x.ORW)@here"}},
+        {NOTIFY_ATTACHED_PROFILE_ERROR,
+         reinterpret_cast<intptr_t>(&path),
+         reinterpret_cast<intptr_t>(&cameraGone),
+         0,
+         {"setCameraError(4099,/p/x.ORW)@here"}},
         {NOTIFY_FOLDER_SEARCH_PROGRESS,
          0,
          0,
