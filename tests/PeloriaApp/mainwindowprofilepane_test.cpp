@@ -354,7 +354,8 @@ TEST_F(ProfileListKeysWindowTest, LeftAndRightAfterAClickInAProfileListStepTheSt
         ASSERT_TRUE(Developed(files[2]));
         const size_t applies = Applies();
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCenter(list, row));
-        ASSERT_TRUE(WaitUntil([&] { return Applies() > applies && Settled(); })) << "the click applied nothing";
+        ASSERT_TRUE(WaitUntil([&] { return Applies() > applies && Settled(); }))
+            << "the click applied nothing";
         ASSERT_EQ(ProfileLogic().selectProfileValue(), Mark(camera, row));
         ASSERT_TRUE(fs::exists(images.path / "P1010003.VQ2"));
         EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == &list; }))
@@ -362,16 +363,16 @@ TEST_F(ProfileListKeysWindowTest, LeftAndRightAfterAClickInAProfileListStepTheSt
         const Written applied = Now();
         // To the first shot and once past it, then back to the last and once past it.
         int at = 3;
-        for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Right, Qt::Key_Right,
-                                  Qt::Key_Right}) {
+        for (const Qt::Key key :
+             {Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right}) {
             at = std::clamp(at + (key == Qt::Key_Left ? -1 : 1), 1, 3);
             SCOPED_TRACE(testing::Message() << (key == Qt::Key_Left ? "Left" : "Right") << " to shot " << at
                                             << " from the focus in " << FocusName());
             ASSERT_NO_FATAL_FAILURE(Type(key));
             EXPECT_TRUE(WaitUntil([&] { return Developed(files[static_cast<size_t>(at - 1)]) && Settled(); }))
                 << "the strip did not step";
-            EXPECT_TRUE(Now() == applied) << "a profile was applied to "
-                                          << Strip().getSelectedFileIDList().front();
+            EXPECT_TRUE(Now() == applied)
+                << "a profile was applied to " << Strip().getSelectedFileIDList().front();
         }
         EXPECT_FALSE(fs::exists(images.path / "P1010001.VQ2"));
         EXPECT_FALSE(fs::exists(images.path / "P1010002.VQ2"));

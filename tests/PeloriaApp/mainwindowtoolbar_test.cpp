@@ -84,15 +84,16 @@ TEST_F(MainWindowToolbarTest, KeysOnTheFocusedZoomPopUpOpenItsMenuAndChooseNothi
     window.activateWindow();
     ASSERT_TRUE(apptest::PumpUntil([&] { return window.isActiveWindow(); }));
     MainWindowToolbar& toolbar = window.toolbar();
-    auto* popUp =
-        qobject_cast<QComboBox*>(toolbar.widget()->control(toolbar.toolbar().controls().magnificationSepecificationPopUp));
+    auto* popUp = qobject_cast<QComboBox*>(
+        toolbar.widget()->control(toolbar.toolbar().controls().magnificationSepecificationPopUp));
     ASSERT_NE(popUp, nullptr);
     popUp->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(apptest::PumpUntil([&] { return popUp->hasFocus(); }));
     PreviewPainView& container = window.previewPainWidget()->container();
     const int index = popUp->currentIndex();
     const auto scale = container.scaleMode();
-    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Home, Qt::Key_5}) {
+    for (const Qt::Key key :
+         {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Home, Qt::Key_5}) {
         SCOPED_TRACE(testing::Message() << "key " << key);
         QTest::keyClick(popUp, key);
         EXPECT_EQ(popUp->currentIndex(), index);

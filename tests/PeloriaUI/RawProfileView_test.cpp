@@ -689,7 +689,8 @@ TEST_F(PeloriaRawProfileViewWidget, ShowsTheListsAndLaysThemOutTopDown) {
         const QPointF at(cameraSlots.visualRect(cameraSlots.model()->index(row, 1)).center());
         for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent event(type, at, cameraSlots.viewport()->mapToGlobal(at), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
             QCoreApplication::sendEvent(cameraSlots.viewport(), &event);
         }
     };

@@ -239,8 +239,9 @@ bool ToolbarViewWidget::eventFilter(QObject* watched, QEvent* event) {
         const bool moves = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
                            key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown ||
                            key->key() == Qt::Key_Home || key->key() == Qt::Key_End;
-        const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint() &&
-                           (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
+        const bool typed =
+            !key->text().isEmpty() && key->text().at(0).isPrint() &&
+            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
         if (moves || typed) {
             static_cast<QComboBox*>(watched)->showPopup();
             return true;
