@@ -12,6 +12,22 @@ public:
     int selectedRow() const;
     void deselectRow(int row);
 
+    // For a list whose rows act when chosen: only a left click on a row, or Return, Enter or Space
+    // on the row with the focus frame, selects it and reports it as chosen. The other keys move the
+    // focus frame alone, and Left and Right go on to the window.
+    void setRowsChosenByUser(bool on) { m_rowsChosenByUser = on; }
+
+signals:
+    void rowChosen(int row);
+
 protected:
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
+
+private:
+    void chooseRow(const QModelIndex& index);
+
+    bool m_rowsChosenByUser = false;
 };

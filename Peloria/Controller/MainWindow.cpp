@@ -845,6 +845,35 @@ ScreenRect MainWindow::previewPainFrame() const {
     return ToYUp(topLeft.x(), topLeft.y(), m_previewPain->width(), m_previewPain->height(), primaryBottom());
 }
 
+void MainWindow::changeControlsEnabled(bool enabled, const std::function<void()>& change) {
+    if (!enabled) {
+        QWidget* const before = focusWidget();
+        if (!m_focusHeld) {
+            m_focusHeld = true;
+            m_heldFocus = before;
+            m_focusMovedTo = before;
+        }
+        change();
+        if (focusWidget() != before)
+            m_focusMovedTo = focusWidget();
+        return;
+    }
+    change();
+    if (!m_focusHeld)
+        return;
+    m_focusHeld = false;
+    QWidget* const held = m_heldFocus.data();
+    QWidget* const movedTo = m_focusMovedTo.data();
+    m_heldFocus.clear();
+    m_focusMovedTo.clear();
+    QWidget* const now = focusWidget();
+    // The user put the focus elsewhere meanwhile, or it never left.
+    if (held == nullptr || now == held || (now != nullptr && now != movedTo))
+        return;
+    if (held->isVisible() && held->isEnabled())
+        held->setFocus(Qt::OtherFocusReason);
+}
+
 QMargins MainWindow::decorations() const {
     return windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
 }

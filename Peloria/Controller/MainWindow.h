@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -84,6 +85,7 @@ public:
     void resetTitlePainView() override;
     ScreenPoint mouseLocation() const override;
     ScreenRect previewPainFrame() const override;
+    void changeControlsEnabled(bool enabled, const std::function<void()>& change) override;
 
     // AppMainWindow.
     void showWindow() override;
@@ -247,5 +249,10 @@ private:
     QMargins m_normalDecorations;
     // The dividers wait for the size of a window zoomed at the start.
     bool m_restoreAfterZoom = false;
+    // From disabling the controls for a job to enabling them: the widget that had the focus, and
+    // where the disabling moved it (Qt hands a disabled widget's focus to the next one).
+    bool m_focusHeld = false;
+    QPointer<QWidget> m_heldFocus;
+    QPointer<QWidget> m_focusMovedTo;
     static constexpr int kZoomWaitMilliseconds = 1000;
 };

@@ -786,8 +786,10 @@ FileController& MainWindowController::fileRegistry() {
 }
 
 void MainWindowController::setEnabledMainWindow(bool enabled) {
-    m_panes.folderSelectOutLineView.setEnabled(enabled);
-    m_panes.rawSettingPainView.setSettingListsEnabled(enabled);
+    m_window.changeControlsEnabled(enabled, [this, enabled] {
+        m_panes.folderSelectOutLineView.setEnabled(enabled);
+        m_panes.rawSettingPainView.setSettingListsEnabled(enabled);
+    });
 }
 
 void MainWindowController::saveCopyImage() {

@@ -86,6 +86,13 @@ public:
     // The pointer and the preview container's frame, y up.
     virtual ScreenPoint mouseLocation() const { return {}; }
     virtual ScreenRect previewPainFrame() const { return frame(); }
+    // Runs the change that disables or enables the window's controls for a job. The control that had
+    // the focus when they were disabled has it again when they are enabled, unless the focus was
+    // moved meanwhile.
+    virtual void changeControlsEnabled(bool enabled, const std::function<void()>& change) {
+        (void)enabled;
+        change();
+    }
 };
 
 // The layout values the frame restore reads.

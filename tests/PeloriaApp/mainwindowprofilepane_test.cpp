@@ -6,6 +6,8 @@
 #include <QLayout>
 #include <QLineEdit>
 
+#include <map>
+
 #include "Controller/CustomTableView.h"
 #include "Dialogs/PLRAlertWindowController.h"
 #include "Dialogs/ProfileNameCore.h"
@@ -273,6 +275,174 @@ TEST_F(ProfilePaneWindowTest, RenamingACameraSlotStatesTheRuleAndAlertsOnABroken
     EXPECT_NEAR(alertSize.height(), laidOut->height() + messageHeight - plainMessageHeight, 2.0);
     EXPECT_NEAR(alertFrame.center().x(), dialogFrame.center().x(), 1.0);
     EXPECT_NEAR(alertFrame.center().y(), dialogFrame.center().y(), 1.0);
+}
+
+// The profile lists by keyboard and after a click, with three user profiles and the camera's slots.
+class ProfileListKeysWindowTest : public ProfilePaneWindowTest {
+protected:
+    void ShowBothLists() {
+        for (const char* name : {"Bright", "Dark", "Neutral"})
+            ASSERT_EQ(controller.RegisterProfile(ProfileLogic().saveProfilePath(), name), 0);
+        ASSERT_EQ(controller.EnumCustomSettings(), 0);
+        ProfileLogic().reloadData();
+        ASSERT_TRUE(WaitUntil([&] {
+            return UserRow("Bright") != -1 && UserRow("Dark") != -1 && UserRow("Neutral") != -1 && Settled();
+        }));
+        for (QToolButton* disclosure :
+             {Profiles().disclosureUserProfile(), Profiles().disclosureCameraProfile()})
+            if (!disclosure->isChecked())
+                Click(disclosure);
+        ASSERT_TRUE(WaitUntil([&] {
+            return UserList().isVisible() && UserList().isEnabled() && CameraList().isVisible() &&
+                   CameraList().isEnabled() && CameraList().model()->rowCount() >= 3;
+        }));
+    }
+    CustomTableView& List(bool camera) { return camera ? CameraList() : UserList(); }
+    // The selection value of the list's row applied.
+    static int32_t Mark(bool camera, int row) {
+        return camera ? RawProfileView::kSelectCameraSlotBase - 1 - row : row;
+    }
+    // A key typed into the widget that has the focus, as the desktop delivers it.
+    static void Type(Qt::Key key) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "nothing has the focus";
+        QTest::keyClick(focus, key);
+    }
+    void TabTo(QWidget& target) {
+        for (int step = 0; step < 200 && QApplication::focusWidget() != &target; ++step) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus != nullptr ? focus : window.get(), Qt::Key_Tab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), &target);
+    }
+    size_t Applies() { return LibraryCalls("ApplyRegisteredProfile") + LibraryCalls("LoadCustomSettings"); }
+    // What applying writes: the library's apply calls and the profile files beside the shots.
+    struct Written {
+        size_t applies = 0;
+        std::map<std::string, std::string> profiles;
+        bool operator==(const Written&) const = default;
+    };
+    Written Now() {
+        Written now;
+        now.applies = Applies();
+        for (const auto& entry : fs::directory_iterator(images.path))
+            if (entry.path().extension() == ".VQ2") {
+                std::ifstream in(entry.path());
+                std::stringstream text;
+                text << in.rdbuf();
+                now.profiles[entry.path().filename().string()] = text.str();
+            }
+        return now;
+    }
+    static std::string FocusName() {
+        QWidget* focus = QApplication::focusWidget();
+        return focus == nullptr ? "nothing" : focus->metaObject()->className();
+    }
+};
+
+// After a click on a user profile, and after one on a camera slot, Left and Right typed where the focus
+// is step the strip through the shots one by one, as elsewhere in the window, and apply nothing to the
+// shots they reach: no profile file is written beside them. The click's apply leaves the focus in the
+// list.
+TEST_F(ProfileListKeysWindowTest, LeftAndRightAfterAClickInAProfileListStepTheStripAndApplyNothing) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(3, 3));
+    ASSERT_NO_FATAL_FAILURE(ShowBothLists());
+    for (const bool camera : {false, true}) {
+        SCOPED_TRACE(camera ? "after camera slot 1" : "after the user profile Dark");
+        CustomTableView& list = List(camera);
+        const int row = camera ? 0 : UserRow("Dark");
+        ASSERT_TRUE(Developed(files[2]));
+        const size_t applies = Applies();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCenter(list, row));
+        ASSERT_TRUE(WaitUntil([&] { return Applies() > applies && Settled(); }))
+            << "the click applied nothing";
+        ASSERT_EQ(ProfileLogic().selectProfileValue(), Mark(camera, row));
+        ASSERT_TRUE(fs::exists(images.path / "P1010003.VQ2"));
+        EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == &list; }))
+            << "the focus is in " << FocusName();
+        const Written applied = Now();
+        // To the first shot and once past it, then back to the last and once past it.
+        int at = 3;
+        for (const Qt::Key key :
+             {Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right}) {
+            at = std::clamp(at + (key == Qt::Key_Left ? -1 : 1), 1, 3);
+            SCOPED_TRACE(testing::Message() << (key == Qt::Key_Left ? "Left" : "Right") << " to shot " << at
+                                            << " from the focus in " << FocusName());
+            ASSERT_NO_FATAL_FAILURE(Type(key));
+            EXPECT_TRUE(WaitUntil([&] { return Developed(files[static_cast<size_t>(at - 1)]) && Settled(); }))
+                << "the strip did not step";
+            EXPECT_TRUE(Now() == applied)
+                << "a profile was applied to " << Strip().getSelectedFileIDList().front();
+        }
+        EXPECT_FALSE(fs::exists(images.path / "P1010001.VQ2"));
+        EXPECT_FALSE(fs::exists(images.path / "P1010002.VQ2"));
+    }
+}
+
+// In each profile list the keys that move through it move the focus frame and nothing else: no profile
+// is applied, the marks stay. Return, Enter and Space apply the row with the frame, and the focus is in
+// the list again once the apply has finished.
+TEST_F(ProfileListKeysWindowTest, KeysMoveTheFrameInAProfileListAndReturnEnterOrSpaceApplyItsRow) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
+    ASSERT_NO_FATAL_FAILURE(ShowBothLists());
+    // Where the frame goes from the row it is on; -1: wherever the page or the typed letter takes it.
+    struct Move {
+        const char* name;
+        Qt::Key key;
+        std::function<int(int from, int last)> frame;
+    };
+    const std::vector<Move> moves = {
+        {"Down", Qt::Key_Down, [](int from, int last) { return std::min(from + 1, last); }},
+        {"Down", Qt::Key_Down, [](int from, int last) { return std::min(from + 1, last); }},
+        {"Up", Qt::Key_Up, [](int from, int) { return std::max(from - 1, 0); }},
+        {"End", Qt::Key_End, [](int, int last) { return last; }},
+        {"Home", Qt::Key_Home, [](int, int) { return 0; }},
+        {"Page Down", Qt::Key_PageDown, [](int, int) { return -1; }},
+        {"Page Up", Qt::Key_PageUp, [](int, int) { return -1; }},
+        {"N", Qt::Key_N, [](int, int) { return -1; }},
+        {"Down", Qt::Key_Down, [](int from, int last) { return std::min(from + 1, last); }},
+    };
+    // Each moves the frame, then applies.
+    const std::vector<std::pair<Qt::Key, Qt::Key>> applies = {
+        {Qt::Key_Home, Qt::Key_Return}, {Qt::Key_Down, Qt::Key_Space}, {Qt::Key_End, Qt::Key_Enter}};
+    for (const bool camera : {false, true}) {
+        SCOPED_TRACE(camera ? "camera slots" : "user profiles");
+        CustomTableView& list = List(camera);
+        const int last = list.model()->rowCount() - 1;
+        ASSERT_NO_FATAL_FAILURE(TabTo(list));
+        ASSERT_TRUE(WaitUntil([&] { return Settled(); }));
+        const Written before = Now();
+        const int32_t mark = ProfileLogic().selectProfileValue();
+        for (const Move& move : moves) {
+            SCOPED_TRACE(move.name);
+            const int from = list.currentIndex().row();
+            ASSERT_NO_FATAL_FAILURE(Type(move.key));
+            ASSERT_TRUE(WaitUntil([&] { return Settled(); }));
+            EXPECT_EQ(QApplication::focusWidget(), &list) << "the focus is in " << FocusName();
+            if (const int frame = move.frame(std::max(from, 0), last); frame != -1) {
+                EXPECT_EQ(list.currentIndex().row(), frame);
+            }
+            EXPECT_EQ(list.selectedRow(), -1);
+            EXPECT_TRUE(Now() == before) << "the key applied a profile";
+            EXPECT_EQ(ProfileLogic().selectProfileValue(), mark);
+        }
+        for (const auto& [frameKey, applyKey] : applies) {
+            SCOPED_TRACE(testing::Message() << "apply key " << applyKey);
+            ASSERT_NO_FATAL_FAILURE(Type(frameKey));
+            const int row = list.currentIndex().row();
+            ASSERT_GE(row, 0);
+            ASSERT_NE(Mark(camera, row), ProfileLogic().selectProfileValue()) << "the row is applied already";
+            const size_t applied = Applies();
+            ASSERT_NO_FATAL_FAILURE(Type(applyKey));
+            EXPECT_TRUE(WaitUntil([&] {
+                return Applies() > applied && ProfileLogic().selectProfileValue() == Mark(camera, row) &&
+                       Settled();
+            })) << "the key applied nothing";
+            EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == &list; }))
+                << "the focus is in " << FocusName();
+            EXPECT_EQ(list.currentIndex().row(), row) << "the frame left the applied row";
+        }
+    }
 }
 
 } // namespace

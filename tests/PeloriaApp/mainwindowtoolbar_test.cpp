@@ -6,7 +6,9 @@
 #include "MainControllerTestSupport.h"
 #include "WindowTestSupport.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QTest>
 
 #include "Controller/MainWindow.h"
 #include "Controller/MainWindowCrop.h"
@@ -71,6 +73,38 @@ TEST_F(MainWindowToolbarTest, SitsAboveThePreviewAndShowsTheStartState) {
     EXPECT_EQ(static_cast<int64_t>(controller.GetPreferenceController()->m_preferenceConfig->CropRatioWidth),
               21);
     // The thumbnail pane pumps events while the window goes: nothing may be left for half-gone widgets.
+    QCoreApplication::processEvents();
+}
+
+// The zoom pop-up with the keyboard focus opens its menu on the arrow keys and on a typed character,
+// as a pop-up button does: none of them chooses a zoom by itself.
+TEST_F(MainWindowToolbarTest, KeysOnTheFocusedZoomPopUpOpenItsMenuAndChooseNothing) {
+    MainWindow window(delegate, dispatcher, dialogs);
+    window.showWindow();
+    window.activateWindow();
+    ASSERT_TRUE(apptest::PumpUntil([&] { return window.isActiveWindow(); }));
+    MainWindowToolbar& toolbar = window.toolbar();
+    auto* popUp = qobject_cast<QComboBox*>(
+        toolbar.widget()->control(toolbar.toolbar().controls().magnificationSepecificationPopUp));
+    ASSERT_NE(popUp, nullptr);
+    popUp->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(apptest::PumpUntil([&] { return popUp->hasFocus(); }));
+    PreviewPainView& container = window.previewPainWidget()->container();
+    const int index = popUp->currentIndex();
+    const auto scale = container.scaleMode();
+    for (const Qt::Key key :
+         {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Home, Qt::Key_5}) {
+        SCOPED_TRACE(testing::Message() << "key " << key);
+        QTest::keyClick(popUp, key);
+        EXPECT_EQ(popUp->currentIndex(), index);
+        EXPECT_EQ(container.scaleMode(), scale);
+        EXPECT_TRUE(apptest::PumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 5000))
+            << "no menu opened";
+        while (QWidget* open = QApplication::activePopupWidget())
+            QTest::keyClick(open, Qt::Key_Escape);
+        ASSERT_TRUE(apptest::PumpUntil([&] { return popUp->hasFocus(); }));
+    }
+    EXPECT_EQ(toolbar.toolbar().scaleMenu().selectedIndex, index);
     QCoreApplication::processEvents();
 }
 

@@ -680,10 +680,25 @@ TEST_F(PeloriaRawProfileViewWidget, ShowsTheListsAndLaysThemOutTopDown) {
     EXPECT_EQ(widget.cameraProfileTitleView()->geometry().top(),
               widget.userProfileTitleView()->geometry().bottom() + 1);
 
-    // A busy click is taken back at once.
+    // A click selects its row; a busy click is taken back at once.
+    CustomTableView& cameraSlots = *widget.cameraProfileView();
+    cameraSlots.setEnabled(true);
+    widget.show();
+    QCoreApplication::processEvents();
+    const auto click = [&cameraSlots](int row) {
+        const QPointF at(cameraSlots.visualRect(cameraSlots.model()->index(row, 1)).center());
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, cameraSlots.viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(cameraSlots.viewport(), &event);
+        }
+    };
+    click(0);
+    EXPECT_EQ(cameraSlots.selectedRow(), 0);
     status.storeProcessingStatus(6);
-    widget.cameraProfileView()->selectRow(1);
-    EXPECT_EQ(widget.cameraProfileView()->selectionModel()->selectedRows().size(), 0);
+    click(1);
+    EXPECT_EQ(cameraSlots.selectionModel()->selectedRows().size(), 0);
 }
 
 // A click on the user-profile caption closes and opens the list as its button does, and the pane

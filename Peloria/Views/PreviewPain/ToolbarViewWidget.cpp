@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -68,6 +69,7 @@ ToolbarViewWidget::ToolbarViewWidget(ToolbarView& toolbar, QWidget* parent)
     split(c.beforeAfterDiffRightAndLeftBtn, "B|A", kPreviewSplitBeforeAfterHorizontal);
 
     scalePopUp_ = add<QComboBox>(c.magnificationSepecificationPopUp, magnification);
+    scalePopUp_->installEventFilter(this);
     connect(scalePopUp_, &QComboBox::activated, this, [this](int index) {
         if (target_ != nullptr)
             target_->onViewScale(index);
@@ -115,6 +117,7 @@ ToolbarViewWidget::ToolbarViewWidget(ToolbarView& toolbar, QWidget* parent)
     add<QLabel>(c.cropStyleLbl, cropGroup);
     auto* styleBack = add<QWidget>(c.cropStyleBackView, cropGroup);
     cropStylePopUp_ = add<QComboBox>(c.cropStylePopUp, styleBack);
+    cropStylePopUp_->installEventFilter(this);
     connect(cropStylePopUp_, &QComboBox::activated, this, [this](int index) {
         if (target_ != nullptr)
             target_->onCropStyle(index);
@@ -229,6 +232,21 @@ void ToolbarViewWidget::refresh() {
 }
 
 bool ToolbarViewWidget::eventFilter(QObject* watched, QEvent* event) {
+    // A focused pop-up opens its menu on the keys that would choose another item on their own:
+    // an item chosen develops the preview again.
+    if (event->type() == QEvent::KeyPress && (watched == scalePopUp_ || watched == cropStylePopUp_)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool moves = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
+                           key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown ||
+                           key->key() == Qt::Key_Home || key->key() == Qt::Key_End;
+        const bool typed =
+            !key->text().isEmpty() && key->text().at(0).isPrint() &&
+            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
+        if (moves || typed) {
+            static_cast<QComboBox*>(watched)->showPopup();
+            return true;
+        }
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* widget = qobject_cast<QWidget*>(watched);
         auto* help = static_cast<QHelpEvent*>(event);

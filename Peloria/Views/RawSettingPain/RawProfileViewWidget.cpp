@@ -3,7 +3,6 @@
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMenu>
@@ -46,6 +45,7 @@ CustomTableView* MakeTable(QWidget* parent, QAbstractItemModel* model) {
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setShowGrid(false);
+    table->setRowsChosenByUser(true);
     table->setEnabled(false);
     return table;
 }
@@ -144,21 +144,17 @@ RawProfileViewWidget::RawProfileViewWidget(RawProfileView& view, QWidget* parent
             [this](bool on) { m_view.onPushDisclosureUserProfile(on); });
     connect(m_disclosureCamera, &QToolButton::toggled, this,
             [this](bool on) { m_view.onPushDisclosureCameraProfile(on); });
+    // A row is applied when the user chooses it, by a left click or by Return, Enter or Space on the
+    // row with the focus frame; moving through the list, a reload or a right press applies nothing.
     const auto gate = [this](CustomTableView* table, ProfileTable which) {
-        connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                [this, which](const QItemSelection& selected) {
-                    if (!selected.isEmpty())
-                        m_view.tableViewSelectionDidChange(which, selected.indexes().first().row());
-                });
+        connect(table, &CustomTableView::rowChosen, this,
+                [this, which](int row) { m_view.tableViewSelectionDidChange(which, row); });
     };
     gate(m_userProfileView, ProfileTable::User);
     gate(m_cameraProfileView, ProfileTable::Camera);
-    // A selection applies its row: a right press only opens the row's menu, Return chooses the row
-    // with the focus frame.
-    for (CustomTableView* table : {m_userProfileView, m_cameraProfileView}) {
+    // A right press only opens the row's menu.
+    for (CustomTableView* table : {m_userProfileView, m_cameraProfileView})
         table->viewport()->installEventFilter(this);
-        table->installEventFilter(this);
-    }
     // A click on the caption opens or closes the list as its disclosure button does.
     m_userProfileLabel->installEventFilter(this);
     setViewColor();
@@ -171,16 +167,6 @@ bool RawProfileViewWidget::eventFilter(QObject* watched, QEvent* event) {
          event->type() == QEvent::MouseButtonRelease) &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
         return true;
-    if ((watched == m_userProfileView || watched == m_cameraProfileView) &&
-        event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        auto* table = static_cast<CustomTableView*>(watched);
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && table->currentIndex().isValid()) {
-            table->selectionModel()->select(table->currentIndex(),
-                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            return true;
-        }
-    }
     if (watched == m_userProfileLabel && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
         m_userProfileLabel->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
@@ -212,8 +198,16 @@ void RawProfileViewWidget::setViewColor() {
 }
 
 void RawProfileViewWidget::reloadTables() {
-    m_userModel->reload();
-    m_cameraModel->reload();
+    // The focus frame stays on its row through the reload, so the keys go on from there.
+    const auto reload = [](CustomTableView* table, RawProfileTableModel* model) {
+        const QModelIndex frame = table->currentIndex();
+        model->reload();
+        if (frame.isValid() && frame.row() < model->rowCount())
+            table->selectionModel()->setCurrentIndex(model->index(frame.row(), frame.column()),
+                                                     QItemSelectionModel::NoUpdate);
+    };
+    reload(m_userProfileView, m_userModel);
+    reload(m_cameraProfileView, m_cameraModel);
     const ProfileCheckMark mark =
         m_view.checkMarksWhite() ? ProfileCheckMark::CheckWhite : ProfileCheckMark::Check;
     m_shootingChk->setPixmap(CheckPixmap(mark));
@@ -233,7 +227,6 @@ void RawProfileViewWidget::deselectRow(ProfileTable table) {
     CustomTableView* view = table == ProfileTable::User ? m_userProfileView : m_cameraProfileView;
     QSignalBlocker quiet(view->selectionModel());
     view->clearSelection();
-    view->setCurrentIndex(QModelIndex());
 }
 
 void RawProfileViewWidget::resizeEvent(QResizeEvent* event) {
