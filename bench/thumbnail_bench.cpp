@@ -291,7 +291,7 @@ void BM_FirstScreen(benchmark::State& state) {
         PumpFor(50ms);
         QElapsedTimer timer;
         timer.start();
-        strip.view.setDataSource(list, nullptr);
+        strip.view.setDataSource(list, nullptr, ThumbnailListReason::Folder);
         if (!PumpUntil([&] { return strip.screenShown(); })) {
             state.SkipWithError("the first screen never showed all its thumbnails");
             break;
@@ -331,7 +331,7 @@ ScrollResult ScrollFolder(FileController& registry, const fs::path& folder, Thum
         watchdog.start();
         QElapsedTimer timer;
         timer.start();
-        strip.view.setDataSource(list, nullptr);
+        strip.view.setDataSource(list, nullptr, ThumbnailListReason::Folder);
         PumpUntil([&] { return strip.idle(); });
         ScrollEndToEnd(strip);
         result.longestTaskMs = watchdog.stopMs();

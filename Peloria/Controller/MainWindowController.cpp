@@ -291,7 +291,7 @@ void MainWindowController::didSelectFolderInTree(const std::string& folder) {
         m_panes.thumbnailPainView.setSelectedFileIDList({});
         m_previewCommands->setRawSettinrPainButtonState();
     }
-    showThumbnailList({}, nextThumbnailListNumber());
+    showThumbnailList({}, nextThumbnailListNumber(), ThumbnailListReason::Folder);
     m_panes.thumbnailPainView.setIsManualScrolled(false);
     currentProcessingFileID.clear();
     m_previewCommands->clearPreviewImageAndRAWSettings();
@@ -436,6 +436,7 @@ void MainWindowController::openFilesInBackground(std::vector<std::string> paths,
     ThumbnailDataSource data;
     uint64_t number = 0;
     std::string settledFolder, firstFile;
+    bool folderChanged = false;
     {
         // Held for the list work only: the main thread's display steps take this lock too, so it
         // is left before the synchronous step on the main thread.
@@ -483,6 +484,7 @@ void MainWindowController::openFilesInBackground(std::vector<std::string> paths,
                 firstFile = name;
                 settledFolder = folder;
                 if (elsewhere) {
+                    folderChanged = true;
                     preferences->m_preferenceConfig->FolderPath.Set(folder);
                     preferences->saveConfig();
                     if (registry != nullptr)
@@ -533,7 +535,8 @@ void MainWindowController::openFilesInBackground(std::vector<std::string> paths,
                                             : std::string();
         if (!shownFolder.empty())
             m_panes.folderSelectOutLineView.setSelectPath(shownFolder, false);
-        showThumbnailList(data, number);
+        showThumbnailList(data, number,
+                          folderChanged ? ThumbnailListReason::Folder : ThumbnailListReason::Update);
         m_panes.thumbnailPainView.reloadData();
         if (const std::vector<std::string> selected = m_panes.thumbnailPainView.getSelectedFileIDList();
             !selected.empty())
@@ -553,7 +556,8 @@ ThumbnailDataSource MainWindowController::buildThumbnailList(int32_t order, uint
     return m_thumbnailListCommands->loadThumbnailData(order, filter);
 }
 
-bool MainWindowController::showThumbnailList(const ThumbnailDataSource& data, uint64_t number) {
+bool MainWindowController::showThumbnailList(const ThumbnailDataSource& data, uint64_t number,
+                                             ThumbnailListReason reason) {
     if (number < m_shownThumbnailListNumber) {
         PLR_TRACE_LOG("list %llu built before the shown list %llu: dropped",
                       static_cast<unsigned long long>(number),
@@ -562,7 +566,7 @@ bool MainWindowController::showThumbnailList(const ThumbnailDataSource& data, ui
     }
     // Taken before the pane is handed the list: the pane's own waits may show a later one inside.
     m_shownThumbnailListNumber = number;
-    m_panes.thumbnailPainView.setDataSource(data);
+    m_panes.thumbnailPainView.setDataSource(data, reason);
     return true;
 }
 
@@ -854,7 +858,7 @@ void MainWindowNotifyHost::setSelectedFileIDList(const ThumbnailListData& list) 
 }
 
 void MainWindowNotifyHost::setDataSource(const ThumbnailListData& list, uint64_t number) {
-    m_owner.showThumbnailList(list, number);
+    m_owner.showThumbnailList(list, number, ThumbnailListReason::Update);
 }
 
 ThumbnailListData MainWindowNotifyHost::loadThumbnailData(uint64_t& number) {

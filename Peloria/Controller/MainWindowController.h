@@ -295,7 +295,7 @@ public:
     // The number of a list made without the registry (the empty list of a folder change).
     uint64_t nextThumbnailListNumber() { return ++m_thumbnailListNumber; }
     // Main thread: the strip takes the list unless a list built after it is shown; false then.
-    bool showThumbnailList(const ThumbnailDataSource& data, uint64_t number);
+    bool showThumbnailList(const ThumbnailDataSource& data, uint64_t number, ThumbnailListReason reason);
     PathHistory* folderHistory() const { return m_folderHistory; }
     MainWindowIndicators& indicators() { return *m_indicators; }
     CommandAvailability& availability() { return *m_availability; }

@@ -604,7 +604,7 @@ void MainWindowBatches::convertWorker(int32_t savedScale, int32_t sortOrder, uin
         PLR_TRACE_LOG("load thumbnail data comp");
         m_owner.dispatcherRef().SyncOnMain([this, &data, number] {
             PLR_TRACE_LOG("set thumbnail pain data source");
-            m_owner.showThumbnailList(data, number);
+            m_owner.showThumbnailList(data, number, ThumbnailListReason::Update);
             m_owner.previewCommands().setRawSettinrPainButtonState();
             m_owner.previewCommands().updatePreviewImage();
             IPreviewPainView& preview = m_owner.previewPainView();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Views/ThumbnailPain/ThumbnailListReason.h"
 #include "Views/ThumbnailPain/ThumbnailToolMenu.h"
 class PLRImageInfo;
 
@@ -20,7 +21,7 @@ public:
     virtual std::vector<std::string> getSelectedFileIDList() const = 0;
     virtual std::vector<std::string> getSelectedFileIDListToCopy() const = 0;
     virtual void setSelectedFileIDList(const std::vector<std::string>& list) = 0;
-    virtual void setDataSource(const ThumbnailDataSource& data) = 0;
+    virtual void setDataSource(const ThumbnailDataSource& data, ThumbnailListReason reason) = 0;
     virtual bool isExistValidData() const = 0;
     virtual void reloadData() = 0;
     virtual void setIsManualScrolled(bool manual) = 0;

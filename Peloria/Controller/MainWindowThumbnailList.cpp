@@ -280,17 +280,21 @@ MainWindowThumbnailList::getExistSelectedFileList(const std::vector<std::string>
 }
 
 void MainWindowThumbnailList::updateThumbnailPain(bool reselect) {
+    updateThumbnailPain(reselect, ThumbnailListReason::Update);
+}
+
+void MainWindowThumbnailList::updateThumbnailPain(bool reselect, ThumbnailListReason reason) {
     PLR_TRACE();
     if (m_owner.isFolderSearching())
         m_owner.thumbnailPainView().showProgress();
     if (Platform::IsMainThread()) {
-        inBackground([this, reselect] { buildAndShow(reselect); });
+        inBackground([this, reselect, reason] { buildAndShow(reselect, reason); });
         return;
     }
-    buildAndShow(reselect);
+    buildAndShow(reselect, reason);
 }
 
-void MainWindowThumbnailList::buildAndShow(bool reselect) {
+void MainWindowThumbnailList::buildAndShow(bool reselect, ThumbnailListReason reason) {
     std::lock_guard lock(m_owner.lockThumbnailPain());
     std::lock_guard building(m_owner.objectLock());
     uint64_t number = 0;
@@ -301,14 +305,15 @@ void MainWindowThumbnailList::buildAndShow(bool reselect) {
         IThumbnailPainView& pane = m_owner.thumbnailPainView();
         pane.setSelectedFileIDList(getExistSelectedFileList(pane.getReSelectThumbnailList(), data));
     }
-    onMain([this, data = std::move(data), number] { showList(data, number); });
+    onMain([this, data = std::move(data), number, reason] { showList(data, number, reason); });
 }
 
-void MainWindowThumbnailList::showList(const ThumbnailDataSource& data, uint64_t number) {
+void MainWindowThumbnailList::showList(const ThumbnailDataSource& data, uint64_t number,
+                                       ThumbnailListReason reason) {
     PLR_TRACE_LOG("reload thumbnail list");
     IThumbnailPainView& pane = m_owner.thumbnailPainView();
     // A list built later is shown already, with its own selection steps.
-    if (!m_owner.showThumbnailList(data, number))
+    if (!m_owner.showThumbnailList(data, number, reason))
         return;
     pane.reloadData();
     const std::vector<std::string> selection = pane.getSelectedFileIDList();
@@ -408,7 +413,9 @@ void MainWindowThumbnailList::restoreInBackground(const std::string& path, uint6
             uint64_t number = 0;
             ThumbnailDataSource data =
                 m_owner.buildThumbnailList(m_owner.sortOrder.load(), m_owner.filterCondition.load(), number);
-            onMain([this, data = std::move(data), number] { m_owner.showThumbnailList(data, number); });
+            onMain([this, data = std::move(data), number] {
+                m_owner.showThumbnailList(data, number, ThumbnailListReason::Update);
+            });
         }
     }
     if (!passes) {
@@ -462,7 +469,7 @@ void MainWindowThumbnailList::changeSelectFolder(const std::string& folder, cons
     IThumbnailPainView& pane = m_owner.thumbnailPainView();
     m_owner.selectedThumbnailList.removeAllObjects();
     pane.clearSelectedList();
-    m_owner.showThumbnailList({}, emptied);
+    m_owner.showThumbnailList({}, emptied, ThumbnailListReason::Folder);
     if (PathHistory* history = m_owner.folderHistory()) {
         history->AddPath(folder, viewString);
         history->Save();
@@ -478,7 +485,7 @@ void MainWindowThumbnailList::changeSelectFolder(const std::string& folder, cons
 void MainWindowThumbnailList::selectFallbackFolder(const std::string& folder) {
     m_owner.folderSelectOutLineView().setSelectPath(folder, false);
     m_owner.thumbnailPainView().setSelectedFileIDList({});
-    updateThumbnailPain(false);
+    updateThumbnailPain(false, ThumbnailListReason::Folder);
     m_owner.thumbnailPainView().setSelectedPath(folder);
 }
 
@@ -546,7 +553,7 @@ void MainWindowThumbnailList::commonFilterTail() {
         m_owner.selectedThumbnailList.setList(one);
     }
     pane.setFilteringButtonState(m_owner.filterCondition.load());
-    updateThumbnailPain(true);
+    updateThumbnailPain(true, ThumbnailListReason::Filter);
 }
 
 void MainWindowThumbnailList::savedFilterToLayout() {
@@ -583,7 +590,7 @@ void MainWindowThumbnailList::doSort(bool fromMenuEntry, int tag) {
     if (fromMenuEntry && tag >= 0 && tag < static_cast<int>(SORT_ORDER_COUNT)) {
         m_owner.sortOrder = tag;
         pane.setSortButtonState(tag);
-        updateThumbnailPain(false);
+        updateThumbnailPain(false, ThumbnailListReason::Sort);
         if (PreferenceController* preferences = AppPreferences()) {
             preferences->m_preferenceLayout->SortCondition.store(tag);
             preferences->saveLayout();

@@ -131,9 +131,12 @@ private:
     // Posted steps that find the commands gone do nothing.
     void onMain(std::function<void()> step);
     void inBackground(std::function<void()> job);
+    // The list rebuilt and shown for that reason: a filter, sort or folder change starts the strip at
+    // its first file.
+    void updateThumbnailPain(bool reselect, ThumbnailListReason reason);
     // Off the main thread: builds the list under the pane lock and posts its display.
-    void buildAndShow(bool reselect);
-    void showList(const ThumbnailDataSource& data, uint64_t number);
+    void buildAndShow(bool reselect, ThumbnailListReason reason);
+    void showList(const ThumbnailDataSource& data, uint64_t number, ThumbnailListReason reason);
     void restoreInBackground(const std::string& path, uint64_t generation);
     void commonFilterTail();
     void savedFilterToLayout();

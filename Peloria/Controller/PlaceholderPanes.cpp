@@ -24,7 +24,7 @@ void PlaceholderPane::setCaption(const QString& text) {
 PlaceholderThumbnailPain::PlaceholderThumbnailPain(QWidget* parent)
     : PlaceholderPane("Thumbnails", 45, parent) {}
 
-void PlaceholderThumbnailPain::setDataSource(const ThumbnailDataSource& data) {
+void PlaceholderThumbnailPain::setDataSource(const ThumbnailDataSource& data, ThumbnailListReason) {
     m_data = data;
     setCaption(QString("%1 files").arg(m_data.size()));
 }

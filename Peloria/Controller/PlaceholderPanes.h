@@ -24,7 +24,7 @@ public:
     std::vector<std::string> getSelectedFileIDListToCopy() const override { return m_selected; }
     void setSelectedFileIDList(const std::vector<std::string>& list) override { m_selected = list; }
     std::vector<std::string> displayFileIDList() const override { return m_data; }
-    void setDataSource(const ThumbnailDataSource& data) override;
+    void setDataSource(const ThumbnailDataSource& data, ThumbnailListReason reason) override;
     bool isExistValidData() const override { return !m_data.empty(); }
     void reloadData() override {}
     void setIsManualScrolled(bool) override {}

@@ -496,7 +496,7 @@ TEST_F(MainWindowPreviewTest, ArrowsInTheLeftPaneOutlinesMoveTheStripSelection) 
     PreviewView* pane = window.previewPainWidget()->container().getPreviewAtIndex(0);
     ASSERT_NE(pane, nullptr);
     IThumbnailPainView& strip = window.controller().thumbnailPainView();
-    strip.setDataSource(files);
+    strip.setDataSource(files, ThumbnailListReason::Update);
     strip.reloadData();
     strip.setSelectedFileIDList({files[0]});
     uitest::KeepKeyboardPastExit();
@@ -526,7 +526,7 @@ TEST_F(MainWindowPreviewTest, DeselectingAllPutsTheProfilePaneOnCustomSettings) 
     MainWindow window(delegate, dispatcher, dialogs);
     auto* strip = dynamic_cast<ThumbnailPainView*>(&window.controller().thumbnailPainView());
     ASSERT_NE(strip, nullptr);
-    strip->setDataSource({shown});
+    strip->setDataSource({shown}, ThumbnailListReason::Update);
     strip->reloadData();
     ASSERT_NE(ShowFile(window, shown), nullptr);
     RawProfileView& profiles = window.rawSettingPainView()->profileView();

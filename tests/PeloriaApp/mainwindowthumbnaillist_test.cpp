@@ -46,9 +46,12 @@ public:
     std::vector<ThumbnailPopupEntry> menu;
     bool loading = false;
 
-    void setDataSource(const ThumbnailDataSource& list) override {
+    std::vector<ThumbnailListReason> reasons;
+
+    void setDataSource(const ThumbnailDataSource& list, ThumbnailListReason reason) override {
         data = list;
-        PlaceholderThumbnailPain::setDataSource(list);
+        reasons.push_back(reason);
+        PlaceholderThumbnailPain::setDataSource(list, reason);
     }
     void setFilteringButtonState(uint32_t filter) override { filterShown = filter; }
     void setSortButtonState(int32_t order) override { sortShown = order; }
@@ -288,6 +291,42 @@ TEST_F(ThumbnailListTest, SortAndFilterChangesAreStoredInTheLayoutFile) {
     EXPECT_EQ(valueOf("FilteringCondition"), std::to_string(0x8001));
 }
 
+// Each list handed to the pane says why it came: a filter, a sort and a folder change are new views
+// of the files that start the strip at its first file; a rebuild for files that came or went and
+// the strip opened or closed keep its place.
+TEST_F(ThumbnailListTest, EachListSaysWhyItCame) {
+    AddRaw("P1.ORW");
+    const uint32_t filter = Layout().FilteringCondition.load();
+    const int32_t order = Layout().SortCondition.load();
+    using R = ThumbnailListReason;
+    struct Case {
+        const char* what;
+        std::function<void()> command;
+        std::vector<R> reasons;
+    };
+    const Case cases[] = {
+        {"a filter button", [&] { list->doFiltering(FilterSender::PaneOrwButton); }, {R::Filter}},
+        {"a filter menu entry", [&] { list->doFiltering(1); }, {R::Filter}},
+        {"a rating filter", [&] { list->doFilteringByRating(0x10000); }, {R::Filter}},
+        {"a rating filter's comparison", [&] { list->doFilteringByRatingUpDown(0x200000); }, {R::Filter}},
+        {"a sort", [&] { list->doSort(NAME_DOWN); }, {R::Sort}},
+        {"a folder chosen in the tree", [&] { window->didSelectFolderInTree(Folder()); }, {R::Folder}},
+        {"a recent folder", [&] { list->changeSelectFolder(Folder(), "images"); }, {R::Folder}},
+        {"the watched folder gone", [&] { list->selectFallbackFolder(Folder()); }, {R::Folder}},
+        {"files changed in the folder", [&] { list->updateThumbnailPain(true); }, {R::Update}},
+        {"the strip closed", [&] { list->thumbnailPanelToggled(false); }, {R::Update}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        thumbnails.reasons.clear();
+        c.command();
+        EXPECT_EQ(thumbnails.reasons, c.reasons);
+    }
+    Layout().FilteringCondition.store(filter);
+    Layout().SortCondition.store(order);
+    controller.GetPreferenceController()->saveLayout();
+}
+
 TEST_F(ThumbnailListTest, AListOfAnOrwWithItsJpegRecordsTheLinks) {
     rawgen::OrwRecipe shot = Convertible();
     const std::string orw = AddRaw("P5010001.ORW", shot);
@@ -415,7 +454,7 @@ TEST_F(ThumbnailListTest, FilteringOutTheSelectionSelectsTheNearestOrwOrClearsTh
         SCOPED_TRACE(c.name);
         window->filterCondition = c.change == Change::OrwButton ? 0x408002 : 0x408003;
         Layout().FilteringCondition.store(window->filterCondition.load());
-        thumbnails.setDataSource(c.shown);
+        thumbnails.setDataSource(c.shown, ThumbnailListReason::Update);
         thumbnails.setSelectedFileIDList(c.selected);
         window->selectedThumbnailList.setList(c.selected);
         preview->calls.clear();

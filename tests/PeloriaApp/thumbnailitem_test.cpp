@@ -248,14 +248,14 @@ TEST_F(ThumbnailItemMenuTest, ALinkedGroupEndsWithTheRightEdge) {
     };
     for (const Case& c : cases) {
         condition = c.condition;
-        pane.setDataSource(c.list);
+        pane.setDataSource(c.list, ThumbnailListReason::Update);
         ThumbnailItem item;
         item.setFileID(c.cell);
         item.thumbnailContentView()->setFileID(c.cell);
         pane.delegateTumbnailItemSetItemState(&item);
         EXPECT_EQ(item.thumbnailContentView()->state().jpgLinkRightBorderHidden, c.hidden) << c.what;
     }
-    pane.setDataSource({});
+    pane.setDataSource({}, ThumbnailListReason::Update);
     pane.setDelegate(nullptr);
     ThumbnailItemContentView::SetServices({});
 }

@@ -204,15 +204,18 @@ protected:
         ControllerTest::TearDown();
     }
 
-    // Files written an hour ago: a rating written now gives them a new ID.
-    std::vector<std::string> AddShots(int count) {
+    // Files written an hour ago: a rating written now gives them a new ID. Into the images folder
+    // unless another is given.
+    std::vector<std::string> AddShots(int count, fs::path folder = {}) {
+        if (folder.empty())
+            folder = images.path;
         std::vector<std::string> names;
         for (int i = 1; i <= count; ++i) {
             rawgen::OrwRecipe recipe = Convertible();
             recipe.rating = i % 3;
             const std::string name = "P10100" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".ORW";
-            rcnvtest::WriteRaw(images.path / name, recipe);
-            fs::last_write_time(images.path / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+            rcnvtest::WriteRaw(folder / name, recipe);
+            fs::last_write_time(folder / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
             names.push_back(name);
         }
         return names;
@@ -303,6 +306,30 @@ protected:
                 unlike += at + " reads \"" + label + "\" for " + fileID + "; ";
         }
         return unlike;
+    }
+    // The cells in the strip's view that are not placed, by their indices; empty when every one is.
+    std::string CellsInViewUnplaced() {
+        ThumbnailStripWidget* strip = Strip().stripWidget();
+        const QSizeF size = Strip().thumbnailScrollView().delegateThumbnailDocumentViewItemSize();
+        const double pitch =
+            size.width() + Strip().thumbnailScrollView().delegateThumbnailDocumentViewItemSpacing();
+        const QRectF view = strip->clipBounds();
+        const auto listed = static_cast<int64_t>(Strip().getFileIDList().size());
+        std::string unplaced;
+        for (auto index = static_cast<int64_t>(view.left() / pitch);
+             index < listed && static_cast<double>(index) * pitch < view.right(); ++index)
+            if (Cell(index) == nullptr)
+                unplaced += std::to_string(index) + " ";
+        return unplaced;
+    }
+    // A click on the strip's band above the cells, at its end past the folder's path: nothing there
+    // to choose, as a user deselects.
+    void ClickStripBackground() {
+        auto* band = Strip().findChild<QWidget*>("thumbnailPathBand");
+        ASSERT_NE(band, nullptr);
+        const QPoint at(band->width() - 4, band->height() / 2);
+        QWidget* under = band->childAt(at) != nullptr ? band->childAt(at) : band;
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(band, at));
     }
     void ClickCell(int64_t index, Qt::KeyboardModifiers modifiers = {}) {
         ThumbnailItemContentView* cell = Cell(index);
@@ -835,6 +862,73 @@ TEST_F(StripWindowTest, AFilterHidingTheActiveFileShowsTheStripFromItsStart) {
     preferences.saveLayout();
 }
 
+// Walked with the arrow keys to a far file and deselected with a click on the strip's band,
+// the strip keeps its place for a list the folder observer hands in (a file copied in ahead of the
+// files in view), with the cells in view placed; a sort and another folder show it from its first
+// file.
+TEST_F(StripWindowTest, ADeselectedStripKeepsItsPlaceUnlessTheListIsSortedOrTheFolderChanged) {
+    const std::vector<std::string> names = AddShots(24);
+    const fs::path second = images.path / "Second";
+    fs::create_directory(second);
+    AddShots(20, second);
+    Open(names.size(), 700);
+    ThumbnailStripWidget* strip = Strip().stripWidget();
+    QScrollBar* bar = strip->horizontalScrollBar();
+    PreferenceController& preferences = *controller.GetPreferenceController();
+    const int32_t order = preferences.m_preferenceLayout->SortCondition.load();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        size_t listed;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a file copied in", [&] { fs::copy_file(images.path / names[0], images.path / "P1010000.ORW"); },
+         names.size() + 1, true},
+        {"a sort",
+         [&] {
+             // The other name order than the one an earlier test may have left.
+             const char* entry = Owner().sortOrder.load() == NAME_DOWN ? "MENU_SORT_IN_FILE_NAME_ASC"
+                                                                       : "MENU_SORT_IN_FILE_NAME_DESC";
+             ASSERT_TRUE(
+                 apptest::ChooseFromMenuBar(*window->menuBar(), "MENU_THUMBNAIL", Localizer::text(entry)));
+         },
+         names.size() + 1, false},
+        {"another folder", [&] { Owner().didSelectFolderInTree(second.string()); }, 20, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // From the first file, twelve steps to the right, then a click above the cells.
+        QTest::keyClick(&Strip(), Qt::Key_Home);
+        ASSERT_TRUE(WaitUntil([&] { return Cell(0) != nullptr; }));
+        ClickCell(0);
+        ASSERT_TRUE(WaitUntil([&] { return Shows(ListedAt(0)) && Settled(); }));
+        for (size_t step = 1; step <= 12; ++step) {
+            QTest::keyClick(&Strip(), Qt::Key_Right);
+            ASSERT_TRUE(WaitUntil([&] { return Selection() == std::vector<std::string>{ListedAt(step)}; }))
+                << "step " << step;
+        }
+        ASSERT_TRUE(WaitUntil([&] { return Shows(ListedAt(12)) && Settled(); }));
+        ASSERT_NO_FATAL_FAILURE(ClickStripBackground());
+        ASSERT_TRUE(WaitUntil([&] { return Selection().empty() && Settled(); }));
+        const int offset = bar->value();
+        ASSERT_GT(offset, 0) << "the walk did not scroll the strip";
+        const std::vector<std::string> before = Strip().getFileIDList();
+
+        ASSERT_NO_FATAL_FAILURE(c.change());
+        ASSERT_TRUE(WaitUntil([&] {
+            const std::vector<std::string> now = Strip().getFileIDList();
+            return now.size() == c.listed && now != before && Settled();
+        }));
+        ASSERT_GT(bar->maximum(), 0) << "the list fits the strip";
+        EXPECT_EQ(bar->value(), c.kept ? std::min(offset, bar->maximum()) : 0);
+        EXPECT_EQ(CellsInViewUnplaced(), "");
+        EXPECT_EQ(CellsUnlikeTheList(), "");
+    }
+    preferences.m_preferenceLayout->SortCondition.store(order);
+    preferences.saveLayout();
+}
+
 // A cell's menu opens before the registry answers; its open-with entries come while it is open and
 // the chosen application gets the file the menu was opened on.
 TEST_F(StripWindowTest, ACellsOpenWithEntriesComeWhileItsMenuIsOpen) {
@@ -1091,7 +1185,7 @@ TEST_F(StripPaneTest, AStepWaitingForTheRegistryKeepsTheListItStartedWith) {
          }},
         {"rating tooltip", Listed(12), true, [&] { tooltip = pane->ratingTooltip(0x408003); },
          [&](const std::vector<std::string>& shown) {
-             pane->setDataSource(shown);
+             pane->setDataSource(shown, ThumbnailListReason::Update);
              EXPECT_EQ(tooltip, pane->ratingTooltip(0x408003));
          }},
     };
@@ -1099,13 +1193,13 @@ TEST_F(StripPaneTest, AStepWaitingForTheRegistryKeepsTheListItStartedWith) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pane->setSelectedFileIDList({});
-        pane->setDataSource(c.shown);
+        pane->setDataSource(c.shown, ThumbnailListReason::Update);
         const std::vector<std::string> shorter(c.shown.begin(), c.shown.begin() + 3);
         std::optional<apptest::RegistryHold> hold;
         bool posted = false;
         const auto postShorter = [&] {
             dispatcher.PostToMain([&] {
-                pane->setDataSource(shorter);
+                pane->setDataSource(shorter, ThumbnailListReason::Update);
                 posted = true;
                 hold->release();
             });
@@ -1148,7 +1242,7 @@ TEST_F(StripPaneTest, ACellSelectionHoldsTheFolderObserverAndLeavesAJobsHold) {
     HeldAtSelect recorder(observer);
     pane->setDelegate(&recorder);
     const std::vector<std::string> shown = {"first", "second"};
-    pane->setDataSource(shown);
+    pane->setDataSource(shown, ThumbnailListReason::Update);
     pane->delegateThumbnailItemSelect(nullptr, shown[0], true);
     EXPECT_EQ(recorder.held, std::vector<bool>{true});
     EXPECT_FALSE(observer.IsObserveHeld());
@@ -1181,7 +1275,7 @@ TEST_F(StripPaneTest, ADeselectionIsReportedOnlyWhenTheSelectionStaysEmpty) {
     Deselections recorder(*pane);
     pane->setDelegate(&recorder);
     const std::vector<std::string> shown = {"id0", "id1", "id2", "id3", "id4", "id5"};
-    pane->setDataSource(shown);
+    pane->setDataSource(shown, ThumbnailListReason::Update);
     uint32_t modifiers = 0;
     ThumbnailItem::SetModifierSource([&] { return modifiers; });
     const auto ClickCell = [&](size_t index, uint32_t flags) {

@@ -148,7 +148,7 @@ TEST(ThumbnailPainToolDock, ReadsTheFilterInMemoryAndHoldsTheStatusWhileOpen) {
                              [&connected] { return connected; },
                              [&statuses](int32_t status) { statuses.push_back(status); }});
     EXPECT_FALSE(pane.docMenuButton()->isHidden());
-    pane.setDataSource({"a", "b"});
+    pane.setDataSource({"a", "b"}, ThumbnailListReason::Update);
     pane.pushToolDocButton();
     ASSERT_TRUE(pane.isToolDocOpen());
     EXPECT_EQ(statuses, (std::vector<int32_t>{13}));

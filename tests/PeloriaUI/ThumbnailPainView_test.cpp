@@ -62,7 +62,7 @@ protected:
         pane->setDelegate(&recorder);
         for (int i = 0; i < 10; ++i)
             ids.push_back("id" + std::to_string(i));
-        pane->setDataSource(ids);
+        pane->setDataSource(ids, ThumbnailListReason::Update);
     }
     void TearDown() override { pane->setDelegate(nullptr); }
     std::vector<std::string> Ids(std::initializer_list<int> indices) const {
@@ -110,13 +110,13 @@ TEST_F(ThumbnailPainViewTest, ShiftRangesGrowFromTheAnchor) {
 
 TEST_F(ThumbnailPainViewTest, CountersEmptyDataAndBackgroundClicks) {
     pane->setSelectedFileIDList(ids);
-    pane->setDataSource(Ids({0, 1, 2, 3}));
+    pane->setDataSource(Ids({0, 1, 2, 3}), ThumbnailListReason::Update);
     EXPECT_EQ(pane->totalNum(), 4);
     EXPECT_EQ(pane->selectedNum(), 4);
-    pane->setDataSource({});
+    pane->setDataSource({}, ThumbnailListReason::Update);
     EXPECT_FALSE(pane->isExistValidData());
     EXPECT_EQ(pane->totalNum(), 0);
-    pane->setDataSource(ids);
+    pane->setDataSource(ids, ThumbnailListReason::Update);
     pane->setSelectedFileIDList(Ids({1, 2}));
     pane->paneMouseUp(ThumbnailItem::kCommand);
     EXPECT_EQ(pane->getSelectedFileIDList(), Ids({1, 2}));
@@ -138,7 +138,7 @@ TEST_F(ThumbnailPainViewTest, DeselectingFiftyReportsTheEmptiedSelectionOnce) {
     std::vector<std::string> fifty;
     for (int i = 0; i < 50; ++i)
         fifty.push_back("f" + std::to_string(i));
-    pane->setDataSource(fifty);
+    pane->setDataSource(fifty, ThumbnailListReason::Update);
     for (int round = 0; round < 3; ++round) {
         recorder.deselected = 0;
         recorder.selectionAtDeselect.clear();
@@ -167,7 +167,7 @@ TEST(ThumbnailPainViewThreads, ARedrawAskedForFromAWorkerGoesOverToTheMainThread
     uitest::App();
     QtDispatcher dispatcher(1);
     ThumbnailPainView pane(dispatcher);
-    pane.setDataSource({"a", "b"});
+    pane.setDataSource({"a", "b"}, ThumbnailListReason::Update);
     std::thread worker([&pane] { pane.updateThumbnailItem("b"); });
     worker.join();
     QCoreApplication::processEvents();
@@ -358,7 +358,7 @@ TEST_F(ThumbnailPainViewTest, WheelHomeAndEndScrollTheStrip) {
     std::vector<std::string> many;
     for (int i = 0; i < 60; ++i)
         many.push_back("f" + std::to_string(i));
-    pane->setDataSource(many);
+    pane->setDataSource(many, ThumbnailListReason::Update);
     pane->resize(800, 160);
     pane->show();
     QCoreApplication::processEvents();

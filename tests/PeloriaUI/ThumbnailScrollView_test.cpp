@@ -86,12 +86,12 @@ TEST_F(ThumbScrollView, OnlyTheLastListHandedInDuringAPassIsApplied) {
     m_onMake = [&] {
         if (m_made != 1)
             return;
-        m_strip.setDataSource(Files(3, "a"), nullptr);
-        m_strip.setDataSource(Files(4, "b"), nullptr);
-        m_strip.setDataSource(last, nullptr);
+        m_strip.setDataSource(Files(3, "a"), nullptr, ThumbnailListReason::Update);
+        m_strip.setDataSource(Files(4, "b"), nullptr, ThumbnailListReason::Update);
+        m_strip.setDataSource(last, nullptr, ThumbnailListReason::Update);
         EXPECT_EQ(m_strip.count(), 30u);
     };
-    m_strip.setDataSource(Files(30), nullptr);
+    m_strip.setDataSource(Files(30), nullptr, ThumbnailListReason::Update);
     m_dispatcher.RunAll();
     EXPECT_EQ(m_strip.thumbnailFileIDs(), last);
     EXPECT_EQ(m_pane.m_asked, 2);
@@ -107,7 +107,7 @@ TEST_F(ThumbScrollView, OnlyTheLastListHandedInDuringAPassIsApplied) {
 // afterwards, and the one being applied is read from the strip's own copy, not from the caller's
 // list that the newer one replaced.
 TEST_F(ThumbScrollView, AListHandedInWhileAnotherIsAppliedIsAppliedAfterIt) {
-    m_strip.setDataSource(Files(100), nullptr);
+    m_strip.setDataSource(Files(100), nullptr, ThumbnailListReason::Update);
     m_dispatcher.RunAll();
     m_host.m_bounds = QRectF(150, 0, 150, 100); // f1 half shown
     m_pane.m_selected = "f60";
@@ -119,9 +119,9 @@ TEST_F(ThumbScrollView, AListHandedInWhileAnotherIsAppliedIsAppliedAfterIt) {
         if (m_made != made + 1)
             return;
         shown = newer;
-        m_strip.setDataSource(shown, nullptr);
+        m_strip.setDataSource(shown, nullptr, ThumbnailListReason::Update);
     };
-    m_strip.setDataSource(shown, nullptr);
+    m_strip.setDataSource(shown, nullptr, ThumbnailListReason::Update);
     ASSERT_EQ(m_made, made + 1) << "no cell was made while the list was applied";
     m_dispatcher.RunAll();
     EXPECT_EQ(m_strip.thumbnailFileIDs(), newer);
@@ -133,7 +133,7 @@ TEST_F(ThumbScrollView, AListHandedInWhileAnotherIsAppliedIsAppliedAfterIt) {
 
 TEST_F(ThumbScrollView, TheActiveFileIsCentredAndKeptInPlace) {
     const ThumbnailFileList old = Files(100);
-    m_strip.setDataSource(old, nullptr);
+    m_strip.setDataSource(old, nullptr, ThumbnailListReason::Update);
     m_dispatcher.RunAll();
     m_host.m_bounds.moveLeft(3000);
     m_strip.documentView()->refresh();
@@ -144,7 +144,7 @@ TEST_F(ThumbScrollView, TheActiveFileIsCentredAndKeptInPlace) {
     ThumbnailFileList grown = {"new0", "new1"};
     grown.insert(grown.end(), old.begin(), old.end());
     m_pane.m_selected = "f40";
-    m_strip.setDataSource(grown, nullptr);
+    m_strip.setDataSource(grown, nullptr, ThumbnailListReason::Update);
     EXPECT_EQ(m_host.m_bounds.x(), 3000 + 600 + 200);
     m_dispatcher.RunAll();
     EXPECT_FALSE(m_strip.isDataSourceSetting());
@@ -158,7 +158,7 @@ TEST_F(ThumbScrollView, TheActiveFileIsCentredAndKeptInPlace) {
 TEST_F(ThumbScrollView, AnActiveFileLeftPartlyShownComesWhollyIntoView) {
     m_host.m_bounds = QRectF(0, 0, 150, 100);
     const ThumbnailFileList old = Files(3);
-    m_strip.setDataSource(old, nullptr);
+    m_strip.setDataSource(old, nullptr, ThumbnailListReason::Update);
     m_dispatcher.RunAll();
     m_host.m_bounds.moveLeft(150); // f1 half shown, f2 wholly
     m_strip.documentView()->refresh();
@@ -168,12 +168,12 @@ TEST_F(ThumbScrollView, AnActiveFileLeftPartlyShownComesWhollyIntoView) {
         m_pane.m_selected = active;
         ThumbnailFileList grown = Files(2, std::string("new") + active);
         grown.insert(grown.end(), old.begin(), old.end());
-        m_strip.setDataSource(grown, nullptr);
+        m_strip.setDataSource(grown, nullptr, ThumbnailListReason::Update);
         m_dispatcher.RunAll();
         const double left = static_cast<double>(ThumbnailScrollView::findFileId(grown, active)) * 100;
         EXPECT_LE(m_host.m_bounds.left(), left);
         EXPECT_GE(m_host.m_bounds.right(), left + 100);
-        m_strip.setDataSource(old, nullptr);
+        m_strip.setDataSource(old, nullptr, ThumbnailListReason::Update);
         m_dispatcher.RunAll();
         m_host.m_bounds.moveLeft(150);
         m_strip.documentView()->refresh();
@@ -182,12 +182,12 @@ TEST_F(ThumbScrollView, AnActiveFileLeftPartlyShownComesWhollyIntoView) {
 }
 
 TEST_F(ThumbScrollView, FilesAddedOrRemovedBehindAnActiveFileThatStaysPutMoveTheirCells) {
-    m_strip.setDataSource(Files(5), nullptr);
+    m_strip.setDataSource(Files(5), nullptr, ThumbnailListReason::Update);
     m_dispatcher.RunAll();
     m_pane.m_selected = "f0";
     // A JPEG linked under f0 comes in after it, and f3 goes: f0 keeps its place.
     const ThumbnailFileList changed = {"f0", "f0.jpg", "f1", "f2", "f4"};
-    m_strip.setDataSource(changed, nullptr);
+    m_strip.setDataSource(changed, nullptr, ThumbnailListReason::Update);
     m_dispatcher.RunAll();
     std::vector<ThumbnailCell*> cells = Cells();
     ASSERT_EQ(cells.size(), changed.size());
@@ -200,32 +200,87 @@ TEST_F(ThumbScrollView, FilesAddedOrRemovedBehindAnActiveFileThatStaysPutMoveThe
 
 TEST_F(ThumbScrollView, ScrolledByHandWithoutAnActiveFileKeepsTheVisibleMiddle) {
     const ThumbnailFileList old = Files(100);
-    m_strip.setDataSource(old, nullptr);
+    m_strip.setDataSource(old, nullptr, ThumbnailListReason::Update);
     m_dispatcher.RunAll();
     m_host.m_bounds.moveLeft(3000);
     m_strip.setIsManualScrolled(true);
     ThumbnailFileList grown = {"new0"};
     grown.insert(grown.end(), old.begin(), old.end());
-    m_strip.setDataSource(grown, nullptr); // anchor f34 moves to 35
+    m_strip.setDataSource(grown, nullptr, ThumbnailListReason::Update); // anchor f34 moves to 35
     EXPECT_EQ(m_host.m_bounds.x(), 3100);
     m_dispatcher.RunAll();
 
     // An anchor file missing from the new list reloads the strip where it is.
-    m_strip.setDataSource(Files(100, "other"), nullptr);
+    m_strip.setDataSource(Files(100, "other"), nullptr, ThumbnailListReason::Update);
     EXPECT_EQ(m_host.m_bounds.x(), 3100);
     m_dispatcher.RunAll();
     for (ThumbnailCell* cell : Cells())
         EXPECT_EQ(cell->fileID(), "other" + std::to_string(cell->ItemTag()));
 }
 
+// With no active file and no scroll by hand, a list of the same view (a file came or went) keeps the
+// place in view, drawn back within a shorter row so that cells are placed there; a new filter, order
+// or folder starts at the first file, also when its list waited and a newer one replaced it.
+TEST_F(ThumbScrollView, WithoutAnActiveFileOnlyANewViewStartsAtTheFirstFile) {
+    using R = ThumbnailListReason;
+    ThumbnailFileList grown = {"new0"};
+    for (const std::string& file : Files(100))
+        grown.push_back(file);
+    const ThumbnailFileList reversed(grown.rbegin(), grown.rend());
+    struct Case {
+        const char* what;
+        ThumbnailFileList next;
+        R reason;
+        bool waits; // handed in while another list is applied, then replaced by a newer one
+        double x;
+    };
+    const Case cases[] = {
+        {"a file came in", grown, R::Update, false, 3000},
+        {"files went", Files(20), R::Update, false, 2000 - 850},
+        {"a filter", Files(60), R::Filter, false, 0},
+        {"a sort", reversed, R::Sort, false, 0},
+        {"another folder", Files(100, "other"), R::Folder, false, 0},
+        {"another folder, emptied first", {}, R::Folder, false, 0},
+        {"a filter whose list waited", Files(60), R::Filter, true, 0},
+        {"a file came in while another list was applied", grown, R::Update, true, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_strip.setDataSource(Files(100), nullptr, R::Update);
+        m_dispatcher.RunAll();
+        m_host.m_bounds.moveLeft(3000);
+        m_strip.documentView()->refresh();
+        m_dispatcher.RunAll();
+        ASSERT_TRUE(m_host.m_frame.width() > 3000 + 850);
+        if (c.waits) {
+            m_strip.setIsDataSourceSetting(true);
+            m_strip.setDataSource(c.next, nullptr, c.reason);
+            m_strip.setDataSource(c.next, nullptr, R::Update);
+            m_strip.setIsDataSourceSetting(false);
+            m_strip.delegateThumbnailDocumentViewReloadDataFinish(m_strip.documentView());
+        } else {
+            m_strip.setDataSource(c.next, nullptr, c.reason);
+        }
+        m_dispatcher.RunAll();
+        EXPECT_EQ(m_host.m_bounds.x(), c.x);
+        const auto first = static_cast<int64_t>(c.x / 100);
+        const auto end = std::min(static_cast<int64_t>(c.next.size()), first + 9);
+        for (int64_t i = first; i < end; ++i) {
+            auto* cell = dynamic_cast<ThumbnailCell*>(m_strip.documentView()->viewWithItemTag(i));
+            ASSERT_NE(cell, nullptr) << "position " << i;
+            EXPECT_EQ(cell->fileID(), c.next[static_cast<size_t>(i)]);
+        }
+    }
+}
+
 TEST_F(ThumbScrollView, AnEmptyListClearsTheThumbnailsAndEndsWithNoCells) {
-    m_strip.setDataSource(Files(20), nullptr);
+    m_strip.setDataSource(Files(20), nullptr, ThumbnailListReason::Update);
     m_dispatcher.RunAll();
     std::vector<ThumbnailCell*> cells = Cells();
     ASSERT_FALSE(cells.empty());
     for (ThumbnailCell* cell : cells)
         cell->thumbnailImageView()->setImage(Picture());
-    m_strip.setDataSource({}, nullptr);
+    m_strip.setDataSource({}, nullptr, ThumbnailListReason::Update);
     for (ThumbnailCell* cell : cells)
         EXPECT_TRUE(cell->thumbnailImageView()->image().isNull());
     m_dispatcher.RunAll();
@@ -234,7 +289,7 @@ TEST_F(ThumbScrollView, AnEmptyListClearsTheThumbnailsAndEndsWithNoCells) {
 }
 
 TEST_F(ThumbScrollView, AQueuedCellKeepsItsImageOnlyForTheSameFile) {
-    m_strip.setDataSource(Files(20), nullptr);
+    m_strip.setDataSource(Files(20), nullptr, ThumbnailListReason::Update);
     m_dispatcher.RunAll();
     for (ThumbnailCell* cell : Cells())
         cell->thumbnailImageView()->setImage(Picture());
@@ -255,7 +310,7 @@ TEST_F(ThumbScrollView, AQueuedCellKeepsItsImageOnlyForTheSameFile) {
 }
 
 TEST_F(ThumbScrollView, RenamingAnEntryRenamesItsCell) {
-    m_strip.setDataSource(Files(20), nullptr);
+    m_strip.setDataSource(Files(20), nullptr, ThumbnailListReason::Update);
     m_dispatcher.RunAll();
     std::thread worker([&] {
         m_strip.updateFileID("f3", "f3b", false);
@@ -288,7 +343,7 @@ TEST(ThumbScrollViewThreads, RecycleViewDuringAReloadStopsItAndEmptiesTheStrip) 
         },
         QSizeF(100, 100));
     strip = &scroll;
-    scroll.setDataSource(Files(200), nullptr);
+    scroll.setDataSource(Files(200), nullptr, ThumbnailListReason::Update);
     const auto end = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < end &&
            !(made >= 3 && scroll.documentView()->visibleItems().empty() &&

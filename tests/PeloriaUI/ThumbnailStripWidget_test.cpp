@@ -46,7 +46,7 @@ TEST(ThumbStripWidget, CellsSitAtTheirPositionsAndFollowTheScrollBar) {
     ThumbnailFileList files;
     for (int i = 0; i < 100; ++i)
         files.push_back("f" + std::to_string(i));
-    strip.setDataSource(files, nullptr);
+    strip.setDataSource(files, nullptr, ThumbnailListReason::Update);
     ASSERT_TRUE(Pump([&] {
         return strip.documentView()->iReloadData() == 0 && strip.documentView()->viewWithItemTag(3);
     }));

@@ -189,7 +189,7 @@ ThumbnailPainView::ThumbnailPainView(Dispatcher& dispatcher, QWidget* parent)
         dispatcher, m_strip, [] { return std::make_shared<ThumbnailItem>(); }, QSizeF(100, 100));
     m_strip->setScrollView(m_scrollView.get());
     m_scrollView->setDelegate(this);
-    m_scrollView->setDataSource({}, this);
+    m_scrollView->setDataSource({}, this, ThumbnailListReason::Update);
     adjustItemSizeForScrollerStyle();
     setSelectedNum(0);
     layoutTools();
@@ -337,11 +337,11 @@ void ThumbnailPainView::setSelectedFileIDList(const std::vector<std::string>& li
     m_selectedThumbnailList.setList(list);
 }
 
-void ThumbnailPainView::setDataSource(const ThumbnailDataSource& data) {
+void ThumbnailPainView::setDataSource(const ThumbnailDataSource& data, ThumbnailListReason reason) {
     RequireMainThread("ThumbnailPainView::setDataSource");
     m_isExistValidData = !data.empty();
     m_fileIDList = data;
-    m_scrollView->setDataSource(m_fileIDList, this);
+    m_scrollView->setDataSource(m_fileIDList, this, reason);
     setSelectedNum(static_cast<int64_t>(std::min(m_selectedThumbnailList.count(), m_fileIDList.size())));
     setTotalNum(static_cast<int64_t>(m_fileIDList.size()));
     if (m_delegate != nullptr)

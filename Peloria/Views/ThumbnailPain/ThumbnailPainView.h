@@ -115,7 +115,7 @@ public:
     std::vector<std::string> getSelectedFileIDList() const override;
     std::vector<std::string> getSelectedFileIDListToCopy() const override { return getSelectedFileIDList(); }
     void setSelectedFileIDList(const std::vector<std::string>& list) override;
-    void setDataSource(const ThumbnailDataSource& data) override;
+    void setDataSource(const ThumbnailDataSource& data, ThumbnailListReason reason) override;
     std::vector<std::string> displayFileIDList() const override { return m_fileIDList; }
     void recycleView() override { m_scrollView->recycleView(); }
     bool isExistValidData() const override { return m_isExistValidData; }

@@ -71,7 +71,8 @@ void ThumbnailScrollView::reloadPath() {
     m_isDataSourceSetting = false;
 }
 
-void ThumbnailScrollView::setDataSource(ThumbnailFileList list, ThumbnailItemDelegate* itemDelegate) {
+void ThumbnailScrollView::setDataSource(ThumbnailFileList list, ThumbnailItemDelegate* itemDelegate,
+                                        ThumbnailListReason reason) {
     PLR_TRACE();
     if (!m_documentView) {
         m_documentView = std::make_unique<ThumbnailDocumentView>(m_dispatcher);
@@ -85,6 +86,9 @@ void ThumbnailScrollView::setDataSource(ThumbnailFileList list, ThumbnailItemDel
         if (m_nextThumbnailFileIDs || m_documentView->iReloadData() > 0 ||
             m_documentView->iRefreshData() > 0 || m_isDataSourceSetting) {
             m_nextThumbnailFileIDs = std::move(list);
+            // A newer list of the same files must not undo the start a new view asked for.
+            if (StartsAtFirstFile(reason))
+                m_nextReason = reason;
             return;
         }
         m_isDataSourceSetting = true;
@@ -95,6 +99,9 @@ void ThumbnailScrollView::setDataSource(ThumbnailFileList list, ThumbnailItemDel
     // behind the setting flag: read in place rather than copied for every list.
     const ThumbnailFileList& previous = m_lastThumbnailFileIDs;
     if (list.empty()) {
+        // The next folder's files may come before this reload has emptied the row.
+        if (StartsAtFirstFile(reason) && m_host != nullptr)
+            m_host->setClipBoundsOrigin(QPointF(0.0, m_host->clipBounds().y()));
         for (ItemCell* item : m_documentView->visibleItems()) {
             if (auto* cell = dynamic_cast<ThumbnailCell*>(item))
                 cell->thumbnailImageView()->cleraImage();
@@ -116,10 +123,15 @@ void ThumbnailScrollView::setDataSource(ThumbnailFileList list, ThumbnailItemDel
 
     int64_t anchor = -1;
     if (!selected && !m_isManualScrolled) {
-        // Nothing to anchor on and no place the user scrolled to, as when a filter left the active
-        // file out: the strip starts at its first file, not where the longer list stood.
-        if (m_host != nullptr)
-            m_host->setClipBoundsOrigin(QPointF(0.0, m_host->clipBounds().y()));
+        // Nothing to anchor on and no place the user scrolled to. A new filter, order or folder
+        // starts at the first file, not where the longer list stood; any other list keeps the place
+        // in view, within the new row so that the cells there are placed.
+        if (m_host != nullptr) {
+            const QRectF bounds = m_host->clipBounds();
+            const double last = std::max(0.0, m_documentView->frame().width() - bounds.width());
+            const double x = StartsAtFirstFile(reason) ? 0.0 : std::clamp(bounds.x(), 0.0, last);
+            m_host->setClipBoundsOrigin(QPointF(x, bounds.y()));
+        }
         reloadPath();
         return;
     }
@@ -233,7 +245,8 @@ void ThumbnailScrollView::delegateThumbnailDocumentViewReloadDataFinish(Thumbnai
             return;
         ThumbnailFileList next = std::move(*m_nextThumbnailFileIDs);
         m_nextThumbnailFileIDs.reset();
-        setDataSource(std::move(next), m_itemDelegate);
+        setDataSource(std::move(next), m_itemDelegate,
+                      std::exchange(m_nextReason, ThumbnailListReason::Update));
     });
 }
 
@@ -299,6 +312,7 @@ void ThumbnailScrollView::recycleView() {
             view->setBTerminateReloadAndRefreshData(true);
             std::lock_guard<std::recursive_mutex> lock(m_monitor);
             m_nextThumbnailFileIDs.reset();
+            m_nextReason = ThumbnailListReason::Update;
         }
         // Passes begun before this point stop at their next check; the strip is emptied only
         // once none of them still places cells.

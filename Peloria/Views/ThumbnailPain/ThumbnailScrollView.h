@@ -14,6 +14,7 @@
 
 #include "ThumbnailCell.h"
 #include "ThumbnailDocumentView.h"
+#include "ThumbnailListReason.h"
 
 class Dispatcher;
 
@@ -42,7 +43,8 @@ public:
     ~ThumbnailScrollView() override;
 
     // A copy of the caller's list: applying it serves the event loop, where that list may be replaced.
-    void setDataSource(ThumbnailFileList list, ThumbnailItemDelegate* itemDelegate);
+    void setDataSource(ThumbnailFileList list, ThumbnailItemDelegate* itemDelegate,
+                       ThumbnailListReason reason);
     size_t count() const;
     ItemCell* itemAtIndex(int64_t index) const;
     void setItemSize(const QSizeF& size);
@@ -86,6 +88,8 @@ private:
     ThumbnailFileList m_thumbnailFileIDs;
     ThumbnailFileList m_lastThumbnailFileIDs;
     std::optional<ThumbnailFileList> m_nextThumbnailFileIDs;
+    // Why the waiting list came; a filter, sort or folder change it replaced still counts.
+    ThumbnailListReason m_nextReason = ThumbnailListReason::Update;
     ThumbnailItemDelegate* m_itemDelegate = nullptr;
     std::unique_ptr<ThumbnailDocumentView> m_documentView;
     std::atomic<bool> m_isManualScrolled{false};
