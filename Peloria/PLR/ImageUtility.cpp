@@ -153,7 +153,10 @@ bool LoadImage(const char* path, PLRImageInfo* image, uint64_t readLimit, PLRFil
         const uint8_t* data = reader.GetData();
         const uint64_t size = reader.GetDataLength();
         if (file != nullptr) {
-            ReadOrwRawSize(data, size, file->m_rawWidth, file->m_rawHeight);
+            int64_t width = file->m_rawWidth, height = file->m_rawHeight;
+            ReadOrwRawSize(data, size, width, height);
+            file->m_rawWidth = width;
+            file->m_rawHeight = height;
             PLR_TRACE_LOG("\tORW Size in TAG\t(%d, %d)", static_cast<int>(file->m_rawWidth),
                           static_cast<int>(file->m_rawHeight));
         }

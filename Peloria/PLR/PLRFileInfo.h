@@ -12,6 +12,7 @@
 
 #include "PLRBaseObj.h"
 #include "RCNV.h"
+#include "SharedValue.h"
 
 // Sort orders: the index of each comparator in the table below.
 enum : uint32_t {
@@ -65,7 +66,8 @@ struct PLRObjectInfo {
     std::string CamVer;
     char CapDate[sizeof(_RCNV_OBJECT_INFO::CapDate)] = {};
     char ModDate[sizeof(_RCNV_OBJECT_INFO::ModDate)] = {};
-    long Rating = 0;
+    // Set by the rating commands on the registered record (see PLRFileInfo).
+    AtomicValue<long> Rating{0};
     long OVRating = 0;
     long FileType = 0;
     long MultiFrameType = 0;
@@ -73,6 +75,10 @@ struct PLRObjectInfo {
     long MultiFrameInfo2 = 0;
 };
 
+// A record is filled before it is registered; the registry's lock hands it to every thread that
+// looks it up. What changes once it is registered (the profile and rejected marks, the rating, the
+// loader's findings, the first failure) is atomic, so any thread sets or reads it without a lock.
+// The display-list links are changed and read under the registry's lock only.
 class PLRFileInfo : public PLRBaseObj {
 public:
     PLRFileInfo();
@@ -94,19 +100,18 @@ public:
     int32_t m_fileType = PLR_FILE_OTHER;
     int64_t m_fileSize = 0;
     int64_t m_supportCode = 0;
-    int64_t m_attachedProfile = 0;
+    AtomicValue<int64_t> m_attachedProfile{0};
     // From the attached profile: the name of the file it was made for and the picture's angle.
     std::string m_orgFileName;
     int64_t m_angle = 0;
-    uint8_t m_rejected = 0;
+    AtomicValue<uint8_t> m_rejected{0};
     uint64_t m_readLimit = 0x600000;
-    int64_t m_rawWidth = -1;
-    int64_t m_rawHeight = -1;
-    // Set by the develop roads on their threads, read by the window on the main thread.
+    AtomicValue<int64_t> m_rawWidth{-1};
+    AtomicValue<int64_t> m_rawHeight{-1};
     std::atomic<int64_t> m_firstError{0};
     PLRObjectInfo m_objectInfo;
     int64_t m_captureDate = -1;
-    uint8_t m_heifLoaded = 0;
+    AtomicValue<uint8_t> m_heifLoaded{0};
     uint8_t m_previewUndecodable = 0;
     // The file ID of the ORW this file is linked under; empty when none. An ID rather than a
     // pointer, so a link that outlives the ORW's record never reaches freed memory.

@@ -10,7 +10,6 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
 #include <QSplitterHandle>
 #include <QStandardPaths>
@@ -33,6 +32,13 @@
 #include <QWindow>
 
 #include <xcb/xcb.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
 
 #include <algorithm>
 #include <cstdlib>
@@ -293,39 +299,64 @@ template <class Condition> bool PumpUntilSteady(Condition condition) {
 }
 
 // A window manager that frames windows on the test's X server, for as long as the suite runs.
+// Started with posix_spawn rather than QProcess: QProcess's child runs in this process's memory
+// until it executes the program, and under ThreadSanitizer the calls it makes there overwrite the
+// starting thread's record of its locks, so that every later hand-off of that thread looks unlocked.
 class FramingWindowManager {
 public:
     // Started before the application connects, so that it sees the manager's features.
     FramingWindowManager() {
-        const QString openbox = QStandardPaths::findExecutable("openbox");
-        if (openbox.isEmpty())
+        const std::string openbox = QStandardPaths::findExecutable("openbox").toStdString();
+        if (openbox.empty())
             return;
         // Openbox runs the start-up command once it manages the screen.
         const std::filesystem::path ready = m_folder / "ready";
-        m_process.start(openbox,
-                        {"--sm-disable", "--startup", QString::fromStdString("touch " + ready.string())});
+        const std::string touch = "touch " + ready.string();
+        char* const arguments[] = {const_cast<char*>(openbox.c_str()), const_cast<char*>("--sm-disable"),
+                                   const_cast<char*>("--startup"), const_cast<char*>(touch.c_str()), nullptr};
+        if (posix_spawn(&m_pid, openbox.c_str(), nullptr, nullptr, arguments, environ) != 0) {
+            m_pid = -1;
+            return;
+        }
         QElapsedTimer waited;
         waited.start();
-        while (!std::filesystem::exists(ready) && m_process.state() != QProcess::NotRunning &&
-               waited.elapsed() < 20000)
-            m_process.waitForFinished(50);
-        m_running = std::filesystem::exists(ready) && m_process.state() == QProcess::Running;
+        while (!std::filesystem::exists(ready) && !ended(50) && waited.elapsed() < 20000) {
+        }
+        m_running = std::filesystem::exists(ready) && !ended(0);
     }
     ~FramingWindowManager() {
-        if (m_process.state() == QProcess::NotRunning)
+        if (m_pid <= 0 || ended(0))
             return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
+        kill(m_pid, SIGTERM);
+        if (!ended(5000)) {
+            kill(m_pid, SIGKILL);
+            ended(5000);
+        }
     }
     FramingWindowManager(const FramingWindowManager&) = delete;
     FramingWindowManager& operator=(const FramingWindowManager&) = delete;
     bool running() const { return m_running; }
 
 private:
+    // True once the manager has ended (and was reaped), waiting up to `msecs` for that.
+    bool ended(int msecs) {
+        if (m_pid <= 0)
+            return true;
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            if (waitpid(m_pid, nullptr, WNOHANG) != 0) {
+                m_pid = -1;
+                return true;
+            }
+            if (waited.elapsed() >= msecs)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
     testsupport::TempDir m_folder;
-    QProcess m_process;
+    pid_t m_pid = -1;
     bool m_running = false;
 };
 
