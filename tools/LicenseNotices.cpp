@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -80,13 +79,24 @@ void AddName(std::vector<std::string>& names, const std::string& name) {
 // The licence names of a licence expression, such as "LGPL-3 or GPL-2" or "Apache-2.0 AND BSD-3-Clause".
 std::vector<std::string> LicenceNames(const std::string& expression) {
     std::vector<std::string> names;
-    static const std::regex separator(R"(\s+(?:and|or|AND|OR)\s+|\s*,\s*)");
-    for (std::sregex_token_iterator it(expression.begin(), expression.end(), separator, -1), end; it != end; ++it) {
-        std::string name = Trim(*it);
+    std::string name;
+    const auto endName = [&] {
         if (const auto with = name.find(" with "); with != std::string::npos)
             name = name.substr(0, with);
         AddName(names, name);
+        name.clear();
+    };
+    std::string spaced;
+    for (const char c : expression)
+        spaced += c == ',' ? std::string(" , ") : std::string(1, c);
+    std::istringstream words(spaced);
+    for (std::string word; words >> word;) {
+        if (word == "," || (!name.empty() && (word == "and" || word == "or" || word == "AND" || word == "OR")))
+            endName();
+        else
+            name += (name.empty() ? "" : " ") + word;
     }
+    endName();
     return names;
 }
 
@@ -217,9 +227,19 @@ private:
     }
 
     void noteCommonReferences(const std::string& text) {
-        static const std::regex reference(R"(/usr/share/common-licenses/([A-Za-z0-9.+-]*[A-Za-z0-9+]))");
-        for (std::sregex_iterator it(text.begin(), text.end(), reference), end; it != end; ++it)
-            noteCommon((*it)[1]);
+        static const std::string folder = "/usr/share/common-licenses/";
+        const auto inName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '+' || c == '-'; };
+        for (size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at)) {
+            at += folder.size();
+            size_t end = at;
+            while (end < text.size() && inName(text[end]))
+                ++end;
+            // A full stop or a dash that ends a sentence is not part of the name.
+            while (end > at && (text[end - 1] == '.' || text[end - 1] == '-'))
+                --end;
+            if (end > at)
+                noteCommon(text.substr(at, end - at));
+        }
     }
 
     std::string m_commonFolder;
