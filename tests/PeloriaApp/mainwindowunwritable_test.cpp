@@ -99,7 +99,9 @@ TEST_F(UnwritableWindowTest, ARefusedEditIsWrittenWhenItsShotIsLeftOnceThePlaceI
     ASSERT_NO_FATAL_FAILURE(BlockProfile(1));
     const size_t first = dialogs.shown.size();
     ChooseValue(RawSettingKindWhiteBalance, incandescent);
-    ASSERT_TRUE(WaitUntil([&] { return !AlertsSince(first).empty() && Settled(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !AlertsSince(first).empty(); }));
+    // The table's reload after the change is the edit's last step.
+    ASSERT_TRUE(PanelSettled(files[0]));
     EXPECT_EQ(AlertsSince(first), std::vector<std::string>{WriteAlert(1)});
     EXPECT_EQ(shownBalance(), incandescent);
     Owner().indicators().closeAttentionDialog();
@@ -112,8 +114,9 @@ TEST_F(UnwritableWindowTest, ARefusedEditIsWrittenWhenItsShotIsLeftOnceThePlaceI
     EXPECT_EQ(RecordOf(files[0]).attachedProfile, 1);
     EXPECT_FALSE(fs::exists(secondProfile));
     // The table follows the second shot a moment after its development.
-    ASSERT_TRUE(WaitUntil([&] { return !shownBalance().isEmpty() && shownBalance() != incandescent; }));
+    ASSERT_TRUE(PanelSettled(files[1]));
     const QString secondBalance = shownBalance();
+    EXPECT_NE(secondBalance, incandescent);
 
     // An edit of the second shot, refused and left with its place still blocked.
     const std::string written = rcnvtest::ReadText(firstProfile);
