@@ -900,7 +900,8 @@ TEST_F(StripWindowTest, ADeselectedStripKeepsItsPlaceUnlessTheListIsSortedOrTheF
         SCOPED_TRACE(c.what);
         // From the first file, twelve steps to the right, then a click above the cells.
         QTest::keyClick(&Strip(), Qt::Key_Home);
-        ASSERT_TRUE(WaitUntil([&] { return Cell(0) != nullptr; }));
+        // The list the last row changed may still be placing its cells.
+        ASSERT_TRUE(WaitUntil([&] { return Cell(0) != nullptr && Settled(); }));
         ClickCell(0);
         ASSERT_TRUE(WaitUntil([&] { return Shows(ListedAt(0)) && Settled(); }));
         for (size_t step = 1; step <= 12; ++step) {
