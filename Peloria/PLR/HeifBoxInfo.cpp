@@ -1,5 +1,6 @@
 #include "HeifBoxInfo.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -16,13 +17,109 @@ bool TypeIs(const char type[4], const char* name) {
 
 // Box types with a reader of their own; the others are stepped over.
 bool IsReadType(const char type[4]) {
-    static const char* const kTypes[] = {"ftyp", "meta", "iinf", "infe", "iref", "iloc",
-                                         "iprp", "ipco", "irot", "ispe", "pixi"};
+    static const char* const kTypes[] = {"ftyp", "meta", "iinf", "infe", "iref", "iloc", "iprp", "ipco",
+                                         "irot", "ispe", "pixi", "pitm", "idat", "ipma", "hvcC"};
     for (const char* name : kTypes) {
         if (TypeIs(type, name))
             return true;
     }
     return false;
+}
+
+// The HEVC sequence parameter set's NAL unit type.
+constexpr unsigned kSpsUnit = 33;
+// More than the fields up to the picture size take, emulation-prevention bytes included.
+constexpr size_t kSpsBytesRead = 256;
+
+// The bits of a NAL unit's payload, most significant first; reads past the end fail.
+class BitReader {
+public:
+    BitReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+
+    bool Bits(unsigned count, uint32_t& value) {
+        value = 0;
+        if (count > 32 || count > m_size * 8 - m_bit)
+            return false;
+        for (unsigned i = 0; i < count; ++i, ++m_bit)
+            value = (value << 1) | ((m_data[m_bit / 8] >> (7 - m_bit % 8)) & 1u);
+        return true;
+    }
+
+    bool Skip(size_t count) {
+        if (count > m_size * 8 - m_bit)
+            return false;
+        m_bit += count;
+        return true;
+    }
+
+    // An unsigned Exp-Golomb number; at most 2^32 - 2.
+    bool Golomb(uint64_t& value) {
+        unsigned zeros = 0;
+        uint32_t bit = 0;
+        while (Bits(1, bit) && bit == 0) {
+            if (++zeros > 31)
+                return false;
+        }
+        uint32_t rest = 0;
+        if (bit != 1 || !Bits(zeros, rest))
+            return false;
+        value = (uint64_t{1} << zeros) - 1 + rest;
+        return true;
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_bit = 0;
+};
+
+// The coded picture size of a sequence parameter set NAL unit (header included).
+bool CodedSizeOfSps(const uint8_t* unit, size_t size, uint64_t& width, uint64_t& height) {
+    // A 0x03 after two zero bytes only keeps the bytes from looking like a start code.
+    uint8_t raw[kSpsBytesRead];
+    size_t length = 0;
+    unsigned zeros = 0;
+    for (size_t i = 0; i < size && length < sizeof raw; ++i) {
+        if (zeros >= 2 && unit[i] == 3) {
+            zeros = 0;
+            continue;
+        }
+        raw[length++] = unit[i];
+        zeros = unit[i] == 0 ? zeros + 1 : 0;
+    }
+    BitReader bits(raw, length);
+    uint32_t header = 0;
+    uint32_t subLayers = 0;
+    if (!bits.Bits(16, header) || ((header >> 9) & 0x3F) != kSpsUnit || !bits.Skip(4) || !bits.Bits(3, subLayers) ||
+        !bits.Skip(1))
+        return false;
+    // profile_tier_level: the general profile (88 bits) and level (8), then which sub-layers carry
+    // a profile or a level of their own, padded to eight entries, then those.
+    constexpr size_t kProfileBits = 88;
+    constexpr size_t kLevelBits = 8;
+    if (!bits.Skip(kProfileBits + kLevelBits))
+        return false;
+    bool profilePresent[8] = {};
+    bool levelPresent[8] = {};
+    for (uint32_t i = 0; i < subLayers; ++i) {
+        uint32_t profile = 0;
+        uint32_t level = 0;
+        if (!bits.Bits(1, profile) || !bits.Bits(1, level))
+            return false;
+        profilePresent[i] = profile != 0;
+        levelPresent[i] = level != 0;
+    }
+    if (subLayers > 0 && !bits.Skip(2 * (8 - subLayers)))
+        return false;
+    for (uint32_t i = 0; i < subLayers; ++i) {
+        if ((profilePresent[i] && !bits.Skip(kProfileBits)) || (levelPresent[i] && !bits.Skip(kLevelBits)))
+            return false;
+    }
+    uint64_t parameterSet = 0;
+    uint64_t chroma = 0;
+    if (!bits.Golomb(parameterSet) || !bits.Golomb(chroma) || (chroma == 3 && !bits.Skip(1)))
+        return false;
+    return bits.Golomb(width) && bits.Golomb(height) && width != 0 && height != 0;
 }
 
 } // namespace
@@ -176,6 +273,14 @@ int CHeifBoxInfo::readBox(int depth, uint64_t& boxSize) {
         result = readItemSpaceBox(payload);
     else if (TypeIs(header.type, "pixi"))
         result = readPixiBox(payload);
+    else if (TypeIs(header.type, "pitm"))
+        result = readPrimaryItemBox(payload);
+    else if (TypeIs(header.type, "idat"))
+        result = readItemDataBox(payload);
+    else if (TypeIs(header.type, "ipma"))
+        result = readItemPropertyAssociationBox(payload);
+    else if (TypeIs(header.type, "hvcC"))
+        result = readHevcConfigurationBox(payload);
     m_end = parentEnd;
     if (result != 0)
         return -2;
@@ -253,6 +358,7 @@ int CHeifBoxInfo::readItemInfoEntryBox(uint64_t /*payload*/) {
     PLR_TRACE_LOG("\t[HEIF]ItemInfoEntryBox item_type =\"%c%c%c%c\"", type[0], type[1], type[2], type[3]);
     if (TypeIs(type, "jpeg") && m_innerJpegItemID == 0)
         m_innerJpegItemID = static_cast<uint32_t>(itemID);
+    m_itemTypes.emplace(static_cast<uint32_t>(itemID), FourCC{type[0], type[1], type[2], type[3]});
     return 0;
 }
 
@@ -273,20 +379,27 @@ int CHeifBoxInfo::readItemReferenceBox(uint64_t /*payload*/) {
         if (header.size > m_end - start)
             return -2;
         const uint64_t end = start + header.size;
-        if (TypeIs(header.type, "jpeg")) {
+        const bool jpeg = TypeIs(header.type, "jpeg");
+        if (jpeg || TypeIs(header.type, "dimg")) {
             const uint64_t parentEnd = m_end;
             m_end = end;
+            uint64_t fromID = 0;
             uint16_t count = 0;
-            bool ok = Skip(idBytes) && Read16(count);
+            bool ok = ReadNumber(fromID, idBytes) && Read16(count);
+            // Every ID is read from this box, so the list is bounded by the data.
+            std::vector<uint32_t>* derived = jpeg ? nullptr : &m_derivedFrom[static_cast<uint32_t>(fromID)];
             for (uint16_t i = 0; ok && i < count; ++i) {
                 uint64_t toID = 0;
                 ok = ReadNumber(toID, idBytes);
-                if (ok && i == 0 && m_innerJpegItemID == 0)
+                if (ok && jpeg && i == 0 && m_innerJpegItemID == 0)
                     m_innerJpegItemID = static_cast<uint32_t>(toID);
+                if (ok && derived != nullptr)
+                    derived->push_back(static_cast<uint32_t>(toID));
             }
             m_end = parentEnd;
-            if (!ok)
+            if (!ok && jpeg)
                 return -2;
+            m_sizesUnknown = m_sizesUnknown || !ok;
         }
         if (!SeekTo(end))
             return -2;
@@ -315,10 +428,18 @@ int CHeifBoxInfo::readItemLocationBox(uint64_t /*payload*/) {
     for (uint64_t item = 0; item < itemCount; ++item) {
         uint64_t itemID = 0;
         uint64_t baseOffset = 0;
+        uint16_t construction = 0;
+        uint16_t dataReference = 0;
         uint16_t extentCount = 0;
-        if (!ReadNumber(itemID, version < 2 ? 2 : 4) || (version >= 1 && !Skip(2)) || !Skip(2) ||
-            !ReadNumber(baseOffset, baseOffsetSize) || !Read16(extentCount))
+        if (!ReadNumber(itemID, version < 2 ? 2 : 4) || (version >= 1 && !Read16(construction)) ||
+            !Read16(dataReference) || !ReadNumber(baseOffset, baseOffsetSize) || !Read16(extentCount))
             return -2;
+        // Data in another file or in another item are not followed.
+        construction &= 0xF;
+        const uint16_t method = dataReference != 0 || construction > 1 ? kUnfollowedConstruction : construction;
+        const auto [known, added] = m_itemConstruction.emplace(static_cast<uint32_t>(itemID), method);
+        if (!added && known->second != method)
+            known->second = kUnfollowedConstruction;
         std::vector<Extent>& extents = m_itemLocations[static_cast<uint32_t>(itemID)];
         if (extentBytes == 0) {
             // Extents without fields are all alike and take no bytes: one stands for them.
@@ -346,7 +467,28 @@ int CHeifBoxInfo::readItemPropertyBox(uint64_t /*payload*/, int depth) {
 
 int CHeifBoxInfo::readItemPropertyCollectionBox(uint64_t /*payload*/, int depth) {
     PLR_TRACE();
-    return ReadChildren(depth);
+    // The associations number the properties of one collection.
+    m_sizesUnknown = m_sizesUnknown || m_collectionSeen;
+    m_collectionSeen = true;
+    // Every property is a box of at least a header, so the list is bounded by the data.
+    while (Position() < m_end) {
+        const uint64_t start = Position();
+        BoxHeader header;
+        if (readBoxHeader(header) != 0 || !SeekTo(start))
+            return -2;
+        Property property;
+        std::memcpy(property.type.data(), header.type, 4);
+        m_properties.push_back(property);
+        m_property = m_properties.size() - 1;
+        uint64_t size = 0;
+        const int result = readBox(depth + 1, size);
+        m_property = SIZE_MAX;
+        if (result != 0)
+            return -2;
+        if (size == 0)
+            break;
+    }
+    return *m_stream ? 0 : -2;
 }
 
 int CHeifBoxInfo::readItemRotationBox(uint64_t /*payload*/) {
@@ -375,6 +517,8 @@ int CHeifBoxInfo::readItemSpaceBox(uint64_t /*payload*/) {
     uint32_t height = 0;
     if (!ReadFullBoxHeader(version, flags) || !Read32(width) || !Read32(height))
         return -2;
+    if (m_property < m_properties.size())
+        m_properties[m_property] = {m_properties[m_property].type, true, {width, height}};
     if (m_pixiSeen && !m_imageSizeFound) {
         m_imageSizeFound = 1;
         m_imageWidth = width;
@@ -386,6 +530,217 @@ int CHeifBoxInfo::readItemSpaceBox(uint64_t /*payload*/) {
         m_innerJpegHeight = height;
     }
     return 0;
+}
+
+// The boxes below serve the decode sizes only: a malformed one leaves those unknown and the rest
+// of the walk as it was.
+
+int CHeifBoxInfo::readPrimaryItemBox(uint64_t /*payload*/) {
+    PLR_TRACE();
+    uint8_t version = 0;
+    uint32_t flags = 0;
+    uint64_t itemID = 0;
+    if (!ReadFullBoxHeader(version, flags) || !ReadNumber(itemID, version == 0 ? 2 : 4) || m_primaryItemID != 0)
+        m_sizesUnknown = true;
+    else
+        m_primaryItemID = static_cast<uint32_t>(itemID);
+    return 0;
+}
+
+int CHeifBoxInfo::readItemDataBox(uint64_t payload) {
+    PLR_TRACE();
+    if (m_itemDataFound)
+        m_sizesUnknown = true;
+    m_itemDataFound = true;
+    m_itemData = {Position(), payload};
+    return 0;
+}
+
+int CHeifBoxInfo::readItemPropertyAssociationBox(uint64_t /*payload*/) {
+    PLR_TRACE();
+    uint8_t version = 0;
+    uint32_t flags = 0;
+    uint32_t count = 0;
+    if (!ReadFullBoxHeader(version, flags) || !Read32(count)) {
+        m_sizesUnknown = true;
+        return 0;
+    }
+    const bool wide = (flags & 1) != 0;
+    // Every entry takes three bytes or more of this box, so the count is bounded by the data.
+    for (uint32_t i = 0; i < count; ++i) {
+        uint64_t itemID = 0;
+        uint8_t associations = 0;
+        if (!ReadNumber(itemID, version == 0 ? 2 : 4) || !Read8(associations)) {
+            m_sizesUnknown = true;
+            return 0;
+        }
+        std::vector<uint16_t>& indexes = m_associations[static_cast<uint32_t>(itemID)];
+        for (uint8_t k = 0; k < associations; ++k) {
+            uint64_t index = 0;
+            if (!ReadNumber(index, wide ? 2 : 1)) {
+                m_sizesUnknown = true;
+                return 0;
+            }
+            // Without the essential bit.
+            indexes.push_back(static_cast<uint16_t>(index & (wide ? 0x7FFF : 0x7F)));
+        }
+    }
+    return 0;
+}
+
+int CHeifBoxInfo::readHevcConfigurationBox(uint64_t /*payload*/) {
+    PLR_TRACE();
+    // The decoder takes a NAL unit for what its own header says, whatever its array claims.
+    constexpr uint64_t kFieldsBeforeArrays = 22;
+    uint8_t arrays = 0;
+    if (!Skip(kFieldsBeforeArrays) || !Read8(arrays))
+        return 0;
+    ImageSize largest;
+    for (uint8_t array = 0; array < arrays; ++array) {
+        uint8_t kind = 0;
+        uint16_t units = 0;
+        if (!Read8(kind) || !Read16(units))
+            return 0;
+        for (uint16_t unit = 0; unit < units; ++unit) {
+            uint16_t length = 0;
+            uint8_t bytes[kSpsBytesRead];
+            if (!Read16(length))
+                return 0;
+            const uint64_t read = std::min<uint64_t>(length, sizeof bytes);
+            if (!ReadBytes(bytes, read))
+                return 0;
+            if (read >= 1 && ((bytes[0] >> 1) & 0x3F) == kSpsUnit) {
+                uint64_t width = 0;
+                uint64_t height = 0;
+                // An SPS whose size cannot be read leaves the coded size unknown.
+                if (!CodedSizeOfSps(bytes, read, width, height))
+                    return 0;
+                largest = {std::max(largest.width, width), std::max(largest.height, height)};
+            }
+            if (!Skip(length - read))
+                return 0;
+        }
+    }
+    if (largest.width != 0 && m_property < m_properties.size())
+        m_properties[m_property] = {m_properties[m_property].type, true, largest};
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Decode sizes
+
+const CHeifBoxInfo::Property* CHeifBoxInfo::ItemProperty(uint32_t itemID, const char* type) const {
+    const auto associations = m_associations.find(itemID);
+    if (associations == m_associations.end())
+        return nullptr;
+    for (uint16_t index : associations->second) {
+        if (index == 0 || index > m_properties.size())
+            continue;
+        const Property& property = m_properties[index - 1];
+        if (TypeIs(property.type.data(), type))
+            return property.sized ? &property : nullptr;
+    }
+    return nullptr;
+}
+
+bool CHeifBoxInfo::ReadItemData(uint32_t itemID, uint8_t* destination, uint64_t wanted, uint64_t& got) {
+    got = 0;
+    const auto location = m_itemLocations.find(itemID);
+    const auto construction = m_itemConstruction.find(itemID);
+    if (location == m_itemLocations.end() || construction == m_itemConstruction.end())
+        return false;
+    // Offsets count from the start of the file or of the "idat" box's data.
+    uint64_t base = 0;
+    uint64_t limit = m_sourceSize;
+    if (construction->second == 1) {
+        if (!m_itemDataFound)
+            return false;
+        base = m_itemData.offset;
+        limit = m_itemData.length;
+    } else if (construction->second != 0) {
+        return false;
+    }
+    m_stream->clear();
+    m_end = m_sourceSize;
+    for (const Extent& extent : location->second) {
+        if (got == wanted)
+            break;
+        if (extent.offset > limit)
+            return false;
+        // A length of 0 runs to the end of the data.
+        const uint64_t length = extent.length == 0 ? limit - extent.offset : extent.length;
+        if (length > limit - extent.offset)
+            return false;
+        const uint64_t taken = std::min(length, wanted - got);
+        if (!SeekTo(base + extent.offset) || !ReadBytes(destination + got, taken))
+            return false;
+        got += taken;
+    }
+    return true;
+}
+
+bool CHeifBoxInfo::ItemDecodeSize(uint32_t itemID, ImageSize& size) {
+    const auto type = m_itemTypes.find(itemID);
+    const Property* stated = ItemProperty(itemID, "ispe");
+    if (type == m_itemTypes.end() || stated == nullptr)
+        return false;
+    ImageSize made;
+    if (TypeIs(type->second.data(), "hvc1")) {
+        const Property* coded = ItemProperty(itemID, "hvcC");
+        if (coded == nullptr)
+            return false;
+        made = coded->size;
+    } else if (TypeIs(type->second.data(), "grid") || TypeIs(type->second.data(), "iovl")) {
+        // version, flags, (a grid's rows and columns | an overlay's four 16-bit fill values), then
+        // the canvas's width and height of 16 bits, or of 32 with flag 1.
+        const bool grid = TypeIs(type->second.data(), "grid");
+        uint8_t payload[18];
+        uint64_t got = 0;
+        const uint64_t sizeAt = grid ? 4 : 10;
+        if (!ReadItemData(itemID, payload, sizeof payload, got) || got < 2 || payload[0] != 0)
+            return false;
+        const unsigned field = (payload[1] & 1) != 0 ? 4 : 2;
+        if (got < sizeAt + 2 * field)
+            return false;
+        for (unsigned i = 0; i < field; ++i) {
+            made.width = (made.width << 8) | payload[sizeAt + i];
+            made.height = (made.height << 8) | payload[sizeAt + field + i];
+        }
+    } else {
+        return false;
+    }
+    size = {std::max(stated->size.width, made.width), std::max(stated->size.height, made.height)};
+    return true;
+}
+
+bool CHeifBoxInfo::PrimaryDecodeSize(DecodeSize& size) {
+    size = {};
+    ImageSize primary;
+    if (m_sizesUnknown || !ItemDecodeSize(m_primaryItemID, primary))
+        return false;
+    size.width = primary.width;
+    size.height = primary.height;
+    size.largestSide = std::max(primary.width, primary.height);
+    size.largestPixels = primary.width * primary.height;
+    if (TypeIs(m_itemTypes.at(m_primaryItemID).data(), "hvc1"))
+        return true;
+    const auto derived = m_derivedFrom.find(m_primaryItemID);
+    if (derived == m_derivedFrom.end() || derived->second.empty())
+        return false;
+    // A grid may name one tile many times; each is sized once.
+    std::vector<uint32_t> parts = derived->second;
+    std::sort(parts.begin(), parts.end());
+    parts.erase(std::unique(parts.begin(), parts.end()), parts.end());
+    for (uint32_t part : parts) {
+        const auto type = m_itemTypes.find(part);
+        ImageSize made;
+        // Derived images made of derived images are not followed.
+        if (type == m_itemTypes.end() || !TypeIs(type->second.data(), "hvc1") || !ItemDecodeSize(part, made))
+            return false;
+        size.largestSide = std::max({size.largestSide, made.width, made.height});
+        size.largestPixels = std::max(size.largestPixels, made.width * made.height);
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -477,27 +832,39 @@ int CHeifBoxInfo::AnalyzeSource() {
     return result;
 }
 
-int CHeifBoxInfo::Analyze(const uint8_t* buffer, uint64_t size) {
+bool CHeifBoxInfo::OpenBuffer(const uint8_t* buffer, uint64_t size) {
     m_memoryMode = 1;
     if (buffer == nullptr && size != 0)
-        return -1;
+        return false;
     try {
         m_memoryStream.str(size == 0 ? std::string()
                                      : std::string(reinterpret_cast<const char*>(buffer), size));
     } catch (const std::exception&) {
-        return -1;
+        return false;
     }
     m_sourceSize = size;
     m_stream = &m_memoryStream;
     m_stream->clear();
     m_stream->seekg(0);
-    if (!*m_stream)
+    return static_cast<bool>(*m_stream);
+}
+
+int CHeifBoxInfo::Analyze(const uint8_t* buffer, uint64_t size) {
+    if (!OpenBuffer(buffer, size))
         return -1;
     return AnalyzeSource();
 }
 
 int CHeifBoxInfo::AnalyzeOnlyProperty(const char* path) {
     if (!OpenFile(path))
+        return -1;
+    const int result = WalkTopLevel();
+    TraceMissing();
+    return result;
+}
+
+int CHeifBoxInfo::AnalyzeOnlyProperty(const uint8_t* buffer, uint64_t size) {
+    if (!OpenBuffer(buffer, size))
         return -1;
     const int result = WalkTopLevel();
     TraceMissing();

@@ -1,9 +1,11 @@
 // Reads the box structure of a HEIF image (brand "heic" or "heix") from a file or a memory buffer
 // for what the application shows without a HEIF decoder: the JPEG stored as an item of type
-// "jpeg", the first rotation, the image size and the inner JPEG's size. No lock: one object per
-// caller and thread.
+// "jpeg", the first rotation, the image size and the inner JPEG's size; and, for a decoder's
+// guard, the sizes decoding the primary image makes. No lock: one object per caller and thread.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -29,6 +31,21 @@ public:
     int Analyze(const uint8_t* buffer, uint64_t size);
     // Rotation and sizes only: 0, -1 file not opened, -2 a box unreadable before the end.
     int AnalyzeOnlyProperty(const char* path);
+    int AnalyzeOnlyProperty(const uint8_t* buffer, uint64_t size);
+
+    // What decoding the primary image makes, each side the larger of what an image states ("ispe")
+    // and what its own data lays out (a "grid" or "iovl" canvas) or codes (an "hvc1" picture's
+    // sequence parameter set), before any turn or crop.
+    struct DecodeSize {
+        uint64_t width = 0; // the primary image
+        uint64_t height = 0;
+        // Over the primary image and the coded images it is made of.
+        uint64_t largestSide = 0;
+        uint64_t largestPixels = 0;
+    };
+    // After an analysis: false when the primary image or an image it is made of states no size, is
+    // of a form this reader does not follow, or its data cannot be read.
+    bool PrimaryDecodeSize(DecodeSize& size);
 
     // Boxes nested deeper than this are refused.
     static constexpr int kMaxDepth = 32;
@@ -50,6 +67,21 @@ public:
     uint32_t m_innerJpegHeight = 0;
 
 private:
+    using FourCC = std::array<char, 4>;
+    struct ImageSize {
+        uint64_t width = 0;
+        uint64_t height = 0;
+    };
+    // A child of "ipco"; its index in the associations is its position + 1.
+    struct Property {
+        FourCC type{};
+        // "ispe": the stated size; "hvcC": the largest coded size of its parameter sets.
+        bool sized = false;
+        ImageSize size;
+    };
+    // Where an item's data lie: 0 the file, 1 the "idat" box; anything else is not followed.
+    static constexpr uint16_t kUnfollowedConstruction = 0xFFFF;
+
     struct BoxHeader {
         uint64_t size = 0; // the whole box, header included
         uint64_t payload = 0;
@@ -57,6 +89,7 @@ private:
     };
 
     bool OpenFile(const char* path);
+    bool OpenBuffer(const uint8_t* buffer, uint64_t size);
     // Walks the top-level boxes; 0 at the end of the data, -2 for a box that fails before it.
     int WalkTopLevel();
     // The walk over the opened source and the inner JPEG's bytes.
@@ -89,6 +122,18 @@ private:
     int readItemRotationBox(uint64_t payload);
     int readPixiBox(uint64_t payload);
     int readItemSpaceBox(uint64_t payload);
+    int readPrimaryItemBox(uint64_t payload);
+    int readItemDataBox(uint64_t payload);
+    int readItemPropertyAssociationBox(uint64_t payload);
+    int readHevcConfigurationBox(uint64_t payload);
+
+    // The size an image item makes decoded; false as for PrimaryDecodeSize.
+    bool ItemDecodeSize(uint32_t itemID, ImageSize& size);
+    // The first associated property of that type that carries a size.
+    const Property* ItemProperty(uint32_t itemID, const char* type) const;
+    // Up to `wanted` bytes of the start of an item's data, `got` of them there; false when its data
+    // cannot be read.
+    bool ReadItemData(uint32_t itemID, uint8_t* destination, uint64_t wanted, uint64_t& got);
 
     std::ifstream m_fileStream;
     std::istringstream m_memoryStream;
@@ -98,6 +143,21 @@ private:
     uint64_t m_end = 0;
     // The walk met the end of the data at a box that reaches past it.
     bool m_reachedEnd = false;
+
+    uint32_t m_primaryItemID = 0;
+    std::map<uint32_t, FourCC> m_itemTypes;
+    std::map<uint32_t, uint16_t> m_itemConstruction;
+    // "dimg" references: the images a derived image is made of, in order.
+    std::map<uint32_t, std::vector<uint32_t>> m_derivedFrom;
+    std::vector<Property> m_properties;
+    bool m_collectionSeen = false;
+    // The property being read while the "ipco" children are walked.
+    size_t m_property = SIZE_MAX;
+    std::map<uint32_t, std::vector<uint16_t>> m_associations;
+    bool m_itemDataFound = false;
+    Extent m_itemData;
+    // A box the size reading needs was malformed: the decode sizes are not known.
+    bool m_sizesUnknown = false;
 };
 
 } // namespace Peloria::Heif

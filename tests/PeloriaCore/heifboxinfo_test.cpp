@@ -1,8 +1,11 @@
 // The application's HEIF box reader: hand-built box structures for the edge cases, libheif files
-// as the oracle, and hostile files (deep nesting, huge or overflowing extents, mutations).
+// as the oracle, and hostile files (deep nesting, huge or overflowing extents, mutations); the
+// sizes decoding a primary image makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <functional>
 #include <locale>
 #include <string>
 #include <vector>
@@ -301,17 +304,215 @@ TEST(PlrHeifBoxInfo, LibheifFilesMatchLibheif) {
     }
 }
 
+using DecodeSize = CHeifBoxInfo::DecodeSize;
+
+bool DecodeSizeOf(const Bytes& file, DecodeSize& size) {
+    CHeifBoxInfo info;
+    return info.AnalyzeOnlyProperty(file.data(), file.size()) == 0 && info.PrimaryDecodeSize(size);
+}
+
+// An "hvc1" primary item 1 with these properties, all associated.
+Bytes CodedFile(const std::vector<Bytes>& properties) {
+    HeifRecipe recipe;
+    recipe.items = {{1, "hvc1", "", Bytes(40, 0x11)}};
+    recipe.properties = properties;
+    std::vector<uint16_t> all;
+    for (size_t i = 1; i <= properties.size(); ++i)
+        all.push_back(static_cast<uint16_t>(i));
+    recipe.associations = {{1, all}};
+    return BuildHeif(recipe);
+}
+
+// A coded item's size is the larger of the stated and the coded one on each side, the coded one
+// read past profile_tier_level's sub-layer fields and emulation-prevention bytes.
+TEST(PlrHeifBoxInfo, ACodedImageCountsItsCodedSize) {
+    struct Case {
+        const char* name;
+        SpsRecipe sps;
+        uint32_t statedWidth, statedHeight;
+        uint64_t width, height;
+    };
+    const Case cases[] = {
+        {"as stated", {8192, 8192, {}, 1}, 8192, 8192, 8192, 8192},
+        {"one row stated", {8192, 8192, {}, 1}, 8192, 1, 8192, 8192},
+        {"block-aligned", {6016, 4000, {}, 1}, 6000, 4000, 6016, 4000},
+        {"coded smaller", {64, 64, {}, 1}, 2000, 2000, 2000, 2000},
+        {"sub-layers with profiles and levels",
+         {4000, 3000, {{true, false}, {false, true}, {true, true}}, 1},
+         1,
+         1,
+         4000,
+         3000},
+        {"six sub-layers", {640, 480, {{true, true}, {}, {true, false}, {}, {false, true}, {true, true}}, 1}, 1, 1, 640, 480},
+        {"4:4:4 chroma", {300, 200, {}, 3}, 1, 1, 300, 200},
+        {"largest numbers", {0xFFFFFFFEull, 0xFFFFFFFEull, {}, 1}, 1, 1, 0xFFFFFFFEull, 0xFFFFFFFEull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes sps = HevcSps(c.sps);
+        // The zero profile bytes need emulation prevention before the size.
+        const Bytes escape{0, 0, 3};
+        ASSERT_NE(std::search(sps.begin(), sps.end(), escape.begin(), escape.end()), sps.end());
+        DecodeSize size;
+        ASSERT_TRUE(DecodeSizeOf(CodedFile({HvcC({Bytes{0x40, 0x01, 0x0C}, sps}), Ispe(c.statedWidth, c.statedHeight)}),
+                                 size));
+        EXPECT_EQ(size.width, c.width);
+        EXPECT_EQ(size.height, c.height);
+        EXPECT_EQ(size.largestSide, std::max(c.width, c.height));
+        EXPECT_EQ(size.largestPixels, c.width * c.height);
+    }
+    // Several parameter sets: the largest counts; one in an array of another kind still does.
+    DecodeSize size;
+    ASSERT_TRUE(DecodeSizeOf(CodedFile({HvcC({HevcSps(100, 900), HevcSps(700, 50)}), Ispe(10, 10)}), size));
+    EXPECT_EQ(size.width, 700u);
+    EXPECT_EQ(size.height, 900u);
+    ASSERT_TRUE(DecodeSizeOf(CodedFile({HvcC({HevcSps(5000, 5000)}, 34), Ispe(10, 10)}), size));
+    EXPECT_EQ(size.width, 5000u);
+}
+
+// Grids and overlays count the canvas their data lay out, from the file or from "idat", and the
+// coded images they are made of, each once however often named.
+TEST(PlrHeifBoxInfo, AGridOrOverlayCountsItsCanvasAndItsTiles) {
+    struct Case {
+        const char* name;
+        std::string type;
+        Bytes data;
+        uint32_t statedWidth, statedHeight;
+        uint64_t width, height;
+    };
+    const Case cases[] = {
+        {"grid as stated", "grid", GridData(6000, 4000, 2, 3), 6000, 4000, 6000, 4000},
+        {"grid stating one row", "grid", GridData(20480, 20480, 10, 10), 20480, 1, 20480, 20480},
+        {"grid of 16-bit sizes", "grid", GridData(640, 480, 1, 1, false), 64, 64, 640, 480},
+        {"overlay stating one row", "iovl", OverlayData(20480, 20480), 20480, 1, 20480, 20480},
+        {"overlay of 16-bit sizes", "iovl", OverlayData(32767, 32767, false), 1, 1, 32767, 32767},
+    };
+    for (const Case& c : cases) {
+        for (bool inIdat : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (inIdat ? " in idat" : ""));
+            HeifRecipe recipe;
+            recipe.items = {{1, c.type, "", c.data, true, inIdat}, {2, "hvc1", "", Bytes(40, 0x11)}};
+            recipe.properties = {Ispe(c.statedWidth, c.statedHeight), HvcC({HevcSps(2048, 2048)}),
+                                 Ispe(2000, 2000)};
+            recipe.associations = {{1, {1}}, {2, {0x82, 3}}};
+            recipe.iref = DimgIref({{1, std::vector<uint32_t>(6, 2)}});
+            DecodeSize size;
+            ASSERT_TRUE(DecodeSizeOf(BuildHeif(recipe), size));
+            EXPECT_EQ(size.width, c.width);
+            EXPECT_EQ(size.height, c.height);
+            EXPECT_EQ(size.largestSide, std::max<uint64_t>({c.width, c.height, 2048}));
+            EXPECT_EQ(size.largestPixels, std::max<uint64_t>(c.width * c.height, 2048 * 2048));
+        }
+    }
+}
+
+// What the reader cannot follow leaves the decode size unknown, and the rest of the analysis
+// as it was.
+TEST(PlrHeifBoxInfo, FormsNotFollowedLeaveTheDecodeSizeUnknown) {
+    const Bytes sps = HevcSps(64, 64);
+    const auto grid = [&](const std::function<void(HeifRecipe&)>& change) {
+        HeifRecipe recipe;
+        recipe.items = {{1, "grid", "", GridData(128, 64, 1, 2)}, {2, "hvc1", "", Bytes(40, 0x11)},
+                        {3, "hvc1", "", Bytes(40, 0x11)}, {4, "jpeg", "", SmallJpeg()}};
+        recipe.properties = {Ispe(128, 64), HvcC({sps}), Ispe(64, 64)};
+        recipe.associations = {{1, {1}}, {2, {2, 3}}, {3, {2, 3}}};
+        recipe.iref = DimgIref({{1, {2, 3}}});
+        change(recipe);
+        return BuildHeif(recipe);
+    };
+    DecodeSize size;
+    ASSERT_TRUE(DecodeSizeOf(grid([](HeifRecipe&) {}), size));
+    EXPECT_EQ(size.width, 128u);
+    Bytes cut = HevcSps(64, 64);
+    cut.resize(14);
+    Bytes otherUnit = HevcSps(64, 64);
+    otherUnit[0] = 34 << 1; // a picture parameter set: no size of its own
+    const std::pair<const char*, Bytes> cases[] = {
+        {"no primary item", grid([](HeifRecipe& r) { r.withPitm = false; })},
+        {"primary item without a size", grid([](HeifRecipe& r) { r.associations[0].associations.clear(); })},
+        {"tile without a size", grid([](HeifRecipe& r) { r.associations[1].associations = {2}; })},
+        {"tile without a coding configuration", grid([](HeifRecipe& r) { r.associations[2].associations = {3}; })},
+        {"unknown primary type", grid([](HeifRecipe& r) { r.items[0].itemType = "av01"; })},
+        {"grid of grids", grid([](HeifRecipe& r) { r.items[2].itemType = "grid"; })},
+        {"grid without tiles", grid([](HeifRecipe& r) { r.iref.clear(); })},
+        {"grid data of version 1", grid([](HeifRecipe& r) { r.items[0].data[0] = 1; })},
+        {"grid data cut short", grid([](HeifRecipe& r) { r.items[0].data.resize(7); })},
+        {"grid data not located", grid([](HeifRecipe& r) { r.items[0].located = false; })},
+        {"sequence parameter set cut short", grid([&](HeifRecipe& r) { r.properties[1] = HvcC({cut}); })},
+        {"no sequence parameter set", grid([&](HeifRecipe& r) { r.properties[1] = HvcC({otherUnit}); })},
+        {"coding configuration cut short",
+         grid([&](HeifRecipe& r) { r.properties[1] = MakeBox("hvcC", Bytes(20, 1)); })},
+        {"association past the properties", grid([](HeifRecipe& r) { r.associations[0].associations = {9}; })},
+        {"property collection within the collection",
+         grid([](HeifRecipe& r) { r.properties.push_back(MakeBox("ipco", Ispe(1, 1))); })},
+    };
+    for (const auto& [what, file] : cases) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(DecodeSizeOf(file, size));
+        CHeifBoxInfo info;
+        EXPECT_EQ(info.Analyze(file.data(), file.size()), 0);
+        EXPECT_EQ(InnerJpeg(info), SmallJpeg());
+    }
+
+    // Data in another file or another item, by the location's own fields.
+    const Bytes data = GridData(128, 64, 1, 2);
+    for (uint16_t method : {0, 2}) {
+        for (bool otherFile : {false, true}) {
+            if (method == 0 && !otherFile)
+                continue;
+            Bytes iloc = Iloc({{1, 0, {{0, data.size()}}, method}}, {1});
+            if (otherFile)
+                iloc[iloc.size() - 11] = 1; // the data reference index's low byte
+            const Bytes file = Concat({Ftyp("heic", {}),
+                                       Meta({Pitm(1), Iinf({Infe(1, "grid"), Infe(2, "hvc1")}), iloc,
+                                             DimgIref({{1, {2}}}),
+                                             Iprp({Ispe(128, 64), HvcC({sps})}, Ipma({{1, {1}}, {2, {1, 2}}}))}),
+                                       MakeBox("mdat", data)});
+            EXPECT_FALSE(DecodeSizeOf(file, size)) << method << otherFile;
+        }
+    }
+}
+
+// Files libheif wrote: their decode sizes are those libheif decodes to.
+TEST(PlrHeifBoxInfo, LibheifFilesDecodeToTheirDecodeSize) {
+    for (bool grid : {false, true}) {
+        SCOPED_TRACE(grid);
+        LibheifFile recipe;
+        recipe.width = 192;
+        recipe.height = 128;
+        recipe.gridWrapper = grid;
+        const Bytes file = WriteWithLibheif(recipe);
+        DecodeSize size;
+        ASSERT_TRUE(DecodeSizeOf(file, size));
+        EXPECT_EQ(size.width, 192u);
+        EXPECT_EQ(size.height, 128u);
+        EXPECT_GE(size.largestSide, 192u);
+    }
+}
+
 // Every truncation and every 16- or 32-bit number set to its extremes: codes only.
 TEST(PlrHeifBoxInfo, MutatedFilesGiveCodesOnly) {
-    const Bytes file = BuildHeif(Recipe({Pixi({8, 8, 8}), Ispe(64, 32), Irot(1), Ispe(32, 64)}));
-    std::vector<rawgen::Field> fields;
-    for (size_t pos = 0; pos + 4 <= file.size(); pos += 2) {
-        fields.push_back({pos, 4, true, "u32 at " + std::to_string(pos)});
-        fields.push_back({pos, 2, true, "u16 at " + std::to_string(pos)});
+    // A coded image, and a grid of two coded tiles with its data in "idat".
+    HeifRecipe grid;
+    grid.items = {{1, "grid", "", GridData(128, 64, 1, 2), true, true},
+                  {2, "hvc1", "", Bytes(8, 0x11)},
+                  {3, "jpeg", "", SmallJpeg()}};
+    grid.properties = {Ispe(128, 64), HvcC({HevcSps({64, 64, {{true, true}}, 1})}), Ispe(64, 64)};
+    grid.associations = {{1, {1}}, {2, {2, 3}}};
+    grid.iref = DimgIref({{1, {2, 2}}});
+    std::vector<testsupport::Mutant> mutants;
+    for (const Bytes& file : {BuildHeif(Recipe({Pixi({8, 8, 8}), Ispe(64, 32), Irot(1), Ispe(32, 64)})),
+                              BuildHeif(grid)}) {
+        std::vector<rawgen::Field> fields;
+        for (size_t pos = 0; pos + 4 <= file.size(); pos += 2) {
+            fields.push_back({pos, 4, true, "u32 at " + std::to_string(pos)});
+            fields.push_back({pos, 2, true, "u16 at " + std::to_string(pos)});
+        }
+        for (testsupport::Mutant& m : testsupport::Mutants(file, fields))
+            mutants.push_back(std::move(m));
+        for (testsupport::Mutant& m : testsupport::RandomFlips(file, 200, 3, 7))
+            mutants.push_back(std::move(m));
     }
-    std::vector<testsupport::Mutant> mutants = testsupport::Mutants(file, fields);
-    for (testsupport::Mutant& m : testsupport::RandomFlips(file, 200, 3, 7))
-        mutants.push_back(std::move(m));
     testsupport::TempDir dir;
     for (const testsupport::Mutant& m : mutants) {
         SCOPED_TRACE(m.what);
@@ -320,6 +521,10 @@ TEST(PlrHeifBoxInfo, MutatedFilesGiveCodesOnly) {
         EXPECT_TRUE(rc == 0 || rc == -4 || rc == -5 || rc == -1) << rc;
         if (rc == 0) {
             EXPECT_LE(info.m_innerJpegLength, m.bytes.size());
+        }
+        DecodeSize size;
+        if (info.PrimaryDecodeSize(size)) {
+            EXPECT_LE(size.largestPixels, uint64_t{UINT32_MAX} * UINT32_MAX);
         }
     }
     // Through files, a sample of them.

@@ -214,6 +214,7 @@ struct HeifRecipe {
         std::string contentType; // for "mime" items
         Bytes data;
         bool located = true; // false: the item has no iloc entry
+        bool inIdat = false; // the data in the meta box's "idat" (construction method 1)
     };
     std::string majorBrand = "heic";
     std::vector<std::string> compatibleBrands = {"mif1", "heic"};
@@ -223,6 +224,7 @@ struct HeifRecipe {
     std::vector<IpmaEntry> associations;
     bool withPitm = true;
     bool withIprp = true;
+    Bytes iref; // a whole "iref" box, or none
 };
 
 inline Bytes BuildHeif(const HeifRecipe& recipe) {
@@ -231,10 +233,23 @@ inline Bytes BuildHeif(const HeifRecipe& recipe) {
     for (const auto& item : recipe.items) {
         entries.push_back(Infe(item.itemID, item.itemType, "", item.contentType));
     }
+    Bytes idat;
+    bool anyInIdat = false;
+    for (const auto& item : recipe.items) {
+        anyInIdat = anyInIdat || item.inIdat;
+    }
     auto makeMeta = [&](uint64_t mdatDataStart) {
         std::vector<IlocItem> locations;
         uint64_t offset = mdatDataStart;
+        idat.clear();
         for (const auto& item : recipe.items) {
+            if (item.inIdat) {
+                if (item.located) {
+                    locations.push_back({item.itemID, 0, {{idat.size(), item.data.size()}}, 1});
+                }
+                Append(idat, item.data);
+                continue;
+            }
             if (item.located) {
                 locations.push_back({item.itemID, 0, {{offset, item.data.size()}}, 0});
             }
@@ -245,9 +260,15 @@ inline Bytes BuildHeif(const HeifRecipe& recipe) {
             children.push_back(Pitm(recipe.primaryItemID));
         }
         children.push_back(Iinf(entries));
-        children.push_back(Iloc(locations));
+        children.push_back(Iloc(locations, IlocLayout{static_cast<uint8_t>(anyInIdat ? 1 : 0)}));
+        if (!recipe.iref.empty()) {
+            children.push_back(recipe.iref);
+        }
         if (recipe.withIprp) {
             children.push_back(Iprp(recipe.properties, Ipma(recipe.associations)));
+        }
+        if (anyInIdat) {
+            children.push_back(MakeBox("idat", idat));
         }
         return Meta(children);
     };
@@ -255,9 +276,164 @@ inline Bytes BuildHeif(const HeifRecipe& recipe) {
     const uint64_t mdatDataStart = ftyp.size() + makeMeta(0).size() + 8;
     Bytes mdatPayload;
     for (const auto& item : recipe.items) {
-        Append(mdatPayload, item.data);
+        if (!item.inIdat) {
+            Append(mdatPayload, item.data);
+        }
     }
     return Concat({ftyp, makeMeta(mdatDataStart), MakeBox("mdat", mdatPayload)});
+}
+
+// An "iref" of "dimg" references: each derived item with the items it is made of.
+inline Bytes DimgIref(const std::vector<std::pair<uint32_t, std::vector<uint32_t>>>& references) {
+    Bytes payload;
+    for (const auto& [from, to] : references) {
+        Bytes reference;
+        Put16(reference, from);
+        Put16(reference, to.size());
+        for (uint32_t id : to) {
+            Put16(reference, id);
+        }
+        Append(payload, MakeBox("dimg", reference));
+    }
+    return MakeFullBox("iref", 0, 0, payload);
+}
+
+// The data of a "grid" (rows x columns) or an "iovl" (one layer at 0, 0), with 16- or 32-bit sizes.
+inline Bytes GridData(uint32_t width, uint32_t height, uint8_t rows = 1, uint8_t columns = 1, bool wide = true) {
+    Bytes data{0, static_cast<uint8_t>(wide ? 1 : 0), static_cast<uint8_t>(rows - 1),
+               static_cast<uint8_t>(columns - 1)};
+    PutBE(data, width, wide ? 4 : 2);
+    PutBE(data, height, wide ? 4 : 2);
+    return data;
+}
+inline Bytes OverlayData(uint32_t width, uint32_t height, bool wide = true) {
+    Bytes data{0, static_cast<uint8_t>(wide ? 1 : 0)};
+    PutBE(data, 0xFFFF, 8);
+    PutBE(data, width, wide ? 4 : 2);
+    PutBE(data, height, wide ? 4 : 2);
+    PutBE(data, 0, wide ? 8 : 4);
+    return data;
+}
+
+// An HEVC sequence parameter set NAL unit up to its picture size, emulation-prevention bytes
+// inserted: profile_tier_level with `subLayers` sub-layers, each with its profile and level or not.
+struct SpsRecipe {
+    uint64_t width = 64;
+    uint64_t height = 64;
+    struct SubLayer {
+        bool profile = false;
+        bool level = false;
+    };
+    std::vector<SubLayer> subLayers;
+    uint64_t chromaFormat = 1;
+};
+
+class BitWriter {
+public:
+    // The low `count` bits of value, any beyond its 64 zero.
+    void Bits(uint64_t value, unsigned count) {
+        for (unsigned i = count; i > 0; --i) {
+            Bit(i > 64 ? 0 : (value >> (i - 1)) & 1);
+        }
+    }
+    void Golomb(uint64_t value) {
+        unsigned bits = 0;
+        while ((value + 1) >> (bits + 1) != 0) {
+            ++bits;
+        }
+        Bits(0, bits);
+        Bits(value + 1, bits + 1);
+    }
+    // The stop bit, then zeros to the byte's end.
+    Bytes Finish() {
+        Bit(1);
+        while (m_count % 8 != 0) {
+            Bit(0);
+        }
+        return m_bytes;
+    }
+
+private:
+    void Bit(uint64_t bit) {
+        if (m_count % 8 == 0) {
+            m_bytes.push_back(0);
+        }
+        m_bytes.back() = static_cast<uint8_t>(m_bytes.back() | (bit << (7 - m_count % 8)));
+        ++m_count;
+    }
+    Bytes m_bytes;
+    size_t m_count = 0;
+};
+
+inline Bytes EscapeNalUnit(const Bytes& raw) {
+    Bytes out;
+    unsigned zeros = 0;
+    for (uint8_t byte : raw) {
+        if (zeros >= 2 && byte <= 3) {
+            out.push_back(3);
+            zeros = 0;
+        }
+        out.push_back(byte);
+        zeros = byte == 0 ? zeros + 1 : 0;
+    }
+    return out;
+}
+
+inline Bytes HevcSps(const SpsRecipe& recipe) {
+    BitWriter bits;
+    bits.Bits(33 << 9 | 1, 16); // NAL header: type 33, layer 0, temporal ID 1
+    bits.Bits(0, 4);
+    bits.Bits(recipe.subLayers.size(), 3);
+    bits.Bits(1, 1);
+    // General profile (Main, no compatibility or constraint flags: zero bytes to escape) and level.
+    bits.Bits(1, 8);
+    bits.Bits(0, 80);
+    bits.Bits(90, 8);
+    for (const auto& layer : recipe.subLayers) {
+        bits.Bits(layer.profile ? 1 : 0, 1);
+        bits.Bits(layer.level ? 1 : 0, 1);
+    }
+    if (!recipe.subLayers.empty()) {
+        bits.Bits(0, 2 * (8 - recipe.subLayers.size()));
+    }
+    for (const auto& layer : recipe.subLayers) {
+        if (layer.profile) {
+            bits.Bits(0x5A5A5A5A5A5A5A5Aull, 64);
+            bits.Bits(0xA5A5A5, 24);
+        }
+        if (layer.level) {
+            bits.Bits(0xFF, 8);
+        }
+    }
+    bits.Golomb(0);
+    bits.Golomb(recipe.chromaFormat);
+    if (recipe.chromaFormat == 3) {
+        bits.Bits(0, 1);
+    }
+    bits.Golomb(recipe.width);
+    bits.Golomb(recipe.height);
+    bits.Bits(0, 1); // no conformance window
+    return EscapeNalUnit(bits.Finish());
+}
+
+inline Bytes HevcSps(uint64_t width, uint64_t height) {
+    SpsRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    return HevcSps(recipe);
+}
+
+// An "hvcC" box holding the NAL units, each in an array of the type its header gives (or `kind`).
+inline Bytes HvcC(const std::vector<Bytes>& units, int kind = -1) {
+    Bytes payload{1, 1, 0x60, 0, 0, 0, 0, 0, 0, 0, 0, 0, 90, 0xF0, 0, 0xFC, 0xFD, 0xF8, 0xF8, 0, 0, 0x0F};
+    Put8(payload, units.size());
+    for (const Bytes& unit : units) {
+        Put8(payload, kind >= 0 ? kind : (unit.empty() ? 0 : unit[0] >> 1));
+        Put16(payload, 1);
+        Put16(payload, unit.size());
+        Append(payload, unit);
+    }
+    return MakeBox("hvcC", payload);
 }
 
 // Exif item data: the 4-byte TIFF-header offset, "Exif\0\0", then a small big-endian TIFF header.
