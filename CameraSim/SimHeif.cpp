@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -542,54 +543,48 @@ Bytes HeifFile(cv::Mat bgr8, int quality, const ImageMetadata& metadata, const B
     return file.Take();
 }
 
-Bytes HeifGridFile(cv::Mat bgr8, int quality, cv::Size size, cv::Size cells, cv::Size claimed) {
-    if (size.width <= 0 || size.height <= 0 || cells.width < 1 || cells.width > 256 || cells.height < 1 ||
-        cells.height > 256)
-        throw std::runtime_error("no such grid");
-    cv::Size coded;
-    const LibheifParts parts = CodedPicture(std::move(bgr8), quality, ImageMetadata{}, coded);
-    const cv::Size cell((size.width + cells.width - 1) / cells.width,
-                        (size.height + cells.height - 1) / cells.height);
-    constexpr uint32_t kGridItem = 1;
-    constexpr uint32_t kTileItem = 2;
-    // Version 0, 32-bit output size.
-    Bytes grid = {0, 1, uint8_t(cells.height - 1), uint8_t(cells.width - 1)};
-    for (uint32_t side : {uint32_t(size.width), uint32_t(size.height)})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            grid.push_back(uint8_t(side >> shift));
+namespace {
 
+// A file whose primary item 1 is a derived image (`type`, with its data `payload`) made of
+// `references` uses of the coded item 2, which states `part` as its size. Item 1 states `claimed`,
+// or no size at all.
+Bytes DerivedFile(const LibheifParts& parts, const char* type, const Bytes& payload, int references,
+                  std::optional<cv::Size> claimed, cv::Size part) {
+    constexpr uint32_t kDerivedItem = 1;
+    constexpr uint32_t kPartItem = 2;
     BoxWriter ftyp = FileType();
     const auto meta = [&](uint32_t dataAt) {
         BoxWriter w;
-        BeginMeta(w, kGridItem, 2);
-        ItemLocation(w, kGridItem, dataAt, grid.size());
-        ItemLocation(w, kTileItem, dataAt + uint32_t(grid.size()), parts.picture.size());
+        BeginMeta(w, kDerivedItem, 2);
+        ItemLocation(w, kDerivedItem, dataAt, payload.size());
+        ItemLocation(w, kPartItem, dataAt + uint32_t(payload.size()), parts.picture.size());
         w.End();
         w.BeginFull("iinf", 0);
         w.U16(2);
-        ItemInfo(w, kGridItem, "grid", "");
-        ItemInfo(w, kTileItem, "hvc1", "");
+        ItemInfo(w, kDerivedItem, type, "");
+        ItemInfo(w, kPartItem, "hvc1", "");
         w.End();
         w.BeginFull("iref", 0);
         w.Begin("dimg");
-        w.U16(kGridItem);
-        w.U16(uint16_t(cells.width * cells.height));
-        for (int i = 0; i < cells.width * cells.height; ++i)
-            w.U16(kTileItem);
+        w.U16(kDerivedItem);
+        w.U16(uint16_t(references));
+        for (int i = 0; i < references; ++i)
+            w.U16(kPartItem);
         w.End();
         w.End();
         w.Begin("iprp");
         w.Begin("ipco");
-        w.Append(parts.hvcC);          // 1
-        ImageSpatialExtents(w, claimed.empty() ? size : claimed); // 2
-        ImageSpatialExtents(w, cell); // 3: the cell's size, whatever the coded picture's
+        w.Append(parts.hvcC);                             // 1
+        ImageSpatialExtents(w, claimed.value_or(part)); // 2: unused without a claim
+        ImageSpatialExtents(w, part);                    // 3
         w.End();
         w.BeginFull("ipma", 0);
         w.U32(2);
-        w.U16(kGridItem);
-        w.U8(1);
-        w.U8(2);
-        w.U16(kTileItem);
+        w.U16(kDerivedItem);
+        w.U8(claimed ? 1 : 0);
+        if (claimed)
+            w.U8(2);
+        w.U16(kPartItem);
         w.U8(2);
         w.U8(0x80 | 1);
         w.U8(3);
@@ -603,7 +598,92 @@ Bytes HeifGridFile(cv::Mat bgr8, int quality, cv::Size size, cv::Size cells, cv:
     file.Append(ftyp.Take());
     file.Append(meta(dataAt));
     file.Begin("mdat");
-    file.Append(grid);
+    file.Append(payload);
+    file.Append(parts.picture);
+    file.End();
+    return file.Take();
+}
+
+void Put32(Bytes& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(value >> shift));
+}
+
+} // namespace
+
+Bytes HeifGridFile(cv::Mat bgr8, int quality, cv::Size size, cv::Size cells, std::optional<cv::Size> claimed) {
+    if (size.width <= 0 || size.height <= 0 || cells.width < 1 || cells.width > 256 || cells.height < 1 ||
+        cells.height > 256)
+        throw std::runtime_error("no such grid");
+    cv::Size coded;
+    const LibheifParts parts = CodedPicture(std::move(bgr8), quality, ImageMetadata{}, coded);
+    const cv::Size cell((size.width + cells.width - 1) / cells.width,
+                        (size.height + cells.height - 1) / cells.height);
+    // Version 0, 32-bit output size.
+    Bytes grid = {0, 1, uint8_t(cells.height - 1), uint8_t(cells.width - 1)};
+    Put32(grid, uint32_t(size.width));
+    Put32(grid, uint32_t(size.height));
+    if (claimed && claimed->empty())
+        claimed = size;
+    // Each cell states its own size, whatever the coded picture's.
+    return DerivedFile(parts, "grid", grid, cells.width * cells.height, claimed, cell);
+}
+
+Bytes HeifOverlayFile(cv::Mat bgr8, int quality, cv::Size canvas, std::optional<cv::Size> claimed) {
+    if (canvas.width <= 0 || canvas.height <= 0)
+        throw std::runtime_error("no such overlay");
+    cv::Size coded;
+    const LibheifParts parts = CodedPicture(std::move(bgr8), quality, ImageMetadata{}, coded);
+    // Version 0, 32-bit fields: the fill colour (opaque black), the canvas, the one layer at 0, 0.
+    Bytes overlay = {0, 1, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    Put32(overlay, uint32_t(canvas.width));
+    Put32(overlay, uint32_t(canvas.height));
+    Put32(overlay, 0);
+    Put32(overlay, 0);
+    if (claimed && claimed->empty())
+        claimed = canvas;
+    return DerivedFile(parts, "iovl", overlay, 1, claimed, coded);
+}
+
+Bytes HeifCodedFile(cv::Mat bgr8, int quality, std::optional<cv::Size> claimed) {
+    cv::Size coded;
+    const LibheifParts parts = CodedPicture(std::move(bgr8), quality, ImageMetadata{}, coded);
+    if (claimed && claimed->empty())
+        claimed = coded;
+    constexpr uint32_t kItem = 1;
+    BoxWriter ftyp = FileType();
+    const auto meta = [&](uint32_t dataAt) {
+        BoxWriter w;
+        BeginMeta(w, kItem, 1);
+        ItemLocation(w, kItem, dataAt, parts.picture.size());
+        w.End();
+        w.BeginFull("iinf", 0);
+        w.U16(1);
+        ItemInfo(w, kItem, "hvc1", "");
+        w.End();
+        w.Begin("iprp");
+        w.Begin("ipco");
+        w.Append(parts.hvcC); // 1
+        if (claimed)
+            ImageSpatialExtents(w, *claimed); // 2
+        w.End();
+        w.BeginFull("ipma", 0);
+        w.U32(1);
+        w.U16(kItem);
+        w.U8(claimed ? 2 : 1);
+        w.U8(0x80 | 1);
+        if (claimed)
+            w.U8(2);
+        w.End();
+        w.End();
+        w.End();
+        return w.Take();
+    };
+    const uint32_t dataAt = uint32_t(ftyp.Size() + meta(0).size() + 8);
+    BoxWriter file;
+    file.Append(ftyp.Take());
+    file.Append(meta(dataAt));
+    file.Begin("mdat");
     file.Append(parts.picture);
     file.End();
     return file.Take();

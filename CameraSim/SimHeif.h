@@ -6,6 +6,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <optional>
+
 #include "SimEncode.h"
 
 namespace camsim {
@@ -23,11 +25,21 @@ namespace camsim {
 Bytes HeifFile(cv::Mat bgr8, int quality, const ImageMetadata& metadata, const Bytes& innerJpeg,
                cv::Size innerSize);
 
+// Files for testing readers, which no camera delivers. Each states `claimed` as its primary
+// image's size: by default (an empty size) its real one, with std::nullopt no size at all.
+
 // A HEIF whose primary image is a grid of `size` pixels in `cells` (columns, rows; 1 to 256
 // each), every cell naming the one coded picture, which claims the cell's size whatever its own:
-// a file of a few kilobytes that decodes to a picture of any size. The grid item states `claimed`
-// as its size, by default its real one. For testing readers; no camera delivers it.
-Bytes HeifGridFile(cv::Mat bgr8, int quality, cv::Size size, cv::Size cells, cv::Size claimed = {});
+// a file of a few kilobytes that decodes to a picture of any size.
+Bytes HeifGridFile(cv::Mat bgr8, int quality, cv::Size size, cv::Size cells,
+                   std::optional<cv::Size> claimed = cv::Size());
+
+// A HEIF whose primary image is an overlay ("iovl") on a `canvas` of that size, with the coded
+// picture as its one layer at its top-left corner.
+Bytes HeifOverlayFile(cv::Mat bgr8, int quality, cv::Size canvas, std::optional<cv::Size> claimed = cv::Size());
+
+// A HEIF of one coded picture ("hvc1") of the picture's size as HeifSizeOf frames it.
+Bytes HeifCodedFile(cv::Mat bgr8, int quality, std::optional<cv::Size> claimed = cv::Size());
 
 // The size of the HEIF picture of a developed picture: even sides of at least 64 pixels.
 cv::Size HeifSizeOf(cv::Size picture);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "FILESTRM.h"
+#include "HeifBoxInfo.h"
 #include "IMAGE.h"
 #include "RESULT.h"
 #include "TIFF.h"
@@ -78,6 +79,14 @@ uint64_t AllocationLimit() {
     return megabytes > 0 ? uint64_t(megabytes) << 20 : 0;
 }
 
+// What decoding the file's primary image makes, from the file's own boxes: libheif reports the
+// sizes images state, while a grid or an overlay lays out its canvas from its own data and a coded
+// image decodes at its coded size. False when they are not known.
+bool DecodeSizeOf(const uint8_t* data, size_t size, Peloria::Heif::CHeifBoxInfo::DecodeSize& made) {
+    Peloria::Heif::CHeifBoxInfo boxes;
+    return boxes.AnalyzeOnlyProperty(data, size) == 0 && boxes.PrimaryDecodeSize(made);
+}
+
 QImage DecodeHeif(const uint8_t* data, size_t size, const Options& options, QSize& stored) {
     HeifPtr<heif_context> context(heif_context_alloc());
     if (!context ||
@@ -87,21 +96,26 @@ QImage DecodeHeif(const uint8_t* data, size_t size, const Options& options, QSiz
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
         return {};
     HeifPtr<heif_image_handle> handle(rawHandle);
-    // The image is decoded whole, four bytes a pixel, at its size before any crop: a few
-    // kilobytes of grid can claim gigabytes, so the claim meets the limit JPEG meets first.
     const int width = heif_image_handle_get_width(handle.get());
     const int height = heif_image_handle_get_height(handle.get());
     const int ispeWidth = heif_image_handle_get_ispe_width(handle.get());
     const int ispeHeight = heif_image_handle_get_ispe_height(handle.get());
-    const uint64_t pixels = std::max(uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0)),
-                                     uint64_t(std::max(ispeWidth, 0)) * uint64_t(std::max(ispeHeight, 0)));
-    const uint64_t limit = AllocationLimit();
-    if (limit != 0 && pixels * 4 > limit)
+    // Every image states its size; one that does not is not decoded.
+    Peloria::Heif::CHeifBoxInfo::DecodeSize made;
+    if (ispeWidth <= 0 || ispeHeight <= 0 || !DecodeSizeOf(data, size, made))
         return {};
-    // A grid or an overlay lays out its canvas from its own data, not from the size checked above:
-    // libheif holds the canvas's sides to those the image claims.
-    if (const int side = std::max({width, height, ispeWidth, ispeHeight}); side > 0)
-        heif_context_set_maximum_image_size_limit(context.get(), side + 1);
+    // The image is decoded whole, four bytes a pixel, at the larger of its stated size and the one
+    // its data make: a few kilobytes can claim gigabytes, so the claim meets the limit JPEG meets first.
+    const uint64_t pixels = std::max({uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0)),
+                                      uint64_t(ispeWidth) * uint64_t(ispeHeight), made.largestPixels});
+    const uint64_t limit = AllocationLimit();
+    if (limit != 0 && pixels > limit / 4)
+        return {};
+    // libheif holds every image it decodes to the sides allowed here, the tiles and layers too.
+    const int64_t side = std::max({int64_t{width}, int64_t{height}, int64_t{ispeWidth}, int64_t{ispeHeight},
+                                   static_cast<int64_t>(std::min<uint64_t>(made.largestSide, std::numeric_limits<int64_t>::max()))});
+    heif_context_set_maximum_image_size_limit(
+        context.get(), static_cast<int>(std::min<int64_t>(side + 1, std::numeric_limits<int>::max())));
     heif_image* rawImage = nullptr;
     if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr)
             .code != heif_error_Ok)

@@ -326,18 +326,24 @@ TEST(HistogramPaneTest, HeifKindImageIsTurnedUpright) {
     EXPECT_DOUBLE_EQ(p.pane.histogramView().imageHeight, 40);
 }
 
-// A HEIF of a few kilobytes that claims more pixels than the allocation limit allows leaves the
-// view empty, decoded as it is or turned upright first.
+// A HEIF of a few kilobytes that claims more pixels than the allocation limit allows, or decodes
+// to more than it states, leaves the view empty, decoded as it is or turned upright first.
 TEST(HistogramPaneTest, APictureLargerThanTheAllocationLimitLeavesTheViewEmpty) {
     uitest::App();
     InlinePane p;
-    const std::vector<uint8_t> bytes = testsupport::HugeHeifGrid();
-    for (uint32_t kind : {2u, 4u}) {
-        SCOPED_TRACE(kind);
-        PLRImageInfo* info = ImageOf(bytes, kind, 6);
-        p.pane.setHistogramImageInfo(info);
-        info->Release();
-        EXPECT_DOUBLE_EQ(p.pane.histogramView().imageWidth, 0);
+    std::vector<testsupport::NamedHeif> files = {{"stated", testsupport::HugeHeifGrid()}};
+    for (const testsupport::NamedHeif& file : testsupport::LyingHeifGrids()) {
+        if (file.name != testsupport::kInnerGrid)
+            files.push_back(file);
+    }
+    for (const testsupport::NamedHeif& file : files) {
+        for (uint32_t kind : {2u, 4u}) {
+            SCOPED_TRACE(testing::Message() << file.name << ", kind " << kind);
+            PLRImageInfo* info = ImageOf(file.bytes, kind, 6);
+            p.pane.setHistogramImageInfo(info);
+            info->Release();
+            EXPECT_DOUBLE_EQ(p.pane.histogramView().imageWidth, 0);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The decoding layer's TIFF path: uncompressed RGB and YCbCr strips read by the container
 // library, whole or shrunk into bounds band by band, and hostile strip tables that give nothing;
-// the stored size a bounded decode reports; HEIF grids held to the allocation limit.
+// the stored size a bounded decode reports; HEIFs held to the allocation limit by the sizes they
+// decode to, whatever they state.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "Common/ImageDecoder.h"
+#include "HeifBoxInfo.h"
 #include "HeifGridFixture.h"
+#include "LargestAllocation.h"
 #include "RawGen.h"
 #include "SimHeif.h"
 #include "TiffBuilder.h"
@@ -271,6 +274,84 @@ TEST(ImageDecoderHeif, AGridLargerThanTheAllocationLimitGivesNothing) {
         ASSERT_FALSE(image.isNull());
         EXPECT_NEAR(qRed(image.pixel(0, 0)), 160, 8);
         EXPECT_NEAR(qBlue(image.pixel(0, 0)), 40, 8);
+    }
+}
+
+// The allocation limit for one test, given back after it.
+class AllocationLimit {
+public:
+    explicit AllocationLimit(int megabytes) : m_old(QImageReader::allocationLimit()) {
+        QImageReader::setAllocationLimit(megabytes);
+    }
+    ~AllocationLimit() { QImageReader::setAllocationLimit(m_old); }
+    AllocationLimit(const AllocationLimit&) = delete;
+    AllocationLimit& operator=(const AllocationLimit&) = delete;
+
+private:
+    int m_old;
+};
+
+// Files of a few kilobytes that state no size, or far less than their data decode to, give
+// nothing with any caller's arguments (the strip's cells, turned or not, its drag images, the
+// preview and the histogram), and nothing is allocated beyond the limit on the way; nor does the
+// inner JPEG item of a HEIF when it holds such a file.
+TEST(ImageDecoderHeif, FilesDecodingLargerThanTheyStateGiveNothing) {
+    const AllocationLimit limit(128);
+    const ImageDecoder::Options callers[] = {
+        {QSize(512, 512), true}, {QSize(512, 512), false}, {QSize(), true}, {QSize(), false}};
+    for (const testsupport::NamedHeif& file : testsupport::LyingHeifFiles()) {
+        SCOPED_TRACE(file.name);
+        Bytes decoded = file.bytes;
+        if (file.name == testsupport::kInnerGrid) {
+            Peloria::Heif::CHeifBoxInfo boxes;
+            ASSERT_EQ(boxes.Analyze(file.bytes.data(), file.bytes.size()), 0);
+            decoded.assign(boxes.m_innerJpeg, boxes.m_innerJpeg + boxes.m_innerJpegLength);
+            // The file's own picture is as small as it states.
+            EXPECT_EQ(ImageDecoder::Decode(file.bytes.data(), file.bytes.size()).size(), QSize(64, 64));
+        }
+        for (const ImageDecoder::Options& options : callers) {
+            SCOPED_TRACE(testing::Message() << "bounds " << options.bounds.width() << " x "
+                                            << options.bounds.height() << ", turned " << options.applyOrientation);
+            const bool watched = testsupport::LargestAllocation::Reset();
+            QSize stored(1, 1);
+            EXPECT_TRUE(ImageDecoder::Decode(decoded.data(), decoded.size(), options, &stored).isNull());
+            EXPECT_FALSE(stored.isValid());
+            if (watched) {
+                EXPECT_LE(testsupport::LargestAllocation::Bytes(), size_t{128} << 20);
+            }
+        }
+    }
+}
+
+// Files that state their size truly keep decoding, with the limit switched off too: a coded
+// picture, turned or not, and grids whose cells' coded picture is smaller than the cells.
+TEST(ImageDecoderHeif, FilesThatStateTheirSizeDecode) {
+    const cv::Mat tile(64, 64, CV_8UC3, cv::Scalar(40, 90, 160));
+    camsim::ImageMetadata turned;
+    turned.shot.orientation = 6;
+    struct Case {
+        const char* name;
+        camsim::Bytes file;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"coded", camsim::HeifCodedFile(cv::Mat(96, 128, CV_8UC3, cv::Scalar(40, 90, 160)), 60), QSize(128, 96)},
+        {"camera, turned",
+         camsim::HeifFile(cv::Mat(96, 128, CV_8UC3, cv::Scalar(40, 90, 160)), 60, turned,
+                          camsim::PlainJpeg(tile, 80), {64, 64}),
+         QSize(96, 128)},
+        {"grid", camsim::HeifGridFile(tile, 60, {1000, 600}, {2, 2}), QSize(1000, 600)},
+        {"overlay", camsim::HeifOverlayFile(tile, 60, {300, 200}), QSize(300, 200)},
+    };
+    for (int megabytes : {128, 0}) {
+        const AllocationLimit limit(megabytes);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", limit " << megabytes);
+            const QImage image = ImageDecoder::Decode(c.file.data(), c.file.size());
+            ASSERT_EQ(image.size(), c.size);
+            EXPECT_NEAR(qRed(image.pixel(0, 0)), 160, 8);
+            EXPECT_NEAR(qBlue(image.pixel(0, 0)), 40, 8);
+        }
     }
 }
 

@@ -500,24 +500,36 @@ TEST(PreviewPane, HeifDecodesThroughTheInnerImageOnceThenWarns) {
     heif->Release();
 }
 
-// A HEIF of a few kilobytes that claims more pixels than the allocation limit allows is not
-// decoded: the pane shows its inner image.
+// A HEIF of a few kilobytes that claims more pixels than the allocation limit allows, or decodes to
+// more than it states, is not decoded: the pane shows its inner image. An inner image that is such
+// a file itself shows nothing.
 TEST(PreviewPane, AHeifLargerThanTheAllocationLimitShowsItsInnerImage) {
-    PreviewRig rig;
-    PLRFileInfo* heif = rig.AddFile("H", PLR_FILE_HEIF, 0);
-    PLRImageInfo* inner = NewImage(testsupport::EncodeJpeg({.width = 80, .height = 60}), 80, 60);
-    rig.services.loadInnerImage = [&](const std::string&, int32_t slot) {
-        heif->m_heifLoaded = 1;
-        rig.images.SetImageInfo(slot, inner);
-    };
-    PreviewView pane(rig.services, nullptr);
-    PLRImageInfo* container = NewImage(testsupport::HugeHeifGrid(), 20480, 20480);
-    pane.setImageData(container, "H");
-    EXPECT_EQ(pane.shownImage().size(), QSize(80, 60));
-    EXPECT_TRUE(pane.isShowEnableImage());
-    container->Release();
-    inner->Release();
-    heif->Release();
+    std::vector<testsupport::NamedHeif> files = {{"stated", testsupport::HugeHeifGrid()}};
+    for (const testsupport::NamedHeif& file : testsupport::LyingHeifGrids()) {
+        if (file.name != testsupport::kInnerGrid)
+            files.push_back(file);
+    }
+    for (const testsupport::NamedHeif& file : files) {
+        for (bool innerLies : {false, true}) {
+            SCOPED_TRACE(testing::Message() << file.name << (innerLies ? ", inner image too" : ""));
+            PreviewRig rig;
+            PLRFileInfo* heif = rig.AddFile("H", PLR_FILE_HEIF, 0);
+            PLRImageInfo* inner = innerLies ? NewImage(file.bytes, 80, 60)
+                                            : NewImage(testsupport::EncodeJpeg({.width = 80, .height = 60}), 80, 60);
+            rig.services.loadInnerImage = [&](const std::string&, int32_t slot) {
+                heif->m_heifLoaded = 1;
+                rig.images.SetImageInfo(slot, inner);
+            };
+            PreviewView pane(rig.services, nullptr);
+            PLRImageInfo* container = NewImage(file.bytes, 20480, 20480);
+            pane.setImageData(container, "H");
+            EXPECT_EQ(pane.shownImage().size(), innerLies ? QSize(0, 0) : QSize(80, 60));
+            EXPECT_EQ(pane.isShowEnableImage(), !innerLies);
+            container->Release();
+            inner->Release();
+            heif->Release();
+        }
+    }
 }
 
 // The inner image's load serves the event loop, where a newer image may reach the pane: that one

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -280,11 +281,25 @@ TEST_F(ThumbImageView, AnUnreadableHeifShowsItsPictureAtOnce) {
               UIUtility::image("S_HEIFNG_THUMB").convertToFormat(QImage::Format_ARGB32));
 }
 
-// A HEIF named as a JPEG that claims more pixels than the allocation limit allows is not decoded:
-// the cell gets nothing, as for any JPEG it cannot read.
+// A HEIF named as a JPEG that claims more pixels than the allocation limit allows, or decodes to
+// more than it states, is not decoded: the cell gets nothing, as for any JPEG it cannot read. A
+// HEIF whose inner JPEG item is such a file shows the picture of a HEIF that cannot be decoded.
 TEST_F(ThumbImageView, AHeifLargerThanTheAllocationLimitGivesNoPicture) {
     EXPECT_TRUE(Read(Register("GRID.jpg", testsupport::HugeHeifGrid())).isNull());
+    for (const testsupport::NamedHeif& file : testsupport::LyingHeifGrids()) {
+        if (file.name == testsupport::kInnerGrid)
+            continue;
+        SCOPED_TRACE(file.name);
+        EXPECT_TRUE(Read(Register(file.name + ".jpg", file.bytes)).isNull());
+    }
     EXPECT_TRUE(m_cell.m_shown.empty());
+    const auto inner = std::find_if(testsupport::LyingHeifGrids().begin(), testsupport::LyingHeifGrids().end(),
+                                    [](const testsupport::NamedHeif& file) { return file.name == testsupport::kInnerGrid; });
+    ASSERT_NE(inner, testsupport::LyingHeifGrids().end());
+    EXPECT_TRUE(Read(Register("INNER.HEIC", inner->bytes)).isNull());
+    ASSERT_EQ(m_cell.m_shown.size(), 1u);
+    EXPECT_EQ(m_cell.m_shown[0].image.convertToFormat(QImage::Format_ARGB32),
+              UIUtility::image("S_HEIFNG_THUMB").convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST_F(ThumbImageView, FilesThatGetNoThumbnailAtAll) {
