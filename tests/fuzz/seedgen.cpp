@@ -1,7 +1,7 @@
 // Writes the seeds of the reader fuzz targets, one folder per target under the folder named first
 // on the command line, from the project's own generators: the RAW generator's files (plain and
 // hostile) and TIFF builder, the container library's Exif JPEG and TIFF writers, the simulated
-// camera's HEIF (plain, and a grid claiming a huge picture) and 16-bit TIFF, the stores' own
+// camera's HEIF (plain, and files claiming less than they decode to) and 16-bit TIFF, the stores' own
 // files and the profile named second.
 #include <opencv2/core.hpp>
 
@@ -166,12 +166,21 @@ Seeds CameraFiles() {
             {"camera-16bit.TIF", Bytes(tiff16.begin(), tiff16.end())}};
 }
 
-// Named as a JPEG, as a browsed folder may hold them; the second states 64 x 64 as its size.
+// Named as a JPEG, as a browsed folder may hold them; the second states 64 x 64 as its size, the
+// others state no size or less than they decode to. And a small overlay and coded picture.
 Seeds HostileHeif() {
     const std::vector<uint8_t> grid = testsupport::HugeHeifGrid();
     const std::vector<uint8_t> understated = testsupport::HugeHeifGrid({64, 64});
-    return {{"hostile-heif-grid-20480.jpg", Bytes(grid.begin(), grid.end())},
-            {"hostile-heif-grid-20480-stated-64.jpg", Bytes(understated.begin(), understated.end())}};
+    Seeds seeds = {{"hostile-heif-grid-20480.jpg", Bytes(grid.begin(), grid.end())},
+                   {"hostile-heif-grid-20480-stated-64.jpg", Bytes(understated.begin(), understated.end())}};
+    for (const testsupport::NamedHeif& file : testsupport::LyingHeifFiles())
+        seeds["hostile-heif-" + file.name + ".jpg"] = Bytes(file.bytes.begin(), file.bytes.end());
+    const cv::Mat picture = CameraPicture(false);
+    const camsim::Bytes overlay = camsim::HeifOverlayFile(picture.clone(), 60, {100, 80});
+    const camsim::Bytes coded = camsim::HeifCodedFile(picture.clone(), 60);
+    seeds["overlay.HEIC"] = Bytes(overlay.begin(), overlay.end());
+    seeds["coded.HEIC"] = Bytes(coded.begin(), coded.end());
+    return seeds;
 }
 
 // ---- Strip TIFFs from the TIFF builder ----
