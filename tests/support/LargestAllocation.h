@@ -19,7 +19,7 @@ public:
     static bool Reset() {
 #if defined(__SANITIZE_ADDRESS__)
         // Hooks cannot be taken off again: one for the whole process.
-        static const bool installed = __sanitizer_install_malloc_and_free_hooks(&Allocated, nullptr) != 0;
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(&Allocated, &Freed) != 0;
         Largest().store(0);
         return installed;
 #else
@@ -34,6 +34,9 @@ private:
         static std::atomic<size_t> largest{0};
         return largest;
     }
+
+    // The runtime takes both hooks or none.
+    static void Freed(const volatile void*) {}
 
     static void Allocated(const volatile void*, size_t size) {
         std::atomic<size_t>& largest = Largest();
