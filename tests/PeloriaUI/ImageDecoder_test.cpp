@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Common/ImageDecoder.h"
+#include "HeifBoxBuilder.h"
 #include "HeifBoxInfo.h"
 #include "HeifGridFixture.h"
 #include "LargestAllocation.h"
@@ -353,6 +354,19 @@ TEST(ImageDecoderHeif, FilesThatStateTheirSizeDecode) {
             EXPECT_NEAR(qBlue(image.pixel(0, 0)), 40, 8);
         }
     }
+}
+
+// Sides past int's range, read from a coded picture's parameter set, give nothing without the
+// allocation limit too, and nothing overflows on the way.
+TEST(ImageDecoderHeif, SidesPastTheRangeOfIntGiveNothingWithoutALimit) {
+    const AllocationLimit limit(0);
+    heiftest::HeifRecipe recipe;
+    recipe.items = {{1, "hvc1", "", Bytes(40, 0x11)}};
+    recipe.properties = {heiftest::HvcC({heiftest::HevcSps(4294967294u, 1)}), heiftest::Ispe(64, 64)};
+    recipe.associations = {{1, {0x81, 2}}};
+    const Bytes file = heiftest::BuildHeif(recipe);
+    EXPECT_TRUE(Decode(file).isNull());
+    EXPECT_TRUE(Decode(file, QSize(512, 512)).isNull());
 }
 
 } // namespace
