@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -545,6 +546,21 @@ Bytes HeifFile(cv::Mat bgr8, int quality, const ImageMetadata& metadata, const B
 
 namespace {
 
+// The file: its type, the meta box `meta` makes for item data at the offset given, then one mdat
+// of the data in order.
+template <class Meta> Bytes Assembled(const Meta& meta, std::initializer_list<const Bytes*> data) {
+    BoxWriter ftyp = FileType();
+    const uint32_t dataAt = uint32_t(ftyp.Size() + meta(0).size() + 8);
+    BoxWriter file;
+    file.Append(ftyp.Take());
+    file.Append(meta(dataAt));
+    file.Begin("mdat");
+    for (const Bytes* bytes : data)
+        file.Append(*bytes);
+    file.End();
+    return file.Take();
+}
+
 // A file whose primary item 1 is a derived image (`type`, with its data `payload`) made of
 // `references` uses of the coded item 2, which states `part` as its size. Item 1 states `claimed`,
 // or no size at all.
@@ -552,7 +568,6 @@ Bytes DerivedFile(const LibheifParts& parts, const char* type, const Bytes& payl
                   std::optional<cv::Size> claimed, cv::Size part) {
     constexpr uint32_t kDerivedItem = 1;
     constexpr uint32_t kPartItem = 2;
-    BoxWriter ftyp = FileType();
     const auto meta = [&](uint32_t dataAt) {
         BoxWriter w;
         BeginMeta(w, kDerivedItem, 2);
@@ -574,9 +589,9 @@ Bytes DerivedFile(const LibheifParts& parts, const char* type, const Bytes& payl
         w.End();
         w.Begin("iprp");
         w.Begin("ipco");
-        w.Append(parts.hvcC);                             // 1
+        w.Append(parts.hvcC);                           // 1
         ImageSpatialExtents(w, claimed.value_or(part)); // 2: unused without a claim
-        ImageSpatialExtents(w, part);                    // 3
+        ImageSpatialExtents(w, part);                   // 3
         w.End();
         w.BeginFull("ipma", 0);
         w.U32(2);
@@ -593,15 +608,7 @@ Bytes DerivedFile(const LibheifParts& parts, const char* type, const Bytes& payl
         w.End();
         return w.Take();
     };
-    const uint32_t dataAt = uint32_t(ftyp.Size() + meta(0).size() + 8);
-    BoxWriter file;
-    file.Append(ftyp.Take());
-    file.Append(meta(dataAt));
-    file.Begin("mdat");
-    file.Append(payload);
-    file.Append(parts.picture);
-    file.End();
-    return file.Take();
+    return Assembled(meta, {&payload, &parts.picture});
 }
 
 void Put32(Bytes& out, uint32_t value) {
@@ -611,7 +618,8 @@ void Put32(Bytes& out, uint32_t value) {
 
 } // namespace
 
-Bytes HeifGridFile(cv::Mat bgr8, int quality, cv::Size size, cv::Size cells, std::optional<cv::Size> claimed) {
+Bytes HeifGridFile(cv::Mat bgr8, int quality, cv::Size size, cv::Size cells,
+                   std::optional<cv::Size> claimed) {
     if (size.width <= 0 || size.height <= 0 || cells.width < 1 || cells.width > 256 || cells.height < 1 ||
         cells.height > 256)
         throw std::runtime_error("no such grid");
@@ -651,7 +659,6 @@ Bytes HeifCodedFile(cv::Mat bgr8, int quality, std::optional<cv::Size> claimed) 
     if (claimed && claimed->empty())
         claimed = coded;
     constexpr uint32_t kItem = 1;
-    BoxWriter ftyp = FileType();
     const auto meta = [&](uint32_t dataAt) {
         BoxWriter w;
         BeginMeta(w, kItem, 1);
@@ -679,14 +686,7 @@ Bytes HeifCodedFile(cv::Mat bgr8, int quality, std::optional<cv::Size> claimed) 
         w.End();
         return w.Take();
     };
-    const uint32_t dataAt = uint32_t(ftyp.Size() + meta(0).size() + 8);
-    BoxWriter file;
-    file.Append(ftyp.Take());
-    file.Append(meta(dataAt));
-    file.Begin("mdat");
-    file.Append(parts.picture);
-    file.End();
-    return file.Take();
+    return Assembled(meta, {&parts.picture});
 }
 
 } // namespace camsim

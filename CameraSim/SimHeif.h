@@ -36,7 +36,8 @@ Bytes HeifGridFile(cv::Mat bgr8, int quality, cv::Size size, cv::Size cells,
 
 // A HEIF whose primary image is an overlay ("iovl") on a `canvas` of that size, with the coded
 // picture as its one layer at its top-left corner.
-Bytes HeifOverlayFile(cv::Mat bgr8, int quality, cv::Size canvas, std::optional<cv::Size> claimed = cv::Size());
+Bytes HeifOverlayFile(cv::Mat bgr8, int quality, cv::Size canvas,
+                      std::optional<cv::Size> claimed = cv::Size());
 
 // A HEIF of one coded picture ("hvc1") of the picture's size as HeifSizeOf frames it.
 Bytes HeifCodedFile(cv::Mat bgr8, int quality, std::optional<cv::Size> claimed = cv::Size());

@@ -112,8 +112,9 @@ QImage DecodeHeif(const uint8_t* data, size_t size, const Options& options, QSiz
     if (limit != 0 && pixels > limit / 4)
         return {};
     // libheif holds every image it decodes to the sides allowed here, the tiles and layers too.
-    const int64_t side = std::max({int64_t{width}, int64_t{height}, int64_t{ispeWidth}, int64_t{ispeHeight},
-                                   static_cast<int64_t>(std::min<uint64_t>(made.largestSide, std::numeric_limits<int64_t>::max()))});
+    const int64_t side = std::max(
+        {int64_t{width}, int64_t{height}, int64_t{ispeWidth}, int64_t{ispeHeight},
+         static_cast<int64_t>(std::min<uint64_t>(made.largestSide, std::numeric_limits<int64_t>::max()))});
     heif_context_set_maximum_image_size_limit(
         context.get(), static_cast<int>(std::min<int64_t>(side + 1, std::numeric_limits<int>::max())));
     heif_image* rawImage = nullptr;

@@ -90,8 +90,8 @@ bool CodedSizeOfSps(const uint8_t* unit, size_t size, uint64_t& width, uint64_t&
     BitReader bits(raw, length);
     uint32_t header = 0;
     uint32_t subLayers = 0;
-    if (!bits.Bits(16, header) || ((header >> 9) & 0x3F) != kSpsUnit || !bits.Skip(4) || !bits.Bits(3, subLayers) ||
-        !bits.Skip(1))
+    if (!bits.Bits(16, header) || ((header >> 9) & 0x3F) != kSpsUnit || !bits.Skip(4) ||
+        !bits.Bits(3, subLayers) || !bits.Skip(1))
         return false;
     // profile_tier_level: the general profile (88 bits) and level (8), then which sub-layers carry
     // a profile or a level of their own, padded to eight entries, then those.
@@ -436,7 +436,8 @@ int CHeifBoxInfo::readItemLocationBox(uint64_t /*payload*/) {
             return -2;
         // Data in another file or in another item are not followed.
         construction &= 0xF;
-        const uint16_t method = dataReference != 0 || construction > 1 ? kUnfollowedConstruction : construction;
+        const uint16_t method =
+            dataReference != 0 || construction > 1 ? kUnfollowedConstruction : construction;
         const auto [known, added] = m_itemConstruction.emplace(static_cast<uint32_t>(itemID), method);
         if (!added && known->second != method)
             known->second = kUnfollowedConstruction;
@@ -540,7 +541,8 @@ int CHeifBoxInfo::readPrimaryItemBox(uint64_t /*payload*/) {
     uint8_t version = 0;
     uint32_t flags = 0;
     uint64_t itemID = 0;
-    if (!ReadFullBoxHeader(version, flags) || !ReadNumber(itemID, version == 0 ? 2 : 4) || m_primaryItemID != 0)
+    if (!ReadFullBoxHeader(version, flags) || !ReadNumber(itemID, version == 0 ? 2 : 4) ||
+        m_primaryItemID != 0)
         m_sizesUnknown = true;
     else
         m_primaryItemID = static_cast<uint32_t>(itemID);

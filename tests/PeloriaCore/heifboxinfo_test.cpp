@@ -343,7 +343,12 @@ TEST(PlrHeifBoxInfo, ACodedImageCountsItsCodedSize) {
          1,
          4000,
          3000},
-        {"six sub-layers", {640, 480, {{true, true}, {}, {true, false}, {}, {false, true}, {true, true}}, 1}, 1, 1, 640, 480},
+        {"six sub-layers",
+         {640, 480, {{true, true}, {}, {true, false}, {}, {false, true}, {true, true}}, 1},
+         1,
+         1,
+         640,
+         480},
         {"4:4:4 chroma", {300, 200, {}, 3}, 1, 1, 300, 200},
         {"largest numbers", {0xFFFFFFFEull, 0xFFFFFFFEull, {}, 1}, 1, 1, 0xFFFFFFFEull, 0xFFFFFFFEull},
     };
@@ -354,8 +359,8 @@ TEST(PlrHeifBoxInfo, ACodedImageCountsItsCodedSize) {
         const Bytes escape{0, 0, 3};
         ASSERT_NE(std::search(sps.begin(), sps.end(), escape.begin(), escape.end()), sps.end());
         DecodeSize size;
-        ASSERT_TRUE(DecodeSizeOf(CodedFile({HvcC({Bytes{0x40, 0x01, 0x0C}, sps}), Ispe(c.statedWidth, c.statedHeight)}),
-                                 size));
+        ASSERT_TRUE(DecodeSizeOf(
+            CodedFile({HvcC({Bytes{0x40, 0x01, 0x0C}, sps}), Ispe(c.statedWidth, c.statedHeight)}), size));
         EXPECT_EQ(size.width, c.width);
         EXPECT_EQ(size.height, c.height);
         EXPECT_EQ(size.largestSide, std::max(c.width, c.height));
@@ -412,8 +417,10 @@ TEST(PlrHeifBoxInfo, FormsNotFollowedLeaveTheDecodeSizeUnknown) {
     const Bytes sps = HevcSps(64, 64);
     const auto grid = [&](const std::function<void(HeifRecipe&)>& change) {
         HeifRecipe recipe;
-        recipe.items = {{1, "grid", "", GridData(128, 64, 1, 2)}, {2, "hvc1", "", Bytes(40, 0x11)},
-                        {3, "hvc1", "", Bytes(40, 0x11)}, {4, "jpeg", "", SmallJpeg()}};
+        recipe.items = {{1, "grid", "", GridData(128, 64, 1, 2)},
+                        {2, "hvc1", "", Bytes(40, 0x11)},
+                        {3, "hvc1", "", Bytes(40, 0x11)},
+                        {4, "jpeg", "", SmallJpeg()}};
         recipe.properties = {Ispe(128, 64), HvcC({sps}), Ispe(64, 64)};
         recipe.associations = {{1, {1}}, {2, {2, 3}}, {3, {2, 3}}};
         recipe.iref = DimgIref({{1, {2, 3}}});
@@ -431,7 +438,8 @@ TEST(PlrHeifBoxInfo, FormsNotFollowedLeaveTheDecodeSizeUnknown) {
         {"no primary item", grid([](HeifRecipe& r) { r.withPitm = false; })},
         {"primary item without a size", grid([](HeifRecipe& r) { r.associations[0].associations.clear(); })},
         {"tile without a size", grid([](HeifRecipe& r) { r.associations[1].associations = {2}; })},
-        {"tile without a coding configuration", grid([](HeifRecipe& r) { r.associations[2].associations = {3}; })},
+        {"tile without a coding configuration",
+         grid([](HeifRecipe& r) { r.associations[2].associations = {3}; })},
         {"unknown primary type", grid([](HeifRecipe& r) { r.items[0].itemType = "av01"; })},
         {"grid of grids", grid([](HeifRecipe& r) { r.items[2].itemType = "grid"; })},
         {"grid without tiles", grid([](HeifRecipe& r) { r.iref.clear(); })},
@@ -442,7 +450,8 @@ TEST(PlrHeifBoxInfo, FormsNotFollowedLeaveTheDecodeSizeUnknown) {
         {"no sequence parameter set", grid([&](HeifRecipe& r) { r.properties[1] = HvcC({otherUnit}); })},
         {"coding configuration cut short",
          grid([&](HeifRecipe& r) { r.properties[1] = MakeBox("hvcC", Bytes(20, 1)); })},
-        {"association past the properties", grid([](HeifRecipe& r) { r.associations[0].associations = {9}; })},
+        {"association past the properties",
+         grid([](HeifRecipe& r) { r.associations[0].associations = {9}; })},
         {"property collection within the collection",
          grid([](HeifRecipe& r) { r.properties.push_back(MakeBox("ipco", Ispe(1, 1))); })},
     };
@@ -463,11 +472,11 @@ TEST(PlrHeifBoxInfo, FormsNotFollowedLeaveTheDecodeSizeUnknown) {
             Bytes iloc = Iloc({{1, 0, {{0, data.size()}}, method}}, {1});
             if (otherFile)
                 iloc[iloc.size() - 11] = 1; // the data reference index's low byte
-            const Bytes file = Concat({Ftyp("heic", {}),
-                                       Meta({Pitm(1), Iinf({Infe(1, "grid"), Infe(2, "hvc1")}), iloc,
-                                             DimgIref({{1, {2}}}),
-                                             Iprp({Ispe(128, 64), HvcC({sps})}, Ipma({{1, {1}}, {2, {1, 2}}}))}),
-                                       MakeBox("mdat", data)});
+            const Bytes file =
+                Concat({Ftyp("heic", {}),
+                        Meta({Pitm(1), Iinf({Infe(1, "grid"), Infe(2, "hvc1")}), iloc, DimgIref({{1, {2}}}),
+                              Iprp({Ispe(128, 64), HvcC({sps})}, Ipma({{1, {1}}, {2, {1, 2}}}))}),
+                        MakeBox("mdat", data)});
             EXPECT_FALSE(DecodeSizeOf(file, size)) << method << otherFile;
         }
     }
@@ -501,8 +510,8 @@ TEST(PlrHeifBoxInfo, MutatedFilesGiveCodesOnly) {
     grid.associations = {{1, {1}}, {2, {2, 3}}};
     grid.iref = DimgIref({{1, {2, 2}}});
     std::vector<testsupport::Mutant> mutants;
-    for (const Bytes& file : {BuildHeif(Recipe({Pixi({8, 8, 8}), Ispe(64, 32), Irot(1), Ispe(32, 64)})),
-                              BuildHeif(grid)}) {
+    for (const Bytes& file :
+         {BuildHeif(Recipe({Pixi({8, 8, 8}), Ispe(64, 32), Irot(1), Ispe(32, 64)})), BuildHeif(grid)}) {
         std::vector<rawgen::Field> fields;
         for (size_t pos = 0; pos + 4 <= file.size(); pos += 2) {
             fields.push_back({pos, 4, true, "u32 at " + std::to_string(pos)});

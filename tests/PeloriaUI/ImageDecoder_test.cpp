@@ -311,8 +311,9 @@ TEST(ImageDecoderHeif, FilesDecodingLargerThanTheyStateGiveNothing) {
             EXPECT_EQ(ImageDecoder::Decode(file.bytes.data(), file.bytes.size()).size(), QSize(64, 64));
         }
         for (const ImageDecoder::Options& options : callers) {
-            SCOPED_TRACE(testing::Message() << "bounds " << options.bounds.width() << " x "
-                                            << options.bounds.height() << ", turned " << options.applyOrientation);
+            SCOPED_TRACE(testing::Message()
+                         << "bounds " << options.bounds.width() << " x " << options.bounds.height()
+                         << ", turned " << options.applyOrientation);
             const bool watched = testsupport::LargestAllocation::Reset();
             QSize stored(1, 1);
             EXPECT_TRUE(ImageDecoder::Decode(decoded.data(), decoded.size(), options, &stored).isNull());
@@ -336,7 +337,8 @@ TEST(ImageDecoderHeif, FilesThatStateTheirSizeDecode) {
         QSize size;
     };
     const Case cases[] = {
-        {"coded", camsim::HeifCodedFile(cv::Mat(96, 128, CV_8UC3, cv::Scalar(40, 90, 160)), 60), QSize(128, 96)},
+        {"coded", camsim::HeifCodedFile(cv::Mat(96, 128, CV_8UC3, cv::Scalar(40, 90, 160)), 60),
+         QSize(128, 96)},
         {"camera, turned",
          camsim::HeifFile(cv::Mat(96, 128, CV_8UC3, cv::Scalar(40, 90, 160)), 60, turned,
                           camsim::PlainJpeg(tile, 80), {64, 64}),

@@ -514,8 +514,9 @@ TEST(PreviewPane, AHeifLargerThanTheAllocationLimitShowsItsInnerImage) {
             SCOPED_TRACE(testing::Message() << file.name << (innerLies ? ", inner image too" : ""));
             PreviewRig rig;
             PLRFileInfo* heif = rig.AddFile("H", PLR_FILE_HEIF, 0);
-            PLRImageInfo* inner = innerLies ? NewImage(file.bytes, 80, 60)
-                                            : NewImage(testsupport::EncodeJpeg({.width = 80, .height = 60}), 80, 60);
+            PLRImageInfo* inner =
+                innerLies ? NewImage(file.bytes, 80, 60)
+                          : NewImage(testsupport::EncodeJpeg({.width = 80, .height = 60}), 80, 60);
             rig.services.loadInnerImage = [&](const std::string&, int32_t slot) {
                 heif->m_heifLoaded = 1;
                 rig.images.SetImageInfo(slot, inner);

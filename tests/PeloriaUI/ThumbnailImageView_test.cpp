@@ -293,8 +293,9 @@ TEST_F(ThumbImageView, AHeifLargerThanTheAllocationLimitGivesNoPicture) {
         EXPECT_TRUE(Read(Register(file.name + ".jpg", file.bytes)).isNull());
     }
     EXPECT_TRUE(m_cell.m_shown.empty());
-    const auto inner = std::find_if(testsupport::LyingHeifGrids().begin(), testsupport::LyingHeifGrids().end(),
-                                    [](const testsupport::NamedHeif& file) { return file.name == testsupport::kInnerGrid; });
+    const auto inner =
+        std::find_if(testsupport::LyingHeifGrids().begin(), testsupport::LyingHeifGrids().end(),
+                     [](const testsupport::NamedHeif& file) { return file.name == testsupport::kInnerGrid; });
     ASSERT_NE(inner, testsupport::LyingHeifGrids().end());
     EXPECT_TRUE(Read(Register("INNER.HEIC", inner->bytes)).isNull());
     ASSERT_EQ(m_cell.m_shown.size(), 1u);

@@ -1,6 +1,7 @@
 // The application core's readers over the input: the Exif tag reader from memory and from a file,
 // the Exif of a JPEG through the metadata reader, the HEIF box reader and its inner JPEG, and the
 // image loading of the watched folder's files.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -73,6 +74,11 @@ void ReadHeif(const uint8_t* data, size_t size, const std::string& path) {
     fromFile.Analyze(path.c_str());
     Peloria::Heif::CHeifBoxInfo properties;
     properties.AnalyzeOnlyProperty(path.c_str());
+    Peloria::Heif::CHeifBoxInfo::DecodeSize decode;
+    if (properties.PrimaryDecodeSize(decode)) {
+        Check(decode.largestSide >= std::max(decode.width, decode.height));
+        Check(decode.largestPixels >= decode.width * decode.height);
+    }
 }
 
 void Load(const std::string& path) {

@@ -299,7 +299,8 @@ inline Bytes DimgIref(const std::vector<std::pair<uint32_t, std::vector<uint32_t
 }
 
 // The data of a "grid" (rows x columns) or an "iovl" (one layer at 0, 0), with 16- or 32-bit sizes.
-inline Bytes GridData(uint32_t width, uint32_t height, uint8_t rows = 1, uint8_t columns = 1, bool wide = true) {
+inline Bytes GridData(uint32_t width, uint32_t height, uint8_t rows = 1, uint8_t columns = 1,
+                      bool wide = true) {
     Bytes data{0, static_cast<uint8_t>(wide ? 1 : 0), static_cast<uint8_t>(rows - 1),
                static_cast<uint8_t>(columns - 1)};
     PutBE(data, width, wide ? 4 : 2);

@@ -58,8 +58,9 @@ inline const std::vector<NamedHeif>& LyingHeifFiles() {
     static const std::vector<NamedHeif> files = [] {
         std::vector<NamedHeif> out = LyingHeifGrids();
         const auto large = [] { return cv::Mat(8192, 8192, CV_8UC3, cv::Scalar(40, 90, 160)); };
-        for (const auto& [name, claimed] : {std::pair<std::string, std::optional<cv::Size>>{"coded-no-size", {}},
-                                            {"coded-one-row", cv::Size(8192, 1)}}) {
+        for (const auto& [name, claimed] :
+             {std::pair<std::string, std::optional<cv::Size>>{"coded-no-size", {}},
+              {"coded-one-row", cv::Size(8192, 1)}}) {
             const camsim::Bytes bytes = camsim::HeifCodedFile(large(), 60, claimed);
             out.push_back({name, {bytes.begin(), bytes.end()}});
         }

@@ -27,7 +27,9 @@ public:
 #endif
     }
 
-    static size_t Bytes() { return Largest().load(); }
+    static size_t Bytes() {
+        return Largest().load();
+    }
 
 private:
     static std::atomic<size_t>& Largest() {
