@@ -16,6 +16,7 @@
 #include "Common/ImageDecoder.h"
 #include "HeifBoxBuilder.h"
 #include "HeifBoxInfo.h"
+#include "HeifLibheif.h"
 #include "HeifGridFixture.h"
 #include "LargestAllocation.h"
 #include "RawGen.h"
@@ -325,10 +326,30 @@ TEST(ImageDecoderHeif, FilesDecodingLargerThanTheyStateGiveNothing) {
     }
 }
 
-// Files that state their size truly keep decoding, with the limit switched off too: a coded
-// picture, turned or not, and grids whose cells' coded picture is smaller than the cells.
+// The picture libheif decodes on its own, with its own limits.
+QImage LibheifDecode(const camsim::Bytes& file) {
+    const heiftest::LibheifReader reader(file);
+    heif_image* raw = nullptr;
+    heiftest::CheckHeif(
+        heif_decode_image(reader.Primary(), &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr),
+        "decode");
+    const heiftest::LibheifPtr<heif_image> image(raw);
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    return QImage(plane, heif_image_get_width(image.get(), heif_channel_interleaved),
+                  heif_image_get_height(image.get(), heif_channel_interleaved), stride, QImage::Format_RGBA8888)
+        .copy();
+}
+
+// Files that state their size truly keep decoding, with the limit switched off too, pixel for
+// pixel as libheif decodes them: a coded picture, turned or not, a grid whose cells' coded
+// picture is smaller than the cells, and an overlay.
 TEST(ImageDecoderHeif, FilesThatStateTheirSizeDecode) {
-    const cv::Mat tile(64, 64, CV_8UC3, cv::Scalar(40, 90, 160));
+    cv::Mat tile(64, 64, CV_8UC3);
+    for (int y = 0; y < tile.rows; ++y) {
+        for (int x = 0; x < tile.cols; ++x)
+            tile.at<cv::Vec3b>(y, x) = cv::Vec3b(40, static_cast<uchar>(x * 4), static_cast<uchar>(160 + y));
+    }
     camsim::ImageMetadata turned;
     turned.shot.orientation = 6;
     struct Case {
@@ -354,6 +375,7 @@ TEST(ImageDecoderHeif, FilesThatStateTheirSizeDecode) {
             ASSERT_EQ(image.size(), c.size);
             EXPECT_NEAR(qRed(image.pixel(0, 0)), 160, 8);
             EXPECT_NEAR(qBlue(image.pixel(0, 0)), 40, 8);
+            EXPECT_EQ(image.convertToFormat(QImage::Format_RGBA8888), LibheifDecode(c.file));
         }
     }
 }
