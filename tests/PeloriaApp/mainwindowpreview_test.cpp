@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
 #include <QMenu>
@@ -30,9 +31,11 @@
 #include "DialogTestSupport.h"
 #include "Dispatcher.h"
 #include "FakeDialogService.h"
+#include "HeifGridFixture.h"
 #include "ImageController.h"
 #include "MainControllerRef.h"
 #include "JpegFixture.h"
+#include "LargestAllocation.h"
 #include "PLRFileInfo.h"
 #include "PLRImageInfo.h"
 #include "RawGen.h"
@@ -163,6 +166,45 @@ TEST_F(MainWindowPreviewTest, ActiveThumbnailsImageReachesThePane) {
     ASSERT_TRUE(WaitForShown(*pane, first));
     EXPECT_EQ(pane->shownImage().size(), QSize(320, 240));
     EXPECT_TRUE(pane->overlays().unsupportWarningHidden);
+}
+
+// HEIFs of a few kilobytes that state no size, or far less than they decode to, and one whose inner
+// JPEG item is such a file, are shown as HEIFs the window cannot decode, and nothing on the way
+// allocates beyond the image readers' limit. A JPEG is shown after each.
+TEST_F(MainWindowPreviewTest, HeifsThatDecodeLargerThanTheyStateShowNoPicture) {
+    const std::string jpeg = AddJpeg("P1000001.JPG", 320, 240);
+    std::vector<std::pair<std::string, std::string>> heifs;
+    for (const testsupport::NamedHeif& file : testsupport::LyingHeifGrids()) {
+        rcnvtest::WriteText(images.path / (file.name + ".HEIC"), std::string(file.bytes.begin(), file.bytes.end()));
+        heifs.emplace_back(file.name, Register(file.name + ".HEIC"));
+    }
+    MainWindow window(delegate, dispatcher, dialogs);
+    PreviewView* pane = ShowFile(window, jpeg);
+    ASSERT_NE(pane, nullptr);
+    auto* commands = dynamic_cast<MainWindowPreviewCommands*>(&window.controller().previewCommands());
+    ASSERT_NE(commands, nullptr);
+    apptest::SettleBackground(dispatcher);
+    const size_t limit = size_t(QImageReader::allocationLimit()) << 20;
+    ASSERT_GT(limit, 0u);
+    for (const auto& [name, heif] : heifs) {
+        SCOPED_TRACE(name);
+        const bool watched = testsupport::LargestAllocation::Reset();
+        Select(window, *commands, heif);
+        QElapsedTimer timer;
+        timer.start();
+        while ((pane->currentfileID() != heif || pane->overlays().unsupportWarningHidden) &&
+               timer.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(pane->currentfileID(), heif);
+        EXPECT_FALSE(pane->overlays().unsupportWarningHidden);
+        EXPECT_TRUE(pane->shownImage().isNull());
+        Select(window, *commands, jpeg);
+        EXPECT_TRUE(WaitForShown(*pane, jpeg));
+        apptest::SettleBackground(dispatcher);
+        if (watched) {
+            EXPECT_LE(testsupport::LargestAllocation::Bytes(), limit);
+        }
+    }
 }
 
 TEST_F(MainWindowPreviewTest, ConnectedCameraDevelopsTheOrw) {
