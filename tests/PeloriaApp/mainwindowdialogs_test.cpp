@@ -9,6 +9,7 @@
 #include "WindowTestSupport.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QInputDevice>
 #include <QKeyEvent>
@@ -35,12 +36,14 @@
 #include "Controller/AppDelegateMenu.h"
 #include "Controller/MainWindow.h"
 #include "Controller/MainWindowCrop.h"
+#include "Controller/MainWindowToolbar.h"
 #include "Dialogs/QtDialogService.h"
 #include "Dispatcher.h"
 #include "JpegFixture.h"
 #include "PathHistory.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
+#include "Views/PreviewPain/ToolbarViewWidget.h"
 
 namespace mainwindowdialogs_test {
 
@@ -143,8 +146,8 @@ protected:
         ControllerTest::TearDown();
     }
     // A JPEG of the image folder shown in the preview.
-    PreviewView* ShowJpeg(const std::string& name) {
-        const testsupport::Bytes bytes = testsupport::EncodeJpeg({.width = 640, .height = 480});
+    PreviewView* ShowJpeg(const std::string& name, int width = 640, int height = 480) {
+        const testsupport::Bytes bytes = testsupport::EncodeJpeg({.width = width, .height = height});
         rcnvtest::WriteText(images.path / name, std::string(bytes.begin(), bytes.end()));
         const std::string fileID = Register(name);
         PreviewView* pane = window->previewPainWidget()->container().getPreviewAtIndex(0);
@@ -395,6 +398,181 @@ void TypeInto(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt
     QTest::keyPress(handle.data(), key, modifiers);
     if (!handle.isNull())
         QTest::keyRelease(handle.data(), key, modifiers);
+}
+
+// The first visible button of the window with the text of the key; null when it has none.
+QPushButton* ButtonOf(QWidget* window, const char* titleKey) {
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->isVisible() && button->text() == Localizer::text(titleKey))
+            return button;
+    return nullptr;
+}
+
+// Answers each modal question while it lives, by the answers in order and then with Cancel, and
+// keeps the names of the questions asked; after a dozen it leaves them to the test's end.
+class QuestionsAnswered {
+public:
+    enum class Answer { CancelButton, EscapeKey, OkButton };
+    explicit QuestionsAnswered(std::vector<Answer> answers = {}) : m_answers(std::move(answers)) {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
+        m_timer.start();
+    }
+    const std::vector<std::string>& asked() const { return m_asked; }
+
+private:
+    void answer() {
+        QWidget* shown = QApplication::activeModalWidget();
+        if (shown == nullptr || !shown->isVisible() || shown == m_answered.data())
+            return;
+        m_answered = shown;
+        m_asked.push_back(shown->objectName().toStdString());
+        if (m_asked.size() > 12)
+            return;
+        const size_t at = m_asked.size() - 1;
+        const Answer answer = at < m_answers.size() ? m_answers[at] : Answer::CancelButton;
+        if (answer == Answer::EscapeKey) {
+            TypeInto(shown, Qt::Key_Escape);
+            return;
+        }
+        QPushButton* button = ButtonOf(shown, answer == Answer::OkButton ? "BUTTON_OK" : "BUTTON_CANCEL");
+        ASSERT_NE(button, nullptr) << shown->objectName().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    std::vector<Answer> m_answers;
+    std::vector<std::string> m_asked;
+    QPointer<QWidget> m_answered;
+    QTimer m_timer;
+};
+
+// One Return on a small crop frame asks once, whatever closes the question: the key's way up the
+// main window's widgets brings it back to the crop's key monitor after the modal run, which knows
+// it then. Crop mode and the frame stay as they were.
+TEST_F(MainWindowDialogsTest, OneReturnOnASmallCropFrameAsksOnceAndCancelKeepsTheFrame) {
+    PreviewView* pane = ShowJpeg("P1.jpg", 372, 223);
+    ASSERT_NE(pane, nullptr);
+    MainWindowCrop& crop = window->controller().crop();
+    crop.didChangePreviewPainCropMode();
+    ASSERT_EQ(delegate->processingStatus().getProcessingStatus(), ProcessingStatusCropMode);
+    // The key starts where a photographer's would, deep in the window: at the preview.
+    QWidget* preview = window->previewPainWidget()->paneWidget(0);
+    ASSERT_NE(preview, nullptr);
+    window->activateWindow();
+    preview->setFocus();
+    ASSERT_TRUE(apptest::PumpUntil([&] { return QApplication::focusWidget() == preview; }));
+    ASSERT_NE(preview->parentWidget(), nullptr);
+    const PreviewRect frame = pane->getCropArea();
+    ASSERT_NEAR(frame.width, 372, 1e-6);
+    const PreviewActionMode mode = pane->actionMode();
+
+    using Answer = QuestionsAnswered::Answer;
+    struct Case {
+        const char* name;
+        // By question, in order; a question past them is cancelled.
+        std::vector<Answer> answers;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        {"Cancel on the size question", {Answer::CancelButton}, {"CropSizeAlertWindowController"}},
+        {"Escape on the size question", {Answer::EscapeKey}, {"CropSizeAlertWindowController"}},
+        {"Cancel on the save question",
+         {Answer::OkButton, Answer::CancelButton},
+         {"CropSizeAlertWindowController", "CropConfirmWindowController"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QuestionsAnswered questions(c.answers);
+        TypeInto(window.get(), Qt::Key_Return);
+        Spin(100);
+        EXPECT_EQ(questions.asked(), c.asked);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a question is still open";
+        EXPECT_FALSE(crop.isCropConfirming());
+        EXPECT_EQ(delegate->processingStatus().getProcessingStatus(), ProcessingStatusCropMode);
+        EXPECT_EQ(pane->actionMode(), mode);
+        const PreviewRect kept = pane->getCropArea();
+        EXPECT_NEAR(kept.x, frame.x, 1e-6);
+        EXPECT_NEAR(kept.y, frame.y, 1e-6);
+        EXPECT_NEAR(kept.width, frame.width, 1e-6);
+        EXPECT_NEAR(kept.height, frame.height, 1e-6);
+    }
+}
+
+// Escape on an open pop-up of the toolbar closes only the pop-up: crop mode and the frame stay, with
+// the free ratio's whole-image frame and with a ratio's own frame, from the aspect-ratio pop-up and
+// from the magnification's. Return that chooses a ratio in the pop-up only chooses it.
+TEST_F(MainWindowDialogsTest, EscapeOnAnOpenToolbarPopUpClosesOnlyThePopUp) {
+    PreviewView* pane = ShowJpeg("P1.jpg");
+    ASSERT_NE(pane, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(apptest::PumpUntil([&] { return window->isActiveWindow(); }));
+    window->controller().crop().didChangePreviewPainCropMode();
+    ASSERT_EQ(delegate->processingStatus().getProcessingStatus(), ProcessingStatusCropMode);
+    MainWindowToolbar& toolbar = window->toolbar();
+    const auto popUpOf = [&](const ToolbarControl& control) {
+        return qobject_cast<QComboBox*>(toolbar.widget()->control(control));
+    };
+    QComboBox* ratios = popUpOf(toolbar.toolbar().controls().cropStylePopUp);
+    QComboBox* zoom = popUpOf(toolbar.toolbar().controls().magnificationSepecificationPopUp);
+    ASSERT_NE(ratios, nullptr);
+    ASSERT_NE(zoom, nullptr);
+    ASSERT_GT(ratios->count(), 1);
+    const auto open = [](QComboBox* box) -> QWidget* {
+        if (!box->isVisible() || !box->isEnabled())
+            return nullptr;
+        QTest::mouseClick(box, Qt::LeftButton);
+        apptest::PumpUntil([] { return QApplication::activePopupWidget() != nullptr; });
+        return QApplication::activePopupWidget();
+    };
+    struct Case {
+        const char* name;
+        QComboBox* box;
+        int ratio;
+    };
+    const Case cases[] = {
+        {"the ratios, free", ratios, 0},
+        {"the ratios, a ratio's frame", ratios, 1},
+        {"the magnification, a ratio's frame", zoom, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.ratio != ratios->currentIndex()) {
+            QWidget* popUp = open(ratios);
+            ASSERT_NE(popUp, nullptr) << "the ratios did not open";
+            // Return chooses the ratio and asks no crop question.
+            const QuestionsAnswered questions;
+            for (int step = ratios->currentIndex(); step < c.ratio; ++step)
+                TypeInto(popUp, Qt::Key_Down);
+            TypeInto(popUp, Qt::Key_Return);
+            ASSERT_TRUE(apptest::PumpUntil([&] { return ratios->currentIndex() == c.ratio; }));
+            Spin(50);
+            EXPECT_EQ(questions.asked(), std::vector<std::string>{});
+        }
+        ASSERT_EQ(delegate->processingStatus().getProcessingStatus(), ProcessingStatusCropMode);
+        const PreviewActionMode mode = pane->actionMode();
+        const PreviewRect frame = pane->getCropArea();
+        ASSERT_GT(frame.width, 0);
+        const int shown = c.box->currentIndex();
+
+        QWidget* popUp = open(c.box);
+        ASSERT_NE(popUp, nullptr) << "the pop-up did not open";
+        const QPointer<QWidget> opened(popUp);
+        TypeInto(popUp, Qt::Key_Escape);
+        ASSERT_TRUE(apptest::PumpUntil([&] { return opened.isNull() || !opened->isVisible(); }))
+            << "Escape left the pop-up open";
+        Spin(50);
+        EXPECT_EQ(delegate->processingStatus().getProcessingStatus(), ProcessingStatusCropMode)
+            << "the pop-up's Escape left crop mode";
+        EXPECT_EQ(pane->actionMode(), mode);
+        const PreviewRect kept = pane->getCropArea();
+        EXPECT_NEAR(kept.x, frame.x, 1e-6);
+        EXPECT_NEAR(kept.y, frame.y, 1e-6);
+        EXPECT_NEAR(kept.width, frame.width, 1e-6);
+        EXPECT_NEAR(kept.height, frame.height, 1e-6);
+        EXPECT_EQ(c.box->currentIndex(), shown);
+    }
+    // The ratio is kept for the next crop: the free one is put back for the tests after this one.
+    window->controller().crop().onCropStyle(0);
 }
 
 // The attention dialog's keys answer as its OK does, follow-ups included: the warnings of a paste
