@@ -611,6 +611,72 @@ TEST_F(MainWindowDialogsTest, KeysCloseTheAttentionDialogWithTheFollowUpsOfItsOk
     })) << "keypad Enter did not end the application";
 }
 
+// Closed as its title bar's close button closes it: through its window, not its controller.
+void CloseByTitleBar(QWidget* window) {
+    QWindow* handle = window->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    handle->close();
+}
+
+// The attention dialog closed by its title bar gives what its one OK gives: the write alert an apply
+// job held behind its warnings comes, an identical later failure is told again, the paste's failures
+// follow its warnings, and an error that ends the application ends it.
+TEST_F(MainWindowDialogsTest, TheTitleBarClosesTheAttentionDialogWithTheFollowUpsOfItsOk) {
+    MainWindowIndicators& indicators = window->controller().indicators();
+    const std::string locked = (images.path / "locked.ORW").string();
+    const QString writeTitle = Localizer::text("ERROR_ALERT_MESSAGE_ERROR_WRITE_MSG");
+    const auto says = [](QWidget* dialog, const QString& text) {
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text)
+                return true;
+        return false;
+    };
+    // As an apply job ends with warnings and a file it could not write.
+    indicators.warningList() = {"replaced.ORW"};
+    indicators.holdCameraErrorForList(kCameraErrorWrite, locked);
+    indicators.showAttentionDialog("", "WARN_ALERT_TITLE_PROFILE_PASTE_MSG", true, 2);
+    QWidget* warnings = ActiveAttentionDialog();
+    ASSERT_NE(warnings, nullptr) << "no warnings shown";
+    CloseByTitleBar(warnings);
+    QWidget* write = ActiveAttentionDialog(warnings);
+    ASSERT_NE(write, nullptr) << "the held write alert did not come";
+    EXPECT_TRUE(says(write, writeTitle));
+    EXPECT_TRUE(says(write, QString::fromStdString(locked)));
+    const QPointer<QWidget> writeShown(write);
+    CloseByTitleBar(write);
+    ASSERT_TRUE(apptest::PumpUntil([&] { return writeShown.isNull() || !writeShown->isVisible(); }));
+
+    // The same failure once more, as the next apply job reports it.
+    indicators.setCameraError(kCameraErrorWrite, locked);
+    QWidget* again = ActiveAttentionDialog();
+    ASSERT_NE(again, nullptr) << "the identical failure went unsaid";
+    EXPECT_TRUE(says(again, writeTitle));
+    CloseByTitleBar(again);
+
+    indicators.warningList() = {"w.ORW"};
+    indicators.errorList() = {"e.ORW"};
+    indicators.showAttentionDialog("", "WARN_ALERT_TITLE_PROFILE_PASTE_MSG", true, 1);
+    QWidget* pasted = ActiveAttentionDialog();
+    ASSERT_NE(pasted, nullptr);
+    CloseByTitleBar(pasted);
+    QWidget* failures = ActiveAttentionDialog(pasted);
+    ASSERT_NE(failures, nullptr) << "the paste's failures did not follow";
+    const auto* list = failures->findChild<QTableWidget*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(list->item(0, 0)->text(), "e.ORW");
+    CloseByTitleBar(failures);
+    EXPECT_TRUE(indicators.errorList().empty());
+
+    indicators.showAttentionDialog("", "ERROR_ALERT_MESSAGE_LOADLIB_FAIL_MSG", false, 4);
+    QWidget* fatal = ActiveAttentionDialog();
+    ASSERT_NE(fatal, nullptr);
+    CloseByTitleBar(fatal);
+    EXPECT_TRUE(apptest::PumpUntil([&] {
+        return std::find(host.events.begin(), host.events.end(), "terminate") != host.events.end();
+    })) << "the title bar's close did not end the application";
+}
+
 } // namespace
 
 } // namespace mainwindowdialogs_test
