@@ -1,7 +1,8 @@
 // The dialogs a user reaches from the real main window's menus offscreen, with the real dialog
 // service and conversion library: About, a help page that cannot be shown, the Delete
-// confirmation's size, Escape typed into an open menu while crop mode lasts, and the attention
-// dialog's keys with the follow-ups of its OK.
+// confirmation's size, Escape typed into an open menu or toolbar pop-up while crop mode lasts, the
+// crop questions of one Return, and the attention dialog's keys and title bar with the follow-ups of
+// its OK.
 #include <gtest/gtest.h>
 
 // Before any Qt header: Qt defines "slots" as a keyword.
