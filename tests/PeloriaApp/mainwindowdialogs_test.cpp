@@ -447,6 +447,19 @@ private:
     QTimer m_timer;
 };
 
+// Crop mode lasts, with the pane's action mode and frame as they were.
+void ExpectCropKept(AppDelegate& delegate, PreviewView& pane, PreviewActionMode mode,
+                    const PreviewRect& frame) {
+    EXPECT_EQ(delegate.processingStatus().getProcessingStatus(), ProcessingStatusCropMode)
+        << "crop mode ended";
+    EXPECT_EQ(pane.actionMode(), mode);
+    const PreviewRect kept = pane.getCropArea();
+    EXPECT_NEAR(kept.x, frame.x, 1e-6);
+    EXPECT_NEAR(kept.y, frame.y, 1e-6);
+    EXPECT_NEAR(kept.width, frame.width, 1e-6);
+    EXPECT_NEAR(kept.height, frame.height, 1e-6);
+}
+
 // One Return on a small crop frame asks once, whatever closes the question: the key's way up the
 // main window's widgets brings it back to the crop's key monitor after the modal run, which knows
 // it then. Crop mode and the frame stay as they were.
@@ -489,13 +502,7 @@ TEST_F(MainWindowDialogsTest, OneReturnOnASmallCropFrameAsksOnceAndCancelKeepsTh
         EXPECT_EQ(questions.asked(), c.asked);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a question is still open";
         EXPECT_FALSE(crop.isCropConfirming());
-        EXPECT_EQ(delegate->processingStatus().getProcessingStatus(), ProcessingStatusCropMode);
-        EXPECT_EQ(pane->actionMode(), mode);
-        const PreviewRect kept = pane->getCropArea();
-        EXPECT_NEAR(kept.x, frame.x, 1e-6);
-        EXPECT_NEAR(kept.y, frame.y, 1e-6);
-        EXPECT_NEAR(kept.width, frame.width, 1e-6);
-        EXPECT_NEAR(kept.height, frame.height, 1e-6);
+        ExpectCropKept(*delegate, *pane, mode, frame);
     }
 }
 
@@ -562,14 +569,7 @@ TEST_F(MainWindowDialogsTest, EscapeOnAnOpenToolbarPopUpClosesOnlyThePopUp) {
         ASSERT_TRUE(apptest::PumpUntil([&] { return opened.isNull() || !opened->isVisible(); }))
             << "Escape left the pop-up open";
         Spin(50);
-        EXPECT_EQ(delegate->processingStatus().getProcessingStatus(), ProcessingStatusCropMode)
-            << "the pop-up's Escape left crop mode";
-        EXPECT_EQ(pane->actionMode(), mode);
-        const PreviewRect kept = pane->getCropArea();
-        EXPECT_NEAR(kept.x, frame.x, 1e-6);
-        EXPECT_NEAR(kept.y, frame.y, 1e-6);
-        EXPECT_NEAR(kept.width, frame.width, 1e-6);
-        EXPECT_NEAR(kept.height, frame.height, 1e-6);
+        ExpectCropKept(*delegate, *pane, mode, frame);
         EXPECT_EQ(c.box->currentIndex(), shown);
     }
     // The ratio is kept for the next crop: the free one is put back for the tests after this one.
