@@ -377,20 +377,6 @@ TEST_F(MainWindowDialogsTest, EscapeIntoAnOpenMenuClosesOnlyTheMenuInCropMode) {
     EXPECT_EQ(delegate->processingStatus().getProcessingStatus(), ProcessingStatusIdle);
 }
 
-// The visible attention dialog, once it is the active window; null when none came.
-QWidget* ActiveAttentionDialog(const QWidget* not_ = nullptr) {
-    QWidget* shown = nullptr;
-    apptest::PumpUntil([&] {
-        shown = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top != not_ && top->objectName() == "ErrorAlertWindowController" && top->isVisible() &&
-                top->isActiveWindow())
-                shown = top;
-        return shown != nullptr;
-    });
-    return shown;
-}
-
 // Pressed and released as a keyboard does, at the window's focused widget; the release only while
 // the window is still there.
 void TypeInto(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -584,11 +570,11 @@ TEST_F(MainWindowDialogsTest, KeysCloseTheAttentionDialogWithTheFollowUpsOfItsOk
     indicators.warningList() = {"w.ORW"};
     indicators.errorList() = {"e.ORW"};
     indicators.showAttentionDialog("", "WARN_ALERT_TITLE_PROFILE_PASTE_MSG", true, 1);
-    QWidget* warnings = ActiveAttentionDialog();
+    QWidget* warnings = apptest::ActiveAttentionDialog();
     ASSERT_NE(warnings, nullptr) << "no warnings shown";
     const QPointer<QWidget> warningsShown(warnings);
     TypeInto(warnings, Qt::Key_Return);
-    QWidget* failures = ActiveAttentionDialog(warnings);
+    QWidget* failures = apptest::ActiveAttentionDialog(warnings);
     ASSERT_NE(failures, nullptr) << "Return did not bring the paste's failures";
     EXPECT_TRUE(warningsShown.isNull() || !warningsShown->isVisible());
     const auto* list = failures->findChild<QTableWidget*>();
@@ -604,19 +590,12 @@ TEST_F(MainWindowDialogsTest, KeysCloseTheAttentionDialogWithTheFollowUpsOfItsOk
     EXPECT_TRUE(indicators.errorList().empty());
 
     indicators.showAttentionDialog("", "ERROR_ALERT_MESSAGE_LOADLIB_FAIL_MSG", false, 4);
-    QWidget* fatal = ActiveAttentionDialog();
+    QWidget* fatal = apptest::ActiveAttentionDialog();
     ASSERT_NE(fatal, nullptr);
     TypeInto(fatal, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_TRUE(apptest::PumpUntil([&] {
         return std::find(host.events.begin(), host.events.end(), "terminate") != host.events.end();
     })) << "keypad Enter did not end the application";
-}
-
-// Closed as its title bar's close button closes it: through its window, not its controller.
-void CloseByTitleBar(QWidget* window) {
-    QWindow* handle = window->windowHandle();
-    ASSERT_NE(handle, nullptr);
-    handle->close();
 }
 
 // The attention dialog closed by its title bar gives what its one OK gives: the write alert an apply
@@ -636,43 +615,43 @@ TEST_F(MainWindowDialogsTest, TheTitleBarClosesTheAttentionDialogWithTheFollowUp
     indicators.warningList() = {"replaced.ORW"};
     indicators.holdCameraErrorForList(kCameraErrorWrite, locked);
     indicators.showAttentionDialog("", "WARN_ALERT_TITLE_PROFILE_PASTE_MSG", true, 2);
-    QWidget* warnings = ActiveAttentionDialog();
+    QWidget* warnings = apptest::ActiveAttentionDialog();
     ASSERT_NE(warnings, nullptr) << "no warnings shown";
-    CloseByTitleBar(warnings);
-    QWidget* write = ActiveAttentionDialog(warnings);
+    ASSERT_TRUE(apptest::CloseByTitleBar(warnings));
+    QWidget* write = apptest::ActiveAttentionDialog(warnings);
     ASSERT_NE(write, nullptr) << "the held write alert did not come";
     EXPECT_TRUE(says(write, writeTitle));
     EXPECT_TRUE(says(write, QString::fromStdString(locked)));
     const QPointer<QWidget> writeShown(write);
-    CloseByTitleBar(write);
+    ASSERT_TRUE(apptest::CloseByTitleBar(write));
     ASSERT_TRUE(apptest::PumpUntil([&] { return writeShown.isNull() || !writeShown->isVisible(); }));
 
     // The same failure once more, as the next apply job reports it.
     indicators.setCameraError(kCameraErrorWrite, locked);
-    QWidget* again = ActiveAttentionDialog();
+    QWidget* again = apptest::ActiveAttentionDialog();
     ASSERT_NE(again, nullptr) << "the identical failure went unsaid";
     EXPECT_TRUE(says(again, writeTitle));
-    CloseByTitleBar(again);
+    ASSERT_TRUE(apptest::CloseByTitleBar(again));
 
     indicators.warningList() = {"w.ORW"};
     indicators.errorList() = {"e.ORW"};
     indicators.showAttentionDialog("", "WARN_ALERT_TITLE_PROFILE_PASTE_MSG", true, 1);
-    QWidget* pasted = ActiveAttentionDialog();
+    QWidget* pasted = apptest::ActiveAttentionDialog();
     ASSERT_NE(pasted, nullptr);
-    CloseByTitleBar(pasted);
-    QWidget* failures = ActiveAttentionDialog(pasted);
+    ASSERT_TRUE(apptest::CloseByTitleBar(pasted));
+    QWidget* failures = apptest::ActiveAttentionDialog(pasted);
     ASSERT_NE(failures, nullptr) << "the paste's failures did not follow";
     const auto* list = failures->findChild<QTableWidget*>();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->rowCount(), 1);
     EXPECT_EQ(list->item(0, 0)->text(), "e.ORW");
-    CloseByTitleBar(failures);
+    ASSERT_TRUE(apptest::CloseByTitleBar(failures));
     EXPECT_TRUE(indicators.errorList().empty());
 
     indicators.showAttentionDialog("", "ERROR_ALERT_MESSAGE_LOADLIB_FAIL_MSG", false, 4);
-    QWidget* fatal = ActiveAttentionDialog();
+    QWidget* fatal = apptest::ActiveAttentionDialog();
     ASSERT_NE(fatal, nullptr);
-    CloseByTitleBar(fatal);
+    ASSERT_TRUE(apptest::CloseByTitleBar(fatal));
     EXPECT_TRUE(apptest::PumpUntil([&] {
         return std::find(host.events.begin(), host.events.end(), "terminate") != host.events.end();
     })) << "the title bar's close did not end the application";
