@@ -156,11 +156,12 @@ public:
 
     bool valid() const { return !m_image.isNull(); }
 
-    // False when the band does not continue the image.
-    bool addRows(const Image_RGB& band) {
-        if (band.width != m_source.width() || band.height > m_source.height() - m_row)
+    // The band's first rows; false when they do not continue the image.
+    bool addRows(const Image_RGB& band, int rows) {
+        if (band.width != m_source.width() || rows < 0 || rows > band.height ||
+            rows > m_source.height() - m_row)
             return false;
-        for (int r = 0; r < band.height; ++r, ++m_row) {
+        for (int r = 0; r < rows; ++r, ++m_row) {
             const unsigned char* pixel = band.pixels + static_cast<ptrdiff_t>(r) * band.rowBytes;
             if (m_sums.empty()) {
                 std::memcpy(m_image.scanLine(m_row), pixel, static_cast<size_t>(band.width) * 3);
@@ -226,26 +227,42 @@ QImage DecodeTiffStrips(const uint8_t* data, size_t size, const Options& options
     static const unsigned short kRequired[] = {256, 257, 262, 273, 279, 0};
     TIFF_RGBReader rgb(directory);
     TIFF_YCCReader ycc(directory);
-    // The next rows as RGB, into band; false on a read error.
-    std::function<bool(std::unique_ptr<Image_RGB>&)> nextBand;
+    // The next rows as RGB, the first `rows` of band; false on a read error.
+    std::function<bool(std::unique_ptr<Image_RGB>&, int&)> nextBand;
+    std::unique_ptr<Image_ColorConverter> converter;
     QSize source;
     if (rgb.analyze(kRequired) == LibExif::kOK) {
         source = QSize(static_cast<int>(rgb.width()), static_cast<int>(rgb.height()));
-        nextBand = [&rgb](std::unique_ptr<Image_RGB>& band) {
-            Image_RGB* rows = nullptr;
-            const bool read = rgb.readRGBLines(rows, 64) == LibExif::kOK;
-            band.reset(rows);
-            return read;
+        nextBand = [&rgb](std::unique_ptr<Image_RGB>& band, int& rows) {
+            Image_RGB* read = nullptr;
+            const bool ok = rgb.readRGBLines(read, 64) == LibExif::kOK;
+            band.reset(read);
+            rows = band ? band->height : 0;
+            return ok;
         };
     } else if (ycc.analyze(kRequired, TIFF_YCCReader::theYCCEntries) == LibExif::kOK) {
         source = QSize(static_cast<int>(ycc.width()), static_cast<int>(ycc.height()));
-        // Converted 16 rows at a time, as the container library converts a whole image.
-        nextBand = [&ycc](std::unique_ptr<Image_RGB>& band) {
-            Image_YCC* rows = nullptr;
-            const bool read = ycc.readYCCLines(rows, 16) == LibExif::kOK;
-            const std::unique_ptr<Image_YCC> owned(rows);
-            band.reset(read ? owned->asRGB() : nullptr);
-            return band != nullptr;
+        Image_Rational coefficients[3];
+        for (int i = 0; i < 3; ++i)
+            coefficients[i] = {ycc.coefficients()[i].numerator, ycc.coefficients()[i].denominator};
+        // Read 16 rows at a time, as the container library converts a whole image, through one
+        // converter: co-sited chroma holds a band's last row back until the next band's chroma.
+        converter.reset(Image_ColorConverter::ycc2rgb(coefficients));
+        if (!converter || converter->initializeBands(source.width(), source.height()) != LibExif::kOK)
+            return {};
+        nextBand = [&ycc, &converter](std::unique_ptr<Image_RGB>& band, int& rows) {
+            Image_YCC* read = nullptr;
+            if (ycc.readYCCLines(read, 16) != LibExif::kOK)
+                return false;
+            const std::unique_ptr<Image_YCC> owned(read);
+            // The band's rows and the one held back from the band before.
+            band = std::make_unique<Image_RGB>();
+            if (band->create(owned->width, owned->height + 1, Image_RGB::RGB) != LibExif::kOK ||
+                converter->moveTo(band.get(), 0) != LibExif::kOK ||
+                converter->copy(owned.get(), 0, 0) != LibExif::kOK)
+                return false;
+            rows = converter->row;
+            return true;
         };
     } else {
         return {};
@@ -256,7 +273,8 @@ QImage DecodeTiffStrips(const uint8_t* data, size_t size, const Options& options
         return {};
     while (!shrinker.complete()) {
         std::unique_ptr<Image_RGB> band;
-        if (!nextBand(band) || !shrinker.addRows(*band))
+        int rows = 0;
+        if (!nextBand(band, rows) || !band || !shrinker.addRows(*band, rows))
             return {};
     }
     return shrinker.finish();

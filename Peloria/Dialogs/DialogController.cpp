@@ -35,6 +35,7 @@ DialogController::~DialogController() {
         m_window->onKeyUp = nullptr;
         m_window->onBecomeKey = nullptr;
         m_window->onWillClose = nullptr;
+        m_window->onClosedByUser = nullptr;
     }
 }
 
@@ -55,7 +56,7 @@ void DialogController::showWindow() {
 
 void DialogController::close() {
     if (m_window)
-        m_window->close();
+        m_window->closeByOwner();
 }
 
 void DialogController::runModalForWindow() {

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 #include "Common/UIUtility.h"
 #include "DialogService.h"
@@ -75,9 +76,16 @@ bool DialogWindow::event(QEvent* event) {
 }
 
 void DialogWindow::closeEvent(QCloseEvent* event) {
+    if (!m_closingByOwner && onClosedByUser)
+        onClosedByUser();
     if (onWillClose)
         onWillClose();
     QDialog::closeEvent(event);
+}
+
+void DialogWindow::closeByOwner() {
+    const QScopedValueRollback closing(m_closingByOwner, true);
+    close();
 }
 
 void DialogWindow::watchKeyReleases(QWidget* field) {

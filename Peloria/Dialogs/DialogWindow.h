@@ -22,6 +22,9 @@ public:
     std::function<bool(int key)> onKeyUp;
     std::function<void()> onBecomeKey;
     std::function<void()> onWillClose;
+    // A close that its owner did not ask for (the title bar's close button, the window manager's
+    // key), before onWillClose; the window closes afterwards all the same.
+    std::function<void()> onClosedByUser;
 
     // The dialogs' common pieces: a text field with white text on a clear background, and a push
     // button that is never a default button.
@@ -37,6 +40,8 @@ public:
     static OkCancelRow makeOkCancelRow(QWidget* parent);
     // A text field keeps the key releases it gets; the window's release handler sees them first.
     void watchKeyReleases(QWidget* field);
+    // The owner's close, which is no user's answer.
+    void closeByOwner();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -44,6 +49,9 @@ protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool m_closingByOwner = false;
 };
 
 // The grey-110 content with white texts every dialog has.

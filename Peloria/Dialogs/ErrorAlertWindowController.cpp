@@ -47,6 +47,8 @@ std::unique_ptr<DialogWindow> ErrorAlertWindowController::loadWindow() {
     QObject::connect(m_btnOK, &QPushButton::clicked, [this] { didPushOKButton(); });
     window->onKeyDown = [this](int key) { return keyDown(key); };
     window->onKeyUp = [this](int key) { return keyUp(key); };
+    // The title bar's close is the one answer OK gives, follow-ups included.
+    window->onClosedByUser = [this] { performClick(m_btnOK); };
     setOutlets(window.get(), title, alertTitle, message);
     return window;
 }

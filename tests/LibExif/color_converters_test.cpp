@@ -463,22 +463,80 @@ TEST(DecodingConverter, BandsEqualWhole) {
                         ASSERT_EQ(one->copy(&whole, 0, 0), 0);
 
                         const int bandRows = 4;
-                        std::unique_ptr<Image_ColorConverter> banded(factory(whole.coefficients));
-                        ASSERT_EQ(banded->initialize(&got, 0, 0, w, height), 0);
-                        for (int top = 0; top < H; top += bandRows) {
-                            Image_YCC band(static_cast<short>(h), static_cast<short>(v));
-                            band.positioning = positioning;
+                        auto bandAt = [&](int top) {
+                            auto band =
+                                std::make_unique<Image_YCC>(static_cast<short>(h), static_cast<short>(v));
+                            band->positioning = positioning;
                             const int rows = std::min(bandRows, H - top);
-                            ASSERT_EQ(band.create(W, rows), 0);
-                            std::memcpy(band.lumaPlane, whole.lumaPlane + size_t(top) * W, size_t(rows) * W);
+                            EXPECT_EQ(band->create(W, rows), 0);
+                            std::memcpy(band->lumaPlane, whole.lumaPlane + size_t(top) * W, size_t(rows) * W);
                             const size_t chromaBytes = size_t(rows / v) * whole.chromaWidth;
                             const size_t chromaAt = size_t(top / v) * whole.chromaWidth;
-                            std::memcpy(band.cbPlane, whole.cbPlane + chromaAt, chromaBytes);
-                            std::memcpy(band.crPlane, whole.crPlane + chromaAt, chromaBytes);
-                            ASSERT_EQ(banded->copy(&band, 0, 0), 0);
-                        }
+                            std::memcpy(band->cbPlane, whole.cbPlane + chromaAt, chromaBytes);
+                            std::memcpy(band->crPlane, whole.crPlane + chromaAt, chromaBytes);
+                            return band;
+                        };
+                        std::unique_ptr<Image_ColorConverter> banded(factory(whole.coefficients));
+                        ASSERT_EQ(banded->initialize(&got, 0, 0, w, height), 0);
+                        for (int top = 0; top < H; top += bandRows)
+                            ASSERT_EQ(banded->copy(bandAt(top).get(), 0, 0), 0);
                         ASSERT_EQ(std::memcmp(got.pixels, expected.pixels, size_t(got.rowBytes) * height), 0);
+
+                        // Each band into an image of its own rows and the one held back before them.
+                        auto rowOf = [layout](const Image_RGB& image, int r) {
+                            return layout == Image_RGB::DIB      ? Image_DIBLayout::row(image, r)
+                                   : layout == Image_RGB::PixMap ? Image_PixLayout::row(image, r)
+                                                                 : Image_RGBLayout::row(image, r);
+                        };
+                        const size_t rowBytes = size_t(w) * (layout == Image_RGB::PixMap ? 4 : 3);
+                        std::unique_ptr<Image_ColorConverter> moving(factory(whole.coefficients));
+                        ASSERT_EQ(moving->initializeBands(w, height), 0);
+                        int done = 0;
+                        for (int top = 0; top < H; top += bandRows) {
+                            const auto band = bandAt(top);
+                            Image_RGB part;
+                            ASSERT_EQ(part.create(w, band->height + 1, layout), 0);
+                            ASSERT_EQ(moving->moveTo(&part, 0), 0);
+                            ASSERT_EQ(moving->copy(band.get(), 0, 0), 0);
+                            ASSERT_LE(done + moving->row, height);
+                            for (int r = 0; r < moving->row; ++r)
+                                ASSERT_EQ(std::memcmp(rowOf(part, r), rowOf(expected, done + r), rowBytes), 0)
+                                    << "row " << done + r;
+                            done += moving->row;
+                        }
+                        EXPECT_EQ(done, height);
                     }
+}
+
+TEST(DecodingConverter, BandSizedImagesAreChecked) {
+    Image_YCC band(2, 2);
+    band.positioning = 2;
+    ASSERT_EQ(band.create(4, 4), 0);
+    std::memset(band.lumaPlane, 100, 24);
+    Image_RGB part, narrow, empty;
+    ASSERT_EQ(part.create(4, 5, Image_RGB::RGB), 0);
+    ASSERT_EQ(narrow.create(3, 5, Image_RGB::RGB), 0);
+    std::unique_ptr<Image_ColorConverter> converter(Image_ColorConverter::ycc2rgb(band.coefficients));
+    EXPECT_EQ(converter->moveTo(&part, 0), LibExif::kWrongState);
+    EXPECT_EQ(converter->initializeBands(0, 8), LibExif::kInvalidRequest);
+    ASSERT_EQ(converter->initializeBands(4, 8), 0);
+    // No image named yet.
+    EXPECT_EQ(converter->copy(&band, 0, 0), LibExif::kWrongState);
+    EXPECT_EQ(converter->moveTo(&narrow, 0), LibExif::kInvalidRequest);
+    EXPECT_EQ(converter->moveTo(&empty, 0), LibExif::kInvalidRequest);
+    EXPECT_EQ(converter->moveTo(&part, 5), LibExif::kInvalidRequest);
+    EXPECT_EQ(converter->moveTo(&part, -1), LibExif::kInvalidRequest);
+    // Four rows from row 2 would run past the image's fifth.
+    ASSERT_EQ(converter->moveTo(&part, 2), 0);
+    EXPECT_EQ(converter->copy(&band, 0, 0), LibExif::kInvalidRequest);
+    // The first band's last row waits for the second's chroma, then goes first.
+    ASSERT_EQ(converter->initializeBands(4, 8), 0);
+    ASSERT_EQ(converter->moveTo(&part, 0), 0);
+    ASSERT_EQ(converter->copy(&band, 0, 0), 0);
+    EXPECT_EQ(converter->row, 3);
+    ASSERT_EQ(converter->moveTo(&part, 0), 0);
+    ASSERT_EQ(converter->copy(&band, 0, 0), 0);
+    EXPECT_EQ(converter->row, 5);
 }
 
 TEST(DecodingConverter, ABandOfOtherSamplingFlushesTheHeldRow) {

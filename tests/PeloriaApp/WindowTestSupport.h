@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QWindow>
 
 #include <atomic>
 #include <chrono>
@@ -217,6 +218,27 @@ inline bool ChooseFromMenuBar(QMenuBar& bar, const char* menuName, const QString
             }
     }
     return false;
+}
+
+// The visible attention dialog, once it is the active window; null when none came.
+inline QWidget* ActiveAttentionDialog(const QWidget* not_ = nullptr) {
+    QWidget* shown = nullptr;
+    PumpUntil([&] {
+        shown = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != not_ && top->objectName() == "ErrorAlertWindowController" && top->isVisible() &&
+                top->isActiveWindow())
+                shown = top;
+        return shown != nullptr;
+    });
+    return shown;
+}
+
+// Closed as its title bar's close button closes it: through its window, not its controller; false
+// when it has no window to close.
+inline bool CloseByTitleBar(QWidget* window) {
+    QWindow* handle = window->windowHandle();
+    return handle != nullptr && handle->close();
 }
 
 class RecordingMainWindowDelegate : public mainWindowDelegate {

@@ -1,7 +1,8 @@
 // The dialogs a user reaches from the real main window's menus offscreen, with the real dialog
 // service and conversion library: About, a help page that cannot be shown, the Delete
-// confirmation's size, Escape typed into an open menu while crop mode lasts, and the attention
-// dialog's keys with the follow-ups of its OK.
+// confirmation's size, Escape typed into an open menu or toolbar pop-up while crop mode lasts, the
+// crop questions of one Return, and the attention dialog's keys and title bar with the follow-ups of
+// its OK.
 #include <gtest/gtest.h>
 
 // Before any Qt header: Qt defines "slots" as a keyword.
@@ -9,6 +10,7 @@
 #include "WindowTestSupport.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QInputDevice>
 #include <QKeyEvent>
@@ -35,12 +37,14 @@
 #include "Controller/AppDelegateMenu.h"
 #include "Controller/MainWindow.h"
 #include "Controller/MainWindowCrop.h"
+#include "Controller/MainWindowToolbar.h"
 #include "Dialogs/QtDialogService.h"
 #include "Dispatcher.h"
 #include "JpegFixture.h"
 #include "PathHistory.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
+#include "Views/PreviewPain/ToolbarViewWidget.h"
 
 namespace mainwindowdialogs_test {
 
@@ -143,8 +147,8 @@ protected:
         ControllerTest::TearDown();
     }
     // A JPEG of the image folder shown in the preview.
-    PreviewView* ShowJpeg(const std::string& name) {
-        const testsupport::Bytes bytes = testsupport::EncodeJpeg({.width = 640, .height = 480});
+    PreviewView* ShowJpeg(const std::string& name, int width = 640, int height = 480) {
+        const testsupport::Bytes bytes = testsupport::EncodeJpeg({.width = width, .height = height});
         rcnvtest::WriteText(images.path / name, std::string(bytes.begin(), bytes.end()));
         const std::string fileID = Register(name);
         PreviewView* pane = window->previewPainWidget()->container().getPreviewAtIndex(0);
@@ -373,20 +377,6 @@ TEST_F(MainWindowDialogsTest, EscapeIntoAnOpenMenuClosesOnlyTheMenuInCropMode) {
     EXPECT_EQ(delegate->processingStatus().getProcessingStatus(), ProcessingStatusIdle);
 }
 
-// The visible attention dialog, once it is the active window; null when none came.
-QWidget* ActiveAttentionDialog(const QWidget* not_ = nullptr) {
-    QWidget* shown = nullptr;
-    apptest::PumpUntil([&] {
-        shown = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top != not_ && top->objectName() == "ErrorAlertWindowController" && top->isVisible() &&
-                top->isActiveWindow())
-                shown = top;
-        return shown != nullptr;
-    });
-    return shown;
-}
-
 // Pressed and released as a keyboard does, at the window's focused widget; the release only while
 // the window is still there.
 void TypeInto(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -397,6 +387,181 @@ void TypeInto(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt
         QTest::keyRelease(handle.data(), key, modifiers);
 }
 
+// The first visible button of the window with the text of the key; null when it has none.
+QPushButton* ButtonOf(QWidget* window, const char* titleKey) {
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->isVisible() && button->text() == Localizer::text(titleKey))
+            return button;
+    return nullptr;
+}
+
+// Answers each modal question while it lives, by the answers in order and then with Cancel, and
+// keeps the names of the questions asked; after a dozen it leaves them to the test's end.
+class QuestionsAnswered {
+public:
+    enum class Answer { CancelButton, EscapeKey, OkButton };
+    explicit QuestionsAnswered(std::vector<Answer> answers = {}) : m_answers(std::move(answers)) {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
+        m_timer.start();
+    }
+    const std::vector<std::string>& asked() const { return m_asked; }
+
+private:
+    void answer() {
+        QWidget* shown = QApplication::activeModalWidget();
+        if (shown == nullptr || !shown->isVisible() || shown == m_answered.data())
+            return;
+        m_answered = shown;
+        m_asked.push_back(shown->objectName().toStdString());
+        if (m_asked.size() > 12)
+            return;
+        const size_t at = m_asked.size() - 1;
+        const Answer answer = at < m_answers.size() ? m_answers[at] : Answer::CancelButton;
+        if (answer == Answer::EscapeKey) {
+            TypeInto(shown, Qt::Key_Escape);
+            return;
+        }
+        QPushButton* button = ButtonOf(shown, answer == Answer::OkButton ? "BUTTON_OK" : "BUTTON_CANCEL");
+        ASSERT_NE(button, nullptr) << shown->objectName().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    std::vector<Answer> m_answers;
+    std::vector<std::string> m_asked;
+    QPointer<QWidget> m_answered;
+    QTimer m_timer;
+};
+
+// Crop mode lasts, with the pane's action mode and frame as they were.
+void ExpectCropKept(AppDelegate& delegate, PreviewView& pane, PreviewActionMode mode,
+                    const PreviewRect& frame) {
+    EXPECT_EQ(delegate.processingStatus().getProcessingStatus(), ProcessingStatusCropMode)
+        << "crop mode ended";
+    EXPECT_EQ(pane.actionMode(), mode);
+    const PreviewRect kept = pane.getCropArea();
+    EXPECT_NEAR(kept.x, frame.x, 1e-6);
+    EXPECT_NEAR(kept.y, frame.y, 1e-6);
+    EXPECT_NEAR(kept.width, frame.width, 1e-6);
+    EXPECT_NEAR(kept.height, frame.height, 1e-6);
+}
+
+// One Return on a small crop frame asks once, whatever closes the question: the key's way up the
+// main window's widgets brings it back to the crop's key monitor after the modal run, which knows
+// it then. Crop mode and the frame stay as they were.
+TEST_F(MainWindowDialogsTest, OneReturnOnASmallCropFrameAsksOnceAndCancelKeepsTheFrame) {
+    PreviewView* pane = ShowJpeg("P1.jpg", 372, 223);
+    ASSERT_NE(pane, nullptr);
+    MainWindowCrop& crop = window->controller().crop();
+    crop.didChangePreviewPainCropMode();
+    ASSERT_EQ(delegate->processingStatus().getProcessingStatus(), ProcessingStatusCropMode);
+    // The key starts where a photographer's would, deep in the window: at the preview.
+    QWidget* preview = window->previewPainWidget()->paneWidget(0);
+    ASSERT_NE(preview, nullptr);
+    window->activateWindow();
+    preview->setFocus();
+    ASSERT_TRUE(apptest::PumpUntil([&] { return QApplication::focusWidget() == preview; }));
+    ASSERT_NE(preview->parentWidget(), nullptr);
+    const PreviewRect frame = pane->getCropArea();
+    ASSERT_NEAR(frame.width, 372, 1e-6);
+    const PreviewActionMode mode = pane->actionMode();
+
+    using Answer = QuestionsAnswered::Answer;
+    struct Case {
+        const char* name;
+        // By question, in order; a question past them is cancelled.
+        std::vector<Answer> answers;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        {"Cancel on the size question", {Answer::CancelButton}, {"CropSizeAlertWindowController"}},
+        {"Escape on the size question", {Answer::EscapeKey}, {"CropSizeAlertWindowController"}},
+        {"Cancel on the save question",
+         {Answer::OkButton, Answer::CancelButton},
+         {"CropSizeAlertWindowController", "CropConfirmWindowController"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QuestionsAnswered questions(c.answers);
+        TypeInto(window.get(), Qt::Key_Return);
+        Spin(100);
+        EXPECT_EQ(questions.asked(), c.asked);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a question is still open";
+        EXPECT_FALSE(crop.isCropConfirming());
+        ExpectCropKept(*delegate, *pane, mode, frame);
+    }
+}
+
+// Escape on an open pop-up of the toolbar closes only the pop-up: crop mode and the frame stay, with
+// the free ratio's whole-image frame and with a ratio's own frame, from the aspect-ratio pop-up and
+// from the magnification's. Return that chooses a ratio in the pop-up only chooses it.
+TEST_F(MainWindowDialogsTest, EscapeOnAnOpenToolbarPopUpClosesOnlyThePopUp) {
+    PreviewView* pane = ShowJpeg("P1.jpg");
+    ASSERT_NE(pane, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(apptest::PumpUntil([&] { return window->isActiveWindow(); }));
+    window->controller().crop().didChangePreviewPainCropMode();
+    ASSERT_EQ(delegate->processingStatus().getProcessingStatus(), ProcessingStatusCropMode);
+    MainWindowToolbar& toolbar = window->toolbar();
+    const auto popUpOf = [&](const ToolbarControl& control) {
+        return qobject_cast<QComboBox*>(toolbar.widget()->control(control));
+    };
+    QComboBox* ratios = popUpOf(toolbar.toolbar().controls().cropStylePopUp);
+    QComboBox* zoom = popUpOf(toolbar.toolbar().controls().magnificationSepecificationPopUp);
+    ASSERT_NE(ratios, nullptr);
+    ASSERT_NE(zoom, nullptr);
+    ASSERT_GT(ratios->count(), 1);
+    const auto open = [](QComboBox* box) -> QWidget* {
+        if (!box->isVisible() || !box->isEnabled())
+            return nullptr;
+        QTest::mouseClick(box, Qt::LeftButton);
+        apptest::PumpUntil([] { return QApplication::activePopupWidget() != nullptr; });
+        return QApplication::activePopupWidget();
+    };
+    struct Case {
+        const char* name;
+        QComboBox* box;
+        int ratio;
+    };
+    const Case cases[] = {
+        {"the ratios, free", ratios, 0},
+        {"the ratios, a ratio's frame", ratios, 1},
+        {"the magnification, a ratio's frame", zoom, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.ratio != ratios->currentIndex()) {
+            QWidget* popUp = open(ratios);
+            ASSERT_NE(popUp, nullptr) << "the ratios did not open";
+            // Return chooses the ratio and asks no crop question.
+            const QuestionsAnswered questions;
+            for (int step = ratios->currentIndex(); step < c.ratio; ++step)
+                TypeInto(popUp, Qt::Key_Down);
+            TypeInto(popUp, Qt::Key_Return);
+            ASSERT_TRUE(apptest::PumpUntil([&] { return ratios->currentIndex() == c.ratio; }));
+            Spin(50);
+            EXPECT_EQ(questions.asked(), std::vector<std::string>{});
+        }
+        ASSERT_EQ(delegate->processingStatus().getProcessingStatus(), ProcessingStatusCropMode);
+        const PreviewActionMode mode = pane->actionMode();
+        const PreviewRect frame = pane->getCropArea();
+        ASSERT_GT(frame.width, 0);
+        const int shown = c.box->currentIndex();
+
+        QWidget* popUp = open(c.box);
+        ASSERT_NE(popUp, nullptr) << "the pop-up did not open";
+        const QPointer<QWidget> opened(popUp);
+        TypeInto(popUp, Qt::Key_Escape);
+        ASSERT_TRUE(apptest::PumpUntil([&] { return opened.isNull() || !opened->isVisible(); }))
+            << "Escape left the pop-up open";
+        Spin(50);
+        ExpectCropKept(*delegate, *pane, mode, frame);
+        EXPECT_EQ(c.box->currentIndex(), shown);
+    }
+    // The ratio is kept for the next crop: the free one is put back for the tests after this one.
+    window->controller().crop().onCropStyle(0);
+}
+
 // The attention dialog's keys answer as its OK does, follow-ups included: the warnings of a paste
 // closed with Return bring its failures, which Escape closes with nothing after them; an error
 // that ends the application ends it on keypad Enter.
@@ -405,11 +570,11 @@ TEST_F(MainWindowDialogsTest, KeysCloseTheAttentionDialogWithTheFollowUpsOfItsOk
     indicators.warningList() = {"w.ORW"};
     indicators.errorList() = {"e.ORW"};
     indicators.showAttentionDialog("", "WARN_ALERT_TITLE_PROFILE_PASTE_MSG", true, 1);
-    QWidget* warnings = ActiveAttentionDialog();
+    QWidget* warnings = apptest::ActiveAttentionDialog();
     ASSERT_NE(warnings, nullptr) << "no warnings shown";
     const QPointer<QWidget> warningsShown(warnings);
     TypeInto(warnings, Qt::Key_Return);
-    QWidget* failures = ActiveAttentionDialog(warnings);
+    QWidget* failures = apptest::ActiveAttentionDialog(warnings);
     ASSERT_NE(failures, nullptr) << "Return did not bring the paste's failures";
     EXPECT_TRUE(warningsShown.isNull() || !warningsShown->isVisible());
     const auto* list = failures->findChild<QTableWidget*>();
@@ -425,12 +590,71 @@ TEST_F(MainWindowDialogsTest, KeysCloseTheAttentionDialogWithTheFollowUpsOfItsOk
     EXPECT_TRUE(indicators.errorList().empty());
 
     indicators.showAttentionDialog("", "ERROR_ALERT_MESSAGE_LOADLIB_FAIL_MSG", false, 4);
-    QWidget* fatal = ActiveAttentionDialog();
+    QWidget* fatal = apptest::ActiveAttentionDialog();
     ASSERT_NE(fatal, nullptr);
     TypeInto(fatal, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_TRUE(apptest::PumpUntil([&] {
         return std::find(host.events.begin(), host.events.end(), "terminate") != host.events.end();
     })) << "keypad Enter did not end the application";
+}
+
+// The attention dialog closed by its title bar gives what its one OK gives: the write alert an apply
+// job held behind its warnings comes, an identical later failure is told again, the paste's failures
+// follow its warnings, and an error that ends the application ends it.
+TEST_F(MainWindowDialogsTest, TheTitleBarClosesTheAttentionDialogWithTheFollowUpsOfItsOk) {
+    MainWindowIndicators& indicators = window->controller().indicators();
+    const std::string locked = (images.path / "locked.ORW").string();
+    const QString writeTitle = Localizer::text("ERROR_ALERT_MESSAGE_ERROR_WRITE_MSG");
+    const auto says = [](QWidget* dialog, const QString& text) {
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text)
+                return true;
+        return false;
+    };
+    // As an apply job ends with warnings and a file it could not write.
+    indicators.warningList() = {"replaced.ORW"};
+    indicators.holdCameraErrorForList(kCameraErrorWrite, locked);
+    indicators.showAttentionDialog("", "WARN_ALERT_TITLE_PROFILE_PASTE_MSG", true, 2);
+    QWidget* warnings = apptest::ActiveAttentionDialog();
+    ASSERT_NE(warnings, nullptr) << "no warnings shown";
+    ASSERT_TRUE(apptest::CloseByTitleBar(warnings));
+    QWidget* write = apptest::ActiveAttentionDialog(warnings);
+    ASSERT_NE(write, nullptr) << "the held write alert did not come";
+    EXPECT_TRUE(says(write, writeTitle));
+    EXPECT_TRUE(says(write, QString::fromStdString(locked)));
+    const QPointer<QWidget> writeShown(write);
+    ASSERT_TRUE(apptest::CloseByTitleBar(write));
+    ASSERT_TRUE(apptest::PumpUntil([&] { return writeShown.isNull() || !writeShown->isVisible(); }));
+
+    // The same failure once more, as the next apply job reports it.
+    indicators.setCameraError(kCameraErrorWrite, locked);
+    QWidget* again = apptest::ActiveAttentionDialog();
+    ASSERT_NE(again, nullptr) << "the identical failure went unsaid";
+    EXPECT_TRUE(says(again, writeTitle));
+    ASSERT_TRUE(apptest::CloseByTitleBar(again));
+
+    indicators.warningList() = {"w.ORW"};
+    indicators.errorList() = {"e.ORW"};
+    indicators.showAttentionDialog("", "WARN_ALERT_TITLE_PROFILE_PASTE_MSG", true, 1);
+    QWidget* pasted = apptest::ActiveAttentionDialog();
+    ASSERT_NE(pasted, nullptr);
+    ASSERT_TRUE(apptest::CloseByTitleBar(pasted));
+    QWidget* failures = apptest::ActiveAttentionDialog(pasted);
+    ASSERT_NE(failures, nullptr) << "the paste's failures did not follow";
+    const auto* list = failures->findChild<QTableWidget*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(list->item(0, 0)->text(), "e.ORW");
+    ASSERT_TRUE(apptest::CloseByTitleBar(failures));
+    EXPECT_TRUE(indicators.errorList().empty());
+
+    indicators.showAttentionDialog("", "ERROR_ALERT_MESSAGE_LOADLIB_FAIL_MSG", false, 4);
+    QWidget* fatal = apptest::ActiveAttentionDialog();
+    ASSERT_NE(fatal, nullptr);
+    ASSERT_TRUE(apptest::CloseByTitleBar(fatal));
+    EXPECT_TRUE(apptest::PumpUntil([&] {
+        return std::find(host.events.begin(), host.events.end(), "terminate") != host.events.end();
+    })) << "the title bar's close did not end the application";
 }
 
 } // namespace

@@ -8,19 +8,26 @@
 #include <QImageReader>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Common/ImageDecoder.h"
+#include "FILESTRM.h"
 #include "HeifBoxBuilder.h"
 #include "HeifBoxInfo.h"
-#include "HeifLibheif.h"
 #include "HeifGridFixture.h"
+#include "HeifLibheif.h"
+#include "IMAGE.h"
 #include "LargestAllocation.h"
 #include "RawGen.h"
 #include "SimHeif.h"
+#include "TIFF.h"
+#include "TIFFRD.h"
 #include "TiffBuilder.h"
 
 namespace ImageDecoder_test {
@@ -34,6 +41,10 @@ struct StripTiff {
     uint32_t width = 6;
     uint32_t height = 4;
     uint16_t photometric = 2; // 2 RGB, 6 YCbCr
+    // YCbCr only: the chroma subsampling and position (1 centred, 2 co-sited).
+    uint16_t hFactor = 1;
+    uint16_t vFactor = 1;
+    uint16_t positioning = 1;
     uint16_t bits = 8;
     bool bigEndian = false;
     // Bytes of the one strip; by default the whole image.
@@ -75,7 +86,9 @@ Bytes BuildStripTiff(const StripTiff& t) {
             .Rational(282, {{72, 1}})
             .Rational(283, {{72, 1}});
         if (t.photometric == 6)
-            ifd.Short(530, {1, 1}).Rational(532, {{0, 1}, {255, 1}, {128, 1}, {255, 1}, {128, 1}, {255, 1}});
+            ifd.Short(530, {t.hFactor, t.vFactor})
+                .Short(531, {t.positioning})
+                .Rational(532, {{0, 1}, {255, 1}, {128, 1}, {255, 1}, {128, 1}, {255, 1}});
         // The builder keeps one entry a tag: the repeat is written under a stand-in tag that
         // sorts last, then renamed to 0x0101 (the same bytes in either order).
         if (t.repeatedHeight != 0)
@@ -164,6 +177,62 @@ TEST(ImageDecoderTiff, YCbCrStripsComeOutAsRgb) {
     EXPECT_NEAR(qRed(pixel), 100, 1);
     EXPECT_NEAR(qGreen(pixel), 100, 1);
     EXPECT_NEAR(qBlue(pixel), 100, 1);
+}
+
+// Subsampled YCbCr strips, read a band of rows at a time, come out as the container library
+// converts the whole image: co-sited chroma between two bands is interpolated as anywhere else, and
+// a short last band is converted to its end.
+TEST(ImageDecoderTiff, SubsampledYCbCrBandsEqualTheWholeConversion) {
+    struct Case {
+        uint16_t hFactor, vFactor, positioning;
+        uint32_t width, height;
+    };
+    const Case cases[] = {{2, 2, 2, 10, 46}, {2, 2, 1, 10, 46}, {2, 2, 2, 6, 18}, {2, 2, 1, 6, 18},
+                          {2, 2, 2, 8, 32},  {2, 1, 2, 10, 35}, {2, 1, 1, 10, 35}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hFactor << " x " << c.vFactor << ", positioning "
+                                        << c.positioning << ", " << c.width << " x " << c.height);
+        StripTiff t;
+        t.photometric = 6;
+        t.hFactor = c.hFactor;
+        t.vFactor = c.vFactor;
+        t.positioning = c.positioning;
+        t.width = c.width;
+        t.height = c.height;
+        // Data units of noise: neighbouring chroma rows differ widely.
+        t.pixels = [](const StripTiff& s) {
+            std::mt19937 noise(s.width * 1000 + s.height);
+            const size_t units = size_t(s.width / s.hFactor) * (s.height / s.vFactor);
+            Bytes out(units * (s.hFactor * s.vFactor + 2));
+            for (uint8_t& byte : out)
+                byte = static_cast<uint8_t>(noise());
+            return out;
+        };
+        const Bytes file = BuildStripTiff(t);
+
+        unsigned length = static_cast<unsigned>(file.size());
+        FileStream stream;
+        ASSERT_EQ(stream.open(const_cast<uint8_t*>(file.data()), &length, false), LibExif::kOK);
+        TIFF_Storage storage(stream);
+        TIFF_Subfile directory(storage);
+        ASSERT_EQ(storage.open(), LibExif::kOK);
+        ASSERT_EQ(directory.read(storage.firstIFDOffset()), LibExif::kOK);
+        TIFF_YCCReader reader(directory);
+        static const unsigned short kRequired[] = {256, 257, 262, 273, 279, 0};
+        ASSERT_EQ(reader.analyze(kRequired, TIFF_YCCReader::theYCCEntries), LibExif::kOK);
+        Image_RGB* converted = nullptr;
+        ASSERT_EQ(reader.readRGB(converted), LibExif::kOK);
+        const std::unique_ptr<Image_RGB> whole(converted);
+
+        const QImage image = Decode(file);
+        ASSERT_EQ(image.size(), QSize(int(c.width), int(c.height)));
+        ASSERT_EQ(image.format(), QImage::Format_RGB888);
+        for (int y = 0; y < image.height(); ++y)
+            EXPECT_EQ(std::memcmp(image.constScanLine(y), whole->pixels + ptrdiff_t(y) * whole->rowBytes,
+                                  size_t(c.width) * 3),
+                      0)
+                << "row " << y;
+    }
 }
 
 // A bounded decode rounds to whole pixels; it reports the size the picture has undecoded, turned

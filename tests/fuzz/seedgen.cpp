@@ -185,19 +185,33 @@ Seeds HostileHeif() {
 
 // ---- Strip TIFFs from the TIFF builder ----
 
-// RGB strips of the given bits per sample, one strip of the given bytes after the directory.
-Bytes StripTiff(uint32_t width, uint32_t height, uint16_t bits, const Bytes& strip) {
+// YCbCr's chroma subsampling and position (1 centred, 2 co-sited).
+struct Chroma {
+    uint16_t hFactor, vFactor, positioning;
+};
+
+// RGB strips of the given bits per sample, or 8-bit YCbCr data units with chroma; one strip of the
+// given bytes after the directory.
+Bytes StripTiff(uint32_t width, uint32_t height, uint16_t bits, const Bytes& strip,
+                const Chroma* chroma = nullptr) {
     auto build = [&](uint32_t stripOffset) {
         rawgen::Ifd ifd;
         ifd.Long(256, {width})
             .Long(257, {height})
             .Short(258, {bits, bits, bits})
             .Short(259, {1})
-            .Short(262, {2})
+            .Short(262, {uint16_t(chroma ? 6 : 2)})
             .Long(273, {stripOffset})
             .Short(277, {3})
             .Long(278, {height})
             .Long(279, {static_cast<uint32_t>(strip.size())});
+        // The YCbCr reader wants the resolution and the reference range as well.
+        if (chroma)
+            ifd.Rational(282, {{72, 1}})
+                .Rational(283, {{72, 1}})
+                .Short(530, {chroma->hFactor, chroma->vFactor})
+                .Short(531, {chroma->positioning})
+                .Rational(532, {{0, 1}, {255, 1}, {128, 1}, {255, 1}, {128, 1}, {255, 1}});
         return rawgen::BuildTiff(ifd, false).bytes;
     };
     Bytes file = build(static_cast<uint32_t>(build(0).size()));
@@ -205,8 +219,19 @@ Bytes StripTiff(uint32_t width, uint32_t height, uint16_t bits, const Bytes& str
     return file;
 }
 
+// 4:2:0 data units of 6 bytes, their values spread so that neighbouring chroma rows differ.
+Bytes YCbCrUnits(uint32_t width, uint32_t height) {
+    Bytes units(size_t(width / 2) * (height / 2) * 6);
+    for (size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<uint8_t>(i * 37 + i / 6 * 101);
+    return units;
+}
+
 Seeds BuiltTiffs() {
+    const Chroma cosited{2, 2, 2};
     return {{"strips-8bit.TIF", StripTiff(6, 4, 8, Bytes(6 * 4 * 3, 90))},
+            // Three bands of rows, the last a short one.
+            {"strips-ycbcr420-cosited.TIF", StripTiff(10, 38, 8, YCbCrUnits(10, 38), &cosited)},
             {"strips-16bit.TIF", StripTiff(6, 4, 16, Bytes(6 * 4 * 6, 90))},
             // A claimed size far beyond its one short strip.
             {"strips-16bit-huge-claim.TIF", StripTiff(65535, 65535, 16, Bytes(16, 7))},

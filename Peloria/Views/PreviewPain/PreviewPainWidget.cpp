@@ -12,6 +12,7 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QVariantAnimation>
+#include <QWindow>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QScopedValueRollback>
@@ -226,10 +227,10 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* receiver, QEvent* event) override {
         // A modal loop run by the handling may bring events here again.
         ++depth_;
-        const bool swallow = handle(event);
+        const bool swallow = handle(receiver, event);
         --depth_;
         if (dropped_) {
             if (depth_ == 0)
@@ -242,25 +243,36 @@ protected:
     }
 
 private:
-    bool handle(QEvent* event) {
+    bool handle(const QObject* receiver, QEvent* event) {
         changed_ = false;
         const QEvent::Type type = event->type();
         if (type != QEvent::KeyPress && type != QEvent::MouseButtonRelease)
             return false;
-        // An open menu owns the keyboard: its Escape closes the menu and nothing else.
-        if (type == QEvent::KeyPress && QApplication::activePopupWidget() != nullptr)
+        // An open menu owns the keyboard: its Escape closes the menu and nothing else. A pop-up
+        // list closes on the key's shortcut check, before the key itself comes to its window.
+        if (type == QEvent::KeyPress && (QApplication::activePopupWidget() != nullptr || InPopUp(receiver)))
             return false;
         // An event passed on to a parent widget comes by again. Events made by the program carry
         // no time and may reuse an earlier one's address: the type tells a key from a click there.
         const auto* input = static_cast<QInputEvent*>(event);
-        if (input == lastEvent_ && input->timestamp() == lastTimestamp_ && type == lastType_)
+        const Seen seen{input, input->timestamp(), type};
+        if (seen == last_)
             return swallowed_;
-        lastEvent_ = input;
-        lastTimestamp_ = input->timestamp();
-        lastType_ = type;
+        last_ = seen;
         swallowed_ = false;
+        const bool swallow = act(event);
+        // A modal dialog run by the handling records its own events: this one is known again when
+        // it passes on to a parent, and asks nothing twice.
+        last_ = seen;
+        swallowed_ = swallow;
+        return swallow;
+    }
+
+    bool act(QEvent* event) {
+        const QEvent::Type type = event->type();
         PreviewView& pane = owner_.pane_;
         PreviewEvent e;
+        bool swallow = false;
         if (type == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
             switch (key->key()) {
@@ -277,7 +289,7 @@ private:
                 return false;
             }
             e.isARepeat = key->isAutoRepeat();
-            swallowed_ = !pane.monitorKeyDown(e);
+            swallow = !pane.monitorKeyDown(e);
         } else {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() != Qt::LeftButton)
@@ -287,7 +299,15 @@ private:
             pane.monitorMouseUp(e, e.locationInWindow);
         }
         changed_ = true;
-        return swallowed_;
+        return swallow;
+    }
+
+    static bool InPopUp(const QObject* receiver) {
+        if (const auto* widget = qobject_cast<const QWidget*>(receiver))
+            return widget->window()->windowType() == Qt::Popup;
+        if (const auto* window = qobject_cast<const QWindow*>(receiver))
+            return window->type() == Qt::Popup;
+        return false;
     }
 
     // Key codes of the monitors' table.
@@ -295,9 +315,13 @@ private:
     static constexpr int kKeyEnter = 76;
     static constexpr int kKeyEscape = 53;
     PreviewPaneWidget& owner_;
-    const QInputEvent* lastEvent_ = nullptr;
-    quint64 lastTimestamp_ = 0;
-    QEvent::Type lastType_ = QEvent::None;
+    struct Seen {
+        const QInputEvent* event = nullptr;
+        quint64 timestamp = 0;
+        QEvent::Type type = QEvent::None;
+        bool operator==(const Seen&) const = default;
+    };
+    Seen last_;
     bool swallowed_ = false;
     bool changed_ = false;
     int depth_ = 0;

@@ -419,6 +419,27 @@ short Image_ColorConverter::initialize(const Image_RGB* rgb, int x, int y, int r
     return LibExif::kOK;
 }
 
+short Image_ColorConverter::initializeBands(int regionWidth, int regionHeight) {
+    if (regionWidth < 1 || regionHeight < 1)
+        return LibExif::kInvalidRequest;
+    rgbImage = nullptr;
+    column = 0;
+    row = 0;
+    width = regionWidth;
+    rowsLeft = regionHeight;
+    return LibExif::kOK;
+}
+
+short Image_ColorConverter::moveTo(const Image_RGB* rgb, int y) {
+    if (width < 1)
+        return LibExif::kWrongState;
+    if (!rgb || !rgb->pixels || y < 0 || y >= rgb->height || int64_t(column) + width > rgb->width)
+        return LibExif::kInvalidRequest;
+    rgbImage = rgb;
+    row = y;
+    return LibExif::kOK;
+}
+
 short Image_ColorConverter::setup(const Image_YCC* band, int x, int y, int& lines) {
     if (!rgbImage)
         return LibExif::kWrongState;

@@ -149,6 +149,11 @@ public:
     virtual void centeredSquareLine() = 0;
     virtual ~Image_ColorConverter() = default;
     virtual short initialize(const Image_RGB* rgb, int x, int y, int width, int height);
+    // A region of `height` rows converted band by band into images of a band's size, one walk over
+    // it: before each band, moveTo names the image the band's rows go to, from row y on; afterwards
+    // row is the row after the last one written (a band's last row may wait for the next band).
+    short initializeBands(int width, int height);
+    short moveTo(const Image_RGB* rgb, int y);
 
     short copy(const Image_YCC* ycc, int x, int y);
     short padImage(const Image_YCC* band);

@@ -131,6 +131,8 @@ template <class Layout> short Image_DecodingConverter<Layout>::cache() {
 
 template <class Layout>
 short Image_DecodingConverter<Layout>::setup(const Image_YCC* band, int x, int y, int& lines) {
+    if (!this->rgbImage)
+        return LibExif::kWrongState;
     if (band && cacheLuma && (band->hFactor - 1 != hShift || band->vFactor - 1 != vShift)) {
         // A band of other sampling cannot continue the held row: convert it alone. The allocation was
         // sized for the old sampling, so it goes too.
@@ -144,7 +146,11 @@ short Image_DecodingConverter<Layout>::setup(const Image_YCC* band, int x, int y
         cacheLuma = cacheCb = cacheCr = nullptr;
         rowCached = false;
     }
-    return Image_ColorConverter::setup(band, x, y, lines);
+    const short result = Image_ColorConverter::setup(band, x, y, lines);
+    // An image named by moveTo may be a band's size: the held row and the band's must fit below row.
+    if (result == 0 && int64_t(this->row) + lines + (rowCached ? 1 : 0) > this->rgbImage->height)
+        return LibExif::kInvalidRequest;
+    return result;
 }
 
 template <class Layout> void Image_DecodingConverter<Layout>::cosited(int lines) {

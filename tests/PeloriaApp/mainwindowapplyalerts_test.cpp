@@ -1,0 +1,122 @@
+// The alerts of an apply job in the real main window over the real core, the simulated camera and
+// the application's own dialogs: closed by their title bars, they bring what their OK brings.
+#include "PhotographerWindowTest.h"
+
+#include <QTableWidget>
+
+#include <set>
+
+#include "Controller/CustomTableView.h"
+#include "Dialogs/QtDialogService.h"
+#include "Views/RawSettingPain/RawProfileViewWidget.h"
+
+namespace mainwindowapplyalerts_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ApplyAlertsWindowTest : public apptest::PhotographerWindowTest {
+protected:
+    IDialogService& WindowDialogs() override { return real; }
+    void WindowMade() override {
+        real.setDispatcher(&dispatcher);
+        // The attention dialog's OK reaches the window, as the application wires it.
+        real.setAttentionClosedHandler(
+            [this](int32_t status) { window->delegateAlertWindowControllerClose(status); });
+    }
+
+    // A user profile of the camera's settings with OpticAcuity on, which a shot without it gets
+    // replaced, shown in the open user list; its row.
+    int AddSharpeningProfile() {
+        RawProfileView& profiles = window->rawSettingPainView()->profileView();
+        const std::string folder = profiles.saveProfilePath();
+        EXPECT_EQ(controller.RegisterProfile(folder, "Sharp"), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.path().extension() != ".VQ1")
+                continue;
+            std::string text = rcnvtest::ReadText(entry.path());
+            const std::string off = "<OpticAcuityOpt>OFF</OpticAcuityOpt>";
+            if (const size_t at = text.find(off); at != std::string::npos)
+                text.replace(at, off.size(), "<OpticAcuityOpt>ON</OpticAcuityOpt>");
+            rcnvtest::WriteText(entry.path(), text);
+        }
+        profiles.reloadData();
+        RawProfileViewWidget& widget = *window->rawSettingPainView()->profileWidget();
+        if (!widget.disclosureUserProfile()->isChecked())
+            Click(widget.disclosureUserProfile());
+        CustomTableView& list = *widget.userProfileView();
+        int row = -1;
+        WaitUntil([&] {
+            for (int at = 0; at < list.model()->rowCount() && row == -1; ++at)
+                if (list.model()->index(at, 1).data().toString() == "Sharp")
+                    row = at;
+            return row != -1 && list.isVisible() && list.isEnabled() && Settled();
+        });
+        return row;
+    }
+    void ApplyRow(int row) {
+        CustomTableView& list = *window->rawSettingPainView()->profileWidget()->userProfileView();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                          list.visualRect(list.model()->index(row, 1)).center());
+    }
+    static bool Says(QWidget* dialog, const QString& text) {
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text)
+                return true;
+        return false;
+    }
+    static bool IsList(QWidget* dialog) {
+        const auto* list = dialog->findChild<QTableWidget*>();
+        return list != nullptr && list->isVisible();
+    }
+
+    QtDialogService real;
+};
+
+// An apply job that replaced a file's settings and could not write another's profile shows its
+// warnings; closed by the title bar, they bring the write alert held behind them, and that alert
+// closed by its title bar leaves the same failure of the next apply to be told.
+TEST_F(ApplyAlertsWindowTest, TheTitleBarsCloseBringsTheHeldWriteAlertAndTheNextFailure) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(3, 1));
+    const int row = AddSharpeningProfile();
+    ASSERT_NE(row, -1) << "the user list does not show the profile";
+    ASSERT_TRUE(fs::create_directory(images.path / "P1010003.VQ2"));
+    const auto click = [&](int number, Qt::KeyboardModifiers modifiers) {
+        ThumbnailItemContentView* cell = Cell(files[static_cast<size_t>(number - 1)]);
+        ASSERT_NE(cell, nullptr);
+        QTest::mouseClick(cell, Qt::LeftButton, modifiers, cell->rect().center() - QPoint(0, 10));
+    };
+    const QString writeTitle = Localizer::text("ERROR_ALERT_MESSAGE_ERROR_WRITE_MSG");
+    const QString locked = QString::fromStdString((images.path / Name(3)).string());
+    // The second and the third file, by a click and a shift-click.
+    std::set<std::string> chosen;
+    for (const int number : {2, 3}) {
+        ASSERT_NO_FATAL_FAILURE(click(number, chosen.empty() ? Qt::NoModifier : Qt::ShiftModifier));
+        chosen.insert(files[static_cast<size_t>(number - 1)]);
+        ASSERT_TRUE(WaitUntil([&] {
+            const std::vector<std::string> list = Strip().getSelectedFileIDList();
+            return std::set<std::string>(list.begin(), list.end()) == chosen && Settled();
+        }));
+    }
+    for (const char* round : {"first apply", "second apply"}) {
+        SCOPED_TRACE(round);
+        ApplyRow(row);
+        QWidget* shown = apptest::ActiveAttentionDialog();
+        ASSERT_NE(shown, nullptr) << "the job told nothing";
+        ASSERT_TRUE(IsList(shown)) << "no warnings";
+        ASSERT_TRUE(apptest::CloseByTitleBar(shown));
+        const QWidget* list = shown;
+        shown = apptest::ActiveAttentionDialog(list);
+        ASSERT_NE(shown, nullptr) << "the write alert held behind the warnings did not come";
+        EXPECT_TRUE(Says(shown, writeTitle));
+        EXPECT_TRUE(Says(shown, locked));
+        const QPointer<QWidget> alert(shown);
+        ASSERT_TRUE(apptest::CloseByTitleBar(shown));
+        ASSERT_TRUE(WaitUntil([&] { return (alert.isNull() || !alert->isVisible()) && Settled(); }));
+    }
+}
+
+} // namespace
+
+} // namespace mainwindowapplyalerts_test
