@@ -616,14 +616,15 @@ TEST_F(MainControllerRoadTest, EveryRoadLeavesARefusedChangeInItsFileOrNowhere) 
         EXPECT_EQ(profiles(ProfileOf(name).filename().string()), othersBefore);
         if (c.holds == kBefore) {
             EXPECT_FALSE(fs::exists(ProfileOf(name)));
-        } else {
-            ASSERT_TRUE(fs::is_regular_file(ProfileOf(name)));
-            ASSERT_EQ(controller.PreSendImage(Register(name)), 0);
+        } else if (fs::is_regular_file(ProfileOf(name))) {
+            EXPECT_EQ(controller.PreSendImage(Register(name)), 0);
             int64_t sharpness = 0;
             EXPECT_EQ(controller.GetSharpness(sharpness), 0);
             EXPECT_EQ(sharpness, c.holds == kNewer ? newer : refused);
+        } else {
+            ADD_FAILURE() << "the change was not written";
         }
-        fs::remove(ProfileOf(name));
+        fs::remove_all(ProfileOf(name));
         ASSERT_EQ(controller.PreSendImage(other), 0);
     }
 }
