@@ -480,6 +480,9 @@ void MainWindowBatches::convertWorker(int32_t savedScale, int32_t sortOrder, uin
         list = m_owner.selectedSupportOrwFileIDList();
         listSize = list.size();
     });
+    // Before the first send, wherever the file stands in the batch: an edit not yet written is
+    // stored, or its file is converted as its profile stands (told by the core).
+    core.StorePendingChangeBeforeConversion(list);
 
     int32_t position = 0;
     for (const std::string& fileID : list) {

@@ -5,6 +5,7 @@
 
 #include "Common/Localizer.h"
 #include "FileController.h"
+#include "MainController.h"
 #include "ProcessingStatus.h"
 
 namespace {
@@ -13,7 +14,9 @@ struct CameraErrorRow {
     CameraErrorText text;
 };
 
-constexpr std::array<CameraErrorRow, 12> kCameraErrors{{
+constexpr std::array<CameraErrorRow, 14> kCameraErrors{{
+    {MC_ERR_CHANGE_NOT_STORED, {"ERROR_ALERT_MESSAGE_ERROR_CHANGE_NOT_STORED_MSG", 3}},
+    {MC_ERR_CONVERTED_WITHOUT_CHANGE, {"ERROR_ALERT_MESSAGE_ERROR_CONVERTED_WITHOUT_CHANGE_MSG", 3}},
     {0x1004, {"ERROR_ALERT_MESSAGE_LOADLIB_FAIL_MSG", 4}},
     {0x1005, {"ERROR_ALERT_MESSAGE_UNSUPPORTED_MSG", 3}},
     {0x1015, {"ERROR_ALERT_MESSAGE_INVALID_CAMERAMODE_MSG", 3}},

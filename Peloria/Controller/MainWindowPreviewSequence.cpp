@@ -667,6 +667,9 @@ int64_t MainWindowPreviewCommands::doUpdatePreview(const std::string& fileID, in
         postMain([this, fileID, previewIndex, held, sizeChanged, restoredPane] {
             displayDeveloped(fileID, previewIndex, held.get(), sizeChanged, restoredPane);
         });
+        // Sent again, the file came with its own settings: an edit not stored went with them.
+        if (force)
+            postMain([this] { reloadSettings(); });
         return 0;
     }
     const int32_t now = status();

@@ -64,13 +64,10 @@ int64_t MainController::Init() {
         return result;
     }
     m_updateCount.exchange(0);
-    SetSentFileID("");
+    m_pending.Reset();
     m_fileController = new FileController;
     m_imageController = new ImageController;
     m_preferenceController = new PreferenceController;
-    m_settingsChanged.store(false);
-    m_settingsSaved.store(false);
-    m_atShootingCond.store(true);
     m_closing.store(false);
     m_libraryExited.store(false);
     m_preferenceController->loadLayout();
@@ -141,36 +138,11 @@ void MainController::SetCallback(NotifyCallback callback, void* userParam) {
 }
 
 std::string MainController::GetSentFileID() const {
-    std::lock_guard<std::mutex> lock(m_sentFileIDLock);
-    return m_sentFileID;
+    return m_pending.SentFileID();
 }
 
 void MainController::SetSentFileID(const std::string& fileID) {
-    std::lock_guard<std::mutex> lock(m_sentFileIDLock);
-    m_sentFileID = fileID;
-}
-
-void MainController::MarkSettingsChanged() {
-    m_settingsChanged.store(true);
-    std::lock_guard<std::mutex> lock(m_sentFileIDLock);
-    m_refusedChangeOf.clear();
-}
-
-void MainController::EndPendingChange() {
-    m_atShootingCond.store(true);
-    m_settingsChanged.store(false);
-    std::lock_guard<std::mutex> lock(m_sentFileIDLock);
-    m_refusedChangeOf.clear();
-}
-
-std::string MainController::RefusedChangeOf() const {
-    std::lock_guard<std::mutex> lock(m_sentFileIDLock);
-    return m_refusedChangeOf;
-}
-
-void MainController::KeepRefusedChange(const std::string& fileID) {
-    std::lock_guard<std::mutex> lock(m_sentFileIDLock);
-    m_refusedChangeOf = fileID;
+    m_pending.SetSentFileID(fileID);
 }
 
 void MainController::Notify(NotifyCode code, intptr_t arg1, intptr_t arg2, intptr_t arg3) {
@@ -285,20 +257,18 @@ void MainController::ClearRejectedFlag(const std::string& fileID) {
 }
 
 int64_t MainController::ChangeFileID(const std::string& oldFileID, const std::string& newFileID) {
-    // The current image follows its file to the new ID even when the registry has already dropped
-    // the old record, so that a pending edit still finds the file.
-    {
-        std::lock_guard<std::mutex> lock(m_sentFileIDLock);
-        if (!oldFileID.empty() && m_sentFileID == oldFileID)
-            m_sentFileID = newFileID;
-        if (!oldFileID.empty() && m_refusedChangeOf == oldFileID)
-            m_refusedChangeOf = newFileID;
-    }
     HeldRef<PLRFileInfo> info(GetFileInfo(oldFileID));
-    if (!info)
+    if (!info) {
+        // The current image follows its file to the new ID even when the registry has already
+        // dropped the old record, so that a pending edit still finds the file.
+        m_pending.FileRenamed(oldFileID, newFileID);
         return MC_ERR_UNKNOWN_FILEID;
+    }
     info->m_fileID = newFileID;
-    return Inspect(info->m_folder, info->m_fileName, info->m_rejected);
+    const int64_t result = Inspect(info->m_folder, info->m_fileName, info->m_rejected);
+    // Only now: a changeImage in between finds the record under the ID it reads.
+    m_pending.FileRenamed(oldFileID, newFileID);
+    return result;
 }
 
 void MainController::SetRejectedFlag(PLRFileInfo* info, const RCNV_RejectedSettings& rejected) {

@@ -13,6 +13,7 @@
 
 #include "CriticalSection.h"
 #include "NotifyCallback.h"
+#include "PendingSettingsChange.h"
 #include "RCNV.h"
 
 class FileController;
@@ -34,6 +35,10 @@ enum : int64_t {
     MC_ERR_UNDO_TO_ATTACHED = 85,
     // The developed image could not be copied out of the library's buffer (no memory).
     MC_ERR_IMAGE_COPY = 86,
+    // Told with NOTIFY_ATTACHED_PROFILE_ERROR: a refused change was dropped while its file stays
+    // shown, or its file is converted without it.
+    MC_ERR_CHANGE_NOT_STORED = 87,
+    MC_ERR_CONVERTED_WITHOUT_CHANGE = 88,
     MC_ERR_UNKNOWN_FILEID = 0x9100,
     MC_ERR_SEND_REFUSED = 0xFFFF0001,
 };
@@ -87,9 +92,9 @@ public:
     // Interrupts a running whole-list update.
     void CancelUpdate();
     uint32_t GetUpdateCount() const { return m_updateCount.load(); }
-    bool IsSettingsChanged() const { return m_settingsChanged.load(); }
-    bool IsSettingsSaved() const { return m_settingsSaved.load(); }
-    bool IsAtShootingCond() const { return m_atShootingCond.load(); }
+    bool IsSettingsChanged() const { return m_pending.IsChanged(); }
+    bool IsSettingsSaved() const { return m_pending.IsSaved(); }
+    bool IsAtShootingCond() const { return m_pending.IsAtShootingCond(); }
 
     // Current image, preview and conversion.
     int64_t LoadImage(const std::string& fileID, int32_t slot, bool* sizeChanged, uint8_t heif);
@@ -97,6 +102,10 @@ public:
     int64_t PreviewImage(const std::string& fileID, int32_t slot, int32_t mode, bool* sizeChanged,
                          bool forceResend);
     int64_t SendImagePreConv(const std::string& fileID);
+    // Before a conversion batch's first send: a pending change of a file in the batch is stored;
+    // still refused, the settings go back to what the file holds and the user is told once that the
+    // file is converted without the change, wherever it stands in the batch.
+    int64_t StorePendingChangeBeforeConversion(const std::vector<std::string>& fileIDs);
     int64_t ConvertImage(const std::string& outputFolder, std::string* newFileID);
     int64_t changeImage();
     int64_t ReflectShootingCond();
@@ -221,14 +230,9 @@ private:
     void Notify(NotifyCode code, intptr_t arg1, intptr_t arg2, intptr_t arg3);
     // Tells the window that a file's profile could not be written or deleted.
     void NotifyProfileWriteFailed(std::string fullPath, int64_t code);
-    // A settings edit: a new pending change, whose refusal is told anew.
-    void MarkSettingsChanged();
-    // Nothing is pending any more: the change was stored, or it went with the settings or the file
-    // it was made on.
-    void EndPendingChange();
-    // The file whose pending change a write refused, and told; empty when none was refused.
-    std::string RefusedChangeOf() const;
-    void KeepRefusedChange(const std::string& fileID);
+    // Puts the settings back to what the current file holds: its profile, or its shooting
+    // conditions.
+    int64_t LoadFileSettings(PLRFileInfo* info);
     // Gives a whole-list turn back: one decrement, and only from a positive count.
     void ReleaseUpdateTurn();
     // Takes a whole-list turn; false (and nothing held) when another runs.
@@ -251,18 +255,13 @@ private:
     void CreateFolderObserver();
     void DeleteFolderObserver();
 
-    mutable std::mutex m_sentFileIDLock;
-    std::string m_sentFileID;
-    // Under m_sentFileIDLock too.
-    std::string m_refusedChangeOf;
+    // The current image and its change not yet written.
+    PendingSettingsChange m_pending;
     ThreadObserveFile* m_threadObserveFile = nullptr;
     ThreadObserveCamera* m_threadObserveCamera = nullptr;
     FileController* m_fileController = nullptr;
     ImageController* m_imageController = nullptr;
     PreferenceController* m_preferenceController = nullptr;
-    std::atomic<bool> m_settingsChanged{false};
-    std::atomic<bool> m_settingsSaved{false};
-    std::atomic<bool> m_atShootingCond{false};
     std::atomic<uint32_t> m_updateCount{0};
     std::atomic<NotifyCallback> m_callback{nullptr};
     std::atomic<void*> m_userParam{nullptr};

@@ -32,7 +32,11 @@ int64_t MainController::OpenUSB() {
 int64_t MainController::Close() {
     // A pending edit of the current image is written while the camera is still there.
     changeImage();
-    return RCNV_Close();
+    const int64_t result = RCNV_Close();
+    // Whatever the answer: the settings of this session are gone or no longer to be trusted, and an
+    // edit is written only with the settings it was made with.
+    m_pending.CameraClosed();
+    return result;
 }
 
 int64_t MainController::Inquire(std::string& cameraName) {
@@ -150,12 +154,16 @@ int64_t MainController::LoadCustomSettings(int64_t slot, const std::string& file
     const uint8_t rejectedBefore = info->m_rejected;
     SetRejectedFlag(info.get(), rejected);
     const int64_t attached = AttachProfile(fileID);
-    // Nothing was written: the file keeps its mark, as its profile is unchanged.
-    if (attached != RCNV_OK) {
-        HeldRef<PLRFileInfo> now(GetFileInfo(fileID));
-        if (now)
-            now->m_rejected = rejectedBefore;
-    }
+    if (attached == RCNV_OK)
+        return attached;
+    // Nothing was written: the file keeps its mark, as its profile is unchanged, and the shown
+    // file's settings go back to what it holds, so that a slot told as not applied is never
+    // written later.
+    HeldRef<PLRFileInfo> now(GetFileInfo(fileID));
+    if (now)
+        now->m_rejected = rejectedBefore;
+    if (now && fileID == GetSentFileID())
+        LoadFileSettings(now.get());
     return attached;
 }
 

@@ -4,6 +4,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "DebugLog.h"
 #include "FileController.h"
 #include "ImageController.h"
@@ -133,10 +135,11 @@ MainController::SendOutcome MainController::SendUnderLock(SendRoad road, const s
     }
     if (result != RCNV_OK && result != RCNV_ERR_STATE)
         return fail(result);
-    if (road != SendRoad::SendPreConv) {
+    {
         PLR_TRACE_TEXT("changeImage()");
         // A pending change that could not be stored has been told and stays pending; the file the
-        // user is on is still developed.
+        // user is on is still developed. A conversion tries it too before it takes the file in
+        // place, so that the file's profile holds what its output is made with.
         changeImage();
     }
     const bool inPlace = fullPath == sentPath && effectiveID == GetSentFileID();
@@ -156,8 +159,11 @@ MainController::SendOutcome MainController::SendUnderLock(SendRoad road, const s
             }
             if (result != RCNV_OK)
                 return fail(result);
-            // A change refused above went with the cleared settings.
-            EndPendingChange();
+            // A change refused above went with the cleared settings. Its file sent again stays
+            // shown with its own settings: the user learns that the edit is gone.
+            if (const std::string dropped = m_pending.SettingsCleared();
+                !dropped.empty() && dropped == effectiveID)
+                NotifyProfileWriteFailed(fullPath, MC_ERR_CHANGE_NOT_STORED);
             ThreadObserveCamera* monitor = m_threadObserveCamera;
             if (monitor == nullptr || !monitor->isConnected())
                 return fail(MC_ERR_NO_CAMERA);
@@ -179,7 +185,8 @@ MainController::SendOutcome MainController::SendUnderLock(SendRoad road, const s
         SetSentFileID(effectiveID);
         // The camera keeps the settings of a change refused above, to be tried again: reloaded,
         // they would be lost while the panel still showed them.
-        const bool keepsRefused = !sent && IsSettingsChanged() && RefusedChangeOf() == effectiveID;
+        const PendingSettingsChange::Snapshot pending = m_pending.Take();
+        const bool keepsRefused = !sent && pending.changed && pending.refusedOf == effectiveID;
         if (road == SendRoad::PreSend && !sent && !keepsRefused && RCNV_RenewRAWSettings() != RCNV_OK)
             return fail(RCNV_OK);
         if (keepsRefused) {
@@ -187,9 +194,7 @@ MainController::SendOutcome MainController::SendUnderLock(SendRoad road, const s
         } else if (info->m_attachedProfile != 1) {
             if (!sent)
                 ReflectShootingCond();
-            m_settingsChanged.store(false);
-            m_settingsSaved.store(false);
-            m_atShootingCond.store(true);
+            m_pending.FileSettingsLoaded(false);
         } else {
             {
                 PLR_TRACE_TEXT("RCNV_LoadAttachedProfile()");
@@ -199,9 +204,7 @@ MainController::SendOutcome MainController::SendUnderLock(SendRoad road, const s
                 KeepFirstFailure(info.get(), result);
             if (result != RCNV_OK)
                 return fail(result);
-            m_settingsChanged.store(false);
-            m_settingsSaved.store(false);
-            m_atShootingCond.store(false);
+            m_pending.FileSettingsLoaded(true);
         }
         if (!preview)
             return outcome;
@@ -261,26 +264,25 @@ MainController::SendOutcome MainController::Develop(SendOutcome outcome, const D
 }
 
 int64_t MainController::changeImage() {
-    if (!m_settingsChanged.load())
+    // Written from a snapshot without the state's lock, and committed only when no edit came in
+    // the meantime: a newer edit stays pending, and its own write tells its refusal.
+    const PendingSettingsChange::Snapshot before = m_pending.Take();
+    if (!before.changed)
         return RCNV_OK;
-    const std::string sentID = GetSentFileID();
-    HeldRef<PLRFileInfo> info(GetFileInfo(sentID));
+    HeldRef<PLRFileInfo> info(GetFileInfo(before.sentFileID));
     if (!info) {
-        m_atShootingCond.store(true);
-        m_settingsChanged.store(false);
-        m_settingsSaved.store(false);
+        m_pending.FileLeft(&before);
         return MC_ERR_NOT_REGISTERED;
     }
     // A refused change belongs to the file it was made on, and is never written into another.
-    const std::string refusedOf = RefusedChangeOf();
-    if (!refusedOf.empty() && refusedOf != sentID) {
-        EndPendingChange();
+    if (!before.refusedOf.empty() && before.refusedOf != before.sentFileID) {
+        m_pending.FileLeft(&before);
         return RCNV_OK;
     }
     int64_t result = RCNV_OK;
-    if (m_atShootingCond.load()) {
+    if (before.atShootingCond) {
         if (Inspect(info->m_folder, info->m_fileName, info->m_rejected) == RCNV_OK) {
-            if (PLRFileInfo* refreshed = GetFileInfo(sentID))
+            if (PLRFileInfo* refreshed = GetFileInfo(before.sentFileID))
                 info.reset(refreshed);
         }
         if (info->m_attachedProfile == 1 && info->m_supportCode == 1) {
@@ -288,25 +290,23 @@ int64_t MainController::changeImage() {
             if (result == RCNV_OK)
                 info->m_attachedProfile = 0;
         }
-    } else if (info->m_supportCode == 1 && !m_settingsSaved.load()) {
+    } else if (info->m_supportCode == 1 && !before.saved) {
         result = RCNV_AttachProfile(info->m_fileType == PLR_FILE_ORW ? 0 : 1, info->getFilePath().c_str());
         if (result == RCNV_OK)
             info->m_attachedProfile = 1;
-    }
-    if (result == RCNV_OK) {
-        EndPendingChange();
-    } else {
-        // Kept pending, the change is tried again by the next changeImage while its file stays
-        // current (a full disk may pass); it is told once, not at every try.
-        if (refusedOf.empty())
-            NotifyProfileWriteFailed(info->getFilePath(), result);
-        KeepRefusedChange(sentID);
     }
     // Read again also after a failure, and its thumbnail drawn again: the record then shows what
     // lies on disk, not what an edit marked beforehand.
     if (Inspect(info->m_folder, info->m_fileName, info->m_rejected) != RCNV_OK || result != RCNV_OK) {
         std::string fileID = info->m_fileID;
         Notify(NOTIFY_THUMBNAIL_CHANGED, reinterpret_cast<intptr_t>(&fileID), 0, 0);
+    }
+    if (result == RCNV_OK) {
+        m_pending.WriteSucceeded(before);
+    } else if (m_pending.WriteRefused(before)) {
+        // Kept pending, the change is tried again by the next changeImage while its file stays
+        // current (a full disk may pass); it is told once, not at every try.
+        NotifyProfileWriteFailed(info->getFilePath(), result);
     }
     return result;
 }
@@ -323,9 +323,30 @@ int64_t MainController::ReflectShootingCond() {
         return result;
     ClearRejectedFlag(sentID);
     info->m_attachedProfile = 0;
-    m_atShootingCond.store(true);
-    MarkSettingsChanged();
+    m_pending.Edit(true);
     return RCNV_OK;
+}
+
+int64_t MainController::LoadFileSettings(PLRFileInfo* info) {
+    CriticalSectionLock lock(m_previewLock);
+    std::string path = info->getFilePath();
+    const bool attached = info->m_attachedProfile == 1 && info->m_supportCode == 1;
+    // Sent again, the camera reads the file's own values; reflecting its shooting conditions would
+    // keep the values of the settings being dropped.
+    int64_t result = RCNV_ClearRAWSettings();
+    ThreadObserveCamera* monitor = m_threadObserveCamera;
+    if (result == RCNV_OK && (monitor == nullptr || !monitor->isConnected()))
+        result = MC_ERR_NO_CAMERA;
+    if (result == RCNV_OK)
+        result = RCNV_SendImage(path.data());
+    if (result == RCNV_OK && attached)
+        result = RCNV_LoadAttachedProfile(path.c_str());
+    if (result == RCNV_OK)
+        m_pending.FileSettingsLoaded(attached);
+    else
+        // Whatever the settings hold now is not the file's: nothing of it is written.
+        m_pending.FileLeft();
+    return result;
 }
 
 int64_t MainController::RenewRAWSettings() {
@@ -342,19 +363,18 @@ int64_t MainController::LoadAttachedProfile(const std::string& fileID, bool relo
         const RCNVResultCode result = RCNV_LoadAttachedProfile(info->getFilePath().c_str());
         if (result != RCNV_OK)
             return result;
-        m_atShootingCond.store(false);
-        MarkSettingsChanged();
-        m_settingsSaved.store(false);
+        m_pending.SetSaved(false);
+        m_pending.Edit(false);
         return RCNV_OK;
     }
-    m_settingsSaved.store(false);
+    m_pending.SetSaved(false);
     // A failed store of the file left behind has been told; the next file's settings load all the
     // same.
     changeImage();
     if (fileID == GetSentFileID())
         return RCNV_OK;
     // What the file left behind could not store goes with it, never into the next file.
-    EndPendingChange();
+    m_pending.FileLeft();
     if (const RCNVResultCode cleared = RCNV_ClearRAWSettings(); cleared != RCNV_OK)
         return cleared;
     HeldRef<PLRFileInfo> info(GetFileInfo(fileID));
@@ -362,11 +382,30 @@ int64_t MainController::LoadAttachedProfile(const std::string& fileID, bool relo
         const RCNVResultCode result = RCNV_LoadAttachedProfile(info->getFilePath().c_str());
         if (result != RCNV_OK)
             return result;
-        m_settingsChanged.store(false);
-        m_settingsSaved.store(false);
-        m_atShootingCond.store(false);
+        m_pending.FileSettingsLoaded(true);
     }
     return RCNV_OK;
+}
+
+int64_t MainController::StorePendingChangeBeforeConversion(const std::vector<std::string>& fileIDs) {
+    PLR_TRACE();
+    CriticalSectionLock lock(m_previewLock);
+    const std::string sentID = GetSentFileID();
+    if (!IsSettingsChanged() || std::find(fileIDs.begin(), fileIDs.end(), sentID) == fileIDs.end())
+        return RCNV_OK;
+    const int64_t stored = changeImage();
+    const PendingSettingsChange::Snapshot after = m_pending.Take();
+    if (!after.changed || after.sentFileID != sentID)
+        return stored;
+    HeldRef<PLRFileInfo> info(GetFileInfo(sentID));
+    if (!info) {
+        m_pending.FileLeft();
+        return stored;
+    }
+    // Still refused: the file is converted as its profile stands, wherever it comes in the batch.
+    LoadFileSettings(info.get());
+    NotifyProfileWriteFailed(info->getFilePath(), MC_ERR_CONVERTED_WITHOUT_CHANGE);
+    return stored;
 }
 
 int64_t MainController::ConvertImage(const std::string& outputFolder, std::string* newFileID) {

@@ -38,11 +38,8 @@ int64_t MainController::AttachProfile(const std::string& fileID) {
     NotifyProfileWriteFailed(info->getFilePath(), result);
     // The shown file's settings were this write: they stay pending, tried again by the next
     // changeImage without a second alert.
-    if (fileID == GetSentFileID()) {
-        m_atShootingCond.store(false);
-        m_settingsChanged.store(true);
-        KeepRefusedChange(fileID);
-    }
+    if (fileID == GetSentFileID())
+        m_pending.StoreRefused(fileID);
     // The record shows what lies on disk again, whatever a caller marked before the write.
     Inspect(info->m_folder, info->m_fileName, info->m_rejected);
     return result;
@@ -88,9 +85,8 @@ int64_t MainController::CopyAttachedProfile(const std::string& fileID, bool* sto
             return MC_ERR_NOT_REGISTERED;
         if (PLRFileInfo* refreshed = GetFileInfo(effectiveID))
             info.reset(refreshed);
-        m_atShootingCond.store(true);
-        m_settingsChanged.store(false);
-        m_settingsSaved.store(false);
+        // The file holds the settings now: nothing is pending.
+        m_pending.FileSettingsLoaded(false);
     }
     const RCNVResultCode cleared = RCNV_ClearCopiedProfile();
     if (cleared != RCNV_OK && cleared != RCNV_ERR_STATE)
@@ -120,7 +116,7 @@ int64_t MainController::PasteAttachedProfile(const std::string& fileID) {
             return result;
     }
     result = Inspect(info->m_folder, info->m_fileName, info->m_rejected);
-    m_atShootingCond.store(false);
+    m_pending.ProfileLoaded();
     return result;
 }
 
@@ -132,8 +128,7 @@ int64_t MainController::LoadRegisteredProfile(const std::string& folder, const s
     HeldRef<PLRFileInfo> info(GetFileInfo(GetSentFileID()));
     if (info)
         SetRejectedFlag(info.get(), rejected);
-    m_atShootingCond.store(false);
-    MarkSettingsChanged();
+    m_pending.Edit(false);
     return RCNV_OK;
 }
 

@@ -39,10 +39,8 @@ size_t CountOf(long count) {
     }                                                                                                        \
     int64_t MainController::Set##Kind(int64_t value) {                                                       \
         const RCNVResultCode result = RCNV_Set##Kind(value);                                                 \
-        if (result == RCNV_OK) {                                                                             \
-            m_atShootingCond.store(false);                                                                   \
-            MarkSettingsChanged();                                                                           \
-        }                                                                                                    \
+        if (result == RCNV_OK)                                                                               \
+            m_pending.Edit(false);                                                                           \
         return result;                                                                                       \
     }                                                                                                        \
     int64_t MainController::Get##Kind(int64_t& value) {                                                      \
@@ -71,10 +69,8 @@ int64_t MainController::CapMonochromaticColor(std::vector<int64_t>& wcList, std:
 
 int64_t MainController::SetMonochromaticColor(int64_t wc, int64_t rg) {
     const RCNVResultCode result = RCNV_SetMonochromaticColor(wc, rg);
-    if (result == RCNV_OK) {
-        m_atShootingCond.store(false);
-        MarkSettingsChanged();
-    }
+    if (result == RCNV_OK)
+        m_pending.Edit(false);
     return result;
 }
 
@@ -121,10 +117,8 @@ int64_t MainController::CapWhiteBalance(std::vector<int64_t>& modes, std::vector
 
 int64_t MainController::SetWhiteBalance(int64_t mode, int64_t colorTemp, int64_t shiftR, int64_t shiftB) {
     const RCNVResultCode result = RCNV_SetWhiteBalance(mode, colorTemp, shiftR, shiftB);
-    if (result == RCNV_OK) {
-        m_atShootingCond.store(false);
-        MarkSettingsChanged();
-    }
+    if (result == RCNV_OK)
+        m_pending.Edit(false);
     return result;
 }
 
@@ -142,7 +136,7 @@ int64_t MainController::ClearRAWSettings() {
     const RCNVResultCode result = RCNV_ClearRAWSettings();
     // A change refused before goes with the settings it stood for.
     if (result == RCNV_OK)
-        EndPendingChange();
+        m_pending.SettingsCleared();
     return result;
 }
 
@@ -159,18 +153,18 @@ int64_t MainController::GetHistoryNum(int64_t& maxNum, int64_t& currentNum) {
 }
 
 int64_t MainController::RestoreHistory(int64_t direction) {
-    MarkSettingsChanged();
     HeldRef<PLRFileInfo> info(GetFileInfo(GetSentFileID()));
     const bool convertibleOrw = info && info->m_fileType == PLR_FILE_ORW && info->m_supportCode == 1;
     if (direction != 0) {
-        if (convertibleOrw && info->m_attachedProfile == 1)
-            m_atShootingCond.store(false);
+        m_pending.Edit(convertibleOrw && info->m_attachedProfile == 1 ? std::optional<bool>(false)
+                                                                      : std::nullopt);
         return RCNV_RestoreHistory(direction);
     }
+    m_pending.Edit(std::nullopt);
     const RCNVResultCode result = RCNV_RestoreHistory(0);
     if (result != RCNV_OK || !convertibleOrw)
         return result;
-    m_atShootingCond.store(false);
+    m_pending.Edit(false);
     if (info->m_attachedProfile == 0) {
         info->m_attachedProfile = 1;
         return MC_ERR_UNDO_TO_ATTACHED;
@@ -183,7 +177,7 @@ int64_t MainController::SaveRawSettings() {
     if (result != RCNV_OK)
         PLR_TRACE_LOG("Error RCNV_SaveRAWSettings Return Code = 0x%08x", static_cast<unsigned>(result));
     else
-        m_settingsSaved.store(true);
+        m_pending.SetSaved(true);
     return result;
 }
 
@@ -191,6 +185,6 @@ int64_t MainController::LoadRawSettings() {
     const RCNVResultCode result = RCNV_LoadRAWSettings();
     if (result != RCNV_OK)
         PLR_TRACE_LOG("Error RCNV_LoadRAWSettings Return Code = 0x%08x", static_cast<unsigned>(result));
-    m_settingsSaved.store(false);
+    m_pending.SetSaved(false);
     return result;
 }

@@ -139,9 +139,17 @@
         <source>ERROR_ALERT_MESSAGE_ERROR_CAPABILITY_NOT_EXIST_MSG</source>
         <translation>This camera is not supported by this version of the application.</translation>
     </message>
+    <message id="ERROR_ALERT_MESSAGE_ERROR_CHANGE_NOT_STORED_MSG">
+        <source>ERROR_ALERT_MESSAGE_ERROR_CHANGE_NOT_STORED_MSG</source>
+        <translation>The settings change of the image could not be saved and has been discarded. The image is shown with its saved settings.</translation>
+    </message>
     <message id="ERROR_ALERT_MESSAGE_ERROR_COMBINATION_MSG">
         <source>ERROR_ALERT_MESSAGE_ERROR_COMBINATION_MSG</source>
         <translation>This combination of settings is not allowed.</translation>
+    </message>
+    <message id="ERROR_ALERT_MESSAGE_ERROR_CONVERTED_WITHOUT_CHANGE_MSG">
+        <source>ERROR_ALERT_MESSAGE_ERROR_CONVERTED_WITHOUT_CHANGE_MSG</source>
+        <translation>The settings change of the image could not be saved. The image is converted with its saved settings, without the change.</translation>
     </message>
     <message id="ERROR_ALERT_MESSAGE_ERROR_DUPLICATE_PROFILE_NAME_MSG">
         <source>ERROR_ALERT_MESSAGE_ERROR_DUPLICATE_PROFILE_NAME_MSG</source>

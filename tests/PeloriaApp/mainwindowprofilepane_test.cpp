@@ -7,11 +7,14 @@
 #include <QLineEdit>
 
 #include <map>
+#include <set>
 
 #include "Controller/CustomTableView.h"
 #include "Dialogs/PLRAlertWindowController.h"
 #include "Dialogs/ProfileNameCore.h"
 #include "Dialogs/QtDialogService.h"
+#include "ImageController.h"
+#include "PLRImageInfo.h"
 #include "Views/RawSettingPain/RawProfileViewWidget.h"
 
 namespace mainwindowprofilepane_test {
@@ -377,6 +380,62 @@ TEST_F(ProfileListKeysWindowTest, LeftAndRightAfterAClickInAProfileListStepTheSt
         EXPECT_FALSE(fs::exists(images.path / "P1010001.VQ2"));
         EXPECT_FALSE(fs::exists(images.path / "P1010002.VQ2"));
     }
+}
+
+// A camera slot chosen on a shot whose profile cannot be written: one write alert, and the shot stays
+// as it is: its check mark, the settings table and the preview show its shooting settings throughout,
+// and left once the place is free, nothing is written beside it.
+TEST_F(ProfileListKeysWindowTest, ACameraSlotThatCannotBeWrittenLeavesTheShotAsItIs) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    ASSERT_NO_FATAL_FAILURE(ShowBothLists());
+    ASSERT_TRUE(PanelSettled(files[0]));
+    const fs::path profile = images.path / "P1010001.VQ2";
+    ASSERT_TRUE(fs::create_directory(profile));
+    const int32_t shooting = RawProfileView::kSelectShootingCondition;
+    ASSERT_EQ(ProfileLogic().selectProfileValue(), shooting);
+    const std::vector<std::string> table = Rows();
+    auto previewBytes = [&] {
+        HeldRef<PLRImageInfo> image(controller.GetImageController()->GetSlotImage(0));
+        return image ? std::string(reinterpret_cast<const char*>(image->GetImageBuffer()),
+                                   static_cast<size_t>(image->GetImageBufferSize()))
+                     : std::string();
+    };
+    const std::string preview = previewBytes();
+    ASSERT_FALSE(preview.empty());
+    // What the mark and the table show, sampled at every turn of the event loop while the slot is
+    // applied.
+    std::set<int32_t> marks;
+    std::set<std::vector<std::string>> tables;
+    QTimer sample;
+    sample.setInterval(0);
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        marks.insert(ProfileLogic().selectProfileValue());
+        tables.insert(Rows());
+    });
+    sample.start();
+    const size_t alerts = dialogs.shown.size();
+    const size_t applies = Applies();
+    QTest::mouseClick(CameraList().viewport(), Qt::LeftButton, {}, RowCenter(CameraList(), 2));
+    ASSERT_TRUE(WaitUntil([&] { return Applies() > applies && dialogs.shown.size() > alerts && Settled(); }))
+        << "the slot was not tried";
+    ASSERT_TRUE(PanelSettled(files[0]));
+    sample.stop();
+    ASSERT_EQ(dialogs.shown.size(), alerts + 1);
+    EXPECT_EQ(dialogs.shown[alerts].titleKey,
+              Localizer::text("ERROR_ALERT_MESSAGE_ERROR_WRITE_MSG").toStdString());
+    EXPECT_EQ(marks, std::set<int32_t>{shooting});
+    EXPECT_EQ(tables, std::set<std::vector<std::string>>{table});
+    EXPECT_TRUE(Developed(files[0]));
+    EXPECT_EQ(previewBytes(), preview) << "the preview shows other settings than the shot's";
+
+    Owner().indicators().closeAttentionDialog();
+    fs::remove(profile);
+    ThumbnailItemContentView* cell = Cell(files[1]);
+    ASSERT_NE(cell, nullptr);
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center() - QPoint(0, 10));
+    ASSERT_TRUE(WaitUntil([&] { return Developed(files[1]) && Settled(); }));
+    EXPECT_FALSE(fs::exists(profile)) << "the slot told as not applied was written";
+    EXPECT_EQ(dialogs.shown.size(), alerts + 1);
 }
 
 // In each profile list the keys that move through it move the focus frame and nothing else: no profile

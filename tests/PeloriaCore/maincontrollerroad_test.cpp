@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "ImageController.h"
@@ -218,7 +219,8 @@ TEST_F(MainControllerRoadTest, WritesThatFailLeaveTheRecordAsItWas) {
          [&](const std::string& shown, const std::string&) -> std::optional<int64_t> {
              return controller.LoadCustomSettings(1, shown);
          },
-         1, true},
+         // Told as not applied, the slot is not kept to be written later.
+         1, false},
         {"its settings copied",
          [&](const std::string& shown, const std::string&) -> std::optional<int64_t> {
              bool storeFailed = false;
@@ -376,6 +378,254 @@ TEST_F(MainControllerRoadTest, ARefusedChangeIsKeptForItsFileAndToldOncePerChang
         EXPECT_EQ(controller.changeImage(), 0);
         EXPECT_EQ(rcnvtest::ReadText(ProfileOf(otherName)), otherProfile);
         fs::remove(ProfileOf(name));
+    }
+}
+
+// Every road that meets a change refused for the shown file (its profile's place blocked, the
+// refusal told once): afterwards the file's profile holds the change or what it held before (here
+// nothing), never settings the change was not made with; no other file's profile changes; and the
+// user is told once for each thing that went.
+TEST_F(MainControllerRoadTest, EveryRoadLeavesARefusedChangeInItsFileOrNowhere) {
+    Connect();
+    // A hook into the controller's notifications, to edit while a write is being tried.
+    struct Hooked {
+        Notifications* to = nullptr;
+        std::function<void(NotifyCode)> hook;
+        static void Callback(NotifyCode code, void* user, intptr_t arg1, intptr_t arg2, intptr_t arg3) {
+            auto* self = static_cast<Hooked*>(user);
+            self->to->Add(code, arg1, arg2, arg3);
+            if (std::function<void(NotifyCode)> hook = std::exchange(self->hook, nullptr))
+                hook(code);
+        }
+    } hooked{&notifications, nullptr};
+    controller.SetCallback(&Hooked::Callback, &hooked);
+
+    std::vector<int64_t> values;
+    int64_t own = 0;
+    {
+        const std::string probe = AddRaw("P1000069.ORW");
+        ASSERT_EQ(controller.UpdateFileInfo(), 0);
+        ASSERT_EQ(controller.PreSendImage(probe), 0);
+        ASSERT_EQ(controller.GetSharpness(own), 0);
+        std::vector<int64_t> caps;
+        ASSERT_EQ(controller.CapSharpness(caps), 0);
+        for (int64_t value : caps)
+            if (value != own)
+                values.push_back(value);
+        ASSERT_GE(values.size(), 3u);
+    }
+    const int64_t othersOwn = values[0], refused = values[1], newer = values[2];
+    bool changed = false;
+    TempDir output;
+    // A conversion as the window runs it: the batch's files sent and converted in turn, each output
+    // shown (and so made current).
+    // The sharpness each file is converted with.
+    auto convert = [&](const std::vector<std::string>& batch) {
+        std::map<std::string, int64_t> used;
+        controller.StorePendingChangeBeforeConversion(batch);
+        for (const std::string& fileID : batch) {
+            EXPECT_EQ(controller.SendImagePreConv(fileID), 0);
+            EXPECT_EQ(controller.GetSharpness(used[fileID]), 0);
+            std::string written;
+            EXPECT_EQ(controller.ConvertImage(output.path.string(), &written), 0);
+            EXPECT_EQ(controller.LoadImage(written, 0, &changed, 0), 0);
+        }
+        return used;
+    };
+    auto reconnect = [&](long closeFailure) {
+        const size_t disconnected = notifications.Count(NOTIFY_CAMERA_DISCONNECTED);
+        ASSERT_EQ(camera->SetFailure("CAMKIT_Close", closeFailure), 0);
+        ASSERT_EQ(camera->PlugCamera(0), 0);
+        ASSERT_TRUE(notifications.WaitFor(NOTIFY_CAMERA_DISCONNECTED, disconnected + 1));
+        ASSERT_EQ(camera->SetFailure("CAMKIT_Close", 0), 0);
+    };
+    auto plugBack = [&]() {
+        const size_t connected = notifications.Count(NOTIFY_CAMERA_CONNECTED);
+        ASSERT_EQ(camera->PlugCamera(1), 0);
+        ASSERT_TRUE(notifications.WaitFor(NOTIFY_CAMERA_CONNECTED, connected + 1));
+        // The window's follow-up of a connection stores the current image's change first.
+        controller.changeImage();
+    };
+    enum Holds { kBefore, kRefused, kNewer };
+    struct Case {
+        const char* name;
+        // The place is free again before the road runs.
+        bool freedFirst;
+        std::function<void(const std::string& shown, const std::string& other, const std::string& name)> road;
+        Holds holds;
+        // The notices given, the first refusal's included.
+        size_t told;
+    };
+    const Case cases[] = {
+        {"a step along the strip", false,
+         [&](const std::string&, const std::string& other, const std::string&) {
+             EXPECT_EQ(controller.LoadAttachedProfile(other, false), 0);
+             EXPECT_EQ(controller.LoadImage(other, 0, &changed, 0), 0);
+             EXPECT_EQ(controller.PreSendImage(other), 0);
+         },
+         kBefore, 1},
+        {"a folder change", false,
+         [&](const std::string&, const std::string&, const std::string&) {
+             controller.changeImage();
+             EXPECT_EQ(controller.ClearRAWSettings(), 0);
+             controller.SetSentFileID("");
+         },
+         kBefore, 1},
+        {"an empty selection, the place free", true,
+         [&](const std::string&, const std::string&, const std::string&) {
+             EXPECT_EQ(controller.changeImage(), 0);
+             EXPECT_EQ(controller.ClearRAWSettings(), 0);
+             controller.SetSentFileID("");
+         },
+         kRefused, 1},
+        {"the shown file deleted", false,
+         [&](const std::string& shown, const std::string&, const std::string& name) {
+             fs::rename(images.path / name, output.path / name);
+             controller.GetFileController()->RemoveFileInfo(shown);
+             EXPECT_EQ(controller.changeImage(), MC_ERR_NOT_REGISTERED);
+             EXPECT_EQ(controller.ClearRAWSettings(), 0);
+             controller.SetSentFileID("");
+             fs::rename(output.path / name, images.path / name);
+         },
+         kBefore, 1},
+        {"a rating that renames the file", true,
+         [&](const std::string& shown, const std::string& other, const std::string& name) {
+             ASSERT_EQ(controller.SetRating((images.path / name).string(), 0, 0, 3), 0);
+             const std::string renewed = Register(name);
+             controller.ChangeFileID(shown, renewed);
+             EXPECT_EQ(controller.LoadAttachedProfile(other, false), 0);
+         },
+         kRefused, 1},
+        // The output is made with what the file's profile holds afterwards, wherever the file stands.
+        {"a conversion of the file first in the batch, the place free", true,
+         [&](const std::string& shown, const std::string& other, const std::string&) {
+             EXPECT_EQ(convert({shown, other})[shown], refused);
+         },
+         kRefused, 1},
+        {"a conversion of the file first in the batch, still refused", false,
+         [&](const std::string& shown, const std::string& other, const std::string&) {
+             EXPECT_EQ(convert({shown, other})[shown], own);
+         },
+         kBefore, 2},
+        {"a conversion of the file second in the batch, still refused", false,
+         [&](const std::string& shown, const std::string& other, const std::string&) {
+             EXPECT_EQ(convert({other, shown})[shown], own);
+         },
+         kBefore, 2},
+        {"a conversion of another file", false,
+         [&](const std::string&, const std::string& other, const std::string&) {
+             EXPECT_EQ(convert({other})[other], othersOwn);
+         },
+         kBefore, 1},
+        {"the camera closed and opened again, the place freed meanwhile", false,
+         [&](const std::string&, const std::string&, const std::string& name) {
+             reconnect(0);
+             fs::remove(ProfileOf(name));
+             plugBack();
+         },
+         kBefore, 1},
+        {"the camera closed with a failing close and opened again, the place freed meanwhile", false,
+         [&](const std::string&, const std::string&, const std::string& name) {
+             reconnect(0x2002);
+             fs::remove(ProfileOf(name));
+             plugBack();
+         },
+         kBefore, 1},
+        {"the file sent again by force", false,
+         [&](const std::string& shown, const std::string&, const std::string&) {
+             EXPECT_EQ(controller.PreviewImage(shown, 0, 0, &changed, true), 0);
+             // Shown with its own settings again.
+             EXPECT_FALSE(controller.IsSettingsChanged());
+             int64_t sharpness = 0;
+             EXPECT_EQ(controller.GetSharpness(sharpness), 0);
+             EXPECT_EQ(sharpness, own);
+         },
+         kBefore, 2},
+        {"a new edit while a retry fails", false,
+         [&](const std::string&, const std::string&, const std::string&) {
+             hooked.hook = [&](NotifyCode) { EXPECT_EQ(controller.SetSharpness(newer), 0); };
+             EXPECT_NE(controller.changeImage(), 0);
+             EXPECT_EQ(hooked.hook, nullptr);
+             EXPECT_TRUE(controller.IsSettingsChanged());
+             // The newer edit is a change of its own, refused and told.
+             EXPECT_NE(controller.changeImage(), 0);
+         },
+         kNewer, 2},
+        {"a camera slot that could not be applied", false,
+         [&](const std::string& shown, const std::string&, const std::string&) {
+             ASSERT_EQ(controller.EnumCustomSettings(), 0);
+             EXPECT_NE(controller.LoadCustomSettings(1, shown), 0);
+             // Nothing pending; the settings are the file's own again.
+             EXPECT_FALSE(controller.IsSettingsChanged());
+             EXPECT_TRUE(controller.IsAtShootingCond());
+             int64_t sharpness = 0;
+             EXPECT_EQ(controller.GetSharpness(sharpness), 0);
+             EXPECT_EQ(sharpness, own);
+         },
+         kBefore, 2},
+        {"Copy Settings whose store is refused", false,
+         [&](const std::string& shown, const std::string&, const std::string&) {
+             bool storeFailed = false;
+             EXPECT_NE(controller.CopyAttachedProfile(shown, &storeFailed), 0);
+             EXPECT_TRUE(storeFailed);
+             EXPECT_TRUE(controller.IsSettingsChanged());
+         },
+         kRefused, 1},
+    };
+    auto profiles = [&](const std::string& except) {
+        std::map<std::string, std::string> texts;
+        for (const auto& entry : fs::directory_iterator(images.path))
+            if (entry.path().extension() == ".VQ2" && entry.path().filename() != except &&
+                entry.is_regular_file())
+                texts[entry.path().filename().string()] = rcnvtest::ReadText(entry.path());
+        return texts;
+    };
+    int number = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "P10000" + std::to_string(number++) + ".ORW";
+        const std::string otherName = "P10000" + std::to_string(number++) + ".ORW";
+        const std::string shown = AddRaw(name);
+        const std::string other = AddRaw(otherName);
+        ASSERT_EQ(controller.UpdateFileInfo(), 0);
+        ASSERT_EQ(controller.PreSendImage(other), 0);
+        ASSERT_EQ(controller.SetSharpness(othersOwn), 0);
+        ASSERT_EQ(controller.AttachProfile(other), 0);
+        ASSERT_EQ(controller.LoadAttachedProfile(shown, false), 0);
+        ASSERT_EQ(controller.LoadImage(shown, 0, &changed, 0), 0);
+        ASSERT_EQ(controller.PreSendImage(shown), 0);
+        ASSERT_TRUE(fs::create_directory(ProfileOf(name)));
+        notifications.Clear();
+        ASSERT_EQ(controller.SetSharpness(refused), 0);
+        ASSERT_EQ(controller.PreSendImage(shown), 0);
+        ASSERT_EQ(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), 1u);
+        const std::map<std::string, std::string> othersBefore = profiles(ProfileOf(name).filename().string());
+        if (c.freedFirst)
+            fs::remove(ProfileOf(name));
+
+        c.road(shown, other, name);
+
+        // Whatever is still pending meets a free place and the file left.
+        if (fs::is_directory(ProfileOf(name)))
+            fs::remove(ProfileOf(name));
+        controller.changeImage();
+        EXPECT_EQ(controller.LoadAttachedProfile(other, false), 0);
+        EXPECT_EQ(controller.PreSendImage(other), 0);
+        controller.changeImage();
+        EXPECT_EQ(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), c.told);
+        EXPECT_EQ(profiles(ProfileOf(name).filename().string()), othersBefore);
+        if (c.holds == kBefore) {
+            EXPECT_FALSE(fs::exists(ProfileOf(name)));
+        } else if (fs::is_regular_file(ProfileOf(name))) {
+            EXPECT_EQ(controller.PreSendImage(Register(name)), 0);
+            int64_t sharpness = 0;
+            EXPECT_EQ(controller.GetSharpness(sharpness), 0);
+            EXPECT_EQ(sharpness, c.holds == kNewer ? newer : refused);
+        } else {
+            ADD_FAILURE() << "the change was not written";
+        }
+        fs::remove_all(ProfileOf(name));
+        ASSERT_EQ(controller.PreSendImage(other), 0);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "DialogTestSupport.h"
 #include "FakeDialogService.h"
 #include "FileController.h"
+#include "MainController.h"
 
 namespace MainWindowIndicators_test {
 
@@ -125,6 +126,8 @@ std::string Text(const char* key) {
 
 TEST(MainIndicatorsCameraError, EveryRowGivesItsKeyAndStatus) {
     const std::map<int64_t, std::pair<const char*, int32_t>> rows = {
+        {MC_ERR_CHANGE_NOT_STORED, {"ERROR_ALERT_MESSAGE_ERROR_CHANGE_NOT_STORED_MSG", 3}},
+        {MC_ERR_CONVERTED_WITHOUT_CHANGE, {"ERROR_ALERT_MESSAGE_ERROR_CONVERTED_WITHOUT_CHANGE_MSG", 3}},
         {0x1004, {"ERROR_ALERT_MESSAGE_LOADLIB_FAIL_MSG", 4}},
         {0x1005, {"ERROR_ALERT_MESSAGE_UNSUPPORTED_MSG", 3}},
         {0x1015, {"ERROR_ALERT_MESSAGE_INVALID_CAMERAMODE_MSG", 3}},

@@ -1,0 +1,141 @@
+#include "PendingSettingsChange.h"
+
+PendingSettingsChange::Snapshot PendingSettingsChange::Take() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return {m_settingsChanged, m_settingsSaved, m_atShootingCond, m_sentFileID, m_refusedChangeOf, m_edits};
+}
+
+std::string PendingSettingsChange::SentFileID() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_sentFileID;
+}
+
+void PendingSettingsChange::SetSentFileID(const std::string& fileID) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_sentFileID = fileID;
+}
+
+bool PendingSettingsChange::IsChanged() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_settingsChanged;
+}
+
+bool PendingSettingsChange::IsSaved() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_settingsSaved;
+}
+
+bool PendingSettingsChange::IsAtShootingCond() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_atShootingCond;
+}
+
+std::string PendingSettingsChange::RefusedOf() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_refusedChangeOf;
+}
+
+void PendingSettingsChange::Reset() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_sentFileID.clear();
+    m_settingsChanged = false;
+    m_settingsSaved = false;
+    m_atShootingCond = true;
+    m_refusedChangeOf.clear();
+    m_refusalTold = false;
+    ++m_edits;
+}
+
+void PendingSettingsChange::Edit(std::optional<bool> atShootingCond) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (atShootingCond)
+        m_atShootingCond = *atShootingCond;
+    m_settingsChanged = true;
+    m_refusedChangeOf.clear();
+    m_refusalTold = false;
+    ++m_edits;
+}
+
+void PendingSettingsChange::SetSaved(bool saved) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_settingsSaved = saved;
+}
+
+void PendingSettingsChange::ProfileLoaded() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_atShootingCond = false;
+}
+
+void PendingSettingsChange::FileSettingsLoaded(bool attached) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_settingsChanged = false;
+    m_settingsSaved = false;
+    m_atShootingCond = !attached;
+    m_refusedChangeOf.clear();
+    m_refusalTold = false;
+    ++m_edits;
+}
+
+void PendingSettingsChange::WriteSucceeded(const Snapshot& before) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_edits != before.edits)
+        return;
+    EndLocked();
+}
+
+bool PendingSettingsChange::WriteRefused(const Snapshot& before) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_edits != before.edits)
+        return false;
+    m_refusedChangeOf = before.sentFileID;
+    const bool tell = !m_refusalTold;
+    m_refusalTold = true;
+    return tell;
+}
+
+void PendingSettingsChange::StoreRefused(const std::string& fileID) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_atShootingCond = false;
+    m_settingsChanged = true;
+    m_refusedChangeOf = fileID;
+    m_refusalTold = true;
+    ++m_edits;
+}
+
+void PendingSettingsChange::FileRenamed(const std::string& oldFileID, const std::string& newFileID) {
+    if (oldFileID.empty())
+        return;
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_sentFileID == oldFileID)
+        m_sentFileID = newFileID;
+    if (m_refusedChangeOf == oldFileID)
+        m_refusedChangeOf = newFileID;
+}
+
+std::string PendingSettingsChange::FileLeft(const Snapshot* before) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (before != nullptr && before->edits != m_edits)
+        return std::string();
+    m_settingsSaved = false;
+    return EndLocked();
+}
+
+std::string PendingSettingsChange::SettingsCleared() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return EndLocked();
+}
+
+std::string PendingSettingsChange::CameraClosed() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return EndLocked();
+}
+
+std::string PendingSettingsChange::EndLocked() {
+    std::string refused = m_settingsChanged ? m_refusedChangeOf : std::string();
+    m_atShootingCond = true;
+    m_settingsChanged = false;
+    m_refusedChangeOf.clear();
+    m_refusalTold = false;
+    ++m_edits;
+    return refused;
+}
