@@ -389,6 +389,33 @@ void FileController::AddFileInfo(PLRFileInfo* info) {
         old->Release();
 }
 
+void FileController::RenameFileInfo(const std::string& oldFileID, PLRFileInfo* info,
+                                    const std::function<void()>& renamed) {
+    CriticalSectionLock lock(m_lock);
+    PLRFileInfo* old = m_array->findSameFile(info);
+    PLRFileInfo* renamedRecord = m_array->findByFileID(oldFileID);
+    // A record of the new ID registered already takes the new one; the old ID's record then goes.
+    PLRFileInfo* dropped = old != nullptr && renamedRecord != old ? renamedRecord : nullptr;
+    if (old == nullptr)
+        old = renamedRecord;
+    if (old != nullptr)
+        old->AddRef();
+    m_array->Replace(old, info);
+    try {
+        AddToDisplayList(m_array, info, old);
+        if (dropped != nullptr) {
+            RemoveFromDisplayList(m_array, dropped);
+            m_array->removeByFileID(oldFileID);
+        }
+    } catch (...) {
+        PLR_TRACE_LOG("Error Occurred");
+    }
+    if (old != nullptr)
+        old->Release();
+    if (renamed)
+        renamed();
+}
+
 void FileController::RemoveFileInfo(const std::string& fileID) {
     CriticalSectionLock lock(m_lock);
     if (PLRFileInfo* info = m_array->findByFileID(fileID)) {

@@ -201,6 +201,12 @@ void MainController::CancelUpdate() {
 }
 
 int64_t MainController::Inspect(const std::string& folder, const std::string& name, uint8_t rejected) {
+    return Inspect(folder, name, rejected, std::string(), {});
+}
+
+int64_t MainController::Inspect(const std::string& folder, const std::string& name, uint8_t rejected,
+                                const std::string& replacedFileID,
+                                const std::function<void(const std::string& fileID)>& registered) {
     HeldRef<PLRFileInfo> info(new PLRFileInfo);
     info->m_fileID = MakeFileID(folder, name);
     info->m_folder = folder;
@@ -235,8 +241,12 @@ int64_t MainController::Inspect(const std::string& folder, const std::string& na
     info->m_orgFileName = ObjectInfoText(orgFileName);
     {
         CriticalSectionLock lock(m_registryLock);
-        if (m_fileController != nullptr)
+        if (m_fileController == nullptr)
+            return RCNV_OK;
+        if (replacedFileID.empty())
             m_fileController->AddFileInfo(info.get());
+        else
+            m_fileController->RenameFileInfo(replacedFileID, info.get(), [&] { registered(info->m_fileID); });
     }
     return RCNV_OK;
 }
@@ -285,20 +295,37 @@ void MainController::ClearRejectedFlag(const std::string& fileID) {
 }
 
 int64_t MainController::ChangeFileID(const std::string& oldFileID, const std::string& newFileID) {
-    // The current image follows its file to the new ID even when the registry has already dropped
-    // the old record, so that a pending edit still finds the file.
-    {
+    // The current image follows its file to the ID it is registered under, at the moment that
+    // record replaces the old one; when the registry has already dropped the old record, to the new
+    // ID, so that a pending edit still finds the file.
+    auto follow = [this, &oldFileID](const std::string& fileID) {
         std::lock_guard<std::mutex> lock(m_sentFileIDLock);
         if (!oldFileID.empty() && m_sentFileID == oldFileID)
-            m_sentFileID = newFileID;
+            m_sentFileID = fileID;
         if (!oldFileID.empty() && m_refusedChangeOf == oldFileID)
-            m_refusedChangeOf = newFileID;
-    }
+            m_refusedChangeOf = fileID;
+    };
     HeldRef<PLRFileInfo> info(GetFileInfo(oldFileID));
-    if (!info)
+    if (!info) {
+        follow(newFileID);
         return MC_ERR_UNKNOWN_FILEID;
-    info->m_fileID = newFileID;
-    return Inspect(info->m_folder, info->m_fileName, info->m_rejected);
+    }
+    // A new record in the old one's place rather than a new ID written into a record that other
+    // threads read.
+    return Inspect(info->m_folder, info->m_fileName, info->m_rejected, oldFileID, follow);
+}
+
+PLRFileInfo* MainController::GetSentFileInfo(std::string& sentID) const {
+    // A rename moves the sent ID as it replaces the record, under the registry's lock: a lookup that
+    // misses reads the ID again rather than taking the file for gone.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        sentID = GetSentFileID();
+        if (PLRFileInfo* info = GetFileInfo(sentID))
+            return info;
+        if (GetSentFileID() == sentID)
+            return nullptr;
+    }
+    return nullptr;
 }
 
 void MainController::SetRejectedFlag(PLRFileInfo* info, const RCNV_RejectedSettings& rejected) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -218,6 +219,14 @@ private:
 
     // The registered record with a reference for the caller, or null.
     PLRFileInfo* GetFileInfo(const std::string& fileID) const;
+    // The current image's record with a reference for the caller, or null; `sentID` is the ID it
+    // was found under.
+    PLRFileInfo* GetSentFileInfo(std::string& sentID) const;
+    // Inspect; with `replacedFileID`, the new record takes that record's place in the registry and
+    // `registered` runs, with the new record's ID, under the registry's lock once it has.
+    int64_t Inspect(const std::string& folder, const std::string& name, uint8_t rejected,
+                    const std::string& replacedFileID,
+                    const std::function<void(const std::string& fileID)>& registered);
     void Notify(NotifyCode code, intptr_t arg1, intptr_t arg2, intptr_t arg3);
     // Tells the window that a file's profile could not be written or deleted.
     void NotifyProfileWriteFailed(std::string fullPath, int64_t code);

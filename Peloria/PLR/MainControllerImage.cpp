@@ -263,8 +263,8 @@ MainController::SendOutcome MainController::Develop(SendOutcome outcome, const D
 int64_t MainController::changeImage() {
     if (!m_settingsChanged.load())
         return RCNV_OK;
-    const std::string sentID = GetSentFileID();
-    HeldRef<PLRFileInfo> info(GetFileInfo(sentID));
+    std::string sentID;
+    HeldRef<PLRFileInfo> info(GetSentFileInfo(sentID));
     if (!info) {
         m_atShootingCond.store(true);
         m_settingsChanged.store(false);
@@ -312,8 +312,8 @@ int64_t MainController::changeImage() {
 }
 
 int64_t MainController::ReflectShootingCond() {
-    const std::string sentID = GetSentFileID();
-    HeldRef<PLRFileInfo> info(GetFileInfo(sentID));
+    std::string sentID;
+    HeldRef<PLRFileInfo> info(GetSentFileInfo(sentID));
     if (!info)
         return MC_ERR_NOT_REGISTERED;
     RCNVResultCode result = RCNV_ReflectShootingCond();

@@ -129,7 +129,8 @@ int64_t MainController::LoadRegisteredProfile(const std::string& folder, const s
     const RCNVResultCode result = RCNV_LoadRegisteredProfile(folder.c_str(), label.c_str(), &rejected);
     if (result != RCNV_OK)
         return result;
-    HeldRef<PLRFileInfo> info(GetFileInfo(GetSentFileID()));
+    std::string sentID;
+    HeldRef<PLRFileInfo> info(GetSentFileInfo(sentID));
     if (info)
         SetRejectedFlag(info.get(), rejected);
     m_atShootingCond.store(false);

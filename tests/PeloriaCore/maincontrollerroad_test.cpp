@@ -2,8 +2,11 @@
 // previewing, converting, and the pending settings change written when the image is left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "ImageController.h"
 #include "MainControllerTestSupport.h"
@@ -416,6 +419,103 @@ TEST_F(MainControllerRoadTest, ARefusedChangeFollowsItsFileToANewID) {
     ASSERT_EQ(controller.LoadAttachedProfile(second, false), 0);
     EXPECT_TRUE(fs::is_regular_file(ProfileOf("P1000060.ORW")));
     EXPECT_EQ(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), 1u);
+}
+
+// Ratings that give files new IDs, each followed as the main window follows a written file, while
+// another thread builds the display lists and reads the records, and the preview executor's thread
+// writes edits of the shown file: no record's ID changes under its readers, the current image
+// follows its file, and every edit is stored in the file's own profile.
+TEST_F(MainControllerRoadTest, RatingRenamesWhileListsAreBuiltAndEditsAreWritten) {
+    Connect();
+    const std::vector<std::string> names = {"P1000090.ORW", "P1000091.ORW", "P1000092.ORW"};
+    std::vector<std::string> ids;
+    for (const std::string& name : names)
+        ids.push_back(AddRaw(name));
+    ASSERT_EQ(controller.UpdateFileInfo(), 0);
+    ASSERT_EQ(controller.PreSendImage(ids[0]), 0);
+    // Values of the camera's, none the shot's own: three for the edits, one for the last.
+    std::vector<int64_t> values;
+    {
+        int64_t own = 0;
+        ASSERT_EQ(controller.GetSharpness(own), 0);
+        std::vector<int64_t> caps;
+        ASSERT_EQ(controller.CapSharpness(caps), 0);
+        for (int64_t value : caps)
+            if (value != own)
+                values.push_back(value);
+        ASSERT_GE(values.size(), 4u);
+    }
+    FileController& registry = *controller.GetFileController();
+    const std::string folder = images.path.string();
+    std::atomic<bool> renaming{true};
+    std::thread lists([&] {
+        while (renaming.load()) {
+            std::vector<std::string> listed;
+            registry.SearchFileInfo(SortOrder.load(), 0x8003, [&](PLRFileInfo& info) {
+                listed.push_back(info.m_fileID);
+                (void)info.getFilePath();
+            });
+            for (const std::string& id : listed)
+                if (PLRFileInfo* info = registry.GetFileInfo(id)) {
+                    const std::string copied = info->m_fileID;
+                    EXPECT_FALSE(copied.empty());
+                    info->Release();
+                }
+            if (PLRFileInfoArray* array = registry.SearchFileInfo(SortOrder.load(), 3)) {
+                for (int i = 0; i < array->count(); ++i)
+                    (void)std::string(array->getAt(i)->m_fileID);
+                array->Release();
+            }
+            controller.ClearAllRejectedFlags();
+        }
+    });
+    std::atomic<int> written{0};
+    std::thread preview([&] {
+        for (size_t edit = 0; renaming.load(); ++edit) {
+            EXPECT_EQ(controller.SetSharpness(values[edit % 3]), 0);
+            if (controller.changeImage() == 0 && !controller.IsSettingsChanged())
+                ++written;
+        }
+    });
+    // Each write lands on a second of its own, so the file's ID changes every time.
+    const auto base = fs::last_write_time(images.path / names[0]);
+    for (int round = 0; round < 12; ++round)
+        for (size_t i = 0; i < names.size(); ++i) {
+            const fs::path path = images.path / names[i];
+            ASSERT_EQ(controller.SetRating(path.string(), 0, 0, round % 5 + 1), 0);
+            fs::last_write_time(path, base + std::chrono::seconds(round * 3 + static_cast<int>(i) + 1));
+            const std::string renewed = MakeFileID(folder, names[i]);
+            ASSERT_NE(renewed, ids[i]);
+            EXPECT_EQ(controller.ChangeFileID(ids[i], renewed), 0);
+            ids[i] = renewed;
+        }
+    // At least one edit stored while the files were renamed.
+    for (int wait = 0; wait < 1000 && written.load() == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    renaming.store(false);
+    lists.join();
+    preview.join();
+    EXPECT_GT(written.load(), 0);
+
+    // One record per file, under its last ID; the shown file is still the current image.
+    std::vector<std::string> registered;
+    registry.SearchFileInfo(SortOrder.load(), 3,
+                            [&](PLRFileInfo& info) { registered.push_back(info.m_fileID); });
+    std::sort(registered.begin(), registered.end());
+    std::vector<std::string> expected = ids;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(registered, expected);
+    EXPECT_EQ(controller.GetSentFileID(), ids[0]);
+    // A last edit is stored in the shown file's profile when it is left.
+    ASSERT_EQ(controller.SetSharpness(values[3]), 0);
+    ASSERT_EQ(controller.LoadAttachedProfile(ids[1], false), 0);
+    EXPECT_FALSE(controller.IsSettingsChanged());
+    EXPECT_EQ(RecordOf(ids[0]).attachedProfile, 1);
+    ASSERT_EQ(controller.PreSendImage(ids[1]), 0);
+    ASSERT_EQ(controller.PreSendImage(ids[0]), 0);
+    int64_t sharpness = 0;
+    ASSERT_EQ(controller.GetSharpness(sharpness), 0);
+    EXPECT_EQ(sharpness, values[3]);
 }
 
 TEST_F(MainControllerRoadTest, ConversionWritesRegistersAndLogs) {
