@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ApplyStep.h"
 #include "CriticalSection.h"
 #include "NotifyCallback.h"
 #include "RCNV.h"
@@ -127,8 +128,10 @@ public:
     int64_t RenameRegisteredProfile(const std::string& folder, const std::string& oldLabel,
                                     const std::string& newLabel);
     int64_t DeleteRegisteredProfile(const std::string& folder, const std::string& label);
+    // `failedStep`, when given, says which step a failure came from (None on success and for a
+    // failure that is not a file's read or write); ApplyCustomSettings the same.
     int64_t ApplyRegisteredProfile(const std::string& folder, const std::string& label,
-                                   const std::string& fileID);
+                                   const std::string& fileID, ApplyStep* failedStep = nullptr);
     int64_t EnumRegisteredProfile(const std::string& folder, std::vector<std::string>& labels);
     bool IsRegisteredProfileNameUsed(const std::string& folder, const std::string& name);
     std::string MakeUniqueProfileName(const std::string& folder, const std::string& baseName,
@@ -195,7 +198,7 @@ public:
     int64_t RegisterProfileByCustomSettings(const std::string& folder, const std::string& label, int64_t slot,
                                             bool& adjusted);
     int64_t LoadCustomSettings(int64_t slot, const std::string& fileID);
-    int64_t ApplyCustomSettings(int64_t slot, const std::string& fileID);
+    int64_t ApplyCustomSettings(int64_t slot, const std::string& fileID, ApplyStep* failedStep = nullptr);
 
     // Image file operations.
     int64_t CopyImage(const std::string& sourcePath, const std::string& destinationFolder, int64_t fileType,
@@ -228,6 +231,10 @@ private:
                     const std::string& replacedFileID,
                     const std::function<void(const std::string& fileID)>& registered);
     void Notify(NotifyCode code, intptr_t arg1, intptr_t arg2, intptr_t arg3);
+    // The step of a failed apply to the image at `imagePath`; `profileFolder` and `label` name a
+    // registered profile as its source, null for a camera slot.
+    ApplyStep FailedApplyStep(int64_t result, const std::string& imagePath, const std::string* profileFolder,
+                              const std::string* label);
     // Tells the window that a file's profile could not be written or deleted.
     void NotifyProfileWriteFailed(std::string fullPath, int64_t code);
     // A settings edit: a new pending change, whose refusal is told anew.

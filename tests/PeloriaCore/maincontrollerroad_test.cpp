@@ -281,6 +281,62 @@ TEST_F(MainControllerRoadTest, WritesThatFailLeaveTheRecordAsItWas) {
     }
 }
 
+// An apply says which of its steps failed: the library answers a profile that does not open and a
+// place that cannot be written with the same code, and only the second reads as "not written".
+TEST_F(MainControllerRoadTest, AnApplySaysWhetherItsSourceOrItsTargetFailed) {
+    Connect();
+    ASSERT_EQ(controller.EnumCustomSettings(), 0);
+    TempDir profiles;
+    const std::string folder = profiles.path.string();
+    struct Case {
+        const char* name;
+        // Makes the apply fail, or not.
+        std::function<void(const std::string& label, const std::string& target)> prepare;
+        bool slot;
+        ApplyStep step;
+        bool isWrite;
+    };
+    const auto removeProfile = [&](const std::string& label, const std::string&) {
+        size_t removed = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(profiles.path))
+            if (entry.path().filename() == label + ".VQ1")
+                removed += fs::remove(entry.path()) ? 1 : 0;
+        ASSERT_EQ(removed, 1u);
+    };
+    const auto blockTarget = [&](const std::string&, const std::string& target) {
+        ASSERT_TRUE(fs::create_directory(ProfileOf(target)));
+    };
+    const auto nothing = [](const std::string&, const std::string&) {};
+    const Case cases[] = {
+        {"a user profile whose file is gone", removeProfile, false, ApplyStep::SourceRead, false},
+        {"a user profile into a blocked place", blockTarget, false, ApplyStep::TargetWrite, true},
+        {"a camera slot into a blocked place", blockTarget, true, ApplyStep::TargetWrite, true},
+        {"a user profile applied", nothing, false, ApplyStep::None, false},
+        {"a camera slot applied", nothing, true, ApplyStep::None, false},
+    };
+    int number = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "P10000" + std::to_string(number++) + ".ORW";
+        const std::string target = AddRaw(name);
+        const std::string label = "profile" + std::to_string(number);
+        ASSERT_EQ(controller.PreSendImage(target), 0);
+        ASSERT_EQ(controller.SetSharpness(2), 0);
+        ASSERT_EQ(controller.RegisterProfile(folder, label), 0);
+        c.prepare(label, name);
+        const size_t told = notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR);
+        ApplyStep step = ApplyStep::TargetRead;
+        const int64_t result = c.slot ? controller.ApplyCustomSettings(1, target, &step)
+                                      : controller.ApplyRegisteredProfile(folder, label, target, &step);
+        EXPECT_EQ(result != 0, c.step != ApplyStep::None) << std::hex << result;
+        EXPECT_EQ(step, c.step) << std::hex << result;
+        EXPECT_EQ(step == ApplyStep::TargetWrite && IsWriteFailure(result), c.isWrite) << std::hex << result;
+        // The library's commands report to their caller alone.
+        EXPECT_EQ(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), told);
+        EXPECT_EQ(RecordOf(target).attachedProfile, c.step == ApplyStep::None ? 1 : 0);
+    }
+}
+
 // A change whose profile cannot be written (the disk full for a moment) stays pending while its file
 // is current: told once per change, tried again by every road through changeImage, and stored by the
 // first one after the place is free. Left while the place is still blocked, it goes: the next file
