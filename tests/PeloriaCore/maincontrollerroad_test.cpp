@@ -38,6 +38,17 @@ protected:
         return images.path / (fs::path(name).stem().string() + ".VQ2");
     }
     long Sends() { return camera->CallCount("CAMKIT_SendRAWFromPC"); }
+    // The camera's sharpness values but the current image's own.
+    std::vector<int64_t> OtherSharpnesses() {
+        int64_t own = 0;
+        EXPECT_EQ(controller.GetSharpness(own), 0);
+        std::vector<int64_t> caps, values;
+        EXPECT_EQ(controller.CapSharpness(caps), 0);
+        for (int64_t value : caps)
+            if (value != own)
+                values.push_back(value);
+        return values;
+    }
 };
 
 TEST_F(MainControllerRoadTest, LoadImageEdgeCases) {
@@ -366,13 +377,7 @@ TEST_F(MainControllerRoadTest, ARefusedChangeIsKeptForItsFileAndToldOncePerChang
         const std::string probe = AddRaw("P1000039.ORW");
         ASSERT_EQ(controller.UpdateFileInfo(), 0);
         ASSERT_EQ(controller.PreSendImage(probe), 0);
-        int64_t own = 0;
-        ASSERT_EQ(controller.GetSharpness(own), 0);
-        std::vector<int64_t> caps;
-        ASSERT_EQ(controller.CapSharpness(caps), 0);
-        for (int64_t value : caps)
-            if (value != own)
-                values.push_back(value);
+        values = OtherSharpnesses();
         ASSERT_GE(values.size(), 4u);
     }
     const int64_t othersOwn = values[0], refused = values[1], stored = values[2], dropped = values[3];
@@ -490,17 +495,8 @@ TEST_F(MainControllerRoadTest, RatingRenamesWhileListsAreBuiltAndEditsAreWritten
     ASSERT_EQ(controller.UpdateFileInfo(), 0);
     ASSERT_EQ(controller.PreSendImage(ids[0]), 0);
     // Values of the camera's, none the shot's own: three for the edits, one for the last.
-    std::vector<int64_t> values;
-    {
-        int64_t own = 0;
-        ASSERT_EQ(controller.GetSharpness(own), 0);
-        std::vector<int64_t> caps;
-        ASSERT_EQ(controller.CapSharpness(caps), 0);
-        for (int64_t value : caps)
-            if (value != own)
-                values.push_back(value);
-        ASSERT_GE(values.size(), 4u);
-    }
+    const std::vector<int64_t> values = OtherSharpnesses();
+    ASSERT_GE(values.size(), 4u);
     FileController& registry = *controller.GetFileController();
     const std::string folder = images.path.string();
     std::atomic<bool> renaming{true};
