@@ -246,7 +246,10 @@ int64_t MainController::Inspect(const std::string& folder, const std::string& na
         if (replacedFileID.empty())
             m_fileController->AddFileInfo(info.get());
         else
-            m_fileController->RenameFileInfo(replacedFileID, info.get(), [&] { registered(info->m_fileID); });
+            m_fileController->RenameFileInfo(replacedFileID, info.get(), [&] {
+                if (registered)
+                    registered(info->m_fileID);
+            });
     }
     return RCNV_OK;
 }
