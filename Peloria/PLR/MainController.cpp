@@ -243,9 +243,13 @@ int64_t MainController::Inspect(const std::string& folder, const std::string& na
         CriticalSectionLock lock(m_registryLock);
         if (m_fileController == nullptr)
             return RCNV_OK;
-        if (replacedFileID.empty())
+        if (replacedFileID.empty()) {
+            // The file changed since its ID was taken (a rating written meanwhile): its new ID is
+            // registered by whoever changed it, and the old one must not come back beside it.
+            if (MakeFileID(folder, name) != info->m_fileID)
+                return RCNV_OK;
             m_fileController->AddFileInfo(info.get());
-        else
+        } else
             m_fileController->RenameFileInfo(replacedFileID, info.get(), [&] {
                 if (registered)
                     registered(info->m_fileID);

@@ -549,13 +549,15 @@ TEST_F(MainControllerRoadTest, RatingRenamesWhileListsAreBuiltAndEditsAreWritten
     preview.join();
     EXPECT_GT(written.load(), 0);
 
-    // Each file is registered under its last ID; the shown file is still the current image.
-    for (const std::string& id : ids) {
-        PLRFileInfo* info = registry.GetFileInfo(id);
-        EXPECT_NE(info, nullptr) << id;
-        if (info != nullptr)
-            info->Release();
-    }
+    // One record per file, under its last ID, also when an edit's re-inspection took the file's ID
+    // while a rating was being written; the shown file is still the current image.
+    std::vector<std::string> registered;
+    registry.SearchFileInfo(SortOrder.load(), 3,
+                            [&](PLRFileInfo& info) { registered.push_back(info.m_fileID); });
+    std::sort(registered.begin(), registered.end());
+    std::vector<std::string> expected = ids;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(registered, expected);
     EXPECT_EQ(controller.GetSentFileID(), ids[0]);
     // A last edit is stored in the shown file's profile when it is left.
     ASSERT_EQ(controller.SetSharpness(values[3]), 0);
