@@ -87,17 +87,19 @@ QAction* AppDelegateMenu::quitAction() const {
 }
 
 bool AppDelegateMenu::isConnected() const {
-    return m_controller != nullptr && m_controller->isConnected();
+    return m_controller != nullptr && m_controller.load()->isConnected();
 }
 
 bool AppDelegateMenu::CheckCopiedProfile() const {
-    return m_controller != nullptr && m_controller->CheckCopiedProfile();
+    return m_controller != nullptr && m_controller.load()->CheckCopiedProfile();
 }
 
-// The availability predicates, false while there is no window.
+// The availability predicates, false while there is no window. The history ones run on a
+// background thread as well, so each reads the window's controller once.
 #define PLR_MENU_AVAILABILITY(name)                                                                          \
     bool AppDelegateMenu::name() const {                                                                     \
-        return m_controller != nullptr && m_controller->availability().name();                               \
+        MainWindowController* controller = m_controller.load();                                              \
+        return controller != nullptr && controller->availability().name();                                   \
     }
 PLR_MENU_AVAILABILITY(isSelectedThumbnails)
 PLR_MENU_AVAILABILITY(isSelectedSupportImages)
@@ -118,11 +120,11 @@ PLR_MENU_AVAILABILITY(isAngleAdjustMode)
 #undef PLR_MENU_AVAILABILITY
 
 bool AppDelegateMenu::isEnableItem(int index) const {
-    return m_controller != nullptr && m_controller->availability().isEnableItem(index);
+    return m_controller != nullptr && m_controller.load()->availability().isEnableItem(index);
 }
 
 bool AppDelegateMenu::isCropConfirming() const {
-    return m_controller != nullptr && m_controller->crop().isCropConfirming();
+    return m_controller != nullptr && m_controller.load()->crop().isCropConfirming();
 }
 
 // The View menu's split, zoom and tool items; the panes are redrawn after each.
@@ -155,17 +157,17 @@ void AppDelegateMenu::didSelectPreviewPainSplitMode(int mode) {
 
 void AppDelegateMenu::didChangePreviewPainCropMode() {
     if (m_controller != nullptr)
-        m_controller->crop().didChangePreviewPainCropMode();
+        m_controller.load()->crop().didChangePreviewPainCropMode();
 }
 
 void AppDelegateMenu::onRotate90() {
     if (m_controller != nullptr)
-        m_controller->crop().onRotate90();
+        m_controller.load()->crop().onRotate90();
 }
 
 void AppDelegateMenu::didChangePreviewPainRotateArbitaryMode() {
     if (m_controller != nullptr)
-        m_controller->crop().didChangePreviewPainRotateArbitaryMode();
+        m_controller.load()->crop().didChangePreviewPainRotateArbitaryMode();
 }
 
 int AppDelegateMenu::getSelectedThumbnailRating() const {
@@ -175,7 +177,7 @@ int AppDelegateMenu::getSelectedThumbnailRating() const {
 }
 
 uint32_t AppDelegateMenu::getFilterCondition() const {
-    return m_controller != nullptr ? m_controller->filterCondition.load() : 0;
+    return m_controller != nullptr ? m_controller.load()->filterCondition.load() : 0;
 }
 
 int32_t AppDelegateMenu::sortCondition() const {
@@ -203,12 +205,12 @@ std::string AppDelegateMenu::displayPath(const std::string& fullPath) const {
 }
 
 bool AppDelegateMenu::isValidFolder(const std::string& fullPath) const {
-    return m_controller != nullptr && m_controller->notifyHost()->isValidFolder(fullPath);
+    return m_controller != nullptr && m_controller.load()->notifyHost()->isValidFolder(fullPath);
 }
 
 std::vector<std::string> AppDelegateMenu::selectedFileIDs() const {
     RequireMainThread("AppDelegateMenu::selectedFileIDs");
-    return m_controller != nullptr ? m_controller->copySelectedList() : std::vector<std::string>();
+    return m_controller != nullptr ? m_controller.load()->copySelectedList() : std::vector<std::string>();
 }
 
 OpenWithSource AppDelegateMenu::openWithSource() const {
@@ -225,7 +227,7 @@ OpenWithSource AppDelegateMenu::openWithSource() const {
 
 void AppDelegateMenu::doUpdatePreviewImage() {
     if (m_controller != nullptr)
-        m_controller->previewCommands().updatePreviewImage();
+        m_controller.load()->previewCommands().updatePreviewImage();
 }
 
 void AppDelegateMenu::doProfileCopy() {
@@ -265,47 +267,47 @@ void AppDelegateMenu::doChangeRating(bool increase) {
 
 void AppDelegateMenu::changeInformationDisplay() {
     if (m_controller != nullptr)
-        m_controller->changeInformationDisplay();
+        m_controller.load()->changeInformationDisplay();
 }
 
 void AppDelegateMenu::changeSelectFolder(const std::string& fullPath, const std::string& viewString) {
     if (m_controller != nullptr)
-        m_controller->thumbnailListCommands().changeSelectFolder(fullPath, viewString);
+        m_controller.load()->thumbnailListCommands().changeSelectFolder(fullPath, viewString);
 }
 
 void AppDelegateMenu::folderRefresh() {
     if (m_controller != nullptr)
-        m_controller->thumbnailListCommands().folderRefresh();
+        m_controller.load()->thumbnailListCommands().folderRefresh();
 }
 
 void AppDelegateMenu::openFolder() {
     if (m_controller != nullptr)
-        m_controller->thumbnailListCommands().openFolder({});
+        m_controller.load()->thumbnailListCommands().openFolder({});
 }
 
 void AppDelegateMenu::doFiltering(int tag) {
     if (m_controller != nullptr)
-        m_controller->thumbnailListCommands().doFiltering(tag);
+        m_controller.load()->thumbnailListCommands().doFiltering(tag);
 }
 
 void AppDelegateMenu::doFilteringByRating(int tag) {
     if (m_controller != nullptr)
-        m_controller->thumbnailListCommands().doFilteringByRating(tag);
+        m_controller.load()->thumbnailListCommands().doFilteringByRating(tag);
 }
 
 void AppDelegateMenu::doFilteringByRatingUpDown(int tag) {
     if (m_controller != nullptr)
-        m_controller->thumbnailListCommands().doFilteringByRatingUpDown(tag);
+        m_controller.load()->thumbnailListCommands().doFilteringByRatingUpDown(tag);
 }
 
 void AppDelegateMenu::doSort(int tag) {
     if (m_controller != nullptr)
-        m_controller->thumbnailListCommands().doSort(tag);
+        m_controller.load()->thumbnailListCommands().doSort(tag);
 }
 
 void AppDelegateMenu::selectThumbnailALL() {
     if (m_controller != nullptr)
-        m_controller->thumbnailListCommands().selectThumbnailALL();
+        m_controller.load()->thumbnailListCommands().selectThumbnailALL();
 }
 
 void AppDelegateMenu::selectApplication(const std::string& appId,
@@ -337,26 +339,26 @@ void AppDelegateMenu::minimizeMainWindow() {
 void AppDelegateMenu::openHelpPage() {
     if (OpenHelpPage(m_helpPageOpener) || m_controller == nullptr)
         return;
-    m_controller->indicators().showAttentionDialog(std::string(), "ERROR_ALERT_MESSAGE_HELP_OPEN_FAILED",
-                                                   false, 3);
+    m_controller.load()->indicators().showAttentionDialog(std::string(),
+                                                          "ERROR_ALERT_MESSAGE_HELP_OPEN_FAILED", false, 3);
 }
 
 void AppDelegateMenu::startConvertImage() {
     if (m_controller != nullptr)
-        m_controller->batches().startConvertImage();
+        m_controller.load()->batches().startConvertImage();
 }
 
 void AppDelegateMenu::startSaveCopyImage() {
     if (m_controller != nullptr)
-        m_controller->batches().startSaveCopyImage();
+        m_controller.load()->batches().startSaveCopyImage();
 }
 
 void AppDelegateMenu::startDeleteImage() {
     if (m_controller != nullptr)
-        m_controller->batches().startDeleteImage();
+        m_controller.load()->batches().startDeleteImage();
 }
 
 void AppDelegateMenu::doRefreshThumbnail() {
     if (m_controller != nullptr)
-        m_controller->batches().doRefreshThumbnail();
+        m_controller.load()->batches().doRefreshThumbnail();
 }

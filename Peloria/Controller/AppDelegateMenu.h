@@ -7,6 +7,7 @@
 
 #include <QMetaObject>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -122,7 +123,8 @@ private:
 
     AppDelegate& m_delegate;
     MainWindow* m_window = nullptr;
-    MainWindowController* m_controller = nullptr;
+    // Written on the main thread; the history predicates read it on a background thread.
+    std::atomic<MainWindowController*> m_controller = nullptr;
     // Shared with lookups still running, which may outlive these menus.
     std::shared_ptr<OpenWithApplications> m_openWith;
     std::unique_ptr<MenuModel> m_model;

@@ -139,10 +139,11 @@ public:
         m_jobs->delegateRawSettingPainPushUserProfile();
     }
     void delegateRawSettingPainApplyUserProfile(RawSettingPainView*, const std::string& folderPath,
-                                                const std::string& profileName,
-                                                int64_t currentResult) override {
+                                                const std::string& profileName, int64_t currentResult,
+                                                ApplyStep failedStep) override {
         if (!m_closing)
-            m_jobs->delegateRawSettingPainApplyUserProfile(folderPath, profileName, currentResult);
+            m_jobs->delegateRawSettingPainApplyUserProfile(folderPath, profileName, currentResult,
+                                                           failedStep);
     }
     void delegateRawSettingPainSetFolderMonitoring(RawSettingPainView*, bool monitoring) override {
         m_folderPane->setFolderMonitoring(monitoring);

@@ -738,11 +738,13 @@ void MainWindowJobs::startApplyJob(ProgressGenericParam param, Body body, const 
 
 void MainWindowJobs::delegateRawSettingPainApplyUserProfile(const std::string& folderPath,
                                                             const std::string& profileName,
-                                                            int64_t currentResult) {
+                                                            int64_t currentResult,
+                                                            ApplyStep currentFailedStep) {
     ProgressGenericParam param;
     param.folderPath = folderPath;
     param.profileName = profileName;
     param.currentResult = currentResult;
+    param.currentFailedStep = currentFailedStep;
     startApplyJob(param, &MainWindowJobs::doBackgroundApplyUserProfile, "MESSAGE_PROGRESS_COUNT_USERPROFILE",
                   "MESSAGE_PROGRESS_TITLE_USERPROFILE", false, true);
 }
@@ -751,6 +753,9 @@ void MainWindowJobs::delegateRawSettingPainApplyCameraProfile(int64_t customNo, 
     ProgressGenericParam param;
     param.CustomNo = customNo;
     param.currentResult = currentResult;
+    // The shown file takes the slot into the camera's settings and stores them as its profile: a
+    // file's code there is the store's write.
+    param.currentFailedStep = IsWriteFailure(currentResult) ? ApplyStep::TargetWrite : ApplyStep::None;
     startApplyJob(param, &MainWindowJobs::doBackgroundApplyCameraProfile,
                   "MESSAGE_PROGRESS_COUNT_CAMERAPROFILE", "MESSAGE_PROGRESS_TITLE_CAMERAPROFILE", true, true);
 }
@@ -810,13 +815,15 @@ bool MainWindowJobs::doDeleteAttachedProfileFromSupportORW(const std::string& fi
 }
 
 int64_t MainWindowJobs::doApplyRegisteredProfile(const std::string& folderPath,
-                                                 const std::string& profileName, const std::string& fileID) {
+                                                 const std::string& profileName, const std::string& fileID,
+                                                 ApplyStep& failedStep) {
+    failedStep = ApplyStep::None;
     {
         HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
         if (!info || info->m_fileType != PLR_FILE_ORW || info->m_supportCode != 1)
             return -1;
     }
-    const int64_t result = m_core.ApplyRegisteredProfile(folderPath, profileName, fileID);
+    const int64_t result = m_core.ApplyRegisteredProfile(folderPath, profileName, fileID, &failedStep);
     if (result == 0) {
         checkForceChangedparameterExist(fileID);
         m_host.updateThumbnailItem(fileID);
@@ -824,15 +831,17 @@ int64_t MainWindowJobs::doApplyRegisteredProfile(const std::string& folderPath,
     return result;
 }
 
-int64_t MainWindowJobs::doApplyCameraProfile(int64_t customNo, const std::string& fileID) {
+int64_t MainWindowJobs::doApplyCameraProfile(int64_t customNo, const std::string& fileID,
+                                             ApplyStep& failedStep) {
     PLR_TRACE();
+    failedStep = ApplyStep::None;
     {
         HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
         if (!info || info->m_fileType != PLR_FILE_ORW || info->m_supportCode != 1)
             return -1;
     }
     PLR_TRACE_LOG("------Apply CameraProfile Target FileID %s", fileID.c_str());
-    const int64_t result = m_core.ApplyCustomSettings(customNo, fileID);
+    const int64_t result = m_core.ApplyCustomSettings(customNo, fileID, &failedStep);
     if (result == 0) {
         checkForceChangedparameterExist(fileID);
         m_host.updateThumbnailItem(fileID);
@@ -870,8 +879,8 @@ void MainWindowJobs::doBackgroundReflectShootingCondition(const ProgressGenericP
 }
 
 void MainWindowJobs::doBackgroundApplyUserProfile(const ProgressGenericParam& param) {
-    runApplyJob(param, [this, &param](const std::string& fileID) {
-        return doApplyRegisteredProfile(param.folderPath, param.profileName, fileID);
+    runApplyJob(param, [this, &param](const std::string& fileID, ApplyStep& failedStep) {
+        return doApplyRegisteredProfile(param.folderPath, param.profileName, fileID, failedStep);
     });
 }
 
@@ -879,7 +888,9 @@ void MainWindowJobs::doBackgroundApplyCameraProfile(const ProgressGenericParam& 
     PLR_TRACE_LOG("do apply CameraProfile start");
     runApplyJob(
         param,
-        [this, &param](const std::string& fileID) { return doApplyCameraProfile(param.CustomNo, fileID); },
+        [this, &param](const std::string& fileID, ApplyStep& failedStep) {
+            return doApplyCameraProfile(param.CustomNo, fileID, failedStep);
+        },
         "do apply CameraProfile end");
 }
 
@@ -890,14 +901,17 @@ bool MainWindowJobs::readableFile(const std::string& fileID, std::string& name) 
     return info && info->m_firstError == 0;
 }
 
-void MainWindowJobs::runApplyJob(const ProgressGenericParam& param,
-                                 const std::function<int64_t(const std::string& fileID)>& apply,
-                                 const char* endTrace) {
+void MainWindowJobs::runApplyJob(
+    const ProgressGenericParam& param,
+    const std::function<int64_t(const std::string& fileID, ApplyStep& failedStep)>& apply,
+    const char* endTrace) {
     const std::shared_ptr<ProgressGenericMgr> runner = progressMgr();
     const std::string active = activePaneFileID();
     int32_t position = 0;
     int32_t failures = 0;
+    // The first failure the job tells, and what it names: the file, or the profile that could not be read.
     std::string firstFailed;
+    int64_t firstFailedCode = 0;
     for (const std::string& fileID : param.fileIDList) {
         if (runner->checkCancelConfirm() || !runner->checkCameraConnected())
             break;
@@ -906,20 +920,28 @@ void MainWindowJobs::runApplyJob(const ProgressGenericParam& param,
             name = info->m_fileName;
         runner->updateProgressStatus(position, name, failures);
         int64_t result;
+        ApplyStep failedStep = ApplyStep::None;
         // The shown file was applied before the job started; its result came with the request.
         if (fileID == active) {
             checkForceChangedparameterExist(fileID);
             m_host.updateThumbnailItem(fileID);
             result = param.currentResult;
+            failedStep = param.currentFailedStep;
         } else {
-            result = apply(fileID);
+            result = apply(fileID, failedStep);
         }
         if (result != 0)
             ++failures;
-        if (IsWriteFailure(result) && firstFailed.empty()) {
+        // "Could not be written" only for the write of the file's profile; a profile or an image
+        // that could not be read is told as what it is; other failures are only counted.
+        if (result != 0 && failedStep != ApplyStep::None && firstFailed.empty()) {
             HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
-            if (info)
+            if (failedStep == ApplyStep::SourceRead)
+                firstFailed = param.profileName;
+            else if (info)
                 firstFailed = info->getFilePath();
+            firstFailedCode =
+                failedStep == ApplyStep::TargetWrite && IsWriteFailure(result) ? kCameraErrorWrite : result;
         }
         ++position;
     }
@@ -930,16 +952,16 @@ void MainWindowJobs::runApplyJob(const ProgressGenericParam& param,
         runner->showAlertCameraDisconnected();
     releaseHolds();
     runOnMain(
-        [this, firstFailed] {
+        [this, firstFailed, firstFailedCode] {
             m_owner.setEnabledMainWindow(true);
             MainWindowIndicators& indicators = m_owner.indicators();
             if (!indicators.warningList().empty()) {
-                // The list would replace the write alert: the alert follows when the list closes.
+                // The list would replace the alert: the alert follows when the list closes.
                 if (!firstFailed.empty())
-                    indicators.holdCameraErrorForList(kCameraErrorWrite, firstFailed);
+                    indicators.holdCameraErrorForList(firstFailedCode, firstFailed);
                 indicators.showAttentionDialog("", "WARN_ALERT_TITLE_PROFILE_PASTE_MSG", true, 2);
-            } else {
-                reportWriteFailure(firstFailed);
+            } else if (!firstFailed.empty()) {
+                indicators.setCameraError(firstFailedCode, firstFailed);
             }
             setStatus(ProcessingStatusProfileJobDone);
             m_owner.updateMenuStatus();

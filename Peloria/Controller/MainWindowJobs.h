@@ -116,7 +116,7 @@ public:
     void delegateRawSettingPainPushUserProfile();
     void delegateRawSettingPainPushCameraProfile(int64_t customNo);
     void delegateRawSettingPainApplyUserProfile(const std::string& folderPath, const std::string& profileName,
-                                                int64_t currentResult);
+                                                int64_t currentResult, ApplyStep currentFailedStep);
     void delegateRawSettingPainApplyCameraProfile(int64_t customNo, int64_t currentResult);
     void delegateRawSettingPainPushShootingCondition();
     void delegateRawSettingPainRCNVError(int64_t errcode, const std::string& target);
@@ -133,9 +133,10 @@ public:
     // Per-file steps.
     void doAttachProfileToSupportORW(const std::string& fileID);
     bool doDeleteAttachedProfileFromSupportORW(const std::string& fileID);
+    // `failedStep` says which step a failure came from.
     int64_t doApplyRegisteredProfile(const std::string& folderPath, const std::string& profileName,
-                                     const std::string& fileID);
-    int64_t doApplyCameraProfile(int64_t customNo, const std::string& fileID);
+                                     const std::string& fileID, ApplyStep& failedStep);
+    int64_t doApplyCameraProfile(int64_t customNo, const std::string& fileID, ApplyStep& failedStep);
     void checkForceChangedparameterExist(const std::string& fileID);
 
     // The job bodies, run by the runner on its thread.
@@ -150,7 +151,7 @@ public:
     bool readableFile(const std::string& fileID, std::string& name);
     // The apply jobs' loop and end; apply runs for each file but the shown one.
     void runApplyJob(const ProgressGenericParam& param,
-                     const std::function<int64_t(const std::string& fileID)>& apply,
+                     const std::function<int64_t(const std::string& fileID, ApplyStep& failedStep)>& apply,
                      const char* endTrace = nullptr);
 
     // Camera connection (background queue).

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ApplyStep.h"
 #include "ConditionGate.h"
 #include "ProgressGenericWindowController.h"
 
@@ -27,6 +28,8 @@ struct ProgressGenericParam {
     std::string profileName;
     int64_t CustomNo = 0;
     int64_t currentResult = 0;
+    // The step of the shown file's apply that failed.
+    ApplyStep currentFailedStep = ApplyStep::None;
     int64_t rating = 0;
     bool Increase = false;
     // Set-rating only: called with the result of a failed write.

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "DebugLog.h"
 #include "WinHandle.h"
@@ -387,6 +388,42 @@ void FileController::AddFileInfo(PLRFileInfo* info) {
     }
     if (old != nullptr)
         old->Release();
+}
+
+void FileController::RenameFileInfo(const std::string& oldFileID, PLRFileInfo* info,
+                                    const std::function<void()>& renamed) {
+    CriticalSectionLock lock(m_lock);
+    // A record of the new ID registered already takes the new one; the old ID's record then goes
+    // with the file's other outdated records.
+    PLRFileInfo* old = m_array->findSameFile(info);
+    if (old == nullptr)
+        old = m_array->findByFileID(oldFileID);
+    if (old != nullptr)
+        old->AddRef();
+    m_array->Replace(old, info);
+    try {
+        AddToDisplayList(m_array, info, old);
+        // The file has this ID now: a record of its old ID, or one that an inspection made while it
+        // was being written, holds an ID of it that no longer is.
+        const std::string path = info->getFilePath();
+        std::vector<std::string> outdated;
+        for (int i = 0; i < m_array->count(); ++i) {
+            PLRFileInfo* record = m_array->getAt(i);
+            if (record != info && record->getFilePath() == path)
+                outdated.push_back(record->m_fileID);
+        }
+        for (const std::string& fileID : outdated)
+            if (PLRFileInfo* record = m_array->findByFileID(fileID)) {
+                RemoveFromDisplayList(m_array, record);
+                m_array->removeByFileID(fileID);
+            }
+    } catch (...) {
+        PLR_TRACE_LOG("Error Occurred");
+    }
+    if (old != nullptr)
+        old->Release();
+    if (renamed)
+        renamed();
 }
 
 void FileController::RemoveFileInfo(const std::string& fileID) {

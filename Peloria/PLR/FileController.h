@@ -39,6 +39,11 @@ public:
 
     // The registry and the display list take their own references.
     void AddFileInfo(PLRFileInfo* info);
+    // The file of `oldFileID` has a new ID: the record (of the new ID) takes the old record's place
+    // in one step under the lock, so no record's ID ever changes under its readers. `renamed` runs
+    // under the lock once the record is registered; it must take no lock but a leaf one.
+    void RenameFileInfo(const std::string& oldFileID, PLRFileInfo* info,
+                        const std::function<void()>& renamed);
     void RemoveFileInfo(const std::string& fileID);
     // Lookups add a reference that the caller releases; null when not registered.
     PLRFileInfo* GetFileInfo(const std::string& fileID);

@@ -173,6 +173,12 @@ void MainController::CancelUpdate() {
 }
 
 int64_t MainController::Inspect(const std::string& folder, const std::string& name, uint8_t rejected) {
+    return Inspect(folder, name, rejected, std::string(), {});
+}
+
+int64_t MainController::Inspect(const std::string& folder, const std::string& name, uint8_t rejected,
+                                const std::string& replacedFileID,
+                                const std::function<void(const std::string& fileID)>& registered) {
     HeldRef<PLRFileInfo> info(new PLRFileInfo);
     info->m_fileID = MakeFileID(folder, name);
     info->m_folder = folder;
@@ -207,8 +213,19 @@ int64_t MainController::Inspect(const std::string& folder, const std::string& na
     info->m_orgFileName = ObjectInfoText(orgFileName);
     {
         CriticalSectionLock lock(m_registryLock);
-        if (m_fileController != nullptr)
+        if (m_fileController == nullptr)
+            return RCNV_OK;
+        if (replacedFileID.empty()) {
+            // The file changed since its ID was taken (a rating written meanwhile): its new ID is
+            // registered by whoever changed it, and the old one must not come back beside it.
+            if (MakeFileID(folder, name) != info->m_fileID)
+                return RCNV_OK;
             m_fileController->AddFileInfo(info.get());
+        } else
+            m_fileController->RenameFileInfo(replacedFileID, info.get(), [&] {
+                if (registered)
+                    registered(info->m_fileID);
+            });
     }
     return RCNV_OK;
 }
@@ -257,18 +274,31 @@ void MainController::ClearRejectedFlag(const std::string& fileID) {
 }
 
 int64_t MainController::ChangeFileID(const std::string& oldFileID, const std::string& newFileID) {
+    // The current image follows its file to the ID it is registered under, at the moment that
+    // record replaces the old one; when the registry has already dropped the old record, to the new
+    // ID, so that a pending edit still finds the file.
+    auto follow = [this, &oldFileID](const std::string& fileID) { m_pending.FileRenamed(oldFileID, fileID); };
     HeldRef<PLRFileInfo> info(GetFileInfo(oldFileID));
     if (!info) {
-        // The current image follows its file to the new ID even when the registry has already
-        // dropped the old record, so that a pending edit still finds the file.
-        m_pending.FileRenamed(oldFileID, newFileID);
+        follow(newFileID);
         return MC_ERR_UNKNOWN_FILEID;
     }
-    info->m_fileID = newFileID;
-    const int64_t result = Inspect(info->m_folder, info->m_fileName, info->m_rejected);
-    // Only now: a changeImage in between finds the record under the ID it reads.
-    m_pending.FileRenamed(oldFileID, newFileID);
-    return result;
+    // A new record in the old one's place rather than a new ID written into a record that other
+    // threads read.
+    return Inspect(info->m_folder, info->m_fileName, info->m_rejected, oldFileID, follow);
+}
+
+PLRFileInfo* MainController::GetSentFileInfo(std::string& sentID) const {
+    // A rename moves the sent ID as it replaces the record, under the registry's lock: a lookup that
+    // misses reads the ID again rather than taking the file for gone.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        sentID = GetSentFileID();
+        if (PLRFileInfo* info = GetFileInfo(sentID))
+            return info;
+        if (GetSentFileID() == sentID)
+            return nullptr;
+    }
+    return nullptr;
 }
 
 void MainController::SetRejectedFlag(PLRFileInfo* info, const RCNV_RejectedSettings& rejected) {

@@ -7,10 +7,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "ApplyStep.h"
 #include "CriticalSection.h"
 #include "NotifyCallback.h"
 #include "PendingSettingsChange.h"
@@ -135,8 +137,10 @@ public:
     int64_t RenameRegisteredProfile(const std::string& folder, const std::string& oldLabel,
                                     const std::string& newLabel);
     int64_t DeleteRegisteredProfile(const std::string& folder, const std::string& label);
+    // `failedStep`, when given, says which step a failure came from (None on success and for a
+    // failure that is not a file's read or write); ApplyCustomSettings the same.
     int64_t ApplyRegisteredProfile(const std::string& folder, const std::string& label,
-                                   const std::string& fileID);
+                                   const std::string& fileID, ApplyStep* failedStep = nullptr);
     int64_t EnumRegisteredProfile(const std::string& folder, std::vector<std::string>& labels);
     bool IsRegisteredProfileNameUsed(const std::string& folder, const std::string& name);
     std::string MakeUniqueProfileName(const std::string& folder, const std::string& baseName,
@@ -203,7 +207,7 @@ public:
     int64_t RegisterProfileByCustomSettings(const std::string& folder, const std::string& label, int64_t slot,
                                             bool& adjusted);
     int64_t LoadCustomSettings(int64_t slot, const std::string& fileID);
-    int64_t ApplyCustomSettings(int64_t slot, const std::string& fileID);
+    int64_t ApplyCustomSettings(int64_t slot, const std::string& fileID, ApplyStep* failedStep = nullptr);
 
     // Image file operations.
     int64_t CopyImage(const std::string& sourcePath, const std::string& destinationFolder, int64_t fileType,
@@ -227,7 +231,19 @@ private:
 
     // The registered record with a reference for the caller, or null.
     PLRFileInfo* GetFileInfo(const std::string& fileID) const;
+    // The current image's record with a reference for the caller, or null; `sentID` is the ID it
+    // was found under.
+    PLRFileInfo* GetSentFileInfo(std::string& sentID) const;
+    // Inspect; with `replacedFileID`, the new record takes that record's place in the registry and
+    // `registered` runs, with the new record's ID, under the registry's lock once it has.
+    int64_t Inspect(const std::string& folder, const std::string& name, uint8_t rejected,
+                    const std::string& replacedFileID,
+                    const std::function<void(const std::string& fileID)>& registered);
     void Notify(NotifyCode code, intptr_t arg1, intptr_t arg2, intptr_t arg3);
+    // The step of a failed apply to the image at `imagePath`; `profileFolder` and `label` name a
+    // registered profile as its source, null for a camera slot.
+    ApplyStep FailedApplyStep(int64_t result, const std::string& imagePath, const std::string* profileFolder,
+                              const std::string* label);
     // Tells the window that a file's profile could not be written or deleted.
     void NotifyProfileWriteFailed(std::string fullPath, int64_t code);
     // Puts the settings back to what the current file holds: its profile, or its shooting

@@ -167,7 +167,9 @@ int64_t MainController::LoadCustomSettings(int64_t slot, const std::string& file
     return attached;
 }
 
-int64_t MainController::ApplyCustomSettings(int64_t slot, const std::string& fileID) {
+int64_t MainController::ApplyCustomSettings(int64_t slot, const std::string& fileID, ApplyStep* failedStep) {
+    if (failedStep != nullptr)
+        *failedStep = ApplyStep::None;
     HeldRef<PLRFileInfo> info(GetFileInfo(fileID));
     if (!info)
         return MC_ERR_UNKNOWN_FILEID;
@@ -179,6 +181,8 @@ int64_t MainController::ApplyCustomSettings(int64_t slot, const std::string& fil
         info->m_attachedProfile = 1;
     } else {
         PLR_TRACE_LOG("Error RCNV_ApplyCustomSettings Return Code = 0x%08x", static_cast<unsigned>(result));
+        if (failedStep != nullptr)
+            *failedStep = FailedApplyStep(result, path, nullptr, nullptr);
     }
     return result;
 }

@@ -266,10 +266,21 @@ MainController::SendOutcome MainController::Develop(SendOutcome outcome, const D
 int64_t MainController::changeImage() {
     // Written from a snapshot without the state's lock, and committed only when no edit came in
     // the meantime: a newer edit stays pending, and its own write tells its refusal.
-    const PendingSettingsChange::Snapshot before = m_pending.Take();
+    PendingSettingsChange::Snapshot before = m_pending.Take();
     if (!before.changed)
         return RCNV_OK;
     HeldRef<PLRFileInfo> info(GetFileInfo(before.sentFileID));
+    // A rename moves the sent ID as it replaces the record, under the registry's lock: a lookup that
+    // misses takes the state again rather than taking the file for gone.
+    for (int attempt = 0; !info && attempt < 3; ++attempt) {
+        PendingSettingsChange::Snapshot again = m_pending.Take();
+        if (again.sentFileID == before.sentFileID)
+            break;
+        before = std::move(again);
+        if (!before.changed)
+            return RCNV_OK;
+        info.reset(GetFileInfo(before.sentFileID));
+    }
     if (!info) {
         m_pending.FileLeft(&before);
         return MC_ERR_NOT_REGISTERED;
@@ -312,8 +323,8 @@ int64_t MainController::changeImage() {
 }
 
 int64_t MainController::ReflectShootingCond() {
-    const std::string sentID = GetSentFileID();
-    HeldRef<PLRFileInfo> info(GetFileInfo(sentID));
+    std::string sentID;
+    HeldRef<PLRFileInfo> info(GetSentFileInfo(sentID));
     if (!info)
         return MC_ERR_NOT_REGISTERED;
     RCNVResultCode result = RCNV_ReflectShootingCond();

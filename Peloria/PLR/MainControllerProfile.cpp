@@ -2,6 +2,10 @@
 // marks and with the current image's settings state.
 #include "MainController.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <locale>
 #include <memory>
@@ -125,7 +129,8 @@ int64_t MainController::LoadRegisteredProfile(const std::string& folder, const s
     const RCNVResultCode result = RCNV_LoadRegisteredProfile(folder.c_str(), label.c_str(), &rejected);
     if (result != RCNV_OK)
         return result;
-    HeldRef<PLRFileInfo> info(GetFileInfo(GetSentFileID()));
+    std::string sentID;
+    HeldRef<PLRFileInfo> info(GetSentFileInfo(sentID));
     if (info)
         SetRejectedFlag(info.get(), rejected);
     m_pending.Edit(false);
@@ -146,18 +151,46 @@ int64_t MainController::DeleteRegisteredProfile(const std::string& folder, const
 }
 
 int64_t MainController::ApplyRegisteredProfile(const std::string& folder, const std::string& label,
-                                               const std::string& fileID) {
+                                               const std::string& fileID, ApplyStep* failedStep) {
+    if (failedStep != nullptr)
+        *failedStep = ApplyStep::None;
     HeldRef<PLRFileInfo> info(GetFileInfo(fileID));
     if (!info)
         return MC_ERR_NOT_REGISTERED;
     RCNV_RejectedSettings rejected{};
+    const std::string path = info->getFilePath();
     const RCNVResultCode result =
-        RCNV_ApplyRegisteredProfile(folder.c_str(), label.c_str(), info->getFilePath().c_str(), &rejected);
+        RCNV_ApplyRegisteredProfile(folder.c_str(), label.c_str(), path.c_str(), &rejected);
     if (result == RCNV_OK) {
         SetRejectedFlag(info.get(), rejected);
         info->m_attachedProfile = 1;
+    } else if (failedStep != nullptr) {
+        *failedStep = FailedApplyStep(result, path, &folder, &label);
     }
     return result;
+}
+
+ApplyStep MainController::FailedApplyStep(int64_t result, const std::string& imagePath,
+                                          const std::string* profileFolder, const std::string* label) {
+    if (result == RCNV_ERR_WRITE)
+        return ApplyStep::TargetWrite;
+    if (result != RCNV_ERR_FILE_OPEN && result != RCNV_ERR_FILE_READ)
+        return ApplyStep::None;
+    if (profileFolder != nullptr && label != nullptr) {
+        std::vector<std::string> labels;
+        if (EnumRegisteredProfile(*profileFolder, labels) != RCNV_OK ||
+            std::find(labels.begin(), labels.end(), *label) == labels.end())
+            return ApplyStep::SourceRead;
+    }
+    const int image = open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (image < 0)
+        return ApplyStep::TargetRead;
+    close(image);
+    if (result == RCNV_ERR_FILE_OPEN)
+        return ApplyStep::TargetWrite;
+    // Unreadable, yet the image opens and was inspected when registered: the profile it came from
+    // is the likelier one; a slot has no file to read.
+    return profileFolder != nullptr ? ApplyStep::SourceRead : ApplyStep::TargetRead;
 }
 
 int64_t MainController::EnumRegisteredProfile(const std::string& folder, std::vector<std::string>& labels) {

@@ -290,7 +290,7 @@ PLRFileInfo* PLRFileInfoArray::findSameFile(const PLRFileInfo* info) const {
     indexAppended();
     if (PLRFileInfo* found = findByFileID(info->m_fileID))
         return found;
-    // A record whose file ID was changed in place still sits under its old ID.
+    // A record whose ID entry another record of that ID has taken is still found at its path.
     PLRFileInfo* atPath = findByPath(info->getFilePath());
     if (atPath != nullptr && atPath->m_fileID == info->m_fileID)
         return atPath;
@@ -304,8 +304,12 @@ PLRFileInfo* PLRFileInfoArray::findSameFile(const PLRFileInfo* info) const {
 
 void PLRFileInfoArray::Add(PLRFileInfo* info) {
     indexAppended();
+    Replace(findSameFile(info), info);
+}
+
+void PLRFileInfoArray::Replace(PLRFileInfo* old, PLRFileInfo* info) {
+    indexAppended();
     try {
-        PLRFileInfo* old = findSameFile(info);
         const size_t position = old != nullptr ? positionOf(old) : m_list.size();
         if (old == nullptr || position == m_list.size()) {
             insertByOrder(info);

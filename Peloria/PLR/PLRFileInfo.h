@@ -76,9 +76,11 @@ struct PLRObjectInfo {
 };
 
 // A record is filled before it is registered; the registry's lock hands it to every thread that
-// looks it up. What changes once it is registered (the profile and rejected marks, the rating, the
-// loader's findings, the first failure) is atomic, so any thread sets or reads it without a lock.
-// The display-list links are changed and read under the registry's lock only.
+// looks it up. Its file ID, folder and name never change once it is registered: a file that gets a
+// new ID gets a new record in the old one's place. What changes (the profile and rejected marks, the
+// rating, the loader's findings, the first failure, an undecodable preview) is atomic, so any thread
+// sets or reads it without a lock. The display-list links are changed and read under the registry's
+// lock only.
 class PLRFileInfo : public PLRBaseObj {
 public:
     PLRFileInfo();
@@ -112,7 +114,7 @@ public:
     PLRObjectInfo m_objectInfo;
     int64_t m_captureDate = -1;
     AtomicValue<uint8_t> m_heifLoaded{0};
-    uint8_t m_previewUndecodable = 0;
+    AtomicValue<uint8_t> m_previewUndecodable{0};
     // The file ID of the ORW this file is linked under; empty when none. An ID rather than a
     // pointer, so a link that outlives the ORW's record never reaches freed memory.
     std::string m_linkedOrw;
@@ -146,6 +148,8 @@ public:
 
     // Adds the record, or puts it in the place of the record of the same file ID.
     void Add(PLRFileInfo* info);
+    // Puts the record in the place of `old` (a record of the list), or adds it when `old` is null.
+    void Replace(PLRFileInfo* old, PLRFileInfo* info);
     // Ordered insert into the list alone; the maps stay as they are.
     void insertByOrder(PLRFileInfo* info);
     void append(PLRFileInfo* info);

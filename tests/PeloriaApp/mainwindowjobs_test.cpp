@@ -631,7 +631,7 @@ TEST_F(MainWindowJobsTest, AnApplyJobShowsItsWarningsAndThenItsWriteAlert) {
     thumbnails->setSelectedFileIDList({replaced, locked});
     std::atomic<bool> asked{false};
     std::thread panel([&] {
-        jobs->delegateRawSettingPainApplyUserProfile(profiles.path.string(), "Sharp", 0);
+        jobs->delegateRawSettingPainApplyUserProfile(profiles.path.string(), "Sharp", 0, ApplyStep::None);
         asked = true;
     });
     EXPECT_TRUE(dispatcher.PumpUntil([&] { return asked.load(); }));

@@ -158,6 +158,38 @@ TEST_F(ProfilePaneWindowTest, ARightClickOnAProfileAppliesNothing) {
     EXPECT_TRUE(WaitUntil([&] { return ShowsValue(warm); })) << "the table shows the applied profile";
 }
 
+// A user profile whose file went after the list was read: clicked, it is told as a profile that
+// could not be opened, never as the shown image that could not be written; the shot keeps its
+// settings, its check mark and its lack of a profile.
+TEST_F(ProfilePaneWindowTest, AProfileWhoseFileWentIsToldAsUnreadNotAsUnwritten) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
+    ASSERT_NO_FATAL_FAILURE(AddUserProfile("Gone"));
+    size_t removed = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(ProfileLogic().saveProfilePath()))
+        if (entry.path().filename() == "Gone.VQ1")
+            removed += fs::remove(entry.path()) ? 1 : 0;
+    ASSERT_EQ(removed, 1u);
+    const int32_t mark = ProfileLogic().selectProfileValue();
+    const std::vector<std::string> rows = Rows();
+    const size_t applies = LibraryCalls("ApplyRegisteredProfile");
+    const size_t shown = dialogs.shown.size();
+
+    QTest::mouseClick(UserList().viewport(), Qt::LeftButton, {}, RowCenter(UserList(), UserRow("Gone")));
+    ASSERT_TRUE(WaitUntil([&] {
+        return LibraryCalls("ApplyRegisteredProfile") > applies && dialogs.shown.size() > shown && Settled();
+    }));
+    std::vector<std::string> alerts;
+    for (size_t i = shown; i < dialogs.shown.size(); ++i)
+        if (dialogs.shown[i].kind == "ErrorAlertWindowController")
+            alerts.push_back(dialogs.shown[i].titleKey + " " + dialogs.shown[i].messageKey);
+    EXPECT_EQ(alerts,
+              std::vector<std::string>{
+                  Localizer::text("ERROR_ALERT_MESSAGE_ERROR_FILE_OPEN_MSG").toStdString() + " Gone"});
+    EXPECT_FALSE(fs::exists(images.path / fs::path(Name(1)).replace_extension(".VQ2")));
+    EXPECT_EQ(ProfileLogic().selectProfileValue(), mark);
+    EXPECT_EQ(Rows(), rows);
+}
+
 // "Delete Conversion Profile" asks with Cancel shown; Cancel keeps the profile.
 TEST_F(ProfilePaneWindowTest, DeletingAProfileAsksWithCancel) {
     ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));

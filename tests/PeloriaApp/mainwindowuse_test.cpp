@@ -872,7 +872,8 @@ TEST_F(AppWindowTest, CommandsAndInformationComeBackAfterEveryJobThatFailed) {
          },
          [&] {
              fromPanel([&] {
-                 window->jobs().delegateRawSettingPainApplyUserProfile(images.path.string(), "none", 0x2004);
+                 window->jobs().delegateRawSettingPainApplyUserProfile(images.path.string(), "none", 0x2004,
+                                                                       ApplyStep::TargetWrite);
              });
          },
          [&] { rejected(0); }, true},

@@ -2,9 +2,12 @@
 // previewing, converting, and the pending settings change written when the image is left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "ImageController.h"
 #include "MainControllerTestSupport.h"
@@ -36,6 +39,17 @@ protected:
         return images.path / (fs::path(name).stem().string() + ".VQ2");
     }
     long Sends() { return camera->CallCount("CAMKIT_SendRAWFromPC"); }
+    // The camera's sharpness values but the current image's own.
+    std::vector<int64_t> OtherSharpnesses() {
+        int64_t own = 0;
+        EXPECT_EQ(controller.GetSharpness(own), 0);
+        std::vector<int64_t> caps, values;
+        EXPECT_EQ(controller.CapSharpness(caps), 0);
+        for (int64_t value : caps)
+            if (value != own)
+                values.push_back(value);
+        return values;
+    }
 };
 
 TEST_F(MainControllerRoadTest, LoadImageEdgeCases) {
@@ -280,6 +294,62 @@ TEST_F(MainControllerRoadTest, WritesThatFailLeaveTheRecordAsItWas) {
     }
 }
 
+// An apply says which of its steps failed: the library answers a profile that does not open and a
+// place that cannot be written with the same code, and only the second reads as "not written".
+TEST_F(MainControllerRoadTest, AnApplySaysWhetherItsSourceOrItsTargetFailed) {
+    Connect();
+    ASSERT_EQ(controller.EnumCustomSettings(), 0);
+    TempDir profiles;
+    const std::string folder = profiles.path.string();
+    struct Case {
+        const char* name;
+        // Makes the apply fail, or not.
+        std::function<void(const std::string& label, const std::string& target)> prepare;
+        bool slot;
+        ApplyStep step;
+        bool isWrite;
+    };
+    const auto removeProfile = [&](const std::string& label, const std::string&) {
+        size_t removed = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(profiles.path))
+            if (entry.path().filename() == label + ".VQ1")
+                removed += fs::remove(entry.path()) ? 1 : 0;
+        ASSERT_EQ(removed, 1u);
+    };
+    const auto blockTarget = [&](const std::string&, const std::string& target) {
+        ASSERT_TRUE(fs::create_directory(ProfileOf(target)));
+    };
+    const auto nothing = [](const std::string&, const std::string&) {};
+    const Case cases[] = {
+        {"a user profile whose file is gone", removeProfile, false, ApplyStep::SourceRead, false},
+        {"a user profile into a blocked place", blockTarget, false, ApplyStep::TargetWrite, true},
+        {"a camera slot into a blocked place", blockTarget, true, ApplyStep::TargetWrite, true},
+        {"a user profile applied", nothing, false, ApplyStep::None, false},
+        {"a camera slot applied", nothing, true, ApplyStep::None, false},
+    };
+    int number = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "P10000" + std::to_string(number++) + ".ORW";
+        const std::string target = AddRaw(name);
+        const std::string label = "profile" + std::to_string(number);
+        ASSERT_EQ(controller.PreSendImage(target), 0);
+        ASSERT_EQ(controller.SetSharpness(2), 0);
+        ASSERT_EQ(controller.RegisterProfile(folder, label), 0);
+        c.prepare(label, name);
+        const size_t told = notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR);
+        ApplyStep step = ApplyStep::TargetRead;
+        const int64_t result = c.slot ? controller.ApplyCustomSettings(1, target, &step)
+                                      : controller.ApplyRegisteredProfile(folder, label, target, &step);
+        EXPECT_EQ(result != 0, c.step != ApplyStep::None) << std::hex << result;
+        EXPECT_EQ(step, c.step) << std::hex << result;
+        EXPECT_EQ(step == ApplyStep::TargetWrite && IsWriteFailure(result), c.isWrite) << std::hex << result;
+        // The library's commands report to their caller alone.
+        EXPECT_EQ(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), told);
+        EXPECT_EQ(RecordOf(target).attachedProfile, c.step == ApplyStep::None ? 1 : 0);
+    }
+}
+
 // A change whose profile cannot be written (the disk full for a moment) stays pending while its file
 // is current: told once per change, tried again by every road through changeImage, and stored by the
 // first one after the place is free. Left while the place is still blocked, it goes: the next file
@@ -309,13 +379,7 @@ TEST_F(MainControllerRoadTest, ARefusedChangeIsKeptForItsFileAndToldOncePerChang
         const std::string probe = AddRaw("P1000039.ORW");
         ASSERT_EQ(controller.UpdateFileInfo(), 0);
         ASSERT_EQ(controller.PreSendImage(probe), 0);
-        int64_t own = 0;
-        ASSERT_EQ(controller.GetSharpness(own), 0);
-        std::vector<int64_t> caps;
-        ASSERT_EQ(controller.CapSharpness(caps), 0);
-        for (int64_t value : caps)
-            if (value != own)
-                values.push_back(value);
+        values = OtherSharpnesses();
         ASSERT_GE(values.size(), 4u);
     }
     const int64_t othersOwn = values[0], refused = values[1], stored = values[2], dropped = values[3];
@@ -666,6 +730,95 @@ TEST_F(MainControllerRoadTest, ARefusedChangeFollowsItsFileToANewID) {
     ASSERT_EQ(controller.LoadAttachedProfile(second, false), 0);
     EXPECT_TRUE(fs::is_regular_file(ProfileOf("P1000060.ORW")));
     EXPECT_EQ(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), 1u);
+}
+
+// Ratings that give files new IDs, each followed as the main window follows a written file, while
+// another thread builds the display lists and reads the records, and the preview executor's thread
+// writes edits of the shown file: no record's ID changes under its readers, the current image
+// follows its file, and every edit is stored in the file's own profile.
+TEST_F(MainControllerRoadTest, RatingRenamesWhileListsAreBuiltAndEditsAreWritten) {
+    Connect();
+    const std::vector<std::string> names = {"P1000090.ORW", "P1000091.ORW", "P1000092.ORW"};
+    std::vector<std::string> ids;
+    for (const std::string& name : names)
+        ids.push_back(AddRaw(name));
+    ASSERT_EQ(controller.UpdateFileInfo(), 0);
+    ASSERT_EQ(controller.PreSendImage(ids[0]), 0);
+    // Values of the camera's, none the shot's own: three for the edits, one for the last.
+    const std::vector<int64_t> values = OtherSharpnesses();
+    ASSERT_GE(values.size(), 4u);
+    FileController& registry = *controller.GetFileController();
+    const std::string folder = images.path.string();
+    std::atomic<bool> renaming{true};
+    std::thread lists([&] {
+        while (renaming.load()) {
+            std::vector<std::string> listed;
+            registry.SearchFileInfo(SortOrder.load(), 0x8003, [&](PLRFileInfo& info) {
+                listed.push_back(info.m_fileID);
+                (void)info.getFilePath();
+            });
+            for (const std::string& id : listed)
+                if (PLRFileInfo* info = registry.GetFileInfo(id)) {
+                    const std::string copied = info->m_fileID;
+                    EXPECT_FALSE(copied.empty());
+                    info->Release();
+                }
+            if (PLRFileInfoArray* array = registry.SearchFileInfo(SortOrder.load(), 3)) {
+                for (int i = 0; i < array->count(); ++i)
+                    (void)std::string(array->getAt(i)->m_fileID);
+                array->Release();
+            }
+            controller.ClearAllRejectedFlags();
+        }
+    });
+    std::atomic<int> written{0};
+    std::thread preview([&] {
+        for (size_t edit = 0; renaming.load(); ++edit) {
+            EXPECT_EQ(controller.SetSharpness(values[edit % 3]), 0);
+            if (controller.changeImage() == 0 && !controller.IsSettingsChanged())
+                ++written;
+        }
+    });
+    // Each write lands on a second of its own, so the file's ID changes every time.
+    const auto base = fs::last_write_time(images.path / names[0]);
+    for (int round = 0; round < 12; ++round)
+        for (size_t i = 0; i < names.size(); ++i) {
+            const fs::path path = images.path / names[i];
+            ASSERT_EQ(controller.SetRating(path.string(), 0, 0, round % 5 + 1), 0);
+            fs::last_write_time(path, base + std::chrono::seconds(round * 3 + static_cast<int>(i) + 1));
+            const std::string renewed = MakeFileID(folder, names[i]);
+            ASSERT_NE(renewed, ids[i]);
+            EXPECT_EQ(controller.ChangeFileID(ids[i], renewed), 0);
+            ids[i] = renewed;
+        }
+    // At least one edit stored while the files were renamed.
+    for (int wait = 0; wait < 1000 && written.load() == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    renaming.store(false);
+    lists.join();
+    preview.join();
+    EXPECT_GT(written.load(), 0);
+
+    // One record per file, under its last ID, also when an edit's re-inspection took the file's ID
+    // while a rating was being written; the shown file is still the current image.
+    std::vector<std::string> registered;
+    registry.SearchFileInfo(SortOrder.load(), 3,
+                            [&](PLRFileInfo& info) { registered.push_back(info.m_fileID); });
+    std::sort(registered.begin(), registered.end());
+    std::vector<std::string> expected = ids;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(registered, expected);
+    EXPECT_EQ(controller.GetSentFileID(), ids[0]);
+    // A last edit is stored in the shown file's profile when it is left.
+    ASSERT_EQ(controller.SetSharpness(values[3]), 0);
+    ASSERT_EQ(controller.LoadAttachedProfile(ids[1], false), 0);
+    EXPECT_FALSE(controller.IsSettingsChanged());
+    EXPECT_EQ(RecordOf(ids[0]).attachedProfile, 1);
+    ASSERT_EQ(controller.PreSendImage(ids[1]), 0);
+    ASSERT_EQ(controller.PreSendImage(ids[0]), 0);
+    int64_t sharpness = 0;
+    ASSERT_EQ(controller.GetSharpness(sharpness), 0);
+    EXPECT_EQ(sharpness, values[3]);
 }
 
 TEST_F(MainControllerRoadTest, ConversionWritesRegistersAndLogs) {

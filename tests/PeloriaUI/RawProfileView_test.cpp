@@ -102,8 +102,8 @@ public:
         calls.emplace_back("push");
         return 0;
     }
-    int64_t ApplyRegisteredProfile(const std::string&, const std::string& name,
-                                   const std::string& fileID) override {
+    int64_t ApplyRegisteredProfile(const std::string&, const std::string& name, const std::string& fileID,
+                                   ApplyStep&) override {
         calls.push_back("apply " + name + " " + fileID);
         if (applyResult == 0)
             files[fileID].attachedProfile = true;
@@ -405,7 +405,7 @@ public:
     void delegateRawProfileRCNVError(RawProfileView*, int64_t errcode) override { codes.push_back(errcode); }
     void delegateRawProfilePushUserProfile(RawProfileView*) override { messages.emplace_back("push user"); }
     void delegateRawProfileApplyUserProfile(RawProfileView*, const std::string&, const std::string& name,
-                                            int64_t result) override {
+                                            int64_t result, ApplyStep) override {
         messages.push_back("apply user " + name + " " + std::to_string(result));
     }
     void delegateRawProfilePushCustomSettings(RawProfileView*, int64_t slot) override {

@@ -63,7 +63,7 @@ public:
     void delegateRawSettingPainPushShootingCondition(RawSettingPainView*) override {}
     void delegateRawSettingPainPushUserProfile(RawSettingPainView*) override {}
     void delegateRawSettingPainApplyUserProfile(RawSettingPainView*, const std::string&, const std::string&,
-                                                int64_t) override {}
+                                                int64_t, ApplyStep) override {}
     void delegateRawSettingPainSetFolderMonitoring(RawSettingPainView*, bool) override {}
     void delegateRawSettingPainPushCameraProfile(RawSettingPainView*, int64_t) override {}
     void delegateRawSettingPainApplyCameraProfile(RawSettingPainView*, int64_t, int64_t) override {}
@@ -101,7 +101,7 @@ public:
     }
     void delegateRawSettingPainPushUserProfile(RawSettingPainView* p) override { Add(p, "PushUserProfile"); }
     void delegateRawSettingPainApplyUserProfile(RawSettingPainView* p, const std::string& folder,
-                                                const std::string& name, int64_t result) override {
+                                                const std::string& name, int64_t result, ApplyStep) override {
         Add(p, "ApplyUserProfile " + folder + " " + name + " " + std::to_string(result));
     }
     void delegateRawSettingPainSetFolderMonitoring(RawSettingPainView* p, bool monitoring) override {
@@ -334,7 +334,7 @@ TEST_F(PeloriaRawSettingPainTest, PassesEveryMessageOnOnceWithThePaneFirst) {
     pane->delegateRawSettingViewUpdateThumbnail(table);
     pane->delegateRawProfileRCNVError(profiles, 0x2003);
     pane->delegateRawProfilePushUserProfile(profiles);
-    pane->delegateRawProfileApplyUserProfile(profiles, "/profiles", "Soft", 7);
+    pane->delegateRawProfileApplyUserProfile(profiles, "/profiles", "Soft", 7, ApplyStep::None);
     pane->delegateRawProfilePushCustomSettings(profiles, 3);
     pane->delegateRawProfileApplyCameraProfile(profiles, 5, -1);
     pane->delegateRawProfileSetFolderMonitoring(profiles, false);

@@ -65,8 +65,9 @@ int64_t MainControllerRawProfileCore::PushHistory() {
 
 int64_t MainControllerRawProfileCore::ApplyRegisteredProfile(const std::string& folder,
                                                              const std::string& name,
-                                                             const std::string& fileID) {
-    return m_controller.ApplyRegisteredProfile(folder, name, fileID);
+                                                             const std::string& fileID,
+                                                             ApplyStep& failedStep) {
+    return m_controller.ApplyRegisteredProfile(folder, name, fileID, &failedStep);
 }
 
 int64_t MainControllerRawProfileCore::LoadAttachedProfile(const std::string& fileID) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ApplyStep.h"
 #include "Dialogs/ProfileNameCore.h"
 #include "PauseCounter.h"
 
@@ -38,8 +39,9 @@ public:
                                               uint32_t first) = 0;
     // The calls that change the settings of the file in the camera; made on the lent executor.
     virtual int64_t PushHistory() = 0;
+    // `failedStep` says which step a failure came from.
     virtual int64_t ApplyRegisteredProfile(const std::string& folder, const std::string& name,
-                                           const std::string& fileID) = 0;
+                                           const std::string& fileID, ApplyStep& failedStep) = 0;
     virtual int64_t LoadAttachedProfile(const std::string& fileID) = 0;
     virtual int64_t LoadCustomSettings(int64_t slot, const std::string& fileID) = 0;
     virtual int64_t ReflectShootingCond() = 0;
@@ -76,7 +78,7 @@ public:
                                       uint32_t first) override;
     int64_t PushHistory() override;
     int64_t ApplyRegisteredProfile(const std::string& folder, const std::string& name,
-                                   const std::string& fileID) override;
+                                   const std::string& fileID, ApplyStep& failedStep) override;
     int64_t LoadAttachedProfile(const std::string& fileID) override;
     int64_t LoadCustomSettings(int64_t slot, const std::string& fileID) override;
     int64_t ReflectShootingCond() override;

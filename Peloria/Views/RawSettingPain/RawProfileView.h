@@ -36,8 +36,9 @@ public:
     // profile selection ends with its result.
     virtual void delegateRawProfilePushUserProfile(RawProfileView* view) { (void)view; }
     virtual void delegateRawProfileApplyUserProfile(RawProfileView* view, const std::string& folder,
-                                                    const std::string& name, int64_t result) {
-        (void)view, (void)folder, (void)name, (void)result;
+                                                    const std::string& name, int64_t result,
+                                                    ApplyStep failedStep) {
+        (void)view, (void)folder, (void)name, (void)result, (void)failedStep;
     }
     // From the executor: the same for a camera slot.
     virtual void delegateRawProfilePushCustomSettings(RawProfileView* view, int64_t slot) {

@@ -157,9 +157,10 @@ void RawProfileView::didSelectUserProfile(int64_t row) {
                         fileID = m_currentFileID, name = name.toStdString()] {
         m_core.PushHistory();
         int64_t result = 0;
+        ApplyStep failedStep = ApplyStep::None;
         const RawProfileFileState file = m_core.fileState(fileID);
         if (file.known && file.supportedRaw && !name.empty()) {
-            result = m_core.ApplyRegisteredProfile(folder, name, fileID);
+            result = m_core.ApplyRegisteredProfile(folder, name, fileID, failedStep);
             if (result == 0) {
                 result = m_core.LoadAttachedProfile(fileID);
                 // The check goes to the profile by its name, in whatever list the tables show then.
@@ -176,7 +177,7 @@ void RawProfileView::didSelectUserProfile(int64_t row) {
             }
         }
         if (m_delegate != nullptr)
-            m_delegate->delegateRawProfileApplyUserProfile(this, folder, name, result);
+            m_delegate->delegateRawProfileApplyUserProfile(this, folder, name, result, failedStep);
         m_dispatcher.PostToMain([this, alive] {
             if (!alive.expired() && m_ui != nullptr)
                 m_ui->deselectRow(ProfileTable::User);

@@ -349,9 +349,10 @@ void RawSettingPainView::delegateRawProfilePushUserProfile(RawProfileView*) {
 }
 
 void RawSettingPainView::delegateRawProfileApplyUserProfile(RawProfileView*, const std::string& folder,
-                                                            const std::string& name, int64_t result) {
+                                                            const std::string& name, int64_t result,
+                                                            ApplyStep failedStep) {
     if (m_delegate != nullptr)
-        m_delegate->delegateRawSettingPainApplyUserProfile(this, folder, name, result);
+        m_delegate->delegateRawSettingPainApplyUserProfile(this, folder, name, result, failedStep);
 }
 
 void RawSettingPainView::delegateRawProfilePushCustomSettings(RawProfileView*, int64_t slot) {

@@ -39,7 +39,8 @@ public:
     virtual void delegateRawSettingPainPushShootingCondition(RawSettingPainView* pane) = 0;
     virtual void delegateRawSettingPainPushUserProfile(RawSettingPainView* pane) = 0;
     virtual void delegateRawSettingPainApplyUserProfile(RawSettingPainView* pane, const std::string& folder,
-                                                        const std::string& name, int64_t result) = 0;
+                                                        const std::string& name, int64_t result,
+                                                        ApplyStep failedStep) = 0;
     virtual void delegateRawSettingPainSetFolderMonitoring(RawSettingPainView* pane, bool monitoring) = 0;
     // A user profile to copy into a camera slot (main thread).
     virtual void delegateRawSettingPainCopyToCustomSettings(RawSettingPainView* pane,
@@ -156,7 +157,8 @@ public:
     void delegateRawProfileRCNVError(RawProfileView* view, int64_t errcode) override;
     void delegateRawProfilePushUserProfile(RawProfileView* view) override;
     void delegateRawProfileApplyUserProfile(RawProfileView* view, const std::string& folder,
-                                            const std::string& name, int64_t result) override;
+                                            const std::string& name, int64_t result,
+                                            ApplyStep failedStep) override;
     void delegateRawProfilePushCustomSettings(RawProfileView* view, int64_t slot) override;
     void delegateRawProfileApplyCameraProfile(RawProfileView* view, int64_t slot, int64_t result) override;
     void delegateRawProfileSetFolderMonitoring(RawProfileView* view, bool monitoring) override;
