@@ -445,6 +445,54 @@ TEST_F(ProfileListKeysWindowTest, KeysMoveTheFrameInAProfileListAndReturnEnterOr
     }
 }
 
+// Return, Enter or Space held down in a profile list apply the row with the frame once: the
+// auto-repeats that come after the apply has ended apply nothing more, and the files are written
+// once.
+TEST_F(ProfileListKeysWindowTest, AHeldReturnEnterOrSpaceAppliesItsRowOnce) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
+    ASSERT_NO_FATAL_FAILURE(ShowBothLists());
+    struct Held {
+        Qt::Key frameKey;
+        Qt::Key key;
+        QString text;
+    };
+    const std::vector<Held> helds = {{Qt::Key_Home, Qt::Key_Return, "\r"},
+                                     {Qt::Key_Down, Qt::Key_Enter, "\r"},
+                                     {Qt::Key_End, Qt::Key_Space, " "}};
+    for (const bool camera : {false, true}) {
+        SCOPED_TRACE(camera ? "camera slots" : "user profiles");
+        CustomTableView& list = List(camera);
+        ASSERT_NO_FATAL_FAILURE(TabTo(list));
+        for (const Held& held : helds) {
+            SCOPED_TRACE(testing::Message() << "held key " << held.key);
+            ASSERT_NO_FATAL_FAILURE(Type(held.frameKey));
+            const int row = list.currentIndex().row();
+            ASSERT_GE(row, 0);
+            ASSERT_NE(Mark(camera, row), ProfileLogic().selectProfileValue()) << "the row is applied already";
+            const size_t applied = Applies();
+            // The press, then the desktop's auto-repeats, each a release and a press marked as a
+            // repeat, once the first apply has ended; the real release last.
+            QTest::simulateEvent(&list, true, held.key, {}, held.text, false);
+            ASSERT_TRUE(WaitUntil([&] {
+                return Applies() > applied && ProfileLogic().selectProfileValue() == Mark(camera, row) &&
+                       Settled();
+            })) << "the press applied nothing";
+            const Written once = Now();
+            for (int repeat = 0; repeat < 2; ++repeat) {
+                QWidget* focus = QApplication::focusWidget();
+                ASSERT_NE(focus, nullptr);
+                QTest::simulateEvent(focus, false, held.key, {}, held.text, true);
+                QTest::simulateEvent(focus, true, held.key, {}, held.text, true);
+                EXPECT_TRUE(WaitUntil([&] { return Settled(); }));
+            }
+            QTest::simulateEvent(QApplication::focusWidget(), false, held.key, {}, held.text, false);
+            EXPECT_TRUE(WaitUntil([&] { return Settled(); }));
+            EXPECT_TRUE(Now() == once) << "a repeat applied again: " << Now().applies - applied << " applies";
+            EXPECT_EQ(QApplication::focusWidget(), &list) << "the focus is in " << FocusName();
+        }
+    }
+}
+
 } // namespace
 
 } // namespace mainwindowprofilepane_test
