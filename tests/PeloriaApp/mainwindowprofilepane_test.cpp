@@ -493,6 +493,67 @@ TEST_F(ProfileListKeysWindowTest, AHeldReturnEnterOrSpaceAppliesItsRowOnce) {
     }
 }
 
+// A step from a profile list onto a JPEG disables the lists: the focus goes to the strip, not on to
+// the panel's next control, and the next Right steps the strip again.
+TEST_F(ProfileListKeysWindowTest, AfterAStepOntoAJpegFromAProfileListRightStepsAgain) {
+    rcnvtest::WriteBytes(images.path / "P1010002A.JPG", rawgen::PreviewJpeg(Convertible()));
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(3, 1, {}, 1));
+    ASSERT_NO_FATAL_FAILURE(ShowBothLists());
+    // By name: an ID may change as the files are worked on.
+    const auto nameOf = [&](const std::string& fileID) {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(fileID));
+        return info ? info->m_fileName : std::string();
+    };
+    const auto idOf = [&](const std::string& name) {
+        HeldRef<PLRFileInfo> info(
+            controller.GetFileController()->GetFileInfoByPath((images.path / name).string()));
+        return info ? info->m_fileID : std::string();
+    };
+    std::vector<std::string> listed;
+    for (const std::string& fileID : Strip().getFileIDList())
+        listed.push_back(nameOf(fileID));
+    const auto jpeg = std::find(listed.begin(), listed.end(), "P1010002A.JPG");
+    ASSERT_NE(jpeg, listed.end()) << testing::PrintToString(listed);
+    ASSERT_NE(jpeg, listed.begin());
+    ASSERT_NE(jpeg + 1, listed.end());
+    const std::string before = *(jpeg - 1);
+    const std::string after = *(jpeg + 1);
+    QWidget* strip = window->findChild<QWidget*>("thumbnailScrollView");
+    ASSERT_NE(strip, nullptr);
+    for (const bool camera : {false, true}) {
+        SCOPED_TRACE(camera ? "from the camera slots" : "from the user profiles");
+        if (!camera) {
+            ThumbnailItemContentView* cell = Cell(idOf(before));
+            ASSERT_NE(cell, nullptr) << before;
+            QTest::mouseClick(cell, Qt::LeftButton, {}, cell->imageRect().center());
+        } else {
+            // Back over the JPEG from the strip, which has the focus.
+            for (const std::string& to : {*jpeg, before}) {
+                ASSERT_NO_FATAL_FAILURE(Type(Qt::Key_Left));
+                const auto reached = [&] {
+                    return Strip().getSelectedFileIDList() == std::vector<std::string>{idOf(to)} && Settled();
+                };
+                ASSERT_TRUE(WaitUntil(reached)) << "Left did not step back to " << to;
+            }
+        }
+        ASSERT_TRUE(PanelSettled(idOf(before)));
+        CustomTableView& list = List(camera);
+        ASSERT_TRUE(WaitUntil([&] { return list.isEnabled(); }));
+        ASSERT_NO_FATAL_FAILURE(TabTo(list));
+        const Written unapplied = Now();
+        ASSERT_NO_FATAL_FAILURE(Type(Qt::Key_Right));
+        ASSERT_TRUE(WaitUntil([&] {
+            return Strip().getSelectedFileIDList() == std::vector<std::string>{idOf(*jpeg)} &&
+                   !list.isEnabled() && Settled();
+        })) << "the strip did not step onto the JPEG";
+        EXPECT_EQ(QApplication::focusWidget(), strip) << "the focus is in " << FocusName();
+        ASSERT_NO_FATAL_FAILURE(Type(Qt::Key_Right));
+        EXPECT_TRUE(WaitUntil([&] { return Developed(idOf(after)) && Settled(); }))
+            << "Right did not step the strip on; the focus is in " << FocusName();
+        EXPECT_TRUE(Now() == unapplied) << "a step applied a profile";
+    }
+}
+
 } // namespace
 
 } // namespace mainwindowprofilepane_test
