@@ -212,6 +212,11 @@ bool UIUtility::scrollForHomeOrEnd(QAbstractScrollArea& view, const QKeyEvent& e
     return true;
 }
 
+bool UIUtility::isRepeatedChoosingKey(const QKeyEvent& event) {
+    const int key = event.key();
+    return event.isAutoRepeat() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space);
+}
+
 void UIUtility::centerWindowFrame(QWidget* parent, QWidget* child) {
     if (parent == nullptr || child == nullptr)
         return;

@@ -76,6 +76,8 @@ public:
     // Home and End scroll the view to its top or bottom and choose no row, as in an outline; true
     // when the key was one of them.
     static bool scrollForHomeOrEnd(QAbstractScrollArea& view, const QKeyEvent& event);
+    // An auto-repeat of Return, Enter or Space: a held key chooses once, with its first press.
+    static bool isRepeatedChoosingKey(const QKeyEvent& event);
 
     // Operating-system version tests of the desktop the application was written for; on Linux
     // none of them applies.

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "Common/UIUtility.h"
+
 CustomTableView::CustomTableView(QWidget* parent) : QTableView(parent) {
     // Tab moves the focus to the next control: walking the cells would select rows, and a selection
     // applies what the row stands for.
@@ -72,7 +74,8 @@ void CustomTableView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Enter:
     case Qt::Key_Space:
         if (modifiers == Qt::NoModifier) {
-            chooseRow(currentIndex());
+            if (!UIUtility::isRepeatedChoosingKey(*event))
+                chooseRow(currentIndex());
             event->accept();
             return;
         }

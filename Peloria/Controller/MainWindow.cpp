@@ -2,6 +2,7 @@
 
 #include "MainWindowCrop.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QEvent>
@@ -66,6 +67,7 @@
 #include "Views/ThumbnailPain/ThumbnailDocumentView.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
 #include "Views/ThumbnailPain/ThumbnailScrollView.h"
+#include "Views/ThumbnailPain/ThumbnailStripWidget.h"
 
 namespace {
 
@@ -268,6 +270,8 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     setObjectName("MainWindowController");
     // The keyboard's place shows on every control that Tab reaches.
     FocusRing::Attach(*this);
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
+                           [this](QWidget* old, QWidget* now) { focusLeftDisabledControl(old, now); });
     m_frameSettle = new QTimer(this);
     m_frameSettle->setSingleShot(true);
     m_frameSettle->setInterval(kFrameSettleMilliseconds);
@@ -646,6 +650,8 @@ void MainWindow::pushOpenPanelThumbnail() {
 
 MainWindow::~MainWindow() {
     m_closing = true;
+    // The widgets' teardown moves the focus: by then this is no MainWindow to ask.
+    disconnect(m_focusWatch);
     // The query outlives the window (and the window may outlive the delegate): it finds the
     // overlay gone.
     m_indicatorHidden->store(true);
@@ -872,6 +878,21 @@ void MainWindow::changeControlsEnabled(bool enabled, const std::function<void()>
         return;
     if (held->isVisible() && held->isEnabled())
         held->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::focusLeftDisabledControl(QWidget* old, QWidget* now) {
+    // Qt hands a disabled control's focus to the next one in the chain, where the arrow keys no
+    // longer step the strip. A job's disabling keeps its own account (changeControlsEnabled).
+    if (m_closing || m_focusHeld || old == nullptr || old->isEnabled() || !isAncestorOf(old))
+        return;
+    // Another window took the focus.
+    if (now != nullptr && !isAncestorOf(now))
+        return;
+    QWidget* const strip = m_thumbnailPain->stripWidget();
+    if (strip == nullptr || now == strip || strip->isAncestorOf(old) || !strip->isEnabled() ||
+        !strip->isVisible())
+        return;
+    strip->setFocus(Qt::OtherFocusReason);
 }
 
 QMargins MainWindow::decorations() const {

@@ -181,6 +181,8 @@ private:
     // The strip's open/close button pushed: the strip opens or closes.
     void pushOpenPanelThumbnail();
     double primaryBottom() const;
+    // The focus left a control of this window that was disabled under it: the strip takes it.
+    void focusLeftDisabledControl(QWidget* old, QWidget* now);
     // The title bar and borders around the client area; none before the window is framed.
     QMargins decorations() const;
     // In the normal state: notes the decorations, and sets the asked-for frame again while it was
@@ -253,6 +255,7 @@ private:
     // From disabling the controls for a job to enabling them: the widget that had the focus, and
     // where the disabling moved it (Qt hands a disabled widget's focus to the next one).
     bool m_focusHeld = false;
+    QMetaObject::Connection m_focusWatch;
     QPointer<QWidget> m_heldFocus;
     QPointer<QWidget> m_focusMovedTo;
     static constexpr int kZoomWaitMilliseconds = 1000;

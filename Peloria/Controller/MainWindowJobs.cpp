@@ -1,5 +1,8 @@
 #include "MainWindowJobs.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -485,6 +488,16 @@ void MainWindowJobs::doConvertFavorites() {
     const std::vector<std::string> asked = favoritesFileIDs();
     if (asked.empty())
         return;
+    // A main-thread wait serves posted work: a question opened there would leave the step that
+    // waits (the strip placing its cells) half done until it is answered. It is asked once the
+    // wait has returned.
+    if (IsServingAWait()) {
+        QTimer::singleShot(kFavoritesRetryMs, QCoreApplication::instance(), [this, wait = m_favoritesWait] {
+            if (!wait->gone)
+                doConvertFavorites();
+        });
+        return;
+    }
     // A folder searched while the window is busy (a preview developing, a batch, crop mode) is
     // asked about once the status turns idle. The flag goes first, so that a turn between the
     // read and the flag is not missed; whoever takes it back asks.

@@ -225,5 +225,7 @@ private:
         std::atomic<bool> gone{false};
     };
     std::shared_ptr<FavoritesWait> m_favoritesWait = std::make_shared<FavoritesWait>();
+    // How soon the favourites question looks again whether the main thread's wait has returned.
+    static constexpr int kFavoritesRetryMs = 20;
     ProcessingStatus::IdleRegistration m_idleHandler;
 };

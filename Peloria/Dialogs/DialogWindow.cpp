@@ -48,6 +48,11 @@ int DialogWindow::buttonTag(const QPushButton* button) {
 }
 
 void DialogWindow::keyPressEvent(QKeyEvent* event) {
+    // A held Return answers once: its repeats would answer the next question, or this one again.
+    if (UIUtility::isRepeatedChoosingKey(*event)) {
+        event->accept();
+        return;
+    }
     if (onKeyDown && onKeyDown(event->key())) {
         event->accept();
         return;
@@ -69,6 +74,10 @@ void DialogWindow::keyReleaseEvent(QKeyEvent* event) {
 }
 
 bool DialogWindow::event(QEvent* event) {
+    // A focused default button takes Return before the window sees it.
+    if (event->type() == QEvent::Show)
+        for (QPushButton* button : findChildren<QPushButton*>())
+            button->installEventFilter(this);
     const bool handled = QDialog::event(event);
     if (event->type() == QEvent::WindowActivate && onBecomeKey)
         onBecomeKey();
@@ -93,6 +102,9 @@ void DialogWindow::watchKeyReleases(QWidget* field) {
 }
 
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && qobject_cast<QPushButton*>(watched) != nullptr &&
+        UIUtility::isRepeatedChoosingKey(*static_cast<QKeyEvent*>(event)))
+        return true;
     if (event->type() == QEvent::KeyRelease && onKeyUp && onKeyUp(static_cast<QKeyEvent*>(event)->key()))
         return true;
     return QDialog::eventFilter(watched, event);

@@ -536,6 +536,115 @@ TEST_F(ProfileListKeysWindowTest, KeysMoveTheFrameInAProfileListAndReturnEnterOr
     }
 }
 
+// Return, Enter or Space held down in a profile list apply the row with the frame once: the
+// auto-repeats that come after the apply has ended apply nothing more, and the files are written
+// once.
+TEST_F(ProfileListKeysWindowTest, AHeldReturnEnterOrSpaceAppliesItsRowOnce) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
+    ASSERT_NO_FATAL_FAILURE(ShowBothLists());
+    struct Held {
+        Qt::Key frameKey;
+        Qt::Key key;
+        QString text;
+    };
+    const std::vector<Held> helds = {{Qt::Key_Home, Qt::Key_Return, "\r"},
+                                     {Qt::Key_Down, Qt::Key_Enter, "\r"},
+                                     {Qt::Key_End, Qt::Key_Space, " "}};
+    for (const bool camera : {false, true}) {
+        SCOPED_TRACE(camera ? "camera slots" : "user profiles");
+        CustomTableView& list = List(camera);
+        ASSERT_NO_FATAL_FAILURE(TabTo(list));
+        for (const Held& held : helds) {
+            SCOPED_TRACE(testing::Message() << "held key " << held.key);
+            ASSERT_NO_FATAL_FAILURE(Type(held.frameKey));
+            const int row = list.currentIndex().row();
+            ASSERT_GE(row, 0);
+            ASSERT_NE(Mark(camera, row), ProfileLogic().selectProfileValue()) << "the row is applied already";
+            const size_t applied = Applies();
+            // The press, then the desktop's auto-repeats, each a release and a press marked as a
+            // repeat, once the first apply has ended; the real release last.
+            QTest::simulateEvent(&list, true, held.key, {}, held.text, false);
+            ASSERT_TRUE(WaitUntil([&] {
+                return Applies() > applied && ProfileLogic().selectProfileValue() == Mark(camera, row) &&
+                       Settled();
+            })) << "the press applied nothing";
+            const Written once = Now();
+            for (int repeat = 0; repeat < 2; ++repeat) {
+                QWidget* focus = QApplication::focusWidget();
+                ASSERT_NE(focus, nullptr);
+                QTest::simulateEvent(focus, false, held.key, {}, held.text, true);
+                QTest::simulateEvent(focus, true, held.key, {}, held.text, true);
+                EXPECT_TRUE(WaitUntil([&] { return Settled(); }));
+            }
+            QTest::simulateEvent(QApplication::focusWidget(), false, held.key, {}, held.text, false);
+            EXPECT_TRUE(WaitUntil([&] { return Settled(); }));
+            EXPECT_TRUE(Now() == once) << "a repeat applied again: " << Now().applies - applied << " applies";
+            EXPECT_EQ(QApplication::focusWidget(), &list) << "the focus is in " << FocusName();
+        }
+    }
+}
+
+// A step from a profile list onto a JPEG disables the lists: the focus goes to the strip, not on to
+// the panel's next control, and the next Right steps the strip again.
+TEST_F(ProfileListKeysWindowTest, AfterAStepOntoAJpegFromAProfileListRightStepsAgain) {
+    rcnvtest::WriteBytes(images.path / "P1010002A.JPG", rawgen::PreviewJpeg(Convertible()));
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(3, 1, {}, 1));
+    ASSERT_NO_FATAL_FAILURE(ShowBothLists());
+    // By name: an ID may change as the files are worked on.
+    const auto nameOf = [&](const std::string& fileID) {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(fileID));
+        return info ? info->m_fileName : std::string();
+    };
+    const auto idOf = [&](const std::string& name) {
+        HeldRef<PLRFileInfo> info(
+            controller.GetFileController()->GetFileInfoByPath((images.path / name).string()));
+        return info ? info->m_fileID : std::string();
+    };
+    std::vector<std::string> listed;
+    for (const std::string& fileID : Strip().getFileIDList())
+        listed.push_back(nameOf(fileID));
+    const auto jpeg = std::find(listed.begin(), listed.end(), "P1010002A.JPG");
+    ASSERT_NE(jpeg, listed.end()) << testing::PrintToString(listed);
+    ASSERT_NE(jpeg, listed.begin());
+    ASSERT_NE(jpeg + 1, listed.end());
+    const std::string before = *(jpeg - 1);
+    const std::string after = *(jpeg + 1);
+    QWidget* strip = window->findChild<QWidget*>("thumbnailScrollView");
+    ASSERT_NE(strip, nullptr);
+    for (const bool camera : {false, true}) {
+        SCOPED_TRACE(camera ? "from the camera slots" : "from the user profiles");
+        if (!camera) {
+            ThumbnailItemContentView* cell = Cell(idOf(before));
+            ASSERT_NE(cell, nullptr) << before;
+            QTest::mouseClick(cell, Qt::LeftButton, {}, cell->imageRect().center());
+        } else {
+            // Back over the JPEG from the strip, which has the focus.
+            for (const std::string& to : {*jpeg, before}) {
+                ASSERT_NO_FATAL_FAILURE(Type(Qt::Key_Left));
+                const auto reached = [&] {
+                    return Strip().getSelectedFileIDList() == std::vector<std::string>{idOf(to)} && Settled();
+                };
+                ASSERT_TRUE(WaitUntil(reached)) << "Left did not step back to " << to;
+            }
+        }
+        ASSERT_TRUE(PanelSettled(idOf(before)));
+        CustomTableView& list = List(camera);
+        ASSERT_TRUE(WaitUntil([&] { return list.isEnabled(); }));
+        ASSERT_NO_FATAL_FAILURE(TabTo(list));
+        const Written unapplied = Now();
+        ASSERT_NO_FATAL_FAILURE(Type(Qt::Key_Right));
+        ASSERT_TRUE(WaitUntil([&] {
+            return Strip().getSelectedFileIDList() == std::vector<std::string>{idOf(*jpeg)} &&
+                   !list.isEnabled() && Settled();
+        })) << "the strip did not step onto the JPEG";
+        EXPECT_EQ(QApplication::focusWidget(), strip) << "the focus is in " << FocusName();
+        ASSERT_NO_FATAL_FAILURE(Type(Qt::Key_Right));
+        EXPECT_TRUE(WaitUntil([&] { return Developed(idOf(after)) && Settled(); }))
+            << "Right did not step the strip on; the focus is in " << FocusName();
+        EXPECT_TRUE(Now() == unapplied) << "a step applied a profile";
+    }
+}
+
 } // namespace
 
 } // namespace mainwindowprofilepane_test

@@ -105,6 +105,8 @@ public:
         return core;
     }
     DialogAnswer runDialog(const DialogRequest& request) override {
+        if (whileAsked && request.kind == "PLRConfirmWindowController")
+            return askForReal(request);
         if (!clickSetRatings || request.kind != "PLRConfirmWindowController")
             return FakeDialogService::runDialog(request);
         ran.push_back(request);
@@ -128,8 +130,37 @@ public:
     }
 
     bool clickSetRatings = false;
+    // Runs while the favourites question is shown in the application's own dialog; Cancel then
+    // answers it.
+    std::function<void()> whileAsked;
+    // The question was asked from inside a wait of the main thread that served events.
+    bool askedInsideAWait = false;
 
 private:
+    DialogAnswer askForReal(const DialogRequest& request) {
+        ran.push_back(request);
+        askedInsideAWait = askedInsideAWait || IsServingAWait();
+        QtDialogService real;
+        real.setDispatcher(&m_dispatcher);
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [this, &poll] {
+            QWidget* shown = QApplication::activeModalWidget();
+            // Looked at from the question's own loop, as a person looks, not from a step of the
+            // window that serves events while it waits; a question asked inside such a wait is
+            // looked at as it is.
+            if (shown == nullptr || !shown->isVisible() || (IsServingAWait() && !askedInsideAWait))
+                return;
+            poll.stop();
+            whileAsked();
+            for (QPushButton* button : shown->findChildren<QPushButton*>())
+                if (button->text() == Localizer::text("BUTTON_CANCEL"))
+                    QTest::mouseClick(button, Qt::LeftButton);
+        });
+        poll.start();
+        return real.runDialog(request);
+    }
+
     Dispatcher& m_dispatcher;
 };
 
@@ -582,6 +613,59 @@ TEST_F(StripWindowTest, CellsWhoseThumbnailsWaitedShowThemAfterSetRatings) {
     stall.release();
     EXPECT_TRUE(WaitUntil([&] { return CellsWithoutThumbnail().empty(); }, 10000))
         << "blank cells: " << CellsWithoutThumbnail();
+    EXPECT_EQ(CellsUnlikeTheList(), "");
+}
+
+// While the question about the camera's favourite marks waits for its answer, the strip behind it
+// shows the folder: its files in their order, from the first one, each cell with the file listed
+// at its place; the answer changes none of it.
+TEST_F(StripWindowTest, TheStripShowsTheFolderWhileTheFavouritesQuestionWaits) {
+    Connect();
+    // JPEGs of names that sort first, and RAW files some of which the camera marked.
+    for (const char* name : {"A0001.JPG", "A0002.JPG", "A0003.JPG"}) {
+        rcnvtest::WriteBytes(images.path / name, rawgen::PreviewJpeg(Convertible()));
+        fs::last_write_time(images.path / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    const size_t files = 3 + AddShots(9).size();
+    const auto names = [&] {
+        std::vector<std::string> listed;
+        for (const std::string& fileID : Strip().getFileIDList()) {
+            HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(fileID));
+            listed.push_back(info ? info->m_fileName : "unknown " + fileID);
+        }
+        return listed;
+    };
+    const auto firstPlaced = [&] {
+        int64_t first = -1;
+        if (ThumbnailDocumentView* document = Strip().thumbnailScrollView().documentView())
+            for (ItemCell* cell : document->visibleItems())
+                if (first == -1 || cell->ItemTag() < first)
+                    first = cell->ItemTag();
+        return first;
+    };
+    std::vector<std::string> asked;
+    std::string unlikeWhileAsked = "not asked";
+    int64_t firstWhileAsked = -1;
+    dialogs.whileAsked = [&] {
+        // The strip has done what the search's end handed it.
+        EXPECT_TRUE(apptest::PumpUntil([&] {
+            ThumbnailDocumentView* document = Strip().thumbnailScrollView().documentView();
+            return document != nullptr && document->iReloadData() == 0 && document->iRefreshData() == 0 &&
+                   dispatcher.WaitForBackground(0) && Strip().itemCount() == static_cast<int64_t>(files) &&
+                   CellsUnlikeTheList().empty();
+        })) << "the strip lists "
+            << Strip().itemCount() << " of " << files << " files; " << CellsUnlikeTheList();
+        asked = names();
+        unlikeWhileAsked = CellsUnlikeTheList();
+        firstWhileAsked = firstPlaced();
+    };
+    ASSERT_NO_FATAL_FAILURE(Open(files, 1600, false));
+    ASSERT_EQ(dialogs.ran.size(), 1u) << "no question about the camera's marks";
+    EXPECT_FALSE(dialogs.askedInsideAWait) << "the question held a step of the window that waited";
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(asked, names()) << "the strip listed other files while the question waited";
+    EXPECT_EQ(unlikeWhileAsked, "");
+    EXPECT_EQ(firstWhileAsked, 0) << "the strip did not start at the folder's first file";
     EXPECT_EQ(CellsUnlikeTheList(), "");
 }
 

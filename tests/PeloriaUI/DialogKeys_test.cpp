@@ -63,6 +63,8 @@ struct Typing {
     int tabs;
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
+    // Only the auto-repeats of a key held down since before the dialog came up.
+    bool repeats = false;
 };
 
 // The six ways a key reaches a dialog, in the order of each row's answers.
@@ -86,6 +88,15 @@ void Type(QWidget* window, const Typing& typing) {
     for (int i = 0; i < typing.tabs; ++i)
         QTest::keyClick(handle.data(), Qt::Key_Tab);
     const QPointer<QWidget> shown(window);
+    if (typing.repeats) {
+        // Each repeat comes as a release and a press, both marked as repeats.
+        for (int repeat = 0; repeat < 2 && !handle.isNull(); ++repeat) {
+            QTest::simulateEvent(handle.data(), false, typing.key, typing.modifiers, "\r", true);
+            if (!handle.isNull())
+                QTest::simulateEvent(handle.data(), true, typing.key, typing.modifiers, "\r", true);
+        }
+        return;
+    }
     QTest::keyPress(handle.data(), typing.key, typing.modifiers);
     if (typing.key == Qt::Key_Escape)
         g_closedAtEscapePress = shown.isNull() || !shown->isVisible();
@@ -455,6 +466,20 @@ TEST(DialogKeys, EachDialogAnswersReturnEnterAndEscapeByItsOwnRules) {
             }
         }
     }
+}
+
+// Return or keypad Enter held down before a dialog came up, as when it opens from the key's own
+// first press: its repeats answer no dialog.
+TEST(DialogKeys, TheRepeatsOfAHeldReturnOrEnterAnswerNoDialog) {
+    App();
+    const Typing held[] = {
+        {"repeated Return", 0, Qt::Key_Return, Qt::NoModifier, true},
+        {"repeated keypad Enter", 0, Qt::Key_Enter, Qt::KeypadModifier, true},
+        {"Tab, repeated Return", 1, Qt::Key_Return, Qt::NoModifier, true},
+    };
+    for (const DialogRow& row : Rows())
+        for (const Typing& typing : held)
+            EXPECT_EQ(row.run(typing), "open") << row.name << ", " << typing.name;
 }
 
 } // namespace

@@ -843,6 +843,21 @@ TEST(PreviewPane, ReturnConfirmsOnlyANonEmptyFrame) {
     EXPECT_EQ(messages.sent, std::vector<std::string>{"enter"});
 }
 
+// A held Return or Enter confirms the frame with its first press only; the repeats pass on.
+TEST(PreviewPane, ARepeatedReturnConfirmsNothing) {
+    for (const int key : {36, 76}) {
+        SCOPED_TRACE(key);
+        PreviewRig rig;
+        PaneMessages messages;
+        PreviewView pane(rig.services, &messages);
+        pane.geometry().actionMode = kPreviewActionCropAdjusted;
+        pane.geometry().cropPath = {10, 10, 40, 50};
+        EXPECT_TRUE(pane.monitorKeyDown({{0, 0}, key, true}));
+        EXPECT_TRUE(messages.sent.empty());
+        EXPECT_FALSE(pane.isCropConfirming);
+    }
+}
+
 TEST(PreviewPane, MouseUpOutsideThePaneIsReported) {
     PreviewRig rig;
     PaneMessages messages;

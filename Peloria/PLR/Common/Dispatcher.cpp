@@ -130,8 +130,23 @@ bool QtDispatcher::WaitForBackground(int msecs) {
     return m_impl->waitForDone(msecs);
 }
 
+namespace {
+// Touched by the main thread only: the pump runs there alone.
+int gServingWaits = 0;
+} // namespace
+
+bool IsServingAWait() {
+    return gServingWaits > 0;
+}
+
 void InstallQtRunLoopPump() {
     Platform::SetRunLoopPump([](double seconds) {
+        struct Serving {
+            Serving() { ++gServingWaits; }
+            ~Serving() { --gServingWaits; }
+            Serving(const Serving&) = delete;
+            Serving& operator=(const Serving&) = delete;
+        } serving;
         if (QCoreApplication::instance() == nullptr) {
             std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
             return;

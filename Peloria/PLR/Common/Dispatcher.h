@@ -58,3 +58,6 @@ private:
 // lock waiter hands to the run loop. RemoveQtRunLoopPump takes it away again.
 void InstallQtRunLoopPump();
 void RemoveQtRunLoopPump();
+// Whether the main thread is serving events from inside a wait (a lock entry or a lock held by
+// another thread): the step that waits is half done until the wait returns.
+bool IsServingAWait();

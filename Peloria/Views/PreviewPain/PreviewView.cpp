@@ -537,6 +537,9 @@ bool PreviewView::monitorKeyDown(const PreviewEvent& event) {
     if (!IsCropActionMode(actionMode()))
         return true;
     if (event.keyCode == kKeyReturn || event.keyCode == kKeyEnter) {
+        // A held key confirms once.
+        if (event.isARepeat)
+            return true;
         if (delegate_ != nullptr)
             delegate_->delegatePreviewViewPushEnter(this);
         if (!isDragging() && !isCropFrameMoving && !isAngleAdjustMode() && g.cropPath.width != 0.0 &&

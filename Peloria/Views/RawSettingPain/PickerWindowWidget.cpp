@@ -127,7 +127,8 @@ void PickerWindowWidget::closeWindow() {
 }
 
 void PickerWindowWidget::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !UIUtility::isRepeatedChoosingKey(*event))
         m_controller.keyDown(PickerWindowController::kKeyReturn, m_btnCancel->hasFocus());
     // Escape acts on release.
 }

@@ -9,6 +9,8 @@
 #include <QStyleOption>
 #include <QVBoxLayout>
 
+#include "Common/UIUtility.h"
+
 namespace {
 
 constexpr int kTempListRowHeight = 18;
@@ -81,7 +83,8 @@ void WBColorTempTableView::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        m_list.keyDownEnterKey();
+        if (!UIUtility::isRepeatedChoosingKey(*event))
+            m_list.keyDownEnterKey();
         return;
     case Qt::Key_Down:
         m_list.keyDownEventDownArrow();
