@@ -641,7 +641,10 @@ TEST_F(ProfileListKeysWindowTest, AfterAStepOntoAJpegFromAProfileListRightStepsA
         ASSERT_NO_FATAL_FAILURE(Type(Qt::Key_Right));
         EXPECT_TRUE(WaitUntil([&] { return Developed(idOf(after)) && Settled(); }))
             << "Right did not step the strip on; the focus is in " << FocusName();
-        EXPECT_TRUE(Now() == unapplied) << "a step applied a profile";
+        const Written now = Now();
+        EXPECT_TRUE(now == unapplied)
+            << "a step applied a profile: " << unapplied.applies << " -> " << now.applies << "; "
+            << testing::PrintToString(unapplied.profiles) << " -> " << testing::PrintToString(now.profiles);
     }
 }
 

@@ -39,6 +39,20 @@ protected:
         return images.path / (fs::path(name).stem().string() + ".VQ2");
     }
     long Sends() { return camera->CallCount("CAMKIT_SendRAWFromPC"); }
+    // A file to be shown and another whose own profile holds `othersOwn`, both registered.
+    struct ShownAndOther {
+        std::string name, otherName, shown, other;
+    };
+    void AddShownAndOther(int& number, int64_t othersOwn, ShownAndOther& files) {
+        files.name = "P10000" + std::to_string(number++) + ".ORW";
+        files.otherName = "P10000" + std::to_string(number++) + ".ORW";
+        files.shown = AddRaw(files.name);
+        files.other = AddRaw(files.otherName);
+        ASSERT_EQ(controller.UpdateFileInfo(), 0);
+        ASSERT_EQ(controller.PreSendImage(files.other), 0);
+        ASSERT_EQ(controller.SetSharpness(othersOwn), 0);
+        ASSERT_EQ(controller.AttachProfile(files.other), 0);
+    }
     // The camera's sharpness values but the current image's own.
     std::vector<int64_t> OtherSharpnesses() {
         int64_t own = 0;
@@ -386,14 +400,10 @@ TEST_F(MainControllerRoadTest, ARefusedChangeIsKeptForItsFileAndToldOncePerChang
     int number = 40;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string name = "P10000" + std::to_string(number++) + ".ORW";
-        const std::string otherName = "P10000" + std::to_string(number++) + ".ORW";
-        const std::string shown = AddRaw(name);
-        const std::string other = AddRaw(otherName);
-        ASSERT_EQ(controller.UpdateFileInfo(), 0);
-        ASSERT_EQ(controller.PreSendImage(other), 0);
-        ASSERT_EQ(controller.SetSharpness(othersOwn), 0);
-        ASSERT_EQ(controller.AttachProfile(other), 0);
+        ShownAndOther files;
+        ASSERT_NO_FATAL_FAILURE(AddShownAndOther(number, othersOwn, files));
+        const std::string &name = files.name, &otherName = files.otherName, &shown = files.shown,
+                          &other = files.other;
         const std::string otherProfile = rcnvtest::ReadText(ProfileOf(otherName));
         ASSERT_EQ(controller.PreSendImage(shown), 0);
         ASSERT_TRUE(fs::create_directory(ProfileOf(name)));
@@ -647,14 +657,9 @@ TEST_F(MainControllerRoadTest, EveryRoadLeavesARefusedChangeInItsFileOrNowhere) 
     int number = 70;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string name = "P10000" + std::to_string(number++) + ".ORW";
-        const std::string otherName = "P10000" + std::to_string(number++) + ".ORW";
-        const std::string shown = AddRaw(name);
-        const std::string other = AddRaw(otherName);
-        ASSERT_EQ(controller.UpdateFileInfo(), 0);
-        ASSERT_EQ(controller.PreSendImage(other), 0);
-        ASSERT_EQ(controller.SetSharpness(othersOwn), 0);
-        ASSERT_EQ(controller.AttachProfile(other), 0);
+        ShownAndOther files;
+        ASSERT_NO_FATAL_FAILURE(AddShownAndOther(number, othersOwn, files));
+        const std::string &name = files.name, &shown = files.shown, &other = files.other;
         ASSERT_EQ(controller.LoadAttachedProfile(shown, false), 0);
         ASSERT_EQ(controller.LoadImage(shown, 0, &changed, 0), 0);
         ASSERT_EQ(controller.PreSendImage(shown), 0);
