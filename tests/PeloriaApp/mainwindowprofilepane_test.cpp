@@ -99,12 +99,27 @@ protected:
                 return button;
         return nullptr;
     }
+    // Counted over every call seen so far, each known by its stamp (time and thread): the log drops
+    // its oldest backup as it grows, and a count of what is left could go down.
     size_t LibraryCalls(const std::string& name) {
-        size_t count = 0;
-        for (const std::string& line : LibraryLog())
-            count += line.find("--> " + name + "(") != std::string::npos;
-        return count;
+        std::set<std::string>& seen = m_seenCalls[name];
+        for (;;) {
+            const std::vector<std::pair<fs::path, ino_t>> files = LibraryLogFiles();
+            std::vector<std::string> stamps;
+            for (const auto& file : files)
+                for (const std::string& line : rcnvtest::ReadLines(file.first)) {
+                    rcnvtest::Stamped stamped;
+                    if (rcnvtest::ParseStamped(line, stamped) &&
+                        stamped.message.find("--> " + name + "(") != std::string::npos)
+                        stamps.push_back(line.substr(0, line.size() - stamped.message.size()));
+                }
+            if (LibraryLogFiles() == files) {
+                seen.insert(stamps.begin(), stamps.end());
+                return seen.size();
+            }
+        }
     }
+    std::map<std::string, std::set<std::string>> m_seenCalls;
 };
 
 // A right click on a user profile opens its menu; closed with Esc, or left through a rename or a
