@@ -414,7 +414,8 @@ protected:
         ASSERT_TRUE(Settled());
         const size_t listed = Strip().getFileIDList().size();
         QTest::mouseClick(window->rawSettingPainView()->convertImageButton(), Qt::LeftButton);
-        ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList().size() == listed + 1; })) << "no HEIF listed";
+        ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList().size() == listed + 1; }))
+            << "no HEIF listed";
         ASSERT_TRUE(Settled());
         index = -1;
         for (size_t i = 0; i < listed + 1; ++i) {
@@ -587,8 +588,8 @@ TEST_F(StripWindowTest, RatedFilesKeepTheirPlaceForArrowsSelectAllAndConvert) {
 // thumbnail again for its file's new ID, so that none stays blank.
 TEST_F(StripWindowTest, CellsWhoseThumbnailsWaitedShowThemAfterSetRatings) {
     Connect();
-    const std::vector<std::string> names = {"Café déjà vu.ORW", "P1010002.ORW",
-                                            "P1010003.ORW", "P1010004.ORW"};
+    const std::vector<std::string> names = {"Café déjà vu.ORW", "P1010002.ORW", "P1010003.ORW",
+                                            "P1010004.ORW"};
     for (size_t i = 0; i < names.size(); ++i) {
         rawgen::OrwRecipe recipe = Convertible();
         recipe.rating = static_cast<int32_t>(i % 5 + 1);
@@ -660,7 +661,9 @@ TEST_F(StripWindowTest, TheStripShowsTheFolderWhileTheFavouritesQuestionWaits) {
         firstWhileAsked = firstPlaced();
     };
     ASSERT_NO_FATAL_FAILURE(Open(files, 1600, false));
-    ASSERT_EQ(dialogs.ran.size(), 1u) << "no question about the camera's marks";
+    // The question waits until the main thread is out of any wait that serves events.
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs.ran.empty(); })) << "no question about the camera's marks";
+    ASSERT_EQ(dialogs.ran.size(), 1u);
     EXPECT_FALSE(dialogs.askedInsideAWait) << "the question held a step of the window that waited";
     ASSERT_TRUE(Settled());
     EXPECT_EQ(asked, names()) << "the strip listed other files while the question waited";
@@ -710,7 +713,8 @@ TEST_F(StripWindowTest, RatingARawFileWithItsConvertedHeifAlertsNothing) {
     ASSERT_NO_FATAL_FAILURE(ConvertToHeif(index));
     fs::path heifPath;
     {
-        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(ListedAt(static_cast<size_t>(index))));
+        HeldRef<PLRFileInfo> info(
+            controller.GetFileController()->GetFileInfo(ListedAt(static_cast<size_t>(index))));
         ASSERT_TRUE(info);
         heifPath = info->getFilePath();
     }
@@ -763,7 +767,8 @@ TEST_F(StripWindowTest, RatingARawFileWithItsConvertedHeifAlertsNothing) {
         // Both files are tried: the RAW file written, the HEIF refused.
         EXPECT_TRUE(WaitUntil([&] { return ratingWrites() >= writes + 2 && Settled(); }));
         EXPECT_EQ(rawRating(), c.rating);
-        EXPECT_EQ(alerts(), shownBefore) << dialogs.shown.back().titleKey << " " << dialogs.shown.back().messageKey;
+        EXPECT_EQ(alerts(), shownBefore)
+            << dialogs.shown.back().titleKey << " " << dialogs.shown.back().messageKey;
         EXPECT_EQ(rcnvtest::ReadText(heifPath), heifBytes) << "the HEIF changed";
         ASSERT_TRUE(WaitUntil([&] { return Selection().size() == 2; }));
     }
@@ -803,7 +808,9 @@ TEST_F(BusyStripWindowTest, FilesRatedWhileAListWaitsShowInTheirCells) {
     std::unique_lock<std::mutex> busy(document.lockObj());
     for (int reload = 0; reload < 2; ++reload)
         ASSERT_TRUE(NotifyAsObserver(NOTIFY_RELOAD_THUMBNAILS));
-    ASSERT_GT(document.iRefreshData() + document.iReloadData(), 0);
+    // The lists are built on posted work: the pass they ask for may come after the notices return.
+    ASSERT_TRUE(WaitUntil([&] { return document.iRefreshData() + document.iReloadData() > 0; }))
+        << "the observer's lists asked for no pass";
     QTest::keyClick(window.get(), Qt::Key_BracketRight, Qt::ControlModifier);
     const bool rated = WaitUntil([&] {
         const std::vector<int64_t> now = ratings();
@@ -853,7 +860,8 @@ TEST_F(StripWindowTest, ThePreviewsStarsShowANewRatingAtOnce) {
         int stars;
     };
     const Case cases[] = {
-        {"Ctrl+]", [&] { QTest::keyClick(window.get(), Qt::Key_BracketRight, Qt::ControlModifier); }, before + 1},
+        {"Ctrl+]", [&] { QTest::keyClick(window.get(), Qt::Key_BracketRight, Qt::ControlModifier); },
+         before + 1},
         {"menu",
          [&] {
              // The Rating submenu, not the filter's.
@@ -870,7 +878,8 @@ TEST_F(StripWindowTest, ThePreviewsStarsShowANewRatingAtOnce) {
         EXPECT_TRUE(WaitUntil([&] { return apptest::LitPreviewStars(preview, 0) == c.stars && Settled(); }))
             << "the preview shows " << apptest::LitPreviewStars(preview, 0) << " stars, its model "
             << Preview()->overlays().rating << ", the file " << [&] {
-                   HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(Preview()->currentfileID()));
+                   HeldRef<PLRFileInfo> info(
+                       controller.GetFileController()->GetFileInfo(Preview()->currentfileID()));
                    return info ? static_cast<int64_t>(info->m_objectInfo.Rating) : -100;
                }();
     }
@@ -1127,7 +1136,8 @@ TEST_F(StripWindowTest, AClickThatDeselectsFirstKeepsThePreviewAndTheCommands) {
         std::vector<size_t> panes;    // the file each pane shows
     };
     const Case cases[] = {
-        {"Shift-click range", 0,
+        {"Shift-click range",
+         0,
          [&] {
              ClickCell(1);
              ASSERT_TRUE(WaitUntil([&] { return Shows(ListedAt(1)) && Settled(); }));
@@ -1137,7 +1147,8 @@ TEST_F(StripWindowTest, AClickThatDeselectsFirstKeepsThePreviewAndTheCommands) {
          },
          {1, 2, 3},
          {1}},
-        {"click with the second pane active", 3,
+        {"click with the second pane active",
+         3,
          [&] {
              ClickCell(0);
              ASSERT_TRUE(WaitUntil([&] { return Shows(ListedAt(0)) && Settled(); }));
@@ -1192,7 +1203,9 @@ protected:
                                           std::exchange(beforeLookups, nullptr)();
                                       return 0x408003u;
                                   },
-                                  {}, {}, {}});
+                                  {},
+                                  {},
+                                  {}});
     }
     void TearDown() override {
         pane.reset();
