@@ -68,6 +68,9 @@ public:
     // The information pane shows the active pane's file again (main thread).
     virtual void showActiveExifInfo() {}
     virtual void showHistogramImage(PLRImageInfo* image) { (void)image; }
+    // Any thread: a change a write refused went unwritten as another file was taken; a pane that
+    // still shows it is shown as the file holds it.
+    virtual void refusedChangeDropped(const std::string& fileID) { (void)fileID; }
 };
 
 // Divider positions and panel states.

@@ -959,3 +959,7 @@ void MainWindowNotifyHost::initializeHistogramPain() {
 void MainWindowNotifyHost::setCameraError(int64_t resultCode, const std::string& errorMsg) {
     m_owner.indicators().setCameraError(resultCode, errorMsg);
 }
+
+void MainWindowNotifyHost::refusedChangeDropped(const std::string& fileID) {
+    m_owner.previewCommands().refusedChangeDropped(fileID);
+}

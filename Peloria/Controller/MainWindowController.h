@@ -172,6 +172,7 @@ public:
     void doConvertFavorites() override;
     void initializeHistogramPain() override;
     void setCameraError(int64_t resultCode, const std::string& errorMsg) override;
+    void refusedChangeDropped(const std::string& fileID) override;
 
 private:
     MainWindowController& m_owner;

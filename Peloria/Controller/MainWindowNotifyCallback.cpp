@@ -119,6 +119,9 @@ void MainWindowNotifyDispatch::dispatch(IMainWindowNotifyHost& host, NotifyCode 
         host.setCameraError(IsWriteFailure(code) ? kCameraErrorWrite : code, StringArg(arg1));
         break;
     }
+    case NOTIFY_REFUSED_CHANGE_DROPPED:
+        host.refusedChangeDropped(StringArg(arg1));
+        break;
     case NOTIFY_FOLDER_SEARCH_PROGRESS:
         searchStarted(host);
         break;

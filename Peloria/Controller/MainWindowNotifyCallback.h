@@ -92,6 +92,8 @@ public:
 
     // Any thread; an empty message shows none.
     virtual void setCameraError(int64_t resultCode, const std::string& errorMsg) = 0;
+    // Any thread: a change a write refused went unwritten as another file was taken.
+    virtual void refusedChangeDropped(const std::string& fileID) = 0;
 };
 
 // The dispatch and the state it keeps between calls.

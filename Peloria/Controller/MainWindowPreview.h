@@ -320,6 +320,7 @@ public:
     void showHistogramImage(PLRImageInfo* image) override;
     // A click on a pane feeds the information panes.
     void delegatePreviewPainSelected(PreviewPainView*, int32_t index) override;
+    void refusedChangeDropped(const std::string& fileID) override;
     const std::string& activeFileID() const { return m_activeFileID; }
     // Main thread, as the window goes: later preview steps do nothing; the executor runs what else
     // is queued on it (the settings panel's writes) before this returns.
@@ -358,6 +359,9 @@ private:
     void reloadSettings();
     void reportError(int64_t code, const std::string& fileID);
     void setActiveUpdateButtonHidden(bool hidden);
+    // The panes other than the active one that still show the file developed with a change that
+    // went unwritten: the user is told, and they show the file's own picture.
+    void showPanesAsFileHolds(const std::string& fileID);
 
     // The before/after comparison after a batch is of the after pane's file again.
     void keepComparedFileShape(const std::string& fileID);

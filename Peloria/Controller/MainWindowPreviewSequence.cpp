@@ -852,6 +852,44 @@ void MainWindowPreviewCommands::doPreviewImageIfNessary() {
         [this, fileID, index, mode, request] { doPreviewImage(fileID, index, mode, 1, request); });
 }
 
+void MainWindowPreviewCommands::refusedChangeDropped(const std::string& fileID) {
+    postMain([this, fileID] { showPanesAsFileHolds(fileID); });
+}
+
+void MainWindowPreviewCommands::showPanesAsFileHolds(const std::string& fileID) {
+    PreviewPainView& container = m_widget.container();
+    // Only side-by-side panes hold files of their own; before/after follows the active pane, whose
+    // sequence takes the file that was sent.
+    if (m_services.core == nullptr || container.splitMode() < 3)
+        return;
+    const int32_t active = container.activePreviewIndex();
+    std::vector<int32_t> showing;
+    for (int32_t index = 0; PreviewView* pane = container.getPreviewAtIndex(index); ++index)
+        if (index != active && pane->currentfileID() == fileID)
+            showing.push_back(index);
+    if (showing.empty())
+        return;
+    reportError(MC_ERR_CHANGE_NOT_STORED, fileID);
+    for (const int32_t index : showing) {
+        submitPreviewJob([this, fileID, index] {
+            MainController& core = *m_services.core;
+            if (core.LoadImageAsItIs(fileID, index) != 0)
+                return;
+            std::shared_ptr<PLRImageInfo> held = SharedImage(core.GetImageController()->GetSlotImage(index));
+            postMain([this, fileID, index, held] {
+                PreviewView* pane = m_widget.container().getPreviewAtIndex(index);
+                // A pane given another file meanwhile keeps it.
+                if (!held || pane == nullptr || pane->currentfileID() != fileID)
+                    return;
+                if (held->m_imageKind == PLR_FILE_ORW)
+                    held->m_embeddedPreview = 1;
+                if (m_widget.container().setImageDataAtIndex(held.get(), index, fileID))
+                    m_widget.refreshPanes();
+            });
+        });
+    }
+}
+
 void MainWindowPreviewCommands::delegatePreviewPainUpdatePreview(PreviewPainView*) {
     PreviewView* active = m_widget.container().getActivePreview();
     MainWindowController* owner = m_services.owner;

@@ -161,9 +161,10 @@ MainController::SendOutcome MainController::SendUnderLock(SendRoad road, const s
                 return fail(result);
             // A change refused above went with the cleared settings. Its file sent again stays
             // shown with its own settings: the user learns that the edit is gone.
-            if (const std::string dropped = m_pending.SettingsCleared();
-                !dropped.empty() && dropped == effectiveID)
+            if (const std::string dropped = m_pending.SettingsCleared(); dropped == effectiveID)
                 NotifyProfileWriteFailed(fullPath, MC_ERR_CHANGE_NOT_STORED);
+            else
+                NotifyRefusedChangeDropped(dropped);
             ThreadObserveCamera* monitor = m_threadObserveCamera;
             if (monitor == nullptr || !monitor->isConnected())
                 return fail(MC_ERR_NO_CAMERA);
@@ -287,7 +288,7 @@ int64_t MainController::changeImage() {
     }
     // A refused change belongs to the file it was made on, and is never written into another.
     if (!before.refusedOf.empty() && before.refusedOf != before.sentFileID) {
-        m_pending.FileLeft(&before);
+        NotifyRefusedChangeDropped(m_pending.FileLeft(&before));
         return RCNV_OK;
     }
     int64_t result = RCNV_OK;
@@ -385,7 +386,7 @@ int64_t MainController::LoadAttachedProfile(const std::string& fileID, bool relo
     if (fileID == GetSentFileID())
         return RCNV_OK;
     // What the file left behind could not store goes with it, never into the next file.
-    m_pending.FileLeft();
+    NotifyRefusedChangeDropped(m_pending.FileLeft());
     if (const RCNVResultCode cleared = RCNV_ClearRAWSettings(); cleared != RCNV_OK)
         return cleared;
     HeldRef<PLRFileInfo> info(GetFileInfo(fileID));

@@ -54,6 +54,11 @@ void MainController::NotifyProfileWriteFailed(std::string fullPath, int64_t code
            reinterpret_cast<intptr_t>(&code), 0);
 }
 
+void MainController::NotifyRefusedChangeDropped(std::string fileID) {
+    if (!fileID.empty())
+        Notify(NOTIFY_REFUSED_CHANGE_DROPPED, reinterpret_cast<intptr_t>(&fileID), 0, 0);
+}
+
 int64_t MainController::DeleteAttachedProfile(const std::string& fileID) {
     HeldRef<PLRFileInfo> info(GetFileInfo(fileID));
     if (!info)

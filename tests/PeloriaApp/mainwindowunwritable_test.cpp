@@ -4,6 +4,10 @@
 
 #include "PhotographerWindowTest.h"
 
+#include "ImageController.h"
+#include "ImageUtility.h"
+#include "PLRImageInfo.h"
+#include "Views/PreviewPain/PreviewModes.h"
 #include "Views/ThumbnailPain/ThumbnailImageView.h"
 
 namespace mainwindowunwritable_test {
@@ -136,6 +140,67 @@ TEST_F(UnwritableWindowTest, ARefusedEditIsWrittenWhenItsShotIsLeftOnceThePlaceI
     EXPECT_EQ(AlertsSince(second), std::vector<std::string>{WriteAlert(2)});
     EXPECT_TRUE(fs::is_directory(secondProfile));
     ExpectRecordIntact(files[1]);
+}
+
+// Two shots side by side: a refused edit of the left one goes when the right pane takes another
+// shot. The user is told once that the edit was not stored, and the left pane shows the shot as its
+// file holds it, not the development of the edit that went; nothing is written for either shot.
+TEST_F(UnwritableWindowTest, ARefusedEditDroppedForAnotherPaneIsToldAndItsPaneShowsTheFile) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    Click(ToolbarControl(&ToolbarControls::splitRightAndLeftBtn));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Container().splitMode() == kPreviewSplitTwoHorizontal && Settled(); }));
+    ASSERT_TRUE(Shows(files[0], 0));
+    const auto slotBytes = [&](int32_t slot) {
+        HeldRef<PLRImageInfo> image(controller.GetImageController()->GetSlotImage(slot));
+        return image ? std::string(reinterpret_cast<const char*>(image->GetImageBuffer()),
+                                   static_cast<size_t>(image->GetImageBufferSize()))
+                     : std::string();
+    };
+    const std::string ownPicture = [&] {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(files[0]));
+        HeldRef<PLRImageInfo> image(new PLRImageInfo);
+        if (!info ||
+            !::LoadImage(info->getFilePath().c_str(), image.get(), info->m_readLimit, info.get(), true))
+            return std::string();
+        return std::string(reinterpret_cast<const char*>(image->GetImageBuffer()),
+                           static_cast<size_t>(image->GetImageBufferSize()));
+    }();
+    ASSERT_FALSE(ownPicture.empty());
+    ASSERT_NO_FATAL_FAILURE(BlockProfile(1));
+    const size_t first = dialogs.shown.size();
+    ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
+    ASSERT_TRUE(WaitUntil([&] { return !AlertsSince(first).empty(); }));
+    ASSERT_TRUE(PanelSettled(files[0]));
+    ASSERT_EQ(AlertsSince(first), std::vector<std::string>{WriteAlert(1)});
+    Owner().indicators().closeAttentionDialog();
+    ASSERT_NE(slotBytes(0), ownPicture) << "the left pane does not show the development of the edit";
+
+    PreviewPaneWidget* right = window->previewPainWidget()->paneWidget(1);
+    ASSERT_NE(right, nullptr);
+    // The click lands on what the pane shows at its centre, as a pointer's would.
+    const QPoint centre = right->rect().center();
+    QWidget* under = right->childAt(centre) != nullptr ? right->childAt(centre) : right;
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(right, centre));
+    ASSERT_TRUE(WaitUntil([&] { return Container().activePreviewIndex() == 1 && Settled(); }));
+    ThumbnailItemContentView* cell = Cell(files[1]);
+    ASSERT_NE(cell, nullptr);
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center() - QPoint(0, 10));
+    ASSERT_TRUE(WaitUntil([&] { return Shows(files[1], 1) && Settled(); }))
+        << "the right pane did not take the shot";
+    ASSERT_TRUE(PanelSettled(files[1]));
+    const std::string notStored =
+        Localizer::text("ERROR_ALERT_MESSAGE_ERROR_CHANGE_NOT_STORED_MSG").toStdString() + " " +
+        (images.path / Name(1)).string();
+    EXPECT_TRUE(WaitUntil([&] { return AlertsSince(first).size() > 1 && Settled(); }))
+        << "the drop was not told";
+    EXPECT_EQ(AlertsSince(first), (std::vector<std::string>{WriteAlert(1), notStored}));
+    EXPECT_TRUE(WaitUntil([&] { return slotBytes(0) == ownPicture && Settled(); }))
+        << "the left pane still shows the edit that went";
+    EXPECT_TRUE(Shows(files[0], 0));
+    EXPECT_TRUE(fs::is_directory(images.path / "P1010001.VQ2"));
+    EXPECT_FALSE(fs::exists(images.path / "P1010002.VQ2"));
+    ExpectRecordIntact(files[0]);
 }
 
 } // namespace

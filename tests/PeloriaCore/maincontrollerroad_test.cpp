@@ -381,11 +381,14 @@ TEST_F(MainControllerRoadTest, ARefusedChangeIsKeptForItsFileAndToldOncePerChang
          [&](const std::string& shown, const std::string&) {
              return controller.PreviewImage(shown, 0, 0, &changed, false);
          }},
-        {"the next send", [&](const std::string& shown, const std::string&) { return controller.PreSendImage(shown); }},
+        {"the next send",
+         [&](const std::string& shown, const std::string&) { return controller.PreSendImage(shown); }},
         {"a conversion's send of another file",
          [&](const std::string&, const std::string& other) { return controller.SendImagePreConv(other); }},
         {"leaving the file",
-         [&](const std::string&, const std::string& other) { return controller.LoadAttachedProfile(other, false); }},
+         [&](const std::string&, const std::string& other) {
+             return controller.LoadAttachedProfile(other, false);
+         }},
     };
     // Four values of the camera's, none the shots' own.
     std::vector<int64_t> values;
@@ -465,13 +468,17 @@ TEST_F(MainControllerRoadTest, EveryRoadLeavesARefusedChangeInItsFileOrNowhere) 
     struct Hooked {
         Notifications* to = nullptr;
         std::function<void(NotifyCode)> hook;
+        // The files whose refused change was dropped as another file was taken.
+        std::vector<std::string> dropped;
         static void Callback(NotifyCode code, void* user, intptr_t arg1, intptr_t arg2, intptr_t arg3) {
             auto* self = static_cast<Hooked*>(user);
             self->to->Add(code, arg1, arg2, arg3);
+            if (code == NOTIFY_REFUSED_CHANGE_DROPPED)
+                self->dropped.push_back(*reinterpret_cast<const std::string*>(arg1));
             if (std::function<void(NotifyCode)> hook = std::exchange(self->hook, nullptr))
                 hook(code);
         }
-    } hooked{&notifications, nullptr};
+    } hooked{&notifications, nullptr, {}};
     controller.SetCallback(&Hooked::Callback, &hooked);
 
     std::vector<int64_t> values;
@@ -529,6 +536,9 @@ TEST_F(MainControllerRoadTest, EveryRoadLeavesARefusedChangeInItsFileOrNowhere) 
         Holds holds;
         // The notices given, the first refusal's included.
         size_t told;
+        // Whether the road took another file while the change was refused and dropped it: the window
+        // then looks for a pane that still shows the change.
+        bool droppedForAnother;
     };
     const Case cases[] = {
         {"a step along the strip", false,
@@ -537,21 +547,21 @@ TEST_F(MainControllerRoadTest, EveryRoadLeavesARefusedChangeInItsFileOrNowhere) 
              EXPECT_EQ(controller.LoadImage(other, 0, &changed, 0), 0);
              EXPECT_EQ(controller.PreSendImage(other), 0);
          },
-         kBefore, 1},
+         kBefore, 1, true},
         {"a folder change", false,
          [&](const std::string&, const std::string&, const std::string&) {
              controller.changeImage();
              EXPECT_EQ(controller.ClearRAWSettings(), 0);
              controller.SetSentFileID("");
          },
-         kBefore, 1},
+         kBefore, 1, false},
         {"an empty selection, the place free", true,
          [&](const std::string&, const std::string&, const std::string&) {
              EXPECT_EQ(controller.changeImage(), 0);
              EXPECT_EQ(controller.ClearRAWSettings(), 0);
              controller.SetSentFileID("");
          },
-         kRefused, 1},
+         kRefused, 1, false},
         {"the shown file deleted", false,
          [&](const std::string& shown, const std::string&, const std::string& name) {
              fs::rename(images.path / name, output.path / name);
@@ -561,7 +571,7 @@ TEST_F(MainControllerRoadTest, EveryRoadLeavesARefusedChangeInItsFileOrNowhere) 
              controller.SetSentFileID("");
              fs::rename(output.path / name, images.path / name);
          },
-         kBefore, 1},
+         kBefore, 1, false},
         {"a rating that renames the file", true,
          [&](const std::string& shown, const std::string& other, const std::string& name) {
              ASSERT_EQ(controller.SetRating((images.path / name).string(), 0, 0, 3), 0);
@@ -569,42 +579,47 @@ TEST_F(MainControllerRoadTest, EveryRoadLeavesARefusedChangeInItsFileOrNowhere) 
              controller.ChangeFileID(shown, renewed);
              EXPECT_EQ(controller.LoadAttachedProfile(other, false), 0);
          },
-         kRefused, 1},
+         kRefused, 1, false},
         // The output is made with what the file's profile holds afterwards, wherever the file stands.
         {"a conversion of the file first in the batch, the place free", true,
          [&](const std::string& shown, const std::string& other, const std::string&) {
              EXPECT_EQ(convert({shown, other})[shown], refused);
          },
-         kRefused, 1},
+         kRefused, 1, false},
         {"a conversion of the file first in the batch, still refused", false,
          [&](const std::string& shown, const std::string& other, const std::string&) {
              EXPECT_EQ(convert({shown, other})[shown], own);
          },
-         kBefore, 2},
+         kBefore, 2, false},
         {"a conversion of the file second in the batch, still refused", false,
          [&](const std::string& shown, const std::string& other, const std::string&) {
              EXPECT_EQ(convert({other, shown})[shown], own);
          },
-         kBefore, 2},
+         kBefore, 2, false},
         {"a conversion of another file", false,
          [&](const std::string&, const std::string& other, const std::string&) {
              EXPECT_EQ(convert({other})[other], othersOwn);
          },
-         kBefore, 1},
+         kBefore, 1, true},
         {"the camera closed and opened again, the place freed meanwhile", false,
          [&](const std::string&, const std::string&, const std::string& name) {
              reconnect(0);
              fs::remove(ProfileOf(name));
              plugBack();
          },
-         kBefore, 1},
+         kBefore, 1, false},
         {"the camera closed with a failing close and opened again, the place freed meanwhile", false,
          [&](const std::string&, const std::string&, const std::string& name) {
              reconnect(0x2002);
              fs::remove(ProfileOf(name));
              plugBack();
          },
-         kBefore, 1},
+         kBefore, 1, false},
+        {"another pane chosen and its file developed", false,
+         [&](const std::string&, const std::string& other, const std::string&) {
+             EXPECT_EQ(controller.PreviewImage(other, 1, 0, &changed, false), 0);
+         },
+         kBefore, 1, true},
         {"the file sent again by force", false,
          [&](const std::string& shown, const std::string&, const std::string&) {
              EXPECT_EQ(controller.PreviewImage(shown, 0, 0, &changed, true), 0);
@@ -614,7 +629,7 @@ TEST_F(MainControllerRoadTest, EveryRoadLeavesARefusedChangeInItsFileOrNowhere) 
              EXPECT_EQ(controller.GetSharpness(sharpness), 0);
              EXPECT_EQ(sharpness, own);
          },
-         kBefore, 2},
+         kBefore, 2, false},
         {"a new edit while a retry fails", false,
          [&](const std::string&, const std::string&, const std::string&) {
              hooked.hook = [&](NotifyCode) { EXPECT_EQ(controller.SetSharpness(newer), 0); };
@@ -624,7 +639,7 @@ TEST_F(MainControllerRoadTest, EveryRoadLeavesARefusedChangeInItsFileOrNowhere) 
              // The newer edit is a change of its own, refused and told.
              EXPECT_NE(controller.changeImage(), 0);
          },
-         kNewer, 2},
+         kNewer, 2, false},
         {"a camera slot that could not be applied", false,
          [&](const std::string& shown, const std::string&, const std::string&) {
              ASSERT_EQ(controller.EnumCustomSettings(), 0);
@@ -636,7 +651,7 @@ TEST_F(MainControllerRoadTest, EveryRoadLeavesARefusedChangeInItsFileOrNowhere) 
              EXPECT_EQ(controller.GetSharpness(sharpness), 0);
              EXPECT_EQ(sharpness, own);
          },
-         kBefore, 2},
+         kBefore, 2, false},
         {"Copy Settings whose store is refused", false,
          [&](const std::string& shown, const std::string&, const std::string&) {
              bool storeFailed = false;
@@ -644,7 +659,7 @@ TEST_F(MainControllerRoadTest, EveryRoadLeavesARefusedChangeInItsFileOrNowhere) 
              EXPECT_TRUE(storeFailed);
              EXPECT_TRUE(controller.IsSettingsChanged());
          },
-         kRefused, 1},
+         kRefused, 1, false},
     };
     auto profiles = [&](const std::string& except) {
         std::map<std::string, std::string> texts;
@@ -665,6 +680,7 @@ TEST_F(MainControllerRoadTest, EveryRoadLeavesARefusedChangeInItsFileOrNowhere) 
         ASSERT_EQ(controller.PreSendImage(shown), 0);
         ASSERT_TRUE(fs::create_directory(ProfileOf(name)));
         notifications.Clear();
+        hooked.dropped.clear();
         ASSERT_EQ(controller.SetSharpness(refused), 0);
         ASSERT_EQ(controller.PreSendImage(shown), 0);
         ASSERT_EQ(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), 1u);
@@ -673,6 +689,8 @@ TEST_F(MainControllerRoadTest, EveryRoadLeavesARefusedChangeInItsFileOrNowhere) 
             fs::remove(ProfileOf(name));
 
         c.road(shown, other, name);
+        EXPECT_EQ(hooked.dropped,
+                  c.droppedForAnother ? std::vector<std::string>{shown} : std::vector<std::string>{});
 
         // Whatever is still pending meets a free place and the file left.
         if (fs::is_directory(ProfileOf(name)))

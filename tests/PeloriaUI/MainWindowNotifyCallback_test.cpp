@@ -197,6 +197,9 @@ public:
     void setCameraError(int64_t code, const std::string& message) override {
         Record("setCameraError(" + std::to_string(code) + "," + message + ")");
     }
+    void refusedChangeDropped(const std::string& fileID) override {
+        Record("refusedChangeDropped(" + fileID + ")");
+    }
 
 private:
     static std::string Join(const ThumbnailListData& list) {
@@ -257,7 +260,8 @@ public:
 };
 
 TEST_F(NotifyDispatchTest, EveryCodeReachesItsHandlerOnItsThread) {
-    const std::string oldID = "old-id", newID = "new-id", path = "/p/x.ORW", fileID = "edited-id";
+    const std::string oldID = "old-id", newID = "new-id", path = "/p/x.ORW", fileID = "edited-id",
+                      droppedID = "id7";
     const int64_t notOpened = 0x91001, cameraGone = 0x1003;
     tagBATTERY_INFO battery;
     battery.bodyBatteryInfo = 7;
@@ -298,6 +302,11 @@ TEST_F(NotifyDispatchTest, EveryCodeReachesItsHandlerOnItsThread) {
          reinterpret_cast<intptr_t>(&cameraGone),
          0,
          {"setCameraError(4099,/p/x.ORW)@here"}},
+        {NOTIFY_REFUSED_CHANGE_DROPPED,
+         reinterpret_cast<intptr_t>(&droppedID),
+         0,
+         0,
+         {"refusedChangeDropped(id7)@here"}},
         {NOTIFY_FOLDER_SEARCH_PROGRESS,
          0,
          0,

@@ -17,6 +17,9 @@ enum : NotifyCode {
     NOTIFY_ATTACHED_PROFILE_ERROR = 0x1003,
     NOTIFY_FOLDER_SEARCH_PROGRESS = 0x1004,
     NOTIFY_FOLDER_SEARCH_FINISHED = 0x1005,
+    // A change a write refused went unwritten as another file was taken: arg1 is its file ID
+    // (std::string*). Whether a pane still shows the change is the window's to judge.
+    NOTIFY_REFUSED_CHANGE_DROPPED = 0x1006,
     NOTIFY_RELOAD_THUMBNAILS = 0x1101,
     NOTIFY_THUMBNAILS_CHANGED = 0x1102,
     NOTIFY_FILE_UPDATED = 0x1103,
