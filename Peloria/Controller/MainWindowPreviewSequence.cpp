@@ -870,20 +870,27 @@ void MainWindowPreviewCommands::showPanesAsFileHolds(const std::string& fileID) 
     if (showing.empty())
         return;
     reportError(MC_ERR_CHANGE_NOT_STORED, fileID);
+    ImageController& images = *m_services.core->GetImageController();
     for (const int32_t index : showing) {
-        submitPreviewJob([this, fileID, index] {
-            MainController& core = *m_services.core;
-            if (core.LoadImageAsItIs(fileID, index) != 0)
+        // What the slot shows now: a request made meanwhile puts its own image there, which stays.
+        std::shared_ptr<PLRImageInfo> developed = SharedImage(images.GetSlotImage(index));
+        // The slot's lock serves the event loop, where the pane may take another file.
+        if (PreviewView* pane = container.getPreviewAtIndex(index);
+            pane == nullptr || pane->currentfileID() != fileID)
+            continue;
+        submitPreviewJob([this, fileID, index, developed] {
+            HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
+            std::shared_ptr<PLRImageInfo> own = SharedImage(file ? LoadImageInfo(file.get(), true) : nullptr);
+            if (!own)
                 return;
-            std::shared_ptr<PLRImageInfo> held = SharedImage(core.GetImageController()->GetSlotImage(index));
-            postMain([this, fileID, index, held] {
+            if (own->m_imageKind == PLR_FILE_ORW)
+                own->m_embeddedPreview = 1;
+            if (!m_services.core->GetImageController()->ReplaceImageInfo(index, developed.get(), own.get()))
+                return;
+            postMain([this, fileID, index, own] {
                 PreviewView* pane = m_widget.container().getPreviewAtIndex(index);
-                // A pane given another file meanwhile keeps it.
-                if (!held || pane == nullptr || pane->currentfileID() != fileID)
-                    return;
-                if (held->m_imageKind == PLR_FILE_ORW)
-                    held->m_embeddedPreview = 1;
-                if (m_widget.container().setImageDataAtIndex(held.get(), index, fileID))
+                if (pane != nullptr && pane->currentfileID() == fileID &&
+                    m_widget.container().setImageDataAtIndex(own.get(), index, fileID))
                     m_widget.refreshPanes();
             });
         });

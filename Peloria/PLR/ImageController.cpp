@@ -36,6 +36,16 @@ void ImageController::SetImageInfo(int slot, PLRImageInfo* image) {
         previous->Release();
 }
 
+bool ImageController::ReplaceImageInfo(int slot, const PLRImageInfo* expected, PLRImageInfo* image) {
+    if (!IsValidSlot(slot))
+        return false;
+    CriticalSectionLock lock(&m_slotLock);
+    if (m_imageInfo[slot] != expected)
+        return false;
+    SetImageInfo(slot, image);
+    return true;
+}
+
 PLRImageInfo* ImageController::GetSlotImage(int slot) {
     if (!IsValidSlot(slot))
         return nullptr;

@@ -14,6 +14,9 @@ public:
     void ClearAll();
     // The slot keeps its own reference; out-of-range slots are ignored.
     void SetImageInfo(int slot, PLRImageInfo* image);
+    // Sets the image only while the slot still holds `expected`, which the caller keeps referenced:
+    // an image a later request put there stays. True when it was set.
+    bool ReplaceImageInfo(int slot, const PLRImageInfo* expected, PLRImageInfo* image);
     // The slot's record with a reference for the caller, or null.
     PLRImageInfo* GetSlotImage(int slot);
     void SwapSlotImages(int slotA, int slotB);

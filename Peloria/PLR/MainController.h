@@ -100,9 +100,6 @@ public:
 
     // Current image, preview and conversion.
     int64_t LoadImage(const std::string& fileID, int32_t slot, bool* sizeChanged, uint8_t heif);
-    // The file's own picture into a slot, the current image left as it is: a pane shown again as
-    // the file holds it.
-    int64_t LoadImageAsItIs(const std::string& fileID, int32_t slot);
     int64_t PreSendImage(const std::string& fileID);
     int64_t PreviewImage(const std::string& fileID, int32_t slot, int32_t mode, bool* sizeChanged,
                          bool forceResend);
@@ -251,8 +248,6 @@ private:
     void NotifyProfileWriteFailed(std::string fullPath, int64_t code);
     // Tells the window that a refused change of `fileID` went unwritten as another file was taken.
     void NotifyRefusedChangeDropped(std::string fileID);
-    // Reads the file's own picture into the slot.
-    int64_t ReadIntoSlot(PLRFileInfo& info, int32_t slot, bool* sizeChanged, bool heif);
     // Puts the settings back to what the current file holds: its profile, or its shooting
     // conditions.
     int64_t LoadFileSettings(PLRFileInfo* info);

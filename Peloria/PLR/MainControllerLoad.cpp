@@ -46,21 +46,11 @@ int64_t MainController::LoadImage(const std::string& fileID, int32_t slot, bool*
     if (!info)
         return MC_ERR_NOT_REGISTERED;
     SetSentFileID(fileID);
-    return ReadIntoSlot(*info.get(), slot, sizeChanged, heif != 0);
-}
-
-int64_t MainController::LoadImageAsItIs(const std::string& fileID, int32_t slot) {
-    HeldRef<PLRFileInfo> info(GetFileInfo(fileID));
-    if (!info)
-        return MC_ERR_NOT_REGISTERED;
-    return ReadIntoSlot(*info.get(), slot, nullptr, true);
-}
-
-int64_t MainController::ReadIntoSlot(PLRFileInfo& info, int32_t slot, bool* sizeChanged, bool heif) {
     HeldRef<PLRImageInfo> image(new PLRImageInfo);
-    const bool loaded = ::LoadImage(info.getFilePath().c_str(), image.get(), info.m_readLimit, &info, heif);
-    if (info.m_fileType == PLR_FILE_HEIF)
-        info.m_heifLoaded = loaded ? 1 : 0;
+    const bool loaded =
+        ::LoadImage(info->getFilePath().c_str(), image.get(), info->m_readLimit, info.get(), heif != 0);
+    if (info->m_fileType == PLR_FILE_HEIF)
+        info->m_heifLoaded = loaded ? 1 : 0;
     if (!loaded)
         return MC_ERR_IMAGE_LOAD;
     const bool changed = IsSizeChanged(slot, image->m_width, image->m_height);

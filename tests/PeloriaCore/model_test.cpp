@@ -171,6 +171,32 @@ TEST(PlrImageController, SlotRangesAndReferences) {
     images->Release();
 }
 
+// A replacement meant for what a slot showed leaves the image a later request put there.
+TEST(PlrImageController, AReplacementTakesOnlyTheSlotItWasMeantFor) {
+    auto* images = new ImageController;
+    auto* shown = new PLRImageInfo;
+    auto* later = new PLRImageInfo;
+    auto* replacement = new PLRImageInfo;
+    images->SetImageInfo(0, shown);
+    images->SetImageInfo(1, later);
+
+    EXPECT_FALSE(images->ReplaceImageInfo(1, shown, replacement));
+    EXPECT_FALSE(images->ReplaceImageInfo(4, shown, replacement));
+    EXPECT_EQ(Count(replacement), 1u);
+    EXPECT_TRUE(images->ReplaceImageInfo(0, shown, replacement));
+    EXPECT_EQ(Count(shown), 1u);
+    EXPECT_EQ(Count(replacement), 2u);
+    PLRImageInfo* one = images->GetSlotImage(1);
+    EXPECT_EQ(one, later);
+    one->Release();
+
+    images->Release();
+    EXPECT_EQ(Count(replacement), 1u);
+    shown->Release();
+    later->Release();
+    replacement->Release();
+}
+
 TEST(PlrImageController, DestructionReleasesSlots) {
     gDestroyed = 0;
     auto* images = new ImageController;
