@@ -176,22 +176,26 @@ TEST_F(MainWindowLayoutTest, BuildsRestoresAndSavesItsLayout) {
 using apptest::PumpUntil;
 
 // A strip closed at the last start has no button while nothing is shown: the first emptying of the
-// preview opens it, here from inside a list rebuild.
+// preview opens it, here from inside a list rebuild. The rebuild runs on the pool as in the
+// application: run inline, it would hold the strip's lock on the main thread, where a core wait
+// that serves events runs the posted opening, whose own rebuild takes that lock again.
 TEST_F(MainWindowLayoutTest, AStripClosedBeforeTheStartOpensWhenThePreviewEmpties) {
     Layout().OpenStateThumbnailPain.store(0);
-    MainWindow window(delegate, dispatcher, dialogs);
+    QtDispatcher background{2};
+    MainWindow window(delegate, background, dialogs);
     window.showWindow();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(apptest::SettleBackground(background));
     auto* strip = window.findChild<ThumbnailSplitView*>("ThumbnailSplitView");
     ASSERT_NE(strip, nullptr);
     ASSERT_FALSE(strip->isExpandThumbnailPanel());
     EXPECT_TRUE(strip->btnOpenPanelThumbnail()->isHidden());
 
     window.controller().thumbnailListCommands().updateThumbnailPain(false);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(strip->isExpandThumbnailPanel());
+    EXPECT_TRUE(PumpUntil([&] { return strip->isExpandThumbnailPanel(); }));
     EXPECT_EQ(Layout().OpenStateThumbnailPain.load(), 1);
     EXPECT_TRUE(strip->btnOpenPanelThumbnail()->isHidden());
+    // The rebuild the opening started ends before the window goes.
+    EXPECT_TRUE(apptest::SettleBackground(background));
     window.closeMainWindow();
 }
 

@@ -324,7 +324,8 @@ TEST_F(ThumbScrollView, RenamingAnEntryRenamesItsCell) {
 }
 
 // Real threads: the reload pass runs on the pool, places cells on this (main) thread, and is
-// stopped by emptying the strip.
+// stopped by emptying the strip. The stop is raised by a job on the pool, which may start late
+// under load: the third cell is held until the stop is raised, and the pass places none after it.
 TEST(ThumbScrollViewThreads, RecycleViewDuringAReloadStopsItAndEmptiesTheStrip) {
     uitest::App();
     ThumbnailImageView::SetServices(ThumbnailLoadServices{nullptr, nullptr, {}, [] { return nullptr; }});
@@ -332,13 +333,20 @@ TEST(ThumbScrollViewThreads, RecycleViewDuringAReloadStopsItAndEmptiesTheStrip) 
     FakeHost host;
     host.m_bounds = QRectF(0, 0, 5000, 100); // fifty positions
     int made = 0;
+    bool stopRaised = false;
     ThumbnailScrollView* strip = nullptr;
     ThumbnailScrollView scroll(
         dispatcher, &host,
         [&] {
-            if (++made == 3)
+            if (++made == 3) {
                 strip->recycleView();
-            std::this_thread::sleep_for(2ms);
+                // The pass waits for this cell, so the stop stays raised until it is placed.
+                const auto end = std::chrono::steady_clock::now() + 10s;
+                while (!strip->documentView()->bTerminateReloadAndRefreshData() &&
+                       std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(1ms);
+                stopRaised = strip->documentView()->bTerminateReloadAndRefreshData();
+            }
             return std::make_shared<ImageOnlyThumbnailCell>();
         },
         QSizeF(100, 100));
@@ -352,8 +360,9 @@ TEST(ThumbScrollViewThreads, RecycleViewDuringAReloadStopsItAndEmptiesTheStrip) 
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(1ms);
     }
+    EXPECT_TRUE(stopRaised);
     EXPECT_TRUE(scroll.documentView()->visibleItems().empty());
-    EXPECT_LT(made, 55);
+    EXPECT_EQ(made, 3);
     EXPECT_TRUE(dispatcher.WaitForBackground(5000));
     EXPECT_FALSE(scroll.documentView()->olderPassesRunning());
     ThumbnailImageView::SetServices({});
