@@ -50,9 +50,9 @@ public:
     // On the main thread, events and main-thread jobs keep running meanwhile.
     bool WaitForBackground(int msecs = -1);
 
-    // The hand-offs so far, read at one moment: two equal looks that both find nothing waiting saw
-    // nothing in flight between them, since every job is counted as waiting until it runs or ends,
-    // and a job hands its work on before it ends.
+    // The hand-offs so far, read at one moment. A main-thread job counts until it begins, a
+    // background job until it ends, and a job hands its work on before that: two equal looks from
+    // the main thread that both find nothing waiting saw nothing in flight between them.
     struct Activity {
         // Jobs posted to either side, or run on the main thread for another thread.
         uint64_t handedOver = 0;
