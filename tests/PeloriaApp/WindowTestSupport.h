@@ -221,6 +221,15 @@ inline bool SettleWindow(MainWindowController& owner, MainWindowPreviewCommands&
     return false;
 }
 
+// Settled with the status idle. A status that stays busy while nothing is in flight (a batch's
+// worker, a thumbnail refresh) turns idle from outside the window's queues: it is waited for.
+inline bool SettleWindowIdle(MainWindowController& owner, MainWindowPreviewCommands& commands,
+                             QtDispatcher& dispatcher, int msecs = 20000) {
+    const auto idle = [&] { return owner.getProcessingStatus() == ProcessingStatusIdle; };
+    return PumpUntil([&] { return idle() && SettleWindow(owner, commands, dispatcher, msecs) && idle(); },
+                     msecs);
+}
+
 // Chooses with the mouse the entry of the text from the menu bar's menu of that name, or from one of
 // its submenus, the one that also lists the sibling when one is given; false when the entry was not
 // reached.

@@ -785,13 +785,8 @@ protected:
     bool Settled(MainWindow& window) {
         auto* commands = dynamic_cast<MainWindowPreviewCommands*>(&window.controller().previewCommands());
         return commands != nullptr &&
-               apptest::PumpUntil(
-                   [&] {
-                       return !window.controller().batches().isWorkerRunning() &&
-                              apptest::SettleWindow(window.controller(), *commands, dispatcher) &&
-                              delegate.status.getProcessingStatus() == ProcessingStatusIdle;
-                   },
-                   60000);
+               apptest::PumpUntil([&] { return !window.controller().batches().isWorkerRunning(); }, 60000) &&
+               apptest::SettleWindowIdle(window.controller(), *commands, dispatcher, 60000);
     }
 
     QtDispatcher dispatcher{2};

@@ -431,8 +431,7 @@ protected:
     // The window stays idle, the status too.
     bool Settled() {
         auto* commands = dynamic_cast<MainWindowPreviewCommands*>(&Owner().previewCommands());
-        return commands != nullptr && apptest::SettleWindow(Owner(), *commands, dispatcher, 30000) &&
-               appDelegate->processingStatus().getProcessingStatus() == ProcessingStatusIdle;
+        return commands != nullptr && apptest::SettleWindowIdle(Owner(), *commands, dispatcher, 30000);
     }
     // The notification sent from another thread, as the folder observer sends it; false when its
     // handling never ended.
