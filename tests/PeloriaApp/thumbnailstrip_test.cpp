@@ -428,10 +428,15 @@ protected:
     static bool WaitUntil(const std::function<bool()>& done, int msecs = 30000) {
         return apptest::PumpUntil(done, msecs);
     }
-    // The window stays idle, the status too.
     bool Settled() {
-        auto* commands = dynamic_cast<MainWindowPreviewCommands*>(&Owner().previewCommands());
-        return commands != nullptr && apptest::SettleWindowIdle(Owner(), *commands, dispatcher, 30000);
+        const bool idle = WaitUntil([&] {
+            return Owner().currentProcessingFileID.empty() &&
+                   appDelegate->processingStatus().getProcessingStatus() == ProcessingStatusIdle;
+        });
+        apptest::SettleBackground(dispatcher);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return idle;
     }
     // The notification sent from another thread, as the folder observer sends it; false when its
     // handling never ended.
