@@ -327,6 +327,8 @@ public:
     void shutDown();
     // Runs the job on the preview executor, after every request made before.
     void submitPreviewJob(std::function<void()> job);
+    // The executor the library steps run on, for a look at whether any is queued or running.
+    const PreviewExecutor& previewExecutor() const { return *m_loader; }
 
 private:
     bool isSupported(const std::string& fileID) const;

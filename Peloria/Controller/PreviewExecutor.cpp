@@ -2,6 +2,7 @@
 
 void PreviewExecutor::Submit(std::function<void()> job) {
     m_pending.fetch_add(1);
+    m_submitted.fetch_add(1);
     m_executor.Submit([this, job = std::move(job)] {
         struct Done {
             std::atomic<int>& pending;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 #include "SerialExecutor.h"
@@ -16,9 +17,14 @@ public:
     // Main thread: returns once nothing is queued or running, jobs submitted meanwhile included. The
     // event loop turns while it waits, so a job that waits for the main thread can end.
     void drain();
+    // Whether no job is queued or running, and how many were ever submitted: two looks that both
+    // see it idle and the same count saw nothing pass through between them.
+    bool idle() const { return m_pending.load() == 0; }
+    uint64_t submitted() const { return m_submitted.load(); }
 
 private:
     std::atomic<int> m_pending{0};
+    std::atomic<uint64_t> m_submitted{0};
     // Last member: its thread is joined before the counter goes.
     SerialExecutor m_executor;
 };

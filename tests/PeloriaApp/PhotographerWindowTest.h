@@ -129,10 +129,7 @@ protected:
 
     // No sequence runs, the preview executor and the background work are idle and the main thread
     // has shown what they posted.
-    bool Settled() {
-        return apptest::SettleWindow(Owner(), *commands, dispatcher) &&
-               WindowDelegate().processingStatus().getProcessingStatus() == ProcessingStatusIdle;
-    }
+    bool Settled() { return apptest::SettleWindowIdle(Owner(), *commands, dispatcher); }
     // What the window is made with: the recording delegate and the scripted dialogs, unless a test
     // brings the application's own.
     virtual mainWindowDelegate& WindowDelegate() { return delegate; }

@@ -26,8 +26,10 @@
 
 #include "Controller/MainWindowController.h"
 #include "Controller/MainWindowPreview.h"
+#include "Controller/PreviewExecutor.h"
 #include "Controller/ProcessingStatus.h"
 #include "Views/PreviewPain/PreviewView.h"
+#include "Views/RawSettingPain/RawSettingPainView.h"
 #include "Dispatcher.h"
 #include "FileController.h"
 #include "OpenWithTestSupport.h"
@@ -160,25 +162,72 @@ inline bool SelectAndShow(MainWindowController& owner, MainWindowPreviewCommands
     return pane.isShowEnableImage();
 }
 
+// What may still change the window, read at one moment on the main thread: the sequence, the
+// processing status, the preview executor, the dispatcher's queues and the settings panel's
+// reloads (a table's reload ends on a timer).
+struct WindowActivity {
+    bool sequenceRuns = false;
+    int32_t status = 0;
+    bool previewIdle = true;
+    uint64_t previewJobs = 0;
+    QtDispatcher::Activity dispatched;
+    int settingReloads = 0;
+    int profileReloads = 0;
+    bool operator==(const WindowActivity&) const = default;
+    // Nothing in flight at the look.
+    bool quiet() const {
+        return !sequenceRuns && previewIdle && dispatched.mainWaiting == 0 && dispatched.background == 0 &&
+               settingReloads == 0 && profileReloads == 0;
+    }
+};
+
+inline WindowActivity LookAtWindow(MainWindowController& owner, MainWindowPreviewCommands& commands,
+                                   const QtDispatcher& dispatcher) {
+    const PreviewExecutor& executor = commands.previewExecutor();
+    WindowActivity activity{!owner.currentProcessingFileID.empty(), owner.getProcessingStatus(),
+                            executor.idle(), executor.submitted(), dispatcher.CurrentActivity()};
+    // A window made over stand-in panes has no panel of its own.
+    if (auto* panel = dynamic_cast<RawSettingPainView*>(&owner.rawSettingPainView())) {
+        activity.settingReloads = panel->settingView().viewRedrawExecNum();
+        activity.profileReloads = panel->profileView().viewRedrawExecNum();
+    }
+    return activity;
+}
+
 // No sequence runs, the preview executor and the background work are idle and the main thread has
-// shown what they posted. A sequence that ends may start the file chosen meanwhile, from a step it
-// posted: settled is a whole round that ends with none running.
+// shown what they posted, and it stays so for two whole passes of the main thread's events. One
+// idle look is not enough: a step may end a moment before the next it asked for begins (an apply
+// job turns the status idle, then the development it posted starts), and a call queued on a
+// widget rather than on the dispatcher runs only in such a pass.
 inline bool SettleWindow(MainWindowController& owner, MainWindowPreviewCommands& commands,
                          QtDispatcher& dispatcher, int msecs = 20000) {
     QElapsedTimer timer;
     timer.start();
     do {
-        const bool idle = PumpUntil([&] { return owner.currentProcessingFileID.empty(); }, msecs);
+        PumpUntil([&] { return owner.currentProcessingFileID.empty(); }, msecs);
         auto drained = std::make_shared<std::atomic<bool>>(false);
         commands.submitPreviewJob([drained] { drained->store(true); });
-        PumpUntil([&] { return drained->load(); }, msecs);
+        PumpUntil([&] { return drained->load() && commands.previewExecutor().idle(); }, msecs);
         SettleBackground(dispatcher, msecs);
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (idle && drained->load() && owner.currentProcessingFileID.empty())
+        const WindowActivity seen = LookAtWindow(owner, commands, dispatcher);
+        bool held = seen.quiet();
+        for (int pass = 0; held && pass < 2; ++pass) {
+            QCoreApplication::processEvents();
+            held = LookAtWindow(owner, commands, dispatcher) == seen;
+        }
+        if (held)
             return true;
     } while (timer.elapsed() < msecs);
     return false;
+}
+
+// Settled with the status idle. A status that stays busy while nothing is in flight (a batch's
+// worker, a thumbnail refresh) turns idle from outside the window's queues: it is waited for.
+inline bool SettleWindowIdle(MainWindowController& owner, MainWindowPreviewCommands& commands,
+                             QtDispatcher& dispatcher, int msecs = 20000) {
+    const auto idle = [&] { return owner.getProcessingStatus() == ProcessingStatusIdle; };
+    return PumpUntil([&] { return idle() && SettleWindow(owner, commands, dispatcher, msecs) && idle(); },
+                     msecs);
 }
 
 // Chooses with the mouse the entry of the text from the menu bar's menu of that name, or from one of

@@ -780,6 +780,15 @@ protected:
         apptest::OffscreenApp();
         ControllerTest::SetUp();
     }
+    // No batch runs, and the window's sequence, preview jobs and posted work have ended and stay so
+    // with the status idle.
+    bool Settled(MainWindow& window) {
+        auto* commands = dynamic_cast<MainWindowPreviewCommands*>(&window.controller().previewCommands());
+        return commands != nullptr &&
+               apptest::PumpUntil([&] { return !window.controller().batches().isWorkerRunning(); }, 60000) &&
+               apptest::SettleWindowIdle(window.controller(), *commands, dispatcher, 60000);
+    }
+
     QtDispatcher dispatcher{2};
     apptest::RecordingMainWindowDelegate delegate;
 };
@@ -803,7 +812,7 @@ TEST_F(MainWindowBatchesWindow, ConvertsThroughTheRealWindow) {
                 delegate.status.getProcessingStatus() != ProcessingStatusIdle) &&
                std::chrono::steady_clock::now() < end)
             Platform::RunFor(0.01);
-        Platform::RunFor(0.1);
+        ASSERT_TRUE(Settled(window));
         EXPECT_TRUE(fs::exists(images.path / "P1000001.jpg"));
         EXPECT_TRUE(fs::exists(images.path / "P1000002.jpg"));
         PreviewView* pane = window.previewPainWidget()->container().getPreviewAtIndex(0);
@@ -835,9 +844,7 @@ TEST_F(MainWindowBatchesWindow, BeforeAfterPanesComeBackAfterAConversion) {
         window.showWindow();
         // The selection's own display has ended before the panes are set up.
         window.controller().thumbnailPainView().setSelectedFileIDList(batch);
-        Platform::RunFor(0.2);
-        apptest::SettleBackground(dispatcher);
-        Platform::RunFor(0.3);
+        ASSERT_TRUE(Settled(window));
         PreviewPainView& container = window.previewPainWidget()->container();
         ImageController& imageSlots = *controller.GetImageController();
         container.setSplitMode(1);
@@ -867,9 +874,7 @@ TEST_F(MainWindowBatchesWindow, BeforeAfterPanesComeBackAfterAConversion) {
                 delegate.status.getProcessingStatus() != ProcessingStatusIdle) &&
                std::chrono::steady_clock::now() < end)
             Platform::RunFor(0.01);
-        Platform::RunFor(0.1);
-        apptest::SettleBackground(dispatcher);
-        Platform::RunFor(0.1);
+        ASSERT_TRUE(Settled(window));
         EXPECT_TRUE(fs::exists(images.path / "P1000001.jpg"));
         // With their profiles, which would keep the names taken for the next round's conversions.
         for (const char* written : {"P1000001.jpg", "P1000001.VQ3", "P1000002.jpg", "P1000002.VQ3"})
@@ -903,14 +908,9 @@ TEST_F(MainWindowBatchesWindow, NothingIsDevelopedWhileThePanesAreKept) {
         auto* preview = dynamic_cast<MainWindowPreviewCommands*>(&window.controller().previewCommands());
         ASSERT_NE(preview, nullptr);
         ImageController& imageSlots = *controller.GetImageController();
-        const auto settle = [this] {
-            Platform::RunFor(0.2);
-            apptest::SettleBackground(dispatcher);
-            Platform::RunFor(0.3);
-        };
         window.controller().thumbnailPainView().setSelectedFileIDList({first});
         preview->delegateThumbnailPainActiveThumbnail(nullptr, first);
-        settle();
+        ASSERT_TRUE(Settled(window));
         HeldRef<PLRImageInfo> shown(imageSlots.GetSlotImage(0));
         ASSERT_TRUE(shown);
         // Only a HEIF file has an inner JPEG for the histogram.
@@ -919,21 +919,16 @@ TEST_F(MainWindowBatchesWindow, NothingIsDevelopedWhileThePanesAreKept) {
         preview->savePreviewInfo();
         EXPECT_TRUE(preview->hasPreviewBackup());
         preview->doPreviewImageIfNessary();
-        settle();
+        ASSERT_TRUE(Settled(window));
         HeldRef<PLRImageInfo> kept(imageSlots.GetSlotImage(0));
         EXPECT_EQ(kept.get(), shown.get());
         // Once given back, the panes are developed again on request.
         preview->restorePreviewInfo();
         EXPECT_FALSE(preview->hasPreviewBackup());
         preview->doPreviewImageIfNessary();
-        // A loaded machine may take more than one settling for the development to come back.
-        bool developed = false;
-        for (int round = 0; round < 40 && !developed; ++round) {
-            settle();
-            HeldRef<PLRImageInfo> again(imageSlots.GetSlotImage(0));
-            developed = again.get() != shown.get();
-        }
-        EXPECT_TRUE(developed);
+        ASSERT_TRUE(Settled(window));
+        HeldRef<PLRImageInfo> again(imageSlots.GetSlotImage(0));
+        EXPECT_NE(again.get(), shown.get()) << "the panes given back were not developed again";
     }
 }
 
@@ -968,15 +963,7 @@ protected:
     MainWindowController& Owner() { return window->controller(); }
     PreviewPainView& Container() { return window->previewPainWidget()->container(); }
     // No sequence runs, the preview executor is idle and the main thread has shown what it posted.
-    bool Settled() {
-        const bool idle = apptest::PumpUntil([&] { return Owner().currentProcessingFileID.empty(); });
-        auto drained = std::make_shared<std::atomic<bool>>(false);
-        commands->submitPreviewJob([drained] { drained->store(true); });
-        apptest::PumpUntil([&] { return drained->load(); });
-        apptest::SettleBackground(dispatcher);
-        Platform::RunFor(0.05);
-        return idle && drained->load() && Owner().currentProcessingFileID.empty();
-    }
+    bool Settled() { return apptest::SettleWindow(Owner(), *commands, dispatcher); }
     // The file developed by the camera in the single pane, then before/after entered on it: the
     // after pane is developed for quality and copied into the before pane.
     void CompareBeforeAfter(const std::string& fileID) {

@@ -93,7 +93,8 @@ TEST_P(QualityPreviewStep, TheFilesOwnQualityOutlivesIt) {
         const long developments = camera->CallCount("CAMKIT_ConvertRAWImage");
         Click(ToolbarControl(&ToolbarControls::dotByDotBtn));
         ASSERT_TRUE(WaitUntil([&] { return camera->CallCount("CAMKIT_ConvertRAWImage") > developments; }));
-        ASSERT_TRUE(Settled());
+        // The development may reload the table: sampled once that has ended.
+        ASSERT_TRUE(PanelSettled(files[0])) << testing::PrintToString(Rows());
     }
     const std::vector<std::string> before = Rows();
     const long sends = camera->CallCount("CAMKIT_SendRAWFromPC");

@@ -257,9 +257,12 @@ TEST_F(TabWalkWindowTest, TabAndShiftTabGoRoundTheWindowAndApplyNothing) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), UserList());
     ASSERT_FALSE(ProfileWritten());
+    const long beforeApply = camera->CallCount("CAMKIT_ConvertRAWImage");
     QTest::keyClick(UserList(), Qt::Key_Return);
     EXPECT_TRUE(WaitUntil([&] { return ProfileWritten(); })) << "Return applied nothing";
     // The camera develops the new preview after the profile is written.
+    EXPECT_TRUE(WaitUntil([&] { return camera->CallCount("CAMKIT_ConvertRAWImage") > beforeApply; }, 60000))
+        << "the applied profile was not developed";
     EXPECT_TRUE(WaitUntil([&] { return Settled(); }, 60000))
         << "processing status " << delegate.status.getProcessingStatus();
     EXPECT_EQ(ProfileLogic().selectProfileValue(), 0);

@@ -145,8 +145,10 @@ TEST_F(ProfilePaneWindowTest, ARightClickOnAProfileAppliesNothing) {
     QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center() - QPoint(0, 10));
     ASSERT_TRUE(WaitUntil([&] { return Developed(files[1]) && Settled(); }));
     const QString warm = Localizer::text("RawSetting_WhiteBalance_INCANDESCENT");
-    // The table follows the second shot a moment after its development.
-    ASSERT_TRUE(WaitUntil([&] { return !ShowsValue(warm); }));
+    // The table follows the second shot a moment after its development: the sample waits for its
+    // reload.
+    ASSERT_TRUE(PanelSettled(files[1])) << testing::PrintToString(Rows());
+    ASSERT_FALSE(ShowsValue(warm));
     const std::vector<std::string> rows = Rows();
     const int row = UserRow("Warm");
     const int32_t mark = ProfileLogic().selectProfileValue();
@@ -184,6 +186,7 @@ TEST_F(ProfilePaneWindowTest, AProfileWhoseFileWentIsToldAsUnreadNotAsUnwritten)
         if (entry.path().filename() == "Gone.VQ1")
             removed += fs::remove(entry.path()) ? 1 : 0;
     ASSERT_EQ(removed, 1u);
+    ASSERT_TRUE(PanelSettled(files[0])) << testing::PrintToString(Rows());
     const int32_t mark = ProfileLogic().selectProfileValue();
     const std::vector<std::string> rows = Rows();
     const size_t applies = LibraryCalls("ApplyRegisteredProfile");

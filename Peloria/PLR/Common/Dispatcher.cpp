@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -67,10 +68,23 @@ public:
     void BeginBlocking() override { m_pool.releaseThread(); }
     void EndBlocking() override { m_pool.reserveThread(); }
 
+    // A job posted to the main thread begins there when the event loop reaches it, possibly after
+    // this is gone: it reaches the count through its own share.
+    DispatchJob countedOnMain(DispatchJob job) {
+        ++m_handedOver;
+        m_mainWaiting->fetch_add(1);
+        return [waiting = m_mainWaiting, job = std::move(job)] {
+            waiting->fetch_sub(1);
+            job();
+        };
+    }
+
     QThreadPool m_pool;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     int m_jobs = 0;
+    std::atomic<uint64_t> m_handedOver{0};
+    std::shared_ptr<std::atomic<int>> m_mainWaiting = std::make_shared<std::atomic<int>>(0);
 };
 
 QtDispatcher::QtDispatcher(int poolSize) : m_impl(std::make_unique<Impl>(poolSize)) {}
@@ -78,7 +92,7 @@ QtDispatcher::QtDispatcher(int poolSize) : m_impl(std::make_unique<Impl>(poolSiz
 QtDispatcher::~QtDispatcher() = default;
 
 void QtDispatcher::PostToMain(DispatchJob job) {
-    InvokeQueued(QCoreApplication::instance(), std::move(job));
+    InvokeQueued(QCoreApplication::instance(), m_impl->countedOnMain(std::move(job)));
 }
 
 void QtDispatcher::SyncOnMain(DispatchJob job) {
@@ -88,14 +102,14 @@ void QtDispatcher::SyncOnMain(DispatchJob job) {
     }
     std::binary_semaphore done(0);
     std::exception_ptr failure;
-    InvokeQueued(QCoreApplication::instance(), [&job, &done, &failure] {
+    InvokeQueued(QCoreApplication::instance(), m_impl->countedOnMain([&job, &done, &failure] {
         try {
             job();
         } catch (...) {
             failure = std::current_exception();
         }
         done.release();
-    });
+    }));
     {
         BlockingScope blocking;
         done.acquire();
@@ -106,6 +120,7 @@ void QtDispatcher::SyncOnMain(DispatchJob job) {
 
 void QtDispatcher::PostToBackground(DispatchJob job) {
     Impl* impl = m_impl.get();
+    ++impl->m_handedOver;
     impl->jobStarted();
     StartInPool(impl->m_pool, [impl, job = std::move(job)]() mutable {
         struct HooksScope {
@@ -128,6 +143,15 @@ void QtDispatcher::PostToBackground(DispatchJob job) {
 
 bool QtDispatcher::WaitForBackground(int msecs) {
     return m_impl->waitForDone(msecs);
+}
+
+QtDispatcher::Activity QtDispatcher::CurrentActivity() const {
+    Activity activity;
+    activity.handedOver = m_impl->m_handedOver.load();
+    activity.mainWaiting = m_impl->m_mainWaiting->load();
+    std::lock_guard lock(m_impl->m_mutex);
+    activity.background = m_impl->m_jobs;
+    return activity;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // whose size never bounds how many jobs may wait at once.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -48,6 +49,20 @@ public:
     // Waits until no background job is queued or running; false when msecs passed first (-1: no limit).
     // On the main thread, events and main-thread jobs keep running meanwhile.
     bool WaitForBackground(int msecs = -1);
+
+    // The hand-offs so far, read at one moment. A main-thread job counts until it begins, a
+    // background job until it ends, and a job hands its work on before that: two equal looks from
+    // the main thread that both find nothing waiting saw nothing in flight between them.
+    struct Activity {
+        // Jobs posted to either side, or run on the main thread for another thread.
+        uint64_t handedOver = 0;
+        // Main-thread jobs not yet begun.
+        int mainWaiting = 0;
+        // Background jobs queued or running.
+        int background = 0;
+        bool operator==(const Activity&) const = default;
+    };
+    Activity CurrentActivity() const;
 
 private:
     class Impl;
