@@ -858,9 +858,9 @@ void MainWindowPreviewCommands::refusedChangeDropped(const std::string& fileID) 
 
 void MainWindowPreviewCommands::showPanesAsFileHolds(const std::string& fileID) {
     PreviewPainView& container = m_widget.container();
-    // Only side-by-side panes hold files of their own; before/after follows the active pane, whose
-    // sequence takes the file that was sent.
-    if (m_services.core == nullptr || container.splitMode() < 3)
+    // Before/after follows the active pane, whose sequence takes the file that was sent; only
+    // side-by-side panes hold files of their own.
+    if (m_services.core == nullptr || SequenceIsBeforeAfter(container.splitMode()))
         return;
     const int32_t active = container.activePreviewIndex();
     std::vector<int32_t> showing;
