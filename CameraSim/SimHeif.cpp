@@ -653,6 +653,12 @@ Bytes HeifOverlayFile(cv::Mat bgr8, int quality, cv::Size canvas, std::optional<
     return DerivedFile(parts, "iovl", overlay, 1, claimed, coded);
 }
 
+HeifCodedPicture HeifCodePicture(cv::Mat bgr8, int quality) {
+    cv::Size size;
+    LibheifParts parts = CodedPicture(std::move(bgr8), quality, ImageMetadata{}, size);
+    return {std::move(parts.hvcC), std::move(parts.picture), size};
+}
+
 Bytes HeifCodedFile(cv::Mat bgr8, int quality, std::optional<cv::Size> claimed) {
     cv::Size coded;
     const LibheifParts parts = CodedPicture(std::move(bgr8), quality, ImageMetadata{}, coded);

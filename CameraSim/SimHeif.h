@@ -42,6 +42,15 @@ Bytes HeifOverlayFile(cv::Mat bgr8, int quality, cv::Size canvas,
 // A HEIF of one coded picture ("hvc1") of the picture's size as HeifSizeOf frames it.
 Bytes HeifCodedFile(cv::Mat bgr8, int quality, std::optional<cv::Size> claimed = cv::Size());
 
+// A picture coded as HeifFile codes it, for test files put together from its parts: its HEVC
+// configuration box ("hvcC", header included), its item data and its size as HeifSizeOf frames it.
+struct HeifCodedPicture {
+    Bytes hvcC;
+    Bytes data;
+    cv::Size size;
+};
+HeifCodedPicture HeifCodePicture(cv::Mat bgr8, int quality);
+
 // The size of the HEIF picture of a developed picture: even sides of at least 64 pixels.
 cv::Size HeifSizeOf(cv::Size picture);
 

@@ -283,19 +283,41 @@ inline Bytes BuildHeif(const HeifRecipe& recipe) {
     return Concat({ftyp, makeMeta(mdatDataStart), MakeBox("mdat", mdatPayload)});
 }
 
-// An "iref" of "dimg" references: each derived item with the items it is made of.
-inline Bytes DimgIref(const std::vector<std::pair<uint32_t, std::vector<uint32_t>>>& references) {
+// References of one type from one item to others, in an "iref".
+struct ItemReferences {
+    std::string type;
+    uint32_t from = 0;
+    std::vector<uint32_t> to;
+};
+
+inline Bytes Iref(const std::vector<ItemReferences>& references) {
     Bytes payload;
-    for (const auto& [from, to] : references) {
-        Bytes reference;
-        Put16(reference, from);
-        Put16(reference, to.size());
-        for (uint32_t id : to) {
-            Put16(reference, id);
+    for (const ItemReferences& reference : references) {
+        Bytes box;
+        Put16(box, reference.from);
+        Put16(box, reference.to.size());
+        for (uint32_t id : reference.to) {
+            Put16(box, id);
         }
-        Append(payload, MakeBox("dimg", reference));
+        Append(payload, MakeBox(reference.type, box));
     }
     return MakeFullBox("iref", 0, 0, payload);
+}
+
+// An "iref" of "dimg" references: each derived item with the items it is made of.
+inline Bytes DimgIref(const std::vector<std::pair<uint32_t, std::vector<uint32_t>>>& references) {
+    std::vector<ItemReferences> all;
+    for (const auto& [from, to] : references) {
+        all.push_back({"dimg", from, to});
+    }
+    return Iref(all);
+}
+
+// The type of an auxiliary image, such as "urn:mpeg:hevc:2015:auxid:1" for an alpha plane.
+inline Bytes AuxC(const std::string& type) {
+    Bytes payload;
+    PutText(payload, type);
+    return MakeFullBox("auxC", 0, 0, payload);
 }
 
 // The data of a "grid" (rows x columns) or an "iovl" (one layer at 0, 0), with 16- or 32-bit sizes.
@@ -422,6 +444,23 @@ inline Bytes HevcSps(uint64_t width, uint64_t height) {
     recipe.width = width;
     recipe.height = height;
     return HevcSps(recipe);
+}
+
+// A coded slice NAL unit (an IDR picture's, temporal layer 1) whose first bit says whether it starts
+// a picture.
+inline Bytes HevcSlice(bool startsPicture = true) {
+    return Bytes{19 << 1, 1, static_cast<uint8_t>(startsPicture ? 0x80 : 0x00), 0x10};
+}
+
+// NAL units each after a length of 4 bytes, as a coded item's data hold them; by default one
+// picture of one slice.
+inline Bytes NalUnits(const std::vector<Bytes>& units = {HevcSlice()}) {
+    Bytes out;
+    for (const Bytes& unit : units) {
+        Put32(out, unit.size());
+        Append(out, unit);
+    }
+    return out;
 }
 
 // An "hvcC" box holding the NAL units, each in an array of the type its header gives (or `kind`).

@@ -42,6 +42,8 @@ struct LibheifFile {
     int width = 128;
     int height = 64;
     int bitDepth = 8;
+    bool fullChroma = false; // coded 4:4:4 instead of the encoder's 4:2:0
+    bool alpha = false;      // with an alpha image of the picture's size, fading from left to right
     heif_orientation orientation = heif_orientation_normal;
     bool thumbnail = false;
     bool gridWrapper = true; // libheif's default compatibility layout
@@ -58,12 +60,17 @@ inline Bytes WriteWithLibheif(const LibheifFile& recipe) {
               "encoder");
     LibheifPtr<heif_encoder> encoder(rawEncoder);
     heif_encoder_set_lossy_quality(encoder.get(), 90);
+    if (recipe.fullChroma) {
+        CheckHeif(heif_encoder_set_parameter_string(encoder.get(), "chroma", "444"), "chroma");
+    }
 
     const bool wide = recipe.bitDepth > 8;
+    const int channels = recipe.alpha ? 4 : 3;
+    const heif_chroma chroma =
+        wide ? (recipe.alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+             : (recipe.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     heif_image* rawImage = nullptr;
-    CheckHeif(heif_image_create(recipe.width, recipe.height, heif_colorspace_RGB,
-                                wide ? heif_chroma_interleaved_RRGGBB_LE : heif_chroma_interleaved_RGB,
-                                &rawImage),
+    CheckHeif(heif_image_create(recipe.width, recipe.height, heif_colorspace_RGB, chroma, &rawImage),
               "image");
     LibheifPtr<heif_image> image(rawImage);
     CheckHeif(heif_image_add_plane(image.get(), heif_channel_interleaved, recipe.width, recipe.height,
@@ -76,13 +83,14 @@ inline Bytes WriteWithLibheif(const LibheifFile& recipe) {
     for (int y = 0; y < recipe.height; ++y) {
         for (int x = 0; x < recipe.width; ++x) {
             const int value = (x < recipe.width / 4 && y < recipe.height / 4) ? maxValue : 0;
-            for (int c = 0; c < 3; ++c) {
-                uint8_t* sample = plane + y * stride + (x * 3 + c) * bytesPerSample;
+            for (int c = 0; c < channels; ++c) {
+                const int written = c < 3 ? value : maxValue - x * maxValue / recipe.width;
+                uint8_t* sample = plane + y * stride + (x * channels + c) * bytesPerSample;
                 if (wide) {
-                    sample[0] = static_cast<uint8_t>(value & 0xFF);
-                    sample[1] = static_cast<uint8_t>(value >> 8);
+                    sample[0] = static_cast<uint8_t>(written & 0xFF);
+                    sample[1] = static_cast<uint8_t>(written >> 8);
                 } else {
-                    sample[0] = static_cast<uint8_t>(value);
+                    sample[0] = static_cast<uint8_t>(written);
                 }
             }
         }
