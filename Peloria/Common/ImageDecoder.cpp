@@ -79,9 +79,14 @@ uint64_t AllocationLimit() {
     return megabytes > 0 ? uint64_t(megabytes) << 20 : 0;
 }
 
+// The coded pixels one decode may make, as a multiple of the pixels the limit lets the picture have:
+// room for an alpha image of the picture's own size and for a grid's tiles overhanging its canvas.
+constexpr uint64_t kDecodeWorkPerPicture = 4;
+
 // What decoding the file's primary image makes, from the file's own boxes: libheif reports the
-// sizes images state, while a grid or an overlay lays out its canvas from its own data and a coded
-// image decodes at its coded size. False when they are not known.
+// sizes images state, while a grid or an overlay lays out its canvas from its own data, a coded
+// image decodes at its coded size, and tiles and alpha images are decoded each time they are named.
+// False when the file is of a form whose decode the boxes do not count in full.
 bool DecodeSizeOf(const uint8_t* data, size_t size, Peloria::Heif::CHeifBoxInfo::DecodeSize& made) {
     Peloria::Heif::CHeifBoxInfo boxes;
     return boxes.AnalyzeOnlyProperty(data, size) == 0 && boxes.PrimaryDecodeSize(made);
@@ -106,10 +111,11 @@ QImage DecodeHeif(const uint8_t* data, size_t size, const Options& options, QSiz
         return {};
     // The image is decoded whole, four bytes a pixel, at the larger of its stated size and the one
     // its data make: a few kilobytes can claim gigabytes, so the claim meets the limit JPEG meets first.
+    // Every coded picture is decoded on the way, as often as the file names it.
     const uint64_t pixels = std::max({uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0)),
                                       uint64_t(ispeWidth) * uint64_t(ispeHeight), made.largestPixels});
     const uint64_t limit = AllocationLimit();
-    if (limit != 0 && pixels > limit / 4)
+    if (limit != 0 && (pixels > limit / 4 || made.codedPixels > limit / 4 * kDecodeWorkPerPicture))
         return {};
     // libheif holds every image it decodes to the sides allowed here, the tiles and layers too.
     const int64_t side = std::max(

@@ -18,7 +18,7 @@ bool TypeIs(const char type[4], const char* name) {
 // Box types with a reader of their own; the others are stepped over.
 bool IsReadType(const char type[4]) {
     static const char* const kTypes[] = {"ftyp", "meta", "iinf", "infe", "iref", "iloc", "iprp", "ipco",
-                                         "irot", "ispe", "pixi", "pitm", "idat", "ipma", "hvcC"};
+                                         "irot", "ispe", "pixi", "pitm", "idat", "ipma", "hvcC", "auxC"};
     for (const char* name : kTypes) {
         if (TypeIs(type, name))
             return true;
@@ -26,8 +26,10 @@ bool IsReadType(const char type[4]) {
     return false;
 }
 
-// The HEVC sequence parameter set's NAL unit type.
+// HEVC NAL unit types: below 32 a coded slice, then the video, sequence and picture parameter sets.
+constexpr unsigned kParameterSetUnits = 32;
 constexpr unsigned kSpsUnit = 33;
+constexpr unsigned kPpsUnit = 34;
 // More than the fields up to the picture size take, emulation-prevention bytes included.
 constexpr size_t kSpsBytesRead = 256;
 
@@ -281,6 +283,8 @@ int CHeifBoxInfo::readBox(int depth, uint64_t& boxSize) {
         result = readItemPropertyAssociationBox(payload);
     else if (TypeIs(header.type, "hvcC"))
         result = readHevcConfigurationBox(payload);
+    else if (TypeIs(header.type, "auxC"))
+        result = readAuxiliaryTypeBox(payload);
     m_end = parentEnd;
     if (result != 0)
         return -2;
@@ -380,21 +384,23 @@ int CHeifBoxInfo::readItemReferenceBox(uint64_t /*payload*/) {
             return -2;
         const uint64_t end = start + header.size;
         const bool jpeg = TypeIs(header.type, "jpeg");
-        if (jpeg || TypeIs(header.type, "dimg")) {
+        const bool auxiliary = TypeIs(header.type, "auxl");
+        if (jpeg || auxiliary || TypeIs(header.type, "dimg")) {
             const uint64_t parentEnd = m_end;
             m_end = end;
             uint64_t fromID = 0;
             uint16_t count = 0;
             bool ok = ReadNumber(fromID, idBytes) && Read16(count);
             // Every ID is read from this box, so the list is bounded by the data.
-            std::vector<uint32_t>* derived = jpeg ? nullptr : &m_derivedFrom[static_cast<uint32_t>(fromID)];
+            std::vector<uint32_t>* listed =
+                jpeg ? nullptr : &(auxiliary ? m_auxiliaryOf : m_derivedFrom)[static_cast<uint32_t>(fromID)];
             for (uint16_t i = 0; ok && i < count; ++i) {
                 uint64_t toID = 0;
                 ok = ReadNumber(toID, idBytes);
                 if (ok && jpeg && i == 0 && m_innerJpegItemID == 0)
                     m_innerJpegItemID = static_cast<uint32_t>(toID);
-                if (ok && derived != nullptr)
-                    derived->push_back(static_cast<uint32_t>(toID));
+                if (ok && listed != nullptr)
+                    listed->push_back(static_cast<uint32_t>(toID));
             }
             m_end = parentEnd;
             if (!ok && jpeg)
@@ -592,10 +598,12 @@ int CHeifBoxInfo::readItemPropertyAssociationBox(uint64_t /*payload*/) {
 
 int CHeifBoxInfo::readHevcConfigurationBox(uint64_t /*payload*/) {
     PLR_TRACE();
-    // The decoder takes a NAL unit for what its own header says, whatever its array claims.
-    constexpr uint64_t kFieldsBeforeArrays = 22;
+    // The decoder takes a NAL unit for what its own header says, whatever its array claims, and the
+    // units of the item's data each after a length of 4 bytes.
+    constexpr uint64_t kFieldsBeforeLengthSize = 21;
+    uint8_t lengthSize = 0;
     uint8_t arrays = 0;
-    if (!Skip(kFieldsBeforeArrays) || !Read8(arrays))
+    if (!Skip(kFieldsBeforeLengthSize) || !Read8(lengthSize) || (lengthSize & 3) != 3 || !Read8(arrays))
         return 0;
     ImageSize largest;
     for (uint8_t array = 0; array < arrays; ++array) {
@@ -610,6 +618,9 @@ int CHeifBoxInfo::readHevcConfigurationBox(uint64_t /*payload*/) {
                 return 0;
             const uint64_t read = std::min<uint64_t>(length, sizeof bytes);
             if (!ReadBytes(bytes, read))
+                return 0;
+            // A picture comes from the item's data only.
+            if (read >= 1 && ((bytes[0] >> 1) & 0x3F) < kParameterSetUnits)
                 return 0;
             if (read >= 1 && ((bytes[0] >> 1) & 0x3F) == kSpsUnit) {
                 uint64_t width = 0;
@@ -628,8 +639,72 @@ int CHeifBoxInfo::readHevcConfigurationBox(uint64_t /*payload*/) {
     return 0;
 }
 
+int CHeifBoxInfo::readAuxiliaryTypeBox(uint64_t payload) {
+    PLR_TRACE();
+    // The types the decoder takes for an alpha plane, which it decodes with the image it belongs to.
+    static const char* const kAlphaTypes[] = {"urn:mpeg:hevc:2015:auxid:1", "urn:mpeg:avc:2015:auxid:1",
+                                              "urn:mpeg:mpegB:cicp:systems:auxiliary:alpha"};
+    constexpr uint64_t kLongestRead = 64;
+    uint8_t version = 0;
+    uint32_t flags = 0;
+    char text[kLongestRead];
+    const uint64_t read = std::min<uint64_t>(payload < 4 ? 0 : payload - 4, sizeof text);
+    if (!ReadFullBoxHeader(version, flags) || !ReadBytes(text, read) || m_property >= m_properties.size())
+        return 0;
+    // The type ends at its terminating zero, or with the box.
+    const std::string type(text, std::find(text, text + read, '\0'));
+    if (type.size() == read && read < payload - 4)
+        return 0;
+    for (const char* alpha : kAlphaTypes)
+        m_properties[m_property].alpha = m_properties[m_property].alpha || type == alpha;
+    return 0;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Decode sizes
+
+namespace {
+
+// A side of at most 32 bits rounded up to whole blocks of 64.
+uint64_t RoundedTo64(uint64_t side) {
+    return (side + 63) / 64 * 64;
+}
+
+uint64_t SaturatingSum(uint64_t a, uint64_t b) {
+    return b > UINT64_MAX - a ? UINT64_MAX : a + b;
+}
+
+// Whether an "hvc1" item's data, NAL units each after a length of 4 bytes as the decoder takes them,
+// hold one coded picture and no parameter set: the first slice starts the picture and no later one
+// starts another.
+bool HoldsOnePicture(const uint8_t* data, size_t size) {
+    bool picture = false;
+    size_t at = 0;
+    while (at < size) {
+        if (size - at < 4)
+            return false;
+        const uint64_t length = uint64_t{data[at]} << 24 | uint64_t{data[at + 1]} << 16 |
+                                uint64_t{data[at + 2]} << 8 | uint64_t{data[at + 3]};
+        at += 4;
+        // Two header bytes without the forbidden bit and with a temporal layer: so the third byte
+        // cannot be an emulation-prevention byte.
+        if (length < 2 || length > size - at || (data[at] & 0x80) != 0 || (data[at + 1] & 7) == 0)
+            return false;
+        const unsigned type = (data[at] >> 1) & 0x3F;
+        if (type >= kParameterSetUnits && type <= kPpsUnit)
+            return false;
+        if (type < kParameterSetUnits) {
+            // A slice's first bit says whether it starts a picture.
+            if (length < 3 || ((data[at + 2] & 0x80) != 0) == picture)
+                return false;
+            picture = true;
+        }
+        at += length;
+    }
+    return picture;
+}
+
+} // namespace
 
 const CHeifBoxInfo::Property* CHeifBoxInfo::ItemProperty(uint32_t itemID, const char* type) const {
     const auto associations = m_associations.find(itemID);
@@ -645,8 +720,18 @@ const CHeifBoxInfo::Property* CHeifBoxInfo::ItemProperty(uint32_t itemID, const 
     return nullptr;
 }
 
-bool CHeifBoxInfo::ReadItemData(uint32_t itemID, uint8_t* destination, uint64_t wanted, uint64_t& got) {
-    got = 0;
+bool CHeifBoxInfo::HasProperty(uint32_t itemID, const char* type) const {
+    const auto associations = m_associations.find(itemID);
+    if (associations == m_associations.end())
+        return false;
+    return std::any_of(associations->second.begin(), associations->second.end(), [&](uint16_t index) {
+        return index != 0 && index <= m_properties.size() &&
+               TypeIs(m_properties[index - 1].type.data(), type);
+    });
+}
+
+bool CHeifBoxInfo::ItemExtents(uint32_t itemID, std::vector<Extent>& extents) const {
+    extents.clear();
     const auto location = m_itemLocations.find(itemID);
     const auto construction = m_itemConstruction.find(itemID);
     if (location == m_itemLocations.end() || construction == m_itemConstruction.end())
@@ -662,85 +747,208 @@ bool CHeifBoxInfo::ReadItemData(uint32_t itemID, uint8_t* destination, uint64_t 
     } else if (construction->second != 0) {
         return false;
     }
-    m_stream->clear();
-    m_end = m_sourceSize;
     for (const Extent& extent : location->second) {
-        if (got == wanted)
-            break;
         if (extent.offset > limit)
             return false;
         // A length of 0 runs to the end of the data.
         const uint64_t length = extent.length == 0 ? limit - extent.offset : extent.length;
         if (length > limit - extent.offset)
             return false;
-        const uint64_t taken = std::min(length, wanted - got);
-        if (!SeekTo(base + extent.offset) || !ReadBytes(destination + got, taken))
+        extents.push_back({base + extent.offset, length});
+    }
+    return true;
+}
+
+bool CHeifBoxInfo::ReadItemData(uint32_t itemID, uint8_t* destination, uint64_t wanted, uint64_t& got) {
+    got = 0;
+    std::vector<Extent> extents;
+    if (!ItemExtents(itemID, extents))
+        return false;
+    m_stream->clear();
+    m_end = m_sourceSize;
+    for (const Extent& extent : extents) {
+        if (got == wanted)
+            break;
+        const uint64_t taken = std::min(extent.length, wanted - got);
+        if (!SeekTo(extent.offset) || !ReadBytes(destination + got, taken))
             return false;
         got += taken;
     }
     return true;
 }
 
-bool CHeifBoxInfo::ItemDecodeSize(uint32_t itemID, ImageSize& size) {
+bool CHeifBoxInfo::ReadWholeItemData(uint32_t itemID, std::vector<uint8_t>& data) {
+    std::vector<Extent> extents;
+    if (!ItemExtents(itemID, extents))
+        return false;
+    // Extents may name the same bytes many times: all the items read together take no more bytes
+    // than the source holds, as their data do when each lies in bytes of its own.
+    uint64_t length = 0;
+    for (const Extent& extent : extents) {
+        if (extent.length > m_sourceSize - m_itemBytesRead - length)
+            return false;
+        length += extent.length;
+    }
+    m_itemBytesRead += length;
+    data.resize(length);
+    uint64_t got = 0;
+    return ReadItemData(itemID, data.data(), length, got) && got == length;
+}
+
+bool CHeifBoxInfo::CodedImageOf(uint32_t itemID, CodedImage& image) {
+    const auto known = m_codedImages.find(itemID);
+    if (known != m_codedImages.end()) {
+        if (known->second)
+            image = *known->second;
+        return known->second.has_value();
+    }
+    std::optional<CodedImage>& checked = m_codedImages[itemID];
     const auto type = m_itemTypes.find(itemID);
     const Property* stated = ItemProperty(itemID, "ispe");
-    if (type == m_itemTypes.end() || stated == nullptr)
+    const Property* coded = ItemProperty(itemID, "hvcC");
+    if (type == m_itemTypes.end() || !TypeIs(type->second.data(), "hvc1") || stated == nullptr ||
+        coded == nullptr)
         return false;
-    ImageSize made;
-    if (TypeIs(type->second.data(), "hvc1")) {
-        const Property* coded = ItemProperty(itemID, "hvcC");
-        if (coded == nullptr)
-            return false;
-        made = coded->size;
-    } else if (TypeIs(type->second.data(), "grid") || TypeIs(type->second.data(), "iovl")) {
-        // version, flags, (a grid's rows and columns | an overlay's four 16-bit fill values), then
-        // the canvas's width and height of 16 bits, or of 32 with flag 1.
-        const bool grid = TypeIs(type->second.data(), "grid");
-        uint8_t payload[18];
-        uint64_t got = 0;
-        const uint64_t sizeAt = grid ? 4 : 10;
-        if (!ReadItemData(itemID, payload, sizeof payload, got) || got < 2 || payload[0] != 0)
-            return false;
-        const unsigned field = (payload[1] & 1) != 0 ? 4 : 2;
-        if (got < sizeAt + 2 * field)
-            return false;
-        for (unsigned i = 0; i < field; ++i) {
-            made.width = (made.width << 8) | payload[sizeAt + i];
-            made.height = (made.height << 8) | payload[sizeAt + field + i];
-        }
-    } else {
+    // The coded picture is the stated one, filled up to whole blocks at its edges at the most.
+    if (coded->size.width > RoundedTo64(stated->size.width) ||
+        coded->size.height > RoundedTo64(stated->size.height))
         return false;
-    }
-    size = {std::max(stated->size.width, made.width), std::max(stated->size.height, made.height)};
+    std::vector<uint8_t> data;
+    if (!ReadWholeItemData(itemID, data) || !HoldsOnePicture(data.data(), data.size()))
+        return false;
+    checked = CodedImage{
+        {std::max(stated->size.width, coded->size.width), std::max(stated->size.height, coded->size.height)},
+        coded->size};
+    image = *checked;
     return true;
+}
+
+bool CHeifBoxInfo::DerivedCanvas(uint32_t itemID, bool grid, ImageSize& canvas, uint64_t& rows,
+                                 uint64_t& columns) {
+    // version, flags, (a grid's rows and columns | an overlay's four 16-bit fill values), then
+    // the canvas's width and height of 16 bits, or of 32 with flag 1.
+    uint8_t payload[18];
+    uint64_t got = 0;
+    const uint64_t sizeAt = grid ? 4 : 10;
+    if (!ReadItemData(itemID, payload, sizeof payload, got) || got < 2 || payload[0] != 0)
+        return false;
+    const unsigned field = (payload[1] & 1) != 0 ? 4 : 2;
+    if (got < sizeAt + 2 * field)
+        return false;
+    canvas = {};
+    for (unsigned i = 0; i < field; ++i) {
+        canvas.width = (canvas.width << 8) | payload[sizeAt + i];
+        canvas.height = (canvas.height << 8) | payload[sizeAt + field + i];
+    }
+    rows = grid ? payload[2] + 1u : 1;
+    columns = grid ? payload[3] + 1u : 1;
+    return true;
+}
+
+bool CHeifBoxInfo::TilesLayOut(const std::vector<uint32_t>& tiles, ImageSize canvas, uint64_t rows,
+                               uint64_t columns) {
+    const Property* first = tiles.empty() ? nullptr : ItemProperty(tiles.front(), "ispe");
+    if (first == nullptr || tiles.size() != rows * columns)
+        return false;
+    const ImageSize tile = first->size;
+    // The decoder places each tile by its own stated size, turned or cropped by its own properties.
+    for (uint32_t id : tiles) {
+        const Property* stated = ItemProperty(id, "ispe");
+        if (stated == nullptr || stated->size.width != tile.width || stated->size.height != tile.height ||
+            HasProperty(id, "irot") || HasProperty(id, "clap"))
+            return false;
+    }
+    return columns * tile.width >= canvas.width && rows * tile.height >= canvas.height &&
+           (columns - 1) * tile.width < canvas.width && (rows - 1) * tile.height < canvas.height;
 }
 
 bool CHeifBoxInfo::PrimaryDecodeSize(DecodeSize& size) {
     size = {};
-    ImageSize primary;
-    if (m_sizesUnknown || !ItemDecodeSize(m_primaryItemID, primary))
+    const auto type = m_itemTypes.find(m_primaryItemID);
+    const Property* stated = ItemProperty(m_primaryItemID, "ispe");
+    if (m_sizesUnknown || type == m_itemTypes.end() || stated == nullptr)
         return false;
+    const bool coded = TypeIs(type->second.data(), "hvc1");
+    const bool grid = TypeIs(type->second.data(), "grid");
+    // The coded images decoded, each as often as the decode names it.
+    std::vector<uint32_t> decoded;
+    ImageSize primary;
+    if (coded) {
+        CodedImage image;
+        if (!CodedImageOf(m_primaryItemID, image))
+            return false;
+        primary = image.made;
+        decoded.push_back(m_primaryItemID);
+    } else {
+        const auto derived = m_derivedFrom.find(m_primaryItemID);
+        ImageSize canvas;
+        uint64_t rows = 0;
+        uint64_t columns = 0;
+        if ((!grid && !TypeIs(type->second.data(), "iovl")) || derived == m_derivedFrom.end() ||
+            derived->second.empty() || !DerivedCanvas(m_primaryItemID, grid, canvas, rows, columns) ||
+            (grid && !TilesLayOut(derived->second, canvas, rows, columns)))
+            return false;
+        primary = {std::max(stated->size.width, canvas.width), std::max(stated->size.height, canvas.height)};
+        decoded = derived->second;
+    }
+
+    const auto add = [](DecodeSize& total, const DecodeSize& part) {
+        total.largestSide = std::max(total.largestSide, part.largestSide);
+        total.largestPixels = std::max(total.largestPixels, part.largestPixels);
+        total.codedPixels = SaturatingSum(total.codedPixels, part.codedPixels);
+    };
+    const auto addCoded = [&add](DecodeSize& total, const CodedImage& image) {
+        DecodeSize part;
+        part.largestSide = std::max(image.made.width, image.made.height);
+        part.largestPixels = image.made.width * image.made.height;
+        part.codedPixels = image.coded.width * image.coded.height;
+        add(total, part);
+    };
+    // Alpha images are decoded with every decode of the image they belong to, and may have none of
+    // their own.
+    std::map<uint32_t, std::vector<uint32_t>> alphaOf;
+    for (const auto& [auxiliary, masters] : m_auxiliaryOf) {
+        const auto associations = m_associations.find(auxiliary);
+        if (associations == m_associations.end() ||
+            std::none_of(associations->second.begin(), associations->second.end(), [this](uint16_t index) {
+                return index != 0 && index <= m_properties.size() && m_properties[index - 1].alpha;
+            }))
+            continue;
+        for (uint32_t master : masters)
+            alphaOf[master].push_back(auxiliary);
+    }
+    const auto addAlphas = [&](DecodeSize& total, uint32_t master) {
+        const auto alphas = alphaOf.find(master);
+        if (alphas == alphaOf.end())
+            return true;
+        for (uint32_t alpha : alphas->second) {
+            CodedImage image;
+            if (alphaOf.count(alpha) != 0 || !CodedImageOf(alpha, image))
+                return false;
+            addCoded(total, image);
+        }
+        return true;
+    };
+
     size.width = primary.width;
     size.height = primary.height;
     size.largestSide = std::max(primary.width, primary.height);
     size.largestPixels = primary.width * primary.height;
-    if (TypeIs(m_itemTypes.at(m_primaryItemID).data(), "hvc1"))
-        return true;
-    const auto derived = m_derivedFrom.find(m_primaryItemID);
-    if (derived == m_derivedFrom.end() || derived->second.empty())
+    if (!coded && !addAlphas(size, m_primaryItemID))
         return false;
-    // A grid may name one tile many times; each is sized once.
-    std::vector<uint32_t> parts = derived->second;
-    std::sort(parts.begin(), parts.end());
-    parts.erase(std::unique(parts.begin(), parts.end()), parts.end());
-    for (uint32_t part : parts) {
-        const auto type = m_itemTypes.find(part);
-        ImageSize made;
-        // Derived images made of derived images are not followed.
-        if (type == m_itemTypes.end() || !TypeIs(type->second.data(), "hvc1") || !ItemDecodeSize(part, made))
-            return false;
-        size.largestSide = std::max({size.largestSide, made.width, made.height});
-        size.largestPixels = std::max(size.largestPixels, made.width * made.height);
+    // Each image is counted once, with its alpha images, and added as often as it is decoded.
+    std::map<uint32_t, DecodeSize> once;
+    for (uint32_t item : decoded) {
+        auto counted = once.find(item);
+        if (counted == once.end()) {
+            DecodeSize one;
+            CodedImage image;
+            if (!CodedImageOf(item, image) || !addAlphas(one, item))
+                return false;
+            addCoded(one, image);
+            counted = once.emplace(item, one).first;
+        }
+        add(size, counted->second);
     }
     return true;
 }

@@ -1,7 +1,8 @@
 // Reads the box structure of a HEIF image (brand "heic" or "heix") from a file or a memory buffer
 // for what the application shows without a HEIF decoder: the JPEG stored as an item of type
 // "jpeg", the first rotation, the image size and the inner JPEG's size; and, for a decoder's
-// guard, the sizes decoding the primary image makes. No lock: one object per caller and thread.
+// guard, what decoding the primary image makes, counted in full or not at all. No lock: one object
+// per caller and thread.
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -39,12 +41,18 @@ public:
     struct DecodeSize {
         uint64_t width = 0; // the primary image
         uint64_t height = 0;
-        // Over the primary image and the coded images it is made of.
+        // Over the primary image and every coded image decoded with it.
         uint64_t largestSide = 0;
         uint64_t largestPixels = 0;
+        // The coded pixels of every decode: a tile named twice counts twice, and an alpha image
+        // counts with each image it is decoded with.
+        uint64_t codedPixels = 0;
     };
-    // After an analysis: false when the primary image or an image it is made of states no size, is
-    // of a form this reader does not follow, or its data cannot be read.
+    // After an analysis: false unless every picture the decode makes is counted from the boxes and
+    // data the decoder uses. A coded image ("hvc1") states its size, takes its parameter sets from
+    // its "hvcC" alone, codes at most its stated size rounded up to 64 and holds one picture; a
+    // grid's or overlay's images are such coded images, a grid's of one size laid out over its
+    // canvas; alpha images decoded with any of them are such coded images too.
     bool PrimaryDecodeSize(DecodeSize& size);
 
     // Boxes nested deeper than this are refused.
@@ -75,9 +83,17 @@ private:
     // A child of "ipco"; its index in the associations is its position + 1.
     struct Property {
         FourCC type{};
-        // "ispe": the stated size; "hvcC": the largest coded size of its parameter sets.
+        // "ispe": the stated size; "hvcC": the largest coded size of its parameter sets, when it
+        // holds parameter sets and no picture, its NAL units counted in 4 bytes.
         bool sized = false;
         ImageSize size;
+        // "auxC": the image is an alpha plane.
+        bool alpha = false;
+    };
+    // A coded image as decoding makes it: each side the larger of stated and coded, and the coded.
+    struct CodedImage {
+        ImageSize made;
+        ImageSize coded;
     };
     // Where an item's data lie: 0 the file, 1 the "idat" box; anything else is not followed.
     static constexpr uint16_t kUnfollowedConstruction = 0xFFFF;
@@ -126,14 +142,25 @@ private:
     int readItemDataBox(uint64_t payload);
     int readItemPropertyAssociationBox(uint64_t payload);
     int readHevcConfigurationBox(uint64_t payload);
+    int readAuxiliaryTypeBox(uint64_t payload);
 
-    // The size an image item makes decoded; false as for PrimaryDecodeSize.
-    bool ItemDecodeSize(uint32_t itemID, ImageSize& size);
+    // A coded image that meets the rules of PrimaryDecodeSize, read once however often it is named.
+    bool CodedImageOf(uint32_t itemID, CodedImage& image);
+    // A grid's or overlay's canvas, and a grid's rows and columns, from its data.
+    bool DerivedCanvas(uint32_t itemID, bool grid, ImageSize& canvas, uint64_t& rows, uint64_t& columns);
+    // A grid's tiles: rows x columns of them, of one stated size and nothing that turns or crops
+    // them, covering the canvas with every tile starting inside it.
+    bool TilesLayOut(const std::vector<uint32_t>& tiles, ImageSize canvas, uint64_t rows, uint64_t columns);
     // The first associated property of that type that carries a size.
     const Property* ItemProperty(uint32_t itemID, const char* type) const;
+    bool HasProperty(uint32_t itemID, const char* type) const;
+    // Where an item's data lie in the source, each length resolved; false when they lie outside it.
+    bool ItemExtents(uint32_t itemID, std::vector<Extent>& extents) const;
     // Up to `wanted` bytes of the start of an item's data, `got` of them there; false when its data
     // cannot be read.
     bool ReadItemData(uint32_t itemID, uint8_t* destination, uint64_t wanted, uint64_t& got);
+    // All of an item's data; false when they cannot be read or take more bytes than the source has.
+    bool ReadWholeItemData(uint32_t itemID, std::vector<uint8_t>& data);
 
     std::ifstream m_fileStream;
     std::istringstream m_memoryStream;
@@ -149,6 +176,12 @@ private:
     std::map<uint32_t, uint16_t> m_itemConstruction;
     // "dimg" references: the images a derived image is made of, in order.
     std::map<uint32_t, std::vector<uint32_t>> m_derivedFrom;
+    // "auxl" references: the images an auxiliary image belongs to.
+    std::map<uint32_t, std::vector<uint32_t>> m_auxiliaryOf;
+    // Coded images already checked; none where one failed.
+    std::map<uint32_t, std::optional<CodedImage>> m_codedImages;
+    // The bytes of item data read for them.
+    uint64_t m_itemBytesRead = 0;
     std::vector<Property> m_properties;
     bool m_collectionSeen = false;
     // The property being read while the "ipco" children are walked.

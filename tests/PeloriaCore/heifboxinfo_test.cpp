@@ -311,10 +311,10 @@ bool DecodeSizeOf(const Bytes& file, DecodeSize& size) {
     return info.AnalyzeOnlyProperty(file.data(), file.size()) == 0 && info.PrimaryDecodeSize(size);
 }
 
-// An "hvc1" primary item 1 with these properties, all associated.
+// An "hvc1" primary item 1 holding one picture, with these properties, all associated.
 Bytes CodedFile(const std::vector<Bytes>& properties) {
     HeifRecipe recipe;
-    recipe.items = {{1, "hvc1", "", Bytes(40, 0x11)}};
+    recipe.items = {{1, "hvc1", "", NalUnits()}};
     recipe.properties = properties;
     std::vector<uint16_t> all;
     for (size_t i = 1; i <= properties.size(); ++i)
@@ -323,8 +323,9 @@ Bytes CodedFile(const std::vector<Bytes>& properties) {
     return BuildHeif(recipe);
 }
 
-// A coded item's size is the larger of the stated and the coded one on each side, the coded one
-// read past profile_tier_level's sub-layer fields and emulation-prevention bytes.
+// A coded image's size is the larger of the stated and the coded one on each side, the coded one
+// read past profile_tier_level's sub-layer fields and emulation-prevention bytes. It codes at most
+// its stated size filled up to whole blocks of 64.
 TEST(PlrHeifBoxInfo, ACodedImageCountsItsCodedSize) {
     struct Case {
         const char* name;
@@ -334,23 +335,28 @@ TEST(PlrHeifBoxInfo, ACodedImageCountsItsCodedSize) {
     };
     const Case cases[] = {
         {"as stated", {8192, 8192, {}, 1}, 8192, 8192, 8192, 8192},
-        {"one row stated", {8192, 8192, {}, 1}, 8192, 1, 8192, 8192},
-        {"block-aligned", {6016, 4000, {}, 1}, 6000, 4000, 6016, 4000},
+        {"filled up to whole blocks", {6016, 4032, {}, 1}, 6000, 4000, 6016, 4032},
+        {"one block for one pixel", {64, 64, {}, 1}, 1, 1, 64, 64},
         {"coded smaller", {64, 64, {}, 1}, 2000, 2000, 2000, 2000},
         {"sub-layers with profiles and levels",
          {4000, 3000, {{true, false}, {false, true}, {true, true}}, 1},
-         1,
-         1,
+         4000,
+         3000,
          4000,
          3000},
         {"six sub-layers",
          {640, 480, {{true, true}, {}, {true, false}, {}, {false, true}, {true, true}}, 1},
-         1,
-         1,
+         640,
+         480,
          640,
          480},
-        {"4:4:4 chroma", {300, 200, {}, 3}, 1, 1, 300, 200},
-        {"largest numbers", {0xFFFFFFFEull, 0xFFFFFFFEull, {}, 1}, 1, 1, 0xFFFFFFFEull, 0xFFFFFFFEull},
+        {"4:4:4 chroma", {300, 200, {}, 3}, 300, 200, 300, 200},
+        {"largest numbers",
+         {0xFFFFFFFEull, 0xFFFFFFFEull, {}, 1},
+         0xFFFFFFFEu,
+         0xFFFFFFFEu,
+         0xFFFFFFFEull,
+         0xFFFFFFFEull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -365,75 +371,144 @@ TEST(PlrHeifBoxInfo, ACodedImageCountsItsCodedSize) {
         EXPECT_EQ(size.height, c.height);
         EXPECT_EQ(size.largestSide, std::max(c.width, c.height));
         EXPECT_EQ(size.largestPixels, c.width * c.height);
+        EXPECT_EQ(size.codedPixels, c.sps.width * c.sps.height);
     }
-    // Several parameter sets: the largest counts; one in an array of another kind still does.
+    // Several parameter sets: the largest counts, on each side.
     DecodeSize size;
-    ASSERT_TRUE(DecodeSizeOf(CodedFile({HvcC({HevcSps(100, 900), HevcSps(700, 50)}), Ispe(10, 10)}), size));
+    ASSERT_TRUE(DecodeSizeOf(CodedFile({HvcC({HevcSps(100, 900), HevcSps(700, 50)}), Ispe(700, 900)}), size));
     EXPECT_EQ(size.width, 700u);
     EXPECT_EQ(size.height, 900u);
-    ASSERT_TRUE(DecodeSizeOf(CodedFile({HvcC({HevcSps(5000, 5000)}, 34), Ispe(10, 10)}), size));
-    EXPECT_EQ(size.width, 5000u);
+    // Coding more than that on either side, with any of its parameter sets or with one in an array
+    // of another kind, is refused.
+    const std::pair<const char*, Bytes> larger[] = {
+        {"one row stated", CodedFile({HvcC({HevcSps(8192, 8192)}), Ispe(8192, 1)})},
+        {"a block wider", CodedFile({HvcC({HevcSps(6080, 4000)}), Ispe(6000, 4000)})},
+        {"a block higher", CodedFile({HvcC({HevcSps(6016, 4096)}), Ispe(6000, 4000)})},
+        {"one parameter set of two", CodedFile({HvcC({HevcSps(100, 900), HevcSps(700, 50)}), Ispe(700, 50)})},
+        {"in an array of another kind", CodedFile({HvcC({HevcSps(5000, 5000)}, 34), Ispe(10, 10)})},
+    };
+    for (const auto& [what, file] : larger)
+        EXPECT_FALSE(DecodeSizeOf(file, size)) << what;
 }
 
-// Grids and overlays count the canvas their data lay out, from the file or from "idat", and the
-// coded images they are made of, each once however often named.
-TEST(PlrHeifBoxInfo, AGridOrOverlayCountsItsCanvasAndItsTiles) {
+// Grids and overlays count the canvas their data lay out, from the file or from "idat", and a decode
+// of a coded image for each of their references, however often they name one.
+TEST(PlrHeifBoxInfo, AGridOrOverlayCountsItsCanvasAndEveryReference) {
     struct Case {
         const char* name;
         std::string type;
         Bytes data;
         uint32_t statedWidth, statedHeight;
+        size_t references;
         uint64_t width, height;
     };
     const Case cases[] = {
-        {"grid as stated", "grid", GridData(6000, 4000, 2, 3), 6000, 4000, 6000, 4000},
-        {"grid stating one row", "grid", GridData(20480, 20480, 10, 10), 20480, 1, 20480, 20480},
-        {"grid of 16-bit sizes", "grid", GridData(640, 480, 1, 1, false), 64, 64, 640, 480},
-        {"overlay stating one row", "iovl", OverlayData(20480, 20480), 20480, 1, 20480, 20480},
-        {"overlay of 16-bit sizes", "iovl", OverlayData(32767, 32767, false), 1, 1, 32767, 32767},
+        {"grid as stated", "grid", GridData(6000, 4000, 2, 3), 6000, 4000, 6, 6000, 4000},
+        {"grid stating one row", "grid", GridData(20000, 20000, 10, 10), 20000, 1, 100, 20000, 20000},
+        {"grid of 16-bit sizes", "grid", GridData(1800, 1500, 1, 1, false), 64, 64, 1, 1800, 1500},
+        {"overlay stating one row", "iovl", OverlayData(20480, 20480), 20480, 1, 6, 20480, 20480},
+        {"overlay of 16-bit sizes", "iovl", OverlayData(32767, 32767, false), 1, 1, 6, 32767, 32767},
     };
     for (const Case& c : cases) {
         for (bool inIdat : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.name << (inIdat ? " in idat" : ""));
             HeifRecipe recipe;
-            recipe.items = {{1, c.type, "", c.data, true, inIdat}, {2, "hvc1", "", Bytes(40, 0x11)}};
+            recipe.items = {{1, c.type, "", c.data, true, inIdat}, {2, "hvc1", "", NalUnits()}};
             recipe.properties = {Ispe(c.statedWidth, c.statedHeight), HvcC({HevcSps(2048, 2048)}),
                                  Ispe(2000, 2000)};
             recipe.associations = {{1, {1}}, {2, {0x82, 3}}};
-            recipe.iref = DimgIref({{1, std::vector<uint32_t>(6, 2)}});
+            recipe.iref = DimgIref({{1, std::vector<uint32_t>(c.references, 2)}});
             DecodeSize size;
             ASSERT_TRUE(DecodeSizeOf(BuildHeif(recipe), size));
             EXPECT_EQ(size.width, c.width);
             EXPECT_EQ(size.height, c.height);
             EXPECT_EQ(size.largestSide, std::max<uint64_t>({c.width, c.height, 2048}));
             EXPECT_EQ(size.largestPixels, std::max<uint64_t>(c.width * c.height, 2048 * 2048));
+            EXPECT_EQ(size.codedPixels, c.references * 2048 * 2048);
         }
     }
 }
 
-// What the reader cannot follow leaves the decode size unknown, and the rest of the analysis
+// Alpha images are decoded with the images they belong to: a tile's with each of its references,
+// the grid's once. Auxiliary images of other kinds are not decoded with them.
+TEST(PlrHeifBoxInfo, AlphaImagesCountWithEveryDecodeOfTheirImage) {
+    const std::string alphaTypes[] = {"urn:mpeg:hevc:2015:auxid:1", "urn:mpeg:avc:2015:auxid:1",
+                                      "urn:mpeg:mpegB:cicp:systems:auxiliary:alpha"};
+    for (const std::string& alpha : alphaTypes) {
+        SCOPED_TRACE(alpha);
+        // A 2 x 2 grid naming tile 2 three times and tile 3 once; tile 2 has alpha image 5, the grid
+        // alpha image 6, tile 3 depth image 7.
+        HeifRecipe recipe;
+        recipe.items = {{1, "grid", "", GridData(128, 128, 2, 2)},
+                        {2, "hvc1", "", NalUnits()},
+                        {3, "hvc1", "", NalUnits()},
+                        {5, "hvc1", "", NalUnits()},
+                        {6, "hvc1", "", NalUnits()},
+                        {7, "hvc1", "", NalUnits()}};
+        recipe.properties = {Ispe(128, 128), HvcC({HevcSps(64, 64)}),   Ispe(64, 64),
+                             AuxC(alpha),    HvcC({HevcSps(128, 128)}), AuxC("urn:mpeg:hevc:2015:auxid:2")};
+        recipe.associations = {{1, {1}},       {2, {2, 3}},    {3, {2, 3}},
+                               {5, {2, 3, 4}}, {6, {5, 1, 4}}, {7, {2, 3, 6}}};
+        recipe.iref = Iref({{"dimg", 1, {2, 2, 3, 2}}, {"auxl", 5, {2}}, {"auxl", 6, {1}}, {"auxl", 7, {3}}});
+        DecodeSize size;
+        ASSERT_TRUE(DecodeSizeOf(BuildHeif(recipe), size));
+        EXPECT_EQ(size.codedPixels, 4u * 64 * 64 + 3u * 64 * 64 + 128u * 128);
+        EXPECT_EQ(size.largestSide, 128u);
+    }
+    // A coded primary image's alpha image counts with it, at its coded size.
+    HeifRecipe coded;
+    coded.items = {{1, "hvc1", "", NalUnits()}, {2, "hvc1", "", NalUnits()}};
+    coded.properties = {HvcC({HevcSps(64, 64)}), Ispe(64, 64), AuxC(alphaTypes[0]), HvcC({HevcSps(16, 16)})};
+    coded.associations = {{1, {1, 2}}, {2, {4, 2, 3}}};
+    coded.iref = Iref({{"auxl", 2, {1}}});
+    DecodeSize size;
+    ASSERT_TRUE(DecodeSizeOf(BuildHeif(coded), size));
+    EXPECT_EQ(size.codedPixels, 64u * 64 + 16 * 16);
+}
+
+// What the reader cannot count in full leaves the decode size unknown, and the rest of the analysis
 // as it was.
-TEST(PlrHeifBoxInfo, FormsNotFollowedLeaveTheDecodeSizeUnknown) {
+TEST(PlrHeifBoxInfo, FormsNotCountedInFullLeaveTheDecodeSizeUnknown) {
     const Bytes sps = HevcSps(64, 64);
+    // A grid of two coded tiles 2 and 3; tile 3 has alpha image 5. Properties from 6 on are for
+    // changes to add.
     const auto grid = [&](const std::function<void(HeifRecipe&)>& change) {
         HeifRecipe recipe;
         recipe.items = {{1, "grid", "", GridData(128, 64, 1, 2)},
-                        {2, "hvc1", "", Bytes(40, 0x11)},
-                        {3, "hvc1", "", Bytes(40, 0x11)},
-                        {4, "jpeg", "", SmallJpeg()}};
-        recipe.properties = {Ispe(128, 64), HvcC({sps}), Ispe(64, 64)};
-        recipe.associations = {{1, {1}}, {2, {2, 3}}, {3, {2, 3}}};
-        recipe.iref = DimgIref({{1, {2, 3}}});
+                        {2, "hvc1", "", NalUnits()},
+                        {3, "hvc1", "", NalUnits()},
+                        {4, "jpeg", "", SmallJpeg()},
+                        {5, "hvc1", "", NalUnits()}};
+        recipe.properties = {Ispe(128, 64), HvcC({sps}), Ispe(64, 64), AuxC("urn:mpeg:hevc:2015:auxid:1"),
+                             HvcC({HevcSps(128, 64)})};
+        recipe.associations = {{1, {1}}, {2, {2, 3}}, {3, {2, 3}}, {5, {2, 3, 4}}};
+        recipe.iref = Iref({{"dimg", 1, {2, 3}}, {"auxl", 5, {3}}});
         change(recipe);
         return BuildHeif(recipe);
     };
     DecodeSize size;
     ASSERT_TRUE(DecodeSizeOf(grid([](HeifRecipe&) {}), size));
     EXPECT_EQ(size.width, 128u);
+    EXPECT_EQ(size.codedPixels, 3u * 64 * 64);
+    // A picture of two slices.
+    ASSERT_TRUE(DecodeSizeOf(grid([](HeifRecipe& r) {
+                                 r.items[1].data = NalUnits({HevcSlice(), HevcSlice(false)});
+                             }),
+                             size));
+
     Bytes cut = HevcSps(64, 64);
     cut.resize(14);
     Bytes otherUnit = HevcSps(64, 64);
     otherUnit[0] = 34 << 1; // a picture parameter set: no size of its own
+    const Bytes vps{32 << 1, 1, 0x0C, 0x01};
+    const Bytes pps{34 << 1, 1, 0xC1};
+    Bytes forbidden = HevcSlice();
+    forbidden[0] |= 0x80;
+    Bytes noTemporalLayer = HevcSlice();
+    noTemporalLayer[1] = 0;
+    Bytes twoByteLengths = HvcC({sps});
+    twoByteLengths[8 + 21] = 0xFD;
+    const auto tileData = [](const Bytes& data) { return [data](HeifRecipe& r) { r.items[1].data = data; }; };
     const std::pair<const char*, Bytes> cases[] = {
         {"no primary item", grid([](HeifRecipe& r) { r.withPitm = false; })},
         {"primary item without a size", grid([](HeifRecipe& r) { r.associations[0].associations.clear(); })},
@@ -454,6 +529,58 @@ TEST(PlrHeifBoxInfo, FormsNotFollowedLeaveTheDecodeSizeUnknown) {
          grid([](HeifRecipe& r) { r.associations[0].associations = {9}; })},
         {"property collection within the collection",
          grid([](HeifRecipe& r) { r.properties.push_back(MakeBox("ipco", Ispe(1, 1))); })},
+        // The coded items' own data and configuration.
+        {"video parameter set in a tile's data", grid(tileData(NalUnits({vps, HevcSlice()})))},
+        {"sequence parameter set in a tile's data", grid(tileData(NalUnits({sps, HevcSlice()})))},
+        {"picture parameter set in a tile's data", grid(tileData(NalUnits({HevcSlice(), pps})))},
+        {"tile data without a picture", grid(tileData(NalUnits({Bytes{39 << 1, 1, 5, 0x80}})))},
+        {"two pictures in a tile's data", grid(tileData(NalUnits({HevcSlice(), HevcSlice()})))},
+        {"slices starting no picture", grid(tileData(NalUnits({HevcSlice(false), HevcSlice(false)})))},
+        {"a unit's length past the data", grid(tileData(Concat({NalUnits(), {0, 0, 0, 9, 39 << 1, 1}})))},
+        {"bytes after the last unit", grid(tileData(Concat({NalUnits(), {0, 0}})))},
+        {"a unit of one byte", grid(tileData(NalUnits({HevcSlice(), Bytes{39 << 1}})))},
+        {"a unit with the forbidden bit", grid(tileData(NalUnits({forbidden})))},
+        {"a unit without a temporal layer", grid(tileData(NalUnits({noTemporalLayer})))},
+        {"a picture in the coding configuration", grid([&](HeifRecipe& r) {
+             r.properties[1] = HvcC({sps, HevcSlice()});
+         })},
+        {"units after lengths of 2 bytes", grid([&](HeifRecipe& r) { r.properties[1] = twoByteLengths; })},
+        {"tile coding more than it states", grid([](HeifRecipe& r) {
+             r.associations[1].associations = {5, 3};
+         })},
+        // How the grid lays its tiles out.
+        {"references other than rows x columns", grid([](HeifRecipe& r) {
+             r.iref = DimgIref({{1, {2, 3, 3}}});
+         })},
+        {"tiles of two sizes", grid([](HeifRecipe& r) {
+             r.properties.push_back(Ispe(72, 64));
+             r.associations[2].associations = {2, 6};
+         })},
+        {"tiles narrower than the canvas",
+         grid([](HeifRecipe& r) { r.items[0].data = GridData(129, 64, 1, 2); })},
+        {"tiles lower than the canvas",
+         grid([](HeifRecipe& r) { r.items[0].data = GridData(128, 65, 1, 2); })},
+        {"a tile starting past the canvas",
+         grid([](HeifRecipe& r) { r.items[0].data = GridData(64, 64, 1, 2); })},
+        {"a turned tile", grid([](HeifRecipe& r) {
+             r.properties.push_back(Irot(1));
+             r.associations[1].associations.push_back(6);
+         })},
+        {"a cropped tile", grid([](HeifRecipe& r) {
+             r.properties.push_back(MakeBox("clap", Bytes(32, 1)));
+             r.associations[2].associations.push_back(6);
+         })},
+        // Alpha images.
+        {"an alpha image that is a grid", grid([](HeifRecipe& r) { r.items[4].itemType = "grid"; })},
+        {"an alpha image of itself", grid([](HeifRecipe& r) {
+             r.iref = Iref({{"dimg", 1, {2, 3}}, {"auxl", 5, {3, 5}}});
+         })},
+        {"an alpha image with parameter sets in its data", grid([&](HeifRecipe& r) {
+             r.items[4].data = NalUnits({sps, HevcSlice()});
+         })},
+        {"an alpha image coding more than it states", grid([](HeifRecipe& r) {
+             r.associations[3].associations = {5, 3, 4};
+         })},
     };
     for (const auto& [what, file] : cases) {
         SCOPED_TRACE(what);
@@ -480,6 +607,30 @@ TEST(PlrHeifBoxInfo, FormsNotFollowedLeaveTheDecodeSizeUnknown) {
             EXPECT_FALSE(DecodeSizeOf(file, size)) << method << otherFile;
         }
     }
+
+    // A coded item whose extents name one unit again and again: counted while its data take no
+    // more bytes than the file holds, however they lie.
+    Bytes sei{39 << 1, 1, 5};
+    sei.resize(64, 0x40);
+    const Bytes filler = NalUnits({sei});
+    const Bytes slice = NalUnits();
+    const auto repeated = [&](size_t times) {
+        const auto build = [&](uint64_t start) {
+            IlocItem item{1, 0, std::vector<IlocExtent>(times, {start, filler.size()})};
+            item.extents.push_back({start + filler.size(), slice.size()});
+            return Concat({Ftyp("heic", {}),
+                           Meta({Pitm(1), Iinf({Infe(1, "hvc1")}), Iloc({item}),
+                                 Iprp({HvcC({sps}), Ispe(64, 64)}, Ipma({{1, {1, 2}}}))}),
+                           MakeBox("mdat", Concat({filler, slice}))});
+        };
+        const Bytes probe = build(0);
+        return build(probe.size() - filler.size() - slice.size());
+    };
+    ASSERT_TRUE(DecodeSizeOf(repeated(2), size));
+    EXPECT_EQ(size.codedPixels, 64u * 64);
+    const Bytes aliased = repeated(1000);
+    ASSERT_GT(1000 * filler.size(), aliased.size());
+    EXPECT_FALSE(DecodeSizeOf(aliased, size));
 }
 
 // Files libheif wrote: their decode sizes are those libheif decodes to.
@@ -504,7 +655,7 @@ TEST(PlrHeifBoxInfo, MutatedFilesGiveCodesOnly) {
     // A coded image, and a grid of two coded tiles with its data in "idat".
     HeifRecipe grid;
     grid.items = {{1, "grid", "", GridData(128, 64, 1, 2), true, true},
-                  {2, "hvc1", "", Bytes(8, 0x11)},
+                  {2, "hvc1", "", NalUnits()},
                   {3, "jpeg", "", SmallJpeg()}};
     grid.properties = {Ispe(128, 64), HvcC({HevcSps({64, 64, {{true, true}}, 1})}), Ispe(64, 64)};
     grid.associations = {{1, {1}}, {2, {2, 3}}};

@@ -20,6 +20,7 @@
 #include "FILESTRM.h"
 #include "HeifBoxBuilder.h"
 #include "HeifBoxInfo.h"
+#include "HeifDecodeForms.h"
 #include "HeifGridFixture.h"
 #include "HeifLibheif.h"
 #include "IMAGE.h"
@@ -449,13 +450,52 @@ TEST(ImageDecoderHeif, FilesThatStateTheirSizeDecode) {
     }
 }
 
+// The forms whose decode only the file's own boxes and data count: the hostile ones give nothing,
+// with the preview's and the strip's arguments, before anything of a picture's size is allocated;
+// the honest ones decode pixel for pixel as libheif decodes them. Hostile: parameter sets in a coded
+// item's data, alone, in a tile named twice or in a HEIF's inner JPEG item; a tile named 16 times
+// coding more than it states; a tile named so often that its coded pixels pass four pictures of
+// the limit; an alpha image coding more than it states; an item holding four pictures; a picture
+// that states no size. Honest: a tile named 64 times, a 2 x 2 grid, an alpha image of the
+// picture's size, a 4:4:4 10-bit picture.
+TEST(ImageDecoderHeif, FormsDecodeOnlyWhenEveryPictureIsCounted) {
+    const AllocationLimit limit(testsupport::kHeifFormsLimitMegabytes);
+    const ImageDecoder::Options callers[] = {{QSize(512, 512), true}, {QSize(), false}};
+    for (const testsupport::HeifForm& form : testsupport::HeifDecodeForms()) {
+        SCOPED_TRACE(form.name);
+        Bytes bytes = form.bytes;
+        if (form.inner) {
+            Peloria::Heif::CHeifBoxInfo boxes;
+            ASSERT_EQ(boxes.Analyze(form.bytes.data(), form.bytes.size()), 0);
+            bytes.assign(boxes.m_innerJpeg, boxes.m_innerJpeg + boxes.m_innerJpegLength);
+        }
+        if (!form.hostile) {
+            const QImage image = Decode(bytes);
+            ASSERT_FALSE(image.isNull());
+            EXPECT_EQ(image.convertToFormat(QImage::Format_RGBA8888), LibheifDecode(bytes));
+            continue;
+        }
+        for (const ImageDecoder::Options& options : callers) {
+            SCOPED_TRACE(testing::Message() << "bounds " << options.bounds.width());
+            const bool watched = testsupport::LargestAllocation::Reset();
+            QSize stored(1, 1);
+            EXPECT_TRUE(ImageDecoder::Decode(bytes.data(), bytes.size(), options, &stored).isNull());
+            EXPECT_FALSE(stored.isValid());
+            if (watched) {
+                EXPECT_LE(testsupport::LargestAllocation::Bytes(),
+                          size_t{testsupport::kHeifFormsLimitMegabytes} << 20);
+            }
+        }
+    }
+}
+
 // Sides past int's range, read from a coded picture's parameter set, give nothing without the
 // allocation limit too, and nothing overflows on the way.
 TEST(ImageDecoderHeif, SidesPastTheRangeOfIntGiveNothingWithoutALimit) {
     const AllocationLimit limit(0);
     heiftest::HeifRecipe recipe;
-    recipe.items = {{1, "hvc1", "", Bytes(40, 0x11)}};
-    recipe.properties = {heiftest::HvcC({heiftest::HevcSps(4294967294u, 1)}), heiftest::Ispe(64, 64)};
+    recipe.items = {{1, "hvc1", "", heiftest::NalUnits()}};
+    recipe.properties = {heiftest::HvcC({heiftest::HevcSps(4294967294u, 1)}), heiftest::Ispe(4294967294u, 1)};
     recipe.associations = {{1, {0x81, 2}}};
     const Bytes file = heiftest::BuildHeif(recipe);
     EXPECT_TRUE(Decode(file).isNull());
