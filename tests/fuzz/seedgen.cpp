@@ -1,8 +1,8 @@
 // Writes the seeds of the reader fuzz targets, one folder per target under the folder named first
 // on the command line, from the project's own generators: the RAW generator's files (plain and
 // hostile) and TIFF builder, the container library's Exif JPEG and TIFF writers, the simulated
-// camera's HEIF (plain, and files claiming less than they decode to) and 16-bit TIFF, the stores' own
-// files and the profile named second.
+// camera's HEIF (plain, files claiming less than they decode to, and the forms a HEIF decode is
+// counted in) and 16-bit TIFF, the stores' own files and the profile named second.
 #include <opencv2/core.hpp>
 
 #include <cstdio>
@@ -19,6 +19,7 @@
 #include "ActiveImageRecollection.h"
 #include "EXIFUNWR.h"
 #include "EXIFWR.h"
+#include "HeifDecodeForms.h"
 #include "HeifGridFixture.h"
 #include "IMAGE.h"
 #include "MEMOSTRM.h"
@@ -167,7 +168,8 @@ Seeds CameraFiles() {
 }
 
 // Named as a JPEG, as a browsed folder may hold them; the second states 64 x 64 as its size, the
-// others state no size or less than they decode to. And a small overlay and coded picture.
+// others state no size or less than they decode to. And a small overlay and coded picture, and the
+// hostile and honest forms whose decode the decoder's guard counts.
 Seeds HostileHeif() {
     const std::vector<uint8_t> grid = testsupport::HugeHeifGrid();
     const std::vector<uint8_t> understated = testsupport::HugeHeifGrid({64, 64});
@@ -180,6 +182,8 @@ Seeds HostileHeif() {
     const camsim::Bytes coded = camsim::HeifCodedFile(picture.clone(), 60);
     seeds["overlay.HEIC"] = Bytes(overlay.begin(), overlay.end());
     seeds["coded.HEIC"] = Bytes(coded.begin(), coded.end());
+    for (const testsupport::HeifForm& form : testsupport::HeifDecodeForms())
+        seeds["heif-form-" + form.name + ".HEIC"] = Bytes(form.bytes.begin(), form.bytes.end());
     return seeds;
 }
 
