@@ -30,6 +30,7 @@ int64_t MainController::OpenUSB() {
 }
 
 int64_t MainController::Close() {
+    CriticalSectionLock lock(m_previewLock);
     // A pending edit of the current image is written while the camera is still there.
     changeImage();
     const int64_t result = RCNV_Close();
@@ -144,9 +145,13 @@ int64_t MainController::RegisterProfileByCustomSettings(const std::string& folde
 }
 
 int64_t MainController::LoadCustomSettings(int64_t slot, const std::string& fileID) {
+    // The slot is loaded into the store only while it holds the file it is applied to.
+    CriticalSectionLock lock(m_previewLock);
     HeldRef<PLRFileInfo> info(GetFileInfo(fileID));
     if (!info)
         return RCNV_OK;
+    if (m_pending.StoreFileID() != fileID)
+        return MC_ERR_STORE_MOVED;
     RCNV_RejectedSettings rejected{};
     const RCNVResultCode result = RCNV_LoadCustomSettings(slot, &rejected);
     if (result != RCNV_OK)
@@ -162,7 +167,7 @@ int64_t MainController::LoadCustomSettings(int64_t slot, const std::string& file
     HeldRef<PLRFileInfo> now(GetFileInfo(fileID));
     if (now)
         now->m_rejected = rejectedBefore;
-    if (now && fileID == GetSentFileID())
+    if (now)
         LoadFileSettings(now.get());
     return attached;
 }
