@@ -189,23 +189,29 @@ public:
     int64_t OpenUSB();
     int64_t Close();
     int64_t Inquire(std::string& cameraName);
+    // The last inquiry's values, as one copy: the camera monitor replaces them while other threads
+    // read them.
+    DeviceInfo GetDeviceInfo() const {
+        std::lock_guard lock(m_deviceInfoLock);
+        return m_deviceInfo;
+    }
     bool IsPreviewType2() const {
-        return m_deviceInfo.previewType == 2;
+        return GetDeviceInfo().previewType == 2;
     }
     int64_t GetBatteryType() const {
-        return m_deviceInfo.batteryType;
+        return GetDeviceInfo().batteryType;
     }
     bool IsCustomSettingSupported() const {
-        return m_deviceInfo.customSettingSupport == 1;
+        return GetDeviceInfo().customSettingSupport == 1;
     }
     int64_t GetFileTypeKind() const {
-        return m_deviceInfo.fileTypeKind;
+        return GetDeviceInfo().fileTypeKind;
     }
     int64_t GetCapabilityKind2() const {
-        return m_deviceInfo.capabilityKind2;
+        return GetDeviceInfo().capabilityKind2;
     }
     int64_t GetNoiseReductionKind() const {
-        return m_deviceInfo.noiseReductionKind;
+        return GetDeviceInfo().noiseReductionKind;
     }
     int64_t CheckBatteryInfo(tagBATTERY_INFO& battery);
     int64_t EnumCustomSettings();
@@ -307,6 +313,7 @@ private:
     CriticalSection m_previewLock;
     CriticalSection m_registryLock;
     CriticalSection m_libraryLock;
+    mutable std::mutex m_deviceInfoLock;
     DeviceInfo m_deviceInfo;
     std::array<RCNV_CustomSetting, kCustomSettingSlots> m_customSettings{};
     // Counted by the camera monitor's thread, read by the profile pane on the main thread.

@@ -52,12 +52,9 @@ int64_t MainController::Inquire(std::string& cameraName) {
     long values[6];
     std::memcpy(values, reinterpret_cast<const char*>(&info) + offsetof(RCNV_DeviceInformation, lBatteryType),
                 sizeof values);
-    m_deviceInfo.batteryType = values[0];
-    m_deviceInfo.customSettingSupport = values[1];
-    m_deviceInfo.previewType = values[2];
-    m_deviceInfo.fileTypeKind = values[3];
-    m_deviceInfo.capabilityKind2 = values[4];
-    m_deviceInfo.noiseReductionKind = values[5];
+    const DeviceInfo inquired{values[0], values[1], values[2], values[3], values[4], values[5]};
+    std::lock_guard lock(m_deviceInfoLock);
+    m_deviceInfo = inquired;
     return RCNV_OK;
 }
 
@@ -93,6 +90,7 @@ int64_t MainController::EnumCustomSettings() {
 void MainController::ClearCustomSettings() {
     std::memset(m_customSettings.data(), 0, sizeof(RCNV_CustomSetting) * m_customSettings.size());
     m_customSettingsNum = 0;
+    std::lock_guard lock(m_deviceInfoLock);
     m_deviceInfo.customSettingSupport = 0;
 }
 
