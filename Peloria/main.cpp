@@ -21,6 +21,7 @@
 #include "Controller/AppDelegateMenu.h"
 #include "Controller/MainWindow.h"
 #include "Controller/TetherLock.h"
+#include "Dialogs/DialogWindow.h"
 #include "Dialogs/ProfileNameCore.h"
 #include "Dialogs/QtDialogService.h"
 #include "Views/CameraProfile/CopyProfileCore.h"
@@ -166,12 +167,16 @@ void QuitWhenReady(QtAppHost& host) {
             MainWindow* shown = host.window();
             if (!picture.empty() && shown->windowHandle() != nullptr && shown->screen() != nullptr)
                 shown->screen()->grabWindow(shown->winId()).save(QString::fromStdString(picture), "PNG");
-            // A question left open (the favourites of the folder) is closed unanswered first; the
-            // menus come back once its modal run has ended.
+            // A question left open (the favourites of the folder) is closed unanswered first, as its
+            // owner closes it: no answer of the user's runs. The menus come back once its modal run
+            // has ended.
             bool closed = false;
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (auto* dialog = qobject_cast<QDialog*>(top); dialog != nullptr && dialog->isVisible()) {
-                    dialog->close();
+                    if (auto* window = qobject_cast<DialogWindow*>(dialog))
+                        window->closeByOwner();
+                    else
+                        dialog->close();
                     closed = true;
                 }
             QTimer::singleShot(closed ? 500 : 0, [&host] {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,13 @@ public:
     // Any thread: a change a write refused went unwritten as another file was taken; a pane that
     // still shows it is shown as the file holds it.
     virtual void refusedChangeDropped(const std::string& fileID) { (void)fileID; }
+    // Undo (0) or redo (1) of the active pane's file, then its development. `undoneToAttached` runs
+    // on the main thread when an undo marked the file as having a profile again.
+    virtual void restoreHistory(int64_t direction,
+                                std::function<void(const std::string& fileID)> undoneToAttached) {
+        (void)direction;
+        (void)undoneToAttached;
+    }
 };
 
 // Divider positions and panel states.

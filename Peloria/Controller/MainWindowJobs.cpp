@@ -705,17 +705,13 @@ void MainWindowJobs::doProfileRegistere() {
 
 void MainWindowJobs::doUnDoSetting() {
     PLR_TRACE();
-    if (m_core.RestoreHistory(0) == MC_ERR_UNDO_TO_ATTACHED)
-        m_host.updateThumbnailItem(activePaneFileID());
-    m_host.setProfileValue(kCustomSettingsProfile);
-    m_host.developActivePreview(1);
+    m_owner.previewCommands().restoreHistory(
+        0, [this](const std::string& fileID) { m_host.updateThumbnailItem(fileID); });
 }
 
 void MainWindowJobs::doReDoSetting() {
     PLR_TRACE();
-    m_core.RestoreHistory(1);
-    m_host.setProfileValue(kCustomSettingsProfile);
-    m_host.developActivePreview(1);
+    m_owner.previewCommands().restoreHistory(1, {});
 }
 
 void MainWindowJobs::delegateRawSettingPainPushUserProfile() {
@@ -1001,8 +997,8 @@ void MainWindowJobs::doBackgroundProfilePaste(const ProgressGenericParam& param)
             continue;
         }
         runner->updateProgressStatus(position, name, failures);
-        if (fileID == activePaneFileID())
-            m_core.PushHistory();
+        // An undo step for the file whose settings the paste loads into the store.
+        m_core.ChangeStoreOf(fileID, [this] { m_core.PushHistory(); });
         const int64_t result = m_core.PasteAttachedProfile(fileID);
         {
             HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));

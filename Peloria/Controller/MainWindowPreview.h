@@ -304,7 +304,10 @@ public:
     void delegatePreviewPainUpdatePreview(PreviewPainView*) override;
     // The settings in the camera changed outside the panel (undo, redo, a profile or camera slot,
     // a batch that covered the shown file): the active pane's file is developed again.
-    void developActivePane(int32_t undoRedoMode);
+    // `first`, when given, runs on the executor before the development, which it may call off.
+    void developActivePane(int32_t undoRedoMode, std::function<bool(const std::string& fileID)> first = {});
+    void restoreHistory(int64_t direction,
+                        std::function<void(const std::string& fileID)> undoneToAttached) override;
     void delegatePreviewPainViewChangeScaleValue(PreviewPainView*) override;
     // Any thread: a hovered setting value is developed for the active pane and shown.
     void hoverPreview();

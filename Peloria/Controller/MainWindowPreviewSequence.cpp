@@ -36,8 +36,6 @@
 
 namespace {
 
-// The library writes the held file's path with up to 2048 bytes and its terminator.
-constexpr size_t kSentPathSize = 2048;
 // Aspect ratios closer than this count as the same picture shape.
 constexpr float kAspectTolerance = 0.01f;
 constexpr int64_t kProfileCustomSettings = -200;
@@ -54,12 +52,6 @@ bool AspectDiffers(const QImage& shown, double width, double height) {
     const float shownRatio = static_cast<float>(shown.width()) / static_cast<float>(shown.height());
     const float imageRatio = static_cast<float>(width / height);
     return std::fabs(shownRatio - imageRatio) > kAspectTolerance;
-}
-
-std::string FolderJoin(const std::string& folder, const std::string& name) {
-    if (!folder.empty() && folder.back() == '/')
-        return folder + name;
-    return folder + "/" + name;
 }
 
 // Replaces a HEIF slot image's bytes with its inner JPEG turned upright; nothing when it has none.
@@ -313,12 +305,7 @@ void MainWindowPreviewCommands::startLoadPreviewImage(const std::string& fileID)
         if (supportedNow && !onDemand && zoomed) {
             // The held file's pending change is applied before its settings are cleared; a
             // failure is told by the core.
-            core.changeImage();
-            char held[kSentPathSize] = {};
-            const RCNVResultCode result = RCNV_GetSentImage(held);
-            held[kSentPathSize - 1] = '\0';
-            if (result == RCNV_OK && FolderJoin(record->m_folder, record->m_fileName) == held)
-                core.ClearRAWSettings();
+            core.ClearSettingsIfHeld(record.get());
             postMain([this, fileID] {
                 if (m_services.viewExifInfo)
                     m_services.viewExifInfo(fileID);
@@ -400,12 +387,20 @@ void MainWindowPreviewCommands::clearPreviewImageAndRAWSettings() {
     setActiveUpdateButtonHidden(true);
     m_widget.refreshPanes();
     if (m_services.core != nullptr) {
-        MainController& core = *m_services.core;
-        // A failure is told by the core.
-        core.changeImage();
-        // On the executor, ahead of every later request: a later send keeps its own settings.
-        submitPreviewJob([this] { m_services.core->ClearRAWSettings(); });
-        core.SetSentFileID(std::string());
+        MainController* core = m_services.core;
+        // The pending change's write, the clear and the end of the current image are one job on
+        // the executor, ahead of every later request and never between another file's load and
+        // its development; a failure is told by the core. The job holds the record of the file
+        // the store holds now, which the registry may let go before it runs (another folder), and
+        // nothing of the window's, so it runs also while the window goes.
+        FileController* registry = core->GetFileController();
+        std::shared_ptr<PLRFileInfo> held(registry != nullptr ? registry->GetFileInfo(core->GetStoreFileID())
+                                                              : nullptr,
+                                          [](PLRFileInfo* record) {
+                                              if (record != nullptr)
+                                                  record->Release();
+                                          });
+        m_loader->Submit([core, held] { core->LeavePreviewedFile(held.get()); });
     }
     // The histogram, the information pane and the settings panel follow the empty preview, also
     // while a conversion keeps them on its file otherwise.
@@ -909,7 +904,8 @@ void MainWindowPreviewCommands::delegatePreviewPainUpdatePreview(PreviewPainView
     submitPreviewJob([this, fileID, index, mode] { doUpdatePreview(fileID, index, mode, 0); });
 }
 
-void MainWindowPreviewCommands::developActivePane(int32_t undoRedoMode) {
+void MainWindowPreviewCommands::developActivePane(int32_t undoRedoMode,
+                                                  std::function<bool(const std::string& fileID)> first) {
     PreviewView* active = m_widget.container().getActivePreview();
     MainWindowController* owner = m_services.owner;
     if (active == nullptr || owner == nullptr || active->currentfileID().empty())
@@ -919,8 +915,29 @@ void MainWindowPreviewCommands::developActivePane(int32_t undoRedoMode) {
     const int32_t index = active->previewIndex;
     const int32_t mode = owner->getPreviewImageMode();
     const PreviewRequest request{m_widget.container().splitMode(), owner->isNeedPreviewUpdate};
-    submitPreviewJob([this, fileID, index, mode, undoRedoMode, request] {
+    submitPreviewJob([this, fileID, index, mode, undoRedoMode, request, first] {
+        if (first && !first(fileID))
+            return;
         doPreviewImage(fileID, index, mode, undoRedoMode, request);
+    });
+}
+
+void MainWindowPreviewCommands::restoreHistory(
+    int64_t direction, std::function<void(const std::string& fileID)> undoneToAttached) {
+    // On the executor, where the file's load and development run: the step is taken only while the
+    // store still holds the file the user saw, and only then developed.
+    developActivePane(1, [this, direction, undoneToAttached](const std::string& fileID) {
+        MainController& core = *m_services.core;
+        int64_t result = 0;
+        if (!core.ChangeStoreOf(fileID, [&] { result = core.RestoreHistory(direction); }))
+            return false;
+        postMain([this, result, undoneToAttached, fileID] {
+            if (result == MC_ERR_UNDO_TO_ATTACHED && undoneToAttached)
+                undoneToAttached(fileID);
+            if (m_services.setProfileValue)
+                m_services.setProfileValue(kProfileCustomSettings);
+        });
+        return true;
     });
 }
 

@@ -338,10 +338,16 @@ void AddToDisplayList(PLRFileInfoArray* array, PLRFileInfo* info, PLRFileInfo* o
     InsertInOrder(std::move(entry));
 }
 
-void RemoveFromDisplayList(PLRFileInfoArray* array, PLRFileInfo* info) {
+// Takes the record out of the display list. The files linked under it go to `heir`, the entry of
+// the record that takes its place, or else stand alone at the end.
+void RemoveFromDisplayList(PLRFileInfoArray* array, PLRFileInfo* info, DisplayListEntry* heir = nullptr) {
     if (DisplayListEntry* entry = g_displayList.entryOf(info)) {
         std::unique_ptr<DisplayListEntry> removed = g_displayList.take(entry);
         for (PLRFileInfo* member : removed->m_linked) {
+            if (heir != nullptr) {
+                LinkUnder(heir, member);
+                continue;
+            }
             member->m_standAlone = 1;
             g_displayList.append(std::make_unique<DisplayListEntry>(member));
         }
@@ -412,9 +418,11 @@ void FileController::RenameFileInfo(const std::string& oldFileID, PLRFileInfo* i
             if (record != info && record->getFilePath() == path)
                 outdated.push_back(record->m_fileID);
         }
+        // An ORW's shot stays linked under the record of its new ID.
+        DisplayListEntry* heir = info->m_fileType == PLR_FILE_ORW ? g_displayList.entryOf(info) : nullptr;
         for (const std::string& fileID : outdated)
             if (PLRFileInfo* record = m_array->findByFileID(fileID)) {
-                RemoveFromDisplayList(m_array, record);
+                RemoveFromDisplayList(m_array, record, heir);
                 m_array->removeByFileID(fileID);
             }
     } catch (...) {

@@ -41,6 +41,8 @@ enum : int64_t {
     // shown, or its file is converted without it.
     MC_ERR_CHANGE_NOT_STORED = 87,
     MC_ERR_CONVERTED_WITHOUT_CHANGE = 88,
+    // A change made for a file whose settings the store no longer holds: nothing was changed.
+    MC_ERR_STORE_MOVED = 89,
     MC_ERR_UNKNOWN_FILEID = 0x9100,
     MC_ERR_SEND_REFUSED = 0xFFFF0001,
 };
@@ -97,6 +99,14 @@ public:
     bool IsSettingsChanged() const { return m_pending.IsChanged(); }
     bool IsSettingsSaved() const { return m_pending.IsSaved(); }
     bool IsAtShootingCond() const { return m_pending.IsAtShootingCond(); }
+    // The file whose settings the library's store holds; empty while it holds none.
+    std::string GetStoreFileID() const { return m_pending.StoreFileID(); }
+    // Runs `change` while the store holds the settings of `fileID`, with no other road able to load,
+    // clear or write the store meanwhile; false without running it when the store holds another
+    // file's settings or none.
+    bool ChangeStoreOf(const std::string& fileID, const std::function<void()>& change);
+    // Runs `read` with the file whose settings the store holds, which no road changes meanwhile.
+    void ReadStore(const std::function<void(const std::string& fileID)>& read);
 
     // Current image, preview and conversion.
     int64_t LoadImage(const std::string& fileID, int32_t slot, bool* sizeChanged, uint8_t heif);
@@ -110,6 +120,13 @@ public:
     int64_t StorePendingChangeBeforeConversion(const std::vector<std::string>& fileIDs);
     int64_t ConvertImage(const std::string& outputFolder, std::string* newFileID);
     int64_t changeImage();
+    // The preview emptied: the pending change is written (through `held`, the record of the file
+    // the store held when the preview was emptied, should the registry have let it go since), the
+    // settings cleared and no image is current any more.
+    int64_t LeavePreviewedFile(PLRFileInfo* held);
+    // The pending change is written and, when the camera holds the file of `record`, the settings
+    // are cleared, with no edit between the two.
+    int64_t ClearSettingsIfHeld(PLRFileInfo* record);
     int64_t ReflectShootingCond();
     int64_t RenewRAWSettings();
     int64_t LoadAttachedProfile(const std::string& fileID, bool reload);
@@ -172,23 +189,29 @@ public:
     int64_t OpenUSB();
     int64_t Close();
     int64_t Inquire(std::string& cameraName);
+    // The last inquiry's values, as one copy: the camera monitor replaces them while other threads
+    // read them.
+    DeviceInfo GetDeviceInfo() const {
+        std::lock_guard lock(m_deviceInfoLock);
+        return m_deviceInfo;
+    }
     bool IsPreviewType2() const {
-        return m_deviceInfo.previewType == 2;
+        return GetDeviceInfo().previewType == 2;
     }
     int64_t GetBatteryType() const {
-        return m_deviceInfo.batteryType;
+        return GetDeviceInfo().batteryType;
     }
     bool IsCustomSettingSupported() const {
-        return m_deviceInfo.customSettingSupport == 1;
+        return GetDeviceInfo().customSettingSupport == 1;
     }
     int64_t GetFileTypeKind() const {
-        return m_deviceInfo.fileTypeKind;
+        return GetDeviceInfo().fileTypeKind;
     }
     int64_t GetCapabilityKind2() const {
-        return m_deviceInfo.capabilityKind2;
+        return GetDeviceInfo().capabilityKind2;
     }
     int64_t GetNoiseReductionKind() const {
-        return m_deviceInfo.noiseReductionKind;
+        return GetDeviceInfo().noiseReductionKind;
     }
     int64_t CheckBatteryInfo(tagBATTERY_INFO& battery);
     int64_t EnumCustomSettings();
@@ -248,6 +271,8 @@ private:
     void NotifyProfileWriteFailed(std::string fullPath, int64_t code);
     // Tells the window that a refused change of `fileID` went unwritten as another file was taken.
     void NotifyRefusedChangeDropped(std::string fileID);
+    // changeImage, with the record of the file to write when the registry no longer has it.
+    int64_t StoreChange(PLRFileInfo* held);
     // Puts the settings back to what the current file holds: its profile, or its shooting
     // conditions.
     int64_t LoadFileSettings(PLRFileInfo* info);
@@ -288,6 +313,7 @@ private:
     CriticalSection m_previewLock;
     CriticalSection m_registryLock;
     CriticalSection m_libraryLock;
+    mutable std::mutex m_deviceInfoLock;
     DeviceInfo m_deviceInfo;
     std::array<RCNV_CustomSetting, kCustomSettingSlots> m_customSettings{};
     // Counted by the camera monitor's thread, read by the profile pane on the main thread.

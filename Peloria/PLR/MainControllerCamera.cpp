@@ -30,6 +30,7 @@ int64_t MainController::OpenUSB() {
 }
 
 int64_t MainController::Close() {
+    CriticalSectionLock lock(m_previewLock);
     // A pending edit of the current image is written while the camera is still there.
     changeImage();
     const int64_t result = RCNV_Close();
@@ -51,12 +52,9 @@ int64_t MainController::Inquire(std::string& cameraName) {
     long values[6];
     std::memcpy(values, reinterpret_cast<const char*>(&info) + offsetof(RCNV_DeviceInformation, lBatteryType),
                 sizeof values);
-    m_deviceInfo.batteryType = values[0];
-    m_deviceInfo.customSettingSupport = values[1];
-    m_deviceInfo.previewType = values[2];
-    m_deviceInfo.fileTypeKind = values[3];
-    m_deviceInfo.capabilityKind2 = values[4];
-    m_deviceInfo.noiseReductionKind = values[5];
+    const DeviceInfo inquired{values[0], values[1], values[2], values[3], values[4], values[5]};
+    std::lock_guard lock(m_deviceInfoLock);
+    m_deviceInfo = inquired;
     return RCNV_OK;
 }
 
@@ -92,6 +90,7 @@ int64_t MainController::EnumCustomSettings() {
 void MainController::ClearCustomSettings() {
     std::memset(m_customSettings.data(), 0, sizeof(RCNV_CustomSetting) * m_customSettings.size());
     m_customSettingsNum = 0;
+    std::lock_guard lock(m_deviceInfoLock);
     m_deviceInfo.customSettingSupport = 0;
 }
 
@@ -144,9 +143,13 @@ int64_t MainController::RegisterProfileByCustomSettings(const std::string& folde
 }
 
 int64_t MainController::LoadCustomSettings(int64_t slot, const std::string& fileID) {
+    // The slot is loaded into the store only while it holds the file it is applied to.
+    CriticalSectionLock lock(m_previewLock);
     HeldRef<PLRFileInfo> info(GetFileInfo(fileID));
     if (!info)
         return RCNV_OK;
+    if (m_pending.StoreFileID() != fileID)
+        return MC_ERR_STORE_MOVED;
     RCNV_RejectedSettings rejected{};
     const RCNVResultCode result = RCNV_LoadCustomSettings(slot, &rejected);
     if (result != RCNV_OK)
@@ -162,7 +165,7 @@ int64_t MainController::LoadCustomSettings(int64_t slot, const std::string& file
     HeldRef<PLRFileInfo> now(GetFileInfo(fileID));
     if (now)
         now->m_rejected = rejectedBefore;
-    if (now && fileID == GetSentFileID())
+    if (now)
         LoadFileSettings(now.get());
     return attached;
 }

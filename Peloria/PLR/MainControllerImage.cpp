@@ -142,7 +142,10 @@ MainController::SendOutcome MainController::SendUnderLock(SendRoad road, const s
         // place, so that the file's profile holds what its output is made with.
         changeImage();
     }
-    const bool inPlace = fullPath == sentPath && effectiveID == GetSentFileID();
+    // In place only while the store holds the file's settings too: a file whose settings were
+    // cleared or replaced since it was sent has them loaded again, without a second send.
+    const bool inPlace =
+        fullPath == sentPath && effectiveID == GetSentFileID() && m_pending.StoreFileID() == effectiveID;
     const bool force = preview && develop->forceResend;
     if (inPlace && road == SendRoad::SendPreConv)
         return outcome;
@@ -190,12 +193,16 @@ MainController::SendOutcome MainController::SendUnderLock(SendRoad road, const s
         const bool keepsRefused = !sent && pending.changed && pending.refusedOf == effectiveID;
         if (road == SendRoad::PreSend && !sent && !keepsRefused && RCNV_RenewRAWSettings() != RCNV_OK)
             return fail(RCNV_OK);
+        // Settings loaded over a store that still held another file's refused change: it goes, and
+        // the user is told.
+        if (!sent && !keepsRefused && pending.storeFileID != effectiveID)
+            NotifyRefusedChangeDropped(m_pending.FileLeft());
         if (keepsRefused) {
             // Nothing is loaded over them.
         } else if (info->m_attachedProfile != 1) {
             if (!sent)
                 ReflectShootingCond();
-            m_pending.FileSettingsLoaded(false);
+            m_pending.FileSettingsLoaded(false, effectiveID);
         } else {
             {
                 PLR_TRACE_TEXT("RCNV_LoadAttachedProfile()");
@@ -205,7 +212,7 @@ MainController::SendOutcome MainController::SendUnderLock(SendRoad road, const s
                 KeepFirstFailure(info.get(), result);
             if (result != RCNV_OK)
                 return fail(result);
-            m_pending.FileSettingsLoaded(true);
+            m_pending.FileSettingsLoaded(true, effectiveID);
         }
         if (!preview)
             return outcome;
@@ -265,36 +272,54 @@ MainController::SendOutcome MainController::Develop(SendOutcome outcome, const D
 }
 
 int64_t MainController::changeImage() {
-    // Written from a snapshot without the state's lock, and committed only when no edit came in
-    // the meantime: a newer edit stays pending, and its own write tells its refusal.
+    return StoreChange(nullptr);
+}
+
+int64_t MainController::StoreChange(PLRFileInfo* held) {
+    // Every road that loads, clears or edits the store holds the preview lock, so the store keeps
+    // the file it held at the snapshot until the write has ended. The snapshot is still committed
+    // only when no edit came meanwhile: an edit made on this thread during the write (a
+    // notification's handler) stays pending, and its own write tells its refusal.
+    CriticalSectionLock lock(m_previewLock);
     PendingSettingsChange::Snapshot before = m_pending.Take();
     if (!before.changed)
         return RCNV_OK;
-    HeldRef<PLRFileInfo> info(GetFileInfo(before.sentFileID));
-    // A rename moves the sent ID as it replaces the record, under the registry's lock: a lookup that
-    // misses takes the state again rather than taking the file for gone.
+    HeldRef<PLRFileInfo> info(GetFileInfo(before.storeFileID));
+    // A rename moves the store's ID as it replaces the record, under the registry's lock: a lookup
+    // that misses takes the state again rather than taking the file for gone.
     for (int attempt = 0; !info && attempt < 3; ++attempt) {
         PendingSettingsChange::Snapshot again = m_pending.Take();
-        if (again.sentFileID == before.sentFileID)
+        if (again.storeFileID == before.storeFileID)
             break;
         before = std::move(again);
         if (!before.changed)
             return RCNV_OK;
-        info.reset(GetFileInfo(before.sentFileID));
+        info.reset(GetFileInfo(before.storeFileID));
+    }
+    // A file the registry let go while the write was on its way (another folder chosen) is written
+    // through the record its caller holds, and not registered again.
+    const bool registered = static_cast<bool>(info);
+    if (!registered && held != nullptr && !before.storeFileID.empty() &&
+        held->m_fileID == before.storeFileID) {
+        held->AddRef();
+        info.reset(held);
     }
     if (!info) {
         m_pending.FileLeft(&before);
         return MC_ERR_NOT_REGISTERED;
     }
     // A refused change belongs to the file it was made on, and is never written into another.
-    if (!before.refusedOf.empty() && before.refusedOf != before.sentFileID) {
+    if (!before.refusedOf.empty() && before.refusedOf != before.storeFileID) {
         NotifyRefusedChangeDropped(m_pending.FileLeft(&before));
         return RCNV_OK;
     }
+    auto inspect = [&] {
+        return registered ? Inspect(info->m_folder, info->m_fileName, info->m_rejected) : RCNV_OK;
+    };
     int64_t result = RCNV_OK;
     if (before.atShootingCond) {
-        if (Inspect(info->m_folder, info->m_fileName, info->m_rejected) == RCNV_OK) {
-            if (PLRFileInfo* refreshed = GetFileInfo(before.sentFileID))
+        if (registered && inspect() == RCNV_OK) {
+            if (PLRFileInfo* refreshed = GetFileInfo(before.storeFileID))
                 info.reset(refreshed);
         }
         if (info->m_attachedProfile == 1 && info->m_supportCode == 1) {
@@ -309,7 +334,7 @@ int64_t MainController::changeImage() {
     }
     // Read again also after a failure, and its thumbnail drawn again: the record then shows what
     // lies on disk, not what an edit marked beforehand.
-    if (Inspect(info->m_folder, info->m_fileName, info->m_rejected) != RCNV_OK || result != RCNV_OK) {
+    if (inspect() != RCNV_OK || result != RCNV_OK) {
         std::string fileID = info->m_fileID;
         Notify(NOTIFY_THUMBNAIL_CHANGED, reinterpret_cast<intptr_t>(&fileID), 0, 0);
     }
@@ -323,7 +348,40 @@ int64_t MainController::changeImage() {
     return result;
 }
 
+int64_t MainController::LeavePreviewedFile(PLRFileInfo* held) {
+    CriticalSectionLock lock(m_previewLock);
+    // A failure is told by the write itself.
+    StoreChange(held);
+    const int64_t result = ClearRAWSettings();
+    SetSentFileID(std::string());
+    return result;
+}
+
+int64_t MainController::ClearSettingsIfHeld(PLRFileInfo* record) {
+    CriticalSectionLock lock(m_previewLock);
+    changeImage();
+    RCNVResultCode result;
+    const std::string held = SentPath(result);
+    if (result != RCNV_OK || record == nullptr || record->getFilePath() != held)
+        return result;
+    return ClearRAWSettings();
+}
+
+bool MainController::ChangeStoreOf(const std::string& fileID, const std::function<void()>& change) {
+    CriticalSectionLock lock(m_previewLock);
+    if (fileID.empty() || m_pending.StoreFileID() != fileID)
+        return false;
+    change();
+    return true;
+}
+
+void MainController::ReadStore(const std::function<void(const std::string& fileID)>& read) {
+    CriticalSectionLock lock(m_previewLock);
+    read(m_pending.StoreFileID());
+}
+
 int64_t MainController::ReflectShootingCond() {
+    CriticalSectionLock lock(m_previewLock);
     std::string sentID;
     HeldRef<PLRFileInfo> info(GetSentFileInfo(sentID));
     if (!info)
@@ -354,7 +412,7 @@ int64_t MainController::LoadFileSettings(PLRFileInfo* info) {
     if (result == RCNV_OK && attached)
         result = RCNV_LoadAttachedProfile(path.c_str());
     if (result == RCNV_OK)
-        m_pending.FileSettingsLoaded(attached);
+        m_pending.FileSettingsLoaded(attached, info->m_fileID);
     else
         // Whatever the settings hold now is not the file's: nothing of it is written.
         m_pending.FileLeft();
@@ -366,9 +424,15 @@ int64_t MainController::RenewRAWSettings() {
 }
 
 int64_t MainController::LoadAttachedProfile(const std::string& fileID, bool reload) {
+    // The store's change, its clear and the load happen together: no edit or write of another road
+    // comes between them.
+    CriticalSectionLock lock(m_previewLock);
     ThreadObserveCamera* monitor = m_threadObserveCamera;
     const bool connected = monitor != nullptr && monitor->isConnected();
     if (reload) {
+        // A profile applied to a file the store no longer holds is read when the file is taken.
+        if (fileID.empty() || m_pending.StoreFileID() != fileID)
+            return RCNV_OK;
         HeldRef<PLRFileInfo> info(GetFileInfo(fileID));
         if (!info || info->m_attachedProfile != 1 || info->m_supportCode != 1 || !connected)
             return RCNV_OK;
@@ -383,7 +447,7 @@ int64_t MainController::LoadAttachedProfile(const std::string& fileID, bool relo
     // A failed store of the file left behind has been told; the next file's settings load all the
     // same.
     changeImage();
-    if (fileID == GetSentFileID())
+    if (fileID == GetSentFileID() && fileID == m_pending.StoreFileID())
         return RCNV_OK;
     // What the file left behind could not store goes with it, never into the next file.
     NotifyRefusedChangeDropped(m_pending.FileLeft());
@@ -394,7 +458,7 @@ int64_t MainController::LoadAttachedProfile(const std::string& fileID, bool relo
         const RCNVResultCode result = RCNV_LoadAttachedProfile(info->getFilePath().c_str());
         if (result != RCNV_OK)
             return result;
-        m_pending.FileSettingsLoaded(true);
+        m_pending.FileSettingsLoaded(true, fileID);
     }
     return RCNV_OK;
 }
@@ -402,14 +466,15 @@ int64_t MainController::LoadAttachedProfile(const std::string& fileID, bool relo
 int64_t MainController::StorePendingChangeBeforeConversion(const std::vector<std::string>& fileIDs) {
     PLR_TRACE();
     CriticalSectionLock lock(m_previewLock);
-    const std::string sentID = GetSentFileID();
-    if (!IsSettingsChanged() || std::find(fileIDs.begin(), fileIDs.end(), sentID) == fileIDs.end())
+    // The change pending is one of the file whose settings the store holds.
+    const std::string storeID = m_pending.StoreFileID();
+    if (!IsSettingsChanged() || std::find(fileIDs.begin(), fileIDs.end(), storeID) == fileIDs.end())
         return RCNV_OK;
     const int64_t stored = changeImage();
     const PendingSettingsChange::Snapshot after = m_pending.Take();
-    if (!after.changed || after.sentFileID != sentID)
+    if (!after.changed || after.storeFileID != storeID)
         return stored;
-    HeldRef<PLRFileInfo> info(GetFileInfo(sentID));
+    HeldRef<PLRFileInfo> info(GetFileInfo(storeID));
     if (!info) {
         m_pending.FileLeft();
         return stored;

@@ -32,18 +32,21 @@ bool FindNameIgnoreCase(const std::string& name, const std::vector<std::string>&
 }
 
 int64_t MainController::AttachProfile(const std::string& fileID) {
+    // The store's settings are written only into the profile of the file they were loaded for.
+    CriticalSectionLock lock(m_previewLock);
     HeldRef<PLRFileInfo> info(GetFileInfo(fileID));
     if (!info || info->m_supportCode != 1)
         return MC_ERR_NOT_REGISTERED;
+    if (m_pending.StoreFileID() != fileID)
+        return MC_ERR_STORE_MOVED;
     const int64_t result =
         RCNV_AttachProfile(info->m_fileType == PLR_FILE_ORW ? 0 : 1, info->getFilePath().c_str());
     if (result == RCNV_OK)
         return Inspect(info->m_folder, info->m_fileName, info->m_rejected);
     NotifyProfileWriteFailed(info->getFilePath(), result);
-    // The shown file's settings were this write: they stay pending, tried again by the next
-    // changeImage without a second alert.
-    if (fileID == GetSentFileID())
-        m_pending.StoreRefused(fileID);
+    // The store's settings were this write: they stay pending, tried again by the next changeImage
+    // without a second alert.
+    m_pending.StoreRefused(fileID);
     // The record shows what lies on disk again, whatever a caller marked before the write.
     Inspect(info->m_folder, info->m_fileName, info->m_rejected);
     return result;
@@ -77,13 +80,15 @@ int64_t MainController::DeleteAttachedProfile(const std::string& fileID) {
 int64_t MainController::CopyAttachedProfile(const std::string& fileID, bool* storeFailed) {
     if (storeFailed != nullptr)
         *storeFailed = false;
-    const std::string sentID = GetSentFileID();
-    const std::string effectiveID = fileID.empty() ? sentID : fileID;
+    // The file whose settings the store holds copies them, written first into its profile.
+    CriticalSectionLock lock(m_previewLock);
+    const std::string storeID = m_pending.StoreFileID();
+    const std::string effectiveID = fileID.empty() ? GetSentFileID() : fileID;
     HeldRef<PLRFileInfo> info(GetFileInfo(effectiveID));
     // Nothing to copy from a file the registry does not know.
     if (!info)
         return MC_ERR_NOT_REGISTERED;
-    if (effectiveID == sentID && info->m_fileType == PLR_FILE_ORW) {
+    if (effectiveID == storeID && info->m_fileType == PLR_FILE_ORW) {
         const RCNVResultCode stored = RCNV_AttachProfile(0, info->getFilePath().c_str());
         if (stored != RCNV_OK) {
             if (storeFailed != nullptr)
@@ -95,7 +100,7 @@ int64_t MainController::CopyAttachedProfile(const std::string& fileID, bool* sto
         if (PLRFileInfo* refreshed = GetFileInfo(effectiveID))
             info.reset(refreshed);
         // The file holds the settings now: nothing is pending.
-        m_pending.FileSettingsLoaded(false);
+        m_pending.FileSettingsLoaded(false, effectiveID);
     }
     const RCNVResultCode cleared = RCNV_ClearCopiedProfile();
     if (cleared != RCNV_OK && cleared != RCNV_ERR_STATE)
@@ -106,8 +111,9 @@ int64_t MainController::CopyAttachedProfile(const std::string& fileID, bool* sto
 }
 
 int64_t MainController::PasteAttachedProfile(const std::string& fileID) {
-    const std::string sentID = GetSentFileID();
-    const std::string effectiveID = fileID.empty() ? sentID : fileID;
+    CriticalSectionLock lock(m_previewLock);
+    const std::string storeID = m_pending.StoreFileID();
+    const std::string effectiveID = fileID.empty() ? GetSentFileID() : fileID;
     HeldRef<PLRFileInfo> info(GetFileInfo(effectiveID));
     if (!info)
         return MC_ERR_NOT_REGISTERED;
@@ -119,23 +125,27 @@ int64_t MainController::PasteAttachedProfile(const std::string& fileID) {
     SetRejectedFlag(info.get(), rejected);
     if (info->m_fileType != PLR_FILE_ORW)
         return RCNV_OK;
-    if (effectiveID == sentID) {
+    // Into the store only when it holds the file pasted to; another file's pending state is not
+    // this file's.
+    const bool inStore = effectiveID == storeID;
+    if (inStore) {
         result = RCNV_LoadAttachedProfile(fullPath.c_str());
         if (result != RCNV_OK)
             return result;
     }
     result = Inspect(info->m_folder, info->m_fileName, info->m_rejected);
-    m_pending.ProfileLoaded();
+    if (inStore)
+        m_pending.ProfileLoaded();
     return result;
 }
 
 int64_t MainController::LoadRegisteredProfile(const std::string& folder, const std::string& label) {
+    CriticalSectionLock lock(m_previewLock);
     RCNV_RejectedSettings rejected{};
     const RCNVResultCode result = RCNV_LoadRegisteredProfile(folder.c_str(), label.c_str(), &rejected);
     if (result != RCNV_OK)
         return result;
-    std::string sentID;
-    HeldRef<PLRFileInfo> info(GetSentFileInfo(sentID));
+    HeldRef<PLRFileInfo> info(GetFileInfo(m_pending.StoreFileID()));
     if (info)
         SetRejectedFlag(info.get(), rejected);
     m_pending.Edit(false);

@@ -1,5 +1,6 @@
 // Development settings of the held image: accepted values, current values, history and the stash
 // around modal edits. A successful change marks the settings as the current image's pending edit.
+// Every change of the store holds the preview lock, as the roads that load, clear and write it do.
 #include "MainController.h"
 
 #include <vector>
@@ -38,6 +39,7 @@ size_t CountOf(long count) {
         return FetchList([](long* count, long* values) { return RCNV_Cap##Kind(count, values); }, list);     \
     }                                                                                                        \
     int64_t MainController::Set##Kind(int64_t value) {                                                       \
+        CriticalSectionLock lock(m_previewLock);                                                             \
         const RCNVResultCode result = RCNV_Set##Kind(value);                                                 \
         if (result == RCNV_OK)                                                                               \
             m_pending.Edit(false);                                                                           \
@@ -68,6 +70,7 @@ int64_t MainController::CapMonochromaticColor(std::vector<int64_t>& wcList, std:
 }
 
 int64_t MainController::SetMonochromaticColor(int64_t wc, int64_t rg) {
+    CriticalSectionLock lock(m_previewLock);
     const RCNVResultCode result = RCNV_SetMonochromaticColor(wc, rg);
     if (result == RCNV_OK)
         m_pending.Edit(false);
@@ -116,6 +119,7 @@ int64_t MainController::CapWhiteBalance(std::vector<int64_t>& modes, std::vector
 }
 
 int64_t MainController::SetWhiteBalance(int64_t mode, int64_t colorTemp, int64_t shiftR, int64_t shiftB) {
+    CriticalSectionLock lock(m_previewLock);
     const RCNVResultCode result = RCNV_SetWhiteBalance(mode, colorTemp, shiftR, shiftB);
     if (result == RCNV_OK)
         m_pending.Edit(false);
@@ -133,6 +137,7 @@ int64_t MainController::GetWhiteBalance(int64_t& mode, int64_t& colorTemp, int64
 }
 
 int64_t MainController::ClearRAWSettings() {
+    CriticalSectionLock lock(m_previewLock);
     const RCNVResultCode result = RCNV_ClearRAWSettings();
     // A change refused before goes with the settings it stood for.
     if (result == RCNV_OK)
@@ -141,6 +146,7 @@ int64_t MainController::ClearRAWSettings() {
 }
 
 int64_t MainController::PushHistory() {
+    CriticalSectionLock lock(m_previewLock);
     return RCNV_PushHistory();
 }
 
@@ -153,18 +159,27 @@ int64_t MainController::GetHistoryNum(int64_t& maxNum, int64_t& currentNum) {
 }
 
 int64_t MainController::RestoreHistory(int64_t direction) {
-    HeldRef<PLRFileInfo> info(GetFileInfo(GetSentFileID()));
+    CriticalSectionLock lock(m_previewLock);
+    HeldRef<PLRFileInfo> info(GetFileInfo(m_pending.StoreFileID()));
     const bool convertibleOrw = info && info->m_fileType == PLR_FILE_ORW && info->m_supportCode == 1;
+    // Marked before the library's step and again after it: a write that came between stored the
+    // settings from before the step, which is then a change of its own.
     if (direction != 0) {
-        m_pending.Edit(convertibleOrw && info->m_attachedProfile == 1 ? std::optional<bool>(false)
-                                                                      : std::nullopt);
-        return RCNV_RestoreHistory(direction);
+        const std::optional<bool> atShootingCond =
+            convertibleOrw && info->m_attachedProfile == 1 ? std::optional<bool>(false) : std::nullopt;
+        m_pending.Edit(atShootingCond);
+        const RCNVResultCode result = RCNV_RestoreHistory(direction);
+        if (result == RCNV_OK)
+            m_pending.Edit(atShootingCond);
+        return result;
     }
     m_pending.Edit(std::nullopt);
     const RCNVResultCode result = RCNV_RestoreHistory(0);
-    if (result != RCNV_OK || !convertibleOrw)
+    if (result != RCNV_OK)
         return result;
-    m_pending.Edit(false);
+    m_pending.Edit(convertibleOrw ? std::optional<bool>(false) : std::nullopt);
+    if (!convertibleOrw)
+        return RCNV_OK;
     if (info->m_attachedProfile == 0) {
         info->m_attachedProfile = 1;
         return MC_ERR_UNDO_TO_ATTACHED;
@@ -173,6 +188,7 @@ int64_t MainController::RestoreHistory(int64_t direction) {
 }
 
 int64_t MainController::SaveRawSettings() {
+    CriticalSectionLock lock(m_previewLock);
     const RCNVResultCode result = RCNV_SaveRAWSettings();
     if (result != RCNV_OK)
         PLR_TRACE_LOG("Error RCNV_SaveRAWSettings Return Code = 0x%08x", static_cast<unsigned>(result));
@@ -182,6 +198,7 @@ int64_t MainController::SaveRawSettings() {
 }
 
 int64_t MainController::LoadRawSettings() {
+    CriticalSectionLock lock(m_previewLock);
     const RCNVResultCode result = RCNV_LoadRAWSettings();
     if (result != RCNV_OK)
         PLR_TRACE_LOG("Error RCNV_LoadRAWSettings Return Code = 0x%08x", static_cast<unsigned>(result));

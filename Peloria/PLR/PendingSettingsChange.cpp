@@ -2,7 +2,8 @@
 
 PendingSettingsChange::Snapshot PendingSettingsChange::Take() const {
     std::lock_guard<std::mutex> lock(m_lock);
-    return {m_settingsChanged, m_settingsSaved, m_atShootingCond, m_sentFileID, m_refusedChangeOf, m_edits};
+    return {m_settingsChanged, m_settingsSaved,   m_atShootingCond, m_sentFileID,
+            m_storeFileID,     m_refusedChangeOf, m_edits};
 }
 
 std::string PendingSettingsChange::SentFileID() const {
@@ -30,6 +31,11 @@ bool PendingSettingsChange::IsAtShootingCond() const {
     return m_atShootingCond;
 }
 
+std::string PendingSettingsChange::StoreFileID() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_storeFileID;
+}
+
 std::string PendingSettingsChange::RefusedOf() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_refusedChangeOf;
@@ -38,6 +44,7 @@ std::string PendingSettingsChange::RefusedOf() const {
 void PendingSettingsChange::Reset() {
     std::lock_guard<std::mutex> lock(m_lock);
     m_sentFileID.clear();
+    m_storeFileID.clear();
     m_settingsChanged = false;
     m_settingsSaved = false;
     m_atShootingCond = true;
@@ -66,8 +73,9 @@ void PendingSettingsChange::ProfileLoaded() {
     m_atShootingCond = false;
 }
 
-void PendingSettingsChange::FileSettingsLoaded(bool attached) {
+void PendingSettingsChange::FileSettingsLoaded(bool attached, const std::string& fileID) {
     std::lock_guard<std::mutex> lock(m_lock);
+    m_storeFileID = fileID;
     m_settingsChanged = false;
     m_settingsSaved = false;
     m_atShootingCond = !attached;
@@ -80,14 +88,16 @@ void PendingSettingsChange::WriteSucceeded(const Snapshot& before) {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_edits != before.edits)
         return;
-    EndLocked();
+    EndLocked(true);
 }
 
 bool PendingSettingsChange::WriteRefused(const Snapshot& before) {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_edits != before.edits)
         return false;
-    m_refusedChangeOf = before.sentFileID;
+    // No edit and no load came since the snapshot, so the store still holds the file written; a
+    // rename meanwhile gave it the ID it has now.
+    m_refusedChangeOf = m_storeFileID;
     const bool tell = !m_refusalTold;
     m_refusalTold = true;
     return tell;
@@ -108,6 +118,8 @@ void PendingSettingsChange::FileRenamed(const std::string& oldFileID, const std:
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_sentFileID == oldFileID)
         m_sentFileID = newFileID;
+    if (m_storeFileID == oldFileID)
+        m_storeFileID = newFileID;
     if (m_refusedChangeOf == oldFileID)
         m_refusedChangeOf = newFileID;
 }
@@ -117,21 +129,23 @@ std::string PendingSettingsChange::FileLeft(const Snapshot* before) {
     if (before != nullptr && before->edits != m_edits)
         return std::string();
     m_settingsSaved = false;
-    return EndLocked();
+    return EndLocked(false);
 }
 
 std::string PendingSettingsChange::SettingsCleared() {
     std::lock_guard<std::mutex> lock(m_lock);
-    return EndLocked();
+    return EndLocked(false);
 }
 
 std::string PendingSettingsChange::CameraClosed() {
     std::lock_guard<std::mutex> lock(m_lock);
-    return EndLocked();
+    return EndLocked(false);
 }
 
-std::string PendingSettingsChange::EndLocked() {
+std::string PendingSettingsChange::EndLocked(bool written) {
     std::string refused = m_settingsChanged ? m_refusedChangeOf : std::string();
+    if (!written)
+        m_storeFileID.clear();
     m_atShootingCond = true;
     m_settingsChanged = false;
     m_refusedChangeOf.clear();

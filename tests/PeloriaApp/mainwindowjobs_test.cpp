@@ -448,11 +448,29 @@ TEST_F(MainWindowJobsTest, CopyToCameraRunsTheDialogOnlyWithACameraAndRestoresEv
     EXPECT_EQ(host.rawProfileUpdates.load(), 1);
 }
 
-TEST_F(MainWindowJobsTest, UndoAndRedoSelectCustomSettingsAndDevelopAgain) {
+// Undo and redo are the preview's: it takes the step for the shown file on the executor and
+// develops it. An undo back to a profile redraws the file's cell.
+TEST_F(MainWindowJobsTest, UndoAndRedoGoToThePreviewAndAnUndoToAProfileRedrawsTheCell) {
+    struct RecordingPreview : PreviewCommands {
+        std::vector<int64_t> directions;
+        std::function<void(const std::string&)> undoneToAttached;
+        void restoreHistory(int64_t direction, std::function<void(const std::string&)> attached) override {
+            directions.push_back(direction);
+            if (direction == 0)
+                undoneToAttached = std::move(attached);
+        }
+    };
+    auto owned = std::make_unique<RecordingPreview>();
+    RecordingPreview& preview = *owned;
+    controller->setPreviewCommands(std::move(owned));
     jobs->doUnDoSetting();
     jobs->doReDoSetting();
-    EXPECT_EQ(host.profileValues, (std::vector<int64_t>{-200, -200}));
-    EXPECT_EQ(host.developed, (std::vector<int32_t>{1, 1}));
+    EXPECT_EQ(preview.directions, (std::vector<int64_t>{0, 1}));
+    std::vector<std::string> redrawn;
+    host.onUpdateThumbnailItem = [&](const std::string& fileID) { redrawn.push_back(fileID); };
+    ASSERT_TRUE(preview.undoneToAttached);
+    preview.undoneToAttached("file-1");
+    EXPECT_EQ(redrawn, std::vector<std::string>{"file-1"});
 }
 
 TEST_F(MainWindowJobsTest, FailedStarsFromThePreviewReturnToTheOldRating) {

@@ -136,6 +136,36 @@ TEST_F(KeptSettingsWindowTest, AConversionBesideACameraJpegTakesANameOfItsOwn) {
     EXPECT_EQ(kept, std::string(cameraJpeg.begin(), cameraJpeg.end()));
 }
 
+// An edit of the first file, a step to the second, and another folder chosen in the tree while the
+// second one develops: the first file's profile holds its edit under its own name, with the
+// camera's settings in full, and the second file gets no profile.
+TEST_F(KeptSettingsWindowTest, AnEditLeftAsAnotherFolderIsChosenStaysWithItsFile) {
+    const fs::path other = images.path / "other";
+    fs::create_directory(other);
+    rcnvtest::WriteRaw(other / "P1020001.ORW", Convertible());
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    const fs::path firstProfile = images.path / "P1010001.VQ2";
+    ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
+    ASSERT_TRUE(PanelSettled(files[0]));
+
+    ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
+    ThumbnailItemContentView* second = Cell(files[1]);
+    ASSERT_NE(second, nullptr);
+    QTest::mouseClick(second, Qt::LeftButton, {}, second->rect().center() - QPoint(0, 10));
+    ASSERT_TRUE(WaitUntil([&] { return camera->WaitUntilHeld("CAMKIT_ConvertRAWImage", 1) == 0; }));
+    Owner().didSelectFolderInTree(other.string());
+    ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList().size() == 1 && Settled(); }));
+
+    ASSERT_TRUE(fs::is_regular_file(firstProfile));
+    const std::string written = rcnvtest::ReadText(firstProfile);
+    EXPECT_NE(written.find("<SourceFileName>P1010001.ORW</SourceFileName>"), std::string::npos) << written;
+    EXPECT_EQ(written.find("P1010002"), std::string::npos) << written;
+    EXPECT_NE(written.find("<StructVer>256</StructVer>"), std::string::npos) << written;
+    EXPECT_EQ(written.find("<WhiteBalance>Auto</WhiteBalance>"), std::string::npos) << written;
+    EXPECT_FALSE(fs::exists(images.path / "P1010002.VQ2"));
+}
+
 } // namespace
 
 } // namespace mainwindowkeptsettings_test

@@ -829,7 +829,9 @@ TEST_F(BusyStripWindowTest, FilesRatedWhileAListWaitsShowInTheirCells) {
 TEST_F(StripWindowTest, APastedProfileShowsOnItsCellAtOnce) {
     Connect();
     const std::vector<std::string> names = AddShots(5);
-    ASSERT_EQ(controller.AttachProfile(Register(names[0])), 0);
+    const std::string first = Register(names[0]);
+    ASSERT_EQ(controller.PreSendImage(first), 0);
+    ASSERT_EQ(controller.AttachProfile(first), 0);
     Open(names.size());
     ASSERT_TRUE(WaitUntil([&] { return !Cell(0)->state().profileIcon.empty(); }));
     ASSERT_TRUE(Cell(3)->state().profileIcon.empty());

@@ -229,6 +229,27 @@ TEST_F(RegistryTest, ALinkedPairOutlivesItsDisplayList) {
     EXPECT_EQ(Search(kDefaultFilter), (Listing{{"IMG_0001.ORW", 0}, {"IMG_0001.JPG", 0}}));
 }
 
+// A rating gives an ORW a new ID. When a re-inspection registered the new ID before the rename
+// arrives, the old record goes as outdated and the shot's JPEG stays linked under the new one.
+TEST_F(RegistryTest, ARenamedOrwKeepsItsShotAlsoWhenItsNewIDCameFirst) {
+    for (const bool newFirst : {false, true}) {
+        SCOPED_TRACE(newFirst ? "the new ID registered first" : "the rename first");
+        registry->ClearFileRegistry();
+        Add(Record("IMG_0001.ORW", PairShot(), "/pics", "old"));
+        Add(Record("IMG_0001.JPG", PairShot()));
+        if (newFirst)
+            Add(Record("IMG_0001.ORW", PairShot(), "/pics", "new"));
+        Ref<PLRFileInfo> renamed = Record("IMG_0001.ORW", PairShot(), "/pics", "new");
+        registry->RenameFileInfo("old", renamed.get(), {});
+        EXPECT_EQ(Search(kDefaultFilter), (Listing{{"new", 0}, {"IMG_0001.JPG", 0}}));
+        Ref<PLRFileInfo> jpeg(registry->GetFileInfo("IMG_0001.JPG"));
+        ASSERT_NE(jpeg, nullptr);
+        EXPECT_EQ(jpeg->m_standAlone, 0);
+        EXPECT_EQ(jpeg->m_linkedOrw, "new");
+        EXPECT_EQ(Ref<PLRFileInfo>(registry->GetFileInfo("old")), nullptr);
+    }
+}
+
 TEST_F(RegistryTest, ARecordAtANewPathLeavesNoStaleEntry) {
     Add(Record("a.JPG", Shot(), "/old", "id"));
     Add(Record("a.JPG", Shot(), "/new", "id"));

@@ -115,14 +115,16 @@ TEST_F(MainControllerOpsTest, ACopyThatFailsReturnsTheLibrarysAnswer) {
              return false;
          },
          RCNV_ERR_FILE_OPEN},
-        // Last: the camera stays away.
-        {"the camera went before the shown file's change was stored",
+        // Last: the camera stays away. Its close stored the shown file's change, and the settings of
+        // a closed camera are no file's: the copy takes the profile as it lies on disk, with no
+        // second write.
+        {"the camera went after the shown file's change was stored",
          [&](const std::string&, const std::string&) {
              EXPECT_EQ(camera->PlugCamera(0), 0);
              EXPECT_TRUE(notifications.WaitFor(NOTIFY_CAMERA_DISCONNECTED));
              return true;
          },
-         RCNV_ERR_UNAVAILABLE},
+         RCNV_OK},
     };
     int number = 10;
     for (const Case& c : cases) {

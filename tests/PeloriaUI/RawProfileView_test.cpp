@@ -98,6 +98,16 @@ public:
         return base + std::to_string(first + 2);
     }
     int64_t applyResult = 0;
+    // The file whose settings the camera holds; empty takes any file's change.
+    std::string storeFileID;
+    bool changeStoreOf(const std::string& fileID, const std::function<void()>& change) override {
+        if (!storeFileID.empty() && fileID != storeFileID) {
+            calls.emplace_back("refused " + fileID);
+            return false;
+        }
+        change();
+        return true;
+    }
     int64_t PushHistory() override {
         calls.emplace_back("push");
         return 0;
@@ -821,6 +831,38 @@ TEST_F(PeloriaRawProfileApplyTest, TheReflectAndCopyButtonsRunTheirCommands) {
     errors.messages.clear();
     widget.customSettingsCopyBtn()->click();
     EXPECT_EQ(errors.messages, std::vector<std::string>{"copy /"});
+}
+
+// A profile, a slot or the shooting conditions chosen for the file the pane showed, reaching the
+// camera after it took another file's settings: nothing is applied, pushed or loaded, and the pane
+// ends as for a file that takes no profile.
+TEST_F(PeloriaRawProfileApplyTest, AChoiceForAFileTheCameraLeftAppliesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void()> choose;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"a user profile",
+         [&] { view.tableViewSelectionDidChange(ProfileTable::User, 1); },
+         {"apply user b 0"}},
+        {"a camera slot",
+         [&] { view.tableViewSelectionDidChange(ProfileTable::Camera, 2); },
+         {"apply slot 3 0"}},
+        {"the shooting conditions", [&] { view.onPushPhotographingCondition(); }, {"reflect"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        status.storeProcessingStatus(ProcessingStatusIdle);
+        core.calls.clear();
+        errors.messages.clear();
+        view.setCurrentFileID("raw");
+        core.storeFileID = "other";
+        c.choose();
+        dispatcher.RunAll();
+        EXPECT_EQ(core.calls, std::vector<std::string>{"refused raw"});
+        EXPECT_EQ(errors.messages, c.told);
+    }
 }
 
 TEST_F(PeloriaRawProfileApplyTest, BusyStatusAppliesNothing) {

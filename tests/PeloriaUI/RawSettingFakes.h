@@ -130,10 +130,28 @@ public:
         Record("Load");
         return loadResult;
     }
+    void readStore(const std::function<void(const std::string& fileID)>& read) override {
+        const std::lock_guard<std::recursive_mutex> state(m_state);
+        read(storeFileID);
+    }
+    // A change made for another file than the one the settings are of is refused, and recorded.
+    bool changeStoreOf(const std::string& fileID, const std::function<void()>& change) override {
+        const std::lock_guard<std::recursive_mutex> state(m_state);
+        if (fileID != storeFileID) {
+            Record("Refused for " + fileID);
+            return false;
+        }
+        change();
+        return true;
+    }
     int64_t GetFileTypeKind() override { return fileTypeKind; }
     int64_t GetNoiseReductionKind() override { return noiseReductionKind; }
     bool isConnected() override { return connected; }
     int64_t previewTimerInterval() override { return 500; }
+    void SetStoreFileID(const std::string& fileID) {
+        const std::lock_guard<std::recursive_mutex> state(m_state);
+        storeFileID = fileID;
+    }
 
     void Record(const std::string& call) {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -172,6 +190,8 @@ public:
     bool connected = false;
 
 private:
+    // The file whose settings the camera holds.
+    std::string storeFileID;
     // The rebuild worker and the settings executor call at the same time in the threaded tests.
     std::recursive_mutex m_state;
     std::mutex m_lock;

@@ -570,6 +570,78 @@ TEST_F(RawSettingViewDrainedTest, ChoiceQueuedBehindTheRestoreIsInEffect) {
     EXPECT_EQ(drained.findRawSettingValue(RawSettingKindSharpness)->value, 20);
 }
 
+// The rows were read from one file's settings; whatever the menu does reaches the camera's
+// settings only while they are still that file's. Once another file's settings were loaded (its
+// rows are on their way), a hover, a choice, the menu's restore and a picker's pair change nothing
+// and tell nothing; the rows read again for the new file take choices again.
+TEST_F(RawSettingViewDrainedTest, AMenuOfRowsReadForALeftFileChangesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        Strings calls;
+    };
+    const Case cases[] = {
+        {"a hover",
+         [&] {
+             drained.menuWillHighlightItem(ui.menuInfo, 10);
+             timers.Advance(500ms);
+         },
+         {"Refused for A"}},
+        {"a choice after the close",
+         [&] {
+             drained.menuDidClose(ui.menuInfo);
+             drained.perform(RawSettingAction::Standard, RawSettingKindSharpness, 20);
+         },
+         {"Refused for A", "Refused for A"}},
+        {"a white balance chosen",
+         [&] {
+             drained.menuDidClose(ui.menuInfo);
+             drained.perform(RawSettingAction::WhiteBalance, RawSettingKindWhiteBalance, 4);
+         },
+         {"Refused for A", "Refused for A"}},
+        {"a monochrome pair from its picker",
+         [&] {
+             drained.menuDidClose(ui.menuInfo);
+             drained.perform(RawSettingAction::ColorMonochrome, RawSettingKindColorMonochrome, 0);
+             drainedQueue.Drain();
+             ASSERT_NE(drained.colorMonochromeWindow(), nullptr);
+             drained.closeColorMonochromeWindow(drained.colorMonochromeWindow().get(), true);
+         },
+         {"Refused for A", "Refused for A", "Refused for A"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core.SetStoreFileID("A");
+        drained.viewRawParameters();
+        ASSERT_EQ(drained.rowsFileID(), "A");
+        OpenDrained(RawSettingKindSharpness);
+        drainedQueue.Drain();
+        EXPECT_EQ(core.Calls(), (Strings{"Save"}));
+        delegate.Take();
+        core.SetStoreFileID("B");
+        c.act();
+        drainedQueue.Drain();
+        EXPECT_EQ(core.Calls(), c.calls);
+        EXPECT_EQ(core.kinds[RawSettingKindSharpness].value, 0);
+        EXPECT_EQ(drained.findRawSettingValue(RawSettingKindSharpness)->value, 0);
+        EXPECT_EQ(core.wb[0], 2);
+        EXPECT_EQ(core.mono, (std::array<int64_t, 2>{0, 0}));
+        timers.Advance(1000ms);
+        drainedQueue.Drain();
+        core.Calls();
+        for (const std::string& message : delegate.Take())
+            EXPECT_NE(message, "Redisplay");
+    }
+    // Read again, the rows are the new file's, and a choice in them is made.
+    drained.viewRawParameters();
+    ASSERT_EQ(drained.rowsFileID(), "B");
+    OpenDrained(RawSettingKindSharpness);
+    drained.menuDidClose(ui.menuInfo);
+    drained.perform(RawSettingAction::Standard, RawSettingKindSharpness, 20);
+    drainedQueue.Drain();
+    EXPECT_EQ(core.Calls(), (Strings{"Save", "Load", "PushHistory", "Set19=20"}));
+}
+
 TEST_F(RawSettingViewDrainedTest, CameraLostWithAMenuOpenLeavesNoWaitingRequest) {
     OpenDrained(RawSettingKindSharpness);
     drainedQueue.Drain();

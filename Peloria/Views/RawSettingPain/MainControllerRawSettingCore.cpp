@@ -115,6 +115,13 @@ int64_t MainControllerRawSettingCore::SaveRawSettings() {
 int64_t MainControllerRawSettingCore::LoadRawSettings() {
     return m_controller.LoadRawSettings();
 }
+void MainControllerRawSettingCore::readStore(const std::function<void(const std::string& fileID)>& read) {
+    m_controller.ReadStore(read);
+}
+bool MainControllerRawSettingCore::changeStoreOf(const std::string& fileID,
+                                                 const std::function<void()>& change) {
+    return m_controller.ChangeStoreOf(fileID, change);
+}
 int64_t MainControllerRawSettingCore::GetFileTypeKind() {
     return m_controller.GetFileTypeKind();
 }

@@ -22,6 +22,8 @@ public:
     int64_t PushHistory() override;
     int64_t SaveRawSettings() override;
     int64_t LoadRawSettings() override;
+    void readStore(const std::function<void(const std::string& fileID)>& read) override;
+    bool changeStoreOf(const std::string& fileID, const std::function<void()>& change) override;
     int64_t GetFileTypeKind() override;
     int64_t GetNoiseReductionKind() override;
     bool isConnected() override;

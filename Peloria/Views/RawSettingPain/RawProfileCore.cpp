@@ -59,6 +59,11 @@ std::string MainControllerRawProfileCore::MakeUniqueProfileName(const std::strin
     return m_controller.MakeUniqueProfileName(folder, base, first);
 }
 
+bool MainControllerRawProfileCore::changeStoreOf(const std::string& fileID,
+                                                 const std::function<void()>& change) {
+    return m_controller.ChangeStoreOf(fileID, change);
+}
+
 int64_t MainControllerRawProfileCore::PushHistory() {
     return m_controller.PushHistory();
 }

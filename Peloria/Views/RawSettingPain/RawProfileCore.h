@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,11 @@ public:
     virtual int64_t DeleteRegisteredProfile(const std::string& folder, const std::string& name) = 0;
     virtual std::string MakeUniqueProfileName(const std::string& folder, const std::string& base,
                                               uint32_t first) = 0;
-    // The calls that change the settings of the file in the camera; made on the lent executor.
+    // Runs `change` while the camera's settings are those of `fileID`, with nothing else changing
+    // them meanwhile; false, without running it, once they are another file's or none.
+    virtual bool changeStoreOf(const std::string& fileID, const std::function<void()>& change) = 0;
+    // The calls that change the settings of the file in the camera; made on the lent executor,
+    // inside changeStoreOf.
     virtual int64_t PushHistory() = 0;
     // `failedStep` says which step a failure came from.
     virtual int64_t ApplyRegisteredProfile(const std::string& folder, const std::string& name,
@@ -76,6 +81,7 @@ public:
     int64_t DeleteRegisteredProfile(const std::string& folder, const std::string& name) override;
     std::string MakeUniqueProfileName(const std::string& folder, const std::string& base,
                                       uint32_t first) override;
+    bool changeStoreOf(const std::string& fileID, const std::function<void()>& change) override;
     int64_t PushHistory() override;
     int64_t ApplyRegisteredProfile(const std::string& folder, const std::string& name,
                                    const std::string& fileID, ApplyStep& failedStep) override;

@@ -155,26 +155,34 @@ void RawProfileView::didSelectUserProfile(int64_t row) {
     m_status.setProcessingStatus(ProcessingStatusProfileJob);
     m_executor->Submit([this, alive = std::weak_ptr<Shared>(m_shared), folder = m_saveProfilePath,
                         fileID = m_currentFileID, name = name.toStdString()] {
-        m_core.PushHistory();
         int64_t result = 0;
         ApplyStep failedStep = ApplyStep::None;
         const RawProfileFileState file = m_core.fileState(fileID);
-        if (file.known && file.supportedRaw && !name.empty()) {
+        bool applied = false;
+        // Made for the file the pane showed: once the camera holds another file's settings, the
+        // user has left it and nothing is applied, as for a file that takes no profile.
+        m_core.changeStoreOf(fileID, [&] {
+            m_core.PushHistory();
+            if (!file.known || !file.supportedRaw || name.empty())
+                return;
             result = m_core.ApplyRegisteredProfile(folder, name, fileID, failedStep);
-            if (result == 0) {
-                result = m_core.LoadAttachedProfile(fileID);
-                // The check goes to the profile by its name, in whatever list the tables show then.
-                m_dispatcher.PostToMain([this, alive, name] {
-                    if (alive.expired())
-                        return;
-                    for (size_t index = 0; index < m_rawProfileValueInfo.size(); ++index)
-                        if (m_rawProfileValueInfo[index] == name)
-                            setSelectProfileValue(static_cast<int32_t>(index));
-                    reloadData();
-                });
-                if (m_delegate != nullptr)
-                    m_delegate->delegateRawProfilePushUserProfile(this);
-            }
+            if (result != 0)
+                return;
+            applied = true;
+            result = m_core.LoadAttachedProfile(fileID);
+        });
+        if (applied) {
+            // The check goes to the profile by its name, in whatever list the tables show then.
+            m_dispatcher.PostToMain([this, alive, name] {
+                if (alive.expired())
+                    return;
+                for (size_t index = 0; index < m_rawProfileValueInfo.size(); ++index)
+                    if (m_rawProfileValueInfo[index] == name)
+                        setSelectProfileValue(static_cast<int32_t>(index));
+                reloadData();
+            });
+            if (m_delegate != nullptr)
+                m_delegate->delegateRawProfilePushUserProfile(this);
         }
         if (m_delegate != nullptr)
             m_delegate->delegateRawProfileApplyUserProfile(this, folder, name, result, failedStep);
@@ -191,21 +199,27 @@ void RawProfileView::didSelectCameraProfile(int64_t row) {
         return;
     m_status.setProcessingStatus(ProcessingStatusProfileJob);
     m_executor->Submit([this, alive = std::weak_ptr<Shared>(m_shared), fileID = m_currentFileID, slot] {
-        m_core.PushHistory();
         int64_t result = 0;
         const RawProfileFileState file = m_core.fileState(fileID);
-        if (file.known && file.supportedRaw) {
+        bool loaded = false;
+        m_core.changeStoreOf(fileID, [&] {
+            m_core.PushHistory();
+            if (!file.known || !file.supportedRaw)
+                return;
             result = m_core.LoadCustomSettings(slot, fileID);
-            if (result == 0) {
-                result = m_core.LoadAttachedProfile(fileID);
-                setSelectProfileValue(static_cast<int32_t>(kSelectCameraSlotBase - slot));
-                if (m_delegate != nullptr)
-                    m_delegate->delegateRawProfilePushCustomSettings(this, slot);
-                m_dispatcher.PostToMain([this, alive] {
-                    if (!alive.expired())
-                        reloadData();
-                });
-            }
+            if (result != 0)
+                return;
+            loaded = true;
+            result = m_core.LoadAttachedProfile(fileID);
+        });
+        if (loaded) {
+            setSelectProfileValue(static_cast<int32_t>(kSelectCameraSlotBase - slot));
+            if (m_delegate != nullptr)
+                m_delegate->delegateRawProfilePushCustomSettings(this, slot);
+            m_dispatcher.PostToMain([this, alive] {
+                if (!alive.expired())
+                    reloadData();
+            });
         }
         if (m_delegate != nullptr)
             m_delegate->delegateRawProfileApplyCameraProfile(this, slot, result);
@@ -233,10 +247,12 @@ void RawProfileView::onPushPhotographingCondition() {
         finish();
         return;
     }
-    m_executor->Submit([this, finish] {
-        m_core.PushHistory();
-        if (m_core.ReflectShootingCond() == 0)
-            setSelectProfileValue(kSelectShootingCondition);
+    m_executor->Submit([this, finish, fileID = m_currentFileID] {
+        m_core.changeStoreOf(fileID, [&] {
+            m_core.PushHistory();
+            if (m_core.ReflectShootingCond() == 0)
+                setSelectProfileValue(kSelectShootingCondition);
+        });
         m_dispatcher.PostToMain(finish);
     });
 }

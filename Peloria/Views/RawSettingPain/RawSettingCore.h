@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "RawSettingValueInfo.h"
@@ -27,6 +29,12 @@ public:
     virtual int64_t PushHistory() = 0;
     virtual int64_t SaveRawSettings() = 0;
     virtual int64_t LoadRawSettings() = 0;
+    // Runs `read` with the file whose settings the camera holds (empty: none), which nothing changes
+    // meanwhile.
+    virtual void readStore(const std::function<void(const std::string& fileID)>& read) = 0;
+    // Runs `change` while the camera's settings are those of `fileID`, with nothing else changing
+    // them meanwhile; false, without running it, once they are another file's or none.
+    virtual bool changeStoreOf(const std::string& fileID, const std::function<void()>& change) = 0;
     virtual int64_t GetFileTypeKind() = 0;
     virtual int64_t GetNoiseReductionKind() = 0;
     // The camera monitor's connected flag.

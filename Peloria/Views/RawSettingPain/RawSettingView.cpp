@@ -181,6 +181,16 @@ void RawSettingView::setRawInfoFileType(RawSettingCore& core, std::vector<RawSet
 
 RawSettingRowSet RawSettingView::queryRows(RawSettingCore& core) {
     RawSettingRowSet set;
+    // Read while no road changes the camera's settings, so the rows are one file's.
+    core.readStore([&](const std::string& fileID) {
+        set = readRows(core);
+        set.fileID = fileID;
+    });
+    return set;
+}
+
+RawSettingRowSet RawSettingView::readRows(RawSettingCore& core) {
+    RawSettingRowSet set;
     std::vector<RawSettingValueInfo>& rows = set.rows;
     setRawInfoFileType(core, rows);
     AppendStandard(core, rows,
@@ -252,6 +262,7 @@ RawSettingRowSet RawSettingView::queryRows(RawSettingCore& core) {
 
 void RawSettingView::publishRows(RawSettingRowSet set) {
     m_rawSettingValues = std::move(set.rows);
+    m_rowsFileID = std::move(set.fileID);
     if (!set.connected)
         return;
     if (const RawSettingValueInfo* wb = findRawSettingValue(RawSettingKindWhiteBalance))
@@ -470,16 +481,19 @@ RawSettingMenuOpening RawSettingView::menuWillOpen(const RawSettingMenuInfo& men
         m_shared->openMenuSerial.store(serial);
         m_timers.Cancel(m_previewLoop);
         m_previewLoop = m_timers.ScheduleRepeating(kLoopInterval, [this] { previewLoopTick(); });
-        m_settingsQueue.Submit(
-            [shared = m_shared, kind = row.settingId, shown = std::pair{row.value, row.value2}] {
-                const auto [value, value2] = CameraPair(shared->core, kind, shown);
-                shared->openValue.store(value);
-                shared->openValue2.store(value2);
-                shared->hoverValue.store(value);
-                shared->hoverValue2.store(value2);
+        m_settingsQueue.Submit([shared = m_shared, kind = row.settingId,
+                                shown = std::pair{row.value, row.value2}, fileID = m_rowsFileID] {
+            std::pair<int64_t, int64_t> open = shown;
+            shared->core.changeStoreOf(fileID, [&] {
+                open = CameraPair(shared->core, kind, shown);
                 if (shared->core.SaveRawSettings() != 0)
                     PLR_TRACE_LOG("Error SaveRawSettings()");
             });
+            shared->openValue.store(open.first);
+            shared->openValue2.store(open.second);
+            shared->hoverValue.store(open.first);
+            shared->hoverValue2.store(open.second);
+        });
         return RawSettingMenuOpening::Show;
     }
 
@@ -561,9 +575,12 @@ void RawSettingView::menuDidClose(const RawSettingMenuInfo& menu) {
     m_shared->openMenuSerial.store(0);
     if (!connected)
         return;
-    m_settingsQueue.Submit([shared = m_shared] {
-        if (shared->core.LoadRawSettings() != 0)
-            PLR_TRACE_LOG("Error LoadRawSettings()");
+    // The snapshot is the settings of the file the menu was opened on: put back only into them.
+    m_settingsQueue.Submit([shared = m_shared, fileID = m_rowsFileID] {
+        shared->core.changeStoreOf(fileID, [&] {
+            if (shared->core.LoadRawSettings() != 0)
+                PLR_TRACE_LOG("Error LoadRawSettings()");
+        });
     });
     m_timers.Cancel(m_menuClosedTimer);
     m_menuClosedTimer = m_timers.ScheduleOnce(kMenuClosedDelay, [this] {
@@ -618,29 +635,12 @@ void RawSettingView::startHoverStep(const HoverRequest& request) {
     else if (request.kind == RawSettingKindColorMonochrome)
         if (const RawSettingValueInfo* mono = findRawSettingValue(RawSettingKindColorMonochrome))
             pair = {mono->value, mono->value2};
-    m_settingsQueue.Submit([shared = m_shared, request, serial, colorTemp, pair] {
+    m_settingsQueue.Submit([shared = m_shared, request, serial, colorTemp, pair, fileID = m_rowsFileID] {
         if (serial == 0 || shared->openMenuSerial.load() != serial)
             return;
         RawSettingCore& core = shared->core;
-        int64_t result = 0;
-        if (request.kind == RawSettingKindWhiteBalance) {
-            if (colorTemp ? shared->hoverValue2.load() == request.value2
-                          : shared->hoverValue.load() == request.value)
-                return;
-            shared->hoverValue.store(request.value);
-            if (request.value == kWhiteBalanceColorTemperature && !IsSettableColorTemperature(request.value2))
-                return;
-            shared->hoverValue2.store(request.value2);
-            result = core.SetWhiteBalance(request.value, request.value2, pair.first, pair.second);
-        } else {
-            if (shared->hoverValue.load() == request.value)
-                return;
-            shared->hoverValue.store(request.value);
-            if (request.kind == RawSettingKindColorMonochrome)
-                result = core.SetMonochromaticColor(pair.first, pair.second);
-            else if (request.kind != RawSettingKindWhiteBalanceShift)
-                result = core.Set(static_cast<RawSettingKind>(request.kind), request.value);
-        }
+        int64_t result = -1;
+        core.changeStoreOf(fileID, [&] { result = hoverStep(shared, request, colorTemp, pair); });
         if (result != 0)
             return;
         shared->postToMain([](RawSettingView& view) {
@@ -648,6 +648,30 @@ void RawSettingView::startHoverStep(const HoverRequest& request) {
                 view.m_delegate->delegateRawSettingViewHoverChangeRawSetting(&view);
         });
     });
+}
+
+int64_t RawSettingView::hoverStep(const std::shared_ptr<Shared>& shared, const HoverRequest& request,
+                                  bool colorTemp, std::pair<int64_t, int64_t> pair) {
+    // -1: nothing to preview.
+    RawSettingCore& core = shared->core;
+    if (request.kind == RawSettingKindWhiteBalance) {
+        if (colorTemp ? shared->hoverValue2.load() == request.value2
+                      : shared->hoverValue.load() == request.value)
+            return -1;
+        shared->hoverValue.store(request.value);
+        if (request.value == kWhiteBalanceColorTemperature && !IsSettableColorTemperature(request.value2))
+            return -1;
+        shared->hoverValue2.store(request.value2);
+        return core.SetWhiteBalance(request.value, request.value2, pair.first, pair.second);
+    }
+    if (shared->hoverValue.load() == request.value)
+        return -1;
+    shared->hoverValue.store(request.value);
+    if (request.kind == RawSettingKindColorMonochrome)
+        return core.SetMonochromaticColor(pair.first, pair.second);
+    if (request.kind != RawSettingKindWhiteBalanceShift)
+        return core.Set(static_cast<RawSettingKind>(request.kind), request.value);
+    return 0;
 }
 
 void RawSettingView::menuClosed() {
@@ -706,15 +730,22 @@ void RawSettingView::onChangeStandard(RawSettingKind kind, int64_t tag) {
     cancelTimer();
     if (findRawSettingValue(kind) == nullptr)
         return;
-    m_settingsQueue.Submit([shared = m_shared, kind, tag] {
+    m_settingsQueue.Submit([shared = m_shared, kind, tag, fileID = m_rowsFileID] {
         RawSettingCore& core = shared->core;
         // Behind the restore: the camera holds the value it held when the menu opened.
         const int64_t old = shared->openValue.load();
         const bool previewed = shared->hoverValue.load() == tag;
         if (previewed && old == tag)
             return;
-        core.PushHistory();
-        const bool set = core.Set(kind, tag) == 0;
+        // Chosen in the rows of one file: applied only while the camera holds that file's settings.
+        bool set = false;
+        core.changeStoreOf(fileID, [&] {
+            core.PushHistory();
+            set = core.Set(kind, tag) == 0;
+            // The restore at a menu's close must keep the value the preview already showed.
+            if (previewed && core.SaveRawSettings() != 0)
+                PLR_TRACE_LOG("Error SaveRawSettings()");
+        });
         if (set)
             shared->postToMain([kind, tag, previewed](RawSettingView& view) {
                 if (RawSettingValueInfo* current = view.findRawSettingValue(kind))
@@ -726,24 +757,27 @@ void RawSettingView::onChangeStandard(RawSettingKind kind, int64_t tag) {
                 else
                     view.m_delegate->delegateRawSettingViewRedisplay(&view);
             });
-        // The restore at a menu's close must keep the value the preview already showed.
-        if (previewed && core.SaveRawSettings() != 0)
-            PLR_TRACE_LOG("Error SaveRawSettings()");
     });
 }
 
 void RawSettingView::onChangeWhiteBalance(int64_t tag) {
     cancelTimer();
     const auto pair = shiftPair();
-    m_settingsQueue.Submit([shared = m_shared, tag, pair] {
+    m_settingsQueue.Submit([shared = m_shared, tag, pair, fileID = m_rowsFileID] {
         RawSettingCore& core = shared->core;
         const int64_t old = shared->openValue.load();
         const int64_t temp = shared->openValue2.load();
         const bool previewed = shared->hoverValue.load() == tag;
         if (previewed && old == tag)
             return;
-        core.PushHistory();
-        if (core.SetWhiteBalance(tag, temp, pair.first, pair.second) != 0)
+        bool set = false;
+        core.changeStoreOf(fileID, [&] {
+            core.PushHistory();
+            set = core.SetWhiteBalance(tag, temp, pair.first, pair.second) == 0;
+            if (set && previewed && core.SaveRawSettings() != 0)
+                PLR_TRACE_LOG("Error SaveRawSettings()");
+        });
+        if (!set)
             return;
         if (!previewed) {
             shared->postToMain([](RawSettingView& view) {
@@ -755,10 +789,8 @@ void RawSettingView::onChangeWhiteBalance(int64_t tag) {
         shared->postToMain([](RawSettingView& view) {
             if (view.m_delegate != nullptr)
                 view.m_delegate->delegateRawSettingViewUpdateCustomProfile(&view);
+            view.reloadData();
         });
-        if (core.SaveRawSettings() != 0)
-            PLR_TRACE_LOG("Error SaveRawSettings()");
-        shared->postToMain([](RawSettingView& view) { view.reloadData(); });
     });
 }
 
@@ -770,10 +802,14 @@ void RawSettingView::onChangeWhiteBalanceColorTemp(int64_t tag) {
     if (mode == kWhiteBalanceColorTemperature && (!IsSettableColorTemperature(tag) || tag == temp))
         return;
     const auto pair = shiftPair();
-    m_settingsQueue.Submit([shared = m_shared, tag, mode, temp, pair] {
+    m_settingsQueue.Submit([shared = m_shared, tag, mode, temp, pair, fileID = m_rowsFileID] {
         RawSettingCore& core = shared->core;
-        core.PushHistory();
-        if (core.SetWhiteBalance(kWhiteBalanceColorTemperature, tag, pair.first, pair.second) != 0) {
+        bool set = false;
+        core.changeStoreOf(fileID, [&] {
+            core.PushHistory();
+            set = core.SetWhiteBalance(kWhiteBalanceColorTemperature, tag, pair.first, pair.second) == 0;
+        });
+        if (!set) {
             PLR_TRACE_LOG("error");
             return;
         }
@@ -806,9 +842,11 @@ void RawSettingView::SetWBColorTempValue(const WBColorTempValueInfo& info, bool 
         view.m_saveWBColorTemp = kelvin;
         view.onChangeWhiteBalanceColorTemp(kelvin);
         // The save follows the handler's steps on the settings queue, so it keeps what they set.
-        view.m_settingsQueue.Submit([shared = view.m_shared] {
-            if (shared->core.SaveRawSettings() != 0)
-                PLR_TRACE_LOG("Error SaveRawSettings()");
+        view.m_settingsQueue.Submit([shared = view.m_shared, fileID = view.m_rowsFileID] {
+            shared->core.changeStoreOf(fileID, [&] {
+                if (shared->core.SaveRawSettings() != 0)
+                    PLR_TRACE_LOG("Error SaveRawSettings()");
+            });
         });
     });
 }

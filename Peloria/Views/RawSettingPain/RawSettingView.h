@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ConditionGate.h"
@@ -110,6 +111,9 @@ struct RawSettingMenuModel {
 // A rebuild's result.
 struct RawSettingRowSet {
     std::vector<RawSettingValueInfo> rows;
+    // The file whose settings the rows were read from; empty when the camera held none. A value
+    // chosen in them is applied only while the camera still holds that file's settings.
+    std::string fileID;
     // The rebuild saw a connected camera: the colour-temperature list is made anew.
     bool connected = false;
 };
@@ -140,8 +144,11 @@ public:
     void viewRawParameters();
     // The rows the core gives now, in display order; any thread.
     static RawSettingRowSet queryRows(RawSettingCore& core);
+    // The same without waiting for the camera's settings to stay one file's.
+    static RawSettingRowSet readRows(RawSettingCore& core);
     static void setRawInfoFileType(RawSettingCore& core, std::vector<RawSettingValueInfo>& rows);
     const std::vector<RawSettingValueInfo>& rawSettingValues() const { return m_rawSettingValues; }
+    const std::string& rowsFileID() const { return m_rowsFileID; }
     // Valid until the rows are next published.
     RawSettingValueInfo* findRawSettingValue(int kind);
     static int setRawSettingvalueForIndex(const RawSettingValueInfo* row);
@@ -233,6 +240,10 @@ private:
     bool selectedRowValid() const;
     std::pair<int64_t, int64_t> shiftPair();
     void startHoverStep(const HoverRequest& request);
+    // The hover step's core calls, on the settings executor; -1 when there is nothing to preview,
+    // else the set's answer.
+    static int64_t hoverStep(const std::shared_ptr<Shared>& shared, const HoverRequest& request,
+                             bool colorTemp, std::pair<int64_t, int64_t> pair);
     void previewLoopTick();
     void stopPreviewLoop();
     // Runs the job on the main thread while the view lives.
@@ -243,8 +254,9 @@ private:
     // Restores the snapshot; with a pair, pushes an undo step and applies it. Then status 15.
     void closePicker(bool isButtonOK, int64_t first, int64_t second, bool isWBShift);
     void closePickersWithoutApply();
-    // Runs the core call on the settings executor and waits for its answer (not on the main thread).
-    int64_t runOnSettingsQueue(std::function<int64_t()> call);
+    // Runs the core call on the settings executor while the camera holds the settings of `fileID`
+    // and waits for its answer, -1 when it was not made (not on the main thread).
+    int64_t runOnStoreOf(const std::string& fileID, std::function<int64_t()> call);
 
     RawSettingCore& m_core;
     RawSettingExecutor& m_settingsQueue;
@@ -256,6 +268,9 @@ private:
     RawSettingViewDelegate* m_delegate = nullptr;
 
     std::vector<RawSettingValueInfo> m_rawSettingValues;
+    std::string m_rowsFileID;
+    // The file of the rows an open picker was opened from; main thread.
+    std::string m_pickerFileID;
     bool m_isHideSetting = false;
     // Read by the picker update jobs on pool threads.
     std::atomic<bool> m_isHoverEnabled{false};

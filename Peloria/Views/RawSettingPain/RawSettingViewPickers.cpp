@@ -1,6 +1,7 @@
 // The settings table's side of the white-balance shift and monochrome colour pickers: opening them
 // modally beside their row, applying their live choices and closing them with or without a pair.
 #include <future>
+#include <utility>
 
 #include "Controller/ProcessingStatus.h"
 #include "DebugLog.h"
@@ -48,9 +49,14 @@ std::optional<ScreenPoint> RawSettingView::pickerOrigin(const QRectF& cellRect, 
 
 void RawSettingView::openPicker(PickerWindowController& picker, const QRectF& cellRect) {
     RawSettingCore& core = m_core;
-    m_settingsQueue.Submit([&core] {
-        if (core.SaveRawSettings() != 0)
-            PLR_TRACE_LOG("Error SaveRawSettings()");
+    // The picker works on the settings of the file its row was read from, and only while the
+    // camera holds them.
+    m_pickerFileID = m_rowsFileID;
+    m_settingsQueue.Submit([&core, fileID = m_pickerFileID] {
+        core.changeStoreOf(fileID, [&] {
+            if (core.SaveRawSettings() != 0)
+                PLR_TRACE_LOG("Error SaveRawSettings()");
+        });
     });
     m_status.setProcessingStatus(ProcessingStatusSettingDialogOpen);
     if (m_updateMenuState)
@@ -62,16 +68,22 @@ void RawSettingView::openPicker(PickerWindowController& picker, const QRectF& ce
         m_dialogs->runPicker(picker, origin);
 }
 
-int64_t RawSettingView::runOnSettingsQueue(std::function<int64_t()> call) {
+int64_t RawSettingView::runOnStoreOf(const std::string& fileID, std::function<int64_t()> call) {
     std::promise<int64_t> answer;
     std::future<int64_t> result = answer.get_future();
-    m_settingsQueue.Submit([&answer, &call] { answer.set_value(call()); });
+    m_settingsQueue.Submit([this, &answer, &call, &fileID] {
+        // Not made once the camera holds another file's settings.
+        int64_t made = -1;
+        m_core.changeStoreOf(fileID, [&] { made = call(); });
+        answer.set_value(made);
+    });
     return result.get();
 }
 
 int64_t RawSettingView::setWBShiftPreviusShiftR(int64_t r, int64_t b) {
     std::optional<std::pair<int64_t, int64_t>> wb;
-    m_dispatcher.SyncOnMain([this, r, b, &wb] {
+    std::string fileID;
+    m_dispatcher.SyncOnMain([this, r, b, &wb, &fileID] {
         const RawSettingValueInfo* mode = findRawSettingValue(RawSettingKindWhiteBalance);
         RawSettingValueInfo* shift = findRawSettingValue(RawSettingKindWhiteBalanceShift);
         if (mode == nullptr || shift == nullptr)
@@ -79,12 +91,12 @@ int64_t RawSettingView::setWBShiftPreviusShiftR(int64_t r, int64_t b) {
         shift->value = r;
         shift->value2 = b;
         wb = {mode->value, mode->value2};
+        fileID = m_pickerFileID;
     });
     if (!wb)
         return -1;
-    RawSettingCore& core = m_core;
-    const int64_t result =
-        runOnSettingsQueue([&core, &wb, r, b] { return core.SetWhiteBalance(wb->first, wb->second, r, b); });
+    const int64_t result = runOnStoreOf(
+        fileID, [this, &wb, r, b] { return m_core.SetWhiteBalance(wb->first, wb->second, r, b); });
     m_dispatcher.SyncOnMain([this] {
         if (m_delegate != nullptr)
             m_delegate->delegateRawSettingViewRedisplay(this, false, false);
@@ -94,18 +106,20 @@ int64_t RawSettingView::setWBShiftPreviusShiftR(int64_t r, int64_t b) {
 
 int64_t RawSettingView::setColorMonochromePrevius(int64_t wc, int64_t mg) {
     bool found = false;
-    m_dispatcher.SyncOnMain([this, wc, mg, &found] {
+    std::string fileID;
+    m_dispatcher.SyncOnMain([this, wc, mg, &found, &fileID] {
         RawSettingValueInfo* row = findRawSettingValue(RawSettingKindColorMonochrome);
         if (row == nullptr)
             return;
         row->value = wc;
         row->value2 = mg;
         found = true;
+        fileID = m_pickerFileID;
     });
     if (!found)
         return -1;
-    RawSettingCore& core = m_core;
-    const int64_t result = runOnSettingsQueue([&core, wc, mg] { return core.SetMonochromaticColor(wc, mg); });
+    const int64_t result =
+        runOnStoreOf(fileID, [this, wc, mg] { return m_core.SetMonochromaticColor(wc, mg); });
     m_dispatcher.SyncOnMain([this] {
         if (m_delegate != nullptr)
             m_delegate->delegateRawSettingViewRedisplay(this, false, false);
@@ -170,10 +184,13 @@ void RawSettingView::closePicker(bool isButtonOK, int64_t first, int64_t second,
         isWBShift ? wb.has_value() : findRawSettingValue(RawSettingKindColorMonochrome) != nullptr;
     RawSettingCore& core = m_core;
     auto post = mainPoster();
-    m_settingsQueue.Submit([post, &core, isButtonOK, hasRow, wb, first, second, isWBShift] {
-        core.LoadRawSettings();
+    m_settingsQueue.Submit([post, &core, isButtonOK, hasRow, wb, first, second, isWBShift,
+                            fileID = std::exchange(m_pickerFileID, std::string())] {
         bool applied = false;
-        if (isButtonOK && core.PushHistory() == 0) {
+        core.changeStoreOf(fileID, [&] {
+            core.LoadRawSettings();
+            if (!isButtonOK || core.PushHistory() != 0)
+                return;
             applied = true;
             if (hasRow) {
                 if (isWBShift)
@@ -181,7 +198,7 @@ void RawSettingView::closePicker(bool isButtonOK, int64_t first, int64_t second,
                 else
                     core.SetMonochromaticColor(first, second);
             }
-        }
+        });
         post([applied, hasRow, first, second, isWBShift](RawSettingView& view) {
             if (applied) {
                 if (hasRow) {

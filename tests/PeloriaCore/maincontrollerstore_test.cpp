@@ -1,0 +1,295 @@
+// Which file's settings the library's store holds, with the roads that load, edit and write it
+// meeting in the orders that threads allow: a write held inside the library while another thread
+// takes the next file, an edit made for a file the store has left, a step of the history with a
+// write just before it, a refusal and a rename inside one write. The library's profile write and
+// history step are wrapped here, so that a test can act at the moment the controller calls them.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "MainControllerRef.h"
+#include "MainControllerTestSupport.h"
+
+namespace {
+
+using AttachProc = RCNVResultCode (*)(long, const char*);
+using RestoreProc = RCNVResultCode (*)(long);
+
+// What the next call of the wrapped function does in place of the plain call; it is given the
+// library's own function. Taken by the first call that comes.
+std::mutex gHookLock;
+std::function<RCNVResultCode(AttachProc, long, const char*)> gAttachHook;
+std::function<RCNVResultCode(RestoreProc, long)> gRestoreHook;
+
+template <typename Hook> Hook TakeHook(Hook& hook) {
+    std::lock_guard<std::mutex> lock(gHookLock);
+    return std::exchange(hook, nullptr);
+}
+
+} // namespace
+
+extern "C" RCNVResultCode RCNV_AttachProfile(long lEditable, const char* pSaveFilePath) {
+    static const auto library = reinterpret_cast<AttachProc>(dlsym(RTLD_NEXT, "RCNV_AttachProfile"));
+    if (auto hook = TakeHook(gAttachHook))
+        return hook(library, lEditable, pSaveFilePath);
+    return library(lEditable, pSaveFilePath);
+}
+
+extern "C" RCNVResultCode RCNV_RestoreHistory(long lRestore) {
+    static const auto library = reinterpret_cast<RestoreProc>(dlsym(RTLD_NEXT, "RCNV_RestoreHistory"));
+    if (auto hook = TakeHook(gRestoreHook))
+        return hook(library, lRestore);
+    return library(lRestore);
+}
+
+namespace maincontrollerstore_test {
+
+using namespace maincontrollertest;
+
+namespace {
+
+class StoreTest : public ControllerTest {
+protected:
+    void TearDown() override {
+        TakeHook(gAttachHook);
+        TakeHook(gRestoreHook);
+        ControllerTest::TearDown();
+    }
+    fs::path ProfileOf(const std::string& name) {
+        return images.path / (fs::path(name).stem().string() + ".VQ2");
+    }
+    // The sharpness the file's profile holds, read by taking the file into the camera.
+    int64_t StoredSharpness(const std::string& fileID) {
+        EXPECT_EQ(controller.PreSendImage(fileID), 0);
+        int64_t sharpness = 0;
+        EXPECT_EQ(controller.GetSharpness(sharpness), 0);
+        return sharpness;
+    }
+    // Two registered files, the second with a profile of its own holding `othersOwn`; the first is
+    // in the camera. Also the camera's sharpness values but the first file's own.
+    struct Files {
+        std::string nameA, nameB, a, b;
+        std::vector<int64_t> values;
+    };
+    void TwoFiles(Files& files) {
+        files.nameA = "P1000001.ORW";
+        files.nameB = "P1000002.ORW";
+        files.a = AddRaw(files.nameA);
+        files.b = AddRaw(files.nameB);
+        ASSERT_EQ(controller.UpdateFileInfo(), 0);
+        ASSERT_EQ(controller.PreSendImage(files.a), 0);
+        int64_t own = 0;
+        ASSERT_EQ(controller.GetSharpness(own), 0);
+        std::vector<int64_t> caps;
+        ASSERT_EQ(controller.CapSharpness(caps), 0);
+        for (int64_t value : caps)
+            if (value != own)
+                files.values.push_back(value);
+        ASSERT_GE(files.values.size(), 3u);
+        ASSERT_EQ(controller.PreSendImage(files.b), 0);
+        ASSERT_EQ(controller.SetSharpness(files.values[0]), 0);
+        ASSERT_EQ(controller.AttachProfile(files.b), 0);
+        ASSERT_EQ(controller.PreSendImage(files.a), 0);
+        ASSERT_EQ(controller.GetStoreFileID(), files.a);
+    }
+};
+
+// The preview emptied while the next file is being taken on the executor: the write of the first
+// file's change, held inside the library, ends before the next file's settings load, so the first
+// file's profile holds its own edit and its own name, never the next file's settings or cleared
+// ones.
+TEST_F(StoreTest, AWriteHeldInTheLibraryEndsBeforeTheNextFileIsLoaded) {
+    Connect();
+    Files files;
+    ASSERT_NO_FATAL_FAILURE(TwoFiles(files));
+    const int64_t edit = files.values[1];
+    ASSERT_EQ(controller.SetSharpness(edit), 0);
+
+    std::promise<void> held, release;
+    std::shared_future<void> released = release.get_future().share();
+    {
+        std::lock_guard<std::mutex> lock(gHookLock);
+        gAttachHook = [&held, released](AttachProc library, long editable, const char* path) {
+            held.set_value();
+            released.wait();
+            return library(editable, path);
+        };
+    }
+    HeldRef<PLRFileInfo> record(controller.GetFileController()->GetFileInfo(files.a));
+    std::thread emptied([&] { controller.LeavePreviewedFile(record.get()); });
+    held.get_future().wait();
+    // A strip step to the other file, as the executor makes it.
+    auto step = std::async(std::launch::async, [&] {
+        bool changed = false;
+        EXPECT_EQ(controller.LoadAttachedProfile(files.b, false), 0);
+        EXPECT_EQ(controller.LoadImage(files.b, 0, &changed, 0), 0);
+    });
+    // The step must wait for the write; given a moment, a step that does not wait has loaded the
+    // other file's settings by now.
+    step.wait_for(std::chrono::seconds(1));
+    release.set_value();
+    emptied.join();
+    step.get();
+
+    const std::string profile = rcnvtest::ReadText(ProfileOf(files.nameA));
+    EXPECT_NE(profile.find(files.nameA), std::string::npos) << profile;
+    EXPECT_EQ(profile.find(files.nameB), std::string::npos) << profile;
+    EXPECT_EQ(StoredSharpness(files.a), edit);
+    EXPECT_EQ(StoredSharpness(files.b), files.values[0]);
+}
+
+// Made for the file the panel showed, an edit or a menu's snapshot and restore that reaches the
+// store after the next file's settings were loaded is not made: the next file keeps its settings
+// and its profile, and nothing is pending.
+TEST_F(StoreTest, AChangeMadeForALeftFileIsNotMade) {
+    Connect();
+    Files files;
+    ASSERT_NO_FATAL_FAILURE(TwoFiles(files));
+    const std::string profileB = rcnvtest::ReadText(ProfileOf(files.nameB));
+    struct Case {
+        const char* name;
+        // Before the step: what the panel did while it showed the first file.
+        std::function<void()> before;
+        // After the step's profile load: what reaches the store for the first file.
+        std::function<void()> after;
+    };
+    const Case cases[] = {
+        {"an edit", [] {},
+         [&] {
+             EXPECT_FALSE(controller.ChangeStoreOf(files.a, [&] {
+                 controller.PushHistory();
+                 controller.SetSharpness(files.values[2]);
+             }));
+         }},
+        {"a value menu opened on the first file and closed after the step",
+         [&] { EXPECT_TRUE(controller.ChangeStoreOf(files.a, [&] { controller.SaveRawSettings(); })); },
+         [&] { EXPECT_FALSE(controller.ChangeStoreOf(files.a, [&] { controller.LoadRawSettings(); })); }},
+        {"an undo", [] {},
+         [&] { EXPECT_FALSE(controller.ChangeStoreOf(files.a, [&] { controller.RestoreHistory(0); })); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(controller.PreSendImage(files.a), 0);
+        c.before();
+        ASSERT_EQ(controller.LoadAttachedProfile(files.b, false), 0);
+        EXPECT_EQ(controller.GetStoreFileID(), files.b);
+        c.after();
+        EXPECT_FALSE(controller.IsSettingsChanged());
+        int64_t sharpness = 0;
+        ASSERT_EQ(controller.GetSharpness(sharpness), 0);
+        EXPECT_EQ(sharpness, files.values[0]);
+        bool changed = false;
+        ASSERT_EQ(controller.LoadImage(files.b, 0, &changed, 0), 0);
+        ASSERT_EQ(controller.PreSendImage(files.b), 0);
+        ASSERT_EQ(controller.PreSendImage(files.a), 0);
+        EXPECT_EQ(rcnvtest::ReadText(ProfileOf(files.nameB)), profileB);
+        EXPECT_EQ(StoredSharpness(files.b), files.values[0]);
+    }
+}
+
+// An edit that lands while its file's change is being written, after the library took the
+// settings: the write succeeds, the newer edit stays pending and is written next.
+TEST_F(StoreTest, AnEditDuringASucceedingWriteStaysPending) {
+    Connect();
+    Files files;
+    ASSERT_NO_FATAL_FAILURE(TwoFiles(files));
+    ASSERT_EQ(controller.SetSharpness(files.values[1]), 0);
+    {
+        std::lock_guard<std::mutex> lock(gHookLock);
+        gAttachHook = [&](AttachProc library, long editable, const char* path) {
+            const RCNVResultCode result = library(editable, path);
+            EXPECT_EQ(controller.SetSharpness(files.values[2]), 0);
+            return result;
+        };
+    }
+    EXPECT_EQ(controller.changeImage(), 0);
+    EXPECT_TRUE(controller.IsSettingsChanged());
+    EXPECT_EQ(controller.changeImage(), 0);
+    EXPECT_FALSE(controller.IsSettingsChanged());
+    ASSERT_EQ(controller.PreSendImage(files.b), 0);
+    EXPECT_EQ(StoredSharpness(files.a), files.values[2]);
+}
+
+// A write that comes between an undo or redo's mark and the library's step stores the settings
+// from before the step; the step is then a change of its own, and stored.
+TEST_F(StoreTest, AWriteJustBeforeAHistoryStepLeavesTheStepPending) {
+    Connect();
+    Files files;
+    ASSERT_NO_FATAL_FAILURE(TwoFiles(files));
+    const int64_t first = files.values[1], second = files.values[2];
+    struct Step {
+        int64_t direction;
+        int64_t after;
+    };
+    for (const Step& step : {Step{0, first}, Step{1, second}}) {
+        SCOPED_TRACE(step.direction);
+        // A history of two edits, at the second; for a redo, one undo back to the first.
+        ASSERT_EQ(controller.PushHistory(), 0);
+        ASSERT_EQ(controller.SetSharpness(first), 0);
+        ASSERT_EQ(controller.PushHistory(), 0);
+        ASSERT_EQ(controller.SetSharpness(second), 0);
+        if (step.direction == 1) {
+            const int64_t undone = controller.RestoreHistory(0);
+            ASSERT_TRUE(undone == 0 || undone == MC_ERR_UNDO_TO_ATTACHED) << std::hex << undone;
+        }
+        {
+            std::lock_guard<std::mutex> lock(gHookLock);
+            gRestoreHook = [&](RestoreProc library, long direction) {
+                controller.changeImage();
+                return library(direction);
+            };
+        }
+        const int64_t result = controller.RestoreHistory(step.direction);
+        EXPECT_TRUE(result == 0 || result == MC_ERR_UNDO_TO_ATTACHED) << std::hex << result;
+        EXPECT_TRUE(controller.IsSettingsChanged());
+        EXPECT_EQ(controller.changeImage(), 0);
+        ASSERT_EQ(controller.PreSendImage(files.b), 0);
+        EXPECT_EQ(StoredSharpness(files.a), step.after);
+    }
+}
+
+// A retry refused while a rating gives the file a new ID inside the same write: the change stays
+// pending for the file under its new ID, is not told again, and is written once the place is free.
+TEST_F(StoreTest, ARefusalDuringARenameStaysWithTheFile) {
+    Connect();
+    Files files;
+    ASSERT_NO_FATAL_FAILURE(TwoFiles(files));
+    ASSERT_TRUE(fs::create_directory(ProfileOf(files.nameA)));
+    ASSERT_EQ(controller.SetSharpness(files.values[1]), 0);
+    std::string renewed;
+    {
+        std::lock_guard<std::mutex> lock(gHookLock);
+        gAttachHook = [&](AttachProc library, long editable, const char* path) {
+            const RCNVResultCode result = library(editable, path);
+            EXPECT_EQ(controller.SetRating((images.path / files.nameA).string(), 0, 0, 3), 0);
+            renewed = Register(files.nameA);
+            controller.ChangeFileID(files.a, renewed);
+            return result;
+        };
+    }
+    EXPECT_NE(controller.changeImage(), 0);
+    ASSERT_NE(renewed, files.a);
+    EXPECT_EQ(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), 1u);
+    EXPECT_EQ(controller.GetSentFileID(), renewed);
+    EXPECT_EQ(controller.GetStoreFileID(), renewed);
+    EXPECT_TRUE(controller.IsSettingsChanged());
+    EXPECT_NE(controller.changeImage(), 0);
+    EXPECT_TRUE(controller.IsSettingsChanged());
+    EXPECT_EQ(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), 1u);
+
+    fs::remove(ProfileOf(files.nameA));
+    EXPECT_EQ(controller.changeImage(), 0);
+    EXPECT_FALSE(controller.IsSettingsChanged());
+    ASSERT_EQ(controller.PreSendImage(files.b), 0);
+    EXPECT_EQ(StoredSharpness(renewed), files.values[1]);
+}
+
+} // namespace
+
+} // namespace maincontrollerstore_test
