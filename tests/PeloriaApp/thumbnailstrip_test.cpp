@@ -51,6 +51,7 @@
 #include "Controller/MainWindowNotifyCallback.h"
 #include "Controller/MainWindowPreview.h"
 #include "Controller/MainWindowThumbnailList.h"
+#include "CriticalSection.h"
 #include "Dialogs/ProgressStatusCore.h"
 #include "Dialogs/QtDialogService.h"
 #include "FakeDialogService.h"
@@ -63,6 +64,7 @@
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
 #include "Views/RawSettingPain/RawProfileViewWidget.h"
+#include "Views/RawSettingPain/RawSettingExecutor.h"
 #include "Views/RawSettingPain/RawSettingPainView.h"
 #include "Views/ThumbnailPain/ThumbnailItem.h"
 #include "Views/ThumbnailPain/ThumbnailItemContentView.h"
@@ -1411,6 +1413,104 @@ TEST_F(StripPaneTest, ADeselectionIsReportedOnlyWhenTheSelectionStaysEmpty) {
     }
     ThumbnailItem::SetModifierSource(nullptr);
     pane->setDelegate(nullptr);
+}
+
+// A pop-up menu is freed once its action has returned, never inside it, whatever main-thread wait
+// the action meets: a lock entry's pass, a busy lock, the wait for the background jobs, for the
+// settings queue, or for the strip's last passes. Each wait serves what was posted meanwhile.
+TEST_F(StripPaneTest, APopUpMenuIsFreedOnlyAfterItsActionHasWaited) {
+    // While the action runs: whether the menu's deferred delete came, or the menu went. A delete that
+    // comes then is held back, so that the fault shows as a failure rather than as a crash.
+    class ActionWatch : public QObject, public ThumbnailPainViewDelegate {
+    public:
+        std::function<void()> wait;
+        bool running = false;
+        bool deleteInside = false;
+        bool destroyedInside = false;
+        bool servedInside = false;
+        bool served = false;
+        void watch(QMenu* menu) {
+            menu->installEventFilter(this);
+            connect(menu, &QObject::destroyed, this,
+                    [this] { destroyedInside = destroyedInside || running; });
+        }
+        void didSelectPopupEntry(ThumbnailPainView*, const ThumbnailPopupEntry&) override {
+            QTimer::singleShot(0, this, [this] { served = true; });
+            running = true;
+            wait();
+            running = false;
+            servedInside = served;
+        }
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() != QEvent::DeferredDelete || !running)
+                return false;
+            deleteInside = true;
+            return true;
+        }
+    };
+    const auto busyFor = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+    CriticalSection lock;
+    struct Case {
+        const char* name;
+        std::function<void()> wait;
+    };
+    const Case cases[] = {
+        {"a lock entry's pass", [] { Platform::RunFor(0); }},
+        {"a busy lock",
+         [&] {
+             std::atomic<bool> held{false};
+             std::thread holder([&] {
+                 const CriticalSectionLock locked(lock);
+                 held = true;
+                 busyFor();
+             });
+             while (!held.load())
+                 std::this_thread::yield();
+             { const CriticalSectionLock locked(lock); }
+             holder.join();
+         }},
+        {"the background jobs",
+         [&] {
+             dispatcher.PostToBackground(busyFor);
+             dispatcher.WaitForBackground();
+         }},
+        {"the settings queue",
+         [&] {
+             SerialRawSettingExecutor::Process().Submit(busyFor);
+             SerialRawSettingExecutor::Process().drain();
+         }},
+        {"the strip's last passes",
+         [&] {
+             ThumbnailPainView other(dispatcher);
+             dispatcher.PostToBackground(busyFor);
+             other.stopStrip();
+         }},
+    };
+    ThumbnailPopupEntry entry;
+    entry.action = ThumbnailPopupEntry::Action::Sort;
+    entry.title = "Sort";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionWatch watch;
+        watch.wait = c.wait;
+        pane->setDelegate(&watch);
+        pane->popUpMenu(ThumbnailMenuButton::Sort, {entry});
+        QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        watch.watch(menu);
+        ASSERT_EQ(menu->actions().size(), 1);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().front()).center());
+        pane->setDelegate(nullptr);
+        EXPECT_TRUE(watch.servedInside) << "the wait served nothing";
+        EXPECT_FALSE(watch.deleteInside) << "the menu's deferred delete came while its action ran";
+        EXPECT_FALSE(watch.destroyedInside) << "the menu went while its action ran";
+        if (watch.deleteInside)
+            delete menu.data();
+        EXPECT_TRUE(apptest::PumpUntil([&] { return menu.isNull(); })) << "the menu was never freed";
+    }
 }
 
 // A file shown and selected vanishes from the folder: the list rebuilt without it empties the

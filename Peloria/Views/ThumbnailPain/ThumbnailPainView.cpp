@@ -225,7 +225,7 @@ void ThumbnailPainView::stopStrip() {
     // Passes still running place cells through the main thread: serve it until none is left.
     if (auto* qt = dynamic_cast<QtDispatcher*>(&m_dispatcher))
         while (!qt->WaitForBackground(0))
-            QCoreApplication::processEvents();
+            ServeMainThreadEvents(0);
 }
 
 std::optional<double> ThumbnailPainView::ItemSide(double paneHeight, bool overlayScroller,
