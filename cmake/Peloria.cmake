@@ -210,11 +210,14 @@ function(peloria_register_test_file suite src exe)
     TIMEOUT 600)
 endfunction()
 
-# In the sanitizer build, registers the files matching the patterns of the current test folder once
-# more as <suite>.<file>.serve, where every main-thread lock entry first serves the posted work.
+# Registers the files matching the patterns of the current test folder once more as
+# <suite>.<file>.serve, where every main-thread lock entry first serves the posted work. The
+# sanitizer build and the optimised one both run them: a block freed too early that the sanitizer's
+# quarantine keeps readable breaks the optimised build's heap. The ThreadSanitizer build leaves them
+# out for its time.
 #   peloria_add_serve_on_lock_tests(<suite> <executable target> <glob patterns...>)
 function(peloria_add_serve_on_lock_tests suite exe)
-  if(NOT PELORIA_SANITIZE)
+  if(PELORIA_TSAN)
     return()
   endif()
   set(patterns)

@@ -1097,15 +1097,16 @@ PLRImageInfo* MainWindow::delegatePhotoInfoOutLineViewGetInnerJpeg(PhotoInfoOutL
 }
 
 void MainWindow::delegateLeftPainOutlineViewKeyDown(LeftPainOutlineView&, QKeyEvent* event) {
-    m_controller->keyDown(event->key());
+    m_controller->keyDown(event->key(), event->modifiers());
 }
 
 void MainWindow::delegateLeftPainOutlineViewKeyUp(LeftPainOutlineView&, QKeyEvent* event) {
     m_controller->keyUp(event->key());
 }
 
-void MainWindow::delegateRawSettingPainKeyDown(RawSettingPainView*, int key) {
-    m_controller->keyDown(key);
+void MainWindow::delegateRawSettingPainKeyDown(RawSettingPainView*, int key,
+                                               Qt::KeyboardModifiers modifiers) {
+    m_controller->keyDown(key, modifiers);
 }
 
 void MainWindow::delegateRawSettingPainKeyUp(RawSettingPainView*, int key) {
@@ -1153,7 +1154,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
-    m_controller->keyDown(event->key());
+    m_controller->keyDown(event->key(), event->modifiers());
 }
 
 void MainWindow::keyReleaseEvent(QKeyEvent* event) {

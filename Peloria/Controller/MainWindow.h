@@ -117,7 +117,8 @@ public:
     void delegateLeftPainOutlineViewKeyUp(LeftPainOutlineView& outlineView, QKeyEvent* event) override;
 
     // The development settings panel.
-    void delegateRawSettingPainKeyDown(RawSettingPainView* pane, int key) override;
+    void delegateRawSettingPainKeyDown(RawSettingPainView* pane, int key,
+                                       Qt::KeyboardModifiers modifiers) override;
     void delegateRawSettingPainKeyUp(RawSettingPainView* pane, int key) override;
     // A changed setting (from any thread): the settings are attached to the shown file and it is
     // developed again as each flag asks; without a development the menus follow.

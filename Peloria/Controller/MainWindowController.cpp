@@ -397,8 +397,8 @@ void MainWindowController::closeMainWindow() {
     });
 }
 
-void MainWindowController::keyDown(int key) {
-    m_panes.thumbnailPainView.keyDown(key, true);
+void MainWindowController::keyDown(int key, Qt::KeyboardModifiers modifiers) {
+    m_panes.thumbnailPainView.keyDown(key, modifiers, true);
 }
 
 void MainWindowController::keyUp(int key) {

@@ -221,7 +221,8 @@ public:
     // The window is about to be zoomed (maximised); its state and frame are those before the zoom.
     bool windowShouldZoom(bool zoomed, const ScreenRect& frame);
     void closeMainWindow();
-    void keyDown(int key);
+    // A key of another view, with its event's modifiers, for the strip.
+    void keyDown(int key, Qt::KeyboardModifiers modifiers);
     void keyUp(int key);
 
     // Selects the files in their folder (from the main thread; the work runs in the background).

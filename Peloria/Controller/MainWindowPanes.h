@@ -4,6 +4,8 @@
 // pane's colours answers these messages.
 #pragma once
 
+#include <QtCore/qnamespace.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,7 +32,8 @@ public:
     virtual void setSortButtonState(int32_t sortOrder) = 0;
     virtual void setSelectedPath(const std::string& path) = 0;
     virtual void setSelectedPathViewHidden(bool hidden) = 0;
-    virtual void keyDown(int key, bool fromOtherController) = 0;
+    // The modifiers are those of the key's own event.
+    virtual void keyDown(int key, Qt::KeyboardModifiers modifiers, bool fromOtherController) = 0;
     virtual void keyUp(int key) = 0;
     // The list commands' view of the pane; the defaults serve panes without the tools.
     // The re-select list when it holds entries, else the selection.

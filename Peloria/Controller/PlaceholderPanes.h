@@ -33,7 +33,7 @@ public:
     void setSortButtonState(int32_t) override {}
     void setSelectedPath(const std::string& path) override;
     void setSelectedPathViewHidden(bool) override {}
-    void keyDown(int, bool) override {}
+    void keyDown(int, Qt::KeyboardModifiers, bool) override {}
     void keyUp(int) override {}
 
 private:

@@ -244,7 +244,7 @@ TEST_F(PreviewSequenceTest, OneSequenceAtATimeAndOnlyTheNewestWaits) {
     ASSERT_EQ(camera->HoldNextCall(kSend), 0);
     Select(raws[0]);
     ASSERT_EQ(camera->WaitUntilHeld(kSend, 10000), 0);
-    strip->keyDown(Qt::Key_Right, false);
+    strip->keyDown(Qt::Key_Right, {}, false);
     ASSERT_TRUE(strip->isKeyPress());
     Select(raws[5]);
     ASSERT_EQ(camera->ReleaseCall(kSend), 0);

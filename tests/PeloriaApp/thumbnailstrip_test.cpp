@@ -44,6 +44,7 @@
 #include "Common/Localizer.h"
 #include "Controller/AppDelegate.h"
 #include "Controller/AppDelegateMenu.h"
+#include "Controller/LeftPainOutlineView.h"
 #include "Controller/MainWindow.h"
 #include "Controller/MainWindowBatches.h"
 #include "Controller/MainWindowController.h"
@@ -51,6 +52,7 @@
 #include "Controller/MainWindowNotifyCallback.h"
 #include "Controller/MainWindowPreview.h"
 #include "Controller/MainWindowThumbnailList.h"
+#include "CriticalSection.h"
 #include "Dialogs/ProgressStatusCore.h"
 #include "Dialogs/QtDialogService.h"
 #include "FakeDialogService.h"
@@ -63,6 +65,7 @@
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
 #include "Views/RawSettingPain/RawProfileViewWidget.h"
+#include "Views/RawSettingPain/RawSettingExecutor.h"
 #include "Views/RawSettingPain/RawSettingPainView.h"
 #include "Views/ThumbnailPain/ThumbnailItem.h"
 #include "Views/ThumbnailPain/ThumbnailItemContentView.h"
@@ -127,6 +130,29 @@ public:
         });
         poll.start();
         return real.runDialog(request);
+    }
+
+    // Runs inside the application's own folder chooser once it is the active window; what it leaves
+    // open is closed, unanswered.
+    std::function<void()> whileChoosingFolder;
+    std::optional<std::string> chooseFolder(const PathRequest& request) override {
+        if (!whileChoosingFolder)
+            return FakeDialogService::chooseFolder(request);
+        pathRequests.push_back(request);
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [this, &poll] {
+            QWidget* shown = QApplication::activeModalWidget();
+            if (shown == nullptr || !shown->isVisible() || !shown->isActiveWindow())
+                return;
+            poll.stop();
+            whileChoosingFolder();
+            if (QWidget* open = QApplication::activeModalWidget())
+                open->close();
+        });
+        poll.start();
+        QtDialogService real;
+        return real.chooseFolder(request);
     }
 
     bool clickSetRatings = false;
@@ -361,6 +387,26 @@ protected:
         const QPoint at(band->width() - 4, band->height() / 2);
         QWidget* under = band->childAt(at) != nullptr ? band->childAt(at) : band;
         QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(band, at));
+    }
+    // Where the keyboard goes now: an open pop-up, else the focused widget, else the active window.
+    QWidget* KeyboardFocus() {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            return popup;
+        if (QWidget* focused = QApplication::focusWidget())
+            return focused;
+        return QApplication::activeWindow() != nullptr ? QApplication::activeWindow() : window.get();
+    }
+    // A key typed as on a keyboard: its press, and its modifiers' before it, go where the keyboard
+    // is then, its release and its modifiers' after it where the keyboard is by then.
+    void Type(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyPress(KeyboardFocus(), key, modifiers);
+        QTest::keyRelease(KeyboardFocus(), key, modifiers);
+    }
+    // Shift+Tab until the widget has the focus; false when it never gets it.
+    bool ShiftTabTo(const QWidget* target) {
+        for (int step = 0; step < 100 && QApplication::focusWidget() != target; ++step)
+            Type(Qt::Key_Backtab, Qt::ShiftModifier);
+        return QApplication::focusWidget() == target;
     }
     void ClickCell(int64_t index, Qt::KeyboardModifiers modifiers = {}) {
         ThumbnailItemContentView* cell = Cell(index);
@@ -1193,6 +1239,101 @@ TEST_F(StripWindowTest, AClickThatDeselectsFirstKeepsThePreviewAndTheCommands) {
     }
 }
 
+// The arrows read Shift from their own events. Each key event goes where the keyboard is at that
+// moment, so the release of a Shift pressed in the strip may go elsewhere: after Shift+Tab and Tab,
+// after a Ctrl+Shift shortcut whose dialog Escape closed, or when the arrows are typed in another
+// view that hands them to the strip. Left, Left then steps to one file and the preview follows it;
+// Shift+Left still extends the selection, and the preview stays.
+TEST_F(StripWindowTest, ArrowsStepOneFileOnceShiftWentUpElsewhere) {
+    Connect();
+    const std::vector<std::string> names = AddShots(6);
+    Open(names.size());
+    QWidget* settings = window->rawSettingPainView()->settingWidget()->tableView();
+    QWidget* outline = nullptr;
+    for (LeftPainOutlineView* view : window->findChildren<LeftPainOutlineView*>())
+        if (view->isVisible() && (view->focusPolicy() & Qt::TabFocus) != 0)
+            outline = view;
+    ASSERT_NE(outline, nullptr);
+    const auto inStrip = [&] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused == &Strip() || Strip().isAncestorOf(focused);
+    };
+    const auto leftLeft = [&] {
+        Type(Qt::Key_Left);
+        Type(Qt::Key_Left);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> keys;
+        std::vector<size_t> selected; // indices in the strip, the active file first
+    };
+    const Case cases[] = {
+        {"Shift+Tab, Tab, Left, Left",
+         [&] {
+             Type(Qt::Key_Backtab, Qt::ShiftModifier);
+             ASSERT_FALSE(inStrip());
+             Type(Qt::Key_Tab);
+             ASSERT_TRUE(inStrip());
+             leftLeft();
+         },
+         {2}},
+        {"Ctrl+Shift+S, Escape, Left, Left",
+         [&] {
+             bool typed = false;
+             dialogs.whileChoosingFolder = [&] {
+                 typed = true;
+                 QTest::keyRelease(KeyboardFocus(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+                 Type(Qt::Key_Escape);
+                 EXPECT_EQ(QApplication::activeModalWidget(), nullptr)
+                     << "Escape left the folder dialog open";
+             };
+             QTest::keyPress(KeyboardFocus(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+             dialogs.whileChoosingFolder = nullptr;
+             ASSERT_TRUE(typed) << "no folder dialog";
+             ASSERT_TRUE(Settled());
+             // The window manager gives the keyboard back to the window, whose focus is where it was.
+             window->activateWindow();
+             ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
+             ASSERT_TRUE(inStrip());
+             leftLeft();
+         },
+         {2}},
+        {"Left, Left in an information list",
+         [&] {
+             ASSERT_TRUE(ShiftTabTo(outline));
+             leftLeft();
+         },
+         {2}},
+        {"Left, Left in the settings table",
+         [&] {
+             ASSERT_TRUE(ShiftTabTo(settings));
+             leftLeft();
+         },
+         {2}},
+        {"Shift+Left", [&] { Type(Qt::Key_Left, Qt::ShiftModifier); }, {4, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A click on the active file changes nothing: another file is clicked first, at the strip's
+        // start.
+        QTest::keyClick(&Strip(), Qt::Key_Home);
+        for (const int64_t index : {0, 4}) {
+            ASSERT_TRUE(WaitUntil([&] { return Cell(index) != nullptr; }));
+            ClickCell(index);
+            ASSERT_TRUE(WaitUntil([&] { return Shows(ListedAt(static_cast<size_t>(index))) && Settled(); }));
+        }
+        ASSERT_EQ(Selection(), std::vector<std::string>{ListedAt(4)});
+        ASSERT_NO_FATAL_FAILURE(c.keys());
+        std::vector<std::string> expected;
+        for (size_t index : c.selected)
+            expected.push_back(ListedAt(index));
+        EXPECT_TRUE(WaitUntil([&] { return Selection() == expected && Settled(); }));
+        EXPECT_EQ(Selection(), expected);
+        EXPECT_EQ(Strip().selectedNum(), static_cast<int64_t>(expected.size()));
+        EXPECT_TRUE(WaitUntil([&] { return Shows(expected.front()); })) << "the preview shows another file";
+    }
+}
+
 // The strip pane alone over the real registry, its waits for the core serving the event loop as in
 // the application.
 class StripPaneTest : public apptest::WindowControllerTest {
@@ -1266,7 +1407,7 @@ TEST_F(StripPaneTest, AStepWaitingForTheRegistryKeepsTheListItStartedWith) {
         {"arrow step", Listed(12), true,
          [&] {
              pane->setSelectedFileIDList({pane->getFileIDList().back()});
-             pane->doPressKeySelectEvent(ThumbnailPainView::kKeyLeft);
+             pane->doPressKeySelectEvent(ThumbnailPainView::kKeyLeft, false);
          },
          [&](const std::vector<std::string>& shown) {
              EXPECT_EQ(pane->getSelectedFileIDList(), std::vector<std::string>{shown[10]});
@@ -1275,9 +1416,7 @@ TEST_F(StripPaneTest, AStepWaitingForTheRegistryKeepsTheListItStartedWith) {
          [&] {
              const std::vector<std::string> shown = pane->getFileIDList();
              pane->setSelectedFileIDList({shown[2]});
-             pane->setSelectMode(2);
-             pane->delegateThumbnailItemMouseDown(nullptr, shown[11]);
-             pane->setSelectMode(0);
+             pane->delegateThumbnailItemMouseDown(nullptr, shown[11], ThumbnailItem::kShift);
          },
          [&](const std::vector<std::string>& shown) {
              EXPECT_EQ(pane->getSelectedFileIDList(),
@@ -1376,17 +1515,13 @@ TEST_F(StripPaneTest, ADeselectionIsReportedOnlyWhenTheSelectionStaysEmpty) {
     pane->setDelegate(&recorder);
     const std::vector<std::string> shown = {"id0", "id1", "id2", "id3", "id4", "id5"};
     pane->setDataSource(shown, ThumbnailListReason::Update);
-    uint32_t modifiers = 0;
-    ThumbnailItem::SetModifierSource([&] { return modifiers; });
     const auto ClickCell = [&](size_t index, uint32_t flags) {
         const auto item = std::make_shared<ThumbnailItem>();
         item->setFileID(shown[index]);
         item->setDelegate(pane.get());
         item->updateSelected(pane->getSelectedFileIDList() == std::vector<std::string>{shown[index]});
         item->setActive(item->isSelected());
-        modifiers = flags;
         item->mouseUp(flags);
-        modifiers = 0;
     };
     struct Case {
         const char* name;
@@ -1396,7 +1531,10 @@ TEST_F(StripPaneTest, ADeselectionIsReportedOnlyWhenTheSelectionStaysEmpty) {
     };
     const Case cases[] = {
         {"click", [&] { ClickCell(4, 0); }, {"id4"}, {}},
-        {"arrow step", [&] { pane->doPressKeySelectEvent(ThumbnailPainView::kKeyRight); }, {"id2"}, {}},
+        {"arrow step",
+         [&] { pane->doPressKeySelectEvent(ThumbnailPainView::kKeyRight, false); },
+         {"id2"},
+         {}},
         {"Shift-click range", [&] { ClickCell(3, ThumbnailItem::kShift); }, {"id1", "id2", "id3"}, {3}},
         {"Command-click on the active file", [&] { ClickCell(1, ThumbnailItem::kCommand); }, {}, {0}},
         {"click on the background", [&] { pane->paneMouseUp(0); }, {}, {0}},
@@ -1409,10 +1547,106 @@ TEST_F(StripPaneTest, ADeselectionIsReportedOnlyWhenTheSelectionStaysEmpty) {
         Settle();
         EXPECT_EQ(pane->getSelectedFileIDList(), c.selected);
         EXPECT_EQ(recorder.sizes, c.reported);
-        pane->setSelectMode(0);
     }
-    ThumbnailItem::SetModifierSource(nullptr);
     pane->setDelegate(nullptr);
+}
+
+// A pop-up menu is freed once its action has returned, never inside it, whatever main-thread wait
+// the action meets: a lock entry's pass, a busy lock, the wait for the background jobs, for the
+// settings queue, or for the strip's last passes. Each wait serves what was posted meanwhile.
+TEST_F(StripPaneTest, APopUpMenuIsFreedOnlyAfterItsActionHasWaited) {
+    // While the action runs: whether the menu's deferred delete came, or the menu went. A delete that
+    // comes then is held back, so that the fault shows as a failure rather than as a crash.
+    class ActionWatch : public QObject, public ThumbnailPainViewDelegate {
+    public:
+        std::function<void()> wait;
+        bool running = false;
+        bool deleteInside = false;
+        bool destroyedInside = false;
+        bool servedInside = false;
+        bool served = false;
+        void watch(QMenu* menu) {
+            menu->installEventFilter(this);
+            connect(menu, &QObject::destroyed, this,
+                    [this] { destroyedInside = destroyedInside || running; });
+        }
+        void didSelectPopupEntry(ThumbnailPainView*, const ThumbnailPopupEntry&) override {
+            QTimer::singleShot(0, this, [this] { served = true; });
+            running = true;
+            wait();
+            running = false;
+            servedInside = served;
+        }
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() != QEvent::DeferredDelete || !running)
+                return false;
+            deleteInside = true;
+            return true;
+        }
+    };
+    const auto busyFor = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+    CriticalSection lock;
+    struct Case {
+        const char* name;
+        std::function<void()> wait;
+    };
+    const Case cases[] = {
+        {"a lock entry's pass", [] { Platform::RunFor(0); }},
+        {"a busy lock",
+         [&] {
+             std::atomic<bool> held{false};
+             std::thread holder([&] {
+                 const CriticalSectionLock locked(lock);
+                 held = true;
+                 busyFor();
+             });
+             while (!held.load())
+                 std::this_thread::yield();
+             { const CriticalSectionLock locked(lock); }
+             holder.join();
+         }},
+        {"the background jobs",
+         [&] {
+             dispatcher.PostToBackground(busyFor);
+             dispatcher.WaitForBackground();
+         }},
+        {"the settings queue",
+         [&] {
+             SerialRawSettingExecutor::Process().Submit(busyFor);
+             SerialRawSettingExecutor::Process().drain();
+         }},
+        {"the strip's last passes",
+         [&] {
+             ThumbnailPainView other(dispatcher);
+             dispatcher.PostToBackground(busyFor);
+             other.stopStrip();
+         }},
+    };
+    ThumbnailPopupEntry entry;
+    entry.action = ThumbnailPopupEntry::Action::Sort;
+    entry.title = "Sort";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionWatch watch;
+        watch.wait = c.wait;
+        pane->setDelegate(&watch);
+        pane->popUpMenu(ThumbnailMenuButton::Sort, {entry});
+        QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        watch.watch(menu);
+        ASSERT_EQ(menu->actions().size(), 1);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().front()).center());
+        pane->setDelegate(nullptr);
+        EXPECT_TRUE(watch.servedInside) << "the wait served nothing";
+        EXPECT_FALSE(watch.deleteInside) << "the menu's deferred delete came while its action ran";
+        EXPECT_FALSE(watch.destroyedInside) << "the menu went while its action ran";
+        if (watch.deleteInside)
+            delete menu.data();
+        EXPECT_TRUE(apptest::PumpUntil([&] { return menu.isNull(); })) << "the menu was never freed";
+    }
 }
 
 // A file shown and selected vanishes from the folder: the list rebuilt without it empties the

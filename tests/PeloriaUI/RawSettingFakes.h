@@ -272,7 +272,7 @@ private:
 
 class RecordingDelegate : public RawSettingViewDelegate {
 public:
-    void delegateRawSettingViewKeyDown(RawSettingView*, int key) override {
+    void delegateRawSettingViewKeyDown(RawSettingView*, int key, Qt::KeyboardModifiers) override {
         messages.push_back("KeyDown" + std::to_string(key));
     }
     void delegateRawSettingViewKeyUp(RawSettingView*, int key) override {

@@ -48,7 +48,7 @@ public:
     std::atomic<int> thumbnail{0};
     std::thread::id mainThread = std::this_thread::get_id();
 
-    void delegateRawSettingPainKeyDown(RawSettingPainView*, int) override {}
+    void delegateRawSettingPainKeyDown(RawSettingPainView*, int, Qt::KeyboardModifiers) override {}
     void delegateRawSettingPainKeyUp(RawSettingPainView*, int) override {}
     void delegateRawSettingPainRedisplay(RawSettingPainView* pane) override {
         profileValueAtRedisplay = pane->profileView().selectProfileValue();
@@ -80,7 +80,7 @@ public:
     void Add(RawSettingPainView* pane, std::string message) {
         messages.push_back((pane == expectedPane ? "" : "OTHER PANE ") + std::move(message));
     }
-    void delegateRawSettingPainKeyDown(RawSettingPainView* p, int key) override {
+    void delegateRawSettingPainKeyDown(RawSettingPainView* p, int key, Qt::KeyboardModifiers) override {
         Add(p, "KeyDown " + std::to_string(key));
     }
     void delegateRawSettingPainKeyUp(RawSettingPainView* p, int key) override {
@@ -323,7 +323,7 @@ TEST_F(PeloriaRawSettingPainTest, PassesEveryMessageOnOnceWithThePaneFirst) {
     pane->setDelegate(&log);
     RawSettingView* table = &pane->settingView();
     RawProfileView* profiles = &pane->profileView();
-    pane->delegateRawSettingViewKeyDown(table, 65);
+    pane->delegateRawSettingViewKeyDown(table, 65, {});
     pane->delegateRawSettingViewKeyUp(table, 66);
     EXPECT_TRUE(pane->delegateRawSettingViewIsORW(table));
     log.isORW = false;

@@ -275,9 +275,9 @@ TEST_F(RawSettingViewTest, SelectionEnablingAndKeys) {
     EXPECT_TRUE(RawSettingView::shouldSelectTableColumn("VALUES"));
     EXPECT_FALSE(RawSettingView::shouldSelectTableColumn("TITLE"));
 
-    EXPECT_FALSE(view.keyDown(Qt::Key_Left));
+    EXPECT_FALSE(view.keyDown(Qt::Key_Left, {}));
     EXPECT_FALSE(view.keyUp(Qt::Key_Right));
-    EXPECT_TRUE(view.keyDown(Qt::Key_Down));
+    EXPECT_TRUE(view.keyDown(Qt::Key_Down, {}));
     EXPECT_EQ(delegate.Take(),
               (Strings{"KeyDown" + std::to_string(Qt::Key_Left), "KeyUp" + std::to_string(Qt::Key_Right),
                        "KeyDown" + std::to_string(Qt::Key_Down)}));

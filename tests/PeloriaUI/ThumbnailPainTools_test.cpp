@@ -158,7 +158,7 @@ TEST(ThumbnailPainToolDock, ReadsTheFilterInMemoryAndHoldsTheStatusWhileOpen) {
     // Opening again while open does nothing; arrows do not move the selection.
     pane.pushToolDocButton();
     EXPECT_EQ(statuses.size(), 1u);
-    pane.keyDown(Qt::Key_Right, false);
+    pane.keyDown(Qt::Key_Right, {}, false);
     EXPECT_TRUE(pane.getSelectedFileIDList().empty());
     pane.closeDocMenu();
     EXPECT_FALSE(pane.isToolDocOpen());
@@ -170,7 +170,7 @@ TEST(ThumbnailPainToolDock, ReadsTheFilterInMemoryAndHoldsTheStatusWhileOpen) {
     EXPECT_FALSE(pane.dockButton(1)->isEnabled());
     EXPECT_EQ(pane.dockButton(1)->property("imageName").toString(), "ALL_CAMREA_N");
     pane.closeDocMenu();
-    pane.keyDown(Qt::Key_Right, false);
+    pane.keyDown(Qt::Key_Right, {}, false);
     pane.keyUp(Qt::Key_Right);
     EXPECT_EQ(pane.getSelectedFileIDList(), (std::vector<std::string>{"a"}));
 }

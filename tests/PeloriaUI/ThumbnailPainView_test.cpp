@@ -86,25 +86,24 @@ TEST(ThumbnailPainViewSize, ItemSideFollowsThePaneHeight) {
 }
 
 TEST_F(ThumbnailPainViewTest, ArrowStepsAndTheirEnds) {
-    pane->doPressKeySelectEvent(ThumbnailPainView::kKeyLeft);
+    pane->doPressKeySelectEvent(ThumbnailPainView::kKeyLeft, false);
     EXPECT_EQ(pane->getSelectedFileIDList(), Ids({9}));
-    pane->doPressKeySelectEvent(ThumbnailPainView::kKeyRight);
+    pane->doPressKeySelectEvent(ThumbnailPainView::kKeyRight, false);
     EXPECT_EQ(pane->getSelectedFileIDList(), Ids({9}));
     pane->setSelectedFileIDList(Ids({0}));
-    pane->doPressKeySelectEvent(ThumbnailPainView::kKeyLeft);
+    pane->doPressKeySelectEvent(ThumbnailPainView::kKeyLeft, false);
     EXPECT_EQ(pane->getSelectedFileIDList(), Ids({0}));
-    pane->doPressKeySelectEvent(ThumbnailPainView::kKeyRight);
+    pane->doPressKeySelectEvent(ThumbnailPainView::kKeyRight, false);
     EXPECT_EQ(pane->getSelectedFileIDList(), Ids({1}));
 }
 
 TEST_F(ThumbnailPainViewTest, ShiftRangesGrowFromTheAnchor) {
     pane->setSelectedFileIDList(Ids({3, 5}));
-    pane->setSelectMode(2);
-    pane->doPressKeySelectEvent(ThumbnailPainView::kKeyRight);
+    pane->doPressKeySelectEvent(ThumbnailPainView::kKeyRight, true);
     EXPECT_EQ(pane->getSelectedFileIDList(), Ids({3, 5, 4, 6}));
     // Shift-click from 7 to 2 keeps 7 first.
     pane->setSelectedFileIDList(Ids({7}));
-    pane->delegateThumbnailItemMouseDown(nullptr, ids[2]);
+    pane->delegateThumbnailItemMouseDown(nullptr, ids[2], ThumbnailItem::kShift);
     EXPECT_EQ(pane->getSelectedFileIDList(), Ids({7, 2, 3, 4, 5, 6}));
 }
 
@@ -127,10 +126,10 @@ TEST_F(ThumbnailPainViewTest, CountersEmptyDataAndBackgroundClicks) {
 TEST_F(ThumbnailPainViewTest, ArrowsWaitWhileRatingsChange) {
     int32_t status = 16;
     pane->setProcessingStatusQuery([&status] { return status; });
-    pane->keyDown(Qt::Key_Right, false);
+    pane->keyDown(Qt::Key_Right, {}, false);
     EXPECT_TRUE(pane->getSelectedFileIDList().empty());
     status = 1;
-    pane->keyDown(Qt::Key_Right, false);
+    pane->keyDown(Qt::Key_Right, {}, false);
     EXPECT_EQ(pane->getSelectedFileIDList(), Ids({0}));
 }
 
@@ -151,9 +150,9 @@ TEST_F(ThumbnailPainViewTest, DeselectingFiftyReportsTheEmptiedSelectionOnce) {
 }
 
 TEST_F(ThumbnailPainViewTest, AHeldArrowKeyReportsTheActiveFileOnceOnRelease) {
-    pane->keyDown(Qt::Key_Right, false);
-    pane->keyDown(Qt::Key_Right, false); // auto-repeats
-    pane->keyDown(Qt::Key_Right, false);
+    pane->keyDown(Qt::Key_Right, {}, false);
+    pane->keyDown(Qt::Key_Right, {}, false); // auto-repeats
+    pane->keyDown(Qt::Key_Right, {}, false);
     EXPECT_TRUE(pane->isKeyPress());
     EXPECT_TRUE(recorder.active.empty());
     pane->keyUp(Qt::Key_Right);
@@ -314,7 +313,7 @@ TEST_F(ThumbnailPainViewTest, ARenamedFileKeepsItsPlace) {
     };
     const Step steps[] = {{ThumbnailPainView::kKeyRight, ids[4]}, {ThumbnailPainView::kKeyLeft, "id3b"}};
     for (const Step& step : steps) {
-        pane->doPressKeySelectEvent(step.key);
+        pane->doPressKeySelectEvent(step.key, false);
         EXPECT_EQ(pane->getSelectedFileIDList(), std::vector<std::string>{step.selected}) << step.selected;
     }
     pane->selectAll();

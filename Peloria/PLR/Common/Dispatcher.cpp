@@ -42,7 +42,7 @@ public:
                 return false;
             if (serveMain) {
                 lock.unlock();
-                QCoreApplication::processEvents();
+                ServeMainThreadEvents(0);
                 lock.lock();
                 m_changed.wait_for(lock, std::chrono::milliseconds(5), [this] { return m_jobs == 0; });
             } else {
@@ -154,6 +154,12 @@ QtDispatcher::Activity QtDispatcher::CurrentActivity() const {
     return activity;
 }
 
+void ServeMainThreadEvents(int msecs) {
+    QEventLoop loop;
+    QTimer::singleShot(std::max(msecs, 0), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 namespace {
 // Touched by the main thread only: the pump runs there alone.
 int gServingWaits = 0;
@@ -175,14 +181,7 @@ void InstallQtRunLoopPump() {
             std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
             return;
         }
-        int msecs = static_cast<int>(std::lround(seconds * 1000));
-        if (msecs <= 0) {
-            QCoreApplication::processEvents();
-            return;
-        }
-        QEventLoop loop;
-        QTimer::singleShot(msecs, &loop, &QEventLoop::quit);
-        loop.exec();
+        ServeMainThreadEvents(static_cast<int>(std::lround(seconds * 1000)));
     });
 }
 

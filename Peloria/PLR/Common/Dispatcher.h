@@ -69,6 +69,11 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// Serves the main thread's events for msecs, or once over those pending for 0, in an event loop of
+// its own. Qt runs no deferred delete posted below a running loop: a menu whose action waits here
+// is freed after the action, where a bare processEvents() would free it inside.
+void ServeMainThreadEvents(int msecs);
+
 // Registers the run-loop pump that processes Qt events on the main thread for each slice that a
 // lock waiter hands to the run loop. RemoveQtRunLoopPump takes it away again.
 void InstallQtRunLoopPump();

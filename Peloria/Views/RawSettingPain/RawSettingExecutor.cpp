@@ -6,13 +6,14 @@
 #include <memory>
 #include <thread>
 
+#include "Dispatcher.h"
 #include "Platform/Platform.h"
 
 void WaitServingMainThread(const std::function<bool()>& done) {
     const bool mainThread = Platform::IsMainThread() && QCoreApplication::instance() != nullptr;
     while (!done()) {
         if (mainThread)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            ServeMainThreadEvents(0);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }

@@ -272,9 +272,10 @@ std::string RawSettingPainView::currentFileID() const {
     return m_currentFileID;
 }
 
-void RawSettingPainView::delegateRawSettingViewKeyDown(RawSettingView*, int key) {
+void RawSettingPainView::delegateRawSettingViewKeyDown(RawSettingView*, int key,
+                                                       Qt::KeyboardModifiers modifiers) {
     if (m_delegate != nullptr)
-        m_delegate->delegateRawSettingPainKeyDown(this, key);
+        m_delegate->delegateRawSettingPainKeyDown(this, key, modifiers);
 }
 
 void RawSettingPainView::delegateRawSettingViewKeyUp(RawSettingView*, int key) {

@@ -26,7 +26,8 @@ class RawSettingViewWidget;
 class RawSettingPainViewDelegate {
 public:
     virtual ~RawSettingPainViewDelegate() = default;
-    virtual void delegateRawSettingPainKeyDown(RawSettingPainView* pane, int key) = 0;
+    virtual void delegateRawSettingPainKeyDown(RawSettingPainView* pane, int key,
+                                               Qt::KeyboardModifiers modifiers) = 0;
     virtual void delegateRawSettingPainKeyUp(RawSettingPainView* pane, int key) = 0;
     // From a worker, after the profile selection became custom.
     virtual void delegateRawSettingPainRedisplay(RawSettingPainView* pane) = 0;
@@ -143,7 +144,8 @@ public:
     void centerConvertImageButton() override;
 
     // RawSettingViewDelegate.
-    void delegateRawSettingViewKeyDown(RawSettingView* view, int key) override;
+    void delegateRawSettingViewKeyDown(RawSettingView* view, int key,
+                                       Qt::KeyboardModifiers modifiers) override;
     void delegateRawSettingViewKeyUp(RawSettingView* view, int key) override;
     bool delegateRawSettingViewIsORW(RawSettingView* view) override;
     void delegateRawSettingViewRedisplay(RawSettingView* view) override;

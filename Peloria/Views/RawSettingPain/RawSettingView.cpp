@@ -379,9 +379,9 @@ bool RawSettingView::tableViewSelectionIsChanging(int row) {
     return keep;
 }
 
-bool RawSettingView::keyDown(int key) {
+bool RawSettingView::keyDown(int key, Qt::KeyboardModifiers modifiers) {
     if (m_delegate != nullptr)
-        m_delegate->delegateRawSettingViewKeyDown(this, key);
+        m_delegate->delegateRawSettingViewKeyDown(this, key, modifiers);
     return key != Qt::Key_Left && key != Qt::Key_Right;
 }
 

@@ -38,7 +38,8 @@ class RawSettingViewDelegate {
 public:
     virtual ~RawSettingViewDelegate() = default;
     // Every key press or release that reaches the table, before its own handling.
-    virtual void delegateRawSettingViewKeyDown(RawSettingView* view, int key) = 0;
+    virtual void delegateRawSettingViewKeyDown(RawSettingView* view, int key,
+                                               Qt::KeyboardModifiers modifiers) = 0;
     virtual void delegateRawSettingViewKeyUp(RawSettingView* view, int key) = 0;
     virtual bool delegateRawSettingViewIsORW(RawSettingView* view) = 0;
     // A chosen value was applied that the preview did not show yet.
@@ -170,7 +171,7 @@ public:
     bool tableViewSelectionIsChanging(int row);
     int selectedRow() const { return m_selectedRow; }
     // False when the table must not handle the key itself.
-    bool keyDown(int key);
+    bool keyDown(int key, Qt::KeyboardModifiers modifiers);
     bool keyUp(int key);
     bool isORWFile();
     std::vector<RawSettingMenuItem> setSubMenu(const RawSettingValueInfo& row) const;

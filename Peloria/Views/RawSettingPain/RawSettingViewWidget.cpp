@@ -136,7 +136,7 @@ RawSettingTableView::RawSettingTableView(RawSettingView& view, QWidget* parent)
     : CustomTableView(parent), m_view(view) {}
 
 void RawSettingTableView::keyPressEvent(QKeyEvent* event) {
-    if (m_view.keyDown(event->key()))
+    if (m_view.keyDown(event->key(), event->modifiers()))
         CustomTableView::keyPressEvent(event);
 }
 

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QDrag>
 #include <QDropEvent>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -35,19 +34,6 @@ namespace {
 std::mutex g_delegateLock;
 ThumbnailItemDelegate* g_delegate = nullptr;
 std::atomic<Dispatcher*> g_dispatcher{nullptr};
-std::function<uint32_t()> g_modifierSource;
-
-uint32_t QtModifierFlags() {
-    const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
-    uint32_t flags = 0;
-    if (modifiers & Qt::ShiftModifier)
-        flags |= ThumbnailItem::kShift;
-    if (modifiers & Qt::ControlModifier)
-        flags |= ThumbnailItem::kCommand;
-    if (modifiers & Qt::AltModifier)
-        flags |= 0x80000;
-    return flags;
-}
 
 // Drops of the application's own drags never reach a target inside it: they only copy elsewhere.
 class InternalDropRefusal : public QObject {
@@ -77,17 +63,20 @@ void ThumbnailItem::InstallDropRefusal() {
     QCoreApplication::instance()->installEventFilter(filter);
 }
 
-void ThumbnailItem::SetModifierSource(std::function<uint32_t()> source) {
-    g_modifierSource = std::move(source);
-}
-
-uint32_t ThumbnailItem::CurrentModifierFlags() {
-    // Only the device-independent part counts.
-    return (g_modifierSource ? g_modifierSource() : QtModifierFlags()) & ~0xFFFFu;
+uint32_t ThumbnailItem::ModifierFlags(Qt::KeyboardModifiers modifiers) {
+    uint32_t flags = 0;
+    if (modifiers & Qt::ShiftModifier)
+        flags |= kShift;
+    if (modifiers & Qt::ControlModifier)
+        flags |= kCommand;
+    if (modifiers & Qt::AltModifier)
+        flags |= 0x80000;
+    return flags;
 }
 
 ThumbnailItem::ThumbnailItem() : m_contentView(new ThumbnailItemContentView) {
-    m_contentView->setMouseUpHandler([this] { mouseUp(CurrentModifierFlags()); });
+    m_contentView->setMouseUpHandler(
+        [this](Qt::KeyboardModifiers modifiers) { mouseUp(ModifierFlags(modifiers)); });
     m_contentView->setContextMenuHandler([this](const QPoint& position) { openContextMenu(position); });
     m_contentView->setDragHandler([this](const QPoint& point) { dragOperation(point); });
 }
@@ -240,18 +229,18 @@ void ThumbnailItem::mouseUp(uint32_t modifierFlags) {
     if (m_selected && m_active) {
         if (modifierFlags == kShift) {
             if (owner != nullptr)
-                owner->delegateThumbnailItemMouseDown(this, fileID());
+                owner->delegateThumbnailItemMouseDown(this, fileID(), modifierFlags);
             return;
         }
         if (modifierFlags != kCommand)
             return;
     }
     if (owner != nullptr)
-        owner->delegateThumbnailItemPassMouseUp(this);
+        owner->delegateThumbnailItemPassMouseUp(this, modifierFlags);
     setSelected(!m_selected);
     owner = delegate();
     if (owner != nullptr) {
-        owner->delegateThumbnailItemMouseDown(this, fileID());
+        owner->delegateThumbnailItemMouseDown(this, fileID(), modifierFlags);
         owner->delegateThumbnailItemBecomeChangeFocus(this);
     }
 }

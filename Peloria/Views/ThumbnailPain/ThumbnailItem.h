@@ -35,7 +35,9 @@ public:
                                                            const std::string& fileID) = 0;
     virtual void delegateThumbnailItemSelect(ThumbnailItem* item, const std::string& fileID,
                                              bool isSelect) = 0;
-    virtual void delegateThumbnailItemMouseDown(ThumbnailItem* item, const std::string& fileID) = 0;
+    // With Shift in the click's modifier flags, a range from the active file.
+    virtual void delegateThumbnailItemMouseDown(ThumbnailItem* item, const std::string& fileID,
+                                                uint32_t modifierFlags) = 0;
     virtual void delegateThumbnailItemBecomeChangeFocus(ThumbnailItem* item) = 0;
     virtual void delegateTumbnailItemSetItemState(ThumbnailItem* item) = 0;
     virtual bool delegateThumbnailItemCanDrawImage(ThumbnailItem* item) = 0;
@@ -50,7 +52,7 @@ public:
     // Where the open-with submenu's entries come from; asked on the main thread as the menu is built.
     virtual OpenWithSource delegateThumbnailItemApplications(ThumbnailItem*) { return {}; }
     // Mouse-up handling of the pane, reached by a cell's click before it toggles itself.
-    virtual void delegateThumbnailItemPassMouseUp(ThumbnailItem* item) = 0;
+    virtual void delegateThumbnailItemPassMouseUp(ThumbnailItem* item, uint32_t modifierFlags) = 0;
     // Held by a cell for the whole of its click: a deselection the click makes on its way is not
     // reported while the click is still choosing again.
     virtual std::shared_ptr<void> delegateThumbnailItemHoldSelection(ThumbnailItem*) { return nullptr; }
@@ -66,9 +68,8 @@ class ThumbnailItem : public ThumbnailCell,
 public:
     static constexpr uint32_t kShift = 0x20000;
     static constexpr uint32_t kCommand = 0x100000;
-    // The current modifier flags in the device-independent form; replaced by tests.
-    static void SetModifierSource(std::function<uint32_t()> source);
-    static uint32_t CurrentModifierFlags();
+    // An event's modifiers as device-independent flags.
+    static uint32_t ModifierFlags(Qt::KeyboardModifiers modifiers);
 
     ThumbnailItem();
     ~ThumbnailItem() override;

@@ -324,7 +324,7 @@ void ThumbnailItemContentView::mouseReleaseEvent(QMouseEvent* event) {
         // Star 1 toggles: a click on the lit single star turns it off.
         onClickStar(star, star == 1 ? !m_state.star1On : true);
     } else if (m_pressedStar < 0 && m_mouseUp) {
-        m_mouseUp();
+        m_mouseUp(event->modifiers());
     }
     m_pressedStar = -1;
 }

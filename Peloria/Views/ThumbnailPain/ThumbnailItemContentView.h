@@ -99,8 +99,10 @@ public:
     // Star hit by a point in widget coordinates, or -1.
     int starAt(const QPoint& point) const;
     QRect imageRect() const;
-    // A click outside the stars, handed to the cell.
-    void setMouseUpHandler(std::function<void()> handler) { m_mouseUp = std::move(handler); }
+    // A click outside the stars, handed to the cell with the modifiers it was made with.
+    void setMouseUpHandler(std::function<void(Qt::KeyboardModifiers)> handler) {
+        m_mouseUp = std::move(handler);
+    }
     // The context menu at a global position, and a drag that starts at a point of the widget.
     void setContextMenuHandler(std::function<void(const QPoint&)> handler) {
         m_contextMenu = std::move(handler);
@@ -134,7 +136,7 @@ private:
     ThumbnailImageView* m_imageView;
     QWidget* m_imageMarks;
     ThumbnailContentState m_state;
-    std::function<void()> m_mouseUp;
+    std::function<void(Qt::KeyboardModifiers)> m_mouseUp;
     std::function<void(const QPoint&)> m_contextMenu;
     std::function<void(const QPoint&)> m_drag;
     bool m_dragStarted = false;

@@ -225,7 +225,7 @@ void ThumbnailPainView::stopStrip() {
     // Passes still running place cells through the main thread: serve it until none is left.
     if (auto* qt = dynamic_cast<QtDispatcher*>(&m_dispatcher))
         while (!qt->WaitForBackground(0))
-            QCoreApplication::processEvents();
+            ServeMainThreadEvents(0);
 }
 
 std::optional<double> ThumbnailPainView::ItemSide(double paneHeight, bool overlayScroller,
@@ -501,21 +501,22 @@ void ThumbnailPainView::deSelectAll() {
 void ThumbnailPainView::paneMouseUp(uint32_t modifierFlags) {
     if (m_delegate != nullptr)
         m_delegate->delegateThumbnailPainSetDirection(this, 65535, std::nullopt);
-    if (m_selectedThumbnailList.count() != 0 && m_selectMode == 0 && modifierFlags != ThumbnailItem::kCommand)
+    if (m_selectedThumbnailList.count() != 0 && (modifierFlags & ThumbnailItem::kShift) == 0 &&
+        modifierFlags != ThumbnailItem::kCommand)
         deSelectAll();
 }
 
-void ThumbnailPainView::mouseReleaseEvent(QMouseEvent*) {
-    paneMouseUp(ThumbnailItem::CurrentModifierFlags());
+void ThumbnailPainView::mouseReleaseEvent(QMouseEvent* event) {
+    paneMouseUp(ThumbnailItem::ModifierFlags(event->modifiers()));
 }
 
-void ThumbnailPainView::delegateThumbnailItemPassMouseUp(ThumbnailItem*) {
-    m_selectMode = (ThumbnailItem::CurrentModifierFlags() & ThumbnailItem::kShift) != 0 ? 2 : 0;
-    paneMouseUp(ThumbnailItem::CurrentModifierFlags());
+void ThumbnailPainView::delegateThumbnailItemPassMouseUp(ThumbnailItem*, uint32_t modifierFlags) {
+    paneMouseUp(modifierFlags);
 }
 
-void ThumbnailPainView::delegateThumbnailItemMouseDown(ThumbnailItem*, const std::string& fileID) {
-    if (m_selectMode != 2 || fileID.empty())
+void ThumbnailPainView::delegateThumbnailItemMouseDown(ThumbnailItem*, const std::string& fileID,
+                                                       uint32_t modifierFlags) {
+    if ((modifierFlags & ThumbnailItem::kShift) == 0 || fileID.empty())
         return;
     PLR_TRACE_LOG("MouseDown range select");
     const std::string anchor = m_selectedThumbnailList.firstObject();
@@ -601,7 +602,7 @@ bool ThumbnailPainView::delegateThumbnailItemIsExistParent(ThumbnailItem*, const
     return m_delegate == nullptr || m_delegate->delegateThumbnailPainIsExistParent(this, fileID);
 }
 
-void ThumbnailPainView::doPressKeySelectEvent(uint16_t key) {
+void ThumbnailPainView::doPressKeySelectEvent(uint16_t key, bool shift) {
     if (m_bSelectEvent)
         return;
     m_bSelectEvent = true;
@@ -615,7 +616,7 @@ void ThumbnailPainView::doPressKeySelectEvent(uint16_t key) {
     const std::vector<std::string> shown = m_fileIDList;
     const auto count = static_cast<int64_t>(shown.size());
     const bool left = key == kKeyLeft;
-    if (m_selectMode == 0) {
+    if (!shift) {
         const std::string first = m_selectedThumbnailList.firstObject();
         int64_t n = first.empty() ? (left ? count - 1 : 0)
                                   : findThumbnailItemIndexWithFileIDStr(first) + (left ? -1 : 1);
@@ -665,7 +666,7 @@ void ThumbnailPainView::doPressKeySelectEvent(uint16_t key) {
     updateChangedMarks();
 }
 
-void ThumbnailPainView::keyDown(int key, bool fromOtherController) {
+void ThumbnailPainView::keyDown(int key, Qt::KeyboardModifiers modifiers, bool fromOtherController) {
     if ((m_status && m_status() == kStatusRatingChange) || isToolDocOpen())
         return;
     if (!fromOtherController && (key == Qt::Key_Home || key == Qt::Key_End)) {
@@ -677,7 +678,7 @@ void ThumbnailPainView::keyDown(int key, bool fromOtherController) {
         return;
     // Held from the first press through its repeats until the key-up.
     m_isKeyPress = true;
-    doPressKeySelectEvent(code);
+    doPressKeySelectEvent(code, (modifiers & Qt::ShiftModifier) != 0);
 }
 
 void ThumbnailPainView::keyUp(int key) {
@@ -689,14 +690,11 @@ void ThumbnailPainView::keyUp(int key) {
 }
 
 void ThumbnailPainView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Shift)
-        m_selectMode = 2;
-    keyDown(event->key(), false);
+    // Shift is read from each key's own modifiers: its release may go to another widget or window.
+    keyDown(event->key(), event->modifiers(), false);
 }
 
 void ThumbnailPainView::keyReleaseEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Shift)
-        m_selectMode = 0;
     if (!event->isAutoRepeat())
         keyUp(event->key());
 }

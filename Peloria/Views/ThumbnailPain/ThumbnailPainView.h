@@ -130,7 +130,7 @@ public:
         m_selectedPathHandler = std::move(handler);
     }
     void setSelectedPathViewHidden(bool hidden) override;
-    void keyDown(int key, bool fromOtherController) override;
+    void keyDown(int key, Qt::KeyboardModifiers modifiers, bool fromOtherController) override;
     void keyUp(int key) override;
     std::vector<std::string> getReSelectThumbnailList() const override { return getSelectedFileIDList(); }
     void clearSelectedList() override;
@@ -193,11 +193,10 @@ public:
     void updateChangedMarks();
     // Mouse-up on the pane with the device-independent modifier flags.
     void paneMouseUp(uint32_t modifierFlags);
-    void setSelectMode(int64_t mode) { m_selectMode = mode; }
     bool isKeyPress() const { return m_isKeyPress; }
-    // One arrow step, synchronously; a press that arrives while a step runs (a wait inside the step
-    // serves the event loop) is dropped.
-    void doPressKeySelectEvent(uint16_t key);
+    // One arrow step, synchronously, with Shift a range; a press that arrives while a step runs (a
+    // wait inside the step serves the event loop) is dropped.
+    void doPressKeySelectEvent(uint16_t key, bool shift);
 
     // ThumbnailScrollViewDelegate.
     void delegateThumbnailScrollViewDeSelect(ThumbnailScrollView*) override { deSelectAll(); }
@@ -227,7 +226,8 @@ public:
             m_delegate->delegateThumbnailPainCopyToCustomSettings(this, fileID);
     }
     void delegateThumbnailItemSelect(ThumbnailItem* item, const std::string& fileID, bool isSelect) override;
-    void delegateThumbnailItemMouseDown(ThumbnailItem* item, const std::string& fileID) override;
+    void delegateThumbnailItemMouseDown(ThumbnailItem* item, const std::string& fileID,
+                                        uint32_t modifierFlags) override;
     void delegateThumbnailItemBecomeChangeFocus(ThumbnailItem*) override { setFocus(); }
     void delegateTumbnailItemSetItemState(ThumbnailItem* item) override;
     bool delegateThumbnailItemCanDrawImage(ThumbnailItem*) override { return !m_isKeyPress; }
@@ -243,7 +243,7 @@ public:
     }
     bool delegateThumbnailItemIsExistParent(ThumbnailItem*, const std::string& fileID) override;
     OpenWithSource delegateThumbnailItemApplications(ThumbnailItem*) override;
-    void delegateThumbnailItemPassMouseUp(ThumbnailItem*) override;
+    void delegateThumbnailItemPassMouseUp(ThumbnailItem*, uint32_t modifierFlags) override;
     std::shared_ptr<void> delegateThumbnailItemHoldSelection(ThumbnailItem*) override;
     int32_t delegateThumbnailItemProcessingStatus(ThumbnailItem*) override {
         return m_status ? m_status() : 1;
@@ -327,7 +327,6 @@ private:
     std::function<int32_t()> m_status;
     std::vector<std::string> m_fileIDList;
     ThumbnailSelectedList m_selectedThumbnailList;
-    int64_t m_selectMode = 0;
     int64_t m_selectedNum = 0;
     int64_t m_totalNum = 0;
     int32_t m_activePreviewIndex = 0;
