@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,20 @@ public:
     int m_asked = 0;
 };
 
+// A cell whose fill runs a step of the test, as a real cell's fill reads the core, whose waits serve
+// the work posted to the main thread.
+class ServingCell : public ImageOnlyThumbnailCell {
+public:
+    explicit ServingCell(const std::function<void(ThumbnailCell&)>& onFill) : m_onFill(onFill) {}
+    void setContentItemView() override {
+        if (m_onFill)
+            m_onFill(*this);
+    }
+
+private:
+    const std::function<void(ThumbnailCell&)>& m_onFill;
+};
+
 class ThumbScrollView : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -70,13 +85,14 @@ protected:
     FakeHost m_host;
     FakePane m_pane;
     std::function<void()> m_onMake;
+    std::function<void(ThumbnailCell&)> m_onFill;
     int m_made = 0;
     ThumbnailScrollView m_strip{m_dispatcher, &m_host,
                                 [this] {
                                     ++m_made;
                                     if (m_onMake)
                                         m_onMake();
-                                    return std::make_shared<ImageOnlyThumbnailCell>();
+                                    return std::make_shared<ServingCell>(m_onFill);
                                 },
                                 QSizeF(100, 100)};
 };
@@ -321,6 +337,46 @@ TEST_F(ThumbScrollView, RenamingAnEntryRenamesItsCell) {
     ThumbnailCell* cell = dynamic_cast<ThumbnailCell*>(m_strip.documentView()->viewWithItemTag(3));
     EXPECT_EQ(cell->fileID(), "f3b");
     EXPECT_EQ(cell->thumbnailImageView()->fileID(), "f3b");
+}
+
+// A file renamed while a pass fills the cell for it, which is not placed yet (a new cell, or one
+// the strip queued when it left the view): the rename, served inside the fill, reaches that cell.
+TEST_F(ThumbScrollView, AnEntryRenamedWhileItsCellIsFilledGivesThatCellTheNewID) {
+    struct Case {
+        const char* what;
+        double viewLeft; // where the view moves before the pass that fills the cell
+        std::string renamed;
+    };
+    const Case cases[] = {
+        {"a new cell", 1200, "f15"},
+        {"a queued cell", 0, "f3"},
+    };
+    m_strip.setDataSource(Files(20), nullptr, ThumbnailListReason::Update);
+    m_dispatcher.RunAll();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string newID = c.renamed + "b";
+        bool renamed = false;
+        m_onFill = [&](ThumbnailCell& cell) {
+            if (renamed || cell.fileID() != c.renamed)
+                return;
+            renamed = true;
+            // As the rating job renames it, from its own thread, while the main thread waits.
+            std::thread worker([&] { m_strip.updateFileID(c.renamed, newID, false); });
+            worker.join();
+        };
+        m_host.m_bounds.moveLeft(c.viewLeft);
+        m_strip.documentView()->refresh();
+        m_dispatcher.RunAll();
+        m_onFill = nullptr;
+        ASSERT_TRUE(renamed) << "no cell was filled for " << c.renamed;
+        const int64_t index = ThumbnailScrollView::findFileId(m_strip.thumbnailFileIDs(), newID);
+        ASSERT_NE(index, -1);
+        auto* cell = dynamic_cast<ThumbnailCell*>(m_strip.documentView()->viewWithItemTag(index));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->fileID(), newID);
+        EXPECT_EQ(cell->thumbnailImageView()->fileID(), newID);
+    }
 }
 
 // Real threads: the reload pass runs on the pool, places cells on this (main) thread, and is

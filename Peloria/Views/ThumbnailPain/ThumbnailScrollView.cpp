@@ -10,6 +10,25 @@
 #include "Dispatcher.h"
 #include "ThumbnailItem.h"
 
+namespace {
+
+// Lists the cell among those being filled while the scope lasts.
+class FillingScope {
+public:
+    FillingScope(std::vector<ThumbnailCell*>& cells, ThumbnailCell* cell) : m_cells(cells), m_cell(cell) {
+        m_cells.push_back(cell);
+    }
+    ~FillingScope() { m_cells.erase(std::find(m_cells.begin(), m_cells.end(), m_cell)); }
+    FillingScope(const FillingScope&) = delete;
+    FillingScope& operator=(const FillingScope&) = delete;
+
+private:
+    std::vector<ThumbnailCell*>& m_cells;
+    ThumbnailCell* m_cell;
+};
+
+} // namespace
+
 ThumbnailScrollView::ThumbnailScrollView(Dispatcher& dispatcher, ThumbnailDocumentHost* host,
                                          CellFactory makeCell, QSizeF itemSize)
     : m_dispatcher(dispatcher), m_host(host), m_makeCell(std::move(makeCell)), m_thumbnailItemSize(itemSize) {
@@ -187,27 +206,28 @@ void ThumbnailScrollView::setDataSource(ThumbnailFileList list, ThumbnailItemDel
 
 ItemCellPtr ThumbnailScrollView::delegateThumbnailDocumentViewItemView(ThumbnailDocumentView* view,
                                                                        int64_t index) {
-    std::string fileID;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_monitor);
-        if (index < 0 || index >= static_cast<int64_t>(m_thumbnailFileIDs.size()))
-            return nullptr;
-        fileID = m_thumbnailFileIDs[static_cast<size_t>(index)];
-    }
+    if (index < 0 || index >= static_cast<int64_t>(count()))
+        return nullptr;
     ThumbnailCellPtr cell = std::dynamic_pointer_cast<ThumbnailCell>(view->getRecycleView());
-    if (cell) {
+    if (!cell)
+        cell = m_makeCell();
+    if (!cell)
+        return nullptr;
+    {
+        // The entry is read and given to the cell at once, and the cell counts as filled from then
+        // on: its fill reads the core, whose waits serve posted work, and a rename served there must
+        // reach this cell as it reaches the placed ones.
+        std::lock_guard<std::recursive_mutex> lock(m_monitor);
+        if (index >= static_cast<int64_t>(m_thumbnailFileIDs.size()))
+            return nullptr;
+        const std::string& fileID = m_thumbnailFileIDs[static_cast<size_t>(index)];
         // A cell that changes file shows no stale thumbnail meanwhile.
         if (cell->thumbnailImageView()->fileID() != fileID)
             cell->thumbnailImageView()->cleraImage();
-        cell->setDelegate(m_itemDelegate);
         cell->setFileID(fileID);
-        cell->replaceContentItemFileID();
-        cell->setContentItemView();
-    } else {
-        cell = m_makeCell();
-        if (!cell)
-            return nullptr;
-        cell->setFileID(fileID);
+    }
+    {
+        const FillingScope filling(m_fillingCells, cell.get());
         cell->setDelegate(m_itemDelegate);
         cell->replaceContentItemFileID();
         cell->setContentItemView();
@@ -286,10 +306,17 @@ void ThumbnailScrollView::updateFileID(const std::string& oldID, const std::stri
     m_dispatcher.SyncOnMain([&] {
         if (!m_documentView)
             return;
-        for (ItemCell* item : m_documentView->visibleItems()) {
-            auto* cell = dynamic_cast<ThumbnailCell*>(item);
-            if (cell == nullptr || cell->fileID() != oldID)
-                continue;
+        // The placed cells and those a pass fills now, gathered before any of them is updated:
+        // the updates serve posted work.
+        std::vector<ThumbnailCell*> renamed;
+        std::vector<ThumbnailCell*> cells = m_fillingCells;
+        for (ItemCell* item : m_documentView->visibleItems())
+            if (auto* cell = dynamic_cast<ThumbnailCell*>(item))
+                cells.push_back(cell);
+        for (ThumbnailCell* cell : cells)
+            if (cell->fileID() == oldID && std::find(renamed.begin(), renamed.end(), cell) == renamed.end())
+                renamed.push_back(cell);
+        for (ThumbnailCell* cell : renamed) {
             cell->setFileID(newID);
             cell->replaceContentItemFileID();
             cell->setContentItemView();
@@ -298,7 +325,6 @@ void ThumbnailScrollView::updateFileID(const std::string& oldID, const std::stri
             // without its thumbnail asks again. Checked after the updates, whose waits may run it.
             if (redraw || cell->thumbnailImageView()->image().isNull())
                 cell->thumbnailImageView()->readData();
-            break;
         }
     });
 }
