@@ -191,26 +191,15 @@ private:
 };
 
 // Keeps the thumbnail reader's threads at work until released, as a loaded machine keeps them
-// from a core at their background priority: the strip's requests wait in the reader's queue.
+// from a core at their background priority: the strip's requests wait in the reader's queue. The
+// readers run at the idle policy and get a core only when nothing else wants it, so each wait for
+// them blocks, leaving the core to them, for as long as they take.
 class ReaderStall {
 public:
-    ReaderStall() {
-        ThumbnailReader* reader = ThumbnailReader::GetInstance();
-        for (int i = 0; i < ThumbnailReader::kThreadCount; ++i) {
-            m_blockers.push_back(std::make_shared<Blocker>(m_state));
-            reader->requestImageFile("stalled " + std::to_string(i), m_blockers.back());
-        }
-        std::unique_lock lock(m_state->lock);
-        m_state->changed.wait_for(lock, std::chrono::seconds(30),
-                                  [&] { return m_state->entered == ThumbnailReader::kThreadCount; });
-    }
+    ReaderStall() { hold(); }
     ~ReaderStall() { release(); }
     ReaderStall(const ReaderStall&) = delete;
     ReaderStall& operator=(const ReaderStall&) = delete;
-    bool holdsEveryReader() const {
-        std::lock_guard lock(m_state->lock);
-        return m_state->entered == ThumbnailReader::kThreadCount;
-    }
     void release() {
         {
             std::lock_guard lock(m_state->lock);
@@ -218,10 +207,25 @@ public:
         }
         m_state->changed.notify_all();
     }
+    // Once released: waits until the readers have served every request queued so far, and holds
+    // them again. A reader takes the stall only once its read under way has ended; what the reads
+    // posted to the main thread waits there.
+    void holdOnceServed() {
+        ThumbnailQueue& queue = ThumbnailReader::GetInstance()->requestQue();
+        for (;;) {
+            // Newest first: a stall queued before the requests drained would be taken before them.
+            while (queue.count() != 0)
+                ServeMainThreadEvents(5);
+            hold();
+            if (queue.count() == 0)
+                return;
+            release();
+        }
+    }
 
 private:
     struct State {
-        mutable std::mutex lock;
+        std::mutex lock;
         std::condition_variable changed;
         int entered = 0;
         bool released = false;
@@ -240,7 +244,20 @@ private:
     private:
         std::shared_ptr<State> m_state;
     };
-    std::shared_ptr<State> m_state = std::make_shared<State>();
+    // Each hold has a state of its own: the readers of the last one may not have woken yet.
+    void hold() {
+        m_state = std::make_shared<State>();
+        m_blockers.clear();
+        ThumbnailReader* reader = ThumbnailReader::GetInstance();
+        for (int i = 0; i < ThumbnailReader::kThreadCount; ++i) {
+            m_blockers.push_back(std::make_shared<Blocker>(m_state));
+            reader->requestImageFile("stalled " + std::to_string(i), m_blockers.back());
+        }
+        std::unique_lock lock(m_state->lock);
+        m_state->changed.wait(lock, [&] { return m_state->entered == ThumbnailReader::kThreadCount; });
+    }
+
+    std::shared_ptr<State> m_state;
     std::vector<std::shared_ptr<Blocker>> m_blockers;
 };
 
@@ -644,7 +661,6 @@ TEST_F(StripWindowTest, CellsWhoseThumbnailsWaitedShowThemAfterSetRatings) {
     }
     dialogs.clickSetRatings = true;
     ReaderStall stall;
-    ASSERT_TRUE(stall.holdsEveryReader());
     Open(names.size(), 1600, false);
     ASSERT_TRUE(WaitUntil([&] { return !dialogs.ran.empty(); })) << "no question about the camera's marks";
     const auto unrated = [&] {
@@ -658,8 +674,9 @@ TEST_F(StripWindowTest, CellsWhoseThumbnailsWaitedShowThemAfterSetRatings) {
     };
     ASSERT_TRUE(WaitUntil([&] { return unrated().empty() && Settled(); })) << "not rated: " << unrated();
     stall.release();
-    EXPECT_TRUE(WaitUntil([&] { return CellsWithoutThumbnail().empty(); }, 10000))
-        << "blank cells: " << CellsWithoutThumbnail();
+    stall.holdOnceServed();
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(CellsWithoutThumbnail(), "") << "blank cells";
     EXPECT_EQ(CellsUnlikeTheList(), "");
 }
 
