@@ -182,13 +182,13 @@ public:
     std::vector<std::string> visibleThumbnailFileIDs() override {
         RequireMainThread("MainWindowJobsHost::visibleThumbnailFileIDs");
         std::vector<std::string> fileIDs;
-        for (ThumbnailItem* item : visibleThumbnailItems())
+        for (const std::shared_ptr<ThumbnailItem>& item : visibleThumbnailItems())
             fileIDs.push_back(item->fileID());
         return fileIDs;
     }
     void updateItemState(const std::string& fileID) override {
         RequireMainThread("MainWindowJobsHost::updateItemState");
-        for (ThumbnailItem* item : visibleThumbnailItems())
+        for (const std::shared_ptr<ThumbnailItem>& item : visibleThumbnailItems())
             if (item->fileID() == fileID)
                 item->updateItemState();
     }
@@ -229,12 +229,13 @@ public:
     }
 
 private:
-    std::vector<ThumbnailItem*> visibleThumbnailItems() {
-        std::vector<ThumbnailItem*> items;
+    std::vector<std::shared_ptr<ThumbnailItem>> visibleThumbnailItems() {
+        std::vector<std::shared_ptr<ThumbnailItem>> items;
         ThumbnailDocumentView* document = m_window.m_thumbnailPain->thumbnailScrollView().documentView();
-        for (ItemCell* cell : document != nullptr ? document->visibleItems() : std::vector<ItemCell*>())
-            if (auto* item = dynamic_cast<ThumbnailItem*>(cell))
-                items.push_back(item);
+        for (const ItemCellPtr& cell :
+             document != nullptr ? document->visibleItems() : std::vector<ItemCellPtr>())
+            if (auto item = std::dynamic_pointer_cast<ThumbnailItem>(cell))
+                items.push_back(std::move(item));
         return items;
     }
     void onMain(std::function<void()> job) {
@@ -770,8 +771,8 @@ void MainWindow::delegateRawSettingPainRedisplay(RawSettingPainView*, bool isNee
 void MainWindow::delegateRawSettingPainUpdateThumbnail(RawSettingPainView*) {
     InvokeQueued(this, [this] {
         if (ThumbnailDocumentView* document = m_thumbnailPain->thumbnailScrollView().documentView())
-            for (ItemCell* cell : document->visibleItems())
-                if (auto* item = dynamic_cast<ThumbnailCell*>(cell))
+            for (const ItemCellPtr& cell : document->visibleItems())
+                if (auto* item = dynamic_cast<ThumbnailCell*>(cell.get()))
                     item->updateItem();
     });
 }

@@ -337,9 +337,9 @@ protected:
         ThumbnailDocumentView* document = Strip().thumbnailScrollView().documentView();
         if (document == nullptr)
             return nullptr;
-        for (ItemCell* cell : document->visibleItems())
+        for (const ItemCellPtr& cell : document->visibleItems())
             if (cell->ItemTag() == index)
-                if (auto* item = dynamic_cast<ThumbnailItem*>(cell))
+                if (auto* item = dynamic_cast<ThumbnailItem*>(cell.get()))
                     return item->thumbnailContentView();
         return nullptr;
     }
@@ -349,8 +349,8 @@ protected:
         if (document == nullptr)
             return "no strip";
         std::string blank;
-        for (ItemCell* placed : document->visibleItems())
-            if (auto* cell = dynamic_cast<ThumbnailItem*>(placed);
+        for (const ItemCellPtr& placed : document->visibleItems())
+            if (auto* cell = dynamic_cast<ThumbnailItem*>(placed.get());
                 cell != nullptr && cell->thumbnailImageView()->image().isNull())
                 blank += cell->thumbnailContentView()->state().labelText.toStdString() + "; ";
         return blank;
@@ -363,8 +363,8 @@ protected:
         if (document == nullptr)
             return "no strip";
         std::string unlike;
-        for (ItemCell* placed : document->visibleItems()) {
-            const auto* cell = dynamic_cast<ThumbnailItem*>(placed);
+        for (const ItemCellPtr& placed : document->visibleItems()) {
+            const auto* cell = dynamic_cast<ThumbnailItem*>(placed.get());
             const int64_t tag = placed->ItemTag();
             const std::string at = "cell " + std::to_string(tag);
             if (cell == nullptr || tag < 0 || tag >= static_cast<int64_t>(listed.size())) {
@@ -702,7 +702,7 @@ TEST_F(StripWindowTest, TheStripShowsTheFolderWhileTheFavouritesQuestionWaits) {
     const auto firstPlaced = [&] {
         int64_t first = -1;
         if (ThumbnailDocumentView* document = Strip().thumbnailScrollView().documentView())
-            for (ItemCell* cell : document->visibleItems())
+            for (const ItemCellPtr& cell : document->visibleItems())
                 if (first == -1 || cell->ItemTag() < first)
                     first = cell->ItemTag();
         return first;

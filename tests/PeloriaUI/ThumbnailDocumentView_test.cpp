@@ -80,7 +80,7 @@ protected:
     }
     std::vector<int64_t> Tags() const {
         std::vector<int64_t> tags;
-        for (ItemCell* cell : m_view.visibleItems())
+        for (const ItemCellPtr& cell : m_view.visibleItems())
             tags.push_back(cell->ItemTag());
         return tags;
     }

@@ -75,8 +75,8 @@ protected:
 
     std::vector<ThumbnailCell*> Cells() const {
         std::vector<ThumbnailCell*> cells;
-        for (ItemCell* item : m_strip.documentView()->visibleItems())
-            cells.push_back(dynamic_cast<ThumbnailCell*>(item));
+        for (const ItemCellPtr& item : m_strip.documentView()->visibleItems())
+            cells.push_back(dynamic_cast<ThumbnailCell*>(item.get()));
         return cells;
     }
 

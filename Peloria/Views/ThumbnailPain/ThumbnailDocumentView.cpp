@@ -179,11 +179,8 @@ ItemCell* ThumbnailDocumentView::itemAtIndex(int64_t index) const {
     return nullptr;
 }
 
-std::vector<ItemCell*> ThumbnailDocumentView::visibleItems() const {
-    std::vector<ItemCell*> items;
-    for (const ItemCellPtr& cell : m_subviews)
-        items.push_back(cell.get());
-    return items;
+std::vector<ItemCellPtr> ThumbnailDocumentView::visibleItems() const {
+    return m_subviews;
 }
 
 void ThumbnailDocumentView::recycleWhere(bool all) {

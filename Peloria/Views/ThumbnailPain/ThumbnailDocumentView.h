@@ -101,7 +101,8 @@ public:
     ItemCellPtr getRecycleView();
     ItemCell* viewWithItemTag(int64_t tag) const;
     ItemCell* itemAtIndex(int64_t index) const;
-    std::vector<ItemCell*> visibleItems() const;
+    // Owning: a caller whose loop reaches the core, whose waits serve posted work, keeps its cells.
+    std::vector<ItemCellPtr> visibleItems() const;
     // (first visible index, visible count).
     std::pair<int64_t, int64_t> getVisibleItemIndex() const;
     void updateItem(int64_t tag);

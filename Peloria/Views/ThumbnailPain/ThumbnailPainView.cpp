@@ -284,7 +284,7 @@ void ThumbnailPainView::viewWillStartLiveResize() {
     int64_t activeVisible = -1;
     if (!selection.empty()) {
         const int64_t active = findThumbnailItemIndexWithFileIDStr(selection.front());
-        for (ItemCell* cell : document->visibleItems())
+        for (const ItemCellPtr& cell : document->visibleItems())
             if (cell->ItemTag() == active && active >= 0)
                 activeVisible = active;
     }
@@ -377,8 +377,8 @@ void ThumbnailPainView::updateChangedMarks() {
         return;
     const std::vector<std::string> selection = m_selectedThumbnailList.copySelectedList();
     std::vector<int64_t> changed;
-    for (ItemCell* cell : document->visibleItems()) {
-        auto* item = dynamic_cast<ThumbnailItem*>(cell);
+    for (const ItemCellPtr& cell : document->visibleItems()) {
+        auto* item = dynamic_cast<ThumbnailItem*>(cell.get());
         if (item == nullptr)
             continue;
         const std::string id = item->fileID();
@@ -486,8 +486,8 @@ void ThumbnailPainView::deSelectAll() {
     m_isDeSelectAll = false;
     setSelectedNum(0);
     if (ThumbnailDocumentView* document = m_scrollView->documentView())
-        for (ItemCell* cell : document->visibleItems())
-            if (auto* item = dynamic_cast<ThumbnailItem*>(cell)) {
+        for (const ItemCellPtr& cell : document->visibleItems())
+            if (auto* item = dynamic_cast<ThumbnailItem*>(cell.get())) {
                 item->updateSelected(false);
                 item->setActive(false);
                 item->updateItemState();

@@ -15,7 +15,8 @@ namespace {
 // Lists the cell among those being filled while the scope lasts.
 class FillingScope {
 public:
-    FillingScope(std::vector<ThumbnailCell*>& cells, ThumbnailCell* cell) : m_cells(cells), m_cell(cell) {
+    FillingScope(std::vector<ThumbnailCellPtr>& cells, const ThumbnailCellPtr& cell)
+        : m_cells(cells), m_cell(cell) {
         m_cells.push_back(cell);
     }
     ~FillingScope() { m_cells.erase(std::find(m_cells.begin(), m_cells.end(), m_cell)); }
@@ -23,8 +24,8 @@ public:
     FillingScope& operator=(const FillingScope&) = delete;
 
 private:
-    std::vector<ThumbnailCell*>& m_cells;
-    ThumbnailCell* m_cell;
+    std::vector<ThumbnailCellPtr>& m_cells;
+    ThumbnailCellPtr m_cell;
 };
 
 } // namespace
@@ -121,8 +122,8 @@ void ThumbnailScrollView::setDataSource(ThumbnailFileList list, ThumbnailItemDel
         // The next folder's files may come before this reload has emptied the row.
         if (StartsAtFirstFile(reason) && m_host != nullptr)
             m_host->setClipBoundsOrigin(QPointF(0.0, m_host->clipBounds().y()));
-        for (ItemCell* item : m_documentView->visibleItems()) {
-            if (auto* cell = dynamic_cast<ThumbnailCell*>(item))
+        for (const ItemCellPtr& item : m_documentView->visibleItems()) {
+            if (auto* cell = dynamic_cast<ThumbnailCell*>(item.get()))
                 cell->thumbnailImageView()->cleraImage();
         }
         m_documentView->reloadData();
@@ -227,7 +228,7 @@ ItemCellPtr ThumbnailScrollView::delegateThumbnailDocumentViewItemView(Thumbnail
         cell->setFileID(fileID);
     }
     {
-        const FillingScope filling(m_fillingCells, cell.get());
+        const FillingScope filling(m_fillingCells, cell);
         cell->setDelegate(m_itemDelegate);
         cell->replaceContentItemFileID();
         cell->setContentItemView();
@@ -308,15 +309,15 @@ void ThumbnailScrollView::updateFileID(const std::string& oldID, const std::stri
             return;
         // The placed cells and those a pass fills now, gathered before any of them is updated:
         // the updates serve posted work.
-        std::vector<ThumbnailCell*> renamed;
-        std::vector<ThumbnailCell*> cells = m_fillingCells;
-        for (ItemCell* item : m_documentView->visibleItems())
-            if (auto* cell = dynamic_cast<ThumbnailCell*>(item))
-                cells.push_back(cell);
-        for (ThumbnailCell* cell : cells)
+        std::vector<ThumbnailCellPtr> renamed;
+        std::vector<ThumbnailCellPtr> cells = m_fillingCells;
+        for (const ItemCellPtr& item : m_documentView->visibleItems())
+            if (auto cell = std::dynamic_pointer_cast<ThumbnailCell>(item))
+                cells.push_back(std::move(cell));
+        for (const ThumbnailCellPtr& cell : cells)
             if (cell->fileID() == oldID && std::find(renamed.begin(), renamed.end(), cell) == renamed.end())
                 renamed.push_back(cell);
-        for (ThumbnailCell* cell : renamed) {
+        for (const ThumbnailCellPtr& cell : renamed) {
             cell->setFileID(newID);
             cell->replaceContentItemFileID();
             cell->setContentItemView();

@@ -92,7 +92,7 @@ private:
     ThumbnailListReason m_nextReason = ThumbnailListReason::Update;
     ThumbnailItemDelegate* m_itemDelegate = nullptr;
     // Main thread: the cells whose fill runs now, before the document view places them.
-    std::vector<ThumbnailCell*> m_fillingCells;
+    std::vector<ThumbnailCellPtr> m_fillingCells;
     std::unique_ptr<ThumbnailDocumentView> m_documentView;
     std::atomic<bool> m_isManualScrolled{false};
     std::atomic<bool> m_isDataSourceSetting{false};
