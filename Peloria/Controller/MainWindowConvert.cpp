@@ -7,6 +7,7 @@
 #include <QDBusReply>
 
 #include <future>
+#include <optional>
 
 #include "DebugLog.h"
 #include "Dispatcher.h"
@@ -557,8 +558,15 @@ void MainWindowBatches::convertWorker(int32_t savedScale, int32_t sortOrder, uin
                 postToMain([this, several] {
                     IPreviewPainView& preview = m_owner.previewPainView();
                     preview.setScaleValue(0);
+                    // The slots are held before the panes are read: the wait for them may serve the
+                    // batch's end, which gives the before/after panes back; a file step after that
+                    // leaves them alone.
+                    std::optional<ImageController::Hold> held;
+                    if (ImageController* images = MainController::GetInstance().GetImageController())
+                        held.emplace(*images);
                     const int32_t split = preview.splitMode();
-                    if (several && !m_owner.isNeedChangePreviewImage && (split == 1 || split == 2)) {
+                    if (several && !m_owner.isNeedChangePreviewImage && (split == 1 || split == 2) &&
+                        (m_owner.beforeSplitMode == 1 || m_owner.beforeSplitMode == 2)) {
                         m_owner.isNeedSetBeforeImage = false;
                         preview.setSplitMode(preview.getSaveBeforeSplitMode());
                     }

@@ -15,9 +15,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <fstream>
 #include <thread>
@@ -1109,6 +1112,72 @@ TEST_F(RestoredPanesAfterABatch, TheAfterPaneDevelopedAgainFeedsItsPaneAndTheHis
         SCOPED_TRACE(last);
         ConvertWhileComparing("P10" + std::to_string(++row), recipe);
     }
+}
+
+// Each converted file's step on the main thread leaves before/after while the batch runs. Its wait
+// for the image slots serves the event loop, where the batch's end, posted behind it by a worker
+// running ahead, gives the before/after panes back: the step must then leave them alone.
+TEST_F(RestoredPanesAfterABatch, AFileStepWhoseWaitServedTheEndKeepsTheRestoredPanes) {
+    Connect();
+    const std::string first = AddRaw("P1200001.ORW");
+    const std::string second = AddRaw("P1200002.ORW");
+    Open();
+    CompareBeforeAfter(first);
+    // The panes are only cleared while the batch runs: the worker needs no image slot.
+    controller.GetPreferenceController()->m_preferenceConfig->PreviewDisplayMode.store(2);
+    const long developments = camera->CallCount(kDevelop);
+    ASSERT_EQ(camera->HoldNextCall(kDevelop), 0);
+    StartConversion({first, second});
+    ASSERT_TRUE(apptest::PumpUntil([&] { return camera->CallCount(kDevelop) > developments; }));
+    ASSERT_EQ(camera->WaitUntilHeld(kDevelop, 10000), 0);
+
+    // Another thread holds the slots from before the first file's step until the end has run in
+    // the main thread's wait for them.
+    struct SlotHolder {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool holding = false;
+        bool release = false;
+        bool timedOut = false;
+    } holder;
+    std::thread holderThread([&] {
+        ImageController::Hold held(*controller.GetImageController());
+        std::unique_lock lock(holder.lock);
+        holder.holding = true;
+        holder.changed.notify_all();
+        holder.timedOut =
+            !holder.changed.wait_for(lock, std::chrono::seconds(60), [&] { return holder.release; });
+    });
+    {
+        std::unique_lock lock(holder.lock);
+        holder.changed.wait(lock, [&] { return holder.holding; });
+    }
+    // Fires inside the nested waits too.
+    QTimer endSeen;
+    QObject::connect(&endSeen, &QTimer::timeout, [&] {
+        if (Owner().beforeSplitMode != 0)
+            return;
+        std::lock_guard lock(holder.lock);
+        holder.release = true;
+        holder.changed.notify_all();
+    });
+    endSeen.start(5);
+    ASSERT_EQ(camera->ReleaseCall(kDevelop), 0);
+    const bool ended = apptest::PumpUntil(
+        [&] {
+            std::lock_guard lock(holder.lock);
+            return holder.release || holder.timedOut;
+        },
+        60000);
+    holderThread.join();
+    endSeen.stop();
+    ASSERT_TRUE(ended);
+    ASSERT_FALSE(holder.timedOut) << "the batch's end did not run while the slots were held";
+    WaitForTheBatchEnd();
+    EXPECT_TRUE(fs::exists(images.path / "P1200002.jpg"));
+    EXPECT_EQ(Container().splitMode(), 1);
+    EXPECT_EQ(Owner().beforeSplitMode, 0);
+    EXPECT_NE(Container().getPreviewAtIndex(1), nullptr);
 }
 
 // A converted file's image waits for the registry, held by a reader thread, before its pane takes
