@@ -323,13 +323,18 @@ void MainWindowController::didSelectFolderInTree(const std::string& folder) {
 
 void MainWindowController::didChangeFolderInTree(const std::string& folder) {
     m_panes.thumbnailPainView.setSelectedPath(folder);
-    clearFavoritesList();
+    // The tree reaching the folder already searched (on its own time at a launch, or again after a
+    // change below it) is no folder change: a question waiting for the window to turn idle still asks.
+    clearFavoritesList(folder);
 }
 
-void MainWindowController::clearFavoritesList() {
+void MainWindowController::clearFavoritesList(const std::string& unlessOf) {
     {
         std::lock_guard lock(favoritesLock);
+        if (!unlessOf.empty() && unlessOf == favoritesFolder)
+            return;
         favoritesfileIDList.clear();
+        favoritesFolder.clear();
     }
     PLR_TRACE_LOG("clear favorites fileIDList");
 }

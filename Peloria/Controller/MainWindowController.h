@@ -275,11 +275,14 @@ public:
     std::atomic<bool> isFinishDelete{false};
     std::vector<std::string> openFilesFileIDList;
     std::vector<std::string> procFileIDListMember;
-    // Filled on the folder observer's thread, read and emptied on others: under favoritesLock.
+    // Filled on the folder observer's thread, read and emptied on others: under favoritesLock, as is
+    // the folder of the files listed.
     std::vector<std::string> favoritesfileIDList;
+    std::string favoritesFolder;
     std::mutex favoritesLock;
-    // Empties the favourites list (a folder left or refreshed, a question answered).
-    void clearFavoritesList();
+    // Empties the favourites list (a folder left or refreshed, a question answered); with a folder,
+    // only when the files listed lie elsewhere.
+    void clearFavoritesList(const std::string& unlessOf = {});
     StandAloneFiles dicStandAlone;
     bool isNeedPreviewUpdate = false;
     bool isResorePreview = false;

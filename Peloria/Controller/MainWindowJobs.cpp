@@ -471,8 +471,10 @@ void MainWindowJobs::createFavoritesFileIDList(const std::vector<std::string>& l
         // already carries.
         if (!info || RatingOf(info.get()) != -1 || OVRatingOf(info.get()) < 0 || info->isHeifWithoutRating())
             continue;
-        if (std::find(favorites.begin(), favorites.end(), fileID) == favorites.end())
+        if (std::find(favorites.begin(), favorites.end(), fileID) == favorites.end()) {
             favorites.push_back(fileID);
+            m_owner.favoritesFolder = info->m_folder;
+        }
     }
     PLR_TRACE_LOG("created favorites fileIDList[%ld]", static_cast<long>(favorites.size()));
 }

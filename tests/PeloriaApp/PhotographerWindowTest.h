@@ -401,6 +401,17 @@ protected:
         HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(fileID));
         return info ? static_cast<int64_t>(info->m_objectInfo.Rating) : -100;
     }
+    // The same for the files numbered 1 to count, found by their paths: a rating written into a file
+    // changes its ID.
+    std::vector<int64_t> RegistryRatings(int count) {
+        std::vector<int64_t> ratings;
+        for (int i = 1; i <= count; ++i) {
+            HeldRef<PLRFileInfo> info(
+                controller.GetFileController()->GetFileInfoByPath((images.path / Name(i)).string()));
+            ratings.push_back(info ? static_cast<int64_t>(info->m_objectInfo.Rating) : -100);
+        }
+        return ratings;
+    }
 
     QtDispatcher dispatcher{2};
     uitest::FakeDialogService dialogs;

@@ -471,14 +471,33 @@ TEST_F(PhotographerWindowTest, FavouritesConfirmedWhileTheTreeReachesTheFolderAr
     // The camera's favourite mark of each file is its number; none has a rating yet. The rating job
     // starts when the search ends, so the launch is not waited for as a whole.
     ASSERT_NO_FATAL_FAILURE(Launch(3, 1, [](int i, rawgen::OrwRecipe& recipe) { recipe.rating = i; }));
-    auto ratingOf = [&](int i) -> int64_t {
-        HeldRef<PLRFileInfo> info(
-            controller.GetFileController()->GetFileInfoByPath((images.path / Name(i)).string()));
-        return info ? static_cast<int64_t>(info->m_objectInfo.Rating) : -100;
-    };
-    EXPECT_TRUE(WaitUntil([&] { return ratingOf(1) == 1 && ratingOf(2) == 2 && ratingOf(3) == 3 && Settled(); }))
-        << "ratings " << ratingOf(1) << ", " << ratingOf(2) << ", " << ratingOf(3);
+    const std::vector<int64_t> marks{1, 2, 3};
+    EXPECT_TRUE(WaitUntil([&] { return RegistryRatings(3) == marks && Settled(); }))
+        << "ratings " << testing::PrintToString(RegistryRatings(3));
     EXPECT_EQ(dialogs.ran.size(), 1u) << "one question";
+}
+
+// A folder searched while the window is busy is asked about once the window turns idle, also when
+// the folder tree reaches the folder in between, as it does on its own time at a launch.
+TEST_F(PhotographerWindowTest, FavouritesFoundWhileTheWindowIsBusyAreAskedOnceItIsIdle) {
+    // Declined at the launch: the files keep the camera's marks and no rating.
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(3, 1, [](int i, rawgen::OrwRecipe& recipe) { recipe.rating = i; }));
+    ASSERT_TRUE(WaitUntil([&] { return dialogs.ran.size() == 1 && Settled(); }));
+    // The folder searched again while a picker of the settings table holds the window.
+    ProcessingStatus& status = WindowDelegate().processingStatus();
+    status.setProcessingStatus(ProcessingStatusSettingDialogOpen);
+    const int searched = SearchesFinished().load();
+    controller.GetThreadObserveFile()->setFolderPath(images.path.string());
+    ASSERT_TRUE(WaitUntil([&] { return SearchesFinished().load() > searched; }));
+    EXPECT_EQ(dialogs.ran.size(), 1u) << "asked while the picker is open";
+
+    Owner().didChangeFolderInTree(images.path.string());
+    dialogs.answers.push_back(DialogAnswer{DialogResultOK, {}});
+    status.setProcessingStatus(ProcessingStatusSettingDialogClosed);
+    const std::vector<int64_t> marks{1, 2, 3};
+    EXPECT_TRUE(WaitUntil([&] { return RegistryRatings(3) == marks && Settled(); }))
+        << "ratings " << testing::PrintToString(RegistryRatings(3));
+    EXPECT_EQ(dialogs.ran.size(), 2u);
 }
 
 // The histogram's display chosen in the preferences takes effect at once: OK saves the choice, and
