@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -525,13 +526,30 @@ TEST_F(CameraSim, DeleteImageDiscardsTheNextImageEvenWhileItDevelops) {
 // The SDK's user unloads the module after CAMKIT_Exit, or the process ends: the image processor has
 // finished its development and ended by then.
 TEST_F(CameraSim, ExitEndsTheImageProcessorAfterItsDevelopment) {
+    // The processors that still run. A joined thread stays listed, under its name, until the kernel
+    // has released it a moment later; the kernel marks a thread exiting (PF_EXITING in the flags of
+    // its stat) before it wakes the thread's joiner, and such a thread develops nothing any more.
     auto processors = [] {
+        constexpr unsigned long kExiting = 0x4;
         int count = 0;
         for (const auto& task : fs::directory_iterator("/proc/self/task")) {
             std::ifstream comm(task.path() / "comm");
             std::string name;
             std::getline(comm, name);
-            count += name == CAMSIM_PROCESSOR_THREAD_NAME;
+            if (name != CAMSIM_PROCESSOR_THREAD_NAME)
+                continue;
+            std::ifstream statFile(task.path() / "stat");
+            std::string stat;
+            std::getline(statFile, stat);
+            const auto nameEnd = stat.rfind(')');
+            if (nameEnd == std::string::npos)
+                continue; // released meanwhile
+            std::istringstream fields(stat.substr(nameEnd + 1));
+            std::string skipped;
+            for (int field = 0; field < 6; ++field) // state, ppid, pgrp, session, tty_nr, tpgid
+                fields >> skipped;
+            unsigned long flags = 0;
+            count += fields >> flags && (flags & kExiting) == 0;
         }
         return count;
     };
