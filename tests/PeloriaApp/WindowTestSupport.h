@@ -86,12 +86,18 @@ inline bool SettleBackground(QtDispatcher& dispatcher, int msecs = 20000) {
 }
 
 // Pumps the main thread until the condition holds or the time is up.
+// The answer is the sample the wait ended on: a condition whose own lookups serve posted work may
+// start more of it, and a second look could then see another moment.
 template <class Condition> bool PumpUntil(Condition condition, int msecs = 20000) {
     QElapsedTimer timer;
     timer.start();
-    while (!condition() && timer.elapsed() < msecs)
+    for (;;) {
+        if (condition())
+            return true;
+        if (timer.elapsed() >= msecs)
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
+    }
 }
 
 

@@ -711,12 +711,14 @@ TEST_F(StripWindowTest, TheStripShowsTheFolderWhileTheFavouritesQuestionWaits) {
     std::string unlikeWhileAsked = "not asked";
     int64_t firstWhileAsked = -1;
     dialogs.whileAsked = [&] {
-        // The strip has done what the search's end handed it.
+        // The strip has done what the search's end handed it. The cells' lookups serve posted work,
+        // which may start more: the strip and the background are looked at after them.
         EXPECT_TRUE(apptest::PumpUntil([&] {
+            if (Strip().itemCount() != static_cast<int64_t>(files) || !CellsUnlikeTheList().empty())
+                return false;
             ThumbnailDocumentView* document = Strip().thumbnailScrollView().documentView();
             return document != nullptr && document->iReloadData() == 0 && document->iRefreshData() == 0 &&
-                   dispatcher.WaitForBackground(0) && Strip().itemCount() == static_cast<int64_t>(files) &&
-                   CellsUnlikeTheList().empty();
+                   dispatcher.WaitForBackground(0);
         })) << "the strip lists "
             << Strip().itemCount() << " of " << files << " files; " << CellsUnlikeTheList();
         asked = names();
