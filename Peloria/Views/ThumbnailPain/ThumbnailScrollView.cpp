@@ -261,13 +261,20 @@ void ThumbnailScrollView::delegateThumbnailDocumentViewUpdateItem(ThumbnailDocum
 void ThumbnailScrollView::delegateThumbnailDocumentViewReloadDataFinish(ThumbnailDocumentView*) {
     PLR_TRACE();
     m_dispatcher.SyncOnMain([this] {
-        std::lock_guard<std::recursive_mutex> lock(m_monitor);
-        if (!m_nextThumbnailFileIDs)
-            return;
-        ThumbnailFileList next = std::move(*m_nextThumbnailFileIDs);
-        m_nextThumbnailFileIDs.reset();
-        setDataSource(std::move(next), m_itemDelegate,
-                      std::exchange(m_nextReason, ThumbnailListReason::Update));
+        ThumbnailFileList next;
+        ThumbnailListReason reason = ThumbnailListReason::Update;
+        {
+            // Taken under the lock and applied after it: the list's cells are filled from the core,
+            // whose waits serve posted work that takes other locks, and threads that rename files
+            // wait for this one.
+            std::lock_guard<std::recursive_mutex> lock(m_monitor);
+            if (!m_nextThumbnailFileIDs)
+                return;
+            next = std::move(*m_nextThumbnailFileIDs);
+            m_nextThumbnailFileIDs.reset();
+            reason = std::exchange(m_nextReason, ThumbnailListReason::Update);
+        }
+        setDataSource(std::move(next), m_itemDelegate, reason);
     });
 }
 
