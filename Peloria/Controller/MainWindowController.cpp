@@ -667,6 +667,11 @@ void MainWindowController::setReservedFileID(const std::string& fileID) {
     m_reservedFileID = fileID;
 }
 
+void MainWindowController::takeSelectionFromPane() {
+    std::lock_guard lock(m_objectLock);
+    selectedThumbnailList.setList(m_panes.thumbnailPainView.getReSelectThumbnailList());
+}
+
 std::vector<std::string> MainWindowController::copySelectedList() const {
     return selectedThumbnailList.copySelectedList();
 }
@@ -844,6 +849,11 @@ void MainWindowNotifyHost::ClearCustomSettings() {
 
 ThumbnailListData MainWindowNotifyHost::copySelectedList() {
     return m_owner.selectedThumbnailList.copySelectedList();
+}
+
+void MainWindowNotifyHost::underSelectionLock(const std::function<void()>& job) {
+    std::lock_guard lock(m_owner.objectLock());
+    job();
 }
 
 bool MainWindowNotifyHost::isChangedFolder() {

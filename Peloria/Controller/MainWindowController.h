@@ -140,6 +140,7 @@ public:
     int64_t EnumCustomSettings() override;
     void ClearCustomSettings() override;
     ThumbnailListData copySelectedList() override;
+    void underSelectionLock(const std::function<void()>& job) override;
     bool isChangedFolder() override;
     void setIsChangedFolder(bool changed) override;
     void setIsFolderSearching(bool searching) override;
@@ -257,6 +258,9 @@ public:
     std::atomic<bool> isFinishConvertImage{false};
     bool isNeedChangePreviewImage = false;
     ThumbnailSelectedList selectedThumbnailList;
+    // The pane's selection taken as the window's, under the object lock that the background
+    // writers of both hold: a selection they set meanwhile is not overwritten by an older one.
+    void takeSelectionFromPane();
     std::string currentProcessingFileID;
     // The pause gate of the batches and its condition: 1 running, 0 paused.
     ConditionGate lockConvertImage{1};

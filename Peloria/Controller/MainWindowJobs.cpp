@@ -1167,6 +1167,8 @@ void MainWindowJobs::updateFileInfo(const std::string& oldFileID, const std::str
     bool wasFirst = false;
     runOnMain(
         [&] {
+            // Read and set back under the lock that the background writers of the selection hold.
+            std::lock_guard lock(m_owner.objectLock());
             std::vector<std::string> selected = m_owner.getSelectedFileIDList();
             if (selected.empty())
                 return;

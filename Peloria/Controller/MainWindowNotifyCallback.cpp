@@ -97,9 +97,11 @@ void MainWindowNotifyDispatch::dispatch(IMainWindowNotifyHost& host, NotifyCode 
     switch (code) {
     case NOTIFY_FILES_CHANGED: {
         m_filesChangedDuringSearch = true;
-        const ThumbnailListData selected = host.copySelectedList();
-        if (!selected.empty())
-            host.setSelectedFileIDList(selected);
+        host.underSelectionLock([&host] {
+            const ThumbnailListData selected = host.copySelectedList();
+            if (!selected.empty())
+                host.setSelectedFileIDList(selected);
+        });
         host.updateThumbnailPain(false);
         break;
     }
@@ -193,11 +195,17 @@ void MainWindowNotifyDispatch::searchStarted(IMainWindowNotifyHost& host) {
 
 void MainWindowNotifyDispatch::searchFinished(IMainWindowNotifyHost& host) {
     uint64_t number = 0;
-    const ThumbnailListData list = host.loadThumbnailData(number);
-    if (!m_filesChangedDuringSearch) {
+    ThumbnailListData list;
+    const bool limitSelection = !m_filesChangedDuringSearch;
+    // The selection is limited to a list built after any selection set before it.
+    host.underSelectionLock([&] {
+        list = host.loadThumbnailData(number);
+        if (limitSelection)
+            host.setSelectedFileIDList(host.getExistSelectedFileList(list));
+    });
+    if (limitSelection) {
         host.setProgressNum(100);
         host.hideProgress();
-        host.setSelectedFileIDList(host.getExistSelectedFileList(list));
     }
     host.setIsFolderSearching(false);
     host.setIsFolderLoading(false);

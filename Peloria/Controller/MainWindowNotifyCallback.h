@@ -43,6 +43,9 @@ public:
 
     // Main window members.
     virtual ThumbnailListData copySelectedList() = 0; // selectedThumbnailList
+    // Runs the job under the lock that opened files, restores and list builds set the selection
+    // under: a selection read and set back in it is not overtaken by theirs.
+    virtual void underSelectionLock(const std::function<void()>& job) = 0;
     virtual bool isChangedFolder() = 0;
     virtual void setIsChangedFolder(bool changed) = 0;
     virtual void setIsFolderSearching(bool searching) = 0;

@@ -212,7 +212,7 @@ void MainWindowPreviewCommands::execPreview(const std::string& fileID) {
     if (m_services.setCurrentFileID)
         m_services.setCurrentFileID(fileID);
     if (MainWindowController* owner = m_services.owner) {
-        owner->selectedThumbnailList.setList(owner->thumbnailPainView().getReSelectThumbnailList());
+        owner->takeSelectionFromPane();
         setRawSettinrPainButtonState();
     }
     updateMenuStatus();

@@ -547,10 +547,13 @@ void MainWindowThumbnailList::commonFilterTail() {
     pane.setIsManualScrolled(false);
     // A selected JPEG, TIFF or HEIF file that the filter now hides hands the selection to the
     // nearest ORW.
-    if (const std::optional<std::string> nearest = m_owner.batches().getNextSelectNearyORW()) {
-        const std::vector<std::string> one{*nearest};
-        pane.setSelectedFileIDList(one);
-        m_owner.selectedThumbnailList.setList(one);
+    {
+        std::lock_guard lock(m_owner.objectLock());
+        if (const std::optional<std::string> nearest = m_owner.batches().getNextSelectNearyORW()) {
+            const std::vector<std::string> one{*nearest};
+            pane.setSelectedFileIDList(one);
+            m_owner.selectedThumbnailList.setList(one);
+        }
     }
     pane.setFilteringButtonState(m_owner.filterCondition.load());
     updateThumbnailPain(true, ThumbnailListReason::Filter);
@@ -698,7 +701,7 @@ OpenWithSource MainWindowThumbnailList::previewApplications(const std::string& p
 
 void MainWindowThumbnailList::delegateThumbnailPainDidSelect(ThumbnailPainView*, const std::string& fileID) {
     IThumbnailPainView& pane = m_owner.thumbnailPainView();
-    m_owner.selectedThumbnailList.setList(pane.getReSelectThumbnailList());
+    m_owner.takeSelectionFromPane();
     if (pane.itemCount() == static_cast<int64_t>(m_owner.selectedThumbnailList.count()))
         pane.setIsSelectAll(false);
     if (!pane.isDeSelectAll())
@@ -733,7 +736,7 @@ void MainWindowThumbnailList::delegateThumbnailPainDidDeSelect(ThumbnailPainView
     PLR_TRACE();
     IThumbnailPainView& pane = m_owner.thumbnailPainView();
     PreviewCommands& preview = m_owner.previewCommands();
-    m_owner.selectedThumbnailList.setList(pane.getReSelectThumbnailList());
+    m_owner.takeSelectionFromPane();
     if (!pane.isDeSelectAll()) {
         preview.setRawSettinrPainButtonState();
         PLR_TRACE_LOG("updateMenuStatus isDeSelectAll=not");
@@ -842,6 +845,7 @@ void MainWindowThumbnailList::thumbnailPanelToggled(bool open) {
         if (hasDocument)
             pane.scrollStripPoint(width * m_owner.thumbnailScrollRatio, 0);
     } else {
+        std::lock_guard lock(m_owner.objectLock());
         const std::vector<std::string> selection = pane.getSelectedFileIDList();
         if (!selection.empty())
             pane.setSelectedFileIDList({selection.front()});

@@ -5,10 +5,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ActiveImageRecollection.h"
@@ -99,6 +101,11 @@ public:
     bool m_refusePictures = false;
     bool m_changedFolder = false;
     ThumbnailListData m_selected{"id1", "id2"};
+    // Set, the pane's selection is what was last set, and the hook runs where the dispatch reads
+    // the selection or the list it limits the selection to.
+    bool m_keepsSelection = false;
+    std::function<void()> m_onRead;
+    std::recursive_mutex m_selectionLock;
     ThumbnailListData m_list{"id1", "id3"};
     uint64_t m_built = 0;
 
@@ -113,7 +120,25 @@ public:
         return 0;
     }
     void ClearCustomSettings() override { Record("ClearCustomSettings"); }
-    ThumbnailListData copySelectedList() override { return m_selected; }
+    ThumbnailListData copySelectedList() override {
+        const ThumbnailListData selected = Selection();
+        Reading();
+        return selected;
+    }
+    void underSelectionLock(const std::function<void()>& job) override {
+        std::lock_guard lock(m_selectionLock);
+        job();
+    }
+    // What another thread does to the selection: opened files, a restore.
+    void SetSelection(const ThumbnailListData& list) {
+        std::lock_guard selection(m_selectionLock);
+        std::lock_guard lock(m_mutex);
+        m_selected = list;
+    }
+    ThumbnailListData Selection() {
+        std::lock_guard lock(m_mutex);
+        return m_selected;
+    }
     bool isChangedFolder() override { return m_changedFolder; }
     void setIsChangedFolder(bool changed) override {
         m_changedFolder = changed;
@@ -124,6 +149,10 @@ public:
     }
     void setSelectedFileIDList(const ThumbnailListData& list) override {
         Record("setSelectedFileIDList(" + Join(list) + ")");
+        if (m_keepsSelection) {
+            std::lock_guard lock(m_mutex);
+            m_selected = list;
+        }
     }
     void setDataSource(const ThumbnailListData& list, uint64_t number) override {
         // The list goes with the number it was built under.
@@ -146,11 +175,13 @@ public:
     ThumbnailListData loadThumbnailData(uint64_t& number) override {
         Record("loadThumbnailData");
         number = ++m_built;
-        return m_list;
+        const ThumbnailListData list = m_list;
+        Reading();
+        return list;
     }
     ThumbnailListData getExistSelectedFileList(const ThumbnailListData& list) override {
         ThumbnailListData kept;
-        for (const std::string& id : m_selected)
+        for (const std::string& id : Selection())
             if (std::find(list.begin(), list.end(), id) != list.end())
                 kept.push_back(id);
         return kept;
@@ -202,6 +233,11 @@ public:
     }
 
 private:
+    // The hook runs once.
+    void Reading() {
+        if (const std::function<void()> hook = std::exchange(m_onRead, nullptr))
+            hook();
+    }
     static std::string Join(const ThumbnailListData& list) {
         std::string text;
         for (const std::string& id : list)
@@ -453,6 +489,40 @@ TEST_F(NotifyDispatchTest, FilesAddedDuringTheSearchLeaveProgressAndSelectionAlo
     // The next search starts clean.
     Send(NOTIFY_FOLDER_SEARCH_PROGRESS);
     EXPECT_FALSE(m_dispatch.filesChangedDuringSearch());
+}
+
+// Files opened (or a restore) set the selection while the dispatch reads it or builds the list it
+// limits it to: what the dispatch sets after must not be older than that selection.
+TEST_F(NotifyDispatchTest, ASelectionSetWhileTheDispatchReadsIsNotOverwritten) {
+    const ThumbnailListData opened{"id1", "id2"};
+    for (const NotifyCode code : {NOTIFY_FILES_CHANGED, NOTIFY_FOLDER_SEARCH_FINISHED}) {
+        SCOPED_TRACE(code);
+        // A search that no file change interrupted limits the selection to its list.
+        Send(NOTIFY_FOLDER_SEARCH_PROGRESS);
+        m_host.m_keepsSelection = true;
+        m_host.SetSelection({"id1"});
+        // The list was built before id2 was opened.
+        m_host.m_list = {"id1", "id3"};
+        std::atomic<bool> waiting{false}, set{false};
+        std::thread opener;
+        m_host.m_onRead = [&] {
+            opener = std::thread([&] {
+                std::unique_lock lock(m_host.m_selectionLock, std::try_to_lock);
+                if (!lock.owns_lock()) {
+                    waiting = true;
+                    lock.lock();
+                }
+                m_host.SetSelection(opened);
+                set = true;
+            });
+            // The opener either set its selection or waits for the dispatch to finish.
+            while (!waiting && !set)
+                std::this_thread::yield();
+        };
+        Send(code);
+        opener.join();
+        EXPECT_EQ(m_host.Selection(), opened);
+    }
 }
 
 TEST_F(NotifyDispatchTest, EmptySelectionIsNotHandedToThePane) {
