@@ -232,7 +232,11 @@ void MainWindowPreviewCommands::updatePreviewImage() {
     if (restoreAfterConversion())
         return;
     PreviewView* active = m_widget.container().getActivePreview();
-    const std::string shownID = active != nullptr ? active->currentfileID() : std::string();
+    // A pane that was given its file while the registry held no record of it (a folder's files let
+    // go during the display) shows the error, not the file: the file, registered again, is loaded.
+    const std::string shownID = active != nullptr && active->overlays().imgErrorHidden
+                                    ? active->currentfileID()
+                                    : std::string();
     const std::vector<std::string> selected =
         m_services.selectedFileIDs ? m_services.selectedFileIDs() : std::vector<std::string>();
     if (selected.empty() || selected.front() == shownID) {

@@ -378,6 +378,12 @@ void MainWindowThumbnailList::restoreInBackground(const std::string& path, uint6
             ResumeMonitors();
             return;
         }
+        // Asked for no file by a list shown with nothing selected: a file selected since (opened
+        // files) is shown by its own steps, and emptying the preview now would leave it blank.
+        if (path.empty() && !m_owner.thumbnailPainView().getSelectedFileIDList().empty()) {
+            ResumeMonitors();
+            return;
+        }
         folder = path.empty() ? std::string() : GetParentPath(path);
         name = path.empty() ? std::string() : GetFileName(path);
         fileID = MakeFileID(folder, name);

@@ -1170,6 +1170,53 @@ TEST_F(PreviewSequenceTest, ARestoreAskedBeforeFilesAreOpenedLeavesTheirSelectio
     }
 }
 
+// A list shown while nothing was selected (files being opened empty the selection first) asks to
+// restore no file, which empties the preview. Run once the opened file is selected and shown, it
+// emptied the preview and left the file selected without a picture.
+TEST_F(PreviewSequenceTest, ARestoreOfNoFileLeavesAFileSelectedSinceShown) {
+    Connect();
+    const std::string file = AddRaw("P1000180.ORW");
+    Open();
+    Select(file);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(file); }));
+    ASSERT_TRUE(Settled());
+
+    Owner().thumbnailListCommands().restoreActiveThumbnail("");
+    ASSERT_TRUE(WaitUntil([&] { return dispatcher.WaitForBackground(0); }));
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(Shows(file));
+    EXPECT_EQ(Owner().thumbnailPainView().getSelectedFileIDList(), std::vector<std::string>{file});
+}
+
+// A display step that ran while the registry held no record of its file (another folder's files
+// were let go meanwhile) leaves the pane on that file with the error shown. Opened again, the file
+// is registered and selected anew, and its picture is loaded instead of counting as shown.
+TEST_F(PreviewSequenceTest, AFileShownWithoutItsRecordIsLoadedWhenOpenedAgain) {
+    Connect();
+    const std::string file = AddRaw("P1000190.ORW");
+    Open();
+    Select(file);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(file); }));
+    ASSERT_TRUE(Settled());
+    const size_t loads = SelectLogLines(file);
+
+    controller.GetFileController()->RemoveFileInfo(file);
+    {
+        HeldRef<PLRImageInfo> slot(controller.GetImageController()->GetSlotImage(0));
+        ASSERT_TRUE(slot);
+        pane->setImageData(slot.get(), file);
+    }
+    ASSERT_EQ(pane->currentfileID(), file);
+    ASSERT_FALSE(pane->isShowEnableImage());
+
+    Owner().openFiles({(images.path / "P1000190.ORW").string()});
+    ASSERT_TRUE(WaitUntil([&] { return Shows(file); })) << "selected: "
+        << testing::PrintToString(Owner().thumbnailPainView().getSelectedFileIDList());
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(Shows(file));
+    EXPECT_GT(SelectLogLines(file), loads);
+}
+
 // Last in this file: the process-wide core it leaves behind (other folders opened, the observer run)
 // is not what the other tests of this process start from.
 // Files handed over by the desktop while the folder observer and the thumbnail pane build lists and
@@ -1273,17 +1320,23 @@ TEST_F(PreviewSequenceTest, OpeningFilesWhileListsBuildAndPreviewsShowAlwaysFini
         pump(below(3));
         Owner().openFiles(paths);
 
+        // Within the watchdog's time: a round that stays unfinished while nothing is blocked says
+        // what it is left with.
         const bool finished = WaitUntil(
             [&] {
                 return builderDone->load() && delayDone->load() && Shows(expected) &&
                        Owner().currentProcessingFileID.empty() &&
                        delegate.status.getProcessingStatus() == ProcessingStatusIdle;
             },
-            90000);
+            45000);
         builder.join();
         if (cameraDelay.joinable())
             cameraDelay.join();
-        ASSERT_TRUE(finished) << "stage " << stage;
+        ASSERT_TRUE(finished) << "stage " << stage << ", expected " << expected << ", shown "
+                              << pane->currentfileID() << (pane->isShowEnableImage() ? "" : " (no image)")
+                              << ", selected " << testing::PrintToString(Owner().thumbnailPainView().getSelectedFileIDList())
+                              << ", processing '" << Owner().currentProcessingFileID << "', status "
+                              << delegate.status.getProcessingStatus();
         ASSERT_TRUE(quiet());
         pump(10);
         // A list rebuild posted late may show the file once more; the round ends once that is done.
