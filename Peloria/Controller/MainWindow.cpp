@@ -660,6 +660,9 @@ MainWindow::~MainWindow() {
     m_thumbnailPain->stopStrip();
     // Nothing that runs while the panes go may reach this half-destroyed window.
     m_jobsHost->shutDown();
+    // The list's posted steps reach the settings panel, which goes before the controller.
+    if (auto* list = dynamic_cast<MainWindowThumbnailList*>(&m_controller->thumbnailListCommands()))
+        list->shutDown();
     m_folderSelectOutLineView->list().setDelegate(nullptr);
     m_photoInfoOutLineView->list().setDelegate(nullptr);
     m_folderSelectOutLineView->outlineView()->setDelegateLeftPainOutline(nullptr);

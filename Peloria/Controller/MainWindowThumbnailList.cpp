@@ -87,6 +87,10 @@ MainWindowThumbnailList::MainWindowThumbnailList(MainWindowController& owner)
     : m_owner(owner), m_reveal(DefaultReveal), m_delayed(DefaultDelayed) {}
 
 MainWindowThumbnailList::~MainWindowThumbnailList() {
+    shutDown();
+}
+
+void MainWindowThumbnailList::shutDown() {
     m_alive->store(false);
 }
 
@@ -380,7 +384,7 @@ void MainWindowThumbnailList::restoreInBackground(const std::string& path, uint6
         }
         // Asked for no file by a list shown with nothing selected: a file selected since (opened
         // files) is shown by its own steps, and emptying the preview now would leave it blank.
-        if (path.empty() && !m_owner.thumbnailPainView().getSelectedFileIDList().empty()) {
+        if (path.empty() && m_owner.selectedThumbnailList.count() != 0) {
             ResumeMonitors();
             return;
         }

@@ -30,6 +30,8 @@ public:
 
     explicit MainWindowThumbnailList(MainWindowController& owner);
     ~MainWindowThumbnailList() override;
+    // Steps posted from here on are dropped: the window is going, and they reach its panes.
+    void shutDown();
 
     // The receiver of the active-thumbnail and rating reports (the preview commands).
     void setPreviewDelegate(ThumbnailPainViewDelegate* delegate) { m_previewDelegate = delegate; }

@@ -1120,6 +1120,53 @@ TEST_F(PreviewSequenceTest, APreviewEmptiedDuringASequenceStartsTheFileAgain) {
     EXPECT_TRUE(Shows(file));
 }
 
+// A list shown while nothing was selected (files being opened empty the selection first) asks to
+// restore no file, which empties the preview. Run once the opened file is selected and shown, it
+// emptied the preview and left the file selected without a picture.
+TEST_F(PreviewSequenceTest, ARestoreOfNoFileLeavesAFileSelectedSinceShown) {
+    Connect();
+    const std::string file = AddRaw("P1000180.ORW");
+    Open();
+    Select(file);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(file); }));
+    ASSERT_TRUE(Settled());
+
+    Owner().thumbnailListCommands().restoreActiveThumbnail("");
+    ASSERT_TRUE(WaitUntil([&] { return dispatcher.WaitForBackground(0); }));
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(Shows(file));
+    EXPECT_EQ(Owner().thumbnailPainView().getSelectedFileIDList(), std::vector<std::string>{file});
+}
+
+// A display step that ran while the registry held no record of its file (another folder's files
+// were let go meanwhile) leaves the pane on that file with the error shown. Opened again, the file
+// is registered and selected anew, and its picture is loaded instead of counting as shown.
+TEST_F(PreviewSequenceTest, AFileShownWithoutItsRecordIsLoadedWhenOpenedAgain) {
+    Connect();
+    const std::string file = AddRaw("P1000190.ORW");
+    Open();
+    Select(file);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(file); }));
+    ASSERT_TRUE(Settled());
+    const size_t loads = SelectLogLines(file);
+
+    controller.GetFileController()->RemoveFileInfo(file);
+    {
+        HeldRef<PLRImageInfo> slot(controller.GetImageController()->GetSlotImage(0));
+        ASSERT_TRUE(slot);
+        pane->setImageData(slot.get(), file);
+    }
+    ASSERT_EQ(pane->currentfileID(), file);
+    ASSERT_FALSE(pane->isShowEnableImage());
+
+    Owner().openFiles({(images.path / "P1000190.ORW").string()});
+    ASSERT_TRUE(WaitUntil([&] { return Shows(file); })) << "selected: "
+        << testing::PrintToString(Owner().thumbnailPainView().getSelectedFileIDList());
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(Shows(file));
+    EXPECT_GT(SelectLogLines(file), loads);
+}
+
 // A list shown just before files are opened asks to restore its first file, of the folder being
 // left. Run after the opening, that restore took the selection over: it selected the left folder's
 // file and examined it into the new folder's registry, and the opening's own restore then narrowed
@@ -1168,53 +1215,6 @@ TEST_F(PreviewSequenceTest, ARestoreAskedBeforeFilesAreOpenedLeavesTheirSelectio
         HeldRef<PLRFileInfo> gone(controller.GetFileController()->GetFileInfo(MakeFileID(folders[left], name(left, 1))));
         EXPECT_FALSE(gone) << "the left folder's file was examined into the opened folder's registry";
     }
-}
-
-// A list shown while nothing was selected (files being opened empty the selection first) asks to
-// restore no file, which empties the preview. Run once the opened file is selected and shown, it
-// emptied the preview and left the file selected without a picture.
-TEST_F(PreviewSequenceTest, ARestoreOfNoFileLeavesAFileSelectedSinceShown) {
-    Connect();
-    const std::string file = AddRaw("P1000180.ORW");
-    Open();
-    Select(file);
-    ASSERT_TRUE(WaitUntil([&] { return Shows(file); }));
-    ASSERT_TRUE(Settled());
-
-    Owner().thumbnailListCommands().restoreActiveThumbnail("");
-    ASSERT_TRUE(WaitUntil([&] { return dispatcher.WaitForBackground(0); }));
-    ASSERT_TRUE(Settled());
-    EXPECT_TRUE(Shows(file));
-    EXPECT_EQ(Owner().thumbnailPainView().getSelectedFileIDList(), std::vector<std::string>{file});
-}
-
-// A display step that ran while the registry held no record of its file (another folder's files
-// were let go meanwhile) leaves the pane on that file with the error shown. Opened again, the file
-// is registered and selected anew, and its picture is loaded instead of counting as shown.
-TEST_F(PreviewSequenceTest, AFileShownWithoutItsRecordIsLoadedWhenOpenedAgain) {
-    Connect();
-    const std::string file = AddRaw("P1000190.ORW");
-    Open();
-    Select(file);
-    ASSERT_TRUE(WaitUntil([&] { return Shows(file); }));
-    ASSERT_TRUE(Settled());
-    const size_t loads = SelectLogLines(file);
-
-    controller.GetFileController()->RemoveFileInfo(file);
-    {
-        HeldRef<PLRImageInfo> slot(controller.GetImageController()->GetSlotImage(0));
-        ASSERT_TRUE(slot);
-        pane->setImageData(slot.get(), file);
-    }
-    ASSERT_EQ(pane->currentfileID(), file);
-    ASSERT_FALSE(pane->isShowEnableImage());
-
-    Owner().openFiles({(images.path / "P1000190.ORW").string()});
-    ASSERT_TRUE(WaitUntil([&] { return Shows(file); })) << "selected: "
-        << testing::PrintToString(Owner().thumbnailPainView().getSelectedFileIDList());
-    ASSERT_TRUE(Settled());
-    EXPECT_TRUE(Shows(file));
-    EXPECT_GT(SelectLogLines(file), loads);
 }
 
 // Last in this file: the process-wide core it leaves behind (other folders opened, the observer run)
