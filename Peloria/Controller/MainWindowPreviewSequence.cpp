@@ -496,13 +496,20 @@ void MainWindowPreviewCommands::displayLoaded(const std::string& fileID, int32_t
         if (!container.setImageDataAtIndex(image, container.activePreviewIndex(), fileID))
             return;
         // Looked up again: the pane's record lookup serves the event loop, where the panes may change.
-        if (PreviewView* shown = container.getActivePreview(); owner->isKeepScaleValue && shown != nullptr)
+        PreviewView* shown = container.getActivePreview();
+        if (owner->isKeepScaleValue && shown != nullptr)
             shown->geometry().restoreScrollPosition();
+        const uint64_t change = shown != nullptr ? shown->contentChanges() : 0;
         m_activeFileID = fileID;
         followOpenPanelButton(fileID, image, true);
         HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
         const bool ownHistogram = !isSupported(fileID) || isOnDemand(file.get());
         if (m_clears != clears)
+            return;
+        // The development shown in these calls' waits told the histogram its own image: the loaded
+        // one's empty histogram would replace it.
+        if (PreviewView* now = container.getActivePreview();
+            now != shown || (now != nullptr && now->contentChanges() != change))
             return;
         if (m_services.imageShown)
             m_services.imageShown(fileID, ownHistogram ? image : nullptr);

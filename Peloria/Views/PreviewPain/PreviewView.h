@@ -137,6 +137,9 @@ public:
     bool isActive() const { return isActive_; }
     bool isFocus() const { return isFocus_; }
     bool isShowEnableImage() const { return isShowEnableImage_; }
+    // Counts the changes of what the pane shows: a caller that served the event loop since its own
+    // change compares it to know whether another took the pane meanwhile.
+    uint64_t contentChanges() const { return contentChanges_; }
 
     // --- Overlays -----------------------------------------------------------------------------
     void setFileNameTextWithShadow(const std::string& name, bool multiRAW);
