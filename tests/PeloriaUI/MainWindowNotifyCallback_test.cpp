@@ -645,6 +645,11 @@ TEST_F(NotifyDispatchTest, DeletedWatchedFolderSwitchesToPicturesAndSavesIt) {
     ASSERT_TRUE(observer.StartObserveThread(&registry));
     ASSERT_TRUE(PumpUntil([&] { return m_host.Called("doConvertFavorites@main"); }));
 
+    const auto searchesEnded = [&] {
+        const std::vector<std::string> calls = m_host.Calls();
+        return std::count(calls.begin(), calls.end(), "doConvertFavorites@main");
+    };
+    const auto ended = searchesEnded();
     fs::remove_all(folder);
     const std::string pictures = home.pictures.string();
     EXPECT_TRUE(PumpUntil([&] { return m_host.Called("selectFallbackFolder(" + pictures + ")@main"); }));
@@ -653,9 +658,8 @@ TEST_F(NotifyDispatchTest, DeletedWatchedFolderSwitchesToPicturesAndSavesIt) {
     EXPECT_TRUE(m_host.Called("setIsChangedFolder(1)@here"));
     // The save reported back on the observer's thread, inside the fallback.
     EXPECT_TRUE(m_host.Called("initializeHistogramPain@here"));
-    // The new folder's search runs on the observer again.
-    m_host.ClearCalls();
-    EXPECT_TRUE(PumpUntil([&] { return m_host.Called("doConvertFavorites@main"); }));
+    // The new folder's search runs on the observer again; it may have ended already.
+    EXPECT_TRUE(PumpUntil([&] { return searchesEnded() > ended; }));
     observer.StopObserve();
     preferences.setCallback(nullptr, nullptr);
     QCoreApplication::processEvents();
