@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -30,6 +31,9 @@ bool IsReadType(const char type[4]) {
 constexpr unsigned kParameterSetUnits = 32;
 constexpr unsigned kSpsUnit = 33;
 constexpr unsigned kPpsUnit = 34;
+// The slices of an IDR picture, which names no reference picture: any other slice makes the
+// decoder build every picture it names, at full size, before it decodes.
+constexpr unsigned kIdrUnits[] = {19, 20};
 // More than the fields up to the picture size take, emulation-prevention bytes included.
 constexpr size_t kSpsBytesRead = 256;
 
@@ -675,8 +679,8 @@ uint64_t SaturatingSum(uint64_t a, uint64_t b) {
 }
 
 // Whether an "hvc1" item's data, NAL units each after a length of 4 bytes as the decoder takes them,
-// hold one coded picture and no parameter set: the first slice starts the picture and no later one
-// starts another.
+// hold one IDR picture and no parameter set: the first slice starts the picture, no later one
+// starts another, and every one is an IDR slice.
 bool HoldsOnePicture(const uint8_t* data, size_t size) {
     bool picture = false;
     size_t at = 0;
@@ -694,6 +698,8 @@ bool HoldsOnePicture(const uint8_t* data, size_t size) {
         if (type >= kParameterSetUnits && type <= kPpsUnit)
             return false;
         if (type < kParameterSetUnits) {
+            if (std::find(std::begin(kIdrUnits), std::end(kIdrUnits), type) == std::end(kIdrUnits))
+                return false;
             // A slice's first bit says whether it starts a picture.
             if (length < 3 || ((data[at + 2] & 0x80) != 0) == picture)
                 return false;

@@ -495,6 +495,11 @@ TEST(PlrHeifBoxInfo, FormsNotCountedInFullLeaveTheDecodeSizeUnknown) {
                                  r.items[1].data = NalUnits({HevcSlice(), HevcSlice(false)});
                              }),
                              size));
+    // An IDR picture without leading pictures, as the encoders here write it.
+    ASSERT_TRUE(DecodeSizeOf(grid([](HeifRecipe& r) {
+                                 r.items[1].data = NalUnits({HevcSlice(true, 20), HevcSlice(false, 20)});
+                             }),
+                             size));
 
     Bytes cut = HevcSps(64, 64);
     cut.resize(14);
@@ -541,6 +546,16 @@ TEST(PlrHeifBoxInfo, FormsNotCountedInFullLeaveTheDecodeSizeUnknown) {
         {"a unit of one byte", grid(tileData(NalUnits({HevcSlice(), Bytes{39 << 1}})))},
         {"a unit with the forbidden bit", grid(tileData(NalUnits({forbidden})))},
         {"a unit without a temporal layer", grid(tileData(NalUnits({noTemporalLayer})))},
+        // Any slice but an IDR picture's may name reference pictures, which the decoder makes.
+        {"a trailing picture in a tile's data", grid(tileData(NalUnits({HevcSlice(true, 1)})))},
+        {"a trailing picture not referenced in a tile's data",
+         grid(tileData(NalUnits({HevcSlice(true, 0)})))},
+        {"a broken-link picture in a tile's data", grid(tileData(NalUnits({HevcSlice(true, 16)})))},
+        {"a clean random-access picture in a tile's data", grid(tileData(NalUnits({HevcSlice(true, 21)})))},
+        {"an IDR slice followed by a trailing one",
+         grid(tileData(NalUnits({HevcSlice(true, 20), HevcSlice(false, 1)})))},
+        {"an alpha image of a trailing picture",
+         grid([](HeifRecipe& r) { r.items[4].data = NalUnits({HevcSlice(true, 1)}); })},
         {"a picture in the coding configuration", grid([&](HeifRecipe& r) {
              r.properties[1] = HvcC({sps, HevcSlice()});
          })},

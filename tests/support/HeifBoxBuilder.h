@@ -367,6 +367,9 @@ public:
         Bits(0, bits);
         Bits(value + 1, bits + 1);
     }
+    size_t Count() const { return m_count; }
+    // The bits so far, which end a byte.
+    const Bytes& Written() const { return m_bytes; }
     // The stop bit, then zeros to the byte's end.
     Bytes Finish() {
         Bit(1);
@@ -446,10 +449,10 @@ inline Bytes HevcSps(uint64_t width, uint64_t height) {
     return HevcSps(recipe);
 }
 
-// A coded slice NAL unit (an IDR picture's, temporal layer 1) whose first bit says whether it starts
-// a picture.
-inline Bytes HevcSlice(bool startsPicture = true) {
-    return Bytes{19 << 1, 1, static_cast<uint8_t>(startsPicture ? 0x80 : 0x00), 0x10};
+// A coded slice NAL unit (an IDR picture's unless another type is given, temporal layer 1) whose
+// first bit says whether it starts a picture.
+inline Bytes HevcSlice(bool startsPicture = true, unsigned type = 19) {
+    return Bytes{static_cast<uint8_t>(type << 1), 1, static_cast<uint8_t>(startsPicture ? 0x80 : 0x00), 0x10};
 }
 
 // NAL units each after a length of 4 bytes, as a coded item's data hold them; by default one

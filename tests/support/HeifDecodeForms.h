@@ -13,6 +13,7 @@
 
 #include "HeifBoxBuilder.h"
 #include "HeifLibheif.h"
+#include "HevcTrailingPicture.h"
 #include "SimHeif.h"
 
 namespace testsupport {
@@ -146,6 +147,22 @@ inline const std::vector<HeifForm>& HeifDecodeForms() {
                        medium.size)},
             {"no-stated-size", CodedFile(small.hvcC, small.data, std::nullopt)},
         };
+        // The encoder's IDR picture as a trailing (1, 0), broken-link (16) or clean random-access (21)
+        // picture naming 16 references: the guard counts one picture, the decoder makes 17.
+        const auto namingReferences = [](const camsim::HeifCodedPicture& picture, unsigned type) {
+            const heiftest::RewrittenPicture rewritten =
+                heiftest::AsPictureNamingReferences(ConfigurationUnits(picture.hvcC), picture.data, type);
+            return camsim::HeifCodedPicture{rewritten.hvcC, rewritten.data, picture.size};
+        };
+        for (unsigned type : {1u, 0u, 16u, 21u}) {
+            const camsim::HeifCodedPicture picture = namingReferences(medium, type);
+            out.push_back({"picture-of-type-" + std::to_string(type) + "-naming-references",
+                           CodedFile(picture.hvcC, picture.data, picture.size)});
+        }
+        const camsim::HeifCodedPicture trailingTile = namingReferences(small, 1);
+        out.push_back({"tile-naming-references",
+                       GridFile(trailingTile.hvcC, trailingTile.data, small.size, 2, 2, {128, 128})});
+        out.push_back({"alpha-naming-references", AlphaFile(medium, namingReferences(medium, 1))});
         const camsim::Bytes camera =
             camsim::HeifFile(cv::Mat(64, 64, CV_8UC3, blue), 60, {},
                              camsim::Bytes(hiddenSets.begin(), hiddenSets.end()), {2048, 64});
