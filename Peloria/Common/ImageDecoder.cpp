@@ -37,6 +37,112 @@ Kind KindOf(const uint8_t* data, size_t size) {
     return Kind::Unknown;
 }
 
+// The bytes Qt's image readers may allocate for one image; 0: no limit.
+uint64_t AllocationLimit() {
+    const int megabytes = QImageReader::allocationLimit();
+    return megabytes > 0 ? uint64_t(megabytes) << 20 : 0;
+}
+
+// libjpeg runs every scan over every block of the picture, and warns of a progression that repeats
+// at most: the scans are counted first. Encoders write 6 to 14, room is left for CMYK and scripts.
+constexpr uint64_t kMaxJpegScans = 64;
+
+// A JPEG of several scans is decoded into a buffer of all its coefficients at full size, whatever
+// the bounds of the output. It may take the bytes of the largest picture the allocation limit lets
+// a whole decode make, as a grey or a CMYK picture at two bytes a coefficient.
+constexpr uint64_t kCoefficientBytesPerLimitByte = 2;
+
+// What a JPEG's markers up to its first EOI tell of its decode. Pictures may follow the EOI.
+struct JpegScans {
+    uint64_t scans = 0;
+    bool progressive = false;
+    bool framed = false;
+    unsigned frameComponents = 0;
+    unsigned firstScanComponents = 0;
+    uint64_t coefficientBytes = 0;
+
+    // Whether the decode keeps every coefficient rather than streaming one scan's rows.
+    bool buffered() const { return progressive || scans > 1 || firstScanComponents < frameComponents; }
+};
+
+uint64_t CoefficientBytes(const uint8_t* frame, size_t length) {
+    // precision, height, width, component count, then 3 bytes a component.
+    if (length < 6)
+        return 0;
+    const uint64_t height = uint64_t{frame[1]} << 8 | frame[2];
+    const uint64_t width = uint64_t{frame[3]} << 8 | frame[4];
+    const size_t components = std::min<size_t>(frame[5], (length - 6) / 3);
+    uint64_t hMax = 1;
+    uint64_t vMax = 1;
+    for (size_t i = 0; i < components; ++i) {
+        hMax = std::max<uint64_t>(hMax, frame[6 + i * 3 + 1] >> 4);
+        vMax = std::max<uint64_t>(vMax, frame[6 + i * 3 + 1] & 15);
+    }
+    uint64_t bytes = 0;
+    for (size_t i = 0; i < components; ++i) {
+        const uint64_t h = std::max(1, frame[6 + i * 3 + 1] >> 4);
+        const uint64_t v = std::max(1, frame[6 + i * 3 + 1] & 15);
+        // Blocks of 8 x 8 at the component's sampling, whole sampling units of them.
+        const uint64_t across = (width * h + hMax * 8 - 1) / (hMax * 8);
+        const uint64_t down = (height * v + vMax * 8 - 1) / (vMax * 8);
+        bytes += (across + h - 1) / h * h * ((down + v - 1) / v * v) * 64 * 2;
+    }
+    return bytes;
+}
+
+// Markers are found as libjpeg finds them: 0xFF and a byte other than 0x00 (stuffing) and 0xFF (fill),
+// anywhere, so no scan hides in entropy-coded data or in bytes between segments.
+JpegScans WalkJpeg(const uint8_t* data, size_t size) {
+    JpegScans walked;
+    size_t at = 2;
+    while (at < size) {
+        const auto* found = static_cast<const uint8_t*>(std::memchr(data + at, 0xFF, size - at));
+        if (found == nullptr)
+            break;
+        at = static_cast<size_t>(found - data) + 1;
+        while (at < size && data[at] == 0xFF)
+            ++at;
+        if (at >= size)
+            break;
+        const uint8_t marker = data[at++];
+        // Stuffing, restart markers, TEM and SOI stand alone.
+        if (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD8) || marker == 0x01)
+            continue;
+        if (marker == 0xD9)
+            break;
+        if (size - at < 2)
+            break;
+        const size_t length = size_t{data[at]} << 8 | data[at + 1];
+        if (length < 2 || length > size - at)
+            break;
+        const uint8_t* payload = data + at + 2;
+        const size_t payloadLength = length - 2;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && !walked.framed) {
+            walked.framed = true;
+            walked.progressive = (marker & 3) == 2;
+            walked.frameComponents = payloadLength >= 6 ? payload[5] : 0;
+            walked.coefficientBytes = CoefficientBytes(payload, payloadLength);
+        } else if (marker == 0xDA) {
+            if (walked.scans++ == 0)
+                walked.firstScanComponents = payloadLength >= 1 ? payload[0] : 0;
+        }
+        at += length;
+    }
+    return walked;
+}
+
+// Whether a JPEG's scans and the buffer they are decoded into stay within what is decoded here.
+bool JpegWithinLimits(const uint8_t* data, size_t size) {
+    const JpegScans walked = WalkJpeg(data, size);
+    if (walked.scans > kMaxJpegScans)
+        return false;
+    const uint64_t limit = AllocationLimit();
+    return limit == 0 || !walked.buffered() ||
+           walked.coefficientBytes <= limit * kCoefficientBytesPerLimitByte;
+}
+
 QImage DecodeWithReader(const uint8_t* data, size_t size, const char* format, const Options& options,
                         QSize& stored) {
     // The bytes are only borrowed for the decode.
@@ -72,12 +178,6 @@ struct HeifDeleter {
     void operator()(heif_image* image) const { heif_image_release(image); }
 };
 template <class T> using HeifPtr = std::unique_ptr<T, HeifDeleter>;
-
-// The bytes Qt's image readers may allocate for one image; 0: no limit.
-uint64_t AllocationLimit() {
-    const int megabytes = QImageReader::allocationLimit();
-    return megabytes > 0 ? uint64_t(megabytes) << 20 : 0;
-}
 
 // The coded pixels one decode may make, as a multiple of the pixels the limit lets the picture have:
 // room for an alpha image of the picture's own size and for a grid's tiles overhanging its canvas.
@@ -479,7 +579,8 @@ QImage Decode(const uint8_t* data, size_t size, const Options& options, QSize* s
     if (data != nullptr && size != 0) {
         switch (KindOf(data, size)) {
         case Kind::Jpeg:
-            image = DecodeWithReader(data, size, "jpeg", options, stored);
+            if (JpegWithinLimits(data, size))
+                image = DecodeWithReader(data, size, "jpeg", options, stored);
             break;
         case Kind::Tiff:
             image = DecodeTiff(data, size, options, stored);

@@ -1,6 +1,8 @@
 // Encoded image bytes to a QImage: JPEG with its Exif orientation applied, TIFF (uncompressed
 // 16-bit RGB and grey strips as RGBX64 and Grayscale16, keeping every bit), HEIF; anything
-// else gives a null image. Safe on any thread (QImage only).
+// else gives a null image, as does a file whose decode would cost far more than its size tells (a
+// JPEG of more than 64 scans, or one whose scans need more than the allocation limit, a HEIF whose
+// pictures do). Safe on any thread (QImage only).
 #pragma once
 
 #include <QImage>

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <string>
@@ -24,6 +25,8 @@
 #include "HeifGridFixture.h"
 #include "HeifLibheif.h"
 #include "IMAGE.h"
+#include "JpegFixture.h"
+#include "JpegScanForms.h"
 #include "LargestAllocation.h"
 #include "RawGen.h"
 #include "SimHeif.h"
@@ -396,6 +399,32 @@ TEST(ImageDecoderHeif, FilesDecodingLargerThanTheyStateGiveNothing) {
     }
 }
 
+// The bytes the application decodes of a file: its own, or those of its inner JPEG item.
+Bytes DecodedBytes(const Bytes& file, bool inner) {
+    if (!inner)
+        return file;
+    Peloria::Heif::CHeifBoxInfo boxes;
+    EXPECT_EQ(boxes.Analyze(file.data(), file.size()), 0);
+    return Bytes(boxes.m_innerJpeg, boxes.m_innerJpeg + boxes.m_innerJpegLength);
+}
+
+// No picture with any of the callers' arguments, and no allocation past `limit` bytes on the way.
+void ExpectNothingDecoded(const Bytes& bytes, std::initializer_list<ImageDecoder::Options> callers,
+                          size_t limit) {
+    for (const ImageDecoder::Options& options : callers) {
+        SCOPED_TRACE(testing::Message()
+                     << "bounds " << options.bounds.width() << " x " << options.bounds.height() << ", turned "
+                     << options.applyOrientation);
+        const bool watched = testsupport::LargestAllocation::Reset();
+        QSize stored(1, 1);
+        EXPECT_TRUE(ImageDecoder::Decode(bytes.data(), bytes.size(), options, &stored).isNull());
+        EXPECT_FALSE(stored.isValid());
+        if (watched) {
+            EXPECT_LE(testsupport::LargestAllocation::Bytes(), limit);
+        }
+    }
+}
+
 // The picture libheif decodes on its own, with its own limits.
 QImage LibheifDecode(const camsim::Bytes& file) {
     const heiftest::LibheifReader reader(file);
@@ -456,36 +485,50 @@ TEST(ImageDecoderHeif, FilesThatStateTheirSizeDecode) {
 // item's data, alone, in a tile named twice or in a HEIF's inner JPEG item; a tile named 16 times
 // coding more than it states; a tile named so often that its coded pixels pass four pictures of
 // the limit; an alpha image coding more than it states; an item holding four pictures; a picture
-// that states no size. Honest: a tile named 64 times, a 2 x 2 grid, an alpha image of the
-// picture's size, a 4:4:4 10-bit picture.
+// that states no size; a picture, a tile or an alpha image that is no IDR picture and names 16
+// reference pictures. Honest, IDR pictures as the simulated camera and libheif code them: a tile
+// named 64 times, a 2 x 2 grid, an alpha image of the picture's size, a 4:4:4 10-bit picture.
 TEST(ImageDecoderHeif, FormsDecodeOnlyWhenEveryPictureIsCounted) {
     const AllocationLimit limit(testsupport::kHeifFormsLimitMegabytes);
-    const ImageDecoder::Options callers[] = {{QSize(512, 512), true}, {QSize(), false}};
     for (const testsupport::HeifForm& form : testsupport::HeifDecodeForms()) {
         SCOPED_TRACE(form.name);
-        Bytes bytes = form.bytes;
-        if (form.inner) {
-            Peloria::Heif::CHeifBoxInfo boxes;
-            ASSERT_EQ(boxes.Analyze(form.bytes.data(), form.bytes.size()), 0);
-            bytes.assign(boxes.m_innerJpeg, boxes.m_innerJpeg + boxes.m_innerJpegLength);
-        }
+        const Bytes bytes = DecodedBytes(form.bytes, form.inner);
         if (!form.hostile) {
             const QImage image = Decode(bytes);
             ASSERT_FALSE(image.isNull());
             EXPECT_EQ(image.convertToFormat(QImage::Format_RGBA8888), LibheifDecode(bytes));
             continue;
         }
-        for (const ImageDecoder::Options& options : callers) {
-            SCOPED_TRACE(testing::Message() << "bounds " << options.bounds.width());
-            const bool watched = testsupport::LargestAllocation::Reset();
-            QSize stored(1, 1);
-            EXPECT_TRUE(ImageDecoder::Decode(bytes.data(), bytes.size(), options, &stored).isNull());
-            EXPECT_FALSE(stored.isValid());
-            if (watched) {
-                EXPECT_LE(testsupport::LargestAllocation::Bytes(),
-                          size_t{testsupport::kHeifFormsLimitMegabytes} << 20);
-            }
+        ExpectNothingDecoded(bytes, {{QSize(512, 512), true}, {QSize(), false}},
+                             size_t{testsupport::kHeifFormsLimitMegabytes} << 20);
+    }
+}
+
+// JPEGs whose decode costs more than their size tells give nothing with the strip's, the drag
+// image's and the preview's arguments, before anything past the limit is allocated: scans repeated
+// or past 64, valid ones too, and a frame whose coefficients exceed the limit decoded with bounds;
+// as files of their own and as a HEIF's inner JPEG item. The count does not rest on libjpeg-turbo's
+// warnings. Honest forms decode at their size: a progression of 64 scans, and a baseline picture
+// whose further pictures after its EOI hold many scans.
+TEST(ImageDecoderJpeg, ScansAndCoefficientsAreCountedBeforeTheDecode) {
+    ASSERT_GE(QImageReader::allocationLimit(), 128);
+    const size_t limit = size_t(QImageReader::allocationLimit()) << 20;
+    for (const testsupport::JpegForm& form : testsupport::JpegScanForms()) {
+        SCOPED_TRACE(form.name);
+        const Bytes bytes = DecodedBytes(form.bytes, form.inner);
+        int width = 0;
+        int height = 0;
+        if (form.quiet) {
+            EXPECT_TRUE(testsupport::DecodesCleanly(bytes, &width, &height));
         }
+        if (!form.hostile) {
+            EXPECT_EQ(Decode(bytes).size(), QSize(width, height));
+            EXPECT_EQ(Decode(bytes, QSize(160, 120)).size(), QSize(120, 120));
+            continue;
+        }
+        ExpectNothingDecoded(
+            bytes, {{QSize(512, 512), true}, {QSize(160, 120), false}, {QSize(), true}, {QSize(), false}},
+            limit);
     }
 }
 

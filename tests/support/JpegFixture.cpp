@@ -55,6 +55,23 @@ Bytes EncodeJpeg(const JpegOptions& o) {
     if (o.progressive) {
         jpeg_simple_progression(&c);
     }
+    std::vector<jpeg_scan_info> script;
+    for (const JpegScan& scan : o.scans) {
+        jpeg_scan_info info{};
+        info.comps_in_scan = int(scan.components.size());
+        for (size_t i = 0; i < scan.components.size() && i < MAX_COMPS_IN_SCAN; ++i) {
+            info.component_index[i] = scan.components[i];
+        }
+        info.Ss = scan.ss;
+        info.Se = scan.se;
+        info.Ah = scan.ah;
+        info.Al = scan.al;
+        script.push_back(info);
+    }
+    if (!script.empty()) {
+        c.scan_info = script.data();
+        c.num_scans = int(script.size());
+    }
     jpeg_start_compress(&c, TRUE);
     std::vector<uint8_t> row(size_t(o.width) * 3);
     while (c.next_scanline < c.image_height) {

@@ -12,6 +12,13 @@ using rawgen::Bytes;
 
 enum class Sampling { S444, S422, S420 };
 
+// One scan of a scan script: the components (indexes into the frame's), the spectral band and the
+// successive-approximation bits.
+struct JpegScan {
+    std::vector<int> components{};
+    int ss = 0, se = 63, ah = 0, al = 0;
+};
+
 struct JpegOptions {
     int width = 64;
     int height = 48;
@@ -19,6 +26,8 @@ struct JpegOptions {
     Sampling sampling = Sampling::S420;
     int restartInterval = 0; // in MCU rows' worth of MCUs; 0 none
     bool progressive = false;
+    // The encoder's scans in place of its own; a script that codes a band in parts is progressive.
+    std::vector<JpegScan> scans{};
 };
 
 // A gradient picture encoded by libjpeg-turbo; it begins with SOI and a JFIF APP0.
