@@ -21,6 +21,7 @@
 
 #include "AppPreferences.h"
 #include "Common/FocusRing.h"
+#include "Common/ImageDecoder.h"
 #include "Common/Localizer.h"
 #include "Common/MainThreadCheck.h"
 #include "Common/UIUtility.h"
@@ -1081,8 +1082,9 @@ PLRImageInfo* MainWindow::delegatePhotoInfoOutLineViewGetInnerJpeg(PhotoInfoOutL
     HeldRef<PLRImageInfo> inner(new PLRImageInfo());
     if (!LoadImage(info->getFilePath().c_str(), inner.get(), 0, nullptr, true))
         return nullptr;
-    QImage picture;
-    if (!picture.loadFromData(inner->GetImageBuffer(), static_cast<int>(inner->GetImageBufferSize()), "JPEG"))
+    QImage picture = ImageDecoder::Decode(inner->GetImageBuffer(), inner->GetImageBufferSize(),
+                                          ImageDecoder::Options{{}, false});
+    if (picture.isNull())
         return nullptr;
     picture = UIUtility::rotateImage(picture, static_cast<int>(slot->m_orientation));
     QByteArray bytes;
