@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "HeifGridFixture.h"
 #include "HeifLibheif.h"
 #include "JpegFixture.h"
+#include "JpegScanForms.h"
 #include "JpegSegments.h"
 #include "RawGen.h"
 #include "TempDir.h"
@@ -301,6 +303,45 @@ TEST_F(ThumbImageView, AHeifLargerThanTheAllocationLimitGivesNoPicture) {
     ASSERT_EQ(m_cell.m_shown.size(), 1u);
     EXPECT_EQ(m_cell.m_shown[0].image.convertToFormat(QImage::Format_ARGB32),
               UIUtility::image("S_HEIFNG_THUMB").convertToFormat(QImage::Format_ARGB32));
+}
+
+// A file whose complete bytes give no picture is not read again, by the cell's retries or by another
+// cell of the file: bytes that decode, put in at the same size and time, are not looked at. Touched
+// or grown, as a file still being copied is, it is read again.
+TEST_F(ThumbImageView, AFileRefusedForItsContentIsReadAgainOnlyOnceItChanges) {
+    namespace fs = std::filesystem;
+    const Bytes progressive = testsupport::EncodeJpeg({.width = 600, .height = 400, .progressive = true});
+    const Bytes refused = testsupport::jpegforms::WithScanRepeated(
+        progressive, testsupport::jpegforms::ShortestScan(progressive), 100);
+    Bytes decodes = Jpeg(600, 400);
+    ASSERT_LT(decodes.size(), refused.size());
+    decodes.resize(refused.size(), 0);
+    for (bool grown : {false, true}) {
+        SCOPED_TRACE(grown ? "grown" : "touched");
+        const std::string name = grown ? "GROWN.JPG" : "TOUCHED.JPG";
+        const std::string id = Register(name, refused);
+        const fs::path path = m_folder / name;
+        const fs::file_time_type time = fs::last_write_time(path);
+        EXPECT_TRUE(Read(id).isNull());
+        ASSERT_TRUE(WriteFile(path, decodes));
+        fs::last_write_time(path, time);
+        EXPECT_TRUE(Read(id).isNull());
+        ThumbnailImageView other;
+        FakeCell otherCell;
+        other.setDelegate(&otherCell);
+        other.setFileID(id);
+        EXPECT_TRUE(other.readThumbnailImage(id, {}).isNull());
+
+        if (grown) {
+            Bytes longer = decodes;
+            longer.push_back(0);
+            ASSERT_TRUE(WriteFile(path, longer));
+            fs::last_write_time(path, time);
+        } else {
+            fs::last_write_time(path, time + 1s);
+        }
+        EXPECT_FALSE(Read(id).isNull());
+    }
 }
 
 TEST_F(ThumbImageView, FilesThatGetNoThumbnailAtAll) {

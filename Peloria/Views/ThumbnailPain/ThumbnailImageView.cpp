@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "Common/ImageDecoder.h"
@@ -57,6 +59,20 @@ public:
 
     ThumbnailLoadServices services;
 };
+
+// The file's size and time now; nothing when it cannot be read.
+std::optional<FileStamp> StampOf(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path file(path);
+    const uintmax_t size = std::filesystem::file_size(file, error);
+    if (error)
+        return std::nullopt;
+    const auto modified = std::filesystem::last_write_time(file, error);
+    if (error)
+        return std::nullopt;
+    return FileStamp{
+        size, std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count()};
+}
 
 // The image at the size it has; a decoded one at the size it was stored at, whose shape the
 // thumbnail keeps rather than that of the whole pixels it was decoded to.
@@ -150,8 +166,9 @@ private:
     // The tag image of a JPEG or TIFF; false when the file has none usable.
     bool tagStep(const std::string& path, const ThumbnailImage& cached, ThumbnailImage& shown,
                  ThumbnailImage& kept);
+    // complete: the file's bytes were read, whether or not they gave a picture.
     bool loadStep(const std::string& path, PLRFileInfo* info, bool heif, const ThumbnailImage& cached,
-                  ThumbnailImage& shown, ThumbnailImage& kept);
+                  ThumbnailImage& shown, ThumbnailImage& kept, bool& complete);
     // Counts a retry and schedules the next read; false when all retries are used up.
     bool scheduleRetry(const ThumbnailLoadServices& services);
     void show(const ThumbnailLoadServices& services, const std::string& fileID, const ThumbnailImage& image);
@@ -202,7 +219,7 @@ bool ThumbnailImageView::Requester::tagStep(const std::string& path, const Thumb
 
 bool ThumbnailImageView::Requester::loadStep(const std::string& path, PLRFileInfo* info, bool heif,
                                              const ThumbnailImage& cached, ThumbnailImage& shown,
-                                             ThumbnailImage& kept) {
+                                             ThumbnailImage& kept, bool& complete) {
     if (!cached.isNull()) {
         shown = kept = cached;
         return true;
@@ -211,6 +228,7 @@ bool ThumbnailImageView::Requester::loadStep(const std::string& path, PLRFileInf
     // An ORW is read only up to its preview; a HEIF gives the JPEG inside it.
     if (!LoadImage(path.c_str(), image.record, heif ? 0 : info->m_readLimit, heif ? info : nullptr, true))
         return false;
+    complete = true;
     QSize stored;
     QImage decoded =
         DecodeForThumbnail(image.record->GetImageBuffer(), image.record->GetImageBufferSize(), !heif, stored);
@@ -274,13 +292,22 @@ ThumbnailImage ThumbnailImageView::Requester::readThumbnailImage(const std::stri
     ThumbnailImage shown;
     ThumbnailImage kept;
     bool found = false;
-    if (heif) {
-        found = loadStep(path, info, true, cacheImage, shown, kept);
-    } else {
-        if (info->m_fileType != PLR_FILE_ORW)
-            found = tagStep(path, cacheImage, shown, kept);
-        if (!found)
-            found = loadStep(path, info, false, cacheImage, shown, kept);
+    // A decode that failed would cost as much again, in every cell that shows the file. The stamp is
+    // taken before the read, so a file that changes during it is read again.
+    ThumbnailReader* reader = ReaderOf(services);
+    const std::optional<FileStamp> stamp = reader != nullptr ? StampOf(path) : std::nullopt;
+    if (!stamp || !reader->failedBefore(path, *stamp)) {
+        bool complete = false;
+        if (heif) {
+            found = loadStep(path, info, true, cacheImage, shown, kept, complete);
+        } else {
+            if (info->m_fileType != PLR_FILE_ORW)
+                found = tagStep(path, cacheImage, shown, kept);
+            if (!found)
+                found = loadStep(path, info, false, cacheImage, shown, kept, complete);
+        }
+        if (stamp)
+            reader->registerRead(path, *stamp, !found && complete);
     }
 
     if (found) {

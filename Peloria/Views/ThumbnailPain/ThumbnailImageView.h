@@ -1,7 +1,8 @@
 // The image view of a thumbnail cell: asks the thumbnail reader for its file's thumbnail and,
 // called back on a reader thread, makes it from the cheapest picture the file carries (the tag
 // image of a JPEG or TIFF, the preview of an ORW, the JPEG inside a HEIF), 512 pixels on the long
-// side, dimmed when the library cannot convert the file. Failed reads are retried five times.
+// side, dimmed when the library cannot convert the file. Failed reads are retried five times; a file
+// whose complete bytes gave no picture is not read again until it changes.
 #pragma once
 
 #include <QWidget>

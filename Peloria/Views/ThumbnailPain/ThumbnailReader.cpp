@@ -163,6 +163,25 @@ int ThumbnailReader::cacheCount() const {
     return static_cast<int>(m_imageCache.size());
 }
 
+bool ThumbnailReader::failedBefore(const std::string& path, const FileStamp& stamp) const {
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    return std::any_of(m_failedReads.begin(), m_failedReads.end(),
+                       [&](const auto& entry) { return entry.first == path && entry.second == stamp; });
+}
+
+void ThumbnailReader::registerRead(const std::string& path, const FileStamp& stamp, bool failed) {
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    auto found = std::find_if(m_failedReads.begin(), m_failedReads.end(),
+                              [&](const auto& entry) { return entry.first == path; });
+    if (found != m_failedReads.end())
+        m_failedReads.erase(found);
+    if (!failed)
+        return;
+    while (static_cast<int>(m_failedReads.size()) >= m_maxImageCache)
+        m_failedReads.pop_front();
+    m_failedReads.emplace_back(path, stamp);
+}
+
 void ThumbnailReader::releaseLater(std::vector<QImage> images) {
     std::lock_guard<std::mutex> lock(m_releaseLock);
     for (QImage& image : images) {

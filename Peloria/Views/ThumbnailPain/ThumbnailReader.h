@@ -7,6 +7,7 @@
 #include <QSizeF>
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,14 @@ struct ThumbnailRequestInfo {
     std::string fileID;
     // Empty once the requester went away while the request waited.
     std::weak_ptr<ThumbnailReaderDelegate> target;
+};
+
+// The size and modification time of a file when it was read.
+struct FileStamp {
+    uint64_t size = 0;
+    int64_t modified = 0; // nanoseconds of the file clock
+
+    bool operator==(const FileStamp&) const = default;
 };
 
 struct ImageCacheData {
@@ -98,6 +107,11 @@ public:
     // the limit, all in one critical section.
     void registerCacheImage(const ThumbnailImage& image, const std::string& fileID);
     int cacheCount() const;
+    // Whether the file, as the stamp has it, gave no picture from its complete bytes when last read:
+    // it is not read again until it changes, while a file still being copied is.
+    bool failedBefore(const std::string& path, const FileStamp& stamp) const;
+    // Remembers a read of the file as it was before the read began: whether it gave no picture.
+    void registerRead(const std::string& path, const FileStamp& stamp, bool failed);
     ThumbnailQueue& requestQue() { return m_requestQue; }
     // Any thread: pictures their holder is done with, freed by the next reader to take a request.
     // They were made on the reader threads and live in their heaps; freeing one takes the lock of
@@ -112,7 +126,8 @@ private:
 
     ThumbnailQueue m_requestQue;
     mutable std::mutex m_cacheLock;
-    std::deque<ImageCacheData> m_imageCache; // least recently stored first
+    std::deque<ImageCacheData> m_imageCache;                     // least recently stored first
+    std::deque<std::pair<std::string, FileStamp>> m_failedReads; // oldest first, as many as the cache
     int m_maxImageCache = kMaxImageCache;
     std::mutex m_releaseLock;
     std::vector<QImage> m_released;
