@@ -2,7 +2,8 @@
 // on the command line, from the project's own generators: the RAW generator's files (plain and
 // hostile) and TIFF builder, the container library's Exif JPEG and TIFF writers, the simulated
 // camera's HEIF (plain, files claiming less than they decode to, and the forms a HEIF decode is
-// counted in) and 16-bit TIFF, the stores' own files and the profile named second.
+// counted in) and 16-bit TIFF, libjpeg-turbo's JPEGs of the forms whose scans a decode counts, the
+// stores' own files and the profile named second.
 #include <opencv2/core.hpp>
 
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "HeifDecodeForms.h"
 #include "HeifGridFixture.h"
 #include "IMAGE.h"
+#include "JpegScanForms.h"
 #include "MEMOSTRM.h"
 #include "PathHistory.h"
 #include "PreferenceController.h"
@@ -187,6 +189,16 @@ Seeds HostileHeif() {
     return seeds;
 }
 
+// JPEGs whose scans or coefficients the decoder counts before decoding, on their own and as a HEIF's
+// inner JPEG item, and honest files of their forms.
+Seeds JpegScanForms() {
+    Seeds seeds;
+    for (const testsupport::JpegForm& form : testsupport::JpegScanForms())
+        seeds["jpeg-form-" + form.name + (form.inner ? ".HEIC" : ".JPG")] =
+            Bytes(form.bytes.begin(), form.bytes.end());
+    return seeds;
+}
+
 // ---- Strip TIFFs from the TIFF builder ----
 
 // YCbCr's chroma subsampling and position (1 centred, 2 co-sited).
@@ -321,6 +333,7 @@ int main(int argc, char** argv) {
     Merge(decoder, camera);
     Merge(decoder, built);
     Merge(decoder, HostileHeif());
+    Merge(decoder, JpegScanForms());
     Seeds inspect = orw;
     Merge(inspect, camera);
     inspect["exif-II-thumbnail5.JPG"] = jpegs.at("exif-II-thumbnail5.JPG");
