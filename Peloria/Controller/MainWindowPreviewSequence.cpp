@@ -740,6 +740,11 @@ void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int3
     PreviewPainView& container = m_widget.container();
     // The record first: its lookup serves the event loop, where the panes may change.
     HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
+    // Emptied since the running sequence began (a camera came or went): the file's leave, queued
+    // behind this development, empties the settings it loaded. Shown, the file would look taken
+    // while nothing holds it; the sequence starts it again when it ends.
+    if (!owner->currentProcessingFileID.empty() && m_clears != m_clearsAtSequenceStart)
+        image = nullptr;
     PreviewView* active = container.getActivePreview();
     const int32_t split = container.splitMode();
     if (file && image != nullptr) {

@@ -460,6 +460,29 @@ TEST_F(PhotographerWindowTest, SearchingTheFolderAgainKeepsTheSelection) {
     EXPECT_TRUE(Developed(files[1]));
 }
 
+// At a launch the camera's arrival empties the preview while the opened file may already develop.
+// Once the development ends the file is shown with its settings in the panel, and the camera's
+// store holds it, so that a choice or a camera slot applies to it.
+TEST_F(PhotographerWindowTest, TheCameraArrivingWhileTheFileDevelopsLeavesItTakenWithItsSettings) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
+    ThumbnailItemContentView* second = Cell(files[1]);
+    ASSERT_NE(second, nullptr);
+    QTest::mouseClick(second, Qt::LeftButton, {}, second->rect().center() - QPoint(0, 10));
+    ASSERT_TRUE(WaitUntil([&] { return camera->WaitUntilHeld("CAMKIT_ConvertRAWImage", 1) == 0; }));
+    // What the camera's connection does on the main thread once the folder is read again.
+    commands->clearPreviewImageAndRAWSettings();
+    window->rawSettingPainView()->setCurrentFileID(files[1]);
+    commands->updatePreviewImage();
+    ASSERT_TRUE(Pane()->currentfileID().empty());
+    ASSERT_EQ(Owner().reservedFileID(), files[1]);
+    ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
+
+    EXPECT_TRUE(PanelSettled(files[1])) << testing::PrintToString(Rows());
+    EXPECT_TRUE(Developed(files[1]));
+    EXPECT_EQ(controller.GetStoreFileID(), files[1]);
+}
+
 // At a launch the folder tree reaches the opened folder on its own time, which may be while the
 // favourites question is open; a yes still rates the files the question was about.
 TEST_F(PhotographerWindowTest, FavouritesConfirmedWhileTheTreeReachesTheFolderAreRated) {
