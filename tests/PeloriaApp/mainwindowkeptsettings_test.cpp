@@ -40,7 +40,7 @@ protected:
     bool ConvertHeld(const fs::path& output) {
         std::future<int64_t> converted = std::async(std::launch::async, [this] {
             std::string fileID;
-            return controller.ConvertImage(images.path.string(), &fileID);
+            return controller.ConvertImage(files[0], images.path.string(), &fileID);
         });
         const bool ended = WaitUntil([&] {
             return converted.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
