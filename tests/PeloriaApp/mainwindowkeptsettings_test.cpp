@@ -145,7 +145,10 @@ TEST_F(KeptSettingsWindowTest, AnEditLeftAsAnotherFolderIsChosenStaysWithItsFile
     rcnvtest::WriteRaw(other / "P1020001.ORW", Convertible());
     ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
     const fs::path firstProfile = images.path / "P1010001.VQ2";
+    const long developments = camera->CallCount("CAMKIT_ConvertRAWImage");
     ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
+    // The choice's redisplay is queued: the window settles once it has developed the choice.
+    ASSERT_TRUE(WaitUntil([&] { return camera->CallCount("CAMKIT_ConvertRAWImage") > developments; }));
     ASSERT_TRUE(PanelSettled(files[0]));
 
     ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
