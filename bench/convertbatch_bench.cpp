@@ -81,7 +81,8 @@ void BM_DirectSendAndConvert(benchmark::State& state) {
     {
         const int64_t sent = session.core.SendImagePreConv(session.ids[0]);
         std::string newFileID;
-        const int64_t converted = session.core.ConvertImage(session.images.path.string(), &newFileID);
+        const int64_t converted =
+            session.core.ConvertImage(session.ids[0], session.images.path.string(), &newFileID);
         session.RemoveOutputs();
         if (sent != 0 || converted != 0) {
             state.SkipWithError(("the camera does not develop: send " + std::to_string(sent) + ", convert " +
@@ -94,7 +95,7 @@ void BM_DirectSendAndConvert(benchmark::State& state) {
         for (const std::string& fileID : session.ids) {
             session.core.SendImagePreConv(fileID);
             std::string newFileID;
-            session.core.ConvertImage(session.images.path.string(), &newFileID);
+            session.core.ConvertImage(fileID, session.images.path.string(), &newFileID);
         }
         state.PauseTiming();
         session.RemoveOutputs();

@@ -79,6 +79,12 @@ public:
         (void)direction;
         (void)undoneToAttached;
     }
+    // Runs `job` after every development asked for before, on the preview executor, so that the
+    // main thread never waits for one; the step it returns runs on the main thread.
+    virtual void runAfterDevelopments(std::function<std::function<void()>()> job) {
+        if (std::function<void()> then = job())
+            then();
+    }
 };
 
 // Divider positions and panel states.

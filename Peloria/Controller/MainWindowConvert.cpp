@@ -419,7 +419,7 @@ std::string MainWindowBatches::doConvertImage(const std::string& fileID) {
     const std::string folder = info->m_folder;
     info->Release();
     std::string newFileID;
-    if (core.ConvertImage(folder, &newFileID) != 0 || newFileID.empty())
+    if (core.ConvertImage(fileID, folder, &newFileID) != 0 || newFileID.empty())
         return kNoFile;
     return newFileID;
 }
@@ -534,17 +534,11 @@ void MainWindowBatches::convertWorker(int32_t savedScale, int32_t sortOrder, uin
         PLR_TRACE_LOG("<------Finish SendImagePreConv %s, lRet = 0x%08llx", fileID.c_str(),
                       static_cast<unsigned long long>(sent));
 
-        const auto t1 = now();
-        if (m_owner.lockCondition.load() == 1)
-            unlockWithCondition(1);
-        waitWithCondition(m_owner.lockCondition.load());
-        const auto t2 = now();
-
+        // No pause between the send and the conversion: a pause is where a development of another
+        // file may take the camera.
         bool sample = false;
         if (sent != 0) {
             addError(name);
-        } else if (m_owner.isFinishConvertImage.load()) {
-            sample = true;
         } else {
             PLR_TRACE_LOG("------>Start doConvertImage %s", fileID.c_str());
             const std::string newFileID = doConvertImage(fileID);
@@ -585,9 +579,7 @@ void MainWindowBatches::convertWorker(int32_t savedScale, int32_t sortOrder, uin
             }
         }
         if (sample) {
-            const auto t3 = now();
-            const auto spent = (t3 - t2) + (t1 - t0);
-            durations.add(std::chrono::duration<double>(spent).count());
+            durations.add(std::chrono::duration<double>(now() - t0).count());
         }
         const int32_t errors = static_cast<int32_t>(errorCount());
         postToWindow(ProgressBatch::Convert, [errors](IProgressWindow& window) {

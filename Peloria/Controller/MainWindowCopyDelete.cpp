@@ -354,6 +354,8 @@ void MainWindowBatches::doRefreshThumbnail() {
         return;
     setStatus(ProcessingStatusRefreshingThumbnails);
     m_owner.lockThumbnailPain().lock();
+    // Left before the registry lets its record go: the pending change is written into the file.
+    m_owner.previewCommands().clearPreviewImageAndRAWSettings();
     suspendFileObserveThread([this] {
         MainController& core = MainController::GetInstance();
         m_owner.isThumbnailRefresh.store(true);

@@ -608,16 +608,21 @@ void MainWindowJobs::doProfileCopy(const std::optional<std::string>& fileID) {
         if (target.empty())
             return;
     }
-    bool storeFailed = false;
-    const int64_t result = m_core.CopyAttachedProfile(target, &storeFailed);
-    if (result == 0)
-        return;
-    HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(target));
-    // Only the write of the shown file's change reads as "could not be written"; a profile that
-    // cannot be read, or a camera gone, is told as what it is.
-    if (info)
-        m_owner.indicators().setCameraError(storeFailed && IsWriteFailure(result) ? kCameraErrorWrite : result,
-                                            info->getFilePath());
+    // The copy takes the store, which a development holds: it waits for it after the development.
+    m_owner.previewCommands().runAfterDevelopments([this, target]() -> std::function<void()> {
+        bool storeFailed = false;
+        const int64_t result = m_core.CopyAttachedProfile(target, &storeFailed);
+        if (result == 0)
+            return {};
+        return [this, target, result, storeFailed] {
+            HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(target));
+            // Only the write of the shown file's change reads as "could not be written"; a profile
+            // that cannot be read, or a camera gone, is told as what it is.
+            if (info)
+                m_owner.indicators().setCameraError(
+                    storeFailed && IsWriteFailure(result) ? kCameraErrorWrite : result, info->getFilePath());
+        };
+    });
 }
 
 void MainWindowJobs::doProfilePaste(const std::optional<std::string>& fileID) {
@@ -797,8 +802,12 @@ void MainWindowJobs::doAttachProfileToSupportORW(const std::string& fileID) {
         if (!info || info->m_fileType != PLR_FILE_ORW)
             return;
     }
-    if (m_core.AttachProfile(fileID) == 0)
-        m_host.updateThumbnailItem(fileID);
+    // The write takes the store, which a development holds: it waits for it after the development.
+    m_owner.previewCommands().runAfterDevelopments([this, fileID]() -> std::function<void()> {
+        if (m_core.AttachProfile(fileID) != 0)
+            return {};
+        return [this, fileID] { m_host.updateThumbnailItem(fileID); };
+    });
 }
 
 bool MainWindowJobs::doDeleteAttachedProfileFromSupportORW(const std::string& fileID) {

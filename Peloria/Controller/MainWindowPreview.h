@@ -330,6 +330,7 @@ public:
     void shutDown();
     // Runs the job on the preview executor, after every request made before.
     void submitPreviewJob(std::function<void()> job);
+    void runAfterDevelopments(std::function<std::function<void()>()> job) override;
     // The executor the library steps run on, for a look at whether any is queued or running.
     const PreviewExecutor& previewExecutor() const { return *m_loader; }
 

@@ -110,6 +110,13 @@ void MainWindowPreviewCommands::submitPreviewJob(std::function<void()> job) {
     });
 }
 
+void MainWindowPreviewCommands::runAfterDevelopments(std::function<std::function<void()>()> job) {
+    submitPreviewJob([this, job = std::move(job)] {
+        if (std::function<void()> then = job())
+            postMain(std::move(then));
+    });
+}
+
 void MainWindowPreviewCommands::postMain(std::function<void()> step) {
     std::shared_ptr<std::atomic<bool>> alive = m_alive;
     auto guarded = [alive, step = std::move(step)] {

@@ -463,6 +463,8 @@ void MainWindowThumbnailList::changeSelectFolder(const std::string& folder, cons
         preferences->m_preferenceConfig->FolderPath.Set(folder);
         preferences->saveConfig();
     }
+    // Left before the registry lets its record go: the pending change is written into the file.
+    m_owner.previewCommands().clearPreviewImageAndRAWSettings();
     if (registry != nullptr)
         registry->ClearFileRegistry();
     if (observer != nullptr)

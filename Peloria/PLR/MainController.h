@@ -43,6 +43,8 @@ enum : int64_t {
     MC_ERR_CONVERTED_WITHOUT_CHANGE = 88,
     // A change made for a file whose settings the store no longer holds: nothing was changed.
     MC_ERR_STORE_MOVED = 89,
+    // The file to convert is no longer the one the camera and the store hold.
+    MC_ERR_NOT_HELD = 90,
     MC_ERR_UNKNOWN_FILEID = 0x9100,
     MC_ERR_SEND_REFUSED = 0xFFFF0001,
 };
@@ -118,7 +120,9 @@ public:
     // still refused, the settings go back to what the file holds and the user is told once that the
     // file is converted without the change, wherever it stands in the batch.
     int64_t StorePendingChangeBeforeConversion(const std::vector<std::string>& fileIDs);
-    int64_t ConvertImage(const std::string& outputFolder, std::string* newFileID);
+    // Converts the file, which the camera and the store must still hold since its send; fails
+    // with MC_ERR_NOT_HELD once another file was taken between.
+    int64_t ConvertImage(const std::string& fileID, const std::string& outputFolder, std::string* newFileID);
     int64_t changeImage();
     // The preview emptied: the pending change is written (through `held`, the record of the file
     // the store held when the preview was emptied, should the registry have let it go since), the

@@ -485,10 +485,23 @@ int64_t MainController::StorePendingChangeBeforeConversion(const std::vector<std
     return stored;
 }
 
-int64_t MainController::ConvertImage(const std::string& outputFolder, std::string* newFileID) {
+int64_t MainController::ConvertImage(const std::string& fileID, const std::string& outputFolder,
+                                     std::string* newFileID) {
     PLR_TRACE();
+    // Held through the conversion: no development of another file takes the camera or the store
+    // between the check and the output.
+    CriticalSectionLock lock(m_previewLock);
     RCNVResultCode result;
     const std::string sentPath = SentPath(result);
+    {
+        HeldRef<PLRFileInfo> info(GetFileInfo(fileID));
+        if (result != RCNV_OK || !info || sentPath != info->getFilePath() || GetSentFileID() != fileID ||
+            m_pending.StoreFileID() != fileID) {
+            PLR_TRACE_LOG("conversion of a file not held. [%s]", fileID.c_str());
+            LogConversion(false, sentPath, "");
+            return MC_ERR_NOT_HELD;
+        }
+    }
     std::string folder = outputFolder;
     char nameBuffer[kImageFileNameSize] = {};
     result = RCNV_ConvertImage(folder.data(), nameBuffer);
@@ -498,7 +511,7 @@ int64_t MainController::ConvertImage(const std::string& outputFolder, std::strin
         LogConversion(false, sentPath, name);
         return result;
     }
-    const std::string fileID = MakeFileID(outputFolder, name);
+    const std::string outputID = MakeFileID(outputFolder, name);
     const std::string fullPath = JoinPath(outputFolder, name);
     std::string stem, extension;
     SplitExtension(name, stem, extension);
@@ -512,7 +525,7 @@ int64_t MainController::ConvertImage(const std::string& outputFolder, std::strin
         return MC_ERR_NOT_REGISTERED;
     }
     if (newFileID != nullptr)
-        *newFileID = fileID;
+        *newFileID = outputID;
     LogConversion(true, sentPath, name);
     return RCNV_OK;
 }

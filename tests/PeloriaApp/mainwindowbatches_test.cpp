@@ -333,10 +333,10 @@ TEST_F(MainWindowBatchesTest, ConvertsTwelveFilesEachFromItsOwnSource) {
     EXPECT_EQ(dialogs->last->getDoneNum(), 12);
     EXPECT_EQ(dialogs->last->getCurrentIndex(), 12);
     EXPECT_TRUE(dialogs->lastView->closed);
-    // Each duration: a quarter second before the inner pause and one after it.
+    // Each duration: a quarter second from the file's start to its conversion's end.
     ASSERT_EQ(dialogs->last->remaining.size(), 2u);
-    EXPECT_DOUBLE_EQ(dialogs->last->remaining[0], 2 * 0.5);
-    EXPECT_DOUBLE_EQ(dialogs->last->remaining[1], 1 * 0.5);
+    EXPECT_DOUBLE_EQ(dialogs->last->remaining[0], 2 * 0.25);
+    EXPECT_DOUBLE_EQ(dialogs->last->remaining[1], 1 * 0.25);
     EXPECT_TRUE(dialogs->shown.empty()) << "no failure to list";
     EXPECT_TRUE(left->monitoringOn);
     EXPECT_TRUE(ObserverFree());
@@ -384,9 +384,9 @@ TEST_F(MainWindowBatchesTest, StopDuringADevelopmentKeepsItsOutput) {
     EXPECT_TRUE(ObserverFree());
 }
 
-// Stop while the worker waits at the pause inside a file: that file is counted but not converted.
-// Continue instead lets every file convert.
-TEST_F(MainWindowBatchesTest, StopAtTheInnerPauseAndContinue) {
+// Stop asked while a file is sent: there is no pause between a file's send and its conversion, so
+// that file is converted and no further one starts. Continue instead lets every file convert.
+TEST_F(MainWindowBatchesTest, StopDuringASendConvertsThatFileAndContinueGoesOn) {
     ASSERT_NO_FATAL_FAILURE(Connect());
     const std::vector<std::string> ids = AddRaws(2);
     thumbnails->setSelectedFileIDList(ids);
@@ -398,7 +398,7 @@ TEST_F(MainWindowBatchesTest, StopAtTheInnerPauseAndContinue) {
     Pump(std::chrono::milliseconds(300));
     batches().delegateAlertWindowControllerStop(ProgressBatch::Convert);
     ASSERT_TRUE(Finished());
-    EXPECT_FALSE(Exists("P01.jpg"));
+    EXPECT_TRUE(Exists("P01.jpg"));
     EXPECT_FALSE(Exists("P02.jpg"));
     EXPECT_EQ(dialogs->last->getDoneNum(), 1);
     EXPECT_EQ(dialogs->last->errorCount(), 0);
@@ -411,8 +411,9 @@ TEST_F(MainWindowBatchesTest, StopAtTheInnerPauseAndContinue) {
     Pump(std::chrono::milliseconds(200));
     batches().delegateAlertWindowControllerContinue(ProgressBatch::Convert);
     ASSERT_TRUE(Finished());
-    EXPECT_TRUE(Exists("P01.jpg"));
     EXPECT_TRUE(Exists("P02.jpg"));
+    EXPECT_EQ(dialogs->last->getDoneNum(), 2);
+    EXPECT_EQ(dialogs->last->errorCount(), 0);
 }
 
 // A start refused when the window is set up (the status changed meanwhile) gives back the observer

@@ -40,7 +40,7 @@ protected:
     bool ConvertHeld(const fs::path& output) {
         std::future<int64_t> converted = std::async(std::launch::async, [this] {
             std::string fileID;
-            return controller.ConvertImage(images.path.string(), &fileID);
+            return controller.ConvertImage(files[0], images.path.string(), &fileID);
         });
         const bool ended = WaitUntil([&] {
             return converted.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
@@ -145,7 +145,10 @@ TEST_F(KeptSettingsWindowTest, AnEditLeftAsAnotherFolderIsChosenStaysWithItsFile
     rcnvtest::WriteRaw(other / "P1020001.ORW", Convertible());
     ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
     const fs::path firstProfile = images.path / "P1010001.VQ2";
+    const long developments = camera->CallCount("CAMKIT_ConvertRAWImage");
     ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
+    // The choice's redisplay is queued: the window settles once it has developed the choice.
+    ASSERT_TRUE(WaitUntil([&] { return camera->CallCount("CAMKIT_ConvertRAWImage") > developments; }));
     ASSERT_TRUE(PanelSettled(files[0]));
 
     ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
@@ -164,6 +167,51 @@ TEST_F(KeptSettingsWindowTest, AnEditLeftAsAnotherFolderIsChosenStaysWithItsFile
     EXPECT_NE(written.find("<StructVer>256</StructVer>"), std::string::npos) << written;
     EXPECT_EQ(written.find("<WhiteBalance>Auto</WhiteBalance>"), std::string::npos) << written;
     EXPECT_FALSE(fs::exists(images.path / "P1010002.VQ2"));
+}
+
+// An edit not yet written when the folder is read again or another one is chosen from the recent
+// folders: the file is left with its change written before the registry lets it go.
+TEST_F(KeptSettingsWindowTest, AnEditThenAFolderReadAgainStaysWithItsFile) {
+    const fs::path other = images.path / "other";
+    fs::create_directory(other);
+    rcnvtest::WriteRaw(other / "P1020001.ORW", Convertible());
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"Refresh", [&] { Owner().batches().doRefreshThumbnail(); }},
+        {"a recent folder",
+         [&] { Owner().thumbnailListCommands().changeSelectFolder(other.string(), "other"); }},
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    const fs::path profile = images.path / "P1010001.VQ2";
+    ASSERT_FALSE(fs::exists(profile));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(PanelSettled(files[0]));
+        fs::remove(profile);
+        int64_t shown = 0;
+        ASSERT_EQ(controller.GetSharpness(shown), 0);
+        std::vector<int64_t> caps;
+        ASSERT_EQ(controller.CapSharpness(caps), 0);
+        const auto edit =
+            std::find_if(caps.begin(), caps.end(), [shown](int64_t value) { return value != shown; });
+        ASSERT_NE(edit, caps.end());
+        // Made as the panel makes a choice, with nothing written yet.
+        ASSERT_TRUE(
+            controller.ChangeStoreOf(files[0], [&] { EXPECT_EQ(controller.SetSharpness(*edit), 0); }));
+        ASSERT_TRUE(controller.IsSettingsChanged());
+        c.leave();
+        ASSERT_TRUE(WaitUntil([&] { return Settled(); }));
+        if (!fs::is_regular_file(profile)) {
+            ADD_FAILURE() << "the edit was dropped";
+            continue;
+        }
+        const std::string written = rcnvtest::ReadText(profile);
+        EXPECT_NE(written.find("<SourceFileName>P1010001.ORW</SourceFileName>"), std::string::npos)
+            << written;
+    }
 }
 
 } // namespace

@@ -33,6 +33,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -442,8 +443,9 @@ protected:
                 }
         FAIL() << "no star " << tag;
     }
-    // The entry with that tag of the cell's context menu, chosen with the mouse.
-    void ChooseFromCellMenu(int64_t index, int tag) {
+    // The entry with that tag of the cell's context menu, chosen with the mouse; `whileOpen` runs
+    // once the menu is open.
+    void ChooseFromCellMenu(int64_t index, int tag, const std::function<void()>& whileOpen = {}) {
         ThumbnailItemContentView* cell = Cell(index);
         ASSERT_NE(cell, nullptr) << index;
         const QPoint at = cell->imageRect().center();
@@ -454,6 +456,8 @@ protected:
         for (QAction* action : menu->actions())
             if (!action->isSeparator() && action->data().toInt() == tag) {
                 ASSERT_TRUE(action->isEnabled()) << "entry " << tag;
+                if (whileOpen)
+                    ASSERT_NO_FATAL_FAILURE(whileOpen());
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
                 return;
             }
@@ -909,6 +913,55 @@ TEST_F(StripWindowTest, APastedProfileShowsOnItsCellAtOnce) {
     ASSERT_EQ(info->m_attachedProfile, 1) << "the paste attached no profile";
     EXPECT_EQ(Cell(3)->state().profileIcon, "PROFILE_N");
     EXPECT_EQ(Selection(), std::vector<std::string>{ListedAt(0)}) << "the pasted file is not the active one";
+}
+
+// Copy from a cell's menu while the camera holds a development of the shown file: the menu's action
+// returns before the development ends, and the copy is made once it has ended.
+TEST_F(StripWindowTest, ACopyFromACellsMenuDoesNotWaitForADevelopment) {
+    Connect();
+    const std::vector<std::string> names = AddShots(2);
+    const std::string first = Register(names[0]);
+    ASSERT_EQ(controller.PreSendImage(first), 0);
+    ASSERT_EQ(controller.AttachProfile(first), 0);
+    Open(names.size());
+    ASSERT_FALSE(controller.CheckCopiedProfile());
+    // Let go once the menu's action has returned. An action that waits for the development serves
+    // events meanwhile: after many rounds of them the development is let go there, and the test
+    // fails.
+    bool returned = false, released = false, waited = false;
+    int roundsInside = 0;
+    QTimer release;
+    release.setInterval(0);
+    QObject::connect(&release, &QTimer::timeout, [&] {
+        if (QApplication::activePopupWidget() != nullptr || (!returned && ++roundsInside < 500))
+            return;
+        release.stop();
+        released = true;
+        waited = !returned;
+        EXPECT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
+    });
+    // A test that stops early lets the development go too.
+    const std::unique_ptr<QTimer, std::function<void(QTimer*)>> letGo(&release, [&](QTimer*) {
+        if (!released)
+            camera->ReleaseCall("CAMKIT_ConvertRAWImage");
+    });
+    // Started once the menu is open, the development of the shown file is held in the camera.
+    std::future<int64_t> developed;
+    const auto develop = [&] {
+        ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
+        developed = std::async(std::launch::async, [&] {
+            bool sizeChanged = false;
+            return controller.PreviewImage(ListedAt(0), 0, 0, &sizeChanged, false);
+        });
+        ASSERT_TRUE(WaitUntil([&] { return camera->WaitUntilHeld("CAMKIT_ConvertRAWImage", 1) == 0; }));
+        release.start();
+    };
+    ChooseFromCellMenu(0, 1, develop);
+    returned = true;
+    ASSERT_TRUE(WaitUntil([&] { return controller.CheckCopiedProfile() && Settled(); }));
+    EXPECT_FALSE(waited) << "the menu's action waited for the development";
+    ASSERT_TRUE(developed.valid());
+    EXPECT_EQ(developed.get(), 0);
 }
 
 // The preview's stars show the shown file's new rating at once, however it was given: Ctrl+], the

@@ -508,7 +508,7 @@ TEST_F(MainControllerRoadTest, EveryRoadLeavesARefusedChangeInItsFileOrNowhere) 
             EXPECT_EQ(controller.SendImagePreConv(fileID), 0);
             EXPECT_EQ(controller.GetSharpness(used[fileID]), 0);
             std::string written;
-            EXPECT_EQ(controller.ConvertImage(output.path.string(), &written), 0);
+            EXPECT_EQ(controller.ConvertImage(fileID, output.path.string(), &written), 0);
             EXPECT_EQ(controller.LoadImage(written, 0, &changed, 0), 0);
         }
         return used;
@@ -850,7 +850,7 @@ TEST_F(MainControllerRoadTest, ConversionWritesRegistersAndLogs) {
     ASSERT_EQ(controller.SendImagePreConv(raw), 0);
     TempDir output;
     std::string written;
-    ASSERT_EQ(controller.ConvertImage(output.path.string(), &written), 0);
+    ASSERT_EQ(controller.ConvertImage(raw, output.path.string(), &written), 0);
     ASSERT_FALSE(written.empty());
     std::string name;
     for (const auto& entry : fs::directory_iterator(output.path))
@@ -865,7 +865,7 @@ TEST_F(MainControllerRoadTest, ConversionWritesRegistersAndLogs) {
     // An injected conversion failure logs NG and registers nothing.
     ASSERT_EQ(camera->SetFailure("CAMKIT_ConvertRAWImage", 0x2002), 0);
     std::string failed;
-    EXPECT_NE(controller.ConvertImage(output.path.string(), &failed), 0);
+    EXPECT_NE(controller.ConvertImage(raw, output.path.string(), &failed), 0);
     EXPECT_TRUE(failed.empty());
     EXPECT_TRUE(AnyContains(OperationLog(), "CONVERSION_IMAGE", "NG"));
 }

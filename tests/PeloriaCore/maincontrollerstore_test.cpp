@@ -20,12 +20,14 @@ namespace {
 
 using AttachProc = RCNVResultCode (*)(long, const char*);
 using RestoreProc = RCNVResultCode (*)(long);
+using PreviewProc = RCNVResultCode (*)(long, unsigned char**, unsigned long*);
 
 // What the next call of the wrapped function does in place of the plain call; it is given the
 // library's own function. Taken by the first call that comes.
 std::mutex gHookLock;
 std::function<RCNVResultCode(AttachProc, long, const char*)> gAttachHook;
 std::function<RCNVResultCode(RestoreProc, long)> gRestoreHook;
+std::function<RCNVResultCode(PreviewProc, long, unsigned char**, unsigned long*)> gPreviewHook;
 
 template <typename Hook> Hook TakeHook(Hook& hook) {
     std::lock_guard<std::mutex> lock(gHookLock);
@@ -48,6 +50,14 @@ extern "C" RCNVResultCode RCNV_RestoreHistory(long lRestore) {
     return library(lRestore);
 }
 
+extern "C" RCNVResultCode RCNV_PreviewImage(long lPreviewMode, unsigned char** ppPreview,
+                                            unsigned long* plSize) {
+    static const auto library = reinterpret_cast<PreviewProc>(dlsym(RTLD_NEXT, "RCNV_PreviewImage"));
+    if (auto hook = TakeHook(gPreviewHook))
+        return hook(library, lPreviewMode, ppPreview, plSize);
+    return library(lPreviewMode, ppPreview, plSize);
+}
+
 namespace maincontrollerstore_test {
 
 using namespace maincontrollertest;
@@ -59,6 +69,7 @@ protected:
     void TearDown() override {
         TakeHook(gAttachHook);
         TakeHook(gRestoreHook);
+        TakeHook(gPreviewHook);
         ControllerTest::TearDown();
     }
     fs::path ProfileOf(const std::string& name) {
@@ -288,6 +299,57 @@ TEST_F(StoreTest, ARefusalDuringARenameStaysWithTheFile) {
     EXPECT_FALSE(controller.IsSettingsChanged());
     ASSERT_EQ(controller.PreSendImage(files.b), 0);
     EXPECT_EQ(StoredSharpness(renewed), files.values[1]);
+}
+
+// A conversion's send, then another file's development held inside the library, then the
+// conversion: it converts the file it was sent for or fails it, and never writes the other file's
+// output under its entry.
+TEST_F(StoreTest, AConversionAfterAnotherFilesDevelopmentConvertsItsOwnFileOrFailsIt) {
+    Connect();
+    Files files;
+    ASSERT_NO_FATAL_FAILURE(TwoFiles(files));
+    TempDir output;
+    ASSERT_EQ(controller.SendImagePreConv(files.a), 0);
+
+    std::promise<void> held, release;
+    std::shared_future<void> released = release.get_future().share();
+    {
+        std::lock_guard<std::mutex> lock(gHookLock);
+        gPreviewHook = [&held, released](PreviewProc library, long mode, unsigned char** buffer,
+                                         unsigned long* size) {
+            held.set_value();
+            released.wait();
+            return library(mode, buffer, size);
+        };
+    }
+    auto developed = std::async(std::launch::async, [&] {
+        bool changed = false;
+        return controller.PreviewImage(files.b, 0, 0, &changed, false);
+    });
+    held.get_future().wait();
+    auto converted = std::async(std::launch::async, [&] {
+        std::string written;
+        const int64_t result = controller.ConvertImage(files.a, output.path.string(), &written);
+        return std::make_pair(result, written);
+    });
+    release.set_value();
+    EXPECT_EQ(developed.get(), 0);
+    const auto [result, written] = converted.get();
+
+    const std::string stemA = fs::path(files.nameA).stem().string();
+    std::vector<std::string> outputs;
+    for (const auto& entry : fs::directory_iterator(output.path))
+        outputs.push_back(entry.path().filename().string());
+    for (const std::string& name : outputs)
+        EXPECT_EQ(name.rfind(stemA, 0), 0u) << name << " written for " << files.nameA;
+    if (result == 0) {
+        EXPECT_FALSE(outputs.empty());
+        EXPECT_NE(written.find(stemA), std::string::npos) << written;
+    } else {
+        EXPECT_EQ(result, MC_ERR_NOT_HELD);
+        EXPECT_TRUE(outputs.empty()) << testing::PrintToString(outputs);
+        EXPECT_TRUE(written.empty());
+    }
 }
 
 } // namespace
