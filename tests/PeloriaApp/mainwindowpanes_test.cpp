@@ -133,6 +133,24 @@ TEST_F(PanesWindowTest, AClickOnAJpegPaneLeavesTheRawFile) {
     EXPECT_TRUE(Shows(jpeg, 1));
 }
 
+// The other pane clicked, then the camera unplugged and plugged in again: the clicked pane keeps its
+// file, and the panel shows it.
+TEST_F(PanesWindowTest, AfterTheCameraCameBackTheClickedPaneKeepsItsFile) {
+    ASSERT_NO_FATAL_FAILURE(OpenTwoPanes(2));
+    ASSERT_NO_FATAL_FAILURE(ClickPane(0));
+    ASSERT_TRUE(WaitUntil([&] { return PanelSettled(files[0]); })) << testing::PrintToString(Rows());
+    ASSERT_EQ(camera->PlugCamera(0), 0);
+    ASSERT_TRUE(
+        WaitUntil([&] { return !Owner().isConnected() && !Owner().isConnectUpdating() && Settled(); }));
+    ASSERT_EQ(camera->PlugCamera(1), 0);
+    EXPECT_TRUE(WaitUntil([&] {
+        return Owner().isConnected() && !Owner().isConnectUpdating() && Shows(files[0], 0) &&
+               PanelSettled(files[0]);
+    })) << testing::PrintToString(Rows());
+    EXPECT_EQ(Container().activePreviewIndex(), 0);
+    EXPECT_EQ(controller.GetStoreFileID(), files[0]);
+}
+
 // A click on the other pane while a step's development is held in the camera: each pane keeps its
 // own file, and the panel shows the clicked one once the step has ended.
 TEST_F(PanesWindowTest, AClickDuringAStepIsTakenAfterIt) {

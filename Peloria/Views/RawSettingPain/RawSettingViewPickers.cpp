@@ -52,8 +52,8 @@ void RawSettingView::openPicker(PickerWindowController& picker, const QRectF& ce
     // The picker works on the settings of the file its row was read from, and only while the
     // camera holds them.
     m_pickerFileID = m_rowsFileID;
-    m_settingsQueue.Submit([&core, shared = m_shared, fileID = m_pickerFileID] {
-        changeOrRefuse(shared, fileID, [&] {
+    m_settingsQueue.Submit([&core, fileID = m_pickerFileID] {
+        core.changeStoreOf(fileID, [&] {
             if (core.SaveRawSettings() != 0)
                 PLR_TRACE_LOG("Error SaveRawSettings()");
         });
