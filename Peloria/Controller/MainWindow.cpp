@@ -467,6 +467,9 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     previewServices.isCameraConnected = [this] { return m_controller->isConnected(); };
     previewServices.previewImageMode = [this] { return m_controller->getPreviewImageMode(); };
     previewServices.selectedFileIDs = [this] { return m_thumbnailPain->getSelectedFileIDList(); };
+    previewServices.selectPaneFile = [this](const std::string& fileID) {
+        m_thumbnailPain->makeFirstSelected(fileID);
+    };
     previewServices.imageShown = [this](const std::string& fileID, PLRImageInfo* image) {
         if (!fileID.empty())
             m_stripClosedOnEmptyPreview = false;
@@ -510,6 +513,10 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     previewServices.reloadSettings = [this] {
         if (m_rawSettingPain != nullptr)
             m_rawSettingPain->reloadData();
+    };
+    previewServices.storeFileChanged = [this] {
+        if (m_rawSettingPain != nullptr)
+            m_rawSettingPain->settingView().awaitStoreRows();
     };
     previewServices.setCurrentFileID = [this](const std::string& fileID) {
         if (m_rawSettingPain != nullptr)

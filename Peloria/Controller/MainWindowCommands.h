@@ -72,6 +72,8 @@ public:
     // Any thread: a change a write refused went unwritten as another file was taken; a pane that
     // still shows it is shown as the file holds it.
     virtual void refusedChangeDropped(const std::string& fileID) { (void)fileID; }
+    // Any thread: the store holds another file's settings, or none; the settings panel is read.
+    virtual void storeFileChanged() {}
     // Undo (0) or redo (1) of the active pane's file, then its development. `undoneToAttached` runs
     // on the main thread when an undo marked the file as having a profile again.
     virtual void restoreHistory(int64_t direction,

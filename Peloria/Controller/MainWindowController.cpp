@@ -978,3 +978,7 @@ void MainWindowNotifyHost::setCameraError(int64_t resultCode, const std::string&
 void MainWindowNotifyHost::refusedChangeDropped(const std::string& fileID) {
     m_owner.previewCommands().refusedChangeDropped(fileID);
 }
+
+void MainWindowNotifyHost::storeFileChanged() {
+    m_owner.previewCommands().storeFileChanged();
+}

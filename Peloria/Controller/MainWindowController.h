@@ -174,6 +174,7 @@ public:
     void initializeHistogramPain() override;
     void setCameraError(int64_t resultCode, const std::string& errorMsg) override;
     void refusedChangeDropped(const std::string& fileID) override;
+    void storeFileChanged() override;
 
 private:
     MainWindowController& m_owner;

@@ -124,6 +124,9 @@ void MainWindowNotifyDispatch::dispatch(IMainWindowNotifyHost& host, NotifyCode 
     case NOTIFY_REFUSED_CHANGE_DROPPED:
         host.refusedChangeDropped(StringArg(arg1));
         break;
+    case NOTIFY_STORE_FILE_CHANGED:
+        host.storeFileChanged();
+        break;
     case NOTIFY_FOLDER_SEARCH_PROGRESS:
         searchStarted(host);
         break;

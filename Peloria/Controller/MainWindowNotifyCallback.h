@@ -97,6 +97,8 @@ public:
     virtual void setCameraError(int64_t resultCode, const std::string& errorMsg) = 0;
     // Any thread: a change a write refused went unwritten as another file was taken.
     virtual void refusedChangeDropped(const std::string& fileID) = 0;
+    // Any thread: the store now holds another file's settings, or none.
+    virtual void storeFileChanged() {}
 };
 
 // The dispatch and the state it keeps between calls.

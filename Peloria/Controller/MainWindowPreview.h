@@ -117,6 +117,8 @@ public:
         std::function<int32_t()> previewImageMode;
         // The thumbnail pane's selection; its first file is the active one.
         std::function<std::vector<std::string>()> selectedFileIDs;
+        // The file made the first of the strip's selection, without the strip's report.
+        std::function<void(const std::string& fileID)> selectPaneFile;
         // The active pane now shows the file's image (empty ID and no image: nothing is shown);
         // the histogram and information panes follow it.
         std::function<void(const std::string& fileID, PLRImageInfo* image)> imageShown;
@@ -140,6 +142,8 @@ public:
         // The settings panel: reloaded, told the current file, its profile selection (-200 custom
         // settings, -100 shooting conditions), its table's hover preview on or off.
         std::function<void()> reloadSettings;
+        // Main thread: the store holds another file's settings, or none.
+        std::function<void()> storeFileChanged;
         std::function<void(const std::string& fileID)> setCurrentFileID;
         std::function<void(int64_t value)> setProfileValue;
         std::function<void(bool enabled)> setHoverEnabled;
@@ -321,9 +325,10 @@ public:
     void clearExifInfo() override;
     void showActiveExifInfo() override;
     void showHistogramImage(PLRImageInfo* image) override;
-    // A click on a pane feeds the information panes.
+    // A click on a pane (not in before/after) makes its file the edited one.
     void delegatePreviewPainSelected(PreviewPainView*, int32_t index) override;
     void refusedChangeDropped(const std::string& fileID) override;
+    void storeFileChanged() override;
     const std::string& activeFileID() const { return m_activeFileID; }
     // Main thread, as the window goes: later preview steps do nothing; the executor runs what else
     // is queued on it (the settings panel's writes) before this returns.
@@ -343,6 +348,12 @@ private:
     // Main-thread steps posted by the executor; they do nothing once the window has gone.
     void postMain(std::function<void()> step);
     void endSequence(bool clearPreview, bool updateMenu);
+    // The status, indicators and profile selection of a sequence that takes the file.
+    void beginSequence(const std::string& fileID);
+    // The file the active pane shows becomes the edited one, without a new development.
+    void takeShownFile(const std::string& fileID);
+    // The histogram and information panes show the pane's image.
+    void showPaneInformation(int32_t index);
     void displayLoaded(const std::string& fileID, int32_t previewIndex, PLRImageInfo* image,
                        bool sizeChanged);
     // The strip's open button is offered for a file shown without error once its folder has

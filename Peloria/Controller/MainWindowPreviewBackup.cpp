@@ -194,7 +194,7 @@ void MainWindowPreviewCommands::showHistogramImage(PLRImageInfo* image) {
         m_services.setHistogramImageInfo(image);
 }
 
-void MainWindowPreviewCommands::delegatePreviewPainSelected(PreviewPainView*, int32_t index) {
+void MainWindowPreviewCommands::showPaneInformation(int32_t index) {
     ImageController* images = m_services.core != nullptr ? m_services.core->GetImageController() : nullptr;
     HeldRef<PLRImageInfo> image(images != nullptr ? images->GetSlotImage(index) : nullptr);
     if (!image)
@@ -205,4 +205,24 @@ void MainWindowPreviewCommands::delegatePreviewPainSelected(PreviewPainView*, in
         return;
     PreviewView* active = container.getActivePreview();
     m_services.showExifInfo(active != nullptr ? active->currentfileID() : std::string());
+}
+
+void MainWindowPreviewCommands::delegatePreviewPainSelected(PreviewPainView*, int32_t index) {
+    showPaneInformation(index);
+    PreviewPainView& container = m_widget.container();
+    // Before/after panes show one file: a click there only moves the focus.
+    if (IsBeforeAfter(static_cast<int32_t>(container.splitMode())) || !m_services.selectPaneFile)
+        return;
+    PreviewView* pane = container.getPreviewAtIndex(index);
+    const std::string fileID = pane != nullptr ? pane->currentfileID() : std::string();
+    if (fileID.empty())
+        return;
+    const std::vector<std::string> selected =
+        m_services.selectedFileIDs ? m_services.selectedFileIDs() : std::vector<std::string>();
+    if (!selected.empty() && selected.front() == fileID && m_activeFileID == fileID)
+        return;
+    // The pane's file becomes the edited one as a strip selection makes it, after a running
+    // sequence; the pane keeps its picture.
+    m_services.selectPaneFile(fileID);
+    delegateThumbnailPainActiveThumbnail(nullptr, fileID);
 }

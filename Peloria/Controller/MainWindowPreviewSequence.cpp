@@ -241,13 +241,16 @@ void MainWindowPreviewCommands::updatePreviewImage() {
     PreviewView* active = m_widget.container().getActivePreview();
     // A pane that was given its file while the registry held no record of it (a folder's files let
     // go during the display) shows the error, not the file: the file, registered again, is loaded.
-    const std::string shownID = active != nullptr && active->overlays().imgErrorHidden
-                                    ? active->currentfileID()
-                                    : std::string();
+    const std::string shownID =
+        active != nullptr && active->overlays().imgErrorHidden ? active->currentfileID() : std::string();
     const std::vector<std::string> selected =
         m_services.selectedFileIDs ? m_services.selectedFileIDs() : std::vector<std::string>();
     if (selected.empty() || selected.front() == shownID) {
-        reloadSettings();
+        // A pane made active shows its file already: only the edited file moves to it.
+        if (!selected.empty() && shownID != m_activeFileID)
+            takeShownFile(shownID);
+        else
+            reloadSettings();
         return;
     }
     const std::string& fileID = selected.front();
@@ -281,7 +284,7 @@ void MainWindowPreviewCommands::updatePreviewImage() {
     startLoadPreviewImage(fileID);
 }
 
-void MainWindowPreviewCommands::startLoadPreviewImage(const std::string& fileID) {
+void MainWindowPreviewCommands::beginSequence(const std::string& fileID) {
     setStatus(ProcessingStatusLoadingPreview);
     setIndicatorVisibility(false, true);
     if (m_services.setProfileValue)
@@ -290,10 +293,42 @@ void MainWindowPreviewCommands::startLoadPreviewImage(const std::string& fileID)
     const bool supported = isSupported(fileID);
     if (supported && file && file->m_attachedProfile != 1 && m_services.setProfileValue)
         m_services.setProfileValue(kProfileShootingConditions);
-    const bool onDemand = isOnDemand(file.get());
-    setActiveUpdateButtonHidden(true);
     m_activeFileID = fileID;
     m_clearsAtSequenceStart = m_clears;
+}
+
+void MainWindowPreviewCommands::takeShownFile(const std::string& fileID) {
+    MainWindowController* owner = m_services.owner;
+    if (!owner->currentProcessingFileID.empty()) {
+        owner->setReservedFileID(fileID);
+        return;
+    }
+    owner->currentProcessingFileID = fileID;
+    beginSequence(fileID);
+    // The pane's picture stays: the file is sent and its settings loaded without a development.
+    const int32_t index = m_widget.container().activePreviewIndex();
+    submitPreviewJob([this, fileID, index] {
+        MainController& core = *m_services.core;
+        const bool supported = isSupported(fileID);
+        // The file left has its pending change written by either call; a file the camera cannot
+        // develop leaves the store empty.
+        const int64_t code = supported ? core.PreSendImage(fileID) : core.LoadAttachedProfile(fileID, false);
+        setStatus(ProcessingStatusIdle);
+        if (supported && code != 0)
+            reportError(code, fileID);
+        postMain([this, index] {
+            showPaneInformation(index);
+            reloadSettings();
+            endSequence(false, true);
+        });
+    });
+}
+
+void MainWindowPreviewCommands::startLoadPreviewImage(const std::string& fileID) {
+    beginSequence(fileID);
+    HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
+    const bool onDemand = isOnDemand(file.get());
+    setActiveUpdateButtonHidden(true);
 
     // What the executor needs of the panes, read now.
     PreviewPainView& container = m_widget.container();
@@ -485,7 +520,8 @@ void MainWindowPreviewCommands::displayLoaded(const std::string& fileID, int32_t
         return;
     MainWindowController* owner = m_services.owner;
     PreviewPainView& container = m_widget.container();
-    PreviewView* active = container.getActivePreview();
+    // The pane the sequence was started for, also when another was clicked meanwhile.
+    PreviewView* active = container.getPreviewAtIndex(previewIndex);
     if (active != nullptr && image != nullptr && image->m_width != 0 && image->m_height != 0 &&
         !AspectDiffers(active->shownImage(), image->m_width, image->m_height) &&
         !active->shownImage().isNull())
@@ -500,10 +536,10 @@ void MainWindowPreviewCommands::displayLoaded(const std::string& fileID, int32_t
         if (image->m_imageKind == PLR_FILE_ORW)
             image->m_embeddedPreview = 1;
         // A pane emptied or given another image while it read the file keeps that.
-        if (!container.setImageDataAtIndex(image, container.activePreviewIndex(), fileID))
+        if (!container.setImageDataAtIndex(image, previewIndex, fileID))
             return;
         // Looked up again: the pane's record lookup serves the event loop, where the panes may change.
-        PreviewView* shown = container.getActivePreview();
+        PreviewView* shown = container.getPreviewAtIndex(previewIndex);
         if (owner->isKeepScaleValue && shown != nullptr)
             shown->geometry().restoreScrollPosition();
         const uint64_t change = shown != nullptr ? shown->contentChanges() : 0;
@@ -515,10 +551,11 @@ void MainWindowPreviewCommands::displayLoaded(const std::string& fileID, int32_t
             return;
         // The development shown in these calls' waits told the histogram its own image: the loaded
         // one's empty histogram would replace it.
-        if (PreviewView* now = container.getActivePreview();
+        if (PreviewView* now = container.getPreviewAtIndex(previewIndex);
             now != shown || (now != nullptr && now->contentChanges() != change))
             return;
-        if (m_services.imageShown)
+        // A pane clicked meanwhile takes the information panes when its file is taken.
+        if (m_services.imageShown && container.activePreviewIndex() == previewIndex)
             m_services.imageShown(fileID, ownHistogram ? image : nullptr);
     }
     owner->isKeepScaleValue = false;
@@ -739,8 +776,8 @@ void MainWindowPreviewCommands::developFailureCleanup(const std::string& fileID,
     owner->rawSettingPainView().setControlsEnabled(false);
 }
 
-void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int32_t, PLRImageInfo* image,
-                                                 bool sizeChanged, bool restoredPane) {
+void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int32_t previewIndex,
+                                                 PLRImageInfo* image, bool sizeChanged, bool restoredPane) {
     PLR_TRACE();
     MainWindowController* owner = m_services.owner;
     std::lock_guard lock(owner->objectLock());
@@ -752,7 +789,8 @@ void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int3
     // while nothing holds it; the sequence starts it again when it ends.
     if (!owner->currentProcessingFileID.empty() && m_clears != m_clearsAtSequenceStart)
         image = nullptr;
-    PreviewView* active = container.getActivePreview();
+    // The pane the development was made for, also when another was clicked meanwhile.
+    PreviewView* active = container.getPreviewAtIndex(previewIndex);
     const int32_t split = container.splitMode();
     if (file && image != nullptr) {
         const int32_t previous = owner->m_prevImageRotate;
@@ -778,16 +816,15 @@ void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int3
         if (!owner->isNeedChangePreviewImage)
             refitForShape(aspectChanged || rotationChanged || rawSizeChanged, sizeChanged);
     }
-    active = container.getActivePreview();
+    active = container.getPreviewAtIndex(previewIndex);
     if (active != nullptr)
         active->geometry().backupScrollPosition();
     owner->isNeedChangePreviewImage = false;
     // A pane emptied or given another image while it read the file keeps that; the status and
     // indicators below end the development all the same.
-    if (image != nullptr && container.setImageDataAtIndex(image, container.activePreviewIndex(), fileID)) {
-        // Looked up again after the pane's record lookup, which serves the event loop.
-        const int32_t index = container.activePreviewIndex();
-        if (PreviewView* shown = container.getActivePreview())
+    if (image != nullptr && container.setImageDataAtIndex(image, previewIndex, fileID)) {
+        const int32_t index = previewIndex;
+        if (PreviewView* shown = container.getPreviewAtIndex(previewIndex))
             shown->geometry().restoreScrollPosition();
         m_activeFileID = fileID;
         updateBAButtonState(true);
@@ -796,8 +833,9 @@ void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int3
             copyImageWithFileID(fileID, index, index - 1);
             owner->isNeedSetBeforeImage = false;
         }
-        // The histogram, the information pane and the settings panel follow the shown image.
-        if (m_clears == clears && m_services.imageShown)
+        // The histogram, the information pane and the settings panel follow the shown image, unless
+        // another pane was clicked meanwhile: its file is taken next.
+        if (m_clears == clears && m_services.imageShown && container.activePreviewIndex() == previewIndex)
             m_services.imageShown(fileID, image);
     }
     m_widget.refreshPanes();
@@ -872,6 +910,13 @@ void MainWindowPreviewCommands::doPreviewImageIfNessary() {
 
 void MainWindowPreviewCommands::refusedChangeDropped(const std::string& fileID) {
     postMain([this, fileID] { showPanesAsFileHolds(fileID); });
+}
+
+void MainWindowPreviewCommands::storeFileChanged() {
+    postMain([this] {
+        if (m_services.storeFileChanged)
+            m_services.storeFileChanged();
+    });
 }
 
 void MainWindowPreviewCommands::showPanesAsFileHolds(const std::string& fileID) {

@@ -36,7 +36,9 @@ MainController& MainController::GetInstance() {
     return instance;
 }
 
-MainController::MainController() = default;
+MainController::MainController() {
+    m_pending.SetStoreFileObserver([this] { Notify(NOTIFY_STORE_FILE_CHANGED, 0, 0, 0); });
+}
 
 MainController::~MainController() = default;
 

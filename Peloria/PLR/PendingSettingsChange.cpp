@@ -1,5 +1,26 @@
 #include "PendingSettingsChange.h"
 
+#include <type_traits>
+
+template <typename Change> auto PendingSettingsChange::Changing(Change change) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    const std::string before = m_storeFileID;
+    auto told = [&] {
+        const bool moved = before != m_storeFileID;
+        lock.unlock();
+        if (moved && m_storeFileObserver)
+            m_storeFileObserver();
+    };
+    if constexpr (std::is_void_v<decltype(change())>) {
+        change();
+        told();
+    } else {
+        auto result = change();
+        told();
+        return result;
+    }
+}
+
 PendingSettingsChange::Snapshot PendingSettingsChange::Take() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return {m_settingsChanged, m_settingsSaved,   m_atShootingCond, m_sentFileID,
@@ -42,15 +63,16 @@ std::string PendingSettingsChange::RefusedOf() const {
 }
 
 void PendingSettingsChange::Reset() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_sentFileID.clear();
-    m_storeFileID.clear();
-    m_settingsChanged = false;
-    m_settingsSaved = false;
-    m_atShootingCond = true;
-    m_refusedChangeOf.clear();
-    m_refusalTold = false;
-    ++m_edits;
+    Changing([this] {
+        m_sentFileID.clear();
+        m_storeFileID.clear();
+        m_settingsChanged = false;
+        m_settingsSaved = false;
+        m_atShootingCond = true;
+        m_refusedChangeOf.clear();
+        m_refusalTold = false;
+        ++m_edits;
+    });
 }
 
 void PendingSettingsChange::Edit(std::optional<bool> atShootingCond) {
@@ -74,14 +96,15 @@ void PendingSettingsChange::ProfileLoaded() {
 }
 
 void PendingSettingsChange::FileSettingsLoaded(bool attached, const std::string& fileID) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_storeFileID = fileID;
-    m_settingsChanged = false;
-    m_settingsSaved = false;
-    m_atShootingCond = !attached;
-    m_refusedChangeOf.clear();
-    m_refusalTold = false;
-    ++m_edits;
+    Changing([&] {
+        m_storeFileID = fileID;
+        m_settingsChanged = false;
+        m_settingsSaved = false;
+        m_atShootingCond = !attached;
+        m_refusedChangeOf.clear();
+        m_refusalTold = false;
+        ++m_edits;
+    });
 }
 
 void PendingSettingsChange::WriteSucceeded(const Snapshot& before) {
@@ -115,31 +138,31 @@ void PendingSettingsChange::StoreRefused(const std::string& fileID) {
 void PendingSettingsChange::FileRenamed(const std::string& oldFileID, const std::string& newFileID) {
     if (oldFileID.empty())
         return;
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (m_sentFileID == oldFileID)
-        m_sentFileID = newFileID;
-    if (m_storeFileID == oldFileID)
-        m_storeFileID = newFileID;
-    if (m_refusedChangeOf == oldFileID)
-        m_refusedChangeOf = newFileID;
+    Changing([&] {
+        if (m_sentFileID == oldFileID)
+            m_sentFileID = newFileID;
+        if (m_storeFileID == oldFileID)
+            m_storeFileID = newFileID;
+        if (m_refusedChangeOf == oldFileID)
+            m_refusedChangeOf = newFileID;
+    });
 }
 
 std::string PendingSettingsChange::FileLeft(const Snapshot* before) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (before != nullptr && before->edits != m_edits)
-        return std::string();
-    m_settingsSaved = false;
-    return EndLocked(false);
+    return Changing([&] {
+        if (before != nullptr && before->edits != m_edits)
+            return std::string();
+        m_settingsSaved = false;
+        return EndLocked(false);
+    });
 }
 
 std::string PendingSettingsChange::SettingsCleared() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return EndLocked(false);
+    return Changing([this] { return EndLocked(false); });
 }
 
 std::string PendingSettingsChange::CameraClosed() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return EndLocked(false);
+    return Changing([this] { return EndLocked(false); });
 }
 
 std::string PendingSettingsChange::EndLocked(bool written) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,6 +37,10 @@ public:
     std::string StoreFileID() const;
     // The file whose pending change a write refused; empty when none.
     std::string RefusedOf() const;
+
+    // Told on the changing thread, after the lock is let go, each time the store's file changes.
+    // Set before any other thread uses the state.
+    void SetStoreFileObserver(std::function<void()> observer) { m_storeFileObserver = std::move(observer); }
 
     // Nothing current, nothing pending (the controller's start).
     void Reset();
@@ -69,9 +74,12 @@ public:
     std::string CameraClosed();
 
 private:
+    // Runs the change under the lock; tells the observer when it moved the store's file.
+    template <typename Change> auto Changing(Change change);
     // Ends the change; the store keeps its file only after the change was written into it.
     std::string EndLocked(bool written);
 
+    std::function<void()> m_storeFileObserver;
     mutable std::mutex m_lock;
     std::string m_sentFileID;
     std::string m_storeFileID;

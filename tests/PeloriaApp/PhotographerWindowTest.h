@@ -79,9 +79,22 @@ inline QString SettingValue(MainWindow& window, int kind) {
     return row == -1 ? QString() : model.index(row, RawSettingTableModel::Values).data().toString();
 }
 
-// Clicks the values cell of the setting's row and finds the item of the title in the menu that
-// opens; null when the row, the menu or the item is missing.
+// The settings panel is of the file the active pane shows, and its rows are read for that file and
+// shown: a value chosen now is made for the file on screen.
+inline bool PanelReadForShownFile(MainWindow& window) {
+    PreviewView* active = window.previewPainWidget()->container().getActivePreview();
+    RawSettingPainView& panel = *window.rawSettingPainView();
+    const RawSettingView& rows = panel.settingView();
+    const std::string shown = active != nullptr ? active->currentfileID() : std::string();
+    return !shown.empty() && panel.currentFileID() == shown && rows.rowsFileID() == shown &&
+           rows.viewRedrawExecNum() == 0 && !rows.rowsWaiting();
+}
+
+// Clicks the values cell of the setting's row, once the panel is read for the shown file, and finds
+// the item of the title in the menu that opens; null when the row, the menu or the item is missing.
 inline QAction* OpenSettingMenu(MainWindow& window, int kind, const QString& title, QMenu*& menu) {
+    if (!PumpUntil([&] { return PanelReadForShownFile(window); }))
+        return nullptr;
     RawSettingViewWidget& settings = *window.rawSettingPainView()->settingWidget();
     const int row = SettingRow(window, kind);
     if (row == -1)
@@ -140,8 +153,8 @@ protected:
     // Files P1010001.ORW and onwards in the folder, the window open on it with `selected` chosen.
     // `recipe` may change the recipe of the file numbered i. `others`: files of other kinds that the
     // folder holds already.
-    void OpenFolder(int count, int selected,
-                    const std::function<void(int, rawgen::OrwRecipe&)>& recipe = {}, int others = 0) {
+    void OpenFolder(int count, int selected, const std::function<void(int, rawgen::OrwRecipe&)>& recipe = {},
+                    int others = 0) {
         ASSERT_NO_FATAL_FAILURE(Launch(count, selected, recipe));
         const size_t listed = static_cast<size_t>(count + others);
         ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList().size() == listed; }))
@@ -322,10 +335,11 @@ protected:
     public:
         OpenPainters() {
             Texts().clear();
-            m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-                if (text.contains("active painter"))
-                    Texts().push_back(text.toStdString());
-            });
+            m_previous =
+                qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+                    if (text.contains("active painter"))
+                        Texts().push_back(text.toStdString());
+                });
         }
         ~OpenPainters() { qInstallMessageHandler(m_previous); }
         OpenPainters(const OpenPainters&) = delete;

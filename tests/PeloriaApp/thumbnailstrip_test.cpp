@@ -467,8 +467,6 @@ protected:
     // HEIF's place in the strip.
     void ConvertToHeif(int64_t& index) {
         const QString heifTitle = Localizer::text("RawSetting_FileType_HEIF");
-        ASSERT_TRUE(
-            WaitUntil([&] { return !apptest::SettingValue(*window, RawSettingKindFileType).isEmpty(); }));
         QMenu* menu = nullptr;
         QAction* heif = apptest::OpenSettingMenu(*window, RawSettingKindFileType, heifTitle, menu);
         ASSERT_NE(heif, nullptr);

@@ -204,6 +204,41 @@ TEST_F(StoreTest, AChangeMadeForALeftFileIsNotMade) {
     }
 }
 
+// The store's file told: each load of another file's settings and each leave is told, on the thread
+// that made it; an edit or a load of the same file is not.
+TEST_F(StoreTest, EachChangeOfTheStoresFileIsTold) {
+    Connect();
+    Files files;
+    ASSERT_NO_FATAL_FAILURE(TwoFiles(files));
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        size_t told;
+        std::string store;
+    };
+    const Case cases[] = {
+        {"an edit", [&] { ASSERT_EQ(controller.SetSharpness(files.values[1]), 0); }, 0, files.a},
+        {"the same file sent again", [&] { ASSERT_EQ(controller.PreSendImage(files.a), 0); }, 0, files.a},
+        // Left, then loaded.
+        {"the next file taken", [&] { ASSERT_EQ(controller.LoadAttachedProfile(files.b, false), 0); }, 2,
+         files.b},
+        {"the file left",
+         [&] {
+             HeldRef<PLRFileInfo> record(controller.GetFileController()->GetFileInfo(files.b));
+             controller.LeavePreviewedFile(record.get());
+         },
+         1, std::string()},
+        {"the first file sent", [&] { ASSERT_EQ(controller.PreSendImage(files.a), 0); }, 1, files.a},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        notifications.Clear();
+        c.act();
+        EXPECT_EQ(notifications.Count(NOTIFY_STORE_FILE_CHANGED), c.told);
+        EXPECT_EQ(controller.GetStoreFileID(), c.store);
+    }
+}
+
 // An edit that lands while its file's change is being written, after the library took the
 // settings: the write succeeds, the newer edit stays pending and is written next.
 TEST_F(StoreTest, AnEditDuringASucceedingWriteStaysPending) {

@@ -314,6 +314,7 @@ public:
         ++listsMade;
     }
     void scrollColorTempListToCurrent() override { ++scrolls; }
+    void setRowsWaiting(bool waiting) override { waitingShown += waiting ? 1 : 0; }
     // The table's rows shifted onto a screen whose y grows upwards from 1000.
     ScreenRect rowRectOnScreen(const QRectF& r) override {
         return {r.x() + 100, 1000 - r.y() - r.height(), r.width(), r.height()};
@@ -323,7 +324,7 @@ public:
 
     RawSettingView* view = nullptr;
     RawSettingMenuInfo menuInfo;
-    int reloads = 0, cancelled = 0, scrolls = 0, listsMade = 0;
+    int reloads = 0, cancelled = 0, scrolls = 0, listsMade = 0, waitingShown = 0;
     ScreenRect mainFrame{0, 0, 1200, 1000};
     ScreenRect visibleFrame{0, 0, 1600, 1000};
     double screenHeight = 900;

@@ -642,6 +642,28 @@ TEST_F(RawSettingViewDrainedTest, AMenuOfRowsReadForALeftFileChangesNothing) {
     EXPECT_EQ(core.Calls(), (Strings{"Save", "Load", "PushHistory", "Set19=20"}));
 }
 
+// A choice refused because the camera took another file's settings is shown: the rows are read
+// again, now the other file's, with the value the camera holds.
+TEST_F(RawSettingViewDrainedTest, ARefusedChoiceReadsTheRowsAgain) {
+    core.SetStoreFileID("A");
+    drained.viewRawParameters();
+    ASSERT_EQ(drained.rowsFileID(), "A");
+    timers.Advance(1000ms);
+    OpenDrained(RawSettingKindSharpness);
+    drainedQueue.Drain();
+    core.SetStoreFileID("B");
+    const int reloads = ui.reloads;
+    drained.menuDidClose(ui.menuInfo);
+    drained.perform(RawSettingAction::Standard, RawSettingKindSharpness, 20);
+    drainedQueue.Drain();
+    timers.Advance(1000ms);
+    EXPECT_GT(ui.reloads, reloads);
+    EXPECT_EQ(drained.rowsFileID(), "B");
+    EXPECT_EQ(drained.findRawSettingValue(RawSettingKindSharpness)->value, 0);
+    EXPECT_FALSE(drained.rowsWaiting());
+    EXPECT_EQ(ui.waitingShown, 0);
+}
+
 TEST_F(RawSettingViewDrainedTest, CameraLostWithAMenuOpenLeavesNoWaitingRequest) {
     OpenDrained(RawSettingKindSharpness);
     drainedQueue.Drain();

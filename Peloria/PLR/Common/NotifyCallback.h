@@ -20,6 +20,8 @@ enum : NotifyCode {
     // A change a write refused went unwritten as another file was taken: arg1 is its file ID
     // (std::string*). Whether a pane still shows the change is the window's to judge.
     NOTIFY_REFUSED_CHANGE_DROPPED = 0x1006,
+    // The file whose settings the store holds changed (it may hold none now); no arguments.
+    NOTIFY_STORE_FILE_CHANGED = 0x1007,
     NOTIFY_RELOAD_THUMBNAILS = 0x1101,
     NOTIFY_THUMBNAILS_CHANGED = 0x1102,
     NOTIFY_FILE_UPDATED = 0x1103,

@@ -53,6 +53,9 @@ public:
     }
     // Main thread: after every accepted press of the reflect button.
     virtual void delegateRawProfilePushShootingCondition(RawProfileView* view) { (void)view; }
+    // Main thread: a profile chosen for the pane's file was not applied, the camera holds another
+    // file's settings or none.
+    virtual void delegateRawProfileChoiceRefused(RawProfileView* view) { (void)view; }
     // Main thread: the user profile of the context menu is to be copied into a camera slot.
     virtual void delegateRawProfileCopyToCustomSettings(RawProfileView* view, const std::string& folder,
                                                         const std::string& name) {
@@ -194,6 +197,8 @@ private:
     void saveCustomProfile(const std::string& name, int64_t slot = 0);
     struct Reading;
     struct Shared;
+    // A choice made for the file was not taken: shown once the main thread runs.
+    void showRefused(const std::weak_ptr<Shared>& alive);
     void startReading();
     static Reading read(RawProfileCore& core, const std::string& folder, const std::string& fileID,
                         bool hide);

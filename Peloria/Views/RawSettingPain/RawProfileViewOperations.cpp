@@ -148,6 +148,16 @@ void RawProfileView::closeAlertWindow() {
     m_dialogs->closeDialog(kSlotNameDialog);
 }
 
+void RawProfileView::showRefused(const std::weak_ptr<Shared>& alive) {
+    m_dispatcher.PostToMain([this, alive] {
+        if (alive.expired())
+            return;
+        reloadData();
+        if (m_delegate != nullptr)
+            m_delegate->delegateRawProfileChoiceRefused(this);
+    });
+}
+
 void RawProfileView::didSelectUserProfile(int64_t row) {
     const QString name = userProfileName(row);
     if (row < 0 || m_executor == nullptr || m_status.getProcessingStatus() != kIdleStatus)
@@ -161,7 +171,7 @@ void RawProfileView::didSelectUserProfile(int64_t row) {
         bool applied = false;
         // Made for the file the pane showed: once the camera holds another file's settings, the
         // user has left it and nothing is applied, as for a file that takes no profile.
-        m_core.changeStoreOf(fileID, [&] {
+        const bool taken = m_core.changeStoreOf(fileID, [&] {
             m_core.PushHistory();
             if (!file.known || !file.supportedRaw || name.empty())
                 return;
@@ -171,6 +181,8 @@ void RawProfileView::didSelectUserProfile(int64_t row) {
             applied = true;
             result = m_core.LoadAttachedProfile(fileID);
         });
+        if (!taken)
+            showRefused(alive);
         if (applied) {
             // The check goes to the profile by its name, in whatever list the tables show then.
             m_dispatcher.PostToMain([this, alive, name] {
@@ -202,7 +214,7 @@ void RawProfileView::didSelectCameraProfile(int64_t row) {
         int64_t result = 0;
         const RawProfileFileState file = m_core.fileState(fileID);
         bool loaded = false;
-        m_core.changeStoreOf(fileID, [&] {
+        const bool taken = m_core.changeStoreOf(fileID, [&] {
             m_core.PushHistory();
             if (!file.known || !file.supportedRaw)
                 return;
@@ -212,6 +224,8 @@ void RawProfileView::didSelectCameraProfile(int64_t row) {
             loaded = true;
             result = m_core.LoadAttachedProfile(fileID);
         });
+        if (!taken)
+            showRefused(alive);
         if (loaded) {
             setSelectProfileValue(static_cast<int32_t>(kSelectCameraSlotBase - slot));
             if (m_delegate != nullptr)
@@ -247,12 +261,13 @@ void RawProfileView::onPushPhotographingCondition() {
         finish();
         return;
     }
-    m_executor->Submit([this, finish, fileID = m_currentFileID] {
-        m_core.changeStoreOf(fileID, [&] {
-            m_core.PushHistory();
-            if (m_core.ReflectShootingCond() == 0)
-                setSelectProfileValue(kSelectShootingCondition);
-        });
+    m_executor->Submit([this, finish, alive = std::weak_ptr<Shared>(m_shared), fileID = m_currentFileID] {
+        if (!m_core.changeStoreOf(fileID, [&] {
+                m_core.PushHistory();
+                if (m_core.ReflectShootingCond() == 0)
+                    setSelectProfileValue(kSelectShootingCondition);
+            }))
+            showRefused(alive);
         m_dispatcher.PostToMain(finish);
     });
 }

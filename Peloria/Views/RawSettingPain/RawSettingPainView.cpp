@@ -382,6 +382,10 @@ void RawSettingPainView::delegateRawProfilePushShootingCondition(RawProfileView*
         m_delegate->delegateRawSettingPainPushShootingCondition(this);
 }
 
+void RawSettingPainView::delegateRawProfileChoiceRefused(RawProfileView*) {
+    m_settingView.awaitStoreRows();
+}
+
 double RawSettingPainView::constrainMinCoordinate(CustomSplitView&, double, int) {
     return kMinUpperHeight;
 }

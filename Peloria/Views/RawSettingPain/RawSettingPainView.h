@@ -165,6 +165,7 @@ public:
     void delegateRawProfileApplyCameraProfile(RawProfileView* view, int64_t slot, int64_t result) override;
     void delegateRawProfileSetFolderMonitoring(RawProfileView* view, bool monitoring) override;
     void delegateRawProfilePushShootingCondition(RawProfileView* view) override;
+    void delegateRawProfileChoiceRefused(RawProfileView* view) override;
     void delegateRawProfileCopyToCustomSettings(RawProfileView* view, const std::string& folder,
                                                 const std::string& name) override;
 

@@ -121,7 +121,7 @@ RawSettingView::~RawSettingView() {
     m_shared->view = nullptr;
     m_shared->openMenuSerial.store(0);
     for (MainThreadTimers::TimerId id :
-         {m_timer, m_menuClosedTimer, m_subMenuClosedTimer, m_previewLoop, m_reloadSettle})
+         {m_timer, m_menuClosedTimer, m_subMenuClosedTimer, m_previewLoop, m_reloadSettle, m_rowsWaitTimer})
         m_timers.Cancel(id);
     {
         // Waits for a rebuild that is reading the core; later ones leave it alone.
@@ -415,7 +415,8 @@ void RawSettingView::reloadData() {
     m_wbShiftCellRect = QRectF();
     m_colorMonochromeCellRect = QRectF();
     const bool hide = m_isHideSetting;
-    m_dispatcher.PostToBackground([shared = m_shared, hide] {
+    const uint64_t storeChanges = m_storeChanges;
+    m_dispatcher.PostToBackground([shared = m_shared, hide, storeChanges] {
         shared->dataLock.Lock();
         shared->gateHeld = true;
         RawSettingRowSet set;
@@ -428,13 +429,51 @@ void RawSettingView::reloadData() {
             if (!hide)
                 set = queryRows(shared->core);
         }
-        shared->postToMain([set = std::move(set)](RawSettingView& view) mutable {
+        shared->postToMain([set = std::move(set), storeChanges](RawSettingView& view) mutable {
             view.publishRows(std::move(set));
+            if (storeChanges == view.m_storeChanges)
+                view.setRowsWaiting(false);
             if (view.m_ui != nullptr)
                 view.m_ui->reloadTable();
             view.m_reloadSettle = view.m_timers.ScheduleOnce(kReloadSettle, [&view] { view.finishReload(); });
         });
     });
+}
+
+void RawSettingView::awaitStoreRows() {
+    ++m_storeChanges;
+    reloadData();
+    if (m_rowsWaitTimer != 0 || m_rowsWaiting)
+        return;
+    // Rows read since the newest change end the wait and cancel this.
+    m_rowsWaitTimer = m_timers.ScheduleOnce(kRowsWaitShown, [this] {
+        m_rowsWaitTimer = 0;
+        setRowsWaiting(true);
+    });
+}
+
+void RawSettingView::setRowsWaiting(bool waiting) {
+    if (!waiting) {
+        m_timers.Cancel(m_rowsWaitTimer);
+        m_rowsWaitTimer = 0;
+    }
+    if (m_rowsWaiting == waiting)
+        return;
+    m_rowsWaiting = waiting;
+    if (m_ui != nullptr)
+        m_ui->setRowsWaiting(waiting);
+}
+
+void RawSettingView::choiceRefused(const std::shared_ptr<Shared>& shared) {
+    shared->postToMain([](RawSettingView& view) { view.awaitStoreRows(); });
+}
+
+bool RawSettingView::changeOrRefuse(const std::shared_ptr<Shared>& shared, const std::string& fileID,
+                                    const std::function<void()>& change) {
+    if (shared->core.changeStoreOf(fileID, change))
+        return true;
+    choiceRefused(shared);
+    return false;
 }
 
 void RawSettingView::finishReload() {
@@ -484,7 +523,7 @@ RawSettingMenuOpening RawSettingView::menuWillOpen(const RawSettingMenuInfo& men
         m_settingsQueue.Submit([shared = m_shared, kind = row.settingId,
                                 shown = std::pair{row.value, row.value2}, fileID = m_rowsFileID] {
             std::pair<int64_t, int64_t> open = shown;
-            shared->core.changeStoreOf(fileID, [&] {
+            changeOrRefuse(shared, fileID, [&] {
                 open = CameraPair(shared->core, kind, shown);
                 if (shared->core.SaveRawSettings() != 0)
                     PLR_TRACE_LOG("Error SaveRawSettings()");
@@ -577,7 +616,7 @@ void RawSettingView::menuDidClose(const RawSettingMenuInfo& menu) {
         return;
     // The snapshot is the settings of the file the menu was opened on: put back only into them.
     m_settingsQueue.Submit([shared = m_shared, fileID = m_rowsFileID] {
-        shared->core.changeStoreOf(fileID, [&] {
+        changeOrRefuse(shared, fileID, [&] {
             if (shared->core.LoadRawSettings() != 0)
                 PLR_TRACE_LOG("Error LoadRawSettings()");
         });
@@ -638,9 +677,8 @@ void RawSettingView::startHoverStep(const HoverRequest& request) {
     m_settingsQueue.Submit([shared = m_shared, request, serial, colorTemp, pair, fileID = m_rowsFileID] {
         if (serial == 0 || shared->openMenuSerial.load() != serial)
             return;
-        RawSettingCore& core = shared->core;
         int64_t result = -1;
-        core.changeStoreOf(fileID, [&] { result = hoverStep(shared, request, colorTemp, pair); });
+        changeOrRefuse(shared, fileID, [&] { result = hoverStep(shared, request, colorTemp, pair); });
         if (result != 0)
             return;
         shared->postToMain([](RawSettingView& view) {
@@ -739,7 +777,7 @@ void RawSettingView::onChangeStandard(RawSettingKind kind, int64_t tag) {
             return;
         // Chosen in the rows of one file: applied only while the camera holds that file's settings.
         bool set = false;
-        core.changeStoreOf(fileID, [&] {
+        changeOrRefuse(shared, fileID, [&] {
             core.PushHistory();
             set = core.Set(kind, tag) == 0;
             // The restore at a menu's close must keep the value the preview already showed.
@@ -771,7 +809,7 @@ void RawSettingView::onChangeWhiteBalance(int64_t tag) {
         if (previewed && old == tag)
             return;
         bool set = false;
-        core.changeStoreOf(fileID, [&] {
+        changeOrRefuse(shared, fileID, [&] {
             core.PushHistory();
             set = core.SetWhiteBalance(tag, temp, pair.first, pair.second) == 0;
             if (set && previewed && core.SaveRawSettings() != 0)
@@ -805,7 +843,7 @@ void RawSettingView::onChangeWhiteBalanceColorTemp(int64_t tag) {
     m_settingsQueue.Submit([shared = m_shared, tag, mode, temp, pair, fileID = m_rowsFileID] {
         RawSettingCore& core = shared->core;
         bool set = false;
-        core.changeStoreOf(fileID, [&] {
+        changeOrRefuse(shared, fileID, [&] {
             core.PushHistory();
             set = core.SetWhiteBalance(kWhiteBalanceColorTemperature, tag, pair.first, pair.second) == 0;
         });
@@ -843,7 +881,7 @@ void RawSettingView::SetWBColorTempValue(const WBColorTempValueInfo& info, bool 
         view.onChangeWhiteBalanceColorTemp(kelvin);
         // The save follows the handler's steps on the settings queue, so it keeps what they set.
         view.m_settingsQueue.Submit([shared = view.m_shared, fileID = view.m_rowsFileID] {
-            shared->core.changeStoreOf(fileID, [&] {
+            changeOrRefuse(shared, fileID, [&] {
                 if (shared->core.SaveRawSettings() != 0)
                     PLR_TRACE_LOG("Error SaveRawSettings()");
             });

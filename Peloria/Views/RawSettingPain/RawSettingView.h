@@ -70,6 +70,8 @@ public:
     virtual void makeColorTempList(const std::vector<WBColorTempValueInfo>& items, double height,
                                    int64_t currentValue) = 0;
     virtual void scrollColorTempListToCurrent() = 0;
+    // The rows shown as waiting for the settings of the file the camera now holds (greyed).
+    virtual void setRowsWaiting(bool waiting) { (void)waiting; }
     // The row's rectangle in screen coordinates (y up), from the table's rectangle of the row.
     virtual ScreenRect rowRectOnScreen(const QRectF& rowRect) {
         (void)rowRect;
@@ -126,6 +128,8 @@ public:
     static constexpr std::chrono::milliseconds kLoopInterval{500};
     static constexpr std::chrono::milliseconds kMenuClosedDelay{500};
     static constexpr std::chrono::milliseconds kReloadSettle{100};
+    // An ordinary step reads the rows within this; a longer wait is shown.
+    static constexpr std::chrono::milliseconds kRowsWaitShown{300};
     static constexpr double kColorTempListHeight = 225;
     static constexpr size_t kColorTempListMaxShort = 32;
 
@@ -176,6 +180,10 @@ public:
     bool isORWFile();
     std::vector<RawSettingMenuItem> setSubMenu(const RawSettingValueInfo& row) const;
     void reloadData();
+    // The camera holds another file's settings, or none, or a choice was refused for that: the rows
+    // are read again, and shown as waiting when the read takes longer than a moment.
+    void awaitStoreRows();
+    bool rowsWaiting() const { return m_rowsWaiting; }
     void setViewColor() {}
 
     // Menus.
@@ -236,6 +244,13 @@ private:
     };
 
     void publishRows(RawSettingRowSet set);
+    void setRowsWaiting(bool waiting);
+    // Any thread: a choice made in the rows was not taken (the camera holds another file's
+    // settings): the rows are read again.
+    static void choiceRefused(const std::shared_ptr<Shared>& shared);
+    // The core's changeStoreOf; a refusal is shown by reading the rows again.
+    static bool changeOrRefuse(const std::shared_ptr<Shared>& shared, const std::string& fileID,
+                               const std::function<void()>& change);
     void makeColorTempList(const RawSettingValueInfo& whiteBalance);
     void finishReload();
     bool selectedRowValid() const;
@@ -284,6 +299,10 @@ private:
     MainThreadTimers::TimerId m_subMenuClosedTimer = 0;
     MainThreadTimers::TimerId m_previewLoop = 0;
     MainThreadTimers::TimerId m_reloadSettle = 0;
+    MainThreadTimers::TimerId m_rowsWaitTimer = 0;
+    // Counts the store's changes; the count a published read started at.
+    uint64_t m_storeChanges = 0;
+    bool m_rowsWaiting = false;
     int64_t m_saveWBColorTemp = 0;
     // Requests made while the application was busy: only the newest is ever run.
     std::mutex m_previewQueueLock;

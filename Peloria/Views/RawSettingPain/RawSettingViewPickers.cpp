@@ -74,7 +74,7 @@ int64_t RawSettingView::runOnStoreOf(const std::string& fileID, std::function<in
     m_settingsQueue.Submit([this, &answer, &call, &fileID] {
         // Not made once the camera holds another file's settings.
         int64_t made = -1;
-        m_core.changeStoreOf(fileID, [&] { made = call(); });
+        changeOrRefuse(m_shared, fileID, [&] { made = call(); });
         answer.set_value(made);
     });
     return result.get();
@@ -184,10 +184,10 @@ void RawSettingView::closePicker(bool isButtonOK, int64_t first, int64_t second,
         isWBShift ? wb.has_value() : findRawSettingValue(RawSettingKindColorMonochrome) != nullptr;
     RawSettingCore& core = m_core;
     auto post = mainPoster();
-    m_settingsQueue.Submit([post, &core, isButtonOK, hasRow, wb, first, second, isWBShift,
+    m_settingsQueue.Submit([post, &core, shared = m_shared, isButtonOK, hasRow, wb, first, second, isWBShift,
                             fileID = std::exchange(m_pickerFileID, std::string())] {
         bool applied = false;
-        core.changeStoreOf(fileID, [&] {
+        changeOrRefuse(shared, fileID, [&] {
             core.LoadRawSettings();
             if (!isButtonOK || core.PushHistory() != 0)
                 return;

@@ -293,6 +293,10 @@ void RawSettingViewWidget::resizeEvent(QResizeEvent* event) {
     fitTitleColumn();
 }
 
+void RawSettingViewWidget::setRowsWaiting(bool waiting) {
+    m_tableView->setEnabled(!waiting);
+}
+
 void RawSettingViewWidget::reloadTable() {
     m_model->reload();
     fitTitleColumn();

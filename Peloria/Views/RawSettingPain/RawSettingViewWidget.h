@@ -87,6 +87,7 @@ public:
     void makeColorTempList(const std::vector<WBColorTempValueInfo>& items, double height,
                            int64_t currentValue) override;
     void scrollColorTempListToCurrent() override;
+    void setRowsWaiting(bool waiting) override;
     // Where the row's value text is drawn, in the table's viewport.
     QRect valueLabelRect(int row) const;
     ScreenRect rowRectOnScreen(const QRectF& rowRect) override;

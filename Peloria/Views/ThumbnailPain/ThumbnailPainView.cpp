@@ -391,6 +391,12 @@ void ThumbnailPainView::updateChangedMarks() {
         document->updateItem(index);
 }
 
+void ThumbnailPainView::makeFirstSelected(const std::string& fileID) {
+    m_selectedThumbnailList.makeFirst(fileID);
+    setSelectedNum(static_cast<int64_t>(m_selectedThumbnailList.count()));
+    updateChangedMarks();
+}
+
 ThumbnailPainView::SelectionStep::~SelectionStep() {
     if (m_pane && --m_pane->m_selectionSteps == 0)
         m_pane->postDeselection();

@@ -191,6 +191,9 @@ public:
     void changeActive();
     // Redraws only the cells whose selected or active mark no longer matches the selection.
     void updateChangedMarks();
+    // The file becomes the first of the selection: moved to the front of a selection that holds
+    // it, else selected alone. Nothing is reported to the delegate.
+    void makeFirstSelected(const std::string& fileID);
     // Mouse-up on the pane with the device-independent modifier flags.
     void paneMouseUp(uint32_t modifierFlags);
     bool isKeyPress() const { return m_isKeyPress; }

@@ -37,6 +37,15 @@ public:
         std::lock_guard lock(m_lock);
         std::erase(m_list, fileID);
     }
+    // The file first: moved to the front when selected, else selected alone.
+    void makeFirst(const std::string& fileID) {
+        std::lock_guard lock(m_lock);
+        const auto found = std::find(m_list.begin(), m_list.end(), fileID);
+        if (found == m_list.end())
+            m_list = {fileID};
+        else
+            std::rotate(m_list.begin(), found, found + 1);
+    }
     // Empty when nothing is selected.
     std::string firstObject() const {
         std::lock_guard lock(m_lock);
