@@ -151,18 +151,22 @@ TEST_F(PanesWindowTest, AfterTheCameraCameBackTheClickedPaneKeepsItsFile) {
     EXPECT_EQ(controller.GetStoreFileID(), files[0]);
 }
 
-// A click on the other pane while a step's development is held in the camera: each pane keeps its
-// own file, and the panel shows the clicked one once the step has ended.
+// A click on the other pane while a step's development is held in the camera: the development is
+// shown in the pane it was made for, each pane keeps its own file, and the panel shows the clicked
+// one once the step has ended.
 TEST_F(PanesWindowTest, AClickDuringAStepIsTakenAfterIt) {
     ASSERT_NO_FATAL_FAILURE(OpenTwoPanes(3));
     ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
     ASSERT_NO_FATAL_FAILURE(ClickCell(files[2]));
     ASSERT_TRUE(WaitUntil([&] { return camera->WaitUntilHeld("CAMKIT_ConvertRAWImage", 1) == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return Shows(files[2], 1); }));
+    const uint64_t loaded = Pane(1)->contentChanges();
     ASSERT_NO_FATAL_FAILURE(ClickPane(0));
     ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
     EXPECT_TRUE(WaitUntil([&] { return PanelSettled(files[0]); })) << testing::PrintToString(Rows());
     EXPECT_TRUE(Shows(files[0], 0));
     EXPECT_TRUE(Shows(files[2], 1));
+    EXPECT_GT(Pane(1)->contentChanges(), loaded) << "the step's development went elsewhere";
     EXPECT_EQ(controller.GetStoreFileID(), files[0]);
     EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[0]});
 }
