@@ -466,12 +466,13 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     previewServices.isCameraConnected = [this] { return m_controller->isConnected(); };
     previewServices.previewImageMode = [this] { return m_controller->getPreviewImageMode(); };
     previewServices.selectedFileIDs = [this] { return m_thumbnailPain->getSelectedFileIDList(); };
-    previewServices.imageShown = [this](const std::string& fileID, PLRImageInfo* image) {
+    previewServices.imageShown = [this](const std::string& fileID, PLRImageInfo* image,
+                                        const QImage& picture) {
         if (!fileID.empty())
             m_stripClosedOnEmptyPreview = false;
         PhotoInfoOutLineView& list = m_photoInfoOutLineView->list();
         if (const std::shared_ptr<HIstogramPainView>& histogram = list.histogramPainView())
-            histogram->setHistogramImageInfo(image);
+            histogram->setHistogramImageInfo(image, picture);
         // While converting the information pane keeps the file being converted.
         if (m_controller->getProcessingStatus() == ProcessingStatusConverting)
             return;
@@ -529,10 +530,10 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     previewServices.updateThumbnailPain = [this] {
         m_controller->thumbnailListCommands().updateThumbnailPain(false);
     };
-    previewServices.setHistogramImageInfo = [this](PLRImageInfo* image) {
+    previewServices.setHistogramImageInfo = [this](PLRImageInfo* image, const QImage& picture) {
         if (const std::shared_ptr<HIstogramPainView>& histogram =
                 m_photoInfoOutLineView->list().histogramPainView())
-            histogram->setHistogramImageInfo(image);
+            histogram->setHistogramImageInfo(image, picture);
     };
     previewServices.viewExifInfo = [this](const std::string& fileID) {
         if (m_controller->getProcessingStatus() == ProcessingStatusConverting)
