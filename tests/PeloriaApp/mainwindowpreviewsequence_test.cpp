@@ -221,6 +221,124 @@ protected:
     PreviewView* pane = nullptr;
 };
 
+// Every picture decoded while a test watches: how many decodes ran on the main thread, and how often
+// each run of bytes was decoded.
+class DecodeWatch {
+public:
+    DecodeWatch() {
+        Reset();
+        ImageDecoder::SetDecodeWatch(&Record);
+    }
+    ~DecodeWatch() { ImageDecoder::SetDecodeWatch(nullptr); }
+    DecodeWatch(const DecodeWatch&) = delete;
+    DecodeWatch& operator=(const DecodeWatch&) = delete;
+
+    static void Reset() {
+        std::lock_guard lock(s_lock);
+        s_onMain = 0;
+        s_times.clear();
+    }
+    static int OnMain() {
+        std::lock_guard lock(s_lock);
+        return s_onMain;
+    }
+    static int TimesDecoded(const uint8_t* data, size_t size) {
+        std::lock_guard lock(s_lock);
+        const auto found = s_times.find(Key(data, size));
+        return found != s_times.end() ? found->second : 0;
+    }
+
+private:
+    static size_t Key(const uint8_t* data, size_t size) {
+        return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data), size));
+    }
+    static void Record(const uint8_t* data, size_t size) {
+        const bool onMain = QThread::currentThread() == QCoreApplication::instance()->thread();
+        std::lock_guard lock(s_lock);
+        s_onMain += onMain ? 1 : 0;
+        ++s_times[Key(data, size)];
+    }
+
+    static inline std::mutex s_lock;
+    static inline int s_onMain = 0;
+    static inline std::map<size_t, int> s_times;
+};
+
+// A picture's decode may take seconds: none runs on the main thread, where the window would not
+// answer meanwhile.
+TEST_F(PreviewSequenceTest, NoStepDecodesItsPictureOnTheMainThread) {
+    Connect();
+    const std::string jpeg = AddJpeg("P1000300.JPG", 320, 240);
+    const std::string raw = AddRaw("P1000301.ORW");
+    const std::string next = AddRaw("P1000302.ORW");
+    Open();
+    const DecodeWatch watch;
+    // Looked up afresh: before/after replaces the panes.
+    const auto activeShows = [&](const std::string& fileID) {
+        const PreviewView* active = window->previewPainWidget()->container().getActivePreview();
+        return active != nullptr && active->currentfileID() == fileID && active->isShowEnableImage();
+    };
+    const auto selectDeveloped = [&](const std::string& fileID) {
+        const long developments = camera->CallCount(kDevelop);
+        Select(fileID);
+        EXPECT_TRUE(
+            WaitUntil([&] { return activeShows(fileID) && camera->CallCount(kDevelop) > developments; }));
+    };
+    const struct {
+        const char* step;
+        std::function<void()> run;
+    } steps[] = {
+        {"the development step", [&] { selectDeveloped(raw); }},
+        {"the hover", [&] { HoverPreview(); }},
+        {"before/after", [&] { window->splitZoom().setSplitMode(1); }},
+        {"the before/after copy of a hover",
+         [&] {
+             ASSERT_EQ(window->previewPainWidget()->container().splitMode(), 1);
+             Owner().isNeedSetBeforeImage = true;
+             HoverPreview();
+             EXPECT_TRUE(WaitUntil([&] { return !Owner().isNeedSetBeforeImage; }))
+                 << "the picture was copied";
+         }},
+        {"the before/after copy of a step", [&] { selectDeveloped(next); }},
+        {"the load step of a file the camera does not develop",
+         [&] {
+             Select(jpeg);
+             EXPECT_TRUE(WaitUntil([&] { return activeShows(jpeg); }));
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        DecodeWatch::Reset();
+        step.run();
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(DecodeWatch::OnMain(), 0);
+    }
+}
+
+// The after pane's picture is decoded once: the before pane and the histogram take it as it is.
+TEST_F(PreviewSequenceTest, TheBeforeAfterCopyDecodesTheSlotOnce) {
+    Connect();
+    const std::string raw = AddRaw("P1000310.ORW");
+    Open();
+    Select(raw);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(raw); }));
+    ASSERT_TRUE(Settled());
+    window->splitZoom().setSplitMode(1);
+    ASSERT_TRUE(Settled());
+    PreviewPainView& container = window->previewPainWidget()->container();
+    ASSERT_EQ(container.splitMode(), 1);
+    const DecodeWatch watch;
+    Owner().isNeedSetBeforeImage = true;
+    HoverPreview();
+    ASSERT_FALSE(Owner().isNeedSetBeforeImage) << "the hover's picture was copied";
+    HeldRef<PLRImageInfo> developed(
+        controller.GetImageController()->GetSlotImage(container.activePreviewIndex()));
+    ASSERT_TRUE(developed);
+    HeldRef<PLRImageInfo> before(controller.GetImageController()->GetSlotImage(0));
+    ASSERT_EQ(before.get(), developed.get());
+    EXPECT_EQ(DecodeWatch::TimesDecoded(developed->GetImageBuffer(), developed->GetImageBufferSize()), 1);
+}
+
 TEST_F(PreviewSequenceTest, OneSequenceAtATimeAndOnlyTheNewestWaits) {
     Connect();
     std::vector<std::string> raws;
@@ -1374,119 +1492,6 @@ TEST_F(PreviewSequenceTest, OpeningFilesWhileListsBuildAndPreviewsShowAlwaysFini
         previousOther = other;
     }
     observer.StopObserve();
-}
-
-// Every picture decoded while a test watches: how many decodes ran on the main thread, and how often
-// each run of bytes was decoded.
-class DecodeWatch {
-public:
-    DecodeWatch() {
-        Reset();
-        ImageDecoder::SetDecodeWatch(&Record);
-    }
-    ~DecodeWatch() { ImageDecoder::SetDecodeWatch(nullptr); }
-    DecodeWatch(const DecodeWatch&) = delete;
-    DecodeWatch& operator=(const DecodeWatch&) = delete;
-
-    static void Reset() {
-        std::lock_guard lock(s_lock);
-        s_onMain = 0;
-        s_times.clear();
-    }
-    static int OnMain() {
-        std::lock_guard lock(s_lock);
-        return s_onMain;
-    }
-    static int TimesDecoded(const uint8_t* data, size_t size) {
-        std::lock_guard lock(s_lock);
-        const auto found = s_times.find(Key(data, size));
-        return found != s_times.end() ? found->second : 0;
-    }
-
-private:
-    static size_t Key(const uint8_t* data, size_t size) {
-        return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data), size));
-    }
-    static void Record(const uint8_t* data, size_t size) {
-        const bool onMain = QThread::currentThread() == QCoreApplication::instance()->thread();
-        std::lock_guard lock(s_lock);
-        s_onMain += onMain ? 1 : 0;
-        ++s_times[Key(data, size)];
-    }
-
-    static inline std::mutex s_lock;
-    static inline int s_onMain = 0;
-    static inline std::map<size_t, int> s_times;
-};
-
-// A picture's decode may take seconds: none runs on the main thread, where the window would not
-// answer meanwhile.
-TEST_F(PreviewSequenceTest, NoStepDecodesItsPictureOnTheMainThread) {
-    Connect();
-    const std::string jpeg = AddJpeg("P1000300.JPG", 320, 240);
-    const std::string raw = AddRaw("P1000301.ORW");
-    const std::string next = AddRaw("P1000302.ORW");
-    Open();
-    ASSERT_TRUE(Settled());
-    const DecodeWatch watch;
-    const auto selectDeveloped = [&](const std::string& fileID) {
-        const long developments = camera->CallCount(kDevelop);
-        Select(fileID);
-        EXPECT_TRUE(WaitUntil([&] { return Shows(fileID) && camera->CallCount(kDevelop) > developments; }));
-    };
-    const struct {
-        const char* step;
-        std::function<void()> run;
-    } steps[] = {
-        {"the load step",
-         [&] {
-             Select(jpeg);
-             EXPECT_TRUE(WaitUntil([&] { return Shows(jpeg); }));
-         }},
-        {"the development step", [&] { selectDeveloped(raw); }},
-        {"the hover", [&] { HoverPreview(); }},
-        {"before/after", [&] { window->splitZoom().setSplitMode(1); }},
-        {"the before/after copy of a hover",
-         [&] {
-             ASSERT_EQ(window->previewPainWidget()->container().splitMode(), 1);
-             Owner().isNeedSetBeforeImage = true;
-             HoverPreview();
-             EXPECT_TRUE(WaitUntil([&] { return !Owner().isNeedSetBeforeImage; }))
-                 << "the picture was copied";
-         }},
-        {"the before/after copy of a step", [&] { selectDeveloped(next); }},
-    };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.step);
-        DecodeWatch::Reset();
-        step.run();
-        ASSERT_TRUE(Settled());
-        EXPECT_EQ(DecodeWatch::OnMain(), 0);
-    }
-}
-
-// The after pane's picture is decoded once: the before pane and the histogram take it as it is.
-TEST_F(PreviewSequenceTest, TheBeforeAfterCopyDecodesTheSlotOnce) {
-    Connect();
-    const std::string raw = AddRaw("P1000310.ORW");
-    Open();
-    Select(raw);
-    ASSERT_TRUE(WaitUntil([&] { return Shows(raw); }));
-    ASSERT_TRUE(Settled());
-    window->splitZoom().setSplitMode(1);
-    ASSERT_TRUE(Settled());
-    PreviewPainView& container = window->previewPainWidget()->container();
-    ASSERT_EQ(container.splitMode(), 1);
-    const DecodeWatch watch;
-    Owner().isNeedSetBeforeImage = true;
-    HoverPreview();
-    ASSERT_FALSE(Owner().isNeedSetBeforeImage) << "the hover's picture was copied";
-    HeldRef<PLRImageInfo> developed(
-        controller.GetImageController()->GetSlotImage(container.activePreviewIndex()));
-    ASSERT_TRUE(developed);
-    HeldRef<PLRImageInfo> before(controller.GetImageController()->GetSlotImage(0));
-    ASSERT_EQ(before.get(), developed.get());
-    EXPECT_EQ(DecodeWatch::TimesDecoded(developed->GetImageBuffer(), developed->GetImageBufferSize()), 1);
 }
 
 } // namespace

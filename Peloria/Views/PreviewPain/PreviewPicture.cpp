@@ -35,14 +35,14 @@ PreviewPicture DecodePreviewPicture(const PreviewCoreServices& services, PLRImag
         return decoded;
     image->AddRef();
     decoded.source = SharedImageInfo(image);
-    // A file the registry does not know is shown as an error, undecoded.
-    HeldRef<PLRFileInfo> info(services.files != nullptr ? services.files->GetFileInfo(fileID) : nullptr);
-    if (!info)
-        return decoded;
+    // Decoded whatever the registry holds now: a folder's files let go meanwhile are registered
+    // again before the picture is shown.
     decoded.picture = Decode(image);
+    if (!decoded.picture.isNull() || image->GetImageBufferSize() == 0)
+        return decoded;
     // A HEIF's own bytes may be of a form the decoder refuses: its inner image, loaded once, stands in.
-    if (!decoded.picture.isNull() || info->m_fileType != PLR_FILE_HEIF || image->GetImageBufferSize() == 0 ||
-        info->m_heifLoaded != 0)
+    HeldRef<PLRFileInfo> info(services.files != nullptr ? services.files->GetFileInfo(fileID) : nullptr);
+    if (!info || info->m_fileType != PLR_FILE_HEIF || info->m_heifLoaded != 0)
         return decoded;
     if (services.loadInnerImage)
         services.loadInnerImage(fileID, slot);
