@@ -7,6 +7,7 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bitset>
 #include <cstring>
 #include <functional>
@@ -246,8 +247,9 @@ QImage DecodeHeif(const uint8_t* data, size_t size, const Options& options, QSiz
     }
     // The image keeps the decoded plane rather than a copy of it.
     heif_image* kept = decoded.release();
-    return QImage(plane, decodedWidth, decodedHeight, stride, QImage::Format_RGBA8888,
-                  [](void* image) { heif_image_release(static_cast<heif_image*>(image)); }, kept);
+    return QImage(
+        plane, decodedWidth, decodedHeight, stride, QImage::Format_RGBA8888,
+        [](void* image) { heif_image_release(static_cast<heif_image*>(image)); }, kept);
 }
 
 // Uncompressed 8-bit RGB or YCbCr strips of a TIFF's first directory, read by the container
@@ -563,7 +565,13 @@ QImage DecodeTiff(const uint8_t* data, size_t size, const Options& options, QSiz
     return deep;
 }
 
+std::atomic<DecodeWatch> g_decodeWatch{nullptr};
+
 } // namespace
+
+void SetDecodeWatch(DecodeWatch watch) {
+    g_decodeWatch.store(watch);
+}
 
 QSize FitWithin(const QSize& size, const QSize& bounds) {
     if (size.isEmpty() || bounds.isEmpty())
@@ -574,6 +582,8 @@ QSize FitWithin(const QSize& size, const QSize& bounds) {
 }
 
 QImage Decode(const uint8_t* data, size_t size, const Options& options, QSize* storedSize) {
+    if (const DecodeWatch watch = g_decodeWatch.load())
+        watch(data, size);
     QSize stored;
     QImage image;
     if (data != nullptr && size != 0) {

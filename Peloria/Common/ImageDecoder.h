@@ -28,4 +28,9 @@ QImage Decode(const uint8_t* data, size_t size, const Options& options = {}, QSi
 // The size that fits within bounds with the aspect of size, never larger than size.
 QSize FitWithin(const QSize& size, const QSize& bounds);
 
+// Told of every decode as it starts, on the decoding thread; the tests see where pictures are
+// decoded through it. Null: no one is told.
+using DecodeWatch = void (*)(const uint8_t* data, size_t size);
+void SetDecodeWatch(DecodeWatch watch);
+
 } // namespace ImageDecoder

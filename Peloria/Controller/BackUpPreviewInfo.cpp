@@ -16,6 +16,7 @@ void BackUpPreviewInfo::setImageInfo(PLRImageInfo* image) {
 
 void BackUpPreviewInfo::clear() {
     setImageInfo(nullptr);
+    m_picture = {};
     m_fileID.clear();
     m_isUpdatePreviewHidden = true;
 }

@@ -1,8 +1,10 @@
-// What one preview pane showed before a conversion batch took it over: its image, its file and
-// whether its update-preview button was hidden. The entry holds one reference on the image.
+// What one preview pane showed before a conversion batch took it over: its image and picture, its
+// file and whether its update-preview button was hidden. The entry holds one reference on the image.
 #pragma once
 
 #include <string>
+
+#include "Views/PreviewPain/PreviewPicture.h"
 
 class PLRImageInfo;
 
@@ -19,6 +21,10 @@ public:
     PLRImageInfo* getImageInfo() const { return m_imageInfo; }
     PLRImageInfo* imageInfo() const { return m_imageInfo; }
 
+    // The pane's picture, shown again without a second decode.
+    void setPicture(const PreviewPicture& picture) { m_picture = picture; }
+    const PreviewPicture& picture() const { return m_picture; }
+
     void setFileID(const std::string& fileID) { m_fileID = fileID; }
     const std::string& getFileID() const { return m_fileID; }
     const std::string& fileID() const { return m_fileID; }
@@ -33,5 +39,6 @@ public:
 private:
     bool m_isUpdatePreviewHidden = true;
     PLRImageInfo* m_imageInfo = nullptr;
+    PreviewPicture m_picture;
     std::string m_fileID;
 };

@@ -470,12 +470,13 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     previewServices.selectPaneFile = [this](const std::string& fileID) {
         m_thumbnailPain->makeFirstSelected(fileID);
     };
-    previewServices.imageShown = [this](const std::string& fileID, PLRImageInfo* image) {
+    previewServices.imageShown = [this](const std::string& fileID, PLRImageInfo* image,
+                                        const QImage& picture) {
         if (!fileID.empty())
             m_stripClosedOnEmptyPreview = false;
         PhotoInfoOutLineView& list = m_photoInfoOutLineView->list();
         if (const std::shared_ptr<HIstogramPainView>& histogram = list.histogramPainView())
-            histogram->setHistogramImageInfo(image);
+            histogram->setHistogramImageInfo(image, picture);
         // While converting the information pane keeps the file being converted.
         if (m_controller->getProcessingStatus() == ProcessingStatusConverting)
             return;
@@ -537,10 +538,10 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     previewServices.updateThumbnailPain = [this] {
         m_controller->thumbnailListCommands().updateThumbnailPain(false);
     };
-    previewServices.setHistogramImageInfo = [this](PLRImageInfo* image) {
+    previewServices.setHistogramImageInfo = [this](PLRImageInfo* image, const QImage& picture) {
         if (const std::shared_ptr<HIstogramPainView>& histogram =
                 m_photoInfoOutLineView->list().histogramPainView())
-            histogram->setHistogramImageInfo(image);
+            histogram->setHistogramImageInfo(image, picture);
     };
     previewServices.viewExifInfo = [this](const std::string& fileID) {
         if (m_controller->getProcessingStatus() == ProcessingStatusConverting)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MainWindowPanes.h"
+#include "Views/PreviewPain/PreviewPicture.h"
 
 // Folder, filter, sort and the thumbnail list.
 class ThumbnailListCommands {
@@ -69,6 +70,11 @@ public:
     // The information pane shows the active pane's file again (main thread).
     virtual void showActiveExifInfo() {}
     virtual void showHistogramImage(PLRImageInfo* image) { (void)image; }
+    // Off the main thread: the picture a pane shows of a slot image of fileID.
+    virtual PreviewPicture decodePicture(PLRImageInfo* image, const std::string& fileID, int32_t slot) const {
+        (void)image, (void)fileID, (void)slot;
+        return {};
+    }
     // Any thread: a change a write refused went unwritten as another file was taken; a pane that
     // still shows it is shown as the file holds it.
     virtual void refusedChangeDropped(const std::string& fileID) { (void)fileID; }

@@ -443,16 +443,20 @@ int64_t MainWindowBatches::loadConvertedImage(const std::string& fileID, int32_t
     if (result != 0)
         return result;
     PLRImageInfo* image = core.GetImageController()->GetSlotImage(previewIndex);
-    postToMain([this, image, sizeChanged, fileID, thumbnail] {
+    // Decoded here, on the batch's worker.
+    const PreviewPicture picture = thumbnail
+                                       ? DecodeThumbnailPicture(image)
+                                       : m_owner.previewCommands().decodePicture(image, fileID, previewIndex);
+    postToMain([this, image, sizeChanged, fileID, thumbnail, picture] {
         IPreviewPainView& preview = m_owner.previewPainView();
         if (sizeChanged)
             preview.setScaleValue(0);
         if (image != nullptr) {
             // A pane that gave way to what its file lookup served (the batch's end, say) keeps
             // that, and so does the histogram.
-            const bool shown =
-                thumbnail ? preview.setThumbnailImageDataAtIndex(image, preview.activePreviewIndex(), fileID)
-                          : preview.setImageDataAtIndex(image, preview.activePreviewIndex(), fileID);
+            const int32_t index = preview.activePreviewIndex();
+            const bool shown = thumbnail ? preview.setThumbnailImageDataAtIndex(image, index, fileID, picture)
+                                         : preview.setImageDataAtIndex(image, index, fileID, picture);
             if (shown)
                 m_owner.previewCommands().showHistogramImage(image);
             image->Release();

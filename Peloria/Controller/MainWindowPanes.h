@@ -13,6 +13,7 @@
 #include "Views/ThumbnailPain/ThumbnailListReason.h"
 #include "Views/ThumbnailPain/ThumbnailToolMenu.h"
 class PLRImageInfo;
+struct PreviewPicture;
 
 // A thumbnail list entry: the file ID under the key "fileId".
 using ThumbnailDataSource = std::vector<std::string>;
@@ -124,13 +125,15 @@ public:
     virtual void backupScrollPosition() {}
     virtual void restoreScrollPosition() {}
     virtual void clearAllPreviewImage() {}
-    virtual bool setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) {
-        (void)image, (void)index, (void)fileID;
+    virtual bool setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID,
+                                     const PreviewPicture& picture) {
+        (void)image, (void)index, (void)fileID, (void)picture;
         return false;
     }
     // The image at thumbnail quality, for the middle preview speed of a conversion.
-    virtual bool setThumbnailImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) {
-        return setImageDataAtIndex(image, index, fileID);
+    virtual bool setThumbnailImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID,
+                                              const PreviewPicture& picture) {
+        return setImageDataAtIndex(image, index, fileID, picture);
     }
     virtual int32_t getSaveBeforeSplitMode() const { return 0; }
     // Split mode and zoom: the focus pane's index (-1 without one), whether the pane at an index

@@ -69,10 +69,12 @@ public:
     bool isUpdatePreviewButtonHiddenAt(int32_t index) const override;
     void setStepScale(int32_t direction) override;
     bool isLayoutAnimating() const override { return m_widget.container().isLayoutAnimating(); }
-    bool setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) override {
-        return m_widget.container().setImageDataAtIndex(image, index, fileID);
+    bool setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID,
+                             const PreviewPicture& picture) override {
+        return m_widget.container().setImageDataAtIndex(image, index, fileID, picture);
     }
-    bool setThumbnailImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) override;
+    bool setThumbnailImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID,
+                                      const PreviewPicture& picture) override;
     void hideUpdatePreviewButton() override;
     // The toolbar, once the window has made it.
     void setToolbar(ToolbarView* toolbar) { m_toolbar = toolbar; }
@@ -121,7 +123,7 @@ public:
         std::function<void(const std::string& fileID)> selectPaneFile;
         // The active pane now shows the file's image (empty ID and no image: nothing is shown);
         // the histogram and information panes follow it.
-        std::function<void(const std::string& fileID, PLRImageInfo* image)> imageShown;
+        std::function<void(const std::string& fileID, PLRImageInfo* image, const QImage& picture)> imageShown;
         // The thumbnail split view's open-panel button shown or hidden.
         std::function<void(bool hidden)> setOpenPanelButtonHidden;
         // The emptied preview hides the strip's open button: a closed strip is opened, unless the
@@ -154,7 +156,7 @@ public:
         std::function<bool()> isKeyPress;
         std::function<void()> updateThumbnailPain;
         // The histogram pane alone takes the image (a hover preview); main thread.
-        std::function<void(PLRImageInfo* image)> setHistogramImageInfo;
+        std::function<void(PLRImageInfo* image, const QImage& picture)> setHistogramImageInfo;
         // The information pane shows the file (empty: nothing); main thread.
         std::function<void(const std::string& fileID)> viewExifInfo;
         // The main window's before/after members of a conversion batch.
@@ -296,9 +298,12 @@ public:
     // The Exif orientation of the file: 1 without a record or for an unreadable file, 0 when the
     // image carries none.
     static int32_t getImageRotation(PLRFileInfo* file);
-    // In before/after: the source slot's image also into the destination slot and its pane.
-    void copyImageWithFileID(const std::string& fileID, int32_t srcIndex, int32_t dstIndex);
-    void setImageInfoWithFileID(const std::string& fileID, int32_t index, PLRImageInfo* image);
+    // In before/after: the source slot's image also into the destination slot and its pane, which
+    // shows the source's picture; a slot changed meanwhile leaves the pane as it is.
+    void copyImageWithFileID(const std::string& fileID, int32_t srcIndex, int32_t dstIndex,
+                             const PreviewPicture& picture);
+    // Off the main thread: the picture a pane shows of a slot image of fileID.
+    PreviewPicture decodePicture(PLRImageInfo* image, const std::string& fileID, int32_t slot) const override;
 
     // Re-developments for image quality: on entering before/after, and when a zoom needs it.
     void doForcedPreviewImage() override;
@@ -318,6 +323,9 @@ public:
     // The file of the active pane, or the file its sequence is loading.
     void savePreviewInfo() override;
     void restorePreviewInfo();
+    // A pane's image whose picture was not kept: decoded on the executor and shown, unless the
+    // pane was given anything else meanwhile.
+    void showWhenDecoded(int32_t index, const std::string& fileID, PLRImageInfo* image);
     // Gives the before/after panes back after a conversion; false when no backup was due.
     bool restoreAfterConversion();
     void waitForRestoreDevelopment() override;
@@ -354,8 +362,8 @@ private:
     void takeShownFile(const std::string& fileID);
     // The histogram and information panes show the pane's image.
     void showPaneInformation(int32_t index);
-    void displayLoaded(const std::string& fileID, int32_t previewIndex, PLRImageInfo* image,
-                       bool sizeChanged);
+    void displayLoaded(const std::string& fileID, int32_t previewIndex, PLRImageInfo* image, bool sizeChanged,
+                       const PreviewPicture& picture);
     // The strip's open button is offered for a file shown without error once its folder has
     // loaded; needsImage asks for image data too.
     void followOpenPanelButton(const std::string& fileID, PLRImageInfo* image, bool needsImage);
@@ -363,8 +371,9 @@ private:
     void showDevelopingIndicators();
     void displayUnsupported(const std::string& fileID);
     void displayDeveloped(const std::string& fileID, int32_t previewIndex, PLRImageInfo* image,
-                          bool sizeChanged, bool restoredPane);
-    void displayHover(const std::string& fileID, PLRImageInfo* image, bool sizeChanged);
+                          bool sizeChanged, bool restoredPane, const PreviewPicture& picture);
+    void displayHover(const std::string& fileID, PLRImageInfo* image, bool sizeChanged,
+                      const PreviewPicture& picture);
     // Fits a picture of another shape and, in before/after, returns to the saved split mode.
     void refitForShape(bool shapeChanged, bool sizeChanged);
     void developFailureCleanup(const std::string& fileID, bool markInvalid);
@@ -389,6 +398,8 @@ private:
 
     PreviewPainWidget& m_widget;
     Services m_services;
+    // What the panes' pictures are decoded with: the window's, which outlives every job.
+    const PreviewCoreServices& m_paneServices;
     // Entry n: the pane at position n and image slot n.
     std::vector<std::unique_ptr<BackUpPreviewInfo>> m_backUpImageInfoArray;
     std::shared_future<void> m_restoreDevelopment;

@@ -27,8 +27,9 @@ int32_t PanesKeptFor(int32_t splitMode) {
 } // namespace
 
 bool MainWindowPreviewPane::setThumbnailImageDataAtIndex(PLRImageInfo* image, int32_t index,
-                                                         const std::string& fileID) {
-    const bool shown = m_widget.container().setThumbnailImageDataAtIndex(image, index, fileID);
+                                                         const std::string& fileID,
+                                                         const PreviewPicture& picture) {
+    const bool shown = m_widget.container().setThumbnailImageDataAtIndex(image, index, fileID, picture);
     m_widget.refreshPanes();
     return shown;
 }
@@ -50,6 +51,8 @@ void MainWindowPreviewCommands::savePreviewInfo() {
             continue;
         auto entry = std::make_unique<BackUpPreviewInfo>();
         entry->setImageInfo(image.get());
+        if (pane->picture().of(image.get()))
+            entry->setPicture(pane->picture());
         entry->setFileID(pane->currentfileID());
         entry->setIsUpdatePreviewHidden(pane->overlays().updatePreviewButtonHidden);
         if (m_backUpImageInfoArray.size() <= static_cast<size_t>(i))
@@ -80,7 +83,9 @@ void MainWindowPreviewCommands::restorePreviewInfo() {
             continue;
         if (entry->imageInfo() == nullptr)
             pane->clearImageData();
-        else if (!container.setImageDataAtIndex(entry->imageInfo(), index, entry->fileID()))
+        else if (!entry->picture().of(entry->imageInfo()))
+            showWhenDecoded(index, entry->fileID(), entry->imageInfo());
+        else if (!container.setImageDataAtIndex(entry->imageInfo(), index, entry->fileID(), entry->picture()))
             continue; // the pane keeps what it was shown meanwhile
         if ((pane = container.getPreviewAtIndex(index)) != nullptr)
             pane->setUpdatePreviewButtonHidden(entry->isUpdatePreviewHidden());
@@ -97,6 +102,26 @@ void MainWindowPreviewCommands::restorePreviewInfo() {
     HeldRef<PLRFileInfo> info(registry != nullptr ? registry->GetFileInfo(selected.front()) : nullptr);
     if (info && (info->isMultiRawOrw() || m_services.core->IsPreviewType2()))
         *m_services.isResorePreview = true;
+}
+
+void MainWindowPreviewCommands::showWhenDecoded(int32_t index, const std::string& fileID,
+                                                PLRImageInfo* image) {
+    PreviewView* pane = m_widget.container().getPreviewAtIndex(index);
+    if (pane == nullptr || image == nullptr)
+        return;
+    const uint64_t change = pane->contentChanges();
+    image->AddRef();
+    std::shared_ptr<PLRImageInfo> held = SharedImageInfo(image);
+    submitPreviewJob([this, index, fileID, held, pane, change] {
+        const PreviewPicture picture = decodePicture(held.get(), fileID, index);
+        postMain([this, index, fileID, held, pane, change, picture] {
+            // A pane given anything else meanwhile keeps that.
+            PreviewView* now = m_widget.container().getPreviewAtIndex(index);
+            if (now == pane && now->contentChanges() == change &&
+                m_widget.container().setImageDataAtIndex(held.get(), index, fileID, picture))
+                m_widget.refreshPanes();
+        });
+    });
 }
 
 bool MainWindowPreviewCommands::restoreAfterConversion() {
@@ -191,7 +216,7 @@ void MainWindowPreviewCommands::showActiveExifInfo() {
 
 void MainWindowPreviewCommands::showHistogramImage(PLRImageInfo* image) {
     if (m_services.setHistogramImageInfo)
-        m_services.setHistogramImageInfo(image);
+        m_services.setHistogramImageInfo(image, QImage());
 }
 
 void MainWindowPreviewCommands::showPaneInformation(int32_t index) {

@@ -72,18 +72,10 @@ void MakeUprightJpeg(PLRImageInfo* image) {
     image->SetImageBuffer(reinterpret_cast<uint8_t*>(jpeg.data()), static_cast<uint64_t>(jpeg.size()), true);
 }
 
-// A slot image handed to a display step: its reference is given back whether or not the step runs.
-std::shared_ptr<PLRImageInfo> SharedImage(PLRImageInfo* image) {
-    return std::shared_ptr<PLRImageInfo>(image, [](PLRImageInfo* p) {
-        if (p != nullptr)
-            p->Release();
-    });
-}
-
 } // namespace
 
 MainWindowPreviewCommands::MainWindowPreviewCommands(PreviewPainWidget& widget, Services services)
-    : m_widget(widget), m_services(std::move(services)),
+    : m_widget(widget), m_services(std::move(services)), m_paneServices(widget.container().services()),
       m_ownLoader(m_services.executor == nullptr ? std::make_unique<PreviewExecutor>() : nullptr),
       m_loader(m_services.executor != nullptr ? m_services.executor : m_ownLoader.get()) {
     m_widget.container().setDelegate(this);
@@ -451,7 +443,7 @@ void MainWindowPreviewCommands::clearPreviewImageAndRAWSettings() {
     // The histogram, the information pane and the settings panel follow the empty preview, also
     // while a conversion keeps them on its file otherwise.
     if (m_services.setHistogramImageInfo)
-        m_services.setHistogramImageInfo(nullptr);
+        m_services.setHistogramImageInfo(nullptr, QImage());
     if (m_services.showExifInfo)
         m_services.showExifInfo(std::string());
     if (m_services.setCurrentFileID)
@@ -504,16 +496,24 @@ int64_t MainWindowPreviewCommands::doLoadImage(const std::string& fileID, int32_
         postMain([this, fileID] { displayUnsupported(fileID); });
         return 0;
     }
-    std::shared_ptr<PLRImageInfo> held = SharedImage(core.GetImageController()->GetSlotImage(previewIndex));
+    std::shared_ptr<PLRImageInfo> held =
+        SharedImageInfo(core.GetImageController()->GetSlotImage(previewIndex));
+    const PreviewPicture picture = decodePicture(held.get(), fileID, previewIndex);
     setStatus(ProcessingStatusIdle);
-    postMain([this, fileID, previewIndex, held, sizeChanged] {
-        displayLoaded(fileID, previewIndex, held.get(), sizeChanged);
+    postMain([this, fileID, previewIndex, held, sizeChanged, picture] {
+        displayLoaded(fileID, previewIndex, held.get(), sizeChanged, picture);
     });
     return 0;
 }
 
+PreviewPicture MainWindowPreviewCommands::decodePicture(PLRImageInfo* image, const std::string& fileID,
+                                                        int32_t slot) const {
+    return DecodePreviewPicture(m_paneServices, image, fileID, slot);
+}
+
 void MainWindowPreviewCommands::displayLoaded(const std::string& fileID, int32_t previewIndex,
-                                              PLRImageInfo* image, bool sizeChanged) {
+                                              PLRImageInfo* image, bool sizeChanged,
+                                              const PreviewPicture& picture) {
     // Emptied since this sequence began (a camera came or went): what it loaded then is not shown,
     // the file starts again when the sequence ends.
     if (m_clears != m_clearsAtSequenceStart)
@@ -536,7 +536,7 @@ void MainWindowPreviewCommands::displayLoaded(const std::string& fileID, int32_t
         if (image->m_imageKind == PLR_FILE_ORW)
             image->m_embeddedPreview = 1;
         // A pane emptied or given another image while it read the file keeps that.
-        if (!container.setImageDataAtIndex(image, previewIndex, fileID))
+        if (!container.setImageDataAtIndex(image, previewIndex, fileID, picture))
             return;
         // Looked up again: the pane's record lookup serves the event loop, where the panes may change.
         PreviewView* shown = container.getPreviewAtIndex(previewIndex);
@@ -556,12 +556,13 @@ void MainWindowPreviewCommands::displayLoaded(const std::string& fileID, int32_t
             return;
         // A pane clicked meanwhile takes the information panes when its file is taken.
         if (m_services.imageShown && container.activePreviewIndex() == previewIndex)
-            m_services.imageShown(fileID, ownHistogram ? image : nullptr);
+            m_services.imageShown(fileID, ownHistogram ? image : nullptr,
+                                  ownHistogram ? picture.picture : QImage());
     }
     owner->isKeepScaleValue = false;
     m_widget.refreshPanes();
     if (m_clears == clears && SequenceIsBeforeAfter(container.splitMode()))
-        copyImageWithFileID(fileID, previewIndex, previewIndex - 1);
+        copyImageWithFileID(fileID, previewIndex, previewIndex - 1, picture);
 }
 
 void MainWindowPreviewCommands::displayUnsupported(const std::string& fileID) {
@@ -573,7 +574,7 @@ void MainWindowPreviewCommands::displayUnsupported(const std::string& fileID) {
     m_activeFileID = fileID;
     m_widget.refreshPanes();
     if (m_services.imageShown)
-        m_services.imageShown(fileID, nullptr);
+        m_services.imageShown(fileID, nullptr, QImage());
 }
 
 void MainWindowPreviewCommands::followOpenPanelButton(const std::string& fileID, PLRImageInfo* image,
@@ -600,7 +601,7 @@ int32_t MainWindowPreviewCommands::getImageRotation(PLRFileInfo* file) {
 }
 
 void MainWindowPreviewCommands::copyImageWithFileID(const std::string& fileID, int32_t srcIndex,
-                                                    int32_t dstIndex) {
+                                                    int32_t dstIndex, const PreviewPicture& picture) {
     if (!SequenceIsBeforeAfter(m_widget.container().splitMode()))
         return;
     m_services.owner->isNeedSetBeforeImage = true;
@@ -613,16 +614,9 @@ void MainWindowPreviewCommands::copyImageWithFileID(const std::string& fileID, i
     // The slots' lock serves the event loop: a preview emptied or laid out otherwise meanwhile
     // gets no copy.
     if (copied && m_clears == clears && SequenceIsBeforeAfter(m_widget.container().splitMode())) {
-        m_widget.container().setImageDataAtIndex(copied.get(), dstIndex, fileID);
+        m_widget.container().setImageDataAtIndex(copied.get(), dstIndex, fileID, picture);
         m_widget.refreshPanes();
     }
-}
-
-void MainWindowPreviewCommands::setImageInfoWithFileID(const std::string& fileID, int32_t index,
-                                                       PLRImageInfo* image) {
-    m_services.core->GetImageController()->SetImageInfo(index, image);
-    m_widget.container().setImageDataAtIndex(image, index, fileID);
-    m_widget.refreshPanes();
 }
 
 // --- The camera's development (executor) ----------------------------------------------------------
@@ -710,12 +704,13 @@ int64_t MainWindowPreviewCommands::doUpdatePreview(const std::string& fileID, in
     const int64_t code = core.PreviewImage(fileID, previewIndex, mode, &sizeChanged, force);
     if (code == 0) {
         std::shared_ptr<PLRImageInfo> held =
-            SharedImage(core.GetImageController()->GetSlotImage(previewIndex));
+            SharedImageInfo(core.GetImageController()->GetSlotImage(previewIndex));
         // The camera may answer with a HEIF: its inner JPEG, upright, takes the bytes' place.
         if (held && held->GetImageBufferSize() >= 16 && GetImageTypeByMagic(held->GetImageBuffer()) == 0)
             MakeUprightJpeg(held.get());
-        postMain([this, fileID, previewIndex, held, sizeChanged, restoredPane] {
-            displayDeveloped(fileID, previewIndex, held.get(), sizeChanged, restoredPane);
+        const PreviewPicture picture = decodePicture(held.get(), fileID, previewIndex);
+        postMain([this, fileID, previewIndex, held, sizeChanged, restoredPane, picture] {
+            displayDeveloped(fileID, previewIndex, held.get(), sizeChanged, restoredPane, picture);
         });
         // Sent again, the file came with its own settings: an edit not stored went with them.
         if (force)
@@ -777,7 +772,8 @@ void MainWindowPreviewCommands::developFailureCleanup(const std::string& fileID,
 }
 
 void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int32_t previewIndex,
-                                                 PLRImageInfo* image, bool sizeChanged, bool restoredPane) {
+                                                 PLRImageInfo* image, bool sizeChanged, bool restoredPane,
+                                                 const PreviewPicture& picture) {
     PLR_TRACE();
     MainWindowController* owner = m_services.owner;
     std::lock_guard lock(owner->objectLock());
@@ -822,7 +818,7 @@ void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int3
     owner->isNeedChangePreviewImage = false;
     // A pane emptied or given another image while it read the file keeps that; the status and
     // indicators below end the development all the same.
-    if (image != nullptr && container.setImageDataAtIndex(image, previewIndex, fileID)) {
+    if (image != nullptr && container.setImageDataAtIndex(image, previewIndex, fileID, picture)) {
         const int32_t index = previewIndex;
         if (PreviewView* shown = container.getPreviewAtIndex(previewIndex))
             shown->geometry().restoreScrollPosition();
@@ -830,13 +826,13 @@ void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int3
         updateBAButtonState(true);
         const uint64_t clears = m_clears;
         if (SequenceIsBeforeAfter(container.splitMode()) && owner->isNeedSetBeforeImage) {
-            copyImageWithFileID(fileID, index, index - 1);
+            copyImageWithFileID(fileID, index, index - 1, picture);
             owner->isNeedSetBeforeImage = false;
         }
         // The histogram, the information pane and the settings panel follow the shown image, unless
         // another pane was clicked meanwhile: its file is taken next.
         if (m_clears == clears && m_services.imageShown && container.activePreviewIndex() == previewIndex)
-            m_services.imageShown(fileID, image);
+            m_services.imageShown(fileID, image, picture.picture);
     }
     m_widget.refreshPanes();
     setIndicatorVisibility(true, true);
@@ -936,24 +932,26 @@ void MainWindowPreviewCommands::showPanesAsFileHolds(const std::string& fileID) 
     ImageController& images = *m_services.core->GetImageController();
     for (const int32_t index : showing) {
         // What the slot shows now: a request made meanwhile puts its own image there, which stays.
-        std::shared_ptr<PLRImageInfo> developed = SharedImage(images.GetSlotImage(index));
+        std::shared_ptr<PLRImageInfo> developed = SharedImageInfo(images.GetSlotImage(index));
         // The slot's lock serves the event loop, where the pane may take another file.
         if (PreviewView* pane = container.getPreviewAtIndex(index);
             pane == nullptr || pane->currentfileID() != fileID)
             continue;
         submitPreviewJob([this, fileID, index, developed] {
             HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
-            std::shared_ptr<PLRImageInfo> own = SharedImage(file ? LoadImageInfo(file.get(), true) : nullptr);
+            std::shared_ptr<PLRImageInfo> own =
+                SharedImageInfo(file ? LoadImageInfo(file.get(), true) : nullptr);
             if (!own)
                 return;
             if (own->m_imageKind == PLR_FILE_ORW)
                 own->m_embeddedPreview = 1;
             if (!m_services.core->GetImageController()->ReplaceImageInfo(index, developed.get(), own.get()))
                 return;
-            postMain([this, fileID, index, own] {
+            const PreviewPicture picture = decodePicture(own.get(), fileID, index);
+            postMain([this, fileID, index, own, picture] {
                 PreviewView* pane = m_widget.container().getPreviewAtIndex(index);
                 if (pane != nullptr && pane->currentfileID() == fileID &&
-                    m_widget.container().setImageDataAtIndex(own.get(), index, fileID))
+                    m_widget.container().setImageDataAtIndex(own.get(), index, fileID, picture))
                     m_widget.refreshPanes();
             });
         });
@@ -1054,12 +1052,14 @@ void MainWindowPreviewCommands::hoverPreview() {
             const int64_t code = core.PreviewImage(fileID, index, mode, &sizeChanged, false);
             if (code == 0) {
                 std::shared_ptr<PLRImageInfo> held =
-                    SharedImage(core.GetImageController()->GetSlotImage(index));
+                    SharedImageInfo(core.GetImageController()->GetSlotImage(index));
                 if (held && held->GetImageBufferSize() >= 16 &&
                     GetImageTypeByMagic(held->GetImageBuffer()) == 0)
                     MakeUprightJpeg(held.get());
-                postMain(
-                    [this, fileID, held, sizeChanged] { displayHover(fileID, held.get(), sizeChanged); });
+                const PreviewPicture picture = decodePicture(held.get(), fileID, index);
+                postMain([this, fileID, held, sizeChanged, picture] {
+                    displayHover(fileID, held.get(), sizeChanged, picture);
+                });
             } else {
                 // The overlay would swallow every click: it goes with the failed preview.
                 setIndicatorVisibility(true, false);
@@ -1070,8 +1070,8 @@ void MainWindowPreviewCommands::hoverPreview() {
     });
 }
 
-void MainWindowPreviewCommands::displayHover(const std::string& fileID, PLRImageInfo* image,
-                                             bool sizeChanged) {
+void MainWindowPreviewCommands::displayHover(const std::string& fileID, PLRImageInfo* image, bool sizeChanged,
+                                             const PreviewPicture& picture) {
     MainWindowController* owner = m_services.owner;
     std::lock_guard lock(owner->objectLock());
     PreviewPainView& container = m_widget.container();
@@ -1090,18 +1090,18 @@ void MainWindowPreviewCommands::displayHover(const std::string& fileID, PLRImage
             owner->isNeedChangePreviewImage = false;
         }
         if (active != nullptr &&
-            container.setImageDataAtIndex(image, container.activePreviewIndex(), fileID)) {
+            container.setImageDataAtIndex(image, container.activePreviewIndex(), fileID, picture)) {
             const int32_t index = container.activePreviewIndex();
             if (PreviewView* shown = container.getActivePreview())
                 shown->geometry().restoreScrollPosition();
             m_activeFileID = fileID;
             const uint64_t clears = m_clears;
             if (SequenceIsBeforeAfter(container.splitMode()) && owner->isNeedSetBeforeImage) {
-                copyImageWithFileID(fileID, index, index - 1);
+                copyImageWithFileID(fileID, index, index - 1, picture);
                 owner->isNeedSetBeforeImage = false;
             }
             if (m_clears == clears && m_services.setHistogramImageInfo)
-                m_services.setHistogramImageInfo(image);
+                m_services.setHistogramImageInfo(image, picture.picture);
             m_widget.refreshPanes();
         }
     }

@@ -865,7 +865,9 @@ TEST_F(MainWindowBatchesWindow, BeforeAfterPanesComeBackAfterAConversion) {
         for (int32_t slot = 0; slot < 2; ++slot) {
             HeldRef<PLRImageInfo> image(imageSlots.GetSlotImage(slot));
             ASSERT_TRUE(image);
-            container.setImageDataAtIndex(image.get(), slot, first);
+            container.setImageDataAtIndex(
+                image.get(), slot, first,
+                DecodePreviewPicture(container.services(), image.get(), first, slot));
         }
         container.getPreviewAtIndex(1)->setUpdatePreviewButtonHidden(false);
         HeldRef<PLRImageInfo> before(imageSlots.GetSlotImage(0));
@@ -1006,9 +1008,8 @@ protected:
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         HeldRef<PLRImageInfo> image(new PLRImageInfo);
-        if (!black.save(&buffer, "JPG") ||
-            !image->SetImageBuffer(reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint64_t>(bytes.size()),
-                                   true))
+        if (!black.save(&buffer, "JPG") || !image->SetImageBuffer(reinterpret_cast<uint8_t*>(bytes.data()),
+                                                                  static_cast<uint64_t>(bytes.size()), true))
             return nullptr;
         image->m_width = size.width();
         image->m_height = size.height();
@@ -1031,7 +1032,9 @@ protected:
         replaced->m_previewMode = image->m_previewMode;
         replaced->m_imageKind = image->m_imageKind;
         imageSlots.SetImageInfo(index, replaced.get());
-        Container().setImageDataAtIndex(replaced.get(), index, fileID);
+        Container().setImageDataAtIndex(
+            replaced.get(), index, fileID,
+            DecodePreviewPicture(Container().services(), replaced.get(), fileID, index));
     }
     static std::vector<uint64_t> Bins(const HistogramView& view) {
         return {&view.m_histogram[0][0], &view.m_histogram[0][0] + 5 * 256};
@@ -1082,7 +1085,8 @@ protected:
         EXPECT_TRUE(Bins(shown) == expected) << "the histogram shows the after pane's new development";
         // The after pane came back while the batch still held the status; the information pane
         // shows the compared file all the same.
-        const ImageInformationpain& information = *window->photoInfoOutLineView()->list().imageInformationPain();
+        const ImageInformationpain& information =
+            *window->photoInfoOutLineView()->list().imageInformationPain();
         EXPECT_TRUE(apptest::PumpUntil([&] { return !information.tableValueList().empty(); }, 5000))
             << "the information pane stays empty";
         EXPECT_EQ(Alerts(), alerts);
@@ -1203,7 +1207,9 @@ TEST_F(RestoredPanesAfterABatch, AConvertedImageOvertakenWhileItWaitsLeavesThePa
                   0);
         apptest::RegistryHold hold(*controller.GetFileController());
         dispatcher.PostToMain([&] {
-            Container().setImageDataAtIndex(meanwhile.get(), 0, other);
+            Container().setImageDataAtIndex(
+                meanwhile.get(), 0, other,
+                DecodePreviewPicture(Container().services(), meanwhile.get(), other, 0));
             commands->showHistogramImage(meanwhile.get());
         });
         dispatcher.PostToMain([&hold] { hold.release(); });
@@ -1213,7 +1219,9 @@ TEST_F(RestoredPanesAfterABatch, AConvertedImageOvertakenWhileItWaitsLeavesThePa
         Platform::RunFor(0.2);
         EXPECT_TRUE(Bins(shown) == expected) << "the histogram keeps the image shown meanwhile";
         // The next case starts from the converted file's own image.
-        Container().setImageDataAtIndex(meanwhile.get(), 0, converted);
+        Container().setImageDataAtIndex(
+            meanwhile.get(), 0, converted,
+            DecodePreviewPicture(Container().services(), meanwhile.get(), converted, 0));
     }
 }
 
@@ -1240,13 +1248,16 @@ TEST_F(RestoredPanesAfterABatch, WhatTheRestoresWaitServesKeepsItsOwnPanesAndBac
         // then shows another file in pane 0.
         Container().setSplitMode(0);
         imageSlots.SetImageInfo(0, compared.get());
-        Container().setImageDataAtIndex(compared.get(), 0, kept);
+        Container().setImageDataAtIndex(
+            compared.get(), 0, kept, DecodePreviewPicture(Container().services(), compared.get(), kept, 0));
         Container().setSplitMode(1);
         Container().setActivePreviewIndex(1);
         ASSERT_EQ(Container().getPreviewAtIndex(1)->currentfileID(), kept);
         commands->savePreviewInfo();
         imageSlots.SetImageInfo(0, meanwhile.get());
-        Container().setImageDataAtIndex(meanwhile.get(), 0, converted);
+        Container().setImageDataAtIndex(
+            meanwhile.get(), 0, converted,
+            DecodePreviewPicture(Container().services(), meanwhile.get(), converted, 0));
         ASSERT_TRUE(Settled());
         PreviewView* afterPane = Container().getPreviewAtIndex(1);
 

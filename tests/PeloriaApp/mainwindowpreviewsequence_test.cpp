@@ -13,15 +13,21 @@
 #include "WindowControllerTest.h"
 #include "WindowTestSupport.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <chrono>
 #include <functional>
 #include <future>
+#include <map>
+#include <mutex>
 #include <random>
+#include <string_view>
 #include <thread>
 #include <utility>
 
+#include "Common/ImageDecoder.h"
 #include "Common/Localizer.h"
 #include "Controller/MainWindow.h"
 #include "Controller/MainWindowBatches.h"
@@ -111,7 +117,9 @@ protected:
         for (int32_t slot = 0; slot < 2; ++slot) {
             HeldRef<PLRImageInfo> image(imageSlots.GetSlotImage(slot));
             ASSERT_TRUE(image);
-            container.setImageDataAtIndex(image.get(), slot, fileID);
+            container.setImageDataAtIndex(
+                image.get(), slot, fileID,
+                DecodePreviewPicture(container.services(), image.get(), fileID, slot));
             container.getPreviewAtIndex(slot)->setUpdatePreviewButtonHidden(true);
         }
         commands->savePreviewInfo();
@@ -186,6 +194,13 @@ protected:
     bool Shows(const std::string& fileID) {
         return pane->currentfileID() == fileID && pane->isShowEnableImage();
     }
+    // A hovered setting value, developed and shown.
+    void HoverPreview() {
+        const long developments = camera->CallCount(kDevelop);
+        window->delegateRawSettingPainHoverChangeRawSetting(nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return camera->CallCount(kDevelop) > developments; }));
+        ASSERT_TRUE(Settled());
+    }
     size_t SelectLogLines(const std::string& fileID) {
         size_t count = 0;
         PLRFileInfo* file = controller.GetFileController()->GetFileInfo(fileID);
@@ -205,6 +220,124 @@ protected:
     MainWindowPreviewCommands* commands = nullptr;
     PreviewView* pane = nullptr;
 };
+
+// Every picture decoded while a test watches: how many decodes ran on the main thread, and how often
+// each run of bytes was decoded.
+class DecodeWatch {
+public:
+    DecodeWatch() {
+        Reset();
+        ImageDecoder::SetDecodeWatch(&Record);
+    }
+    ~DecodeWatch() { ImageDecoder::SetDecodeWatch(nullptr); }
+    DecodeWatch(const DecodeWatch&) = delete;
+    DecodeWatch& operator=(const DecodeWatch&) = delete;
+
+    static void Reset() {
+        std::lock_guard lock(s_lock);
+        s_onMain = 0;
+        s_times.clear();
+    }
+    static int OnMain() {
+        std::lock_guard lock(s_lock);
+        return s_onMain;
+    }
+    static int TimesDecoded(const uint8_t* data, size_t size) {
+        std::lock_guard lock(s_lock);
+        const auto found = s_times.find(Key(data, size));
+        return found != s_times.end() ? found->second : 0;
+    }
+
+private:
+    static size_t Key(const uint8_t* data, size_t size) {
+        return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data), size));
+    }
+    static void Record(const uint8_t* data, size_t size) {
+        const bool onMain = QThread::currentThread() == QCoreApplication::instance()->thread();
+        std::lock_guard lock(s_lock);
+        s_onMain += onMain ? 1 : 0;
+        ++s_times[Key(data, size)];
+    }
+
+    static inline std::mutex s_lock;
+    static inline int s_onMain = 0;
+    static inline std::map<size_t, int> s_times;
+};
+
+// A picture's decode may take seconds: none runs on the main thread, where the window would not
+// answer meanwhile.
+TEST_F(PreviewSequenceTest, NoStepDecodesItsPictureOnTheMainThread) {
+    Connect();
+    const std::string jpeg = AddJpeg("P1000300.JPG", 320, 240);
+    const std::string raw = AddRaw("P1000301.ORW");
+    const std::string next = AddRaw("P1000302.ORW");
+    Open();
+    const DecodeWatch watch;
+    // Looked up afresh: before/after replaces the panes.
+    const auto activeShows = [&](const std::string& fileID) {
+        const PreviewView* active = window->previewPainWidget()->container().getActivePreview();
+        return active != nullptr && active->currentfileID() == fileID && active->isShowEnableImage();
+    };
+    const auto selectDeveloped = [&](const std::string& fileID) {
+        const long developments = camera->CallCount(kDevelop);
+        Select(fileID);
+        EXPECT_TRUE(
+            WaitUntil([&] { return activeShows(fileID) && camera->CallCount(kDevelop) > developments; }));
+    };
+    const struct {
+        const char* step;
+        std::function<void()> run;
+    } steps[] = {
+        {"the development step", [&] { selectDeveloped(raw); }},
+        {"the hover", [&] { HoverPreview(); }},
+        {"before/after", [&] { window->splitZoom().setSplitMode(1); }},
+        {"the before/after copy of a hover",
+         [&] {
+             ASSERT_EQ(window->previewPainWidget()->container().splitMode(), 1);
+             Owner().isNeedSetBeforeImage = true;
+             HoverPreview();
+             EXPECT_TRUE(WaitUntil([&] { return !Owner().isNeedSetBeforeImage; }))
+                 << "the picture was copied";
+         }},
+        {"the before/after copy of a step", [&] { selectDeveloped(next); }},
+        {"the load step of a file the camera does not develop",
+         [&] {
+             Select(jpeg);
+             EXPECT_TRUE(WaitUntil([&] { return activeShows(jpeg); }));
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        DecodeWatch::Reset();
+        step.run();
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(DecodeWatch::OnMain(), 0);
+    }
+}
+
+// The after pane's picture is decoded once: the before pane and the histogram take it as it is.
+TEST_F(PreviewSequenceTest, TheBeforeAfterCopyDecodesTheSlotOnce) {
+    Connect();
+    const std::string raw = AddRaw("P1000310.ORW");
+    Open();
+    Select(raw);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(raw); }));
+    ASSERT_TRUE(Settled());
+    window->splitZoom().setSplitMode(1);
+    ASSERT_TRUE(Settled());
+    PreviewPainView& container = window->previewPainWidget()->container();
+    ASSERT_EQ(container.splitMode(), 1);
+    const DecodeWatch watch;
+    Owner().isNeedSetBeforeImage = true;
+    HoverPreview();
+    ASSERT_FALSE(Owner().isNeedSetBeforeImage) << "the hover's picture was copied";
+    HeldRef<PLRImageInfo> developed(
+        controller.GetImageController()->GetSlotImage(container.activePreviewIndex()));
+    ASSERT_TRUE(developed);
+    HeldRef<PLRImageInfo> before(controller.GetImageController()->GetSlotImage(0));
+    ASSERT_EQ(before.get(), developed.get());
+    EXPECT_EQ(DecodeWatch::TimesDecoded(developed->GetImageBuffer(), developed->GetImageBufferSize()), 1);
+}
 
 TEST_F(PreviewSequenceTest, OneSequenceAtATimeAndOnlyTheNewestWaits) {
     Connect();
@@ -304,6 +437,8 @@ TEST_F(PreviewSequenceTest, APaneChangedWhileItWaitsForTheRegistryKeepsTheChange
     PreviewPainView& container = window->previewPainWidget()->container();
     HeldRef<PLRImageInfo> image(controller.GetImageController()->GetSlotImage(0));
     ASSERT_TRUE(image);
+    // Decoded before the registry is held: its own lookup would serve the change.
+    const PreviewPicture picture = DecodePreviewPicture(container.services(), image.get(), shown, 0);
     struct Case {
         const char* meanwhile;
         std::function<void()> change;
@@ -312,14 +447,14 @@ TEST_F(PreviewSequenceTest, APaneChangedWhileItWaitsForTheRegistryKeepsTheChange
     };
     const Case cases[] = {
         {"emptied", [&] { commands->clearPreviewImageAndRAWSettings(); }, std::string(), false},
-        {"another file", [&] { container.setImageDataAtIndex(image.get(), 0, shown); }, shown, true},
+        {"another file", [&] { container.setImageDataAtIndex(image.get(), 0, shown, picture); }, shown, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.meanwhile);
         apptest::RegistryHold hold(*controller.GetFileController());
         dispatcher.PostToMain(c.change);
         dispatcher.PostToMain([&hold] { hold.release(); });
-        container.setImageDataAtIndex(image.get(), 0, waiting);
+        container.setImageDataAtIndex(image.get(), 0, waiting, picture);
         EXPECT_EQ(pane->currentfileID(), c.fileID);
         EXPECT_EQ(pane->isShowEnableImage(), c.showsImage);
         EXPECT_EQ(pane->overlays().fileName, c.showsImage ? std::string("P1000025.JPG") : std::string());
@@ -1154,14 +1289,16 @@ TEST_F(PreviewSequenceTest, AFileShownWithoutItsRecordIsLoadedWhenOpenedAgain) {
     {
         HeldRef<PLRImageInfo> slot(controller.GetImageController()->GetSlotImage(0));
         ASSERT_TRUE(slot);
-        pane->setImageData(slot.get(), file);
+        pane->setImageData(
+            slot.get(), file,
+            DecodePreviewPicture(window->previewPainWidget()->container().services(), slot.get(), file, 0));
     }
     ASSERT_EQ(pane->currentfileID(), file);
     ASSERT_FALSE(pane->isShowEnableImage());
 
     Owner().openFiles({(images.path / "P1000190.ORW").string()});
-    ASSERT_TRUE(WaitUntil([&] { return Shows(file); })) << "selected: "
-        << testing::PrintToString(Owner().thumbnailPainView().getSelectedFileIDList());
+    ASSERT_TRUE(WaitUntil([&] { return Shows(file); }))
+        << "selected: " << testing::PrintToString(Owner().thumbnailPainView().getSelectedFileIDList());
     ASSERT_TRUE(Settled());
     EXPECT_TRUE(Shows(file));
     EXPECT_GT(SelectLogLines(file), loads);
@@ -1211,8 +1348,10 @@ TEST_F(PreviewSequenceTest, ARestoreAskedBeforeFilesAreOpenedLeavesTheirSelectio
         }));
         ASSERT_TRUE(Settled());
         EXPECT_TRUE(Shows(first));
-        EXPECT_EQ(Owner().thumbnailPainView().getSelectedFileIDList(), (std::vector<std::string>{first, second}));
-        HeldRef<PLRFileInfo> gone(controller.GetFileController()->GetFileInfo(MakeFileID(folders[left], name(left, 1))));
+        EXPECT_EQ(Owner().thumbnailPainView().getSelectedFileIDList(),
+                  (std::vector<std::string>{first, second}));
+        HeldRef<PLRFileInfo> gone(
+            controller.GetFileController()->GetFileInfo(MakeFileID(folders[left], name(left, 1))));
         EXPECT_FALSE(gone) << "the left folder's file was examined into the opened folder's registry";
     }
 }
@@ -1334,7 +1473,8 @@ TEST_F(PreviewSequenceTest, OpeningFilesWhileListsBuildAndPreviewsShowAlwaysFini
             cameraDelay.join();
         ASSERT_TRUE(finished) << "stage " << stage << ", expected " << expected << ", shown "
                               << pane->currentfileID() << (pane->isShowEnableImage() ? "" : " (no image)")
-                              << ", selected " << testing::PrintToString(Owner().thumbnailPainView().getSelectedFileIDList())
+                              << ", selected "
+                              << testing::PrintToString(Owner().thumbnailPainView().getSelectedFileIDList())
                               << ", processing '" << Owner().currentProcessingFileID << "', status "
                               << delegate.status.getProcessingStatus();
         ASSERT_TRUE(quiet());

@@ -78,7 +78,8 @@ protected:
     void Show(PreviewPainView& container, int32_t slot, const std::string& fileID) {
         PLRImageInfo* image = controller.GetImageController()->GetSlotImage(slot);
         ASSERT_NE(image, nullptr);
-        container.setImageDataAtIndex(image, slot, fileID);
+        container.setImageDataAtIndex(image, slot, fileID,
+                                      DecodePreviewPicture(container.services(), image, fileID, slot));
         image->Release();
     }
 

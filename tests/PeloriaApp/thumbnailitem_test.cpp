@@ -23,6 +23,7 @@
 #include "Views/ThumbnailPain/ThumbnailItem.h"
 #include "Views/ThumbnailPain/ThumbnailItemContentView.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
+#include "Views/ThumbnailPain/ThumbnailReader.h"
 
 namespace thumbnailitem_test {
 
@@ -170,6 +171,26 @@ TEST_F(ThumbnailItemMenuTest, DragTakesTheSelectionWithSixSteppedImages) {
     // A JPEG that cannot be loaded any more cancels the drag.
     rcnvtest::WriteText(images.path / "F2.JPG", "not a picture");
     EXPECT_TRUE(item.dragItems(QPointF(0, 0)).empty());
+}
+
+// A drag from the strip shows the cells' pictures, which the strip's readers decoded: a file's whole
+// decode may take seconds, in which the window would not answer.
+TEST_F(ThumbnailItemMenuTest, DragShowsTheCellsPictureWithoutReadingTheFile) {
+    const std::string file = AddJpeg("CELL.JPG", 0);
+    ThumbnailReader* reader = ThumbnailReader::GetInstance();
+    ASSERT_NE(reader, nullptr);
+    QImage cell(30, 20, QImage::Format_RGB32);
+    cell.fill(Qt::red);
+    reader->registerCacheImage(ThumbnailImage(cell, QSizeF(30, 20)), file);
+    // The file itself no longer decodes: only the cell's picture can be shown.
+    rcnvtest::WriteText(images.path / "CELL.JPG", "not a picture");
+    ThumbnailItem item;
+    item.setFileID(file);
+    pane.setSelectedFileIDList({file});
+    const std::vector<ThumbnailItem::DragItem> items = item.dragItems(QPointF(0, 0));
+    reader->registerCacheImage(ThumbnailImage(), file);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].image.size(), QSize(30, 20));
 }
 
 // A file whose last library result turns non-zero shows the error picture in place of the

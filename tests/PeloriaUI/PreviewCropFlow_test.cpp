@@ -204,7 +204,7 @@ TEST(PreviewCropFlowPicture, ToolbarOverThePreviewInCropMode) {
     image->m_width = 640;
     image->m_height = 480;
     rig.images.SetImageInfo(0, image);
-    container.setImageDataAtIndex(image, 0, "F0");
+    container.setImageDataAtIndex(image, 0, "F0", DecodePreviewPicture(rig.services, image, "F0", 0));
     container.setActionMode(kPreviewActionCropInitial);
     toolbar.setPreviewActionMode(kPreviewActionCropInitial);
     toolbar.setCropStyle(1);

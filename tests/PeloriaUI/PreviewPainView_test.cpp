@@ -114,7 +114,8 @@ struct PreviewRig {
                 NewImage(testsupport::EncodeJpeg({.width = 64 + 16 * i, .height = 48}), 64 + 16 * i, 48);
             slotImages.push_back(image);
             images.SetImageInfo(i, image);
-            container.setImageDataAtIndex(image, i, "F" + std::to_string(i));
+            container.setImageDataAtIndex(image, i, "F" + std::to_string(i),
+                                          DecodePreviewPicture(services, image, "F" + std::to_string(i), i));
         }
     }
 
@@ -409,8 +410,9 @@ TEST(PreviewContainer, ImageIndexOutsideThePanesIsRefused) {
     container.setBounds({0, 0, 800, 600});
     container.setSplitMode(3);
     PLRImageInfo* image = NewImage(testsupport::EncodeJpeg(), 64, 48);
-    container.setImageDataAtIndex(image, 2, "F0");
-    container.setImageDataAtIndex(image, -1, "F0");
+    const PreviewPicture picture = DecodePreviewPicture(rig.services, image, "F0", 0);
+    container.setImageDataAtIndex(image, 2, "F0", picture);
+    container.setImageDataAtIndex(image, -1, "F0", picture);
     EXPECT_TRUE(container.getPreviewAtIndex(0)->currentfileID().empty());
     EXPECT_TRUE(container.getPreviewAtIndex(1)->currentfileID().empty());
     image->Release();
@@ -437,12 +439,12 @@ TEST(PreviewPane, NullImageHidesTheStarsAndKeepsTheFile) {
     PreviewRig rig;
     PreviewView pane(rig.services, nullptr);
     PLRImageInfo* image = NewImage(testsupport::EncodeJpeg(), 64, 48);
-    pane.setImageData(image, "F2");
+    pane.setImageData(image, "F2", DecodePreviewPicture(rig.services, image, "F2", 0));
     EXPECT_FALSE(pane.overlays().ratingHidden);
     EXPECT_EQ(pane.overlays().rating, 3);
     EXPECT_EQ(pane.overlays().fileName, "F2.JPG");
     EXPECT_TRUE(pane.isShowEnableImage());
-    pane.setImageData(nullptr, "F3");
+    pane.setImageData(nullptr, "F3", {});
     EXPECT_TRUE(pane.overlays().ratingHidden);
     EXPECT_TRUE(pane.shownImage().isNull());
     EXPECT_FALSE(pane.isShowEnableImage());
@@ -459,14 +461,14 @@ TEST(PreviewPane, UnknownFileShowsTheErrorAndUndecodableBytesMarkTheFile) {
     container.setSplitMode(0);
     PreviewView* pane = container.getPreviewAtIndex(0);
     PLRImageInfo* image = NewImage(testsupport::EncodeJpeg(), 64, 48);
-    pane->setImageData(image, "unknown");
+    pane->setImageData(image, "unknown", DecodePreviewPicture(rig.services, image, "unknown", 0));
     EXPECT_FALSE(pane->overlays().imgErrorHidden);
     EXPECT_FALSE(pane->isShowEnableImage());
     image->Release();
 
     testsupport::Bytes junk(100, 0x5a);
     PLRImageInfo* bad = NewImage(junk, 64, 48);
-    pane->setImageData(bad, "F1");
+    pane->setImageData(bad, "F1", DecodePreviewPicture(rig.services, bad, "F1", 0));
     EXPECT_EQ(delegate.noImage, 1);
     PLRFileInfo* info = rig.files.GetFileInfo("F1");
     EXPECT_EQ(info->m_previewUndecodable, 1);
@@ -486,12 +488,12 @@ TEST(PreviewPane, HeifDecodesThroughTheInnerImageOnceThenWarns) {
     };
     PreviewView pane(rig.services, nullptr);
     PLRImageInfo* container = NewImage(testsupport::Bytes(64, 0x11), 80, 60);
-    pane.setImageData(container, "H");
+    pane.setImageData(container, "H", DecodePreviewPicture(rig.services, container, "H", 0));
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(pane.shownImage().size(), QSize(80, 60));
     EXPECT_TRUE(pane.isShowEnableImage());
 
-    pane.setImageData(container, "H");
+    pane.setImageData(container, "H", DecodePreviewPicture(rig.services, container, "H", 0));
     EXPECT_EQ(loads, 1);
     EXPECT_FALSE(pane.overlays().unsupportWarningHidden);
     EXPECT_FALSE(pane.isShowEnableImage());
@@ -523,7 +525,7 @@ TEST(PreviewPane, AHeifLargerThanTheAllocationLimitShowsItsInnerImage) {
             };
             PreviewView pane(rig.services, nullptr);
             PLRImageInfo* container = NewImage(file.bytes, 20480, 20480);
-            pane.setImageData(container, "H");
+            pane.setImageData(container, "H", DecodePreviewPicture(rig.services, container, "H", 0));
             EXPECT_EQ(pane.shownImage().size(), innerLies ? QSize(0, 0) : QSize(80, 60));
             EXPECT_EQ(pane.isShowEnableImage(), !innerLies);
             container->Release();
@@ -533,26 +535,32 @@ TEST(PreviewPane, AHeifLargerThanTheAllocationLimitShowsItsInnerImage) {
     }
 }
 
-// The inner image's load serves the event loop, where a newer image may reach the pane: that one
-// stays shown.
-TEST(PreviewPane, AnImageGivenWhileTheInnerImageLoadsStays) {
+// The inner image is loaded while the picture is decoded, before any pane sees it; a picture decoded
+// for another image is not shown, and the pane keeps what it shows.
+TEST(PreviewPane, APictureOfAnotherImageLeavesThePaneAsItIs) {
     PreviewRig rig;
     PLRFileInfo* heif = rig.AddFile("H", PLR_FILE_HEIF, 0);
     PLRImageInfo* inner = NewImage(testsupport::EncodeJpeg({.width = 80, .height = 60}), 80, 60);
     PLRImageInfo* newer = NewImage(testsupport::EncodeJpeg({.width = 100, .height = 50}), 100, 50);
     PreviewView pane(rig.services, nullptr);
+    int loads = 0;
     rig.services.loadInnerImage = [&](const std::string&, int32_t slot) {
+        ++loads;
         heif->m_heifLoaded = 1;
         rig.images.SetImageInfo(slot, inner);
-        pane.setImageData(newer, "F1");
     };
     PLRImageInfo* container = NewImage(testsupport::Bytes(64, 0x11), 80, 60);
-    pane.setImageData(container, "H");
+    const PreviewPicture picture = DecodePreviewPicture(rig.services, container, "H", 0);
+    EXPECT_EQ(loads, 1);
+    ASSERT_EQ(picture.innerPicture.size(), QSize(80, 60));
+    pane.setImageData(newer, "F1", DecodePreviewPicture(rig.services, newer, "F1", 0));
+    EXPECT_FALSE(pane.setImageData(newer, "F1", picture));
     EXPECT_EQ(pane.currentfileID(), "F1");
-    EXPECT_EQ(pane.overlays().fileName, "F1.JPG");
     EXPECT_EQ(pane.shownImage().size(), QSize(100, 50));
     EXPECT_TRUE(pane.isShowEnableImage());
-    EXPECT_DOUBLE_EQ(pane.geometry().imageSize.width, 100.0);
+    EXPECT_TRUE(pane.picture().of(newer));
+    EXPECT_TRUE(pane.setImageData(container, "H", picture));
+    EXPECT_EQ(pane.shownImage().size(), QSize(80, 60));
     container->Release();
     newer->Release();
     inner->Release();
@@ -583,19 +591,21 @@ struct FreedInAWait {
     }
 };
 
-// The inner image's load of a HEIF file takes the slots' lock, whose wait may serve a change that
-// frees the pane: the pane reads nothing of itself after the load.
+// A HEIF shown through its inner image looks its file up, whose wait may serve a change that frees
+// the pane: the pane reads nothing of itself after the lookup.
 TEST(PreviewPaneFreedInAWait, WhileItsInnerImageLoads) {
     FreedInAWait panes;
     PLRFileInfo* heif = panes.rig.AddFile("H", PLR_FILE_HEIF, 0);
     PLRImageInfo* inner = NewImage(testsupport::EncodeJpeg({.width = 80, .height = 60}), 80, 60);
     panes.rig.services.loadInnerImage = [&](const std::string&, int32_t slot) {
-        panes.PostSingleScreen();
         heif->m_heifLoaded = 1;
         panes.rig.images.SetImageInfo(slot, inner);
     };
     PLRImageInfo* image = NewImage(testsupport::Bytes(64, 0x11), 80, 60);
-    panes.last->setImageData(image, "H");
+    const PreviewPicture picture = DecodePreviewPicture(panes.rig.services, image, "H", 3);
+    ASSERT_FALSE(picture.innerPicture.isNull());
+    panes.PostSingleScreen();
+    panes.last->setImageData(image, "H", picture);
     panes.Settle();
     image->Release();
     inner->Release();
@@ -621,7 +631,7 @@ TEST(PreviewPane, ThumbnailIsDecodedSmallAndSizedAsTheFullImage) {
     pane.setContentFrame({0, 0, 2048, 2048});
     pane.setScaleValue(4); // 1:1
     PLRImageInfo* image = NewImage(testsupport::EncodeJpeg({.width = 1024, .height = 768}), 1024, 768);
-    pane.setThumbnailImageData(image, "F0");
+    pane.setThumbnailImageData(image, "F0", DecodeThumbnailPicture(image));
     EXPECT_EQ(pane.shownImage().size(), QSize(512, 384));
     EXPECT_TRUE(pane.overlays().ratingHidden);
     EXPECT_DOUBLE_EQ(pane.geometry().imageViewFrame.width, 256.0);
@@ -891,8 +901,8 @@ TEST(PreviewPainWidgetPicture, TwoFilesSideBySide) {
     PLRImageInfo* imageB = NewImage(b, 240, 320);
     rig.images.SetImageInfo(0, imageA);
     rig.images.SetImageInfo(1, imageB);
-    container.setImageDataAtIndex(imageA, 0, "F0");
-    container.setImageDataAtIndex(imageB, 1, "F1");
+    container.setImageDataAtIndex(imageA, 0, "F0", DecodePreviewPicture(rig.services, imageA, "F0", 0));
+    container.setImageDataAtIndex(imageB, 1, "F1", DecodePreviewPicture(rig.services, imageB, "F1", 1));
     widget.refreshPanes();
     QImage shot = widget.grab().toImage();
     const char* dir = std::getenv("PELORIA_BUILD_DIR");
@@ -980,7 +990,6 @@ TEST(PreviewPainWidgetLifetime, AResizeLooksNothingUpAndTheRemovedPaneGoesAfterI
         widget.hide();
     }
 }
-
 
 // --- Pointer over the container ------------------------------------------------------------
 

@@ -117,10 +117,11 @@ void ThumbnailFromAWorkerKeepsTheCount(LifetimeCases&) {
     PaneCore core(&dispatcher);
     PreviewView pane(core.services, nullptr);
     auto* image = new PLRImageInfo;
-    std::thread worker([&] { pane.setThumbnailImageData(image, "F0"); });
+    std::thread worker([&] { pane.setThumbnailImageData(image, "F0", DecodeThumbnailPicture(image)); });
     worker.join();
     ASSERT_EQ(dispatcher.m_jobs.size(), 1u);
-    EXPECT_EQ(LifetimeCases::Count(image), 2u);
+    // The posted call and its picture each hold the image.
+    EXPECT_EQ(LifetimeCases::Count(image), 3u);
     dispatcher.RunAll();
     EXPECT_EQ(LifetimeCases::Count(image), 1u);
     image->Release();

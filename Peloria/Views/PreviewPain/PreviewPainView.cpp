@@ -104,9 +104,11 @@ void PreviewPainView::setSplitMode(PreviewSplitMode mode) {
             }
             // The panes are looked up after each wait for a lock (the slots', the registry's in
             // setImageData): the wait serves the event loop, where the split may change again.
+            // The after pane shows the before pane's picture, decoded once.
             PreviewView* before = getPreviewAtIndex(0);
             if (PreviewView* after = getPreviewAtIndex(1); after != nullptr && image != nullptr)
-                after->setImageData(image, before != nullptr ? before->currentfileID() : std::string());
+                after->setImageData(image, before != nullptr ? before->currentfileID() : std::string(),
+                                    before != nullptr ? before->picture() : PreviewPicture());
             else if (after != nullptr)
                 after->clearImageData();
             if (image != nullptr)
@@ -306,16 +308,17 @@ bool PreviewPainView::imageIndexValid(int32_t index) const {
     return true;
 }
 
-bool PreviewPainView::setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID) {
+bool PreviewPainView::setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID,
+                                          const PreviewPicture& picture) {
     PLR_TRACE();
     return imageIndexValid(index) &&
-           previewViewList_[static_cast<size_t>(index)]->setImageData(image, fileID);
+           previewViewList_[static_cast<size_t>(index)]->setImageData(image, fileID, picture);
 }
 
 bool PreviewPainView::setThumbnailImageDataAtIndex(PLRImageInfo* image, int32_t index,
-                                                   const std::string& fileID) {
+                                                   const std::string& fileID, const PreviewPicture& picture) {
     return imageIndexValid(index) &&
-           previewViewList_[static_cast<size_t>(index)]->setThumbnailImageData(image, fileID);
+           previewViewList_[static_cast<size_t>(index)]->setThumbnailImageData(image, fileID, picture);
 }
 
 void PreviewPainView::clearAllPreviewImage() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "PreviewCoreServices.h"
+#include "PreviewPicture.h"
 #include "Views/RawSettingPain/MainThreadTimers.h"
 #include "PreviewModes.h"
 #include "PreviewShapes.h"
@@ -85,6 +86,7 @@ class PreviewPainView : public PreviewViewDelegate {
 public:
     explicit PreviewPainView(const PreviewCoreServices& services, PreviewPainHost* host = nullptr);
     ~PreviewPainView() override;
+    const PreviewCoreServices& services() const { return services_; }
 
     void initializeProperty();
     void setDelegate(PreviewPainViewDelegate* delegate) { delegate_ = delegate; }
@@ -114,8 +116,10 @@ public:
 
     // --- Images -------------------------------------------------------------------------------
     // False for no such pane, or when the pane was changed or freed while it read the file.
-    bool setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID);
-    bool setThumbnailImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID);
+    bool setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID,
+                             const PreviewPicture& picture);
+    bool setThumbnailImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID,
+                                      const PreviewPicture& picture);
     void clearAllPreviewImage();
 
     // --- Zoom, scrolling, modes ---------------------------------------------------------------

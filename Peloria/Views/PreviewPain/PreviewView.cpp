@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "Common/ImageDecoder.h"
 #include "Dispatcher.h"
 #include "FileController.h"
 #include "ImageController.h"
@@ -27,13 +26,6 @@ constexpr int kKeyEscape = 53;
 
 bool HasBytes(const PLRImageInfo* image) {
     return image != nullptr && image->GetImageBuffer() != nullptr && image->GetImageBufferSize() != 0;
-}
-
-QImage DecodeImage(const PLRImageInfo* image, const ImageDecoder::Options& options = {}) {
-    if (!HasBytes(image))
-        return {};
-    return ImageDecoder::Decode(image->GetImageBuffer(), static_cast<size_t>(image->GetImageBufferSize()),
-                                options);
 }
 
 } // namespace
@@ -122,6 +114,7 @@ void PreviewView::setCurrentfileID(const std::string& fileID) {
 
 void PreviewView::setShownImage(const QImage& image) {
     shownImage_ = image;
+    picture_ = {};
 }
 
 void PreviewView::showFileDetails(PLRFileInfo* info) {
@@ -141,14 +134,18 @@ void PreviewView::showRatingStrip(PLRFileInfo* info) {
     setRatingState(info->m_objectInfo.Rating, info->m_objectInfo.OVRating);
 }
 
-bool PreviewView::setImageData(PLRImageInfo* image, const std::string& fileID) {
+bool PreviewView::setImageData(PLRImageInfo* image, const std::string& fileID,
+                               const PreviewPicture& picture) {
     bool shown = false;
-    if (runOnMain([this, image, fileID, &shown] { shown = setImageData(image, fileID); }, true))
+    if (runOnMain([this, image, fileID, picture, &shown] { shown = setImageData(image, fileID, picture); },
+                  true))
         return shown;
     if (image == nullptr) {
         showNoImage();
         return true;
     }
+    if (!picture.of(image))
+        return false;
     // The pane takes the file at once, so that work served meanwhile sees which file it shows.
     const ContentChange change(*this, fileID);
     HeldRef<PLRFileInfo> info(services_.files != nullptr ? services_.files->GetFileInfo(fileID) : nullptr);
@@ -157,21 +154,7 @@ bool PreviewView::setImageData(PLRImageInfo* image, const std::string& fileID) {
     if (!change.holds())
         return false;
     const bool heif = info && info->m_fileType == PLR_FILE_HEIF;
-    const QImage decoded = info && HasBytes(image) ? DecodeImage(image) : QImage();
-    HeldRef<PLRImageInfo> slot;
-    QImage inner;
-    if (heif && HasBytes(image) && decoded.isNull() && info->m_heifLoaded == 0) {
-        if (services_.loadInnerImage)
-            services_.loadInnerImage(fileID, previewIndex);
-        // The load's waits may have served a change that freed this pane.
-        if (!change.holds())
-            return false;
-        slot.reset(services_.images != nullptr ? services_.images->GetSlotImage(previewIndex) : nullptr);
-        if (!change.holds())
-            return false;
-        if (info->m_heifLoaded != 0)
-            inner = DecodeImage(slot.get());
-    }
+    const QImage decoded = info && HasBytes(image) ? picture.picture : QImage();
 
     // Nothing below calls into the core.
     overlays_.fileName.clear();
@@ -188,8 +171,8 @@ bool PreviewView::setImageData(PLRImageInfo* image, const std::string& fileID) {
         if (!HasBytes(image)) {
             qWarning("setImageData imageInfo no data");
         } else if (heif && decoded.isNull()) {
-            if (!inner.isNull())
-                setEnableImage(slot.get(), info.get(), inner);
+            if (picture.inner && !picture.innerPicture.isNull())
+                setEnableImage(picture.inner.get(), info.get(), picture.innerPicture);
             else
                 showUnsupportWarning(info.get());
         } else {
@@ -199,6 +182,8 @@ bool PreviewView::setImageData(PLRImageInfo* image, const std::string& fileID) {
                 undecodable = true;
             }
             setEnableImage(image, info.get(), decoded);
+            if (!decoded.isNull())
+                picture_ = picture;
         }
     }
     const double factor = image->m_embeddedPreview != 0
@@ -229,13 +214,14 @@ void PreviewView::setEnableImage(PLRImageInfo* image, PLRFileInfo* fileInfo, con
     isShowEnableImage_ = !decoded.isNull();
 }
 
-bool PreviewView::setThumbnailImageData(PLRImageInfo* image, const std::string& fileID) {
+bool PreviewView::setThumbnailImageData(PLRImageInfo* image, const std::string& fileID,
+                                        const PreviewPicture& picture) {
     // The posted call owns this reference and lets it go once it has run.
     if (image != nullptr)
         image->AddRef();
     const bool posted = runOnMain(
-        [this, image, fileID] {
-            setThumbnailImageData(image, fileID);
+        [this, image, fileID, picture] {
+            setThumbnailImageData(image, fileID, picture);
             if (image != nullptr)
                 image->Release();
         },
@@ -247,6 +233,8 @@ bool PreviewView::setThumbnailImageData(PLRImageInfo* image, const std::string& 
         showNoImage();
         return true;
     }
+    if (!picture.of(image))
+        return false;
     const ContentChange change(*this, fileID);
     HeldRef<PLRFileInfo> info(services_.files != nullptr ? services_.files->GetFileInfo(fileID) : nullptr);
     if (!change.holds())
@@ -263,9 +251,7 @@ bool PreviewView::setThumbnailImageData(PLRImageInfo* image, const std::string& 
     if (info)
         setRatingState(info->m_objectInfo.Rating, info->m_objectInfo.OVRating);
     if (HasBytes(image)) {
-        ImageDecoder::Options options;
-        options.bounds = QSize(512, 512);
-        setShownImage(DecodeImage(image, options));
+        setShownImage(picture.picture);
         isShowEnableImage_ = true;
     } else {
         qWarning("setImageData imageInfo no data");

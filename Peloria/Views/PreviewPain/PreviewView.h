@@ -18,6 +18,7 @@
 #include "PreviewCoreServices.h"
 #include "PreviewGeometry.h"
 #include "PreviewModes.h"
+#include "PreviewPicture.h"
 #include "PreviewViewContentView.h"
 #include "PreviewViewDelegate.h"
 
@@ -112,10 +113,11 @@ public:
 
     // --- Images -------------------------------------------------------------------------------
     // False when the pane was emptied, given another image or freed while the file was looked up
-    // (the lookups serve the event loop): it then keeps what that left.
-    bool setImageData(PLRImageInfo* image, const std::string& fileID);
+    // (the lookups serve the event loop): it then keeps what that left. A picture not decoded from
+    // image is not shown either.
+    bool setImageData(PLRImageInfo* image, const std::string& fileID, const PreviewPicture& picture);
     // False as setImageData, and when called from another thread: the call is posted.
-    bool setThumbnailImageData(PLRImageInfo* image, const std::string& fileID);
+    bool setThumbnailImageData(PLRImageInfo* image, const std::string& fileID, const PreviewPicture& picture);
     void setEnableImage(PLRImageInfo* image, PLRFileInfo* fileInfo, const QImage& decoded);
     void setUnsupportWarning(PLRImageInfo* image, const std::string& fileID);
     void setHiddenUnsupportWarningView(bool hidden);
@@ -129,6 +131,8 @@ public:
     std::string currentfileID() const;
     void setCurrentfileID(const std::string& fileID);
     const QImage& shownImage() const { return shownImage_; }
+    // The whole picture shown and the image it was decoded from; empty when the pane shows none.
+    const PreviewPicture& picture() const { return picture_; }
 
     // --- Marks, active and focus --------------------------------------------------------------
     void setPreviewSplitModeWithIndex(PreviewSplitMode mode, int32_t index);
@@ -317,6 +321,7 @@ private:
     PreviewGeometry geometry_;
     PreviewOverlays overlays_;
     QImage shownImage_;
+    PreviewPicture picture_;
     mutable std::mutex fileIDLock_;
     std::string currentfileID_;
     bool isActive_ = false;

@@ -27,6 +27,7 @@
 #include "MainControllerRef.h"
 #include "PLRFileInfo.h"
 #include "PLRImageInfo.h"
+#include "ThumbnailReader.h"
 
 namespace {
 
@@ -396,7 +397,11 @@ std::vector<ThumbnailItem::DragItem> ThumbnailItem::dragItems(const QPointF& poi
             continue;
         DragItem item{info->getFilePath(), {}, QRectF(0, 0, 256, 256)};
         if (items.size() < kImagedFiles) {
-            HeldRef<PLRImageInfo> loaded(LoadImageInfo(info.get(), true));
+            // The cell's picture, read and turned upright off the main thread by the strip; only a
+            // file the strip has not read is decoded here.
+            if (ThumbnailReader* reader = ThumbnailReader::GetInstance())
+                item.image = reader->findCacheImage(fileID).image;
+            HeldRef<PLRImageInfo> loaded(item.image.isNull() ? LoadImageInfo(info.get(), true) : nullptr);
             if (loaded && loaded->GetImageBuffer() != nullptr)
                 item.image = ImageDecoder::Decode(loaded->GetImageBuffer(), loaded->GetImageBufferSize(),
                                                   {QSize(kDragImageSide, kDragImageSide), true});

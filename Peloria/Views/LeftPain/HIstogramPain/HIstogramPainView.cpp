@@ -73,6 +73,7 @@ std::shared_ptr<const HistogramBitmap> MakeHistogramBitmap(const QImage& source)
 struct HIstogramPainView::Request {
     uint64_t id = 0; // the pane's request count when it was made
     std::shared_ptr<const std::vector<uint8_t>> data;
+    QImage picture;               // when not null, analysed in place of data
     uint32_t heifOrientation = 0; // non-zero: a HEIF's JPEG to be turned upright first
 };
 
@@ -208,7 +209,9 @@ void HIstogramPainView::State::Analyze(const Request& request) {
     std::shared_ptr<const std::vector<uint8_t>> data = request.data;
     if (request.heifOrientation != 0 && data)
         data = TurnUpright(*data, request.heifOrientation);
-    const QImage decoded = data ? ImageDecoder::Decode(data->data(), data->size()) : QImage();
+    const QImage decoded = !request.picture.isNull() ? request.picture
+                           : data                    ? ImageDecoder::Decode(data->data(), data->size())
+                                                     : QImage();
     const auto decodedBitmap = MakeHistogramBitmap(decoded);
     if (!decodedBitmap) {
         isAnalyzing = false;
@@ -305,7 +308,7 @@ void HIstogramPainView::InitializeOnMain() {
         m_delegate->delegateHistogramPainViewSetHistogramImageInfo();
 }
 
-void HIstogramPainView::setHistogramImageInfo(PLRImageInfo* imageInfo) {
+void HIstogramPainView::setHistogramImageInfo(PLRImageInfo* imageInfo, const QImage& picture) {
     PLR_TRACE();
     State& s = *m_state;
     if (imageInfo == nullptr) {
@@ -313,8 +316,14 @@ void HIstogramPainView::setHistogramImageInfo(PLRImageInfo* imageInfo) {
         s.PostClear();
         return;
     }
-    imageInfo->AddRef();
     Request request;
+    // A HEIF's JPEG is turned upright from its bytes.
+    if (!picture.isNull() && imageInfo->m_imageKind != 4) {
+        request.picture = picture;
+        startAnalyzeData(request);
+        return;
+    }
+    imageInfo->AddRef();
     const uint8_t* bytes = imageInfo->GetImageBuffer();
     request.data = std::make_shared<std::vector<uint8_t>>(
         bytes, bytes == nullptr ? bytes : bytes + imageInfo->GetImageBufferSize());

@@ -68,8 +68,9 @@ public:
 
     // Main thread; re-posts itself there when called elsewhere.
     void initializeProperty();
-    // Main thread. Null cancels a running analysis and clears the histogram.
-    void setHistogramImageInfo(PLRImageInfo* imageInfo);
+    // Main thread. Null cancels a running analysis and clears the histogram. A picture already
+    // decoded from the image is analysed in place of its bytes.
+    void setHistogramImageInfo(PLRImageInfo* imageInfo, const QImage& picture = QImage());
     void startAnalyzeData(std::shared_ptr<const std::vector<uint8_t>> data);
     // Any thread. A point in the bitmap's pixels, origin bottom left; negative: off the image.
     void setCursorPosition(double x, double y);

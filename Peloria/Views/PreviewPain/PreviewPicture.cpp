@@ -1,0 +1,66 @@
+#include "PreviewPicture.h"
+
+#include "Common/ImageDecoder.h"
+#include "FileController.h"
+#include "ImageController.h"
+#include "MainControllerRef.h"
+#include "PLRFileInfo.h"
+#include "PLRImageInfo.h"
+#include "PreviewCoreServices.h"
+
+namespace {
+
+constexpr int kThumbnailSide = 512;
+
+QImage Decode(const PLRImageInfo* image, const ImageDecoder::Options& options = {}) {
+    if (image == nullptr || image->GetImageBuffer() == nullptr || image->GetImageBufferSize() == 0)
+        return {};
+    return ImageDecoder::Decode(image->GetImageBuffer(), static_cast<size_t>(image->GetImageBufferSize()),
+                                options);
+}
+
+} // namespace
+
+std::shared_ptr<PLRImageInfo> SharedImageInfo(PLRImageInfo* image) {
+    return std::shared_ptr<PLRImageInfo>(image, [](PLRImageInfo* p) {
+        if (p != nullptr)
+            p->Release();
+    });
+}
+
+PreviewPicture DecodePreviewPicture(const PreviewCoreServices& services, PLRImageInfo* image,
+                                    const std::string& fileID, int32_t slot) {
+    PreviewPicture decoded;
+    if (image == nullptr)
+        return decoded;
+    image->AddRef();
+    decoded.source = SharedImageInfo(image);
+    // Decoded whatever the registry holds now: a folder's files let go meanwhile are registered
+    // again before the picture is shown.
+    decoded.picture = Decode(image);
+    if (!decoded.picture.isNull() || image->GetImageBufferSize() == 0)
+        return decoded;
+    // A HEIF's own bytes may be of a form the decoder refuses: its inner image, loaded once, stands in.
+    HeldRef<PLRFileInfo> info(services.files != nullptr ? services.files->GetFileInfo(fileID) : nullptr);
+    if (!info || info->m_fileType != PLR_FILE_HEIF || info->m_heifLoaded != 0)
+        return decoded;
+    if (services.loadInnerImage)
+        services.loadInnerImage(fileID, slot);
+    if (info->m_heifLoaded == 0 || services.images == nullptr)
+        return decoded;
+    decoded.inner = SharedImageInfo(services.images->GetSlotImage(slot));
+    decoded.innerPicture = Decode(decoded.inner.get());
+    return decoded;
+}
+
+PreviewPicture DecodeThumbnailPicture(PLRImageInfo* image) {
+    PreviewPicture decoded;
+    if (image == nullptr)
+        return decoded;
+    image->AddRef();
+    decoded.source = SharedImageInfo(image);
+    ImageDecoder::Options options;
+    options.bounds = QSize(kThumbnailSide, kThumbnailSide);
+    decoded.picture = Decode(image, options);
+    return decoded;
+}

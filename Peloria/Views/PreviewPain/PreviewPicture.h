@@ -1,0 +1,34 @@
+// A slot image with its picture decoded off the main thread, handed to the pane that shows it: a
+// picture's decode may take seconds, in which the window would not answer.
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class PLRImageInfo;
+struct PreviewCoreServices;
+
+// A slot image held for a posted step; its reference is given back with the last copy.
+std::shared_ptr<PLRImageInfo> SharedImageInfo(PLRImageInfo* image);
+
+struct PreviewPicture {
+    // The image decoded; a pane shows a picture only with the image it was decoded from.
+    std::shared_ptr<PLRImageInfo> source;
+    // Null when the image's bytes do not decode.
+    QImage picture;
+    // A HEIF file whose own bytes do not decode: its inner image, loaded into the slot, decoded.
+    std::shared_ptr<PLRImageInfo> inner;
+    QImage innerPicture;
+
+    bool of(const PLRImageInfo* image) const { return image != nullptr && source.get() == image; }
+};
+
+// Off the main thread: the picture of the image that a pane shows for fileID from slot.
+PreviewPicture DecodePreviewPicture(const PreviewCoreServices& services, PLRImageInfo* image,
+                                    const std::string& fileID, int32_t slot);
+
+// Off the main thread: the small picture a pane shows for a quick look, within 512 x 512.
+PreviewPicture DecodeThumbnailPicture(PLRImageInfo* image);
