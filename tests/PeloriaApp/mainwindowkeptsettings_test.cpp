@@ -3,6 +3,8 @@
 // beside a camera JPEG of the same name in another case takes a name and a profile of its own.
 #include "PhotographerWindowTest.h"
 
+#include "Controller/MainWindowBatches.h"
+
 #include <future>
 
 namespace mainwindowkeptsettings_test {

@@ -456,8 +456,9 @@ protected:
         for (QAction* action : menu->actions())
             if (!action->isSeparator() && action->data().toInt() == tag) {
                 ASSERT_TRUE(action->isEnabled()) << "entry " << tag;
-                if (whileOpen)
+                if (whileOpen) {
                     ASSERT_NO_FATAL_FAILURE(whileOpen());
+                }
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
                 return;
             }
