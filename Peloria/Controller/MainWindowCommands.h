@@ -80,6 +80,11 @@ public:
     virtual void refusedChangeDropped(const std::string& fileID) { (void)fileID; }
     // Any thread: the store holds another file's settings, or none; the settings panel is read.
     virtual void storeFileChanged() {}
+    // Main thread: a file took a new ID; the edited file keeps being that file.
+    virtual void fileRenamed(const std::string& oldFileID, const std::string& newFileID) {
+        (void)oldFileID;
+        (void)newFileID;
+    }
     // Undo (0) or redo (1) of the active pane's file, then its development. `undoneToAttached` runs
     // on the main thread when an undo marked the file as having a profile again.
     virtual void restoreHistory(int64_t direction,

@@ -1178,6 +1178,7 @@ void MainWindowJobs::updateFileInfo(const std::string& oldFileID, const std::str
         [&] {
             // Read and set back under the lock that the background writers of the selection hold.
             std::lock_guard lock(m_owner.objectLock());
+            m_owner.previewCommands().fileRenamed(oldFileID, newFileID);
             std::vector<std::string> selected = m_owner.getSelectedFileIDList();
             if (selected.empty())
                 return;

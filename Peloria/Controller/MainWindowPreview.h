@@ -337,6 +337,10 @@ public:
     void delegatePreviewPainSelected(PreviewPainView*, int32_t index) override;
     void refusedChangeDropped(const std::string& fileID) override;
     void storeFileChanged() override;
+    void fileRenamed(const std::string& oldFileID, const std::string& newFileID) override {
+        if (!oldFileID.empty() && m_activeFileID == oldFileID)
+            m_activeFileID = newFileID;
+    }
     const std::string& activeFileID() const { return m_activeFileID; }
     // Main thread, as the window goes: later preview steps do nothing; the executor runs what else
     // is queued on it (the settings panel's writes) before this returns.
