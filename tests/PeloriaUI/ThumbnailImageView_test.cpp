@@ -399,8 +399,10 @@ TEST_F(ThumbImageView, PicturesLeftBehindAreFreedOnAReaderThread) {
         return ThumbnailImage{image, QSizeF(16, 16), image};
     };
     auto reader = std::make_unique<ThumbnailReader>(20, 1);
+    // Asked for on the reader's own threads too: let go before the reader, which joins them.
+    std::atomic<ThumbnailReader*> current{reader.get()};
     ThumbnailImageView::SetServices(
-        ThumbnailLoadServices{&m_registry, m_dispatcher.get(), {}, [&] { return reader.get(); }});
+        ThumbnailLoadServices{&m_registry, m_dispatcher.get(), {}, [&] { return current.load(); }});
     m_view.setImage(picture());
     m_view.setImage(picture()); // replaces the first
     m_view.cleraImage();
@@ -418,6 +420,7 @@ TEST_F(ThumbImageView, PicturesLeftBehindAreFreedOnAReaderThread) {
     };
     while (freedCount() < 2 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(1ms);
+    current = nullptr;
     reader.reset();
     Drain();
     std::lock_guard<std::mutex> guard(lock);
@@ -465,8 +468,9 @@ TEST_F(ThumbImageView, ReaderThreadsShowThumbnailsAndStopCleanly) {
     std::vector<std::unique_ptr<ThumbnailImageView>> views;
     std::vector<std::unique_ptr<FakeCell>> cells;
     auto reader = std::make_unique<ThumbnailReader>(20, 5);
+    std::atomic<ThumbnailReader*> current{reader.get()};
     ThumbnailImageView::SetServices(
-        ThumbnailLoadServices{&m_registry, m_dispatcher.get(), {}, [&] { return reader.get(); }});
+        ThumbnailLoadServices{&m_registry, m_dispatcher.get(), {}, [&] { return current.load(); }});
     for (int i = 0; i < 12; ++i) {
         cells.push_back(std::make_unique<FakeCell>());
         views.push_back(std::make_unique<ThumbnailImageView>());
@@ -491,6 +495,7 @@ TEST_F(ThumbImageView, ReaderThreadsShowThumbnailsAndStopCleanly) {
     for (int i = 0; i < 12; ++i)
         views[static_cast<size_t>(i)]->readData();
     views.clear(); // requesters go while their requests wait
+    current = nullptr;
     reader.reset();
     Drain();
 }
