@@ -644,11 +644,17 @@ void MainWindowJobs::doProfilePaste(const std::optional<std::string>& fileID) {
         m_owner.setEnabledMainWindow(false);
         takeHolds(false);
     }
-    m_owner.dispatcherRef().PostToBackground([this, list] {
-        ProgressGenericParam param;
-        param.fileIDList = getSupportOrwList(list);
-        param.UIKeys = ProgressGenericUIKeys("MESSAGE_PROGRESS_COUNT_PROFILE_PASTE");
-        startJob(param, &MainWindowJobs::doBackgroundProfilePaste, "MESSAGE_PROGRESS_TITLE_PROFILE_PASTE");
+    // A copy asked for just before waits behind a development on the preview executor: the paste
+    // starts after it, so it pastes that copy and not the one before.
+    m_owner.previewCommands().runAfterDevelopments([this, list]() -> std::function<void()> {
+        m_owner.dispatcherRef().PostToBackground([this, list] {
+            ProgressGenericParam param;
+            param.fileIDList = getSupportOrwList(list);
+            param.UIKeys = ProgressGenericUIKeys("MESSAGE_PROGRESS_COUNT_PROFILE_PASTE");
+            startJob(param, &MainWindowJobs::doBackgroundProfilePaste,
+                     "MESSAGE_PROGRESS_TITLE_PROFILE_PASTE");
+        });
+        return {};
     });
 }
 
