@@ -67,6 +67,7 @@ int64_t MainController::Init() {
     }
     m_updateCount.exchange(0);
     m_pending.Reset();
+    ReadCopiedProfile();
     m_fileController = new FileController;
     m_imageController = new ImageController;
     m_preferenceController = new PreferenceController;
@@ -117,6 +118,7 @@ int64_t MainController::End() {
         PLR_TRACE_LOG("\tLib Exit");
         result = RCNV_Exit();
         m_libraryExited.store(true);
+        m_profileCopied.store(false);
     }
     return result;
 }

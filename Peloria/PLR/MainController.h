@@ -301,6 +301,7 @@ private:
     // The folder observer's creation and stop.
     void CreateFolderObserver();
     void DeleteFolderObserver();
+    void ReadCopiedProfile();
 
     // The current image and its change not yet written.
     PendingSettingsChange m_pending;
@@ -314,6 +315,10 @@ private:
     std::atomic<void*> m_userParam{nullptr};
     std::atomic<bool> m_closing{false};
     std::atomic<bool> m_libraryExited{false};
+    // Whether the library holds a copied profile, read back after every call that changes it: the
+    // menus ask on the main thread, which must not wait for the library's lock while a development
+    // holds it.
+    std::atomic<bool> m_profileCopied{false};
     CriticalSection m_previewLock;
     CriticalSection m_registryLock;
     CriticalSection m_libraryLock;

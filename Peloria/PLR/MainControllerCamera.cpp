@@ -34,6 +34,7 @@ int64_t MainController::Close() {
     // A pending edit of the current image is written while the camera is still there.
     changeImage();
     const int64_t result = RCNV_Close();
+    ReadCopiedProfile();
     // Whatever the answer: the settings of this session are gone or no longer to be trusted, and an
     // edit is written only with the settings it was made with.
     m_pending.CameraClosed();

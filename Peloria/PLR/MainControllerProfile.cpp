@@ -103,11 +103,14 @@ int64_t MainController::CopyAttachedProfile(const std::string& fileID, bool* sto
         m_pending.FileSettingsLoaded(false, effectiveID);
     }
     const RCNVResultCode cleared = RCNV_ClearCopiedProfile();
+    ReadCopiedProfile();
     if (cleared != RCNV_OK && cleared != RCNV_ERR_STATE)
         return cleared;
     if (info->m_attachedProfile != 1)
         return MC_ERR_NO_ATTACHED_PROFILE;
-    return RCNV_CopyAttachedProfile(info->getFilePath().c_str());
+    const RCNVResultCode copied = RCNV_CopyAttachedProfile(info->getFilePath().c_str());
+    ReadCopiedProfile();
+    return copied;
 }
 
 int64_t MainController::PasteAttachedProfile(const std::string& fileID) {
@@ -248,6 +251,10 @@ bool MainController::CheckCopiedProfile() {
     ThreadObserveCamera* monitor = m_threadObserveCamera;
     if (monitor == nullptr || !monitor->isConnected())
         return false;
+    return m_profileCopied.load();
+}
+
+void MainController::ReadCopiedProfile() {
     long copied = 0;
-    return RCNV_CheckCopiedProfile(&copied) == RCNV_OK && copied == 1;
+    m_profileCopied.store(RCNV_CheckCopiedProfile(&copied) == RCNV_OK && copied == 1);
 }

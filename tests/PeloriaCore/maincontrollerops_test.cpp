@@ -2,7 +2,9 @@
 // library and the simulated camera.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 
 #include "MainControllerTestSupport.h"
 
@@ -87,6 +89,43 @@ TEST_F(MainControllerOpsTest, AttachedProfilesCopyAndPaste) {
     ASSERT_EQ(controller.DeleteAttachedProfile(second), 0);
     EXPECT_EQ(RecordOf(second).attachedProfile, 0);
     EXPECT_FALSE(fs::exists(images.path / "P2000003.VQ2"));
+}
+
+// The menus ask on the main thread whether a profile is copied: the answer does not wait for a
+// development the camera holds, and follows a copy, a failed copy and the camera's close.
+TEST_F(MainControllerOpsTest, TheCopiedProfileIsToldWhileADevelopmentRuns) {
+    Connect();
+    const std::string first = AddRaw("P2000004.ORW");
+    const std::string second = AddRaw("P2000005.ORW");
+    ASSERT_EQ(controller.UpdateFileInfo(), 0);
+    ASSERT_EQ(controller.PreSendImage(first), 0);
+    ASSERT_EQ(controller.AttachProfile(first), 0);
+    EXPECT_FALSE(controller.CheckCopiedProfile());
+    ASSERT_EQ(controller.CopyAttachedProfile(first), 0);
+    EXPECT_TRUE(controller.CheckCopiedProfile());
+
+    ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
+    std::future<int64_t> developed = std::async(std::launch::async, [&] {
+        bool sizeChanged = false;
+        return controller.PreviewImage(first, 0, 0, &sizeChanged, false);
+    });
+    ASSERT_EQ(camera->WaitUntilHeld("CAMKIT_ConvertRAWImage", 10000), 0);
+    std::future<bool> asked = std::async(std::launch::async, [&] { return controller.CheckCopiedProfile(); });
+    const bool answered = asked.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    camera->ReleaseCall("CAMKIT_ConvertRAWImage");
+    EXPECT_TRUE(answered) << "the question waited for the development";
+    EXPECT_TRUE(asked.get());
+    EXPECT_EQ(developed.get(), 0);
+
+    // A file without a profile copies nothing, and what was copied before is gone.
+    EXPECT_EQ(controller.CopyAttachedProfile(second), MC_ERR_NO_ATTACHED_PROFILE);
+    EXPECT_FALSE(controller.CheckCopiedProfile());
+    ASSERT_EQ(controller.CopyAttachedProfile(first), 0);
+    ASSERT_EQ(controller.Close(), 0);
+    long copied = 1;
+    ASSERT_EQ(RCNV_CheckCopiedProfile(&copied), RCNV_OK);
+    EXPECT_EQ(copied, 0);
+    EXPECT_FALSE(controller.CheckCopiedProfile()) << "a copy is told after the camera closed it";
 }
 
 // Copying settings fails with the library's own answer, whichever of its steps failed: storing the
