@@ -100,7 +100,6 @@ template <class Condition> bool PumpUntil(Condition condition, int msecs = 20000
     }
 }
 
-
 // Holds the file registry from another thread, as a thumbnail reader does while it reads the list,
 // until release(). The registry must hold a record.
 class RegistryHold {
@@ -200,6 +199,14 @@ inline WindowActivity LookAtWindow(MainWindowController& owner, MainWindowPrevie
     return activity;
 }
 
+// Every job the preview executor had when called has run, and it is idle; false when the time
+// was up first.
+inline bool DrainPreviewExecutor(MainWindowPreviewCommands& commands, int msecs = 20000) {
+    auto drained = std::make_shared<std::atomic<bool>>(false);
+    commands.submitPreviewJob([drained] { drained->store(true); });
+    return PumpUntil([&] { return drained->load() && commands.previewExecutor().idle(); }, msecs);
+}
+
 // No sequence runs, the preview executor and the background work are idle and the main thread has
 // shown what they posted, and it stays so for two whole passes of the main thread's events. One
 // idle look is not enough: a step may end a moment before the next it asked for begins (an apply
@@ -211,9 +218,7 @@ inline bool SettleWindow(MainWindowController& owner, MainWindowPreviewCommands&
     timer.start();
     do {
         PumpUntil([&] { return owner.currentProcessingFileID.empty(); }, msecs);
-        auto drained = std::make_shared<std::atomic<bool>>(false);
-        commands.submitPreviewJob([drained] { drained->store(true); });
-        PumpUntil([&] { return drained->load() && commands.previewExecutor().idle(); }, msecs);
+        DrainPreviewExecutor(commands, msecs);
         SettleBackground(dispatcher, msecs);
         const WindowActivity seen = LookAtWindow(owner, commands, dispatcher);
         bool held = seen.quiet();

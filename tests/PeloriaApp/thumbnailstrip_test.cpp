@@ -499,10 +499,13 @@ protected:
             return Owner().currentProcessingFileID.empty() &&
                    appDelegate->processingStatus().getProcessingStatus() == ProcessingStatusIdle;
         });
+        // A copy or a redisplay's attach runs on the preview executor and posts its end.
+        auto* commands = dynamic_cast<MainWindowPreviewCommands*>(&Owner().previewCommands());
+        const bool drained = commands != nullptr && apptest::DrainPreviewExecutor(*commands);
         apptest::SettleBackground(dispatcher);
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return idle;
+        return idle && drained;
     }
     // The notification sent from another thread, as the folder observer sends it; false when its
     // handling never ended.
