@@ -90,6 +90,11 @@ public:
         m_menu = std::make_unique<AppDelegateMenu>(delegate, m_dispatcher, m_dialogs);
     }
     MainWindow* window() const { return m_window.get(); }
+    // The window's teardown still serves events, whose steps may reach the delegate: it goes first.
+    void closeWindow() {
+        m_menu.reset();
+        m_window.reset();
+    }
     QAction* quitAction() const { return m_menu ? m_menu->quitAction() : nullptr; }
 
 private:
@@ -221,6 +226,7 @@ int main(int argc, char* argv[]) {
     delegate.applicationDidFinishLaunching();
     const int result = app.exec();
     dispatcher.WaitForBackground();
+    host.closeWindow();
     RemoveQtRunLoopPump();
     return result;
 }

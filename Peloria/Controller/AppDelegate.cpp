@@ -308,6 +308,8 @@ void AppDelegate::applicationWillTerminate() {
     PreferenceController* preferences = AppPreferences();
     if (preferences != nullptr)
         preferences->clearApplicationRunning();
+    // Work still running in the background (a folder being opened) reaches the core and the window.
+    ServeUntilBackgroundDone(m_dispatcher);
     MainController::GetInstance().End();
     if (TestLogger* logger = TestLogger::GetInstance())
         logger->LogAppEnd(true);

@@ -98,6 +98,9 @@ public:
         if (std::function<void()> then = job())
             then();
     }
+    // Main thread, as the application quits: the preview's work has ended when this returns, and
+    // later preview steps do nothing.
+    virtual void shutDown() {}
 };
 
 // Divider positions and panel states.

@@ -387,6 +387,8 @@ void MainWindowController::closeMainWindow() {
         layout.WindowMaximized.store(m_window.isFullScreen());
     }
     m_paneLayoutCommands->savePaneLayout();
+    // A running load or development reaches the core, which ends once the stores are saved.
+    m_previewCommands->shutDown();
     // Stopping the monitors waits for their threads.
     m_dispatcher.PostToBackground([this, &core] {
         if (ThreadObserveCamera* camera = core.GetThreadObserveCamera()) {

@@ -342,9 +342,10 @@ public:
             m_activeFileID = newFileID;
     }
     const std::string& activeFileID() const { return m_activeFileID; }
-    // Main thread, as the window goes: later preview steps do nothing; the executor runs what else
-    // is queued on it (the settings panel's writes) before this returns.
-    void shutDown();
+    // Main thread, as the application quits or the window goes: later preview steps do nothing;
+    // the executor runs what else is queued on it (the settings panel's writes) before this returns.
+    void shutDown() override;
+    bool isShutDown() const { return !m_alive->load(); }
     // Runs the job on the preview executor, after every request made before.
     void submitPreviewJob(std::function<void()> job);
     void runAfterDevelopments(std::function<std::function<void()>()> job) override;

@@ -9,6 +9,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "PhotographerWindowTest.h"
 
 #include <QHelpEvent>
@@ -809,7 +813,14 @@ public:
         if (menu != nullptr)
             menu->model().updateMenuState();
     }
+    // The core has ended when the delegate ends the event loop.
+    void terminate() override {
+        if (onTerminate)
+            onTerminate();
+        FakeAppHost::terminate();
+    }
     AppDelegateMenu* menu = nullptr;
+    std::function<void()> onTerminate;
 };
 
 // The photographer's window under the application's delegate, main menu and dialogs.
@@ -987,6 +998,47 @@ TEST_F(AppWindowTest, CommandsAndInformationComeBackAfterEveryJobThatFailed) {
     }
     if (!unfailed.empty())
         GTEST_SKIP() << "no way to make these fail here: " << unfailed;
+}
+
+// Quit while the camera develops the file clicked last: the window's preview work has ended when the
+// core ends, and nothing it runs afterwards reaches the ended core.
+class AppQuitTest : public AppWindowTest {
+protected:
+    void TearDown() override {
+        // The quit stopped the camera's and the folder's notifications and the preview's work: the
+        // window goes at once, without waiting for a status the preview no longer ends. The
+        // fixture's teardown expects a running core.
+        host.onTerminate = {};
+        host.menu = nullptr;
+        menu.reset();
+        window.reset();
+        if (!controller.IsInitialized()) {
+            EXPECT_EQ(controller.Init(), 0);
+        }
+        AppWindowTest::TearDown();
+    }
+};
+
+TEST_F(AppQuitTest, QuitDuringADevelopmentEndsThePreviewBeforeTheCore) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
+    ThumbnailItemContentView* cell = Cell(files[1]);
+    ASSERT_NE(cell, nullptr);
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center() - QPoint(0, 10));
+    ASSERT_TRUE(WaitUntil([&] { return camera->WaitUntilHeld("CAMKIT_ConvertRAWImage", 1) == 0; }));
+    // The development is let go once the quit has begun.
+    std::thread release([&] {
+        for (int i = 0; i < 60000 && !controller.IsClosing(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        camera->ReleaseCall("CAMKIT_ConvertRAWImage");
+    });
+    bool previewEnded = false;
+    host.onTerminate = [&] { previewEnded = commands->isShutDown() && commands->previewExecutor().idle(); };
+    Owner().closeMainWindow();
+    EXPECT_TRUE(WaitUntil([&] { return host.count("terminate") == 1; }, 60000));
+    release.join();
+    EXPECT_FALSE(controller.IsInitialized());
+    EXPECT_TRUE(previewEnded) << "the core ended while the preview's work could still run";
 }
 
 } // namespace

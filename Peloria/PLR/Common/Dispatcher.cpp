@@ -160,6 +160,12 @@ void ServeMainThreadEvents(int msecs) {
     loop.exec();
 }
 
+void ServeUntilBackgroundDone(Dispatcher& dispatcher) {
+    if (auto* qt = dynamic_cast<QtDispatcher*>(&dispatcher))
+        while (!qt->WaitForBackground(0))
+            ServeMainThreadEvents(0);
+}
+
 namespace {
 // Touched by the main thread only: the pump runs there alone.
 int gServingWaits = 0;

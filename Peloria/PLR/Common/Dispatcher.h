@@ -73,6 +73,9 @@ private:
 // its own. Qt runs no deferred delete posted below a running loop: a menu whose action waits here
 // is freed after the action, where a bare processEvents() would free it inside.
 void ServeMainThreadEvents(int msecs);
+// On the main thread: serves its events until the dispatcher runs no background job (a dispatcher
+// without a pool has none).
+void ServeUntilBackgroundDone(Dispatcher& dispatcher);
 
 // Registers the run-loop pump that processes Qt events on the main thread for each slice that a
 // lock waiter hands to the run loop. RemoveQtRunLoopPump takes it away again.

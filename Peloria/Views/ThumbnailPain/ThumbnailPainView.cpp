@@ -223,9 +223,7 @@ void ThumbnailPainView::stopStrip() {
         document->shutDown();
     m_scrollView->recycleView();
     // Passes still running place cells through the main thread: serve it until none is left.
-    if (auto* qt = dynamic_cast<QtDispatcher*>(&m_dispatcher))
-        while (!qt->WaitForBackground(0))
-            ServeMainThreadEvents(0);
+    ServeUntilBackgroundDone(m_dispatcher);
 }
 
 std::optional<double> ThumbnailPainView::ItemSide(double paneHeight, bool overlayScroller,
