@@ -290,11 +290,16 @@ public:
         bool needUpdate = false;
         // The after pane given back after a batch: a picture of the shape it shows keeps the layout.
         bool restoredPane = false;
+        // The preview's emptyings counted when it was asked for: a development asked for before an
+        // emptying is not shown.
+        uint64_t clears = 0;
     };
+    // Main thread: what a development asked for now travels with.
+    PreviewRequest requestNow() const;
     int64_t doPreviewImage(const std::string& fileID, int32_t previewIndex, int32_t mode,
                            int32_t undoRedoMode, PreviewRequest request);
     int64_t doUpdatePreview(const std::string& fileID, int32_t previewIndex, int32_t mode,
-                            int32_t undoRedoMode, bool restoredPane = false);
+                            int32_t undoRedoMode, PreviewRequest request);
     // The Exif orientation of the file: 1 without a record or for an unreadable file, 0 when the
     // image carries none.
     static int32_t getImageRotation(PLRFileInfo* file);
@@ -376,7 +381,7 @@ private:
     void showDevelopingIndicators();
     void displayUnsupported(const std::string& fileID);
     void displayDeveloped(const std::string& fileID, int32_t previewIndex, PLRImageInfo* image,
-                          bool sizeChanged, bool restoredPane, const PreviewPicture& picture);
+                          bool sizeChanged, const PreviewRequest& request, const PreviewPicture& picture);
     void displayHover(const std::string& fileID, PLRImageInfo* image, bool sizeChanged,
                       const PreviewPicture& picture);
     // Fits a picture of another shape and, in before/after, returns to the saved split mode.

@@ -169,7 +169,9 @@ void MainWindowPreviewCommands::developRestoredPane(const std::string& fileID, i
         std::lock_guard lock(m_restoreLock);
         m_restoreDevelopment = done->get_future().share();
     }
-    const PreviewRequest request{m_widget.container().splitMode(), needUpdate, true};
+    PreviewRequest request = requestNow();
+    request.needUpdate = needUpdate;
+    request.restoredPane = true;
     std::shared_ptr<std::atomic<bool>> alive = m_alive;
     m_loader->Submit([this, alive, done, fileID, paneIndex, previewMode, request] {
         // The window has gone: the executor may outlive these commands, and the batch waits for this.

@@ -329,7 +329,9 @@ void MainWindowPreviewCommands::startLoadPreviewImage(const std::string& fileID)
     const bool zoomed = active != nullptr && active->currentScaleValue() != 0;
     const int32_t mode = m_services.owner->getPreviewImageMode();
     const bool vanished = !file;
-    const PreviewRequest request{container.splitMode(), m_services.owner->isNeedPreviewUpdate};
+    // An emptying since the sequence began counts, also one served in the waits above.
+    PreviewRequest request = requestNow();
+    request.clears = m_clearsAtSequenceStart;
     submitPreviewJob([this, fileID, index, zoomed, mode, onDemand, vanished, request] {
         MainController& core = *m_services.core;
         HeldRef<PLRFileInfo> record(core.GetFileController()->GetFileInfo(fileID));
@@ -621,6 +623,14 @@ void MainWindowPreviewCommands::copyImageWithFileID(const std::string& fileID, i
 
 // --- The camera's development (executor) ----------------------------------------------------------
 
+MainWindowPreviewCommands::PreviewRequest MainWindowPreviewCommands::requestNow() const {
+    PreviewRequest request;
+    request.splitMode = static_cast<int32_t>(m_widget.container().splitMode());
+    request.needUpdate = m_services.owner != nullptr && m_services.owner->isNeedPreviewUpdate;
+    request.clears = m_clears;
+    return request;
+}
+
 int64_t MainWindowPreviewCommands::doPreviewImage(const std::string& fileID, int32_t previewIndex,
                                                   int32_t mode, int32_t undoRedoMode,
                                                   PreviewRequest request) {
@@ -634,14 +644,14 @@ int64_t MainWindowPreviewCommands::doPreviewImage(const std::string& fileID, int
     if (!onDemand) {
         if (m_services.setHoverEnabled)
             postMain([this] { m_services.setHoverEnabled(true); });
-        const int64_t code = doUpdatePreview(fileID, previewIndex, mode, undoRedoMode, request.restoredPane);
+        const int64_t code = doUpdatePreview(fileID, previewIndex, mode, undoRedoMode, request);
         postMain([owner] { owner->isNeedPreviewUpdate = false; });
         return code;
     }
     if (m_services.setHoverEnabled)
         postMain([this] { m_services.setHoverEnabled(false); });
     if (request.needUpdate && SequenceIsBeforeAfter(request.splitMode)) {
-        const int64_t code = doUpdatePreview(fileID, previewIndex, mode, undoRedoMode, request.restoredPane);
+        const int64_t code = doUpdatePreview(fileID, previewIndex, mode, undoRedoMode, request);
         postMain([owner] { owner->isNeedPreviewUpdate = false; });
         return code;
     }
@@ -687,7 +697,7 @@ int64_t MainWindowPreviewCommands::sendOnDemandPreview(const std::string& fileID
 }
 
 int64_t MainWindowPreviewCommands::doUpdatePreview(const std::string& fileID, int32_t previewIndex,
-                                                   int32_t mode, int32_t, bool restoredPane) {
+                                                   int32_t mode, int32_t, PreviewRequest request) {
     PLR_TRACE();
     MainController& core = *m_services.core;
     MainWindowController* owner = m_services.owner;
@@ -709,8 +719,8 @@ int64_t MainWindowPreviewCommands::doUpdatePreview(const std::string& fileID, in
         if (held && held->GetImageBufferSize() >= 16 && GetImageTypeByMagic(held->GetImageBuffer()) == 0)
             MakeUprightJpeg(held.get());
         const PreviewPicture picture = decodePicture(held.get(), fileID, previewIndex);
-        postMain([this, fileID, previewIndex, held, sizeChanged, restoredPane, picture] {
-            displayDeveloped(fileID, previewIndex, held.get(), sizeChanged, restoredPane, picture);
+        postMain([this, fileID, previewIndex, held, sizeChanged, request, picture] {
+            displayDeveloped(fileID, previewIndex, held.get(), sizeChanged, request, picture);
         });
         // Sent again, the file came with its own settings: an edit not stored went with them.
         if (force)
@@ -772,7 +782,8 @@ void MainWindowPreviewCommands::developFailureCleanup(const std::string& fileID,
 }
 
 void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int32_t previewIndex,
-                                                 PLRImageInfo* image, bool sizeChanged, bool restoredPane,
+                                                 PLRImageInfo* image, bool sizeChanged,
+                                                 const PreviewRequest& request,
                                                  const PreviewPicture& picture) {
     PLR_TRACE();
     MainWindowController* owner = m_services.owner;
@@ -780,10 +791,11 @@ void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int3
     PreviewPainView& container = m_widget.container();
     // The record first: its lookup serves the event loop, where the panes may change.
     HeldRef<PLRFileInfo> file(m_services.core->GetFileController()->GetFileInfo(fileID));
-    // Emptied since the running sequence began (a camera came or went): the file's leave, queued
-    // behind this development, empties the settings it loaded. Shown, the file would look taken
-    // while nothing holds it; the sequence starts it again when it ends.
-    if (!owner->currentProcessingFileID.empty() && m_clears != m_clearsAtSequenceStart)
+    // Emptied since the development was asked for (a camera came or went, another folder): the
+    // file's leave, queued behind this development, empties the settings it loaded. Shown, the file
+    // would look taken while nothing holds it; it is asked for again after the emptying (a sequence
+    // starts it again when it ends).
+    if (m_clears != request.clears)
         image = nullptr;
     // The pane the development was made for, also when another was clicked meanwhile.
     PreviewView* active = container.getPreviewAtIndex(previewIndex);
@@ -807,7 +819,7 @@ void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int3
             (file->m_rawWidth != owner->m_prevOrwWidth || file->m_rawHeight != owner->m_prevOrwHeight);
         // The after pane given back may hold a picture of another size than a development gives
         // (the file's own, kept while the batch began); of its shape, it is the same picture.
-        if (restoredPane && !aspectChanged)
+        if (request.restoredPane && !aspectChanged)
             sizeChanged = false;
         if (!owner->isNeedChangePreviewImage)
             refitForShape(aspectChanged || rotationChanged || rawSizeChanged, sizeChanged);
@@ -873,7 +885,9 @@ void MainWindowPreviewCommands::doForcedPreviewImage() {
     owner->isNeedChangePreviewImage = true;
     owner->isNeedSetBeforeImage = SequenceIsBeforeAfter(split);
     const int32_t mode = owner->getPreviewImageMode();
-    submitPreviewJob([this, fileID, index, mode] { doUpdatePreview(fileID, index, mode, 1); });
+    const PreviewRequest request = requestNow();
+    submitPreviewJob(
+        [this, fileID, index, mode, request] { doUpdatePreview(fileID, index, mode, 1, request); });
 }
 
 void MainWindowPreviewCommands::doPreviewImageIfNessary() {
@@ -898,7 +912,7 @@ void MainWindowPreviewCommands::doPreviewImageIfNessary() {
         return;
     owner->isNeedChangePreviewImage = true;
     owner->isNeedSetBeforeImage = SequenceIsBeforeAfter(split);
-    const PreviewRequest request{split, owner->isNeedPreviewUpdate};
+    const PreviewRequest request = requestNow();
     const int32_t mode = owner->getPreviewImageMode();
     submitPreviewJob(
         [this, fileID, index, mode, request] { doPreviewImage(fileID, index, mode, 1, request); });
@@ -967,7 +981,9 @@ void MainWindowPreviewCommands::delegatePreviewPainUpdatePreview(PreviewPainView
     const std::string fileID = active->currentfileID();
     const int32_t index = active->previewIndex;
     const int32_t mode = owner->getPreviewImageMode();
-    submitPreviewJob([this, fileID, index, mode] { doUpdatePreview(fileID, index, mode, 0); });
+    const PreviewRequest request = requestNow();
+    submitPreviewJob(
+        [this, fileID, index, mode, request] { doUpdatePreview(fileID, index, mode, 0, request); });
 }
 
 void MainWindowPreviewCommands::developActivePane(int32_t undoRedoMode,
@@ -980,7 +996,7 @@ void MainWindowPreviewCommands::developActivePane(int32_t undoRedoMode,
     const std::string fileID = active->currentfileID();
     const int32_t index = active->previewIndex;
     const int32_t mode = owner->getPreviewImageMode();
-    const PreviewRequest request{m_widget.container().splitMode(), owner->isNeedPreviewUpdate};
+    const PreviewRequest request = requestNow();
     submitPreviewJob([this, fileID, index, mode, undoRedoMode, request, first] {
         if (first && !first(fileID))
             return;

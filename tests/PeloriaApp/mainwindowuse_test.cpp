@@ -487,6 +487,58 @@ TEST_F(PhotographerWindowTest, TheCameraArrivingWhileTheFileDevelopsLeavesItTake
     EXPECT_EQ(controller.GetStoreFileID(), files[1]);
 }
 
+// A development asked for outside a step (a zoom, Undo, the pane's update button) while the preview
+// is emptied, as choosing the shown folder again from the recent folders empties it; the file is
+// asked for again once the folder is read, which may be after the development has ended. The
+// emptied pane is not given the development, and the file asked for again is shown with its
+// settings in the panel, the camera's store holds it, and a choice lands in its profile.
+class RedevelopmentWhileEmptied : public PhotographerWindowTest,
+                                  public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RedevelopmentWhileEmptied, IsNotShownAndTheFileAskedForAgainIsTaken) {
+    const std::string starter = GetParam();
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    ASSERT_TRUE(PanelSettled(files[0])) << testing::PrintToString(Rows());
+    const fs::path profile = images.path / "P1010001.VQ2";
+    if (starter == "Undo") {
+        ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_SHADE"));
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(profile) && PanelSettled(files[0]); }));
+    }
+    ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
+    if (starter == "Zoom")
+        Click(ToolbarControl(&ToolbarControls::dotByDotBtn));
+    else if (starter == "Undo")
+        window->jobs().doUnDoSetting();
+    else
+        commands->delegatePreviewPainUpdatePreview(nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return camera->WaitUntilHeld("CAMKIT_ConvertRAWImage", 1) == 0; }));
+    // The folder's main-thread steps: the preview emptied now, the file asked for once it is read.
+    commands->clearPreviewImageAndRAWSettings();
+    ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
+    ASSERT_TRUE(WaitUntil([&] {
+        return delegate.status.getProcessingStatus() == ProcessingStatusIdle &&
+               commands->previewExecutor().idle();
+    }));
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(Pane()->currentfileID().empty()) << "the emptied pane was given the development";
+    EXPECT_TRUE(Owner().isProgressIndicatorViewHidden()) << "the development's end left its indicator";
+    commands->updatePreviewImage();
+
+    ASSERT_TRUE(PanelSettled(files[0])) << testing::PrintToString(Rows());
+    EXPECT_TRUE(Developed(files[0]));
+    EXPECT_EQ(controller.GetStoreFileID(), files[0]);
+    ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
+    EXPECT_TRUE(WaitUntil([&] {
+        return fs::exists(profile) &&
+               rcnvtest::ReadText(profile).find("<WhiteBalance>Incand</WhiteBalance>") != std::string::npos &&
+               Settled();
+    })) << ProfileTexts();
+}
+
+INSTANTIATE_TEST_SUITE_P(Starters, RedevelopmentWhileEmptied,
+                         ::testing::Values("Zoom", "Undo", "UpdateButton"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return info.param; });
+
 // At a launch the folder tree reaches the opened folder on its own time, which may be while the
 // favourites question is open; a yes still rates the files the question was about.
 TEST_F(PhotographerWindowTest, FavouritesConfirmedWhileTheTreeReachesTheFolderAreRated) {
