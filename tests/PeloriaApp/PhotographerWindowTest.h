@@ -31,11 +31,16 @@
 #include <sstream>
 #include <thread>
 
+#include "AppTestSupport.h"
 #include "Common/Localizer.h"
+#include "Controller/AppDelegate.h"
+#include "Controller/AppDelegateMenu.h"
+#include "Controller/CustomTableView.h"
 #include "Controller/MainWindow.h"
 #include "Dialogs/DialogWindow.h"
 #include "Dialogs/PreferenceWindowController.h"
 #include "Dialogs/PreferenceWindowWidget.h"
+#include "Dialogs/QtDialogService.h"
 #include "Views/LeftPain/HIstogramPain/HIstogramPainView.h"
 #include "Views/LeftPain/LeftPainOutlineWidgets.h"
 #include "Controller/MainWindowController.h"
@@ -53,6 +58,7 @@
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
 #include "Views/PreviewPain/ToolbarViewWidget.h"
+#include "Views/RawSettingPain/RawProfileViewWidget.h"
 #include "Views/RawSettingPain/RawSettingPainView.h"
 #include "Views/RawSettingPain/RawSettingViewWidget.h"
 #include "Views/ThumbnailPain/ThumbnailItemContentView.h"
@@ -295,6 +301,48 @@ protected:
         }
         QTest::mouseClick(menu, Qt::LeftButton, {}, at);
     }
+    RawProfileViewWidget& Profiles() { return *window->rawSettingPainView()->profileWidget(); }
+    RawProfileView& ProfileLogic() { return window->rawSettingPainView()->profileView(); }
+    CustomTableView& UserList() { return *Profiles().userProfileView(); }
+    // Registers the camera's current settings as a user profile, its text changed by `edit` when one
+    // is given; the list shows it open.
+    void AddUserProfile(const std::string& name, const std::function<void(std::string&)>& edit = {}) {
+        const std::string folder = ProfileLogic().saveProfilePath();
+        ASSERT_EQ(controller.RegisterProfile(folder, name), 0);
+        if (edit) {
+            size_t edited = 0;
+            for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+                if (entry.path().filename() != name + ".VQ1")
+                    continue;
+                std::string text = rcnvtest::ReadText(entry.path());
+                edit(text);
+                rcnvtest::WriteText(entry.path(), text);
+                ++edited;
+            }
+            ASSERT_EQ(edited, 1u);
+        }
+        ProfileLogic().reloadData();
+        ASSERT_TRUE(WaitUntil([&] { return UserRow(name) != -1 && Settled(); }));
+        if (!Profiles().disclosureUserProfile()->isChecked())
+            Click(Profiles().disclosureUserProfile());
+        ASSERT_TRUE(WaitUntil([&] { return UserList().isVisible() && UserList().isEnabled(); }));
+    }
+    // The user list's row of the profile, -1 when it lists none of that name.
+    int UserRow(const std::string& name) {
+        for (int row = 0; row < UserList().model()->rowCount(); ++row)
+            if (UserList().model()->index(row, 1).data().toString().toStdString() == name)
+                return row;
+        return -1;
+    }
+    static QPoint RowCenter(CustomTableView& table, int row) {
+        return table.visualRect(table.model()->index(row, 1)).center();
+    }
+    // Clicks the user profile in the list, which applies it to the edited file.
+    void ClickUserProfile(const std::string& name) {
+        const int row = UserRow(name);
+        ASSERT_NE(row, -1) << "the user list does not show " << name;
+        QTest::mouseClick(UserList().viewport(), Qt::LeftButton, {}, RowCenter(UserList(), row));
+    }
     // The text of the profile files written for the folder's files.
     std::string ProfileTexts() {
         std::string texts;
@@ -433,6 +481,53 @@ protected:
     std::unique_ptr<MainWindow> window;
     MainWindowPreviewCommands* commands = nullptr;
     std::vector<std::string> files;
+};
+
+// The desktop around the application's delegate, which passes the window's menu refreshes on to the
+// main menu as the application's does.
+class MenuHost : public FakeAppHost {
+public:
+    void updateMenuState() override {
+        if (menu != nullptr)
+            menu->model().updateMenuState();
+    }
+    // The core has ended when the delegate ends the event loop.
+    void terminate() override {
+        if (onTerminate)
+            onTerminate();
+        FakeAppHost::terminate();
+    }
+    AppDelegateMenu* menu = nullptr;
+    std::function<void()> onTerminate;
+};
+
+// The fixture's window under the application's delegate, main menu and dialogs: the menus' keys
+// reach it, and the attention dialog's OK reaches the window, as the application wires them.
+template <class Fixture, class Dialogs = QtDialogService, class Menu = AppDelegateMenu>
+class WithApplicationMenu : public Fixture {
+protected:
+    mainWindowDelegate& WindowDelegate() override { return appDelegate; }
+    IDialogService& WindowDialogs() override { return appDialogs; }
+    void WindowMade() override {
+        appDialogs.setDispatcher(&this->dispatcher);
+        appDialogs.setAttentionClosedHandler(
+            [this](int32_t status) { this->window->delegateAlertWindowControllerClose(status); });
+        menu = std::make_unique<Menu>(appDelegate, this->dispatcher, appDialogs);
+        menu->model().localizeAll();
+        menu->attachWindow(*this->window);
+        menu->model().setMenuEnabled(true);
+        host.menu = menu.get();
+    }
+    void TearDown() override {
+        host.menu = nullptr;
+        menu.reset();
+        Fixture::TearDown();
+    }
+
+    MenuHost host;
+    Dialogs appDialogs;
+    AppDelegate appDelegate{host, this->dispatcher, appDialogs};
+    std::unique_ptr<Menu> menu;
 };
 
 } // namespace apptest

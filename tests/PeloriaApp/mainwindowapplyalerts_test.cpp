@@ -27,38 +27,13 @@ protected:
     }
 
     // A user profile of the camera's settings with OpticAcuity on, which a shot without it gets
-    // replaced, shown in the open user list; its row.
-    int AddSharpeningProfile() {
-        RawProfileView& profiles = window->rawSettingPainView()->profileView();
-        const std::string folder = profiles.saveProfilePath();
-        EXPECT_EQ(controller.RegisterProfile(folder, "Sharp"), 0);
-        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-            if (entry.path().extension() != ".VQ1")
-                continue;
-            std::string text = rcnvtest::ReadText(entry.path());
+    // replaced, shown in the open user list.
+    void AddSharpeningProfile() {
+        ASSERT_NO_FATAL_FAILURE(AddUserProfile("Sharp", [](std::string& text) {
             const std::string off = "<OpticAcuityOpt>OFF</OpticAcuityOpt>";
             if (const size_t at = text.find(off); at != std::string::npos)
                 text.replace(at, off.size(), "<OpticAcuityOpt>ON</OpticAcuityOpt>");
-            rcnvtest::WriteText(entry.path(), text);
-        }
-        profiles.reloadData();
-        RawProfileViewWidget& widget = *window->rawSettingPainView()->profileWidget();
-        if (!widget.disclosureUserProfile()->isChecked())
-            Click(widget.disclosureUserProfile());
-        CustomTableView& list = *widget.userProfileView();
-        int row = -1;
-        WaitUntil([&] {
-            for (int at = 0; at < list.model()->rowCount() && row == -1; ++at)
-                if (list.model()->index(at, 1).data().toString() == "Sharp")
-                    row = at;
-            return row != -1 && list.isVisible() && list.isEnabled() && Settled();
-        });
-        return row;
-    }
-    void ApplyRow(int row) {
-        CustomTableView& list = *window->rawSettingPainView()->profileWidget()->userProfileView();
-        QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
-                          list.visualRect(list.model()->index(row, 1)).center());
+        }));
     }
     static bool Says(QWidget* dialog, const QString& text) {
         for (QLabel* label : dialog->findChildren<QLabel*>())
@@ -79,8 +54,7 @@ protected:
 // closed by its title bar leaves the same failure of the next apply to be told.
 TEST_F(ApplyAlertsWindowTest, TheTitleBarsCloseBringsTheHeldWriteAlertAndTheNextFailure) {
     ASSERT_NO_FATAL_FAILURE(OpenFolder(3, 1));
-    const int row = AddSharpeningProfile();
-    ASSERT_NE(row, -1) << "the user list does not show the profile";
+    ASSERT_NO_FATAL_FAILURE(AddSharpeningProfile());
     ASSERT_TRUE(fs::create_directory(images.path / "P1010003.VQ2"));
     const auto click = [&](int number, Qt::KeyboardModifiers modifiers) {
         ThumbnailItemContentView* cell = Cell(files[static_cast<size_t>(number - 1)]);
@@ -101,7 +75,7 @@ TEST_F(ApplyAlertsWindowTest, TheTitleBarsCloseBringsTheHeldWriteAlertAndTheNext
     }
     for (const char* round : {"first apply", "second apply"}) {
         SCOPED_TRACE(round);
-        ApplyRow(row);
+        ASSERT_NO_FATAL_FAILURE(ClickUserProfile("Sharp"));
         QWidget* shown = apptest::ActiveAttentionDialog();
         ASSERT_NE(shown, nullptr) << "the job told nothing";
         ASSERT_TRUE(IsList(shown)) << "no warnings";

@@ -71,9 +71,6 @@ private:
 
 class TabWalkWindowTest : public apptest::PhotographerWindowTest {
 protected:
-    RawProfileViewWidget& Profiles() { return *window->rawSettingPainView()->profileWidget(); }
-    RawProfileView& ProfileLogic() { return window->rawSettingPainView()->profileView(); }
-    CustomTableView* UserList() { return Profiles().userProfileView(); }
     CustomTableView* CameraList() { return Profiles().cameraProfileView(); }
 
     // A user profile registered and the camera's custom-setting slots read, both lists open.
@@ -81,13 +78,13 @@ protected:
         ASSERT_EQ(controller.RegisterProfile(ProfileLogic().saveProfilePath(), "Bright"), 0);
         ASSERT_EQ(controller.EnumCustomSettings(), 0);
         ProfileLogic().reloadData();
-        ASSERT_TRUE(WaitUntil([&] { return UserList()->model()->rowCount() == 1 && Settled(); }));
+        ASSERT_TRUE(WaitUntil([&] { return UserList().model()->rowCount() == 1 && Settled(); }));
         for (QToolButton* disclosure :
              {Profiles().disclosureUserProfile(), Profiles().disclosureCameraProfile()})
             if (!disclosure->isChecked())
                 Click(disclosure);
         ASSERT_TRUE(WaitUntil([&] {
-            return UserList()->isVisible() && UserList()->isEnabled() && CameraList()->isVisible() &&
+            return UserList().isVisible() && UserList().isEnabled() && CameraList()->isVisible() &&
                    CameraList()->isEnabled() && CameraList()->model()->rowCount() > 0;
         }));
     }
@@ -156,9 +153,9 @@ protected:
 };
 
 // With a RAW file shown that carries no profile, Tab goes once round every control of the window, each
-// showing that it has the focus, and Shift+Tab retraces it. Neither applies anything on the way: no profile file is written, and the
-// settings panel, the profile marks, the undo history and the strip's selection stay as they were.
-// Return in the focused profile list then applies its profile.
+// showing that it has the focus, and Shift+Tab retraces it. Neither applies anything on the way: no profile
+// file is written, and the settings panel, the profile marks, the undo history and the strip's selection stay
+// as they were. Return in the focused profile list then applies its profile.
 TEST_F(TabWalkWindowTest, TabAndShiftTabGoRoundTheWindowAndApplyNothing) {
     ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
     ASSERT_NO_FATAL_FAILURE(ShowBothProfileLists());
@@ -195,7 +192,7 @@ TEST_F(TabWalkWindowTest, TabAndShiftTabGoRoundTheWindowAndApplyNothing) {
     auto* strip = window->findChild<QWidget*>("thumbnailScrollView");
     ASSERT_NE(folders, nullptr);
     ASSERT_NE(strip, nullptr);
-    for (QWidget* list : {static_cast<QWidget*>(UserList()), static_cast<QWidget*>(CameraList()),
+    for (QWidget* list : {static_cast<QWidget*>(&UserList()), static_cast<QWidget*>(CameraList()),
                           static_cast<QWidget*>(Table().tableView()), static_cast<QWidget*>(folders),
                           static_cast<QWidget*>(strip)})
         EXPECT_EQ(visits(list), 1) << Describe(list) << " in " << testing::PrintToString(names);
@@ -232,8 +229,9 @@ TEST_F(TabWalkWindowTest, TabAndShiftTabGoRoundTheWindowAndApplyNothing) {
     };
     // The menu's item highlighted last, the temperatures, is previewed once the hover requests are
     // polled with the window idle.
-    ASSERT_TRUE(WaitUntil([&] { return settings.hoverValue() == kWhiteBalanceColorTemperature && hoversDone(); }))
-        << "the highlighted item was not previewed";
+    ASSERT_TRUE(WaitUntil([&] {
+        return settings.hoverValue() == kWhiteBalanceColorTemperature && hoversDone();
+    })) << "the highlighted item was not previewed";
     const int64_t highlighted = list->selectedRow();
     const std::pair<int64_t, int64_t> previewed{settings.hoverValue(), settings.hoverValue2()};
     const long developments = camera->CallCount("CAMKIT_ConvertRAWImage");
@@ -253,12 +251,12 @@ TEST_F(TabWalkWindowTest, TabAndShiftTabGoRoundTheWindowAndApplyNothing) {
     EXPECT_FALSE(ProfileWritten());
 
     // Return in the user list applies the profile that has the focus frame.
-    for (int step = 0; step < 200 && QApplication::focusWidget() != UserList(); ++step)
+    for (int step = 0; step < 200 && QApplication::focusWidget() != &UserList(); ++step)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), UserList());
+    ASSERT_EQ(QApplication::focusWidget(), &UserList());
     ASSERT_FALSE(ProfileWritten());
     const long beforeApply = camera->CallCount("CAMKIT_ConvertRAWImage");
-    QTest::keyClick(UserList(), Qt::Key_Return);
+    QTest::keyClick(&UserList(), Qt::Key_Return);
     EXPECT_TRUE(WaitUntil([&] { return ProfileWritten(); })) << "Return applied nothing";
     // The camera develops the new preview after the profile is written.
     EXPECT_TRUE(WaitUntil([&] { return camera->CallCount("CAMKIT_ConvertRAWImage") > beforeApply; }, 60000))

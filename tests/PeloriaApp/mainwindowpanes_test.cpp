@@ -3,6 +3,8 @@
 // for the settings of the file the camera takes.
 #include "PhotographerWindowTest.h"
 
+#include <set>
+
 #include "Controller/MainWindowJobs.h"
 #include "Controller/MainWindowSplitZoom.h"
 
@@ -58,8 +60,19 @@ protected:
         return Settled() && panel.currentFileID() == fileID && panel.settingView().viewRedrawExecNum() == 0;
     }
 
+    // The names in the folder of the files.
+    std::set<std::string> FolderNames() {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(images.path))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
     std::string secondBefore;
 };
+
+// The same under the application's delegate, main menu and dialogs: the menus' keys reach the window.
+using PanesMenuWindowTest = apptest::WithApplicationMenu<PanesWindowTest>;
 
 class PaneClickChoice : public PanesWindowTest, public ::testing::WithParamInterface<bool> {};
 
@@ -101,6 +114,72 @@ TEST_F(PanesWindowTest, UndoAfterAPaneClickActsOnThatPanesFile) {
         << ProfileText(0);
     EXPECT_FALSE(Edited(ProfileText(0))) << ProfileText(0);
     EXPECT_EQ(ProfileText(1), secondBefore);
+}
+
+// The other pane clicked, then a user profile clicked in the profile list: the profile lands in the
+// clicked pane's file, the panel shows it, and the other file keeps its own.
+TEST_F(PanesWindowTest, AUserProfileClickedAfterAPaneClickLandsInThatPanesFile) {
+    ASSERT_NO_FATAL_FAILURE(OpenTwoPanes(2));
+    // Monochrome, which neither file is.
+    const std::string monochrome = "<ToneStyle>BW</ToneStyle>";
+    ASSERT_NO_FATAL_FAILURE(AddUserProfile("Mono", [&](std::string& text) {
+        const std::string close = "</ToneStyle>";
+        const size_t at = text.find("<ToneStyle>");
+        const size_t end = text.find(close, at);
+        ASSERT_NE(end, std::string::npos) << text;
+        text.replace(at, end + close.size() - at, monochrome);
+    }));
+    ASSERT_NO_FATAL_FAILURE(ClickPane(0));
+    EXPECT_TRUE(WaitUntil([&] { return PanelSettled(files[0]); })) << testing::PrintToString(Rows());
+    const std::string other = ProfileText(1);
+    ASSERT_EQ(ProfileText(0).find(monochrome), std::string::npos);
+    ASSERT_EQ(other.find(monochrome), std::string::npos);
+
+    ASSERT_NO_FATAL_FAILURE(ClickUserProfile("Mono"));
+    EXPECT_TRUE(WaitUntil([&] {
+        return ProfileText(0).find(monochrome) != std::string::npos && PanelSettled(files[0]);
+    })) << ProfileText(0);
+    EXPECT_EQ(ProfileText(1), other);
+    EXPECT_EQ(apptest::SettingValue(*window, RawSettingKindToneStyle).toStdString(),
+              Localizer::text("RawSetting_TONESTYLE_MONOCHRO").toStdString());
+    EXPECT_TRUE(Shows(files[0], 0));
+    EXPECT_TRUE(Shows(files[1], 1));
+}
+
+// The other pane clicked, then Ctrl+R: the clicked pane's file is converted, not the other's. At the
+// conversion's end each pane shows its own file, the clicked one is still active, and the panel
+// shows its file.
+TEST_F(PanesMenuWindowTest, CtrlRAfterAPaneClickConvertsThatPanesFileAndKeepsThePane) {
+    ASSERT_NO_FATAL_FAILURE(OpenTwoPanes(2));
+    ASSERT_NO_FATAL_FAILURE(ClickPane(0));
+    EXPECT_TRUE(WaitUntil([&] { return PanelSettled(files[0]); })) << testing::PrintToString(Rows());
+    const std::set<std::string> before = FolderNames();
+    const auto written = [&] {
+        std::set<std::string> names;
+        for (const std::string& name : FolderNames())
+            if (!before.contains(name))
+                names.insert(name);
+        return names;
+    };
+
+    // The offscreen platform leaves no window active once the settings menu has closed; a desktop
+    // gives the activation back to the window.
+    window->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
+    QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return !written().empty() && Settled(); })) << "nothing converted";
+    std::set<std::string> stems;
+    for (const std::string& name : written())
+        stems.insert(fs::path(name).stem().string());
+    EXPECT_EQ(stems, std::set<std::string>{fs::path(Name(1)).stem().string()})
+        << testing::PrintToString(written());
+
+    EXPECT_TRUE(WaitUntil([&] { return PanelSettled(files[0]); })) << testing::PrintToString(Rows());
+    EXPECT_TRUE(Shows(files[0], 0));
+    EXPECT_TRUE(Shows(files[1], 1));
+    EXPECT_EQ(Container().activePreviewIndex(), 0);
+    EXPECT_EQ(controller.GetStoreFileID(), files[0]);
+    EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[0]});
 }
 
 // A click from a RAW pane to a JPEG pane: the panel shows what it shows for the JPEG chosen in the

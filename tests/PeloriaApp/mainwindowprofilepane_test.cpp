@@ -25,35 +25,13 @@ namespace fs = std::filesystem;
 
 class ProfilePaneWindowTest : public apptest::PhotographerWindowTest {
 protected:
-    RawProfileViewWidget& Profiles() { return *window->rawSettingPainView()->profileWidget(); }
-    RawProfileView& ProfileLogic() { return window->rawSettingPainView()->profileView(); }
-    CustomTableView& UserList() { return *Profiles().userProfileView(); }
     CustomTableView& CameraList() { return *Profiles().cameraProfileView(); }
 
-    // Registers the camera's current settings as a user profile; the list shows it open.
-    void AddUserProfile(const std::string& name) {
-        ASSERT_EQ(controller.RegisterProfile(ProfileLogic().saveProfilePath(), name), 0);
-        ProfileLogic().reloadData();
-        ASSERT_TRUE(WaitUntil([&] { return UserRow(name) != -1 && Settled(); }));
-        if (!Profiles().disclosureUserProfile()->isChecked())
-            Click(Profiles().disclosureUserProfile());
-        ASSERT_TRUE(WaitUntil([&] { return UserList().isVisible() && UserList().isEnabled(); }));
-    }
-    // The user list's row of the profile, -1 when it lists none of that name.
-    int UserRow(const std::string& name) {
-        for (int row = 0; row < UserList().model()->rowCount(); ++row)
-            if (UserList().model()->index(row, 1).data().toString().toStdString() == name)
-                return row;
-        return -1;
-    }
     bool ShowsValue(const QString& value) {
         for (const std::string& row : Rows())
             if (row.ends_with(": " + value.toStdString()))
                 return true;
         return false;
-    }
-    QPoint RowCenter(CustomTableView& table, int row) {
-        return table.visualRect(table.model()->index(row, 1)).center();
     }
     // A right click on the row as the desktop delivers it: the press, the context menu, the release.
     // The entry of that text is chosen in the menu, or none with an empty text; Esc then closes it.
@@ -192,7 +170,7 @@ TEST_F(ProfilePaneWindowTest, AProfileWhoseFileWentIsToldAsUnreadNotAsUnwritten)
     const size_t applies = LibraryCalls("ApplyRegisteredProfile");
     const size_t shown = dialogs.shown.size();
 
-    QTest::mouseClick(UserList().viewport(), Qt::LeftButton, {}, RowCenter(UserList(), UserRow("Gone")));
+    ASSERT_NO_FATAL_FAILURE(ClickUserProfile("Gone"));
     ASSERT_TRUE(WaitUntil([&] {
         return LibraryCalls("ApplyRegisteredProfile") > applies && dialogs.shown.size() > shown && Settled();
     }));

@@ -136,11 +136,12 @@ TEST_F(PhotographerWindowTest, ATableValueIsReadWholeInItsTooltip) {
     ASSERT_TRUE(WaitUntil([&] {
         const int row = RowOf(RawSettingKindWhiteBalance);
         return row != -1 &&
-               Table().model()->index(row, RawSettingTableModel::Values).data().toString() == value && Settled();
+               Table().model()->index(row, RawSettingTableModel::Values).data().toString() == value &&
+               Settled();
     }));
     QTableView& table = *Table().tableView();
-    const QRect cell =
-        table.visualRect(Table().model()->index(RowOf(RawSettingKindWhiteBalance), RawSettingTableModel::Values));
+    const QRect cell = table.visualRect(
+        Table().model()->index(RowOf(RawSettingKindWhiteBalance), RawSettingTableModel::Values));
     // The help event the pointer's rest on the cell brings.
     QTest::mouseMove(table.viewport(), cell.center());
     QHelpEvent rest(QEvent::ToolTip, cell.center(), table.viewport()->mapToGlobal(cell.center()));
@@ -160,7 +161,8 @@ TEST_F(PhotographerWindowTest, HomeAndEndInTheFolderTreeOnlyScrollIt) {
         << "the tree never reached the folder";
     const std::string folder = controller.GetPreferenceController()->m_preferenceConfig->FolderPath.Get();
     for (QAbstractItemView* view :
-         {static_cast<QAbstractItemView*>(tree), static_cast<QAbstractItemView*>(window->folderSelectOutLineView()->outlineView())}) {
+         {static_cast<QAbstractItemView*>(tree),
+          static_cast<QAbstractItemView*>(window->folderSelectOutLineView()->outlineView())}) {
         SCOPED_TRACE(view == tree ? "tree" : "outline");
         // Persistent: other folders may come and go in the tree meanwhile and move the rows.
         QList<QPersistentModelIndex> selected;
@@ -857,44 +859,10 @@ public:
     int quits = 0;
 };
 
-// The desktop around the delegate, which passes the window's menu refreshes on to the main menu as
-// the application's does.
-class MenuHost : public apptest::FakeAppHost {
-public:
-    void updateMenuState() override {
-        if (menu != nullptr)
-            menu->model().updateMenuState();
-    }
-    // The core has ended when the delegate ends the event loop.
-    void terminate() override {
-        if (onTerminate)
-            onTerminate();
-        FakeAppHost::terminate();
-    }
-    AppDelegateMenu* menu = nullptr;
-    std::function<void()> onTerminate;
-};
-
 // The photographer's window under the application's delegate, main menu and dialogs.
-class AppWindowTest : public PhotographerWindowTest {
+class AppWindowTest
+    : public apptest::WithApplicationMenu<PhotographerWindowTest, ScriptedAppDialogs, QuitCountingMenu> {
 protected:
-    mainWindowDelegate& WindowDelegate() override { return appDelegate; }
-    IDialogService& WindowDialogs() override { return appDialogs; }
-    void WindowMade() override {
-        appDialogs.setDispatcher(&dispatcher);
-        appDialogs.setAttentionClosedHandler(
-            [this](int32_t status) { window->delegateAlertWindowControllerClose(status); });
-        menu = std::make_unique<QuitCountingMenu>(appDelegate, dispatcher, appDialogs);
-        menu->model().localizeAll();
-        menu->attachWindow(*window);
-        menu->model().setMenuEnabled(true);
-        host.menu = menu.get();
-    }
-    void TearDown() override {
-        host.menu = nullptr;
-        menu.reset();
-        PhotographerWindowTest::TearDown();
-    }
     // The shown list of failures or warnings; null when none is open.
     static QWidget* OpenList() {
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -908,11 +876,6 @@ protected:
     void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
         QTest::keyClick(window.get(), key, modifiers);
     }
-
-    MenuHost host;
-    ScriptedAppDialogs appDialogs;
-    AppDelegate appDelegate{host, dispatcher, appDialogs};
-    std::unique_ptr<QuitCountingMenu> menu;
 };
 
 // Every job that can end in failures, run on the shown file so that it fails, its list of failures
@@ -965,9 +928,10 @@ TEST_F(AppWindowTest, CommandsAndInformationComeBackAfterEveryJobThatFailed) {
         bool lists;
     };
     const Case cases[] = {
-        {"conversion into a folder that takes no files", lock(images.path), [&] { Press(Qt::Key_R); }, mend, true},
-        {"copy", [] { return true; }, [&] { Press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); }, [] {},
+        {"conversion into a folder that takes no files", lock(images.path), [&] { Press(Qt::Key_R); }, mend,
          true},
+        {"copy", [] { return true; }, [&] { Press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); },
+         [] {}, true},
         {"move to the Trash", refuseTrash, [&] { Press(Qt::Key_Backspace); }, mend, true},
         {"rating", lock(path), [&] { Press(Qt::Key_BracketRight); }, mend, false},
         {"user profile apply",
@@ -989,8 +953,8 @@ TEST_F(AppWindowTest, CommandsAndInformationComeBackAfterEveryJobThatFailed) {
          },
          [&] { fromPanel([&] { window->jobs().delegateRawSettingPainApplyCameraProfile(1, 0x2004); }); },
          [&] { rejected(0); }, true},
-        {"settings paste", [] { return true; }, [&] { window->jobs().delegatePreviewPainProfilePaste(shown()); },
-         [] {}, true},
+        {"settings paste", [] { return true; },
+         [&] { window->jobs().delegatePreviewPainProfilePaste(shown()); }, [] {}, true},
     };
     // Closes the shown list with its OK.
     // Each is closed with its OK: a list may be followed by the alert it would have replaced.
@@ -1021,7 +985,8 @@ TEST_F(AppWindowTest, CommandsAndInformationComeBackAfterEveryJobThatFailed) {
 
         EXPECT_TRUE(WaitUntil([&] { return !Information().tableValueList().empty(); }, 5000))
             << "the information pane stays empty";
-        for (const auto& [key, rating] : {std::pair{Qt::Key_BracketRight, 1}, std::pair{Qt::Key_BracketLeft, 0}}) {
+        for (const auto& [key, rating] :
+             {std::pair{Qt::Key_BracketRight, 1}, std::pair{Qt::Key_BracketLeft, 0}}) {
             const size_t before = RatingWrites();
             Press(key);
             EXPECT_TRUE(WaitUntil([&] { return RatingWrites() > before && Settled(); }, 5000))
