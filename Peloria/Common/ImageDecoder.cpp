@@ -1,19 +1,26 @@
 #include "ImageDecoder.h"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QImageReader>
+#include <QTransform>
 
+// libjpeg's header needs stdio's declarations first.
+#include <cstdio>
+#include <jpeglib.h>
 #include <libheif/heif.h>
 
 #include <algorithm>
 #include <atomic>
 #include <bitset>
+#include <climits>
+#include <cmath>
+#include <condition_variable>
+#include <csetjmp>
 #include <cstring>
 #include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "FILESTRM.h"
@@ -44,132 +51,358 @@ uint64_t AllocationLimit() {
     return megabytes > 0 ? uint64_t(megabytes) << 20 : 0;
 }
 
-// libjpeg runs every scan over every block of the picture, and warns of a progression that repeats
-// at most: the scans are counted first. Encoders write 6 to 14, room is left for CMYK and scripts.
-constexpr uint64_t kMaxJpegScans = 64;
+// What a JPEG decode may cost, counted by libjpeg as it decodes. The limits leave room above the
+// largest honest files measured: a progressive 4:4:4 export of 45 MP needs a coefficient buffer of
+// 260 MiB and does 3.6e8 units of work; a 64-scan progression of the same picture does no more,
+// its bands only being cut finer.
+constexpr int kMaxJpegScans = 64;
+// Blocks entropy-decoded times the coefficients of each block a scan visits (its band).
+constexpr uint64_t kMaxJpegWork = 1'500'000'000;
+// COM and APPn segments: each costs a few bytes, so thousands of them say nothing honest.
+constexpr int kMaxJpegSegments = 1000;
 
-// A JPEG of several scans is decoded into a buffer of all its coefficients at full size, whatever
-// the bounds of the output. It may take the bytes of the largest picture the allocation limit lets
-// a whole decode make, as a grey or a CMYK picture at two bytes a coefficient.
-constexpr uint64_t kCoefficientBytesPerLimitByte = 2;
+// The coefficient buffers of the JPEG decodes running at once share one budget; a decode waits for
+// room. One that alone exceeds the budget goes in when the budget is free, and libjpeg refuses it.
+class JpegMemoryBudget {
+public:
+    void Take(uint64_t bytes) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_freed.wait(lock, [&] { return m_used == 0 || m_used + bytes <= kJpegMemoryLimit; });
+        m_used += bytes;
+    }
+    void Give(uint64_t bytes) {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_used -= bytes;
+        }
+        m_freed.notify_all();
+    }
 
-// What a JPEG's markers up to its first EOI tell of its decode. Pictures may follow the EOI.
-struct JpegScans {
-    uint64_t scans = 0;
-    bool progressive = false;
-    bool framed = false;
-    unsigned frameComponents = 0;
-    unsigned firstScanComponents = 0;
-    uint64_t coefficientBytes = 0;
-
-    // Whether the decode keeps every coefficient rather than streaming one scan's rows.
-    bool buffered() const { return progressive || scans > 1 || firstScanComponents < frameComponents; }
+private:
+    std::mutex m_lock;
+    std::condition_variable m_freed;
+    uint64_t m_used = 0;
 };
 
-uint64_t CoefficientBytes(const uint8_t* frame, size_t length) {
-    // precision, height, width, component count, then 3 bytes a component.
-    if (length < 6)
-        return 0;
-    const uint64_t height = uint64_t{frame[1]} << 8 | frame[2];
-    const uint64_t width = uint64_t{frame[3]} << 8 | frame[4];
-    const size_t components = std::min<size_t>(frame[5], (length - 6) / 3);
-    uint64_t hMax = 1;
-    uint64_t vMax = 1;
-    for (size_t i = 0; i < components; ++i) {
-        hMax = std::max<uint64_t>(hMax, frame[6 + i * 3 + 1] >> 4);
-        vMax = std::max<uint64_t>(vMax, frame[6 + i * 3 + 1] & 15);
+JpegMemoryBudget& Budget() {
+    static JpegMemoryBudget budget;
+    return budget;
+}
+
+// One decode's state, kept out of the frame libjpeg may jump back to.
+struct JpegDecode {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    jpeg_progress_mgr progress{};
+    std::jmp_buf jump{};
+    bool created = false;
+    int segments = 0;
+    bool exifSeen = false;
+    int orientation = 1;
+    int scansCharged = 0;
+    uint64_t work = 0;
+    uint64_t reserved = 0;
+    // The segment being read.
+    std::vector<uint8_t> segment;
+    QImage image;
+
+    JpegDecode() = default;
+    JpegDecode(const JpegDecode&) = delete;
+    JpegDecode& operator=(const JpegDecode&) = delete;
+    ~JpegDecode() {
+        if (reserved != 0)
+            Budget().Give(reserved);
+        if (created)
+            jpeg_destroy_decompress(&info);
     }
+};
+
+JpegDecode& DecodeOf(j_decompress_ptr info) {
+    return *static_cast<JpegDecode*>(info->client_data);
+}
+
+[[noreturn]] void Refuse(j_decompress_ptr info) {
+    std::longjmp(DecodeOf(info).jump, 1);
+}
+
+[[noreturn]] void OnJpegError(j_common_ptr info) {
+    Refuse(reinterpret_cast<j_decompress_ptr>(info));
+}
+
+// Warnings are no measure of cost: honest files emit thousands.
+void OnJpegMessage(j_common_ptr, int) {}
+
+// The next byte of the input, taken as libjpeg's own marker reader takes it; false: suspended.
+bool NextByte(j_decompress_ptr info, uint8_t& byte) {
+    jpeg_source_mgr* source = info->src;
+    if (source->bytes_in_buffer == 0 && !source->fill_input_buffer(info))
+        return false;
+    --source->bytes_in_buffer;
+    byte = *source->next_input_byte++;
+    return true;
+}
+
+// Counts the segment, reads up to `wanted` of its bytes into the decode's segment and skips the
+// rest. Its length field is read as libjpeg reads it: lengths 0 and 1 end it there.
+boolean ReadSegment(j_decompress_ptr info, size_t wanted) {
+    JpegDecode& decode = DecodeOf(info);
+    if (++decode.segments > kMaxJpegSegments)
+        Refuse(info);
+    uint8_t high = 0;
+    uint8_t low = 0;
+    if (!NextByte(info, high) || !NextByte(info, low))
+        return FALSE;
+    long remaining = (long{high} << 8 | low) - 2;
+    decode.segment.clear();
+    while (remaining > 0 && decode.segment.size() < wanted) {
+        uint8_t byte = 0;
+        if (!NextByte(info, byte))
+            return FALSE;
+        decode.segment.push_back(byte);
+        --remaining;
+    }
+    if (remaining > 0)
+        info->src->skip_input_data(info, remaining);
+    return TRUE;
+}
+
+boolean SkipSegment(j_decompress_ptr info) {
+    return ReadSegment(info, 0);
+}
+
+uint32_t ExifNumber(const uint8_t* at, size_t bytes, bool bigEndian) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < bytes; ++i)
+        value = value << 8 | at[bigEndian ? i : bytes - 1 - i];
+    return value;
+}
+
+constexpr uint8_t kExifHeader[] = {'E', 'x', 'i', 'f', 0, 0};
+
+// The orientation tag of the first directory of an Exif segment; 1 when absent or invalid.
+int ExifOrientation(const std::vector<uint8_t>& segment) {
+    constexpr size_t kTiff = sizeof(kExifHeader);
+    if (segment.size() < kTiff + 8)
+        return 1;
+    const uint8_t* tiff = segment.data() + kTiff;
+    const size_t size = segment.size() - kTiff;
+    const bool bigEndian = tiff[0] == 'M';
+    if ((tiff[0] != 'I' && tiff[0] != 'M') || tiff[1] != tiff[0])
+        return 1;
+    const uint64_t directory = ExifNumber(tiff + 4, 4, bigEndian);
+    if (directory > size || size - directory < 2)
+        return 1;
+    const uint64_t entries = ExifNumber(tiff + directory, 2, bigEndian);
+    for (uint64_t i = 0; i < entries; ++i) {
+        const uint64_t entry = directory + 2 + i * 12;
+        if (entry + 12 > size)
+            break;
+        if (ExifNumber(tiff + entry, 2, bigEndian) != 0x0112)
+            continue;
+        const uint32_t value = ExifNumber(tiff + entry + 8, 2, bigEndian);
+        const bool shortType = ExifNumber(tiff + entry + 2, 2, bigEndian) == 3;
+        return shortType && value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+    }
+    return 1;
+}
+
+// APP1: the orientation of the first Exif segment; the others are skipped.
+boolean OnApp1(j_decompress_ptr info) {
+    JpegDecode& decode = DecodeOf(info);
+    if (!ReadSegment(info, decode.exifSeen ? sizeof(kExifHeader) : 65535))
+        return FALSE;
+    const std::vector<uint8_t>& segment = decode.segment;
+    if (!decode.exifSeen && segment.size() >= sizeof(kExifHeader) &&
+        std::memcmp(segment.data(), kExifHeader, sizeof(kExifHeader)) == 0) {
+        decode.exifSeen = true;
+        decode.orientation = ExifOrientation(segment);
+    }
+    return TRUE;
+}
+
+// APP0 and APP14 tell libjpeg the colour space (JFIF, Adobe's transform): read as its own reader
+// reads them.
+boolean OnApp0Or14(j_decompress_ptr info) {
+    const int marker = info->unread_marker;
+    JpegDecode& decode = DecodeOf(info);
+    if (!ReadSegment(info, 14))
+        return FALSE;
+    const std::vector<uint8_t>& data = decode.segment;
+    if (marker == JPEG_APP0 && data.size() >= 14 && std::memcmp(data.data(), "JFIF", 5) == 0) {
+        info->saw_JFIF_marker = TRUE;
+        info->JFIF_major_version = data[5];
+        info->JFIF_minor_version = data[6];
+        info->density_unit = data[7];
+        info->X_density = static_cast<UINT16>(data[8] << 8 | data[9]);
+        info->Y_density = static_cast<UINT16>(data[10] << 8 | data[11]);
+    } else if (marker == JPEG_APP0 + 14 && data.size() >= 12 && std::memcmp(data.data(), "Adobe", 5) == 0) {
+        info->saw_Adobe_marker = TRUE;
+        info->Adobe_transform = data[11];
+    }
+    return TRUE;
+}
+
+// A scan's blocks times the coefficients of each it visits, charged as the scan begins: libjpeg
+// runs every scan over all its rows, whatever its data hold.
+void ChargeScan(j_decompress_ptr info) {
+    JpegDecode& decode = DecodeOf(info);
+    if (info->input_scan_number == decode.scansCharged || info->comps_in_scan <= 0)
+        return;
+    decode.scansCharged = info->input_scan_number;
+    if (decode.scansCharged > kMaxJpegScans)
+        Refuse(info);
+    uint64_t blocks = 0;
+    if (info->comps_in_scan == 1) {
+        const jpeg_component_info* component = info->cur_comp_info[0];
+        blocks = uint64_t{component->width_in_blocks} * component->height_in_blocks;
+    } else {
+        const uint64_t across =
+            (uint64_t{info->image_width} + uint64_t(info->max_h_samp_factor) * DCTSIZE - 1) /
+            (uint64_t(info->max_h_samp_factor) * DCTSIZE);
+        const uint64_t down =
+            (uint64_t{info->image_height} + uint64_t(info->max_v_samp_factor) * DCTSIZE - 1) /
+            (uint64_t(info->max_v_samp_factor) * DCTSIZE);
+        for (int i = 0; i < info->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
+            const jpeg_component_info* component = info->cur_comp_info[i];
+            blocks += across * down * uint64_t(component->h_samp_factor * component->v_samp_factor);
+        }
+    }
+    const uint64_t band = info->progressive_mode ? uint64_t(std::max(info->Se - info->Ss + 1, 1)) : DCTSIZE2;
+    decode.work += blocks * band;
+    if (decode.work > kMaxJpegWork)
+        Refuse(info);
+}
+
+void OnJpegProgress(j_common_ptr info) {
+    ChargeScan(reinterpret_cast<j_decompress_ptr>(info));
+}
+
+// The bytes of the buffer of every coefficient of the picture that libjpeg makes for a file of
+// several scans.
+uint64_t CoefficientBufferBytes(j_decompress_ptr info) {
+    if (!jpeg_has_multiple_scans(info))
+        return 0;
     uint64_t bytes = 0;
-    for (size_t i = 0; i < components; ++i) {
-        const uint64_t h = std::max(1, frame[6 + i * 3 + 1] >> 4);
-        const uint64_t v = std::max(1, frame[6 + i * 3 + 1] & 15);
-        // Blocks of 8 x 8 at the component's sampling, whole sampling units of them.
-        const uint64_t across = (width * h + hMax * 8 - 1) / (hMax * 8);
-        const uint64_t down = (height * v + vMax * 8 - 1) / (vMax * 8);
-        bytes += (across + h - 1) / h * h * ((down + v - 1) / v * v) * 64 * 2;
+    for (int i = 0; i < info->num_components; ++i) {
+        const jpeg_component_info& component = info->comp_info[i];
+        const uint64_t h = uint64_t(std::max(component.h_samp_factor, 1));
+        const uint64_t v = uint64_t(std::max(component.v_samp_factor, 1));
+        bytes += (component.width_in_blocks + h - 1) / h * h *
+                 ((component.height_in_blocks + v - 1) / v * v) * sizeof(JBLOCK);
     }
     return bytes;
 }
 
-// Markers are found as libjpeg finds them: 0xFF and a byte other than 0x00 (stuffing) and 0xFF (fill),
-// anywhere, so no scan hides in entropy-coded data or in bytes between segments.
-JpegScans WalkJpeg(const uint8_t* data, size_t size) {
-    JpegScans walked;
-    size_t at = 2;
-    while (at < size) {
-        const auto* found = static_cast<const uint8_t*>(std::memchr(data + at, 0xFF, size - at));
-        if (found == nullptr)
-            break;
-        at = static_cast<size_t>(found - data) + 1;
-        while (at < size && data[at] == 0xFF)
-            ++at;
-        if (at >= size)
-            break;
-        const uint8_t marker = data[at++];
-        // Stuffing, restart markers, TEM and SOI stand alone.
-        if (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD8) || marker == 0x01)
-            continue;
-        if (marker == 0xD9)
-            break;
-        if (size - at < 2)
-            break;
-        const size_t length = size_t{data[at]} << 8 | data[at + 1];
-        if (length < 2 || length > size - at)
-            break;
-        const uint8_t* payload = data + at + 2;
-        const size_t payloadLength = length - 2;
-        const bool frame =
-            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame && !walked.framed) {
-            walked.framed = true;
-            walked.progressive = (marker & 3) == 2;
-            walked.frameComponents = payloadLength >= 6 ? payload[5] : 0;
-            walked.coefficientBytes = CoefficientBytes(payload, payloadLength);
-        } else if (marker == 0xDA) {
-            if (walked.scans++ == 0)
-                walked.firstScanComponents = payloadLength >= 1 ? payload[0] : 0;
-        }
-        at += length;
-    }
-    return walked;
-}
-
-// Whether a JPEG's scans and the buffer they are decoded into stay within what is decoded here.
-bool JpegWithinLimits(const uint8_t* data, size_t size) {
-    const JpegScans walked = WalkJpeg(data, size);
-    if (walked.scans > kMaxJpegScans)
+// Decodes into decode.image at libjpeg's scale for the bounds; false on any refusal or error.
+// Nothing here needs destroying when libjpeg jumps back.
+bool RunJpeg(JpegDecode& decode, const uint8_t* data, size_t size, const QSize& bounds, QSize& stored) {
+    jpeg_decompress_struct& info = decode.info;
+    info.err = jpeg_std_error(&decode.errors);
+    decode.errors.error_exit = OnJpegError;
+    decode.errors.emit_message = OnJpegMessage;
+    info.client_data = &decode;
+    if (setjmp(decode.jump) != 0)
         return false;
+    jpeg_create_decompress(&info);
+    decode.created = true;
+    info.mem->max_memory_to_use = static_cast<long>(kJpegMemoryLimit);
+    decode.progress.progress_monitor = OnJpegProgress;
+    info.progress = &decode.progress;
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(std::min<size_t>(size, ULONG_MAX)));
+    // Nothing is saved: each segment is read by its processor and skipped.
+    jpeg_set_marker_processor(&info, JPEG_COM, SkipSegment);
+    for (int n = 0; n < 16; ++n)
+        jpeg_set_marker_processor(&info, JPEG_APP0 + n,
+                                  n == 1              ? OnApp1
+                                  : n == 0 || n == 14 ? OnApp0Or14
+                                                      : SkipSegment);
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
+        return false;
+    ChargeScan(&info);
+    if (info.image_width > INT_MAX / 4 || info.image_height > INT_MAX / 4)
+        return false;
+    stored = QSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
+    if (bounds.isValid()) {
+        const QSize fitted = FitWithin(stored, bounds);
+        // Reduced in the transform by M / 8 to no less than the bounds ask.
+        const double factor =
+            std::min(double(info.image_width) / fitted.width(), double(info.image_height) / fitted.height());
+        info.scale_num = static_cast<unsigned>(std::clamp(static_cast<int>(std::ceil(8 / factor)), 1, 8));
+        info.scale_denom = 8;
+    }
+    const bool cmyk = info.out_color_space == JCS_CMYK;
+    if (info.out_color_space == JCS_RGB)
+        info.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    else if (info.out_color_space != JCS_GRAYSCALE && !cmyk)
+        return false;
+    jpeg_calc_output_dimensions(&info);
     const uint64_t limit = AllocationLimit();
-    return limit == 0 || !walked.buffered() ||
-           walked.coefficientBytes <= limit * kCoefficientBytesPerLimitByte;
+    if (limit != 0 && uint64_t{info.output_width} * info.output_height * 4 > limit)
+        return false;
+    decode.reserved = CoefficientBufferBytes(&info);
+    if (decode.reserved != 0)
+        Budget().Take(decode.reserved);
+    jpeg_start_decompress(&info);
+    const bool grey = info.output_components == 1;
+    decode.image = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
+                          grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    if (decode.image.isNull())
+        return false;
+    while (info.output_scanline < info.output_height) {
+        uchar* line = decode.image.scanLine(static_cast<int>(info.output_scanline));
+        JSAMPROW rows[1] = {line};
+        if (jpeg_read_scanlines(&info, rows, 1) != 1)
+            return false;
+        if (cmyk) {
+            // Converted in place, four bytes a pixel either way; inverted as Adobe writes it.
+            auto* pixel = reinterpret_cast<QRgb*>(line);
+            for (JDIMENSION x = 0; x < info.output_width; ++x) {
+                const uchar* in = line + x * 4;
+                const int k = in[3];
+                pixel[x] = qRgb(k * in[0] / 255, k * in[1] / 255, k * in[2] / 255);
+            }
+        }
+    }
+    return true;
 }
 
-QImage DecodeWithReader(const uint8_t* data, size_t size, const char* format, const Options& options,
-                        QSize& stored) {
-    // The bytes are only borrowed for the decode.
-    QByteArray bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setAutoTransform(options.applyOrientation);
-    stored = reader.size();
-    if (options.bounds.isValid()) {
-        if (!stored.isValid())
-            return {};
-        // The bounds are a box that a turn by 90 degrees maps onto itself only when square;
-        // fitting the stored size keeps the turned result within the turned box as well.
-        const QSize fitted = FitWithin(stored, options.bounds);
-        if (fitted != stored)
-            reader.setScaledSize(fitted);
+// The picture turned as Exif's orientations 2 to 8 say.
+QImage Oriented(const QImage& image, int orientation) {
+    switch (orientation) {
+    case 2:
+        return image.mirrored(true, false);
+    case 3:
+        return image.mirrored(true, true);
+    case 4:
+        return image.mirrored(false, true);
+    case 5:
+        return image.mirrored(false, true).transformed(QTransform().rotate(90));
+    case 6:
+        return image.transformed(QTransform().rotate(90));
+    case 7:
+        return image.mirrored(true, false).transformed(QTransform().rotate(90));
+    case 8:
+        return image.transformed(QTransform().rotate(270));
+    default:
+        return image;
     }
-    QImage image;
-    if (!reader.read(&image))
+}
+
+QImage DecodeJpeg(const uint8_t* data, size_t size, const Options& options, QSize& stored) {
+    JpegDecode decode;
+    if (!RunJpeg(decode, data, size, options.bounds, stored))
         return {};
-    if (options.applyOrientation && (reader.transformation() & QImageIOHandler::TransformationRotate90) != 0)
-        stored.transpose();
-    if (!stored.isValid())
-        stored = image.size();
+    QImage image = std::move(decode.image);
+    if (options.bounds.isValid()) {
+        const QSize fitted = FitWithin(stored, options.bounds);
+        if (fitted != image.size())
+            image = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    if (options.applyOrientation && decode.orientation != 1) {
+        image = Oriented(image, decode.orientation);
+        if (decode.orientation >= 5)
+            stored.transpose();
+    }
     return image;
 }
 
@@ -589,8 +822,7 @@ QImage Decode(const uint8_t* data, size_t size, const Options& options, QSize* s
     if (data != nullptr && size != 0) {
         switch (KindOf(data, size)) {
         case Kind::Jpeg:
-            if (JpegWithinLimits(data, size))
-                image = DecodeWithReader(data, size, "jpeg", options, stored);
+            image = DecodeJpeg(data, size, options, stored);
             break;
         case Kind::Tiff:
             image = DecodeTiff(data, size, options, stored);

@@ -1,8 +1,10 @@
-// Encoded image bytes to a QImage: JPEG with its Exif orientation applied, TIFF (uncompressed
-// 16-bit RGB and grey strips as RGBX64 and Grayscale16, keeping every bit), HEIF; anything
-// else gives a null image, as does a file whose decode would cost far more than its size tells (a
-// JPEG of more than 64 scans, or one whose scans need more than the allocation limit, a HEIF whose
-// pictures do). Safe on any thread (QImage only).
+// Encoded image bytes to a QImage: JPEG (through libjpeg) with its Exif orientation applied, TIFF
+// (uncompressed 16-bit RGB and grey strips as RGBX64 and Grayscale16, keeping every bit), HEIF;
+// anything else gives a null image, as does a file whose decode would cost far more than its size
+// tells: a JPEG whose decode libjpeg finds past the limits on scans, coefficient memory or work as
+// it goes, a HEIF whose pictures exceed the allocation limit. The coefficient buffers of the JPEG
+// decodes running at once share one memory budget: a decode waits for its share. Safe on any
+// thread (QImage only).
 #pragma once
 
 #include <QImage>
@@ -20,6 +22,11 @@ struct Options {
     // Turn a JPEG upright by its own Exif orientation.
     bool applyOrientation = true;
 };
+
+// The bytes of the buffers libjpeg keeps for a whole picture (every coefficient of a progressive or
+// multi-scan JPEG), for one decode and for all JPEG decodes at once: a progressive 4:4:4 picture of
+// 45 MP needs 260 MiB.
+constexpr uint64_t kJpegMemoryLimit = uint64_t{288} << 20;
 
 // storedSize, when given, receives the size the image has undecoded, turned as the image was turned:
 // a bounded decode rounds its own size to whole pixels.

@@ -4,7 +4,10 @@
 // decode to, whatever they state.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
+#include <QImageIOHandler>
 #include <QImageReader>
 
 #include <cstdint>
@@ -506,10 +509,10 @@ TEST(ImageDecoderHeif, FormsDecodeOnlyWhenEveryPictureIsCounted) {
 
 // JPEGs whose decode costs more than their size tells give nothing with the strip's, the drag
 // image's and the preview's arguments, before anything past the limit is allocated: scans repeated
-// or past 64, valid ones too, and a frame whose coefficients exceed the limit decoded with bounds;
-// as files of their own and as a HEIF's inner JPEG item. The count does not rest on libjpeg-turbo's
-// warnings. Honest forms decode at their size: a progression of 64 scans, and a baseline picture
-// whose further pictures after its EOI hold many scans.
+// or past 64, valid ones too, and a frame whose coefficients exceed the memory limit decoded with
+// bounds; as files of their own and as a HEIF's inner JPEG item. The count does not rest on
+// libjpeg-turbo's warnings. Honest forms decode at their size: a progression of 64 scans, and a baseline
+// picture whose further pictures after its EOI hold many scans.
 TEST(ImageDecoderJpeg, ScansAndCoefficientsAreCountedBeforeTheDecode) {
     ASSERT_GE(QImageReader::allocationLimit(), 128);
     const size_t limit = size_t(QImageReader::allocationLimit()) << 20;
@@ -530,6 +533,102 @@ TEST(ImageDecoderJpeg, ScansAndCoefficientsAreCountedBeforeTheDecode) {
             bytes, {{QSize(512, 512), true}, {QSize(160, 120), false}, {QSize(), true}, {QSize(), false}},
             limit);
     }
+}
+
+// The picture Qt's JPEG reader gives of the bytes, as the decoder gave it when it decoded through
+// that reader: turned by its Exif orientation, reduced to fit the bounds, and the stored size.
+QImage QtReaderDecode(const Bytes& bytes, QSize bounds, QSize& stored) {
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoTransform(true);
+    stored = reader.size();
+    if (bounds.isValid() && ImageDecoder::FitWithin(stored, bounds) != stored)
+        reader.setScaledSize(ImageDecoder::FitWithin(stored, bounds));
+    const QImage image = reader.read();
+    if ((reader.transformation() & QImageIOHandler::TransformationRotate90) != 0)
+        stored.transpose();
+    return image;
+}
+
+// The decoder reads JPEGs through libjpeg itself, which counts what each decode costs. Refused, with
+// no allocation past the allocation limit (or, where the coefficients may be made first, the memory
+// limit): a COM, APP0, APP1, APP14, APP15 or DNL segment of length 0 or 1 before repeated scans or
+// before a frame stating 32768 x 32768; FF 02 at the start of a scan's data in a file of 301 scans
+// and a restart interval; more than 1,000 COM, APP1 or APP2 segments; 63 AC refinement scans over
+// 11584 x 11584; a whole decode whose output passes the allocation limit. Decoded pixel for pixel
+// as Qt's reader decodes them, whole and bounded, with the stored size: 1,000 COM segments, restart
+// markers after every MCU, 100,000 DHT or DQT segments, arithmetic coding (also of 64 scans), CMYK
+// and YCCK, grey, no EOI, a second picture after the EOI, an Exif thumbnail, Exif orientations.
+TEST(ImageDecoderJpeg, LibjpegCountsWhatEachDecodeCosts) {
+    ASSERT_GE(QImageReader::allocationLimit(), 128);
+    const size_t allocationLimit = size_t(QImageReader::allocationLimit()) << 20;
+    for (const testsupport::JpegDecodeForm& form : testsupport::JpegDecodeForms()) {
+        SCOPED_TRACE(form.name);
+        if (form.refused) {
+            const size_t bound = form.allocationBound == 0 ? allocationLimit
+                                 : form.allocationBound == testsupport::kMemoryLimitBound
+                                     ? size_t{ImageDecoder::kJpegMemoryLimit}
+                                     : form.allocationBound;
+            if (form.wholeOnly)
+                ExpectNothingDecoded(form.bytes, {{QSize(), true}}, bound);
+            else
+                ExpectNothingDecoded(form.bytes, {{QSize(512, 512), true}, {QSize(), false}}, bound);
+            continue;
+        }
+        for (const QSize bounds : {QSize(), QSize(160, 120)}) {
+            SCOPED_TRACE(testing::Message() << "bounds " << bounds.width() << " x " << bounds.height());
+            QSize expectedStored;
+            const QImage expected = QtReaderDecode(form.bytes, bounds, expectedStored);
+            ASSERT_FALSE(expected.isNull());
+            QSize stored;
+            const QImage image = ImageDecoder::Decode(form.bytes.data(), form.bytes.size(),
+                                                      ImageDecoder::Options{bounds, true}, &stored);
+            EXPECT_EQ(stored, expectedStored);
+            EXPECT_EQ(image.convertToFormat(expected.format()), expected);
+        }
+    }
+}
+
+// The Exif orientation turns the picture and its stored size, also when bounded, and only when asked.
+TEST(ImageDecoderJpeg, ExifOrientationTurnsThePictureAndItsStoredSize) {
+    for (const testsupport::JpegDecodeForm& form : testsupport::JpegDecodeForms()) {
+        const bool turned = form.name == "exif-orientation-6" || form.name == "exif-orientation-8";
+        if (!turned && form.name != "exif-with-thumbnail")
+            continue;
+        SCOPED_TRACE(form.name);
+        const QSize upright = turned ? QSize(120, 200) : QSize(200, 120);
+        QSize stored;
+        EXPECT_EQ(ImageDecoder::Decode(form.bytes.data(), form.bytes.size(), {}, &stored).size(), upright);
+        EXPECT_EQ(stored, upright);
+        const QImage bounded = ImageDecoder::Decode(form.bytes.data(), form.bytes.size(),
+                                                    ImageDecoder::Options{QSize(100, 100), true}, &stored);
+        EXPECT_EQ(bounded.size(), turned ? QSize(60, 100) : QSize(100, 60));
+        EXPECT_EQ(stored, upright);
+        EXPECT_EQ(ImageDecoder::Decode(form.bytes.data(), form.bytes.size(), ImageDecoder::Options{{}, false})
+                      .size(),
+                  QSize(200, 120));
+    }
+}
+
+// An ordinary high-quality export, progressive 4:4:4 of 45 MP without an Exif thumbnail, decodes
+// bounded to the strip's 512 pixels as Qt's reader decodes it: its coefficients fit the memory limit.
+TEST(ImageDecoderJpeg, AProgressive444PictureOf45MegapixelsDecodesBounded) {
+    const Bytes file = testsupport::EncodeJpeg({.width = 8256,
+                                                .height = 5504,
+                                                .quality = 90,
+                                                .sampling = testsupport::Sampling::S444,
+                                                .progressive = true});
+    QSize stored;
+    const QImage image =
+        ImageDecoder::Decode(file.data(), file.size(), ImageDecoder::Options{QSize(512, 512), true}, &stored);
+    EXPECT_EQ(stored, QSize(8256, 5504));
+    ASSERT_EQ(image.size(), QSize(512, 341));
+    QSize expectedStored;
+    const QImage expected = QtReaderDecode(file, QSize(512, 512), expectedStored);
+    EXPECT_EQ(image.convertToFormat(expected.format()), expected);
 }
 
 // Sides past int's range, read from a coded picture's parameter set, give nothing without the

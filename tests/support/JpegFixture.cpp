@@ -1,5 +1,6 @@
 #include "JpegFixture.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 
@@ -43,15 +44,24 @@ Bytes EncodeJpeg(const JpegOptions& o) {
     jpeg_mem_dest(&c, &out, &size);
     c.image_width = JDIMENSION(o.width);
     c.image_height = JDIMENSION(o.height);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
+    const bool grey = o.colour == JpegColour::Grey;
+    const bool cmyk = o.colour == JpegColour::Cmyk || o.colour == JpegColour::Ycck;
+    c.input_components = grey ? 1 : cmyk ? 4 : 3;
+    c.in_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&c);
+    if (o.colour == JpegColour::Ycck) {
+        jpeg_set_colorspace(&c, JCS_YCCK);
+    }
     jpeg_set_quality(&c, o.quality, TRUE);
     const int h = o.sampling == Sampling::S444 ? 1 : 2;
     const int v = o.sampling == Sampling::S420 ? 2 : 1;
-    c.comp_info[0].h_samp_factor = h;
-    c.comp_info[0].v_samp_factor = v;
+    c.comp_info[0].h_samp_factor = grey ? 1 : h;
+    c.comp_info[0].v_samp_factor = grey ? 1 : v;
     c.restart_in_rows = o.restartInterval;
+    if (o.restartMcus != 0) {
+        c.restart_interval = unsigned(o.restartMcus);
+    }
+    c.arith_code = o.arithmetic ? TRUE : FALSE;
     if (o.progressive) {
         jpeg_simple_progression(&c);
     }
@@ -73,12 +83,15 @@ Bytes EncodeJpeg(const JpegOptions& o) {
         c.num_scans = int(script.size());
     }
     jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(size_t(o.width) * 3);
+    const size_t channels = size_t(c.input_components);
+    std::vector<uint8_t> row(size_t(o.width) * channels);
     while (c.next_scanline < c.image_height) {
+        // Across, down, a constant and (CMYK) a diagonal; grey takes the first.
+        const uint8_t down = uint8_t(c.next_scanline * 255 / std::max(1, o.height - 1));
         for (int x = 0; x < o.width; ++x) {
-            row[size_t(x) * 3] = uint8_t(x * 255 / std::max(1, o.width - 1));
-            row[size_t(x) * 3 + 1] = uint8_t(c.next_scanline * 255 / std::max(1, o.height - 1));
-            row[size_t(x) * 3 + 2] = uint8_t(128);
+            const uint8_t across = uint8_t(x * 255 / std::max(1, o.width - 1));
+            const uint8_t values[] = {across, down, 128, uint8_t((across + down) / 2)};
+            std::copy(values, values + channels, row.begin() + std::ptrdiff_t(size_t(x) * channels));
         }
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&c, rows, 1);

@@ -12,6 +12,10 @@ using rawgen::Bytes;
 
 enum class Sampling { S444, S422, S420 };
 
+// The colour the picture is coded in: YCbCr from RGB, grey, CMYK, or CMYK as YCCK (both inverted
+// as Adobe writes them, with its APP14).
+enum class JpegColour { Rgb, Grey, Cmyk, Ycck };
+
 // One scan of a scan script: the components (indexes into the frame's), the spectral band and the
 // successive-approximation bits.
 struct JpegScan {
@@ -28,6 +32,9 @@ struct JpegOptions {
     bool progressive = false;
     // The encoder's scans in place of its own; a script that codes a band in parts is progressive.
     std::vector<JpegScan> scans{};
+    int restartMcus = 0; // in MCUs, in place of restartInterval; 0 none
+    JpegColour colour = JpegColour::Rgb;
+    bool arithmetic = false;
 };
 
 // A gradient picture encoded by libjpeg-turbo; it begins with SOI and a JFIF APP0.

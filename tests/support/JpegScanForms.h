@@ -1,17 +1,20 @@
-// JPEGs whose decode the decoder's scan count and coefficient bound have to limit, and honest files
-// of the same forms, made with libjpeg-turbo: scans repeated after encoding, scan scripts of many
-// scans, a frame stating a far larger size than its data, and pictures after the EOI. Each hostile
-// form is also the inner JPEG item of a small camera HEIF.
+// JPEGs whose decode the decoder's limits on scans, coefficient memory, work and segments have to
+// stop, and honest files of the same forms, made with libjpeg-turbo: scans repeated after encoding,
+// scan scripts of many scans, a frame stating a far larger size than its data, segments whose
+// length field is 0 or 1, thousands of segments, and pictures after the EOI. Each hostile form of
+// the first list is also the inner JPEG item of a small camera HEIF.
 #pragma once
 
 #include <opencv2/core.hpp>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "JpegFixture.h"
+#include "SimEncode.h"
 #include "SimHeif.h"
 
 namespace testsupport {
@@ -98,7 +101,181 @@ inline Bytes StatingSize(Bytes jpeg, uint16_t width, uint16_t height) {
     return jpeg;
 }
 
+// A marker segment: the marker, its length field and the payload.
+inline Bytes Segment(uint8_t marker, const Bytes& payload = {}) {
+    const size_t length = payload.size() + 2;
+    Bytes out{0xFF, marker, uint8_t(length >> 8), uint8_t(length)};
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+// A segment whose length field says `length` (below 2: no room even for itself), without payload.
+inline Bytes BareSegment(uint8_t marker, uint16_t length) {
+    return {0xFF, marker, uint8_t(length >> 8), uint8_t(length)};
+}
+
+// The bytes inserted right after the SOI.
+inline Bytes AfterSoi(const Bytes& jpeg, const Bytes& inserted) {
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), inserted.begin(), inserted.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+// The segment repeated `times` times right after the SOI.
+inline Bytes RepeatedAfterSoi(const Bytes& jpeg, const Bytes& segment, size_t times) {
+    Bytes inserted;
+    inserted.reserve(segment.size() * times);
+    for (size_t i = 0; i < times; ++i) {
+        inserted.insert(inserted.end(), segment.begin(), segment.end());
+    }
+    return AfterSoi(jpeg, inserted);
+}
+
+// The first segment of the marker, whole; empty without one.
+inline Bytes FirstSegment(const Bytes& jpeg, uint8_t marker) {
+    for (size_t i = 2; i + 3 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == marker) {
+            const size_t length = size_t{jpeg[i + 2]} << 8 | jpeg[i + 3];
+            return Bytes(jpeg.begin() + std::ptrdiff_t(i), jpeg.begin() + std::ptrdiff_t(i + 2 + length));
+        }
+    }
+    return {};
+}
+
+// The bytes inserted at the start of a scan's entropy-coded data, right after its SOS segment.
+inline Bytes AtScanData(const Bytes& jpeg, size_t scan, const Bytes& inserted) {
+    const size_t start = ScanStarts(jpeg).at(scan);
+    const size_t data = start + 2 + (size_t{jpeg[start + 2]} << 8 | jpeg[start + 3]);
+    Bytes out(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(data));
+    out.insert(out.end(), inserted.begin(), inserted.end());
+    out.insert(out.end(), jpeg.begin() + std::ptrdiff_t(data), jpeg.end());
+    return out;
+}
+
+// The file without one of its scans.
+inline Bytes WithoutScan(const Bytes& jpeg, size_t scan) {
+    const std::vector<size_t> starts = ScanStarts(jpeg);
+    const size_t begin = starts.at(scan);
+    const size_t end = scan + 1 < starts.size() ? starts[scan + 1] : jpeg.size() - 2;
+    Bytes out(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(begin));
+    out.insert(out.end(), jpeg.begin() + std::ptrdiff_t(end), jpeg.end());
+    return out;
+}
+
+// A grey progressive picture of an empty DC scan and `refinements` AC refinement scans of the whole
+// band, stating width x height: each refinement visits 63 coefficients of every block.
+inline Bytes GreyRefinements(size_t refinements, uint16_t width, uint16_t height) {
+    JpegOptions grey{.width = 16, .height = 16, .colour = JpegColour::Grey};
+    grey.scans = {{{0}, 0, 0, 0, 0}, {{0}, 1, 63, 0, 1}, {{0}, 1, 63, 1, 0}};
+    const Bytes coded = WithoutScan(EncodeJpeg(grey), 1);
+    return StatingSize(WithScanRepeated(coded, 1, refinements), width, height);
+}
+
 } // namespace jpegforms
+
+constexpr size_t kMemoryLimitBound = SIZE_MAX;
+
+// A JPEG the decoder decodes through libjpeg itself, refused or decoded.
+struct JpegDecodeForm {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    bool refused = true;
+    // Refused: the largest allocation allowed on the way; 0 for the allocation limit,
+    // kMemoryLimitBound for the decoder's JPEG memory limit.
+    size_t allocationBound = 0;
+    // Refused: only a decode without bounds is (a bounded one is honest).
+    bool wholeOnly = false;
+    // Small enough for a fuzz seed.
+    bool seed = true;
+};
+
+// The hostile forms that the decoder's own marker walk once read differently from libjpeg, and
+// honest forms whose decode libjpeg pays for at an honest cost. Made once a process.
+inline const std::vector<JpegDecodeForm>& JpegDecodeForms() {
+    static const std::vector<JpegDecodeForm> forms = [] {
+        using namespace jpegforms;
+        std::vector<JpegDecodeForm> out;
+        const Bytes progressive = EncodeJpeg({.width = 256, .height = 256, .progressive = true});
+        const Bytes repeated = WithScanRepeated(progressive, ShortestScan(progressive), 200);
+        const Bytes stating = StatingSize(progressive, 32768, 32768);
+        const std::pair<const char*, uint8_t> markers[] = {{"com", 0xFE},   {"app0", 0xE0},  {"app1", 0xE1},
+                                                           {"app14", 0xEE}, {"app15", 0xEF}, {"dnl", 0xDC}};
+        for (const auto& [marker, code] : markers) {
+            for (uint16_t length : {0, 1}) {
+                const std::string segment = std::string(marker) + "-of-length-" + std::to_string(length);
+                out.push_back(
+                    {segment + "-before-repeated-scans", AfterSoi(repeated, BareSegment(code, length))});
+                out.push_back(
+                    {segment + "-before-stating-32768", AfterSoi(stating, BareSegment(code, length))});
+            }
+        }
+        // libjpeg takes FF 02 inside a scan for an invalid marker and searches on to the next
+        // marker at the next restart point.
+        const Bytes restarts =
+            EncodeJpeg({.width = 256, .height = 256, .progressive = true, .restartMcus = 1});
+        const Bytes scans301 =
+            WithScanRepeated(restarts, ShortestScan(restarts), 301 - ScanStarts(restarts).size() + 1);
+        out.push_back({"ff02-in-scan-data-of-301-scans", AtScanData(scans301, 0, {0xFF, 0x02, 0xFE, 0xFE})});
+        const Bytes baseline = EncodeJpeg({.width = 256, .height = 192});
+        for (const auto& [marker, code] : {std::pair{"com", uint8_t(0xFE)}, std::pair{"app1", uint8_t(0xE1)},
+                                           std::pair{"app2", uint8_t(0xE2)}}) {
+            out.push_back({std::string("1001-") + marker + "-segments",
+                           RepeatedAfterSoi(WithSegments(baseline, {}), Segment(code), 1001)});
+        }
+        // Its coefficient buffer (256 MiB) is within the memory limit: the work limit refuses it.
+        out.push_back({"63-ac-refinements-over-11584-grey", GreyRefinements(63, 11584, 11584), true,
+                       kMemoryLimitBound});
+        // 8192 x 8192 x 4 bytes pass the allocation limit; its coefficients (128 MiB) are not made.
+        out.push_back(
+            {"whole-output-past-the-allocation-limit",
+             StatingSize(
+                 EncodeJpeg({.width = 64, .height = 64, .progressive = true, .colour = JpegColour::Grey}),
+                 8192, 8192),
+             true, size_t{16} << 20, true});
+
+        const auto honest = [&out](std::string name, Bytes bytes, bool seed = true) {
+            out.push_back({std::move(name), std::move(bytes), false, 0, false, seed});
+        };
+        honest("1000-com-segments", RepeatedAfterSoi(WithSegments(baseline, {}), Segment(0xFE), 1000));
+        honest("restart-after-every-mcu", EncodeJpeg({.width = 256, .height = 192, .restartMcus = 1}));
+        honest("100000-dht-segments", RepeatedAfterSoi(baseline, FirstSegment(baseline, 0xC4), 100000),
+               false);
+        honest("100000-dqt-segments", RepeatedAfterSoi(baseline, FirstSegment(baseline, 0xDB), 100000),
+               false);
+        honest("arithmetic-sof9", EncodeJpeg({.width = 256, .height = 192, .arithmetic = true}));
+        honest("arithmetic-sof10",
+               EncodeJpeg({.width = 256, .height = 192, .progressive = true, .arithmetic = true}));
+        JpegOptions arithmetic64{.width = 256, .height = 192, .arithmetic = true};
+        arithmetic64.scans = Progression(64);
+        honest("arithmetic-sof10-of-64-scans", EncodeJpeg(arithmetic64));
+        honest("cmyk-baseline", EncodeJpeg({.width = 96, .height = 64, .colour = JpegColour::Cmyk}));
+        honest("cmyk-progressive",
+               EncodeJpeg({.width = 96, .height = 64, .progressive = true, .colour = JpegColour::Cmyk}));
+        honest("ycck-baseline", EncodeJpeg({.width = 96, .height = 64, .colour = JpegColour::Ycck}));
+        honest("grey", EncodeJpeg({.width = 96, .height = 64, .colour = JpegColour::Grey}));
+        honest("no-eoi", Bytes(progressive.begin(), progressive.end() - 2));
+        Bytes after = baseline;
+        after.insert(after.end(), repeated.begin(), repeated.end());
+        honest("second-picture-after-eoi", after);
+        cv::Mat picture(120, 200, CV_8UC3);
+        for (int y = 0; y < picture.rows; ++y) {
+            for (int x = 0; x < picture.cols; ++x) {
+                picture.at<cv::Vec3b>(y, x) = cv::Vec3b(uint8_t(x), uint8_t(y * 2), 90);
+            }
+        }
+        for (uint16_t orientation : {1, 6, 8}) {
+            camsim::ImageMetadata metadata;
+            metadata.shot.orientation = orientation;
+            const camsim::LargeBytes exif = camsim::ExifJpeg(picture, 85, metadata);
+            honest(orientation == 1 ? "exif-with-thumbnail"
+                                    : "exif-orientation-" + std::to_string(orientation),
+                   Bytes(exif.begin(), exif.end()));
+        }
+        return out;
+    }();
+    return forms;
+}
 
 // Made once a process.
 inline const std::vector<JpegForm>& JpegScanForms() {
