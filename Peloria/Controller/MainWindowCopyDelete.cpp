@@ -18,6 +18,7 @@
 #include "PreferenceController.h"
 #include "ProcessingStatus.h"
 #include "ThreadObserveFile.h"
+#include "Views/ThumbnailPain/ThumbnailImageView.h"
 
 namespace {
 
@@ -362,6 +363,7 @@ void MainWindowBatches::doRefreshThumbnail() {
         m_owner.clearFavoritesList();
         if (FileController* registry = core.GetFileController())
             registry->ClearFileRegistry();
+        ThumbnailImageView::ForgetFailedReads();
         std::string folder;
         if (PreferenceController* preferences = core.GetPreferenceController())
             folder = preferences->m_preferenceConfig->FolderPath.Get();

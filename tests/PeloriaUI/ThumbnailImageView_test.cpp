@@ -10,9 +10,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "Common/ImageDecoder.h"
 #include "Common/UIUtility.h"
 #include "Dispatcher.h"
 #include "FileController.h"
@@ -29,6 +32,7 @@
 #include "JpegScanForms.h"
 #include "JpegSegments.h"
 #include "RawGen.h"
+#include "SimHeif.h"
 #include "TempDir.h"
 #include "TiffBuilder.h"
 #include "UiTestApp.h"
@@ -305,17 +309,23 @@ TEST_F(ThumbImageView, AHeifLargerThanTheAllocationLimitGivesNoPicture) {
               UIUtility::image("S_HEIFNG_THUMB").convertToFormat(QImage::Format_ARGB32));
 }
 
+// A JPEG of 600 x 400 refused for its repeated scans, and one that decodes, padded to its size.
+std::pair<Bytes, Bytes> RefusedAndDecodable() {
+    const Bytes progressive = testsupport::EncodeJpeg({.width = 600, .height = 400, .progressive = true});
+    const Bytes refused = testsupport::jpegforms::WithScanRepeated(
+        progressive, testsupport::jpegforms::ShortestScan(progressive), 100);
+    Bytes decodes = Jpeg(600, 400);
+    EXPECT_LT(decodes.size(), refused.size());
+    decodes.resize(refused.size(), 0);
+    return {refused, decodes};
+}
+
 // A file whose complete bytes give no picture is not read again, by the cell's retries or by another
 // cell of the file: bytes that decode, put in at the same size and time, are not looked at. Touched
 // or grown, as a file still being copied is, it is read again.
 TEST_F(ThumbImageView, AFileRefusedForItsContentIsReadAgainOnlyOnceItChanges) {
     namespace fs = std::filesystem;
-    const Bytes progressive = testsupport::EncodeJpeg({.width = 600, .height = 400, .progressive = true});
-    const Bytes refused = testsupport::jpegforms::WithScanRepeated(
-        progressive, testsupport::jpegforms::ShortestScan(progressive), 100);
-    Bytes decodes = Jpeg(600, 400);
-    ASSERT_LT(decodes.size(), refused.size());
-    decodes.resize(refused.size(), 0);
+    const auto [refused, decodes] = RefusedAndDecodable();
     for (bool grown : {false, true}) {
         SCOPED_TRACE(grown ? "grown" : "touched");
         const std::string name = grown ? "GROWN.JPG" : "TOUCHED.JPG";
@@ -427,6 +437,126 @@ TEST_F(ThumbImageView, PicturesLeftBehindAreFreedOnAReaderThread) {
     ASSERT_EQ(freedOn.size(), 2u);
     for (const std::thread::id& thread : freedOn)
         EXPECT_NE(thread, std::this_thread::get_id());
+}
+
+// Refresh and a folder change forget the files that gave no picture: one rewritten at the same size
+// within the file system's time granule is read again and shown.
+TEST_F(ThumbImageView, AFileRefusedIsReadAgainOnceTheFailedReadsAreForgotten) {
+    namespace fs = std::filesystem;
+    const auto [refused, decodes] = RefusedAndDecodable();
+    const std::string id = Register("REWRITTEN.JPG", refused);
+    const fs::path path = m_folder / "REWRITTEN.JPG";
+    const fs::file_time_type time = fs::last_write_time(path);
+    EXPECT_TRUE(Read(id).isNull());
+    ASSERT_TRUE(WriteFile(path, decodes));
+    fs::last_write_time(path, time);
+    EXPECT_TRUE(Read(id).isNull());
+    ThumbnailImageView::ForgetFailedReads();
+    const ThumbnailImage shown = Read(id);
+    ASSERT_FALSE(shown.isNull());
+    ExpectSize(shown.size, 512, 341.333);
+}
+
+// The decode watch of the test below: the first decode after arming is held until released; every
+// decode is counted by the size of its bytes.
+struct HeldDecodes {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::map<size_t, int> started;
+    bool armed = false;
+    bool holding = false;
+    bool released = false;
+    size_t heldSize = 0;
+};
+
+HeldDecodes& Held() {
+    static HeldDecodes held;
+    return held;
+}
+
+void HoldFirstDecode(const uint8_t*, size_t size) {
+    HeldDecodes& held = Held();
+    std::unique_lock<std::mutex> lock(held.lock);
+    ++held.started[size];
+    held.changed.notify_all();
+    if (held.armed && !held.holding) {
+        held.holding = true;
+        held.heldSize = size;
+        held.changed.wait(lock, [&] { return held.released; });
+    }
+}
+
+// A request for a file whose read is under way is not served again: with its first decode held
+// until the second request is taken and another file's read went past it, the file is decoded once
+// and both cells show its picture. A JPEG, and a HEIF grid decoded whole.
+TEST_F(ThumbImageView, ASecondRequestForAFileUnderWayGetsTheFirstReadsPicture) {
+    const cv::Mat tile(64, 64, CV_8UC3, cv::Scalar(40, 90, 160));
+    const camsim::Bytes grid = camsim::HeifGridFile(tile, 60, {1000, 600}, {2, 2});
+    const std::pair<std::string, Bytes> files[] = {{"ONE.JPG", Jpeg(600, 400)},
+                                                   {"GRID.JPG", Bytes(grid.begin(), grid.end())}};
+    const std::string other = Register("OTHER.JPG", Jpeg(64, 48));
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const std::string id = Register(name, bytes);
+        auto reader = std::make_unique<ThumbnailReader>(20, 2);
+        ThumbnailImageView::SetServices(
+            ThumbnailLoadServices{&m_registry, m_dispatcher.get(), {}, [&] { return reader.get(); }});
+        HeldDecodes& held = Held();
+        {
+            std::lock_guard<std::mutex> lock(held.lock);
+            held.started.clear();
+            held.armed = true;
+            held.holding = held.released = false;
+        }
+        ImageDecoder::SetDecodeWatch(&HoldFirstDecode);
+        FakeCell cells[3];
+        ThumbnailImageView views[3];
+        for (int i = 0; i < 3; ++i) {
+            views[i].setDelegate(&cells[i]);
+            views[i].setFileID(i < 2 ? id : other);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        views[0].readData();
+        {
+            std::unique_lock<std::mutex> lock(held.lock);
+            ASSERT_TRUE(held.changed.wait_until(lock, deadline, [&] { return held.holding; }));
+        }
+        views[1].readData();
+        while (reader->requestQue().count() != 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(reader->requestQue().count(), 0);
+        // The other reader thread is free for another file once the second request is set aside.
+        views[2].readData();
+        {
+            std::unique_lock<std::mutex> lock(held.lock);
+            EXPECT_TRUE(held.changed.wait_until(lock, deadline, [&] {
+                return std::any_of(held.started.begin(), held.started.end(),
+                                   [&](const auto& entry) { return entry.first != held.heldSize; });
+            }));
+            EXPECT_EQ(held.started[held.heldSize], 1);
+            held.released = true;
+            held.armed = false;
+        }
+        held.changed.notify_all();
+        while ((cells[0].m_shown.empty() || cells[1].m_shown.empty()) &&
+               std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(1ms);
+        }
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(cells[i].m_shown.size(), 1u);
+            EXPECT_FALSE(views[i].isErrorPicture());
+            ExpectSize(cells[i].m_shown[0].size, 512, name == "ONE.JPG" ? 341.333 : 307.2);
+        }
+        {
+            std::lock_guard<std::mutex> lock(held.lock);
+            EXPECT_EQ(held.started[held.heldSize], 1);
+        }
+        ImageDecoder::SetDecodeWatch(nullptr);
+        ThumbnailImageView::SetServices({});
+        reader.reset();
+        Drain();
+    }
 }
 
 // Ending the services waits for a read that is held up, however long: its registry and dispatcher

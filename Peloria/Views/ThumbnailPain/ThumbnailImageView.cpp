@@ -356,6 +356,11 @@ void ThumbnailImageView::SetServices(ThumbnailLoadServices services) {
     g_loadServices = std::move(services);
 }
 
+void ThumbnailImageView::ForgetFailedReads() {
+    if (ThumbnailReader* reader = ReaderOf(LoadServices()))
+        reader->forgetFailedReads();
+}
+
 QSizeF ThumbnailImageView::ThumbnailSize(const QSizeF& size) {
     const double w = size.width();
     const double h = size.height();

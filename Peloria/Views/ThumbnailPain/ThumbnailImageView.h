@@ -47,6 +47,9 @@ public:
     // Clears the services and returns once no reader thread still reads with the old ones, so that
     // their owner may go.
     static void EndServices();
+    // Files that gave no picture are read again (Refresh, another folder): a file rewritten with the
+    // same size within the file system's time granule looks unchanged.
+    static void ForgetFailedReads();
     // The size a thumbnail of that size is shown at: 512 on the long side, fractional.
     static QSizeF ThumbnailSize(const QSizeF& size);
 

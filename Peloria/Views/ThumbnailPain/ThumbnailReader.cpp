@@ -182,6 +182,11 @@ void ThumbnailReader::registerRead(const std::string& path, const FileStamp& sta
     m_failedReads.emplace_back(path, stamp);
 }
 
+void ThumbnailReader::forgetFailedReads() {
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    m_failedReads.clear();
+}
+
 void ThumbnailReader::releaseLater(std::vector<QImage> images) {
     std::lock_guard<std::mutex> lock(m_releaseLock);
     for (QImage& image : images) {
@@ -191,6 +196,44 @@ void ThumbnailReader::releaseLater(std::vector<QImage> images) {
 }
 
 void ThumbnailReader::serve(const ThumbnailRequestInfo& request) {
+    {
+        std::lock_guard<std::mutex> lock(m_cacheLock);
+        auto [reading, first] = m_reading.try_emplace(request.fileID);
+        if (!first) {
+            reading->second.push_back(request);
+            return;
+        }
+    }
+    // The requests set aside are served even when a read throws.
+    struct ReadEnd {
+        ThumbnailReader& reader;
+        const std::string& fileID;
+        ~ReadEnd() {
+            for (;;) {
+                std::vector<ThumbnailRequestInfo> waiting;
+                {
+                    std::lock_guard<std::mutex> lock(reader.m_cacheLock);
+                    auto reading = reader.m_reading.find(fileID);
+                    waiting.swap(reading->second);
+                    if (waiting.empty()) {
+                        reader.m_reading.erase(reading);
+                        return;
+                    }
+                }
+                for (const ThumbnailRequestInfo& request : waiting) {
+                    try {
+                        reader.read(request);
+                    } catch (...) {
+                        // One requester's failure must not leave the others unserved.
+                    }
+                }
+            }
+        }
+    } end{*this, request.fileID};
+    read(request);
+}
+
+void ThumbnailReader::read(const ThumbnailRequestInfo& request) {
     const ThumbnailImage cached = findCacheImage(request.fileID);
     ThumbnailImage image;
     if (std::shared_ptr<ThumbnailReaderDelegate> target = request.target.lock())

@@ -1,6 +1,8 @@
 // The thumbnail reader: five threads, lent by Qt's global pool, that serve a bounded request queue
 // newest first, and a cache of the last thumbnails read. The reader knows nothing of files: each
 // request's requester makes the thumbnail on the reader thread and returns what is to be cached.
+// One file is read by one thread at a time: a request for a file under way is set aside, without a
+// thread, and served from the cache when that read ends.
 #pragma once
 
 #include <QImage>
@@ -9,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -112,6 +115,8 @@ public:
     bool failedBefore(const std::string& path, const FileStamp& stamp) const;
     // Remembers a read of the file as it was before the read began: whether it gave no picture.
     void registerRead(const std::string& path, const FileStamp& stamp, bool failed);
+    // Forgets every failed read: the files are read again (Refresh, another folder).
+    void forgetFailedReads();
     ThumbnailQueue& requestQue() { return m_requestQue; }
     // Any thread: pictures their holder is done with, freed by the next reader to take a request.
     // They were made on the reader threads and live in their heaps; freeing one takes the lock of
@@ -120,14 +125,18 @@ public:
 
 private:
     void requestImageFileThread();
-    // One request taken by a reader thread.
+    // One request taken by a reader thread: read, or set aside while its file is read.
     void serve(const ThumbnailRequestInfo& request);
+    // The requester's read, with the file's cached picture when there is one.
+    void read(const ThumbnailRequestInfo& request);
     void stop();
 
     ThumbnailQueue m_requestQue;
     mutable std::mutex m_cacheLock;
     std::deque<ImageCacheData> m_imageCache;                     // least recently stored first
     std::deque<std::pair<std::string, FileStamp>> m_failedReads; // oldest first, as many as the cache
+    // The files under way, each with the requests that came for it meanwhile (under m_cacheLock).
+    std::map<std::string, std::vector<ThumbnailRequestInfo>> m_reading;
     int m_maxImageCache = kMaxImageCache;
     std::mutex m_releaseLock;
     std::vector<QImage> m_released;
