@@ -3,7 +3,6 @@
 #include "MainWindowCrop.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QImage>
@@ -21,7 +20,6 @@
 
 #include "AppPreferences.h"
 #include "Common/FocusRing.h"
-#include "Common/ImageDecoder.h"
 #include "Common/Localizer.h"
 #include "Common/MainThreadCheck.h"
 #include "Common/UIUtility.h"
@@ -1074,40 +1072,6 @@ void MainWindow::delegateHistogramPainViewSetHistogramImageInfo(PhotoInfoOutLine
     // Held, not referred to: the slot lookup's wait may run an outline reload that makes a new pane.
     if (const std::shared_ptr<HIstogramPainView> pane = list->histogramPainView())
         m_controller->setHistogramImageInfo(*pane);
-}
-
-PLRImageInfo* MainWindow::delegatePhotoInfoOutLineViewGetInnerJpeg(PhotoInfoOutLineView*) {
-    MainController& core = MainController::GetInstance();
-    ImageController* images = core.GetImageController();
-    FileController* registry = core.GetFileController();
-    if (images == nullptr || registry == nullptr)
-        return nullptr;
-    IPreviewPainView& preview = m_controller->previewPainView();
-    HeldRef<PLRImageInfo> slot(images->GetSlotImage(preview.activePreviewIndex()));
-    HeldRef<PLRFileInfo> info(registry->GetFileInfo(preview.activePreviewFileID()));
-    if (!slot || !info || info->m_fileType != PLR_FILE_HEIF)
-        return nullptr;
-    HeldRef<PLRImageInfo> inner(new PLRImageInfo());
-    if (!LoadImage(info->getFilePath().c_str(), inner.get(), 0, nullptr, true))
-        return nullptr;
-    QImage picture = ImageDecoder::Decode(inner->GetImageBuffer(), inner->GetImageBufferSize(),
-                                          ImageDecoder::Options{{}, false});
-    if (picture.isNull())
-        return nullptr;
-    picture = UIUtility::rotateImage(picture, static_cast<int>(slot->m_orientation));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, "JPEG"))
-        return nullptr;
-    auto* upright = new PLRImageInfo();
-    upright->SetImageBuffer(reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint64_t>(bytes.size()),
-                            true);
-    upright->m_width = static_cast<uint32_t>(picture.width());
-    upright->m_height = static_cast<uint32_t>(picture.height());
-    upright->m_orientation = 1;
-    upright->m_imageKind = PLR_FILE_JPEG;
-    return upright;
 }
 
 void MainWindow::delegateLeftPainOutlineViewKeyDown(LeftPainOutlineView&, QKeyEvent* event) {

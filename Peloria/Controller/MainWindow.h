@@ -111,7 +111,6 @@ public:
     void delegatePhotoInfoOutLineViewExpandCollapseItem(HIstogramPainView* histogram) override;
     void delegateImageInformationPainViewViewExifInfo(PhotoInfoOutLineView* list) override;
     void delegateHistogramPainViewSetHistogramImageInfo(PhotoInfoOutLineView* list) override;
-    PLRImageInfo* delegatePhotoInfoOutLineViewGetInnerJpeg(PhotoInfoOutLineView* list) override;
     // The left and right arrows typed in either outline move through the thumbnails.
     void delegateLeftPainOutlineViewKeyDown(LeftPainOutlineView& outlineView, QKeyEvent* event) override;
     void delegateLeftPainOutlineViewKeyUp(LeftPainOutlineView& outlineView, QKeyEvent* event) override;

@@ -919,8 +919,6 @@ TEST_F(MainWindowBatchesWindow, NothingIsDevelopedWhileThePanesAreKept) {
         ASSERT_TRUE(Settled(window));
         HeldRef<PLRImageInfo> shown(imageSlots.GetSlotImage(0));
         ASSERT_TRUE(shown);
-        // Only a HEIF file has an inner JPEG for the histogram.
-        EXPECT_EQ(window.delegatePhotoInfoOutLineViewGetInnerJpeg(nullptr), nullptr);
         window.previewPainWidget()->container().setSplitMode(1);
         preview->savePreviewInfo();
         EXPECT_TRUE(preview->hasPreviewBackup());

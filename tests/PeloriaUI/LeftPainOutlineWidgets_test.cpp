@@ -38,7 +38,6 @@ public:
     }
     void delegateImageInformationPainViewViewExifInfo(PhotoInfoOutLineView*) override {}
     void delegateHistogramPainViewSetHistogramImageInfo(PhotoInfoOutLineView*) override {}
-    PLRImageInfo* delegatePhotoInfoOutLineViewGetInnerJpeg(PhotoInfoOutLineView*) override { return nullptr; }
     double m_paneHeight = 300;
     std::vector<std::string> m_events;
 };

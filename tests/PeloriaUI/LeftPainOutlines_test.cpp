@@ -63,7 +63,6 @@ public:
     void delegateHistogramPainViewSetHistogramImageInfo(PhotoInfoOutLineView*) override {
         m_events.push_back("histogram image");
     }
-    PLRImageInfo* delegatePhotoInfoOutLineViewGetInnerJpeg(PhotoInfoOutLineView*) override { return nullptr; }
     double m_paneHeight = 0;
     std::vector<std::string> m_events;
 };

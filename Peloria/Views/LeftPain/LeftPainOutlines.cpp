@@ -223,7 +223,3 @@ void PhotoInfoOutLineView::delegateHistogramPainViewSetHistogramImageInfo() {
     if (m_delegate != nullptr)
         m_delegate->delegateHistogramPainViewSetHistogramImageInfo(this);
 }
-
-PLRImageInfo* PhotoInfoOutLineView::delegateHistogramPainViewGetInnerJpeg() {
-    return m_delegate != nullptr ? m_delegate->delegatePhotoInfoOutLineViewGetInnerJpeg(this) : nullptr;
-}

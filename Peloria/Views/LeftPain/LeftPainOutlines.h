@@ -109,7 +109,6 @@ private:
 
 class HIstogramPainView;
 class ImageInformationpain;
-class PLRImageInfo;
 
 class PhotoInfoOutLineView;
 
@@ -120,8 +119,6 @@ public:
     virtual void delegatePhotoInfoOutLineViewExpandCollapseItem(HIstogramPainView* histogram) = 0;
     virtual void delegateImageInformationPainViewViewExifInfo(PhotoInfoOutLineView* list) = 0;
     virtual void delegateHistogramPainViewSetHistogramImageInfo(PhotoInfoOutLineView* list) = 0;
-    // With a reference the caller releases; null when there is none.
-    virtual PLRImageInfo* delegatePhotoInfoOutLineViewGetInnerJpeg(PhotoInfoOutLineView* list) = 0;
 };
 
 class PhotoInfoOutLineView : public HistogramPainViewDelegate {
@@ -153,7 +150,6 @@ public:
     void outlineViewItemDidExpand(const std::string& item);
     void outlineViewItemDidCollapse(const std::string& item);
     void delegateHistogramPainViewSetHistogramImageInfo() override;
-    PLRImageInfo* delegateHistogramPainViewGetInnerJpeg() override;
 
     const std::shared_ptr<HIstogramPainView>& histogramPainView() const { return m_histogramPainView; }
     const std::shared_ptr<ImageInformationpain>& imageInformationPain() const {
