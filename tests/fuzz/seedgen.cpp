@@ -2,7 +2,7 @@
 // on the command line, from the project's own generators: the RAW generator's files (plain and
 // hostile) and TIFF builder, the container library's Exif JPEG and TIFF writers, the simulated
 // camera's HEIF (plain, files claiming less than they decode to, and the forms a HEIF decode is
-// counted in) and 16-bit TIFF, libjpeg-turbo's JPEGs of the forms whose scans a decode counts, the
+// counted in) and 16-bit TIFF, libjpeg-turbo's JPEGs of the forms whose cost a decode counts, the
 // stores' own files and the profile named second.
 #include <opencv2/core.hpp>
 
@@ -189,13 +189,17 @@ Seeds HostileHeif() {
     return seeds;
 }
 
-// JPEGs whose scans or coefficients the decoder counts before decoding, on their own and as a HEIF's
-// inner JPEG item, and honest files of their forms.
+// JPEGs whose scans, coefficients, work or segments libjpeg counts as the decoder decodes, on their
+// own and as a HEIF's inner JPEG item, and honest files of their forms.
 Seeds JpegScanForms() {
     Seeds seeds;
     for (const testsupport::JpegForm& form : testsupport::JpegScanForms())
         seeds["jpeg-form-" + form.name + (form.inner ? ".HEIC" : ".JPG")] =
             Bytes(form.bytes.begin(), form.bytes.end());
+    for (const testsupport::JpegDecodeForm& form : testsupport::JpegDecodeForms()) {
+        if (form.seed)
+            seeds["jpeg-decode-" + form.name + ".JPG"] = Bytes(form.bytes.begin(), form.bytes.end());
+    }
     return seeds;
 }
 
