@@ -1,7 +1,7 @@
 // The decoding layer's TIFF path: uncompressed RGB and YCbCr strips read by the container
 // library, whole or shrunk into bounds band by band, and hostile strip tables that give nothing;
 // the stored size a bounded decode reports; HEIFs held to the allocation limit by the sizes they
-// decode to, whatever they state.
+// decode to, whatever they state; JPEGs decoded through libjpeg, whose own hooks count their cost.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
