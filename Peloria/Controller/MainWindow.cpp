@@ -147,11 +147,14 @@ public:
     void hideProgressOnly() override {
         post([this] { m_window.m_progressThumbnailPainView->hide(); });
     }
+    int32_t previewPaneCount() override {
+        RequireMainThread("MainWindowJobsHost::previewPaneCount");
+        return m_window.m_previewPain->container().paneCount();
+    }
     std::string previewCurrentFileID(int32_t paneIndex) override {
         RequireMainThread("MainWindowJobsHost::previewCurrentFileID");
-        return paneIndex == m_window.m_previewPane->activePreviewIndex()
-                   ? m_window.m_previewPane->activePreviewFileID()
-                   : std::string();
+        const PreviewView* pane = m_window.m_previewPain->container().getPreviewAtIndex(paneIndex);
+        return pane != nullptr ? pane->currentfileID() : std::string();
     }
     void updateBAButtonState(bool enabled) override {
         if (m_window.m_splitZoom != nullptr)
@@ -190,11 +193,6 @@ public:
         for (const std::shared_ptr<ThumbnailItem>& item : visibleThumbnailItems())
             if (item->fileID() == fileID)
                 item->updateItemState();
-    }
-    void setPreviewCurrentFileID(int32_t paneIndex, const std::string& fileID) override {
-        RequireMainThread("MainWindowJobsHost::setPreviewCurrentFileID");
-        if (PreviewView* pane = m_window.m_previewPain->container().getPreviewAtIndex(paneIndex))
-            pane->setCurrentfileID(fileID);
     }
     void setPreviewRatingState(int32_t paneIndex, int64_t rating, int64_t ovRating) override {
         RequireMainThread("MainWindowJobsHost::setPreviewRatingState");

@@ -85,6 +85,13 @@ public:
         (void)oldFileID;
         (void)newFileID;
     }
+    // Main thread: the registry changed; a pane that shows a file it no longer knows is emptied.
+    virtual void dropGoneFiles() {}
+    // Main thread: these files changed since the panes that show them were developed; such a pane
+    // other than the active one (or also the active one) is developed when it is taken.
+    virtual void markOutdatedPanes(const std::vector<std::string>& fileIDs, bool activeToo) {
+        (void)fileIDs, (void)activeToo;
+    }
     // Undo (0) or redo (1) of the active pane's file, then its development. `undoneToAttached` runs
     // on the main thread when an undo marked the file as having a profile again.
     virtual void restoreHistory(int64_t direction,

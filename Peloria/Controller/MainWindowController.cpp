@@ -574,6 +574,8 @@ bool MainWindowController::showThumbnailList(const ThumbnailDataSource& data, ui
     // Taken before the pane is handed the list: the pane's own waits may show a later one inside.
     m_shownThumbnailListNumber = number;
     m_panes.thumbnailPainView.setDataSource(data, reason);
+    // Every pane follows the registry the list was built from, not only the active one.
+    m_previewCommands->dropGoneFiles();
     return true;
 }
 

@@ -419,7 +419,7 @@ std::string MainWindowBatches::doConvertImage(const std::string& fileID) {
     const std::string folder = info->m_folder;
     info->Release();
     std::string newFileID;
-    if (core.ConvertImage(fileID, folder, &newFileID) != 0 || newFileID.empty())
+    if (core.SendAndConvertImage(fileID, folder, &newFileID) != 0 || newFileID.empty())
         return kNoFile;
     return newFileID;
 }
@@ -531,58 +531,43 @@ void MainWindowBatches::convertWorker(int32_t savedScale, int32_t sortOrder, uin
             window.setProgressStatus(name);
         });
 
-        // Every file is sent: the core leaves a file the camera holds as the current image in place,
-        // with the settings being edited.
-        PLR_TRACE_LOG("------>Start SendImagePreConv %s", fileID.c_str());
-        const int64_t sent = core.SendImagePreConv(fileID);
-        PLR_TRACE_LOG("<------Finish SendImagePreConv %s, lRet = 0x%08llx", fileID.c_str(),
-                      static_cast<unsigned long long>(sent));
-
-        // No pause between the send and the conversion: a pause is where a development of another
-        // file may take the camera.
-        bool sample = false;
-        if (sent != 0) {
+        // Every file is sent (the core leaves a file the camera holds as the current image in
+        // place, with the settings being edited) and converted in one step of the core, which no
+        // development of another file enters.
+        PLR_TRACE_LOG("------>Start doConvertImage %s", fileID.c_str());
+        const std::string newFileID = doConvertImage(fileID);
+        PLR_TRACE_LOG("<------Finish doConvertImage %s, newFileID = %s", fileID.c_str(), newFileID.c_str());
+        if (newFileID == kNoFile) {
             addError(name);
         } else {
-            PLR_TRACE_LOG("------>Start doConvertImage %s", fileID.c_str());
-            const std::string newFileID = doConvertImage(fileID);
-            PLR_TRACE_LOG("<------Finish doConvertImage %s, newFileID = %s", fileID.c_str(),
-                          newFileID.c_str());
-            if (newFileID == kNoFile) {
-                addError(name);
-            } else {
-                lastNewFileID = newFileID;
-                const bool several = listSize >= 2;
-                postToMain([this, several] {
-                    IPreviewPainView& preview = m_owner.previewPainView();
-                    preview.setScaleValue(0);
-                    // The slots are held before the panes are read: the wait for them may serve the
-                    // batch's end, which gives the before/after panes back; a file step after that
-                    // leaves them alone.
-                    std::optional<ImageController::Hold> held;
-                    if (ImageController* images = MainController::GetInstance().GetImageController())
-                        held.emplace(*images);
-                    const int32_t split = preview.splitMode();
-                    if (several && !m_owner.isNeedChangePreviewImage && (split == 1 || split == 2) &&
-                        (m_owner.beforeSplitMode == 1 || m_owner.beforeSplitMode == 2)) {
-                        m_owner.isNeedSetBeforeImage = false;
-                        preview.setSplitMode(preview.getSaveBeforeSplitMode());
-                    }
-                    m_owner.isNeedChangePreviewImage = false;
-                });
-                const int32_t displayMode = m_owner.previewDisplayMode();
-                const int32_t paneIndex = paneIndexRead.get();
-                if (displayMode == 0) {
-                    doLoadImageForConvert(newFileID, paneIndex);
-                } else if (displayMode == 1) {
-                    doLoadThumbnailImage(newFileID, paneIndex);
-                } else {
-                    postToMain([this] { m_owner.previewPainView().clearAllPreviewImage(); });
+            lastNewFileID = newFileID;
+            const bool several = listSize >= 2;
+            postToMain([this, several] {
+                IPreviewPainView& preview = m_owner.previewPainView();
+                preview.setScaleValue(0);
+                // The slots are held before the panes are read: the wait for them may serve the
+                // batch's end, which gives the before/after panes back; a file step after that
+                // leaves them alone.
+                std::optional<ImageController::Hold> held;
+                if (ImageController* images = MainController::GetInstance().GetImageController())
+                    held.emplace(*images);
+                const int32_t split = preview.splitMode();
+                if (several && !m_owner.isNeedChangePreviewImage && (split == 1 || split == 2) &&
+                    (m_owner.beforeSplitMode == 1 || m_owner.beforeSplitMode == 2)) {
+                    m_owner.isNeedSetBeforeImage = false;
+                    preview.setSplitMode(preview.getSaveBeforeSplitMode());
                 }
-                sample = true;
+                m_owner.isNeedChangePreviewImage = false;
+            });
+            const int32_t displayMode = m_owner.previewDisplayMode();
+            const int32_t paneIndex = paneIndexRead.get();
+            if (displayMode == 0) {
+                doLoadImageForConvert(newFileID, paneIndex);
+            } else if (displayMode == 1) {
+                doLoadThumbnailImage(newFileID, paneIndex);
+            } else {
+                postToMain([this] { m_owner.previewPainView().clearAllPreviewImage(); });
             }
-        }
-        if (sample) {
             durations.add(std::chrono::duration<double>(now() - t0).count());
         }
         const int32_t errors = static_cast<int32_t>(errorCount());

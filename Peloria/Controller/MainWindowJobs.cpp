@@ -259,13 +259,7 @@ void MainWindowJobs::ratingDisplayRefresh(const std::string& newFileID) {
                 PLR_TRACE_LOG("Invalid newFileInfo.");
                 return;
             }
-            const int32_t split = m_owner.previewSplitMode();
-            std::vector<int32_t> panes;
-            if (split == 1 || split == 2)
-                panes = {0, 1};
-            else
-                panes = {m_owner.activePreviewIndex()};
-            for (int32_t pane : panes)
+            for (int32_t pane = 0; pane < m_host.previewPaneCount(); ++pane)
                 if (m_host.previewCurrentFileID(pane) == newFileID)
                     m_host.setPreviewRatingState(pane, RatingOf(info.get()), OVRatingOf(info.get()));
         },
@@ -901,6 +895,8 @@ void MainWindowJobs::doBackgroundReflectShootingCondition(const ProgressGenericP
         runner->showAlertCameraDisconnected();
     if (m_owner.availability().isActiveImagesSupported())
         m_host.developActivePreview(0);
+    runOnMain([this, list = param.fileIDList] { m_owner.previewCommands().markOutdatedPanes(list, false); },
+              false);
     endJobEnablingWindow(runner);
 }
 
@@ -978,7 +974,8 @@ void MainWindowJobs::runApplyJob(
         runner->showAlertCameraDisconnected();
     releaseHolds();
     runOnMain(
-        [this, firstFailed, firstFailedCode] {
+        [this, firstFailed, firstFailedCode, list = param.fileIDList] {
+            m_owner.previewCommands().markOutdatedPanes(list, false);
             m_owner.setEnabledMainWindow(true);
             MainWindowIndicators& indicators = m_owner.indicators();
             if (!indicators.warningList().empty()) {
@@ -1036,7 +1033,8 @@ void MainWindowJobs::doBackgroundProfilePaste(const ProgressGenericParam& param)
         runner->showAlertCameraDisconnected();
     releaseHolds();
     runOnMain(
-        [this, &warnings, &errors] {
+        [this, &warnings, &errors, &param] {
+            m_owner.previewCommands().markOutdatedPanes(param.fileIDList, false);
             m_owner.setEnabledMainWindow(true);
             std::vector<std::string>& warningList = m_owner.indicators().warningList();
             std::vector<std::string>& errorList = m_owner.indicators().errorList();
@@ -1185,6 +1183,9 @@ void MainWindowJobs::updateFileInfo(const std::string& oldFileID, const std::str
             // Read and set back under the lock that the background writers of the selection hold.
             std::lock_guard lock(m_owner.objectLock());
             m_owner.previewCommands().fileRenamed(oldFileID, newFileID);
+            // Changed outside: every pane's picture is of the file as it was.
+            if (redraw)
+                m_owner.previewCommands().markOutdatedPanes({newFileID}, true);
             std::vector<std::string> selected = m_owner.getSelectedFileIDList();
             if (selected.empty())
                 return;
@@ -1216,13 +1217,6 @@ void MainWindowJobs::updateFileInfo(const std::string& oldFileID, const std::str
     }
     runOnMain(
         [this, newFileID] {
-            const int32_t split = m_owner.previewSplitMode();
-            if (split == 1 || split == 2) {
-                m_host.setPreviewCurrentFileID(0, newFileID);
-                m_host.setPreviewCurrentFileID(1, newFileID);
-            } else {
-                m_host.setPreviewCurrentFileID(m_owner.activePreviewIndex(), newFileID);
-            }
             m_owner.rawSettingPainView().setCurrentFileID(newFileID);
             m_host.viewExifInfo(newFileID);
         },

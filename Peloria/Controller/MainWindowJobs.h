@@ -44,12 +44,10 @@ public:
     // Folder tree.
     virtual void setFolderMonitoring(bool monitoring) { (void)monitoring; }
     // Preview panes (main thread).
+    virtual int32_t previewPaneCount() { return 0; }
     virtual std::string previewCurrentFileID(int32_t paneIndex) {
         (void)paneIndex;
         return {};
-    }
-    virtual void setPreviewCurrentFileID(int32_t paneIndex, const std::string& fileID) {
-        (void)paneIndex, (void)fileID;
     }
     virtual void setPreviewRatingState(int32_t paneIndex, int64_t rating, int64_t ovRating) {
         (void)paneIndex, (void)rating, (void)ovRating;

@@ -9,6 +9,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -342,10 +343,10 @@ public:
     void delegatePreviewPainSelected(PreviewPainView*, int32_t index) override;
     void refusedChangeDropped(const std::string& fileID) override;
     void storeFileChanged() override;
-    void fileRenamed(const std::string& oldFileID, const std::string& newFileID) override {
-        if (!oldFileID.empty() && m_activeFileID == oldFileID)
-            m_activeFileID = newFileID;
-    }
+    // Every pane that shows the file, and the edited file, follow its new ID.
+    void fileRenamed(const std::string& oldFileID, const std::string& newFileID) override;
+    void dropGoneFiles() override;
+    void markOutdatedPanes(const std::vector<std::string>& fileIDs, bool activeToo) override;
     const std::string& activeFileID() const { return m_activeFileID; }
     // Main thread, as the application quits or the window goes: later preview steps do nothing;
     // the executor runs what else is queued on it (the settings panel's writes) before this returns.
@@ -372,6 +373,15 @@ private:
     void takeShownFile(const std::string& fileID);
     // The histogram and information panes show the pane's image.
     void showPaneInformation(int32_t index);
+    // The lookup may serve the event loop.
+    bool isRegistered(const std::string& fileID) const;
+    std::string paneFileID(int32_t index) const;
+    // The pane shows nothing and names no file.
+    void emptyPane(int32_t index);
+    // The pane at the index shows the file with profile values written since its development.
+    bool isOutdated(int32_t index, const std::string& fileID) const {
+        return m_outdatedPanes.contains({index, fileID});
+    }
     void displayLoaded(const std::string& fileID, int32_t previewIndex, PLRImageInfo* image, bool sizeChanged,
                        const PreviewPicture& picture);
     // The strip's open button is offered for a file shown without error once its folder has
@@ -417,6 +427,8 @@ private:
     bool m_restoringPanes = false;
     std::mutex m_restoreLock;
     std::string m_activeFileID;
+    // Main thread: the panes (index and file) whose picture predates their file's profile.
+    std::set<std::pair<int32_t, std::string>> m_outdatedPanes;
     RatingHandler m_ratingHandler;
     JobHandlers m_jobHandlers;
     // Cleared when the window goes, so that late display steps do nothing.

@@ -2,6 +2,8 @@
 // the preview.
 #include "MainWindowPreview.h"
 
+#include <algorithm>
+
 #include "DebugLog.h"
 #include "Dispatcher.h"
 #include "FileController.h"
@@ -234,19 +236,96 @@ void MainWindowPreviewCommands::showPaneInformation(int32_t index) {
     m_services.showExifInfo(active != nullptr ? active->currentfileID() : std::string());
 }
 
+bool MainWindowPreviewCommands::isRegistered(const std::string& fileID) const {
+    FileController* registry = m_services.core != nullptr ? m_services.core->GetFileController() : nullptr;
+    if (registry == nullptr)
+        return true;
+    HeldRef<PLRFileInfo> file(registry->GetFileInfo(fileID));
+    return static_cast<bool>(file);
+}
+
+void MainWindowPreviewCommands::emptyPane(int32_t index) {
+    PreviewPainView& container = m_widget.container();
+    PreviewView* pane = container.getPreviewAtIndex(index);
+    if (pane == nullptr)
+        return;
+    std::erase_if(m_outdatedPanes, [index](const auto& entry) { return entry.first == index; });
+    pane->clearImageData();
+    pane->setUpdatePreviewButtonHidden(true);
+    m_widget.refreshPanes();
+    if (container.activePreviewIndex() != index)
+        return;
+    if (m_services.setHistogramImageInfo)
+        m_services.setHistogramImageInfo(nullptr, QImage());
+    if (m_services.showExifInfo)
+        m_services.showExifInfo(std::string());
+}
+
+void MainWindowPreviewCommands::fileRenamed(const std::string& oldFileID, const std::string& newFileID) {
+    if (oldFileID.empty())
+        return;
+    if (m_activeFileID == oldFileID)
+        m_activeFileID = newFileID;
+    PreviewPainView& container = m_widget.container();
+    for (int32_t index = 0; index < container.paneCount(); ++index)
+        if (PreviewView* pane = container.getPreviewAtIndex(index);
+            pane != nullptr && pane->currentfileID() == oldFileID)
+            pane->setCurrentfileID(newFileID);
+    for (int32_t index = 0; index < container.paneCount(); ++index)
+        if (m_outdatedPanes.erase({index, oldFileID}) != 0)
+            m_outdatedPanes.insert({index, newFileID});
+}
+
+std::string MainWindowPreviewCommands::paneFileID(int32_t index) const {
+    PreviewView* pane = m_widget.container().getPreviewAtIndex(index);
+    return pane != nullptr ? pane->currentfileID() : std::string();
+}
+
+void MainWindowPreviewCommands::dropGoneFiles() {
+    std::vector<std::string> shown;
+    for (int32_t index = 0; index < m_widget.container().paneCount(); ++index)
+        shown.push_back(paneFileID(index));
+    // Each lookup may serve the event loop: a pane is emptied only while it still shows the file.
+    for (size_t index = 0; index < shown.size(); ++index) {
+        const auto paneIndex = static_cast<int32_t>(index);
+        if (!shown[index].empty() && !isRegistered(shown[index]) && paneFileID(paneIndex) == shown[index])
+            emptyPane(paneIndex);
+    }
+}
+
+void MainWindowPreviewCommands::markOutdatedPanes(const std::vector<std::string>& fileIDs, bool activeToo) {
+    PreviewPainView& container = m_widget.container();
+    // Before/after panes show the active file and are developed with it.
+    const bool beforeAfter = IsBeforeAfter(static_cast<int32_t>(container.splitMode()));
+    const int32_t active = container.activePreviewIndex();
+    for (int32_t index = 0; index < container.paneCount(); ++index) {
+        if (index == active ? !activeToo : beforeAfter)
+            continue;
+        const std::string fileID = paneFileID(index);
+        if (!fileID.empty() && std::find(fileIDs.begin(), fileIDs.end(), fileID) != fileIDs.end())
+            m_outdatedPanes.insert({index, fileID});
+    }
+}
+
 void MainWindowPreviewCommands::delegatePreviewPainSelected(PreviewPainView*, int32_t index) {
     showPaneInformation(index);
     PreviewPainView& container = m_widget.container();
     // Before/after panes show one file: a click there only moves the focus.
     if (IsBeforeAfter(static_cast<int32_t>(container.splitMode())) || !m_services.selectPaneFile)
         return;
-    PreviewView* pane = container.getPreviewAtIndex(index);
-    const std::string fileID = pane != nullptr ? pane->currentfileID() : std::string();
+    const std::string fileID = paneFileID(index);
+    // A file the registry let go is not taken: the pane is emptied.
+    if (!fileID.empty() && !isRegistered(fileID)) {
+        if (paneFileID(index) == fileID)
+            emptyPane(index);
+        return;
+    }
     if (fileID.empty())
         return;
     const std::vector<std::string> selected =
         m_services.selectedFileIDs ? m_services.selectedFileIDs() : std::vector<std::string>();
-    if (!selected.empty() && selected.front() == fileID && m_activeFileID == fileID)
+    if (!selected.empty() && selected.front() == fileID && m_activeFileID == fileID &&
+        !isOutdated(index, fileID))
         return;
     // The pane's file becomes the edited one as a strip selection makes it, after a running
     // sequence; the pane keeps its picture.

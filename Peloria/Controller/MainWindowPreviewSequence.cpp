@@ -239,7 +239,8 @@ void MainWindowPreviewCommands::updatePreviewImage() {
         m_services.selectedFileIDs ? m_services.selectedFileIDs() : std::vector<std::string>();
     if (selected.empty() || selected.front() == shownID) {
         // A pane made active shows its file already: only the edited file moves to it.
-        if (!selected.empty() && shownID != m_activeFileID)
+        if (!selected.empty() &&
+            (shownID != m_activeFileID || isOutdated(m_widget.container().activePreviewIndex(), shownID)))
             takeShownFile(shownID);
         else
             reloadSettings();
@@ -296,9 +297,14 @@ void MainWindowPreviewCommands::takeShownFile(const std::string& fileID) {
         return;
     }
     owner->currentProcessingFileID = fileID;
+    const int32_t index = m_widget.container().activePreviewIndex();
+    // A picture made before its file's profile was written is developed again.
+    if (m_outdatedPanes.erase({index, fileID}) != 0) {
+        startLoadPreviewImage(fileID);
+        return;
+    }
     beginSequence(fileID);
     // The pane's picture stays: the file is sent and its settings loaded without a development.
-    const int32_t index = m_widget.container().activePreviewIndex();
     submitPreviewJob([this, fileID, index] {
         MainController& core = *m_services.core;
         const bool supported = isSupported(fileID);
@@ -419,6 +425,7 @@ void MainWindowPreviewCommands::clearPreviewImageAndRAWSettings() {
     if (m_services.splitZoom != nullptr)
         m_services.splitZoom->moveMousePreviewPain(-1.0, -1.0);
     m_activeFileID.clear();
+    m_outdatedPanes.clear();
     m_widget.container().clearAllPreviewImage();
     if (m_services.setOpenPanelButtonHidden)
         m_services.setOpenPanelButtonHidden(true);

@@ -123,6 +123,9 @@ public:
     // Converts the file, which the camera and the store must still hold since its send; fails
     // with MC_ERR_NOT_HELD once another file was taken between.
     int64_t ConvertImage(const std::string& fileID, const std::string& outputFolder, std::string* newFileID);
+    // A batch's file: sent, then converted, with no preview step of another file between the two.
+    int64_t SendAndConvertImage(const std::string& fileID, const std::string& outputFolder,
+                                std::string* newFileID);
     int64_t changeImage();
     // The preview emptied: the pending change is written (through `held`, the record of the file
     // the store held when the preview was emptied, should the registry have let it go since), the

@@ -485,6 +485,17 @@ int64_t MainController::StorePendingChangeBeforeConversion(const std::vector<std
     return stored;
 }
 
+int64_t MainController::SendAndConvertImage(const std::string& fileID, const std::string& outputFolder,
+                                            std::string* newFileID) {
+    PLR_TRACE();
+    // The lock is taken again inside both steps; held here, it is not let go between them.
+    CriticalSectionLock lock(m_previewLock);
+    const int64_t sent = SendImagePreConv(fileID);
+    if (sent != 0)
+        return sent;
+    return ConvertImage(fileID, outputFolder, newFileID);
+}
+
 int64_t MainController::ConvertImage(const std::string& fileID, const std::string& outputFolder,
                                      std::string* newFileID) {
     PLR_TRACE();

@@ -304,6 +304,18 @@ protected:
     RawProfileViewWidget& Profiles() { return *window->rawSettingPainView()->profileWidget(); }
     RawProfileView& ProfileLogic() { return window->rawSettingPainView()->profileView(); }
     CustomTableView& UserList() { return *Profiles().userProfileView(); }
+    // A profile's tone style as the monochrome one writes it.
+    static constexpr const char* kMonochromeTone = "<ToneStyle>BW</ToneStyle>";
+    // Registers the camera's current settings, made monochrome, as a user profile.
+    void AddMonochromeUserProfile(const std::string& name) {
+        ASSERT_NO_FATAL_FAILURE(AddUserProfile(name, [](std::string& text) {
+            const std::string close = "</ToneStyle>";
+            const size_t at = text.find("<ToneStyle>");
+            const size_t end = text.find(close, at);
+            ASSERT_NE(end, std::string::npos) << text;
+            text.replace(at, end + close.size() - at, kMonochromeTone);
+        }));
+    }
     // Registers the camera's current settings as a user profile, its text changed by `edit` when one
     // is given; the list shows it open.
     void AddUserProfile(const std::string& name, const std::function<void(std::string&)>& edit = {}) {

@@ -121,14 +121,8 @@ TEST_F(PanesWindowTest, UndoAfterAPaneClickActsOnThatPanesFile) {
 TEST_F(PanesWindowTest, AUserProfileClickedAfterAPaneClickLandsInThatPanesFile) {
     ASSERT_NO_FATAL_FAILURE(OpenTwoPanes(2));
     // Monochrome, which neither file is.
-    const std::string monochrome = "<ToneStyle>BW</ToneStyle>";
-    ASSERT_NO_FATAL_FAILURE(AddUserProfile("Mono", [&](std::string& text) {
-        const std::string close = "</ToneStyle>";
-        const size_t at = text.find("<ToneStyle>");
-        const size_t end = text.find(close, at);
-        ASSERT_NE(end, std::string::npos) << text;
-        text.replace(at, end + close.size() - at, monochrome);
-    }));
+    const std::string monochrome = kMonochromeTone;
+    ASSERT_NO_FATAL_FAILURE(AddMonochromeUserProfile("Mono"));
     ASSERT_NO_FATAL_FAILURE(ClickPane(0));
     EXPECT_TRUE(WaitUntil([&] { return PanelSettled(files[0]); })) << testing::PrintToString(Rows());
     const std::string other = ProfileText(1);

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -21,6 +22,7 @@ namespace {
 using AttachProc = RCNVResultCode (*)(long, const char*);
 using RestoreProc = RCNVResultCode (*)(long);
 using PreviewProc = RCNVResultCode (*)(long, unsigned char**, unsigned long*);
+using SendProc = RCNVResultCode (*)(char*);
 
 // What the next call of the wrapped function does in place of the plain call; it is given the
 // library's own function. Taken by the first call that comes.
@@ -28,6 +30,7 @@ std::mutex gHookLock;
 std::function<RCNVResultCode(AttachProc, long, const char*)> gAttachHook;
 std::function<RCNVResultCode(RestoreProc, long)> gRestoreHook;
 std::function<RCNVResultCode(PreviewProc, long, unsigned char**, unsigned long*)> gPreviewHook;
+std::function<RCNVResultCode(SendProc, char*)> gSendHook;
 
 template <typename Hook> Hook TakeHook(Hook& hook) {
     std::lock_guard<std::mutex> lock(gHookLock);
@@ -58,6 +61,13 @@ extern "C" RCNVResultCode RCNV_PreviewImage(long lPreviewMode, unsigned char** p
     return library(lPreviewMode, ppPreview, plSize);
 }
 
+extern "C" RCNVResultCode RCNV_SendImage(char* pFilepath) {
+    static const auto library = reinterpret_cast<SendProc>(dlsym(RTLD_NEXT, "RCNV_SendImage"));
+    if (auto hook = TakeHook(gSendHook))
+        return hook(library, pFilepath);
+    return library(pFilepath);
+}
+
 namespace maincontrollerstore_test {
 
 using namespace maincontrollertest;
@@ -70,6 +80,7 @@ protected:
         TakeHook(gAttachHook);
         TakeHook(gRestoreHook);
         TakeHook(gPreviewHook);
+        TakeHook(gSendHook);
         ControllerTest::TearDown();
     }
     fs::path ProfileOf(const std::string& name) {
@@ -385,6 +396,54 @@ TEST_F(StoreTest, AConversionAfterAnotherFilesDevelopmentConvertsItsOwnFileOrFai
         EXPECT_TRUE(outputs.empty()) << testing::PrintToString(outputs);
         EXPECT_TRUE(written.empty());
     }
+}
+
+// A batch's file held in its send while another file's development is asked: the development waits
+// until the file is converted, and the file is converted into its own output.
+TEST_F(StoreTest, ADevelopmentAskedDuringABatchFilesSendWaitsForItsConversion) {
+    Connect();
+    Files files;
+    ASSERT_NO_FATAL_FAILURE(TwoFiles(files));
+    ASSERT_EQ(controller.PreSendImage(files.b), 0);
+    TempDir output;
+
+    std::promise<void> held, release;
+    std::shared_future<void> released = release.get_future().share();
+    {
+        std::lock_guard<std::mutex> lock(gHookLock);
+        gSendHook = [&held, released](SendProc library, char* path) {
+            held.set_value();
+            released.wait();
+            return library(path);
+        };
+    }
+    std::atomic<bool> convertedFirst{false};
+    auto converted = std::async(std::launch::async, [&] {
+        std::string written;
+        const int64_t result = controller.SendAndConvertImage(files.a, output.path.string(), &written);
+        return std::make_pair(result, written);
+    });
+    held.get_future().wait();
+    auto developed = std::async(std::launch::async, [&] {
+        bool changed = false;
+        const int64_t result = controller.PreviewImage(files.b, 0, 0, &changed, false);
+        // The conversion's output exists once the conversion has ended.
+        convertedFirst = !fs::is_empty(output.path);
+        return result;
+    });
+    release.set_value();
+    const auto [result, written] = converted.get();
+    EXPECT_EQ(developed.get(), 0);
+    EXPECT_TRUE(convertedFirst) << "the development ran between the send and the conversion";
+    EXPECT_EQ(result, 0);
+    const std::string stemA = fs::path(files.nameA).stem().string();
+    EXPECT_NE(written.find(stemA), std::string::npos) << written;
+    std::vector<std::string> outputs;
+    for (const auto& entry : fs::directory_iterator(output.path))
+        outputs.push_back(entry.path().filename().string());
+    EXPECT_FALSE(outputs.empty());
+    for (const std::string& name : outputs)
+        EXPECT_EQ(name.rfind(stemA, 0), 0u) << name << " written for " << files.nameA;
 }
 
 } // namespace
