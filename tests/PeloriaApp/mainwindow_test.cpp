@@ -468,6 +468,42 @@ TEST_F(MainWindowFrameOnXServer, TheFrameStaysWhereItWasAskedFor) {
     window.closeMainWindow();
 }
 
+// Launched and closed again and again under a window manager that frames the window after it was
+// shown, the dividers untouched: every close stores what the launch put back.
+TEST_F(MainWindowFrameOnXServer, LaunchesAndClosesKeepTheDividers) {
+    // Within the test's screen.
+    Layout().WindowSizeWidth.store(1100);
+    Layout().WindowSizeHeight.store(741);
+    Layout().SplitLeftPainPosition.store(310);
+    Layout().SplitRightPainWidth.store(275);
+    Layout().SplitThumbnailHeight.store(160);
+    Layout().SplitFolderPainPosition.store(150);
+    Layout().SplitRawInfoPosition.store(300);
+    const auto dividers = [this] {
+        const PreferenceLayout& layout = Layout();
+        return std::vector<int64_t>{layout.SplitLeftPainPosition.load(), layout.SplitRightPainWidth.load(),
+                                    layout.SplitThumbnailHeight.load(), layout.SplitFolderPainPosition.load(),
+                                    layout.SplitRawInfoPosition.load()};
+    };
+    const std::vector<int64_t> saved = dividers();
+    for (int launch = 1; launch <= 3; ++launch) {
+        MainWindow window(delegate, dispatcher, dialogs);
+        window.showWindow();
+        ASSERT_TRUE(PumpUntilSteady([&] {
+            return window.frameGeometry() != window.geometry() &&
+                   window.frameGeometry().size() == QSize(1100, 741);
+        })) << "launch "
+            << launch;
+        window.closeMainWindow();
+        EXPECT_EQ(dividers(), saved) << "launch " << launch;
+        // The application's end stores the record, the next launch reads it.
+        window.hide();
+        core.GetPreferenceController()->saveLayout();
+        core.End();
+        ASSERT_EQ(core.Init(), 0);
+    }
+}
+
 // At a first start the information panes get the height they are drawn for (the information table
 // shows more than a few rows); a saved folder divider is put back instead.
 TEST_F(MainWindowLayoutTest, TheInformationPanesStartAtTheirOwnHeight) {
