@@ -606,6 +606,47 @@ TEST_F(MainWindowLayoutTest, TheLeftOutlinesColumnsFollowTheLeftPanelsWidestWidt
     }
 }
 
+// Made as small as it goes, the window squeezes the strip, the profile lists and the panes beside
+// them; made large again, it gives every pane back the size it had, and the close stores those.
+TEST_F(MainWindowLayoutTest, AWindowMadeSmallAndLargeAgainLaysThePanesOutAsBefore) {
+    Layout().SplitThumbnailHeight.store(220);
+    Layout().SplitRawInfoPosition.store(420);
+    MainWindow window(delegate, dispatcher, dialogs);
+    window.showWindow();
+    QCoreApplication::processEvents();
+    auto* mainSplit = window.findChild<MainSplitView*>("MainSplitView");
+    auto* strip = window.findChild<ThumbnailSplitView*>("ThumbnailSplitView");
+    auto* folderSplit = window.findChild<CustomSplitView*>("FolderSelectSplitView");
+    CustomSplitView* settings = window.rawSettingPainView()->splitView();
+    ASSERT_TRUE(mainSplit != nullptr && strip != nullptr && folderSplit != nullptr && settings != nullptr);
+    const std::vector<CustomSplitView*> splits{mainSplit, strip, folderSplit, settings};
+    const auto lengths = [&] {
+        std::vector<QList<int>> all;
+        for (CustomSplitView* split : splits)
+            all.push_back(split->sizes());
+        return all;
+    };
+    const QSize large = window.size();
+    const std::vector<QList<int>> before = lengths();
+    ASSERT_EQ(before[1].value(1), 220);
+    ASSERT_EQ(before[3].value(0), 420);
+
+    window.resize(640, 480);
+    ASSERT_TRUE(PumpUntil([&] { return window.size() == window.minimumSize(); }));
+    EXPECT_LT(strip->sizes().value(1), 130) << "the preview area keeps its least height";
+    EXPECT_LT(settings->sizes().value(0), 420);
+    window.resize(large);
+    ASSERT_TRUE(PumpUntil([&] { return window.size() == large; }));
+    EXPECT_EQ(lengths(), before);
+
+    window.closeMainWindow();
+    EXPECT_EQ(Layout().SplitThumbnailHeight.load(), 220);
+    EXPECT_EQ(Layout().SplitRawInfoPosition.load(), 420);
+    EXPECT_EQ(Layout().SplitLeftPainPosition.load(), before[0].value(0));
+    EXPECT_EQ(Layout().SplitRightPainWidth.load(), before[0].value(2));
+    EXPECT_EQ(Layout().SplitFolderPainPosition.load(), before[2].value(0));
+}
+
 // The settings panel's divider is stored at close and put back at the next start.
 TEST_F(MainWindowLayoutTest, TheSettingsDividerSurvivesARestart) {
     int upper = 0;

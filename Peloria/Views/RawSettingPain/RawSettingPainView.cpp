@@ -397,8 +397,9 @@ double RawSettingPainView::constrainMaxCoordinate(CustomSplitView&, double, int)
 bool RawSettingPainView::resizeSubviews(CustomSplitView& splitView) {
     if (splitView.objectName() != QLatin1String("RawSettingSplitView") || splitView.count() < 2)
         return false;
+    // From the height chosen for the profiles, which a small window may have squeezed.
     const RawSettingPainLayout::SplitHeights heights = RawSettingPainLayout::resizeSplit(
-        splitView.height(), splitView.handleWidth(), splitView.widget(0)->height());
+        splitView.height(), splitView.handleWidth(), splitView.chosenPaneFrames()[0].frame.height());
     splitView.setPaneLengths({heights.upper, heights.lower});
     return true;
 }
