@@ -48,6 +48,7 @@ public:
     // closed): what a resize lays out from, so that a pane squeezed by a small window gets its
     // length back when the room comes back. The current frames until a length was chosen.
     std::vector<SplitPaneFrame> chosenPaneFrames() const;
+    bool hasChosenLengths() const { return !m_chosenLengths.empty(); }
     // Gives the panes these lengths along the split (their frames follow the layout).
     void setPaneLengths(const std::vector<double>& lengths);
 
