@@ -46,6 +46,30 @@ std::vector<SplitPaneFrame> CustomSplitView::paneFrames() const {
     return frames;
 }
 
+std::vector<SplitPaneFrame> CustomSplitView::chosenPaneFrames() const {
+    std::vector<SplitPaneFrame> frames = paneFrames();
+    if (m_chosenLengths.size() != frames.size())
+        return frames;
+    double start = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        QRectF& frame = frames[i].frame;
+        const double length = frames[i].collapsed ? 0.0 : m_chosenLengths[i];
+        if (isVertical())
+            frame = QRectF(start, frame.y(), length, frame.height());
+        else
+            frame = QRectF(frame.x(), start, frame.width(), length);
+        if (!frames[i].collapsed)
+            start += length + handleWidth();
+    }
+    return frames;
+}
+
+void CustomSplitView::keepChosenLengths() {
+    m_chosenLengths.clear();
+    for (int length : sizes())
+        m_chosenLengths.push_back(length);
+}
+
 double CustomSplitView::clampPosition(double position, int divider) {
     if (m_delegate == nullptr)
         return position;
@@ -69,6 +93,7 @@ void CustomSplitView::setPosition(double position, int divider) {
     m_adjusting = true;
     moveSplitter(static_cast<int>(std::lround(clamped)), divider + 1);
     m_adjusting = false;
+    keepChosenLengths();
     dividersMoved();
     if (m_delegate != nullptr)
         m_delegate->didResizeSubviews(*this);
@@ -81,6 +106,8 @@ void CustomSplitView::setPaneLengths(const std::vector<double>& lengths) {
     m_adjusting = true;
     setSizes(sizes);
     m_adjusting = false;
+    if (!m_resizing)
+        keepChosenLengths();
     dividersMoved();
 }
 
@@ -94,14 +121,18 @@ void CustomSplitView::onSplitterMoved(int position, int handle) {
         moveSplitter(static_cast<int>(std::lround(clamped)), handle);
         m_adjusting = false;
     }
+    keepChosenLengths();
     dividersMoved();
     if (m_delegate != nullptr)
         m_delegate->didResizeSubviews(*this);
 }
 
 void CustomSplitView::resizeEvent(QResizeEvent* event) {
-    // The panes still have their old frames here, which the owner's layout starts from.
-    if (m_delegate != nullptr && m_delegate->resizeSubviews(*this))
+    // The panes still have their old frames here; the owner's layout starts from the chosen ones.
+    m_resizing = true;
+    const bool laidOut = m_delegate != nullptr && m_delegate->resizeSubviews(*this);
+    m_resizing = false;
+    if (laidOut)
         m_delegate->didResizeSubviews(*this);
     else
         QSplitter::resizeEvent(event);

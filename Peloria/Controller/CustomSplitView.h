@@ -44,6 +44,11 @@ public:
     // Moves the divider, within the owner's limits.
     void setPosition(double position, int divider);
     std::vector<SplitPaneFrame> paneFrames() const;
+    // The pane frames with the lengths last chosen for them (a divider moved, a panel opened or
+    // closed): what a resize lays out from, so that a pane squeezed by a small window gets its
+    // length back when the room comes back. The current frames until a length was chosen.
+    std::vector<SplitPaneFrame> chosenPaneFrames() const;
+    bool hasChosenLengths() const { return !m_chosenLengths.empty(); }
     // Gives the panes these lengths along the split (their frames follow the layout).
     void setPaneLengths(const std::vector<double>& lengths);
 
@@ -61,8 +66,12 @@ private:
     double clampPosition(double position, int divider);
     void onSplitterMoved(int position, int handle);
 
+    void keepChosenLengths();
+
     CustomSplitViewDelegate* m_delegate = nullptr;
     bool m_adjusting = false;
+    bool m_resizing = false;
+    std::vector<double> m_chosenLengths;
 };
 
 // The button on a divider that opens or closes a panel; the arrow cursor shows over all of it.

@@ -960,6 +960,7 @@ void MainWindow::showWindow() {
         QTimer::singleShot(kZoomWaitMilliseconds, this, [this] { restoreDividers(); });
     } else {
         restoreDividers();
+        m_restoreAfterFrame = decorations().isNull();
     }
     raise();
     activateWindow();
@@ -999,10 +1000,12 @@ void MainWindow::applyPendingFrame(bool settle) {
         return;
     // The window manager may answer a geometry it kept with no event at all: only the settling
     // time ends the wait.
-    if (around != m_pendingFrame->margins)
+    if (around != m_pendingFrame->margins) {
         setFrame(m_pendingFrame->frame);
-    else if (settle)
+    } else if (settle) {
         m_pendingFrame.reset();
+        m_restoreAfterFrame = false;
+    }
 }
 
 void MainWindow::restoreActiveThumbnail(const std::string& path) {
@@ -1143,4 +1146,10 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     m_progressThumbnailPainView->setGeometry(m_thumbnailPain->rect());
     if (m_restoreAfterZoom && isMaximized() && geometry() != normalGeometry())
         restoreDividers();
+    // Framed now: the panes lost the room of the title bar and borders to the tree and the preview,
+    // which a close would store as the user's choice.
+    if (m_restoreAfterFrame && m_pendingFrame && !decorations().isNull() && !isMaximized()) {
+        m_splitLayout->restorePaneLayout();
+        restoreDividers();
+    }
 }

@@ -252,6 +252,9 @@ private:
     QMargins m_normalDecorations;
     // The dividers wait for the size of a window zoomed at the start.
     bool m_restoreAfterZoom = false;
+    // Shown before the window manager framed it: its title bar and borders take their room from the
+    // panes later, and the dividers are put back against what they leave until the frame settles.
+    bool m_restoreAfterFrame = false;
     // From disabling the controls for a job to enabling them: the widget that had the focus, and
     // where the disabling moved it (Qt hands a disabled widget's focus to the next one).
     bool m_focusHeld = false;

@@ -12,9 +12,10 @@ PaneLayout::Rect ToRect(const QRectF& frame) {
     return {frame.x(), frame.y(), frame.width(), frame.height()};
 }
 
+// The panes a resize starts from: as last chosen, so that a squeeze is undone when the room is back.
 template <size_t N> std::array<PaneLayout::Rect, N> Panes(const CustomSplitView& splitView) {
     std::array<PaneLayout::Rect, N> panes{};
-    const std::vector<SplitPaneFrame> frames = splitView.paneFrames();
+    const std::vector<SplitPaneFrame> frames = splitView.chosenPaneFrames();
     for (size_t i = 0; i < N && i < frames.size(); ++i)
         panes[i] = ToRect(frames[i].frame);
     return panes;

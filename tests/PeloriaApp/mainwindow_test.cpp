@@ -468,6 +468,42 @@ TEST_F(MainWindowFrameOnXServer, TheFrameStaysWhereItWasAskedFor) {
     window.closeMainWindow();
 }
 
+// Launched and closed again and again under a window manager that frames the window after it was
+// shown, the dividers untouched: every close stores what the launch put back.
+TEST_F(MainWindowFrameOnXServer, LaunchesAndClosesKeepTheDividers) {
+    // Within the test's screen.
+    Layout().WindowSizeWidth.store(1100);
+    Layout().WindowSizeHeight.store(741);
+    Layout().SplitLeftPainPosition.store(310);
+    Layout().SplitRightPainWidth.store(275);
+    Layout().SplitThumbnailHeight.store(160);
+    Layout().SplitFolderPainPosition.store(150);
+    Layout().SplitRawInfoPosition.store(300);
+    const auto dividers = [this] {
+        const PreferenceLayout& layout = Layout();
+        return std::vector<int64_t>{layout.SplitLeftPainPosition.load(), layout.SplitRightPainWidth.load(),
+                                    layout.SplitThumbnailHeight.load(), layout.SplitFolderPainPosition.load(),
+                                    layout.SplitRawInfoPosition.load()};
+    };
+    const std::vector<int64_t> saved = dividers();
+    for (int launch = 1; launch <= 3; ++launch) {
+        MainWindow window(delegate, dispatcher, dialogs);
+        window.showWindow();
+        ASSERT_TRUE(PumpUntilSteady([&] {
+            return window.frameGeometry() != window.geometry() &&
+                   window.frameGeometry().size() == QSize(1100, 741);
+        })) << "launch "
+            << launch;
+        window.closeMainWindow();
+        EXPECT_EQ(dividers(), saved) << "launch " << launch;
+        // The application's end stores the record, the next launch reads it.
+        window.hide();
+        core.GetPreferenceController()->saveLayout();
+        core.End();
+        ASSERT_EQ(core.Init(), 0);
+    }
+}
+
 // At a first start the information panes get the height they are drawn for (the information table
 // shows more than a few rows); a saved folder divider is put back instead.
 TEST_F(MainWindowLayoutTest, TheInformationPanesStartAtTheirOwnHeight) {
@@ -568,6 +604,47 @@ TEST_F(MainWindowLayoutTest, TheLeftOutlinesColumnsFollowTheLeftPanelsWidestWidt
         EXPECT_GE(header->maximumSectionSize(), 303);
         EXPECT_GT(header->sectionSize(0), 0) << "a column 0 wide";
     }
+}
+
+// Made as small as it goes, the window squeezes the strip, the profile lists and the panes beside
+// them; made large again, it gives every pane back the size it had, and the close stores those.
+TEST_F(MainWindowLayoutTest, AWindowMadeSmallAndLargeAgainLaysThePanesOutAsBefore) {
+    Layout().SplitThumbnailHeight.store(220);
+    Layout().SplitRawInfoPosition.store(420);
+    MainWindow window(delegate, dispatcher, dialogs);
+    window.showWindow();
+    QCoreApplication::processEvents();
+    auto* mainSplit = window.findChild<MainSplitView*>("MainSplitView");
+    auto* strip = window.findChild<ThumbnailSplitView*>("ThumbnailSplitView");
+    auto* folderSplit = window.findChild<CustomSplitView*>("FolderSelectSplitView");
+    CustomSplitView* settings = window.rawSettingPainView()->splitView();
+    ASSERT_TRUE(mainSplit != nullptr && strip != nullptr && folderSplit != nullptr && settings != nullptr);
+    const std::vector<CustomSplitView*> splits{mainSplit, strip, folderSplit, settings};
+    const auto lengths = [&] {
+        std::vector<QList<int>> all;
+        for (CustomSplitView* split : splits)
+            all.push_back(split->sizes());
+        return all;
+    };
+    const QSize large = window.size();
+    const std::vector<QList<int>> before = lengths();
+    ASSERT_EQ(before[1].value(1), 220);
+    ASSERT_EQ(before[3].value(0), 420);
+
+    window.resize(640, 480);
+    ASSERT_TRUE(PumpUntil([&] { return window.size() == window.minimumSize(); }));
+    EXPECT_LT(strip->sizes().value(1), 130) << "the preview area keeps its least height";
+    EXPECT_LT(settings->sizes().value(0), 420);
+    window.resize(large);
+    ASSERT_TRUE(PumpUntil([&] { return window.size() == large; }));
+    EXPECT_EQ(lengths(), before);
+
+    window.closeMainWindow();
+    EXPECT_EQ(Layout().SplitThumbnailHeight.load(), 220);
+    EXPECT_EQ(Layout().SplitRawInfoPosition.load(), 420);
+    EXPECT_EQ(Layout().SplitLeftPainPosition.load(), before[0].value(0));
+    EXPECT_EQ(Layout().SplitRightPainWidth.load(), before[0].value(2));
+    EXPECT_EQ(Layout().SplitFolderPainPosition.load(), before[2].value(0));
 }
 
 // The settings panel's divider is stored at close and put back at the next start.

@@ -51,7 +51,7 @@ public:
     }
     bool resizeSubviews(CustomSplitView& view) override {
         std::array<PaneLayout::Rect, 3> panes;
-        const auto frames = view.paneFrames();
+        const auto frames = view.chosenPaneFrames();
         for (size_t i = 0; i < 3; ++i)
             panes[i] = {frames[i].frame.x(), frames[i].frame.y(), frames[i].frame.width(),
                         frames[i].frame.height()};
@@ -132,6 +132,16 @@ TEST_F(MainSplitViewTest, ShrinkingTheWindowKeepsTheCentreAt450) {
     EXPECT_DOUBLE_EQ(frames[1].frame.width(), 450);
     EXPECT_DOUBLE_EQ(frames[0].frame.width(), 357);
     EXPECT_DOUBLE_EQ(frames[2].frame.width(), 357);
+
+    // Grown back, the panels get the widths chosen for them; a divider moved meanwhile is a new choice.
+    split->resize(1400, 400);
+    EXPECT_EQ(split->sizes(), (QList<int>{400, 564, 400}));
+    split->resize(1200, 400);
+    split->setPosition(320, 0);
+    const QList<int> chosen = split->sizes();
+    split->resize(1100, 400);
+    split->resize(1200, 400);
+    EXPECT_EQ(split->sizes(), chosen);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "Controller/MainWindowPaneLayout.h"
 
 namespace MainWindowPaneLayout_test {
@@ -172,6 +175,114 @@ TEST(PaneLayoutSave, TruncatedSizesOfOpenPanels) {
     EXPECT_EQ(saved.SplitThumbnailHeight, 33);
     EXPECT_EQ(saved.SplitFolderPainPosition, 200);
     EXPECT_EQ(saved.OpenStateLeftPain, 1);
+}
+
+// A split view reduced to its pane lengths: a divider move passes through the limits the window's
+// owner gives, with the proposed range of the two panes beside the divider.
+struct SplitLengths {
+    SplitView view;
+    double d;
+    std::vector<double> lengths;
+
+    double start(size_t pane) const {
+        double at = 0;
+        for (size_t i = 0; i < pane; ++i)
+            at += lengths[i] + d;
+        return at;
+    }
+    void move(int divider, double position, const LimitContext& context) {
+        const size_t i = static_cast<size_t>(divider);
+        const double first = start(i);
+        const double end = start(i + 1) + lengths[i + 1];
+        const double minimum = constrainMinCoordinate(view, divider, first, d, context);
+        const double maximum = constrainMaxCoordinate(view, divider, end - d, d, context);
+        // The split view itself keeps the divider between the two panes' outer ends.
+        const double at = std::clamp(std::max(minimum, std::min(position, maximum)), first, end - d);
+        lengths[i] = at - first;
+        lengths[i + 1] = end - at - d;
+    }
+};
+
+// A window of the given content size laid out as at a first start, its record restored and at once
+// saved again: every divider gives back the value it was restored from.
+TEST(PaneLayoutRoundTrip, ASaveAfterARestoreGivesBackTheRecord) {
+    struct WindowSize {
+        double width, height;
+    } sizes[] = {{1200, 600}, {1300, 860}, {1900, 1040}, {2560, 1400}};
+    struct Record {
+        const char* what;
+        LayoutFields fields;
+    };
+    LayoutFields wide;
+    wide.SplitLeftPainPosition = 330;
+    wide.SplitRightPainWidth = 290;
+    wide.SplitThumbnailHeight = 160;
+    wide.SplitFolderPainPosition = 140;
+    wide.SplitRawInfoPosition = 210;
+    LayoutFields closed = wide;
+    closed.OpenStateLeftPain = 0;
+    closed.OpenStateRightPain = 0;
+    closed.OpenStateThumbnailPain = 0;
+    const Record records[] = {{"all open", wide}, {"all closed", closed}};
+    const double mainD = 18, thinD = 5, closedStripD = 22;
+    // The left column holds the title pane above the folder split; the centre the strip's split.
+    const double titleHeight = 25;
+    for (const WindowSize size : sizes) {
+        for (const Record& record : records) {
+            SCOPED_TRACE(std::string(record.what) + " at " + std::to_string(int(size.width)) + "x" +
+                         std::to_string(int(size.height)));
+            const bool stripOpen = record.fields.OpenStateThumbnailPain == 1;
+            const double stripD = stripOpen ? thinD : closedStripD;
+            SplitLengths main{SplitView::Main, mainD, {303, size.width - 303 - 270 - 2 * mainD, 270}};
+            SplitLengths thumbnail{SplitView::Thumbnail, stripD, {size.height - 150 - stripD, 150}};
+            const double folderHeight = size.height - titleHeight;
+            SplitLengths folder{SplitView::Folder, thinD, {folderHeight - 225 - thinD, 225}};
+            SplitLengths settings{SplitView::Other, thinD, {310, size.height - 310 - thinD}};
+
+            const RestorePlan plan = restoreLayout(record.fields, size.width, size.height, mainD);
+            LimitContext context;
+            context.leftOpen = plan.leftOpen;
+            context.rightOpen = plan.rightOpen;
+            context.stripOpen = stripOpen;
+            context.splitLeftPainPosition = static_cast<double>(record.fields.SplitLeftPainPosition);
+            context.splitRightPainWidth = static_cast<double>(record.fields.SplitRightPainWidth);
+            context.contentFrameHeight = size.height;
+            context.windowFrameWidth = size.width;
+            context.folderOutlineMin = kFolderTreeMinHeight;
+            context.informationOutlineMin = kInformationMinHeight;
+            context.folderSplitHeight = folderHeight;
+            for (const DividerMove& move : plan.moves) {
+                switch (move.divider) {
+                case Divider::Main0:
+                    main.move(0, move.position, context);
+                    break;
+                case Divider::Main1:
+                    main.move(1, move.position, context);
+                    break;
+                case Divider::Thumbnail0:
+                    thumbnail.move(0, move.position, context);
+                    break;
+                case Divider::Folder0:
+                    folder.move(0, move.position, context);
+                    break;
+                case Divider::Settings0:
+                    // Another owner's split view: its divider goes where it is asked to.
+                    settings.lengths[1] += settings.lengths[0] - move.position;
+                    settings.lengths[0] = move.position;
+                    break;
+                }
+            }
+            const PaneSizes read{main.lengths[0], main.lengths[2], thumbnail.lengths[1], folder.lengths[0],
+                                 settings.lengths[0]};
+            const LayoutFields saved =
+                saveLayout(record.fields, read, plan.leftOpen, plan.rightOpen, stripOpen);
+            EXPECT_EQ(saved.SplitLeftPainPosition, record.fields.SplitLeftPainPosition);
+            EXPECT_EQ(saved.SplitRightPainWidth, record.fields.SplitRightPainWidth);
+            EXPECT_EQ(saved.SplitThumbnailHeight, record.fields.SplitThumbnailHeight);
+            EXPECT_EQ(saved.SplitFolderPainPosition, record.fields.SplitFolderPainPosition);
+            EXPECT_EQ(saved.SplitRawInfoPosition, record.fields.SplitRawInfoPosition);
+        }
+    }
 }
 
 TEST(PaneLayoutButtons, CloseAndReopenRestoreTheSize) {

@@ -464,16 +464,22 @@ TEST(PreviewPane, UnknownFileShowsTheErrorAndUndecodableBytesMarkTheFile) {
     pane->setImageData(image, "unknown", DecodePreviewPicture(rig.services, image, "unknown", 0));
     EXPECT_FALSE(pane->overlays().imgErrorHidden);
     EXPECT_FALSE(pane->isShowEnableImage());
-    image->Release();
+    EXPECT_FALSE(pane->overlays().pictureRefused);
 
     testsupport::Bytes junk(100, 0x5a);
     PLRImageInfo* bad = NewImage(junk, 64, 48);
     pane->setImageData(bad, "F1", DecodePreviewPicture(rig.services, bad, "F1", 0));
     EXPECT_EQ(delegate.noImage, 1);
+    // The error picture stands in for the refused one until another image is shown.
+    EXPECT_TRUE(pane->overlays().pictureRefused);
+    pane->setImageData(image, "F1", DecodePreviewPicture(rig.services, image, "F1", 0));
+    EXPECT_FALSE(pane->overlays().pictureRefused);
+    EXPECT_TRUE(pane->isShowEnableImage());
     PLRFileInfo* info = rig.files.GetFileInfo("F1");
     EXPECT_EQ(info->m_previewUndecodable, 1);
     info->Release();
     bad->Release();
+    image->Release();
 }
 
 TEST(PreviewPane, HeifDecodesThroughTheInnerImageOnceThenWarns) {

@@ -192,7 +192,7 @@ protected:
         }
         if (!o.areaNumberHidden && !o.areaNumberImage.isNull())
             p.drawImage(QPointF(width() - o.areaNumberImage.width() - 10.0, 10.0), o.areaNumberImage);
-        if (!o.imgErrorHidden)
+        if (!o.imgErrorHidden || o.pictureRefused)
             DrawCentred(p, UIUtility::image("ERROR_PIC"));
         if (!o.unsupportWarningHidden)
             DrawCentred(p, UIUtility::image("PREVIEW_UNSUPPORTED"));

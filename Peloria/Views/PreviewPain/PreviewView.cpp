@@ -115,6 +115,7 @@ void PreviewView::setCurrentfileID(const std::string& fileID) {
 void PreviewView::setShownImage(const QImage& image) {
     shownImage_ = image;
     picture_ = {};
+    overlays_.pictureRefused = false;
 }
 
 void PreviewView::showFileDetails(PLRFileInfo* info) {
@@ -184,6 +185,7 @@ bool PreviewView::setImageData(PLRImageInfo* image, const std::string& fileID,
             setEnableImage(image, info.get(), decoded);
             if (!decoded.isNull())
                 picture_ = picture;
+            overlays_.pictureRefused = undecodable;
         }
     }
     const double factor = image->m_embeddedPreview != 0

@@ -37,6 +37,8 @@ struct PreviewOverlays {
     std::string pixelShiftText;
     bool pixelShiftHidden = false;
     bool imgErrorHidden = true;
+    // The file's picture did not decode: the error picture stands in for it, as in the strip.
+    bool pictureRefused = false;
     bool unsupportWarningHidden = true;
     bool ratingHidden = true;
     int64_t rating = 0;   // the effective rating the stars show

@@ -397,8 +397,12 @@ double RawSettingPainView::constrainMaxCoordinate(CustomSplitView&, double, int)
 bool RawSettingPainView::resizeSubviews(CustomSplitView& splitView) {
     if (splitView.objectName() != QLatin1String("RawSettingSplitView") || splitView.count() < 2)
         return false;
-    const RawSettingPainLayout::SplitHeights heights = RawSettingPainLayout::resizeSplit(
-        splitView.height(), splitView.handleWidth(), splitView.widget(0)->height());
+    // From the height chosen for the profiles, which a small window may have squeezed; before any
+    // choice, from the height the pane has.
+    const double upper = splitView.hasChosenLengths() ? splitView.chosenPaneFrames()[0].frame.height()
+                                                      : splitView.widget(0)->height();
+    const RawSettingPainLayout::SplitHeights heights =
+        RawSettingPainLayout::resizeSplit(splitView.height(), splitView.handleWidth(), upper);
     splitView.setPaneLengths({heights.upper, heights.lower});
     return true;
 }
