@@ -242,11 +242,15 @@ void MainWindowPreviewCommands::delegatePreviewPainSelected(PreviewPainView*, in
         return;
     PreviewView* pane = container.getPreviewAtIndex(index);
     const std::string fileID = pane != nullptr ? pane->currentfileID() : std::string();
-    if (fileID.empty())
+    if (fileID.empty()) {
+        leaveEditedFile();
         return;
+    }
     const std::vector<std::string> selected =
         m_services.selectedFileIDs ? m_services.selectedFileIDs() : std::vector<std::string>();
-    if (!selected.empty() && selected.front() == fileID && m_activeFileID == fileID)
+    // A file left for an empty pane is taken again, though it is still the strip's first.
+    if (!selected.empty() && selected.front() == fileID && m_activeFileID == fileID &&
+        m_services.owner != nullptr && m_services.owner->rawSettingPainView().currentFileID() == fileID)
         return;
     // The pane's file becomes the edited one as a strip selection makes it, after a running
     // sequence; the pane keeps its picture.
