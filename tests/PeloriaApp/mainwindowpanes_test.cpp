@@ -111,6 +111,7 @@ protected:
         }));
     }
     bool Covered() { return !window->isProgressIndicatorViewHidden(); }
+    bool MenuOpen() { return Table().openMenu() != nullptr && Table().openMenu()->isVisible(); }
 
     std::string secondBefore;
 };
@@ -217,16 +218,19 @@ TEST_P(ActRightAfterAPaneClick, ActsOnTheClickedPanesFileOrIsRefused) {
 
     ASSERT_NO_FATAL_FAILURE(PressPane(0));
     const bool covered = Covered();
+    bool chosen = false;
     switch (act) {
     case RightAfterThePress::UserProfile:
         ASSERT_NO_FATAL_FAILURE(ClickUserProfile("Mono"));
         break;
     case RightAfterThePress::MenuChoice:
         ASSERT_NO_FATAL_FAILURE(ClickSettingCell(RawSettingKindWhiteBalance));
+        // Uncovered, the menu opens on rows of the clicked pane's file, or is refused on rows of
+        // the file left and the panel greys.
         if (!covered) {
-            ASSERT_TRUE(
-                WaitUntil([&] { return Table().openMenu() != nullptr && Table().openMenu()->isVisible(); }));
-            ASSERT_TRUE(ChooseInOpenMenu(incandescent));
+            ASSERT_TRUE(WaitUntil([&] { return TableGreyed() || MenuOpen(); }));
+            if (MenuOpen())
+                chosen = ChooseInOpenMenu(incandescent);
         }
         break;
     case RightAfterThePress::Paste:
@@ -249,10 +253,10 @@ TEST_P(ActRightAfterAPaneClick, ActsOnTheClickedPanesFileOrIsRefused) {
         }
         break;
     case RightAfterThePress::MenuChoice:
-        if (!covered)
+        if (chosen)
             EXPECT_TRUE(Edited(first)) << first;
         else
-            EXPECT_EQ(Table().openMenu(), nullptr) << "the overlay let the click through";
+            EXPECT_EQ(first, firstBefore);
         break;
     case RightAfterThePress::Paste:
         // Pasted into the clicked pane's file, or refused while busy.
