@@ -226,9 +226,10 @@ TEST_P(ActRightAfterAPaneClick, ActsOnTheClickedPanesFileOrIsRefused) {
     case RightAfterThePress::MenuChoice:
         ASSERT_NO_FATAL_FAILURE(ClickSettingCell(RawSettingKindWhiteBalance));
         // Uncovered, the menu opens on rows of the clicked pane's file, or is refused on rows of
-        // the file left and the panel greys.
+        // the file left and the panel greys until it is read for the clicked one.
         if (!covered) {
-            ASSERT_TRUE(WaitUntil([&] { return TableGreyed() || MenuOpen(); }));
+            ASSERT_TRUE(WaitUntil(
+                [&] { return MenuOpen() || TableGreyed() || apptest::PanelReadForShownFile(*window); }));
             if (MenuOpen())
                 chosen = ChooseInOpenMenu(incandescent);
         }
