@@ -280,6 +280,10 @@ public:
     void clearCurrentProcessFileIDWithRestartCheck(bool emptiedMeanwhile = false);
     // Any thread: empties the panes and the settings store; the next file loads from scratch.
     void clearPreviewImageAndRAWSettings() override;
+    // Main thread: the active pane shows no file, so none is edited: the file left has its pending
+    // change written and leaves the store, the panel shows no values; the panes and the strip's
+    // selection stay. After a running sequence, which ends on its own file.
+    void leaveEditedFile();
     void saveActiveThumbnail(const std::string& path) override;
 
     // --- Loading and developing (the preview executor) -----------------------------------------
@@ -367,6 +371,10 @@ private:
     // Main-thread steps posted by the executor; they do nothing once the window has gone.
     void postMain(std::function<void()> step);
     void endSequence(bool clearPreview, bool updateMenu);
+    // The pending change's write, the clear and the end of the current image, on the executor.
+    void leaveStoreFile();
+    // The store left, and the information panes and the settings panel of no file.
+    void leaveEditedFileNow();
     // The status, indicators and profile selection of a sequence that takes the file.
     void beginSequence(const std::string& fileID);
     // The file the active pane shows becomes the edited one, without a new development.

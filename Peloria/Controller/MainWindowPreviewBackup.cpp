@@ -314,18 +314,24 @@ void MainWindowPreviewCommands::delegatePreviewPainSelected(PreviewPainView*, in
     if (IsBeforeAfter(static_cast<int32_t>(container.splitMode())) || !m_services.selectPaneFile)
         return;
     const std::string fileID = paneFileID(index);
-    // A file the registry let go is not taken: the pane is emptied.
+    // A file the registry let go is not taken: the pane is emptied, and with it the edited file.
     if (!fileID.empty() && !isRegistered(fileID)) {
         if (paneFileID(index) == fileID)
             emptyPane(index);
+        leaveEditedFile();
         return;
     }
-    if (fileID.empty())
+    if (fileID.empty()) {
+        leaveEditedFile();
         return;
+    }
     const std::vector<std::string> selected =
         m_services.selectedFileIDs ? m_services.selectedFileIDs() : std::vector<std::string>();
+    // A file left for an empty pane is taken again, though it is still the strip's first; so is a
+    // pane whose picture was made before its file's profile was written.
     if (!selected.empty() && selected.front() == fileID && m_activeFileID == fileID &&
-        !isOutdated(index, fileID))
+        !isOutdated(index, fileID) && m_services.owner != nullptr &&
+        m_services.owner->rawSettingPainView().currentFileID() == fileID)
         return;
     // The pane's file becomes the edited one as a strip selection makes it, after a running
     // sequence; the pane keeps its picture.

@@ -380,6 +380,11 @@ void MainWindowPreviewCommands::endSequence(bool clearPreview, bool updateMenu) 
     if (clearPreview)
         clearPreviewImageAndRAWSettings();
     clearCurrentProcessFileIDWithRestartCheck(emptiedMeanwhile);
+    // A pane without a file made active while the sequence ran: the file it took is left now.
+    const PreviewView* active = m_widget.container().getActivePreview();
+    if (m_services.owner != nullptr && m_services.owner->currentProcessingFileID.empty() &&
+        active != nullptr && active->currentfileID().empty() && !m_activeFileID.empty())
+        leaveEditedFile();
     if (updateMenu)
         updateMenuStatus();
 }
@@ -433,24 +438,49 @@ void MainWindowPreviewCommands::clearPreviewImageAndRAWSettings() {
         m_services.openClosedStrip();
     setActiveUpdateButtonHidden(true);
     m_widget.refreshPanes();
-    if (m_services.core != nullptr) {
-        MainController* core = m_services.core;
-        // The pending change's write, the clear and the end of the current image are one job on
-        // the executor, ahead of every later request and never between another file's load and
-        // its development; a failure is told by the core. The job holds the record of the file
-        // the store holds now, which the registry may let go before it runs (another folder), and
-        // nothing of the window's, so it runs also while the window goes.
-        FileController* registry = core->GetFileController();
-        std::shared_ptr<PLRFileInfo> held(registry != nullptr ? registry->GetFileInfo(core->GetStoreFileID())
-                                                              : nullptr,
-                                          [](PLRFileInfo* record) {
-                                              if (record != nullptr)
-                                                  record->Release();
-                                          });
-        m_loader->Submit([core, held] { core->LeavePreviewedFile(held.get()); });
-    }
     // The histogram, the information pane and the settings panel follow the empty preview, also
     // while a conversion keeps them on its file otherwise.
+    leaveEditedFileNow();
+    // The name of a file that failed is no longer shown.
+    if (m_services.clearCameraName)
+        m_services.clearCameraName();
+    m_clearing = false;
+}
+
+void MainWindowPreviewCommands::leaveStoreFile() {
+    if (m_services.core == nullptr)
+        return;
+    MainController* core = m_services.core;
+    // The pending change's write, the clear and the end of the current image are one job on the
+    // executor, ahead of every later request and never between another file's load and its
+    // development; a failure is told by the core. The job holds the record of the file the store
+    // holds now, which the registry may let go before it runs (another folder), and nothing of the
+    // window's, so it runs also while the window goes.
+    FileController* registry = core->GetFileController();
+    std::shared_ptr<PLRFileInfo> held(registry != nullptr ? registry->GetFileInfo(core->GetStoreFileID())
+                                                          : nullptr,
+                                      [](PLRFileInfo* record) {
+                                          if (record != nullptr)
+                                              record->Release();
+                                      });
+    m_loader->Submit([core, held] { core->LeavePreviewedFile(held.get()); });
+}
+
+void MainWindowPreviewCommands::leaveEditedFile() {
+    MainWindowController* owner = m_services.owner;
+    if (owner == nullptr)
+        return;
+    // The pane made active is the newest choice: a file reserved before it is not loaded into it.
+    owner->setReservedFileID(std::string());
+    if (!owner->currentProcessingFileID.empty())
+        return;
+    m_activeFileID.clear();
+    setRawSettinrPainButtonState();
+    leaveEditedFileNow();
+}
+
+void MainWindowPreviewCommands::leaveEditedFileNow() {
+    leaveStoreFile();
     if (m_services.setHistogramImageInfo)
         m_services.setHistogramImageInfo(nullptr, QImage());
     if (m_services.showExifInfo)
@@ -459,10 +489,6 @@ void MainWindowPreviewCommands::clearPreviewImageAndRAWSettings() {
         m_services.setCurrentFileID(std::string());
     reloadSettings();
     updateMenuStatus();
-    // The name of a file that failed is no longer shown.
-    if (m_services.clearCameraName)
-        m_services.clearCameraName();
-    m_clearing = false;
 }
 
 void MainWindowPreviewCommands::saveActiveThumbnail(const std::string& path) {

@@ -352,6 +352,8 @@ int64_t MainController::LeavePreviewedFile(PLRFileInfo* held) {
     CriticalSectionLock lock(m_previewLock);
     // A failure is told by the write itself.
     StoreChange(held);
+    // What the file left could not store goes with it, and that is told.
+    NotifyRefusedChangeDropped(m_pending.FileLeft());
     const int64_t result = ClearRAWSettings();
     SetSentFileID(std::string());
     return result;

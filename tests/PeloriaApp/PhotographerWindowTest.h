@@ -106,10 +106,13 @@ inline QAction* OpenSettingMenu(MainWindow& window, int kind, const QString& tit
     if (row == -1)
         return nullptr;
     QTableView& table = *settings.tableView();
-    const QRect cell = table.visualRect(settings.model()->index(row, RawSettingTableModel::Values));
-    if (cell.isEmpty())
+    // As the user scrolls the row into view.
+    const QModelIndex values = settings.model()->index(row, RawSettingTableModel::Values);
+    table.scrollTo(values);
+    const QRect cell = table.visualRect(values);
+    if (cell.isEmpty() || !table.viewport()->rect().contains(cell.center()))
         return nullptr;
-    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, cell.center());
+    ClickThroughWindow(table.viewport(), cell.center());
     if (!PumpUntil([&] { return settings.openMenu() != nullptr && settings.openMenu()->isVisible(); }))
         return nullptr;
     menu = settings.openMenu();
@@ -299,7 +302,7 @@ protected:
                 << "no hover preview";
             ASSERT_TRUE(WaitUntil([&] { return Settled(); }));
         }
-        QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+        ClickThroughWindow(menu, at);
     }
     RawProfileViewWidget& Profiles() { return *window->rawSettingPainView()->profileWidget(); }
     RawProfileView& ProfileLogic() { return window->rawSettingPainView()->profileView(); }
@@ -353,7 +356,7 @@ protected:
     void ClickUserProfile(const std::string& name) {
         const int row = UserRow(name);
         ASSERT_NE(row, -1) << "the user list does not show " << name;
-        QTest::mouseClick(UserList().viewport(), Qt::LeftButton, {}, RowCenter(UserList(), row));
+        ClickThroughWindow(UserList().viewport(), RowCenter(UserList(), row));
     }
     // The text of the profile files written for the folder's files.
     std::string ProfileTexts() {

@@ -100,6 +100,15 @@ template <class Condition> bool PumpUntil(Condition condition, int msecs = 20000
     }
 }
 
+// Clicks the point of the widget as a user's click arrives: through the widget's window at the
+// point mapped to it, so whatever covers the widget there (the busy overlay) takes the click and a
+// modal window blocks it.
+inline void ClickThroughWindow(QWidget* target, QPoint local, Qt::MouseButton button = Qt::LeftButton,
+                               Qt::KeyboardModifiers modifiers = {}) {
+    QWidget* top = target->window();
+    QTest::mouseClick(top->windowHandle(), button, modifiers, target->mapTo(top, local));
+}
+
 // Holds the file registry from another thread, as a thumbnail reader does while it reads the list,
 // until release(). The registry must hold a record.
 class RegistryHold {

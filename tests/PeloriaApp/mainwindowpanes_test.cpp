@@ -16,20 +16,27 @@ namespace fs = std::filesystem;
 
 class PanesWindowTest : public apptest::PhotographerWindowTest {
 protected:
-    // Clicks the middle of the pane.
-    void ClickPane(int32_t index) {
+    // Clicks the middle of the pane through the window, as a user does; whatever covers the pane
+    // takes the click.
+    void PressPane(int32_t index) {
         PreviewPaneWidget* pane = window->previewPainWidget()->paneWidget(index);
         ASSERT_NE(pane, nullptr);
-        auto* scroller = pane->findChild<QAbstractScrollArea*>();
-        ASSERT_NE(scroller, nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return scroller->viewport()->isVisible(); }));
-        QWidget* content = scroller->viewport();
-        QTest::mouseClick(content, Qt::LeftButton, {}, content->rect().center());
+        // Where the arrangement has placed the pane.
+        ASSERT_TRUE(WaitUntil([&] { return !Container().isLayoutAnimating() && pane->isVisible(); }));
+        apptest::ClickThroughWindow(pane, pane->rect().center());
+    }
+    // The same, and the pane is made active.
+    void ClickPane(int32_t index) {
+        ASSERT_NO_FATAL_FAILURE(PressPane(index));
         ASSERT_TRUE(WaitUntil([&] { return Container().activePreviewIndex() == index; }));
     }
+    // Handed to the cell: in the small offscreen window the strip may keep it outside its visible
+    // part, and the click stands for one after the cell was scrolled into view. No test makes it
+    // while the busy overlay is up.
     void ClickCell(const std::string& fileID) {
         ThumbnailItemContentView* cell = Cell(fileID);
         ASSERT_NE(cell, nullptr);
+        ASSERT_FALSE(Covered());
         QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center() - QPoint(0, 10));
     }
     // Two panes side by side: the first shows the first file as opened, the second the second file,
@@ -67,6 +74,33 @@ protected:
             names.insert(entry.path().filename().string());
         return names;
     }
+
+    // The values cell of the setting's row clicked through the window, whatever the panel shows.
+    void ClickSettingCell(int kind) {
+        const int row = RowOf(kind);
+        ASSERT_NE(row, -1) << testing::PrintToString(Rows());
+        QTableView& table = *Table().tableView();
+        const QModelIndex values = Table().model()->index(row, RawSettingTableModel::Values);
+        table.scrollTo(values);
+        const QRect cell = table.visualRect(values);
+        ASSERT_TRUE(table.viewport()->rect().contains(cell.center()));
+        apptest::ClickThroughWindow(table.viewport(), cell.center());
+    }
+    // The item of the title in the settings menu open now, clicked through the menu's window; false
+    // when no menu is open or it lists no such item.
+    bool ChooseInOpenMenu(const QString& title) {
+        QMenu* menu = Table().openMenu();
+        if (menu == nullptr || !menu->isVisible())
+            return false;
+        for (QAction* action : menu->actions())
+            if (action->text() == title) {
+                apptest::ClickThroughWindow(menu, menu->actionGeometry(action).center());
+                return true;
+            }
+        return false;
+    }
+    bool Covered() { return !window->isProgressIndicatorViewHidden(); }
+    bool MenuOpen() { return Table().openMenu() != nullptr && Table().openMenu()->isVisible(); }
 
     std::string secondBefore;
 };
@@ -138,6 +172,190 @@ TEST_F(PanesWindowTest, AUserProfileClickedAfterAPaneClickLandsInThatPanesFile) 
               Localizer::text("RawSetting_TONESTYLE_MONOCHRO").toStdString());
     EXPECT_TRUE(Shows(files[0], 0));
     EXPECT_TRUE(Shows(files[1], 1));
+}
+
+// What is made at once after a press on the other pane.
+enum class RightAfterThePress { UserProfile, MenuChoice, Paste, Undo };
+
+class ActRightAfterAPaneClick : public PanesMenuWindowTest,
+                                public ::testing::WithParamInterface<RightAfterThePress> {};
+
+// A press on the other pane makes it active at once: a user profile, a menu choice, Paste or Undo
+// made right after it, before a double click could have followed, acts on the clicked pane's file
+// or is refused while the busy overlay shows; the file of the pane left keeps its own.
+TEST_P(ActRightAfterAPaneClick, ActsOnTheClickedPanesFileOrIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(OpenTwoPanes(2));
+    const QString incandescent = Localizer::text("RawSetting_WhiteBalance_INCANDESCENT");
+    const RightAfterThePress act = GetParam();
+    window->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
+    if (act == RightAfterThePress::UserProfile) {
+        ASSERT_NO_FATAL_FAILURE(AddMonochromeUserProfile("Mono"));
+    }
+    if (act == RightAfterThePress::Paste) {
+        // The shade of the second file copied, and the second file given another white balance, so
+        // a paste into it would change it.
+        QTest::keyClick(window->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+        ASSERT_TRUE(Settled());
+        ChooseValue(RawSettingKindWhiteBalance, incandescent);
+        ASSERT_TRUE(WaitUntil([&] { return ProfileText(1) != secondBefore && PanelSettled(files[1]); }));
+        secondBefore = ProfileText(1);
+        window->activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
+    }
+    const std::string firstBefore = ProfileText(0);
+    ASSERT_FALSE(Edited(firstBefore));
+
+    ASSERT_NO_FATAL_FAILURE(PressPane(0));
+    const bool covered = Covered();
+    bool chosen = false;
+    switch (act) {
+    case RightAfterThePress::UserProfile:
+        ASSERT_NO_FATAL_FAILURE(ClickUserProfile("Mono"));
+        break;
+    case RightAfterThePress::MenuChoice:
+        ASSERT_NO_FATAL_FAILURE(ClickSettingCell(RawSettingKindWhiteBalance));
+        // Uncovered, the menu opens on rows of the clicked pane's file, or is refused on rows of
+        // the file left and the panel greys until it is read for the clicked one.
+        if (!covered) {
+            ASSERT_TRUE(WaitUntil(
+                [&] { return MenuOpen() || TableGreyed() || apptest::PanelReadForShownFile(*window); }));
+            if (MenuOpen())
+                chosen = ChooseInOpenMenu(incandescent);
+        }
+        break;
+    case RightAfterThePress::Paste:
+        QTest::keyClick(window->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+        break;
+    case RightAfterThePress::Undo:
+        QTest::keyClick(window->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+        break;
+    }
+    EXPECT_TRUE(WaitUntil([&] { return PanelSettled(files[0]); })) << testing::PrintToString(Rows());
+    EXPECT_EQ(Container().activePreviewIndex(), 0);
+    EXPECT_EQ(controller.GetStoreFileID(), files[0]);
+    EXPECT_EQ(ProfileText(1), secondBefore) << "landed in the file of the pane left";
+    const std::string first = ProfileText(0);
+    switch (act) {
+    case RightAfterThePress::UserProfile:
+        // Uncovered, the click is taken for the clicked pane's file.
+        if (!covered) {
+            EXPECT_NE(first.find(kMonochromeTone), std::string::npos) << first;
+        }
+        break;
+    case RightAfterThePress::MenuChoice:
+        if (chosen)
+            EXPECT_TRUE(Edited(first)) << first;
+        else
+            EXPECT_EQ(first, firstBefore);
+        break;
+    case RightAfterThePress::Paste:
+        // Pasted into the clicked pane's file, or refused while busy.
+        EXPECT_TRUE(first == firstBefore || Edited(first)) << first;
+        break;
+    case RightAfterThePress::Undo:
+        EXPECT_TRUE(first == firstBefore || !Edited(first)) << first;
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Acts, ActRightAfterAPaneClick,
+                         ::testing::Values(RightAfterThePress::UserProfile, RightAfterThePress::MenuChoice,
+                                           RightAfterThePress::Paste, RightAfterThePress::Undo),
+                         [](const ::testing::TestParamInfo<RightAfterThePress>& info) {
+                             switch (info.param) {
+                             case RightAfterThePress::UserProfile:
+                                 return "UserProfile";
+                             case RightAfterThePress::MenuChoice:
+                                 return "MenuChoice";
+                             case RightAfterThePress::Paste:
+                                 return "Paste";
+                             case RightAfterThePress::Undo:
+                                 return "Undo";
+                             }
+                             return "";
+                         });
+
+// The panel moved to the other pane's file while its rows and the camera's settings are still of
+// the file left: a menu choice in those rows is refused and the panel greys; neither file is
+// written. Once the camera holds the panel's file, the panel is read again and takes choices.
+TEST_F(PanesWindowTest, AChoiceInRowsOfAnotherFileThanThePanelsIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(OpenTwoPanes(2));
+    const std::string firstBefore = ProfileText(0);
+    RawSettingPainView& panel = *window->rawSettingPainView();
+    panel.setCurrentFileID(files[0]);
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(panel.currentFileID(), files[0]);
+    ASSERT_EQ(panel.settingView().rowsFileID(), files[1]);
+    ASSERT_EQ(controller.GetStoreFileID(), files[1]);
+    ASSERT_FALSE(TableGreyed());
+
+    ASSERT_NO_FATAL_FAILURE(ClickSettingCell(RawSettingKindWhiteBalance));
+    // Refused, the menu closes at once and the panel greys; a menu that stays open takes the item.
+    const auto menuStaysOpen = [&] {
+        return Table().openMenu() != nullptr && Table().openMenu()->isVisible() && Settled() &&
+               Table().openMenu() != nullptr;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return TableGreyed() || menuStaysOpen(); }));
+    if (!TableGreyed())
+        ChooseInOpenMenu(Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(TableGreyed()) << "the refusal is not shown";
+    EXPECT_EQ(ProfileText(0), firstBefore);
+    EXPECT_EQ(ProfileText(1), secondBefore);
+    EXPECT_EQ(panel.settingView().rowsFileID(), files[1]);
+
+    // The camera takes the panel's file as a click on its pane gives it.
+    ASSERT_NO_FATAL_FAILURE(ClickPane(0));
+    EXPECT_TRUE(WaitUntil([&] { return PanelSettled(files[0]) && !TableGreyed(); }))
+        << testing::PrintToString(Rows());
+    ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
+    EXPECT_TRUE(WaitUntil([&] { return Edited(ProfileText(0)) && Settled(); })) << ProfileText(0);
+    EXPECT_EQ(ProfileText(1), secondBefore);
+}
+
+// A pane without a file made active leaves no file edited: the panel shows no values and takes no
+// choice, the file left keeps what it had, and the strip's selection stays. A click back on the
+// pane of that file shows its values and takes a choice.
+TEST_F(PanesMenuWindowTest, AnEmptyPaneMadeActiveTakesNoChoice) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
+    window->splitZoom().setSplitMode(3);
+    ASSERT_TRUE(Settled());
+    ASSERT_TRUE(Shows(files[0], 0));
+    ASSERT_EQ(Pane(1)->currentfileID(), std::string());
+    ASSERT_NO_FATAL_FAILURE(AddMonochromeUserProfile("Mono"));
+    ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_SHADE"));
+    ASSERT_TRUE(WaitUntil([&] { return Edited(ProfileText(0)) && PanelSettled(files[0]); }));
+    const std::string before = ProfileText(0);
+
+    ASSERT_NO_FATAL_FAILURE(ClickPane(1));
+    EXPECT_TRUE(WaitUntil([&] { return PanelOf(std::string()) && WrittenValues() == 0; }))
+        << testing::PrintToString(Rows());
+    EXPECT_EQ(controller.GetStoreFileID(), std::string());
+    EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[0]});
+    // No row to choose in, a user profile refused, Undo with nothing to take back.
+    if (RowOf(RawSettingKindWhiteBalance) != -1) {
+        ASSERT_NO_FATAL_FAILURE(ClickSettingCell(RawSettingKindWhiteBalance));
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(Table().openMenu(), nullptr);
+    }
+    ASSERT_NO_FATAL_FAILURE(ClickUserProfile("Mono"));
+    ASSERT_TRUE(Settled());
+    window->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(ProfileText(0), before);
+
+    ASSERT_NO_FATAL_FAILURE(ClickPane(0));
+    EXPECT_TRUE(WaitUntil([&] { return PanelSettled(files[0]); })) << testing::PrintToString(Rows());
+    EXPECT_EQ(controller.GetStoreFileID(), files[0]);
+    EXPECT_EQ(ProfileText(0), before);
+    EXPECT_EQ(apptest::SettingValue(*window, RawSettingKindWhiteBalance).toStdString(),
+              Localizer::text("RawSetting_WhiteBalance_SHADE").toStdString());
+    ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
+    EXPECT_TRUE(WaitUntil([&] { return ProfileText(0) != before && Settled(); })) << ProfileText(0);
+    EXPECT_EQ(ProfileText(0).find(kMonochromeTone), std::string::npos);
 }
 
 // The other pane clicked, then Ctrl+R: the clicked pane's file is converted, not the other's. At the
@@ -224,29 +442,36 @@ TEST_F(PanesWindowTest, AfterTheCameraCameBackTheClickedPaneKeepsItsFile) {
     EXPECT_EQ(controller.GetStoreFileID(), files[0]);
 }
 
-// A click on the other pane while a step's development is held in the camera: the development is
-// shown in the pane it was made for, each pane keeps its own file, and the panel shows the clicked
-// one once the step has ended.
-TEST_F(PanesWindowTest, AClickDuringAStepIsTakenAfterIt) {
+// A click on the other pane while a step's development is held in the camera falls on the busy
+// overlay: the development is shown in the pane it was made for, which stays active with its file
+// edited, and the other pane keeps its own. A click once the step has ended is taken.
+TEST_F(PanesWindowTest, AClickDuringAStepFallsOnTheOverlay) {
     ASSERT_NO_FATAL_FAILURE(OpenTwoPanes(3));
     ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
     ASSERT_NO_FATAL_FAILURE(ClickCell(files[2]));
     ASSERT_TRUE(WaitUntil([&] { return camera->WaitUntilHeld("CAMKIT_ConvertRAWImage", 1) == 0; }));
     ASSERT_TRUE(WaitUntil([&] { return Shows(files[2], 1); }));
+    ASSERT_FALSE(window->isProgressIndicatorViewHidden());
     const uint64_t loaded = Pane(1)->contentChanges();
-    ASSERT_NO_FATAL_FAILURE(ClickPane(0));
+    ASSERT_NO_FATAL_FAILURE(PressPane(0));
     ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
-    EXPECT_TRUE(WaitUntil([&] { return PanelSettled(files[0]); })) << testing::PrintToString(Rows());
+    EXPECT_TRUE(WaitUntil([&] { return PanelSettled(files[2]); })) << testing::PrintToString(Rows());
+    EXPECT_EQ(Container().activePreviewIndex(), 1);
     EXPECT_TRUE(Shows(files[0], 0));
     EXPECT_TRUE(Shows(files[2], 1));
     EXPECT_GT(Pane(1)->contentChanges(), loaded) << "the step's development went elsewhere";
+    EXPECT_EQ(controller.GetStoreFileID(), files[2]);
+    EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[2]});
+
+    ASSERT_NO_FATAL_FAILURE(ClickPane(0));
+    EXPECT_TRUE(WaitUntil([&] { return PanelSettled(files[0]); })) << testing::PrintToString(Rows());
     EXPECT_EQ(controller.GetStoreFileID(), files[0]);
     EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[0]});
 }
 
 // A step whose development is held in the camera: the panel, still of the file left, greys while it
-// waits for the next file's settings, and shows them, enabled, once the development has ended. No
-// choice goes to either file meanwhile.
+// waits for the next file's settings, and shows them, enabled, once the development has ended. A
+// choice made in the rows of the file left after the camera took the next file goes to neither.
 TEST_F(PanesWindowTest, ThePanelWaitsGreyedForTheNextFilesSettings) {
     ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
     ASSERT_TRUE(PanelSettled(files[0]));
@@ -255,12 +480,22 @@ TEST_F(PanesWindowTest, ThePanelWaitsGreyedForTheNextFilesSettings) {
     ASSERT_NO_FATAL_FAILURE(ClickCell(files[1]));
     ASSERT_TRUE(WaitUntil([&] { return camera->WaitUntilHeld("CAMKIT_ConvertRAWImage", 1) == 0; }));
     ASSERT_TRUE(WaitUntil([&] { return controller.GetStoreFileID() == files[1]; }));
+    RawSettingView& table = window->rawSettingPainView()->settingView();
+    ASSERT_EQ(table.rowsFileID(), files[0]);
+    // The overlay takes the pointer while the step runs, and the table greys a moment after the
+    // camera took the next file: the choice is handed to the table as its menu hands an item
+    // chosen, which models a menu opened on the file left just before and a key made meanwhile.
+    constexpr int64_t incandescent = 6;
+    table.perform(RawSettingAction::WhiteBalance, RawSettingKindWhiteBalance, incandescent);
     EXPECT_TRUE(WaitUntil([&] { return TableGreyed(); }, 5000)) << "the panel of the file left stays open";
     ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
     EXPECT_TRUE(WaitUntil([&] { return PanelSettled(files[1]) && !TableGreyed(); }));
-    EXPECT_EQ(window->rawSettingPainView()->settingView().rowsFileID(), files[1]);
-    EXPECT_FALSE(Edited(ProfileText(0)));
-    EXPECT_FALSE(Edited(ProfileText(1)));
+    EXPECT_EQ(table.rowsFileID(), files[1]);
+    // Leaving the file writes its pending change, if one was taken.
+    ASSERT_NO_FATAL_FAILURE(ClickCell(files[0]));
+    EXPECT_TRUE(WaitUntil([&] { return PanelSettled(files[0]); }));
+    EXPECT_FALSE(Edited(ProfileText(0))) << ProfileText(0);
+    EXPECT_FALSE(Edited(ProfileText(1))) << ProfileText(1);
 }
 
 } // namespace

@@ -135,6 +135,20 @@ TEST(PreviewContentView, PressesWithoutFocusAllWait) {
     EXPECT_EQ(c.delegate.sent, (std::vector<std::string>{"down1", "down2"}));
 }
 
+// A pane a press makes active is told at once, and the second press of a double click meets the
+// focus the first gave.
+TEST(PreviewContentView, APressThatMakesThePaneActiveGoesAtOnce) {
+    ContentRig c(kPreviewActionMove, false);
+    c.view.activatesAtPress = true;
+    c.view.mouseDown(At(200, 200, 1));
+    EXPECT_EQ(c.delegate.sent, (std::vector<std::string>{"down1"}));
+    c.view.isFocus = true;
+    c.view.mouseDown(At(200, 200, 2));
+    EXPECT_EQ(c.delegate.sent, (std::vector<std::string>{"down1", "down2"}));
+    c.timers.Advance(1s);
+    EXPECT_EQ(c.delegate.sent.size(), 2u);
+}
+
 TEST(PreviewContentView, CropPressesGoAtOnceAndPressesOffTheImageAreIgnored) {
     ContentRig crop(kPreviewActionCropInitial, true);
     crop.view.mouseDown(At(200, 10, 1));

@@ -290,8 +290,12 @@ public:
         messages.push_back("Hover");
     }
     void delegateRawSettingViewUpdateThumbnail(RawSettingView*) override { messages.push_back("Thumbnail"); }
+    std::optional<std::string> delegateRawSettingViewEditedFileID(RawSettingView*) override {
+        return editedFileID;
+    }
     std::vector<std::string> Take() { return std::exchange(messages, {}); }
 
+    std::optional<std::string> editedFileID;
     bool isORW = true;
     std::vector<std::string> messages;
 };

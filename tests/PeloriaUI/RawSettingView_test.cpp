@@ -664,6 +664,73 @@ TEST_F(RawSettingViewDrainedTest, ARefusedChoiceReadsTheRowsAgain) {
     EXPECT_EQ(ui.waitingShown, 0);
 }
 
+// The panel moved to another file while the rows and the camera still hold the file left: every
+// choice made in the rows is refused before it reaches the camera, a menu opened on them closes
+// without a snapshot or a restore, and the rows are read again and shown waiting until rows of the
+// panel's file come.
+TEST_F(RawSettingViewDrainedTest, ChoicesInRowsOfAnotherFileThanThePanelsAreRefused) {
+    core.SetStoreFileID("A");
+    delegate.editedFileID = "A";
+    drained.viewRawParameters();
+    ASSERT_EQ(drained.rowsFileID(), "A");
+    timers.Advance(1000ms);
+    drainedQueue.Drain();
+    core.Calls();
+    delegate.editedFileID = "B";
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"a row menu opened",
+         [&] {
+             OpenDrained(RawSettingKindSharpness);
+             EXPECT_FALSE(drained.isMenuOpen());
+             drained.menuDidClose(ui.menuInfo);
+         }},
+        {"a value chosen", [&] { drained.perform(RawSettingAction::Standard, RawSettingKindSharpness, 20); }},
+        {"a white balance chosen",
+         [&] { drained.perform(RawSettingAction::WhiteBalance, RawSettingKindWhiteBalance, 4); }},
+        {"a colour temperature chosen", [&] { drained.onChangeWhiteBalanceColorTemp(5000); }},
+        {"the shift picker",
+         [&] {
+             drained.perform(RawSettingAction::WhiteBalanceShift, RawSettingKindWhiteBalanceShift, 0);
+             EXPECT_EQ(drained.wbShiftWindow(), nullptr);
+         }},
+        {"the monochrome picker",
+         [&] {
+             drained.perform(RawSettingAction::ColorMonochrome, RawSettingKindColorMonochrome, 0);
+             EXPECT_EQ(drained.colorMonochromeWindow(), nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int reloads = ui.reloads;
+        c.act();
+        drainedQueue.Drain();
+        timers.Advance(1000ms);
+        drainedQueue.Drain();
+        EXPECT_EQ(core.Calls(), Strings{});
+        EXPECT_GT(ui.reloads, reloads);
+        EXPECT_TRUE(drained.rowsWaiting());
+    }
+    EXPECT_EQ(core.kinds[RawSettingKindSharpness].value, 0);
+    // The camera takes the panel's file: a choice is refused once more, and the rows read for it are
+    // the panel file's, which end the wait and take the next choice.
+    core.SetStoreFileID("B");
+    drained.perform(RawSettingAction::Standard, RawSettingKindSharpness, 20);
+    drainedQueue.Drain();
+    timers.Advance(1000ms);
+    EXPECT_EQ(core.Calls(), Strings{});
+    EXPECT_EQ(drained.rowsFileID(), "B");
+    EXPECT_FALSE(drained.rowsWaiting());
+    OpenDrained(RawSettingKindSharpness);
+    drained.menuDidClose(ui.menuInfo);
+    drained.perform(RawSettingAction::Standard, RawSettingKindSharpness, 20);
+    drainedQueue.Drain();
+    EXPECT_EQ(core.Calls(), (Strings{"Save", "Load", "PushHistory", "Set19=20"}));
+}
+
 TEST_F(RawSettingViewDrainedTest, CameraLostWithAMenuOpenLeavesNoWaitingRequest) {
     OpenDrained(RawSettingKindSharpness);
     drainedQueue.Drain();

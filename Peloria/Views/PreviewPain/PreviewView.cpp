@@ -57,6 +57,7 @@ void PreviewView::initializeProperty() {
     setCurrentfileID({});
     slideTargetFileID.clear();
     splitMode = 0;
+    content_.activatesAtPress = true;
     previewIndex = 0;
     geometry_.previewIndex = 0;
     isActive_ = false;
@@ -325,6 +326,7 @@ void PreviewView::clearImageData() {
 
 void PreviewView::setPreviewSplitModeWithIndex(PreviewSplitMode mode, int32_t index) {
     splitMode = mode;
+    content_.activatesAtPress = !IsBeforeAfter(mode);
     previewIndex = index;
     geometry_.previewIndex = index;
     overlays_.activeBarHidden = true;

@@ -237,7 +237,10 @@ void PreviewViewContentView::onClickTimeout(const PreviewEvent& event) {
 void PreviewViewContentView::mouseDown(const PreviewEvent& event) {
     pointer_ = event.locationInWindow;
     if (!isFocus) {
-        scheduleClick(event);
+        if (!activatesAtPress)
+            scheduleClick(event);
+        else if (delegate_ != nullptr)
+            delegate_->delegatePreviewViewContentViewMouseDown(event);
         return;
     }
     if (actionMode == kPreviewActionCropInitial || actionMode == kPreviewActionCropAdjusted) {

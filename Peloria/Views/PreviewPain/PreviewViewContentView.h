@@ -127,6 +127,10 @@ public:
 
     PreviewActionMode actionMode = 1;
     bool isFocus = false;
+    // A press without focus makes the pane active at once, so that what is chosen right after it
+    // is for the pane's file; a before/after pane, where a press moves only the focus, waits to
+    // tell a single click from a double one.
+    bool activatesAtPress = false;
     int64_t cropCursorType = kCropCursorStart;
     int32_t mouseInRect = kTrackingAreaNone;
     bool isDrag = false;

@@ -199,6 +199,9 @@ private:
     struct Shared;
     // A choice made for the file was not taken: shown once the main thread runs.
     void showRefused(const std::weak_ptr<Shared>& alive);
+    // No file is edited (the active pane shows none): a profile is applied to nothing, neither to
+    // the strip's selection, and the refusal is shown.
+    bool refusedWithoutFile();
     void startReading();
     static Reading read(RawProfileCore& core, const std::string& folder, const std::string& fileID,
                         bool hide);

@@ -158,9 +158,17 @@ void RawProfileView::showRefused(const std::weak_ptr<Shared>& alive) {
     });
 }
 
+bool RawProfileView::refusedWithoutFile() {
+    if (!m_currentFileID.empty())
+        return false;
+    showRefused(m_shared);
+    return true;
+}
+
 void RawProfileView::didSelectUserProfile(int64_t row) {
     const QString name = userProfileName(row);
-    if (row < 0 || m_executor == nullptr || m_status.getProcessingStatus() != kIdleStatus)
+    if (row < 0 || m_executor == nullptr || m_status.getProcessingStatus() != kIdleStatus ||
+        refusedWithoutFile())
         return;
     m_status.setProcessingStatus(ProcessingStatusProfileJob);
     m_executor->Submit([this, alive = std::weak_ptr<Shared>(m_shared), folder = m_saveProfilePath,
@@ -207,7 +215,8 @@ void RawProfileView::didSelectUserProfile(int64_t row) {
 
 void RawProfileView::didSelectCameraProfile(int64_t row) {
     const int64_t slot = row + 1;
-    if (slot <= 0 || m_executor == nullptr || m_status.getProcessingStatus() != kIdleStatus)
+    if (slot <= 0 || m_executor == nullptr || m_status.getProcessingStatus() != kIdleStatus ||
+        refusedWithoutFile())
         return;
     m_status.setProcessingStatus(ProcessingStatusProfileJob);
     m_executor->Submit([this, alive = std::weak_ptr<Shared>(m_shared), fileID = m_currentFileID, slot] {
@@ -246,7 +255,7 @@ void RawProfileView::didSelectCameraProfile(int64_t row) {
 
 void RawProfileView::onPushPhotographingCondition() {
     PLR_TRACE();
-    if (m_status.getProcessingStatus() != kIdleStatus)
+    if (m_status.getProcessingStatus() != kIdleStatus || refusedWithoutFile())
         return;
     m_status.setProcessingStatus(ProcessingStatusProfileJob);
     const RawProfileFileState file = m_core.fileState(m_currentFileID);

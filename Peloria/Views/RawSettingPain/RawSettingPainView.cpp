@@ -334,6 +334,10 @@ void RawSettingPainView::delegateRawSettingViewHoverChangeRawSetting(RawSettingV
         m_delegate->delegateRawSettingPainHoverChangeRawSetting(this);
 }
 
+std::optional<std::string> RawSettingPainView::delegateRawSettingViewEditedFileID(RawSettingView*) {
+    return currentFileID();
+}
+
 void RawSettingPainView::delegateRawSettingViewUpdateThumbnail(RawSettingView*) {
     if (m_delegate != nullptr)
         m_delegate->delegateRawSettingPainUpdateThumbnail(this);

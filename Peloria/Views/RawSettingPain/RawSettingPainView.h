@@ -154,6 +154,7 @@ public:
                                          bool isNeedPreviewImage) override;
     void delegateRawSettingViewHoverChangeRawSetting(RawSettingView* view) override;
     void delegateRawSettingViewUpdateThumbnail(RawSettingView* view) override;
+    std::optional<std::string> delegateRawSettingViewEditedFileID(RawSettingView* view) override;
 
     // RawProfileDelegate.
     void delegateRawProfileRCNVError(RawProfileView* view, int64_t errcode) override;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 #include "Common/Localizer.h"
 #include "Controller/ProcessingStatus.h"
@@ -431,7 +432,9 @@ void RawSettingView::reloadData() {
         }
         shared->postToMain([set = std::move(set), storeChanges](RawSettingView& view) mutable {
             view.publishRows(std::move(set));
-            if (storeChanges == view.m_storeChanges)
+            // Rows of the file left while the camera holds it still: the panel waits on, until the
+            // reload that follows the camera's taking the panel's file.
+            if (storeChanges == view.m_storeChanges && (view.m_rowsFileID.empty() || view.rowsOfEditedFile()))
                 view.setRowsWaiting(false);
             if (view.m_ui != nullptr)
                 view.m_ui->reloadTable();
@@ -442,14 +445,13 @@ void RawSettingView::reloadData() {
 
 void RawSettingView::awaitStoreRows() {
     ++m_storeChanges;
+    // Rows read since the newest change end the wait and cancel this, also rows read at once.
+    if (m_rowsWaitTimer == 0 && !m_rowsWaiting)
+        m_rowsWaitTimer = m_timers.ScheduleOnce(kRowsWaitShown, [this] {
+            m_rowsWaitTimer = 0;
+            setRowsWaiting(true);
+        });
     reloadData();
-    if (m_rowsWaitTimer != 0 || m_rowsWaiting)
-        return;
-    // Rows read since the newest change end the wait and cancel this.
-    m_rowsWaitTimer = m_timers.ScheduleOnce(kRowsWaitShown, [this] {
-        m_rowsWaitTimer = 0;
-        setRowsWaiting(true);
-    });
 }
 
 void RawSettingView::setRowsWaiting(bool waiting) {
@@ -466,6 +468,19 @@ void RawSettingView::setRowsWaiting(bool waiting) {
 
 void RawSettingView::choiceRefused(const std::shared_ptr<Shared>& shared) {
     shared->postToMain([](RawSettingView& view) { view.awaitStoreRows(); });
+}
+
+bool RawSettingView::rowsOfEditedFile() {
+    const std::optional<std::string> edited =
+        m_delegate != nullptr ? m_delegate->delegateRawSettingViewEditedFileID(this) : std::nullopt;
+    return !edited || *edited == m_rowsFileID;
+}
+
+bool RawSettingView::rowsTakeChoice() {
+    if (rowsOfEditedFile())
+        return true;
+    awaitStoreRows();
+    return false;
 }
 
 bool RawSettingView::changeOrRefuse(const std::shared_ptr<Shared>& shared, const std::string& fileID,
@@ -513,6 +528,10 @@ RawSettingMenuOpening RawSettingView::menuWillOpen(const RawSettingMenuInfo& men
         }
         if (!selectedRowValid())
             return RawSettingMenuOpening::Show;
+        if (!rowsTakeChoice()) {
+            m_refusedMenu = menu.menu;
+            return RawSettingMenuOpening::CancelTracking;
+        }
         const RawSettingValueInfo& row = m_rawSettingValues[static_cast<size_t>(m_selectedRow)];
         m_isMenuOpen = true;
         m_openedMenu = menu.menu;
@@ -607,6 +626,8 @@ void RawSettingView::menuDidClose(const RawSettingMenuInfo& menu) {
         });
         return;
     }
+    if (menu.menu != nullptr && std::exchange(m_refusedMenu, nullptr) == menu.menu)
+        return;
     // Whatever the camera does, the menu is closed: no hover of it may run any more.
     stopPreviewLoop();
     m_isMenuOpen = false;
@@ -665,6 +686,8 @@ void RawSettingView::previewLoopTick() {
 }
 
 void RawSettingView::startHoverStep(const HoverRequest& request) {
+    if (!rowsTakeChoice())
+        return;
     // The step carries what it needs of the rows: they belong to the main thread.
     const uint64_t serial = m_shared->openMenuSerial.load();
     const bool colorTemp = m_isMenuHighlightColorTemp;
@@ -766,7 +789,7 @@ void RawSettingView::perform(RawSettingAction action, int kind, int64_t tag) {
 
 void RawSettingView::onChangeStandard(RawSettingKind kind, int64_t tag) {
     cancelTimer();
-    if (findRawSettingValue(kind) == nullptr)
+    if (findRawSettingValue(kind) == nullptr || !rowsTakeChoice())
         return;
     m_settingsQueue.Submit([shared = m_shared, kind, tag, fileID = m_rowsFileID] {
         RawSettingCore& core = shared->core;
@@ -800,6 +823,8 @@ void RawSettingView::onChangeStandard(RawSettingKind kind, int64_t tag) {
 
 void RawSettingView::onChangeWhiteBalance(int64_t tag) {
     cancelTimer();
+    if (!rowsTakeChoice())
+        return;
     const auto pair = shiftPair();
     m_settingsQueue.Submit([shared = m_shared, tag, pair, fileID = m_rowsFileID] {
         RawSettingCore& core = shared->core;
@@ -838,6 +863,8 @@ void RawSettingView::onChangeWhiteBalanceColorTemp(int64_t tag) {
     const int64_t mode = row != nullptr ? row->value : 0;
     const int64_t temp = row != nullptr ? row->value2 : 0;
     if (mode == kWhiteBalanceColorTemperature && (!IsSettableColorTemperature(tag) || tag == temp))
+        return;
+    if (!rowsTakeChoice())
         return;
     const auto pair = shiftPair();
     m_settingsQueue.Submit([shared = m_shared, tag, mode, temp, pair, fileID = m_rowsFileID] {

@@ -52,6 +52,11 @@ public:
     virtual void delegateRawSettingViewHoverChangeRawSetting(RawSettingView* view) = 0;
     // Declared for the settings pane; the view never sends it.
     virtual void delegateRawSettingViewUpdateThumbnail(RawSettingView* view) = 0;
+    // The file the panel edits: a choice is taken only in rows read for it. None: the rows' file.
+    virtual std::optional<std::string> delegateRawSettingViewEditedFileID(RawSettingView* view) {
+        (void)view;
+        return std::nullopt;
+    }
 };
 
 using RawSettingMenuHandle = const void*;
@@ -248,6 +253,11 @@ private:
     // Any thread: a choice made in the rows was not taken (the camera holds another file's
     // settings): the rows are read again.
     static void choiceRefused(const std::shared_ptr<Shared>& shared);
+    // Main thread, when a choice is made: whether the rows are of the file the panel edits. The
+    // panel may have moved to a file whose settings the camera does not hold yet; a choice in the
+    // rows of the file left is refused and shown, and the rows are read again.
+    bool rowsTakeChoice();
+    bool rowsOfEditedFile();
     // The core's changeStoreOf; a refusal is shown by reading the rows again.
     static bool changeOrRefuse(const std::shared_ptr<Shared>& shared, const std::string& fileID,
                                const std::function<void()>& change);
@@ -311,6 +321,8 @@ private:
     bool m_isMenuOpen = false;
     bool m_isMenuHighlightColorTemp = false;
     RawSettingMenuHandle m_openedMenu = nullptr;
+    // A row menu refused at its opening: it took no snapshot, so its close puts none back.
+    RawSettingMenuHandle m_refusedMenu = nullptr;
     IDialogService* m_dialogs = nullptr;
     std::function<void()> m_updateMenuState;
     std::shared_ptr<WhiteBalanceShiftWindowController> m_wbShiftWindow;

@@ -12,11 +12,15 @@
 #include "RawSettingView.h"
 
 void RawSettingView::onChangeWhiteBalanceShift() {
+    if (!rowsTakeChoice())
+        return;
     createWBShiftWindow();
     openPicker(*m_wbShiftWindow, m_wbShiftCellRect);
 }
 
 void RawSettingView::onChangeColorMonochrome() {
+    if (!rowsTakeChoice())
+        return;
     createColorMonochromeWindow();
     openPicker(*m_colorMonochromeWindow, m_colorMonochromeCellRect);
 }
