@@ -435,6 +435,8 @@ private:
     bool m_restoringPanes = false;
     std::mutex m_restoreLock;
     std::string m_activeFileID;
+    // Main thread: an empty pane was made active while a sequence ran; its end leaves the file.
+    bool m_leaveWhenSequenceEnds = false;
     // Main thread: the panes (index and file) whose picture predates their file's profile.
     std::set<std::pair<int32_t, std::string>> m_outdatedPanes;
     RatingHandler m_ratingHandler;

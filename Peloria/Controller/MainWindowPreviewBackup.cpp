@@ -325,6 +325,8 @@ void MainWindowPreviewCommands::delegatePreviewPainSelected(PreviewPainView*, in
         leaveEditedFile();
         return;
     }
+    // A pane with a file made active after an empty one: that file is taken, not left.
+    m_leaveWhenSequenceEnds = false;
     const std::vector<std::string> selected =
         m_services.selectedFileIDs ? m_services.selectedFileIDs() : std::vector<std::string>();
     // A file left for an empty pane is taken again, though it is still the strip's first; so is a

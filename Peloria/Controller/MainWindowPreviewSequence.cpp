@@ -382,9 +382,12 @@ void MainWindowPreviewCommands::endSequence(bool clearPreview, bool updateMenu) 
     clearCurrentProcessFileIDWithRestartCheck(emptiedMeanwhile);
     // A pane without a file made active while the sequence ran: the file it took is left now.
     const PreviewView* active = m_widget.container().getActivePreview();
-    if (m_services.owner != nullptr && m_services.owner->currentProcessingFileID.empty() &&
-        active != nullptr && active->currentfileID().empty() && !m_activeFileID.empty())
-        leaveEditedFile();
+    if (m_leaveWhenSequenceEnds && m_services.owner != nullptr &&
+        m_services.owner->currentProcessingFileID.empty()) {
+        m_leaveWhenSequenceEnds = false;
+        if (active != nullptr && active->currentfileID().empty() && !m_activeFileID.empty())
+            leaveEditedFile();
+    }
     if (updateMenu)
         updateMenuStatus();
 }
@@ -430,6 +433,7 @@ void MainWindowPreviewCommands::clearPreviewImageAndRAWSettings() {
     if (m_services.splitZoom != nullptr)
         m_services.splitZoom->moveMousePreviewPain(-1.0, -1.0);
     m_activeFileID.clear();
+    m_leaveWhenSequenceEnds = false;
     m_outdatedPanes.clear();
     m_widget.container().clearAllPreviewImage();
     if (m_services.setOpenPanelButtonHidden)
@@ -472,7 +476,8 @@ void MainWindowPreviewCommands::leaveEditedFile() {
         return;
     // The pane made active is the newest choice: a file reserved before it is not loaded into it.
     owner->setReservedFileID(std::string());
-    if (!owner->currentProcessingFileID.empty())
+    m_leaveWhenSequenceEnds = !owner->currentProcessingFileID.empty();
+    if (m_leaveWhenSequenceEnds)
         return;
     m_activeFileID.clear();
     setRawSettinrPainButtonState();
