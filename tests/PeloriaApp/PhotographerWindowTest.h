@@ -125,6 +125,7 @@ inline QAction* OpenSettingMenu(MainWindow& window, int kind, const QString& tit
 class PhotographerWindowTest : public WindowControllerTest {
 protected:
     void TearDown() override {
+        camera->ReleaseHolds();
         if (window)
             Settled();
         controller.GetThreadObserveFile()->StopObserve();

@@ -945,7 +945,7 @@ protected:
     void TearDown() override {
         // A failed test may leave a development held in the camera.
         camera->SetFailure(kDevelop, 0);
-        camera->ReleaseCall(kDevelop);
+        camera->ReleaseHolds();
         if (window) {
             apptest::SettleBackground(dispatcher);
             window.reset();

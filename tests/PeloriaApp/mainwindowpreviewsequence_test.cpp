@@ -1486,7 +1486,16 @@ TEST_F(PreviewSequenceTest, OpeningFilesWhileListsBuildAndPreviewsShowAlwaysFini
         }));
         EXPECT_TRUE(Shows(expected)) << "stage " << stage;
         const std::vector<std::string> selected = Owner().thumbnailPainView().getSelectedFileIDList();
-        EXPECT_EQ(selected, (std::vector<std::string>{expected, other})) << "stage " << stage;
+        // A file missing from the selection says how the registry holds it.
+        const auto registered = [&](const std::string& fileID) {
+            HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(fileID));
+            if (!info)
+                return fileID + " not registered";
+            return fileID + " support " + std::to_string(info->m_supportCode) + ", rating " +
+                   std::to_string(info->m_objectInfo.Rating) + "/" + std::to_string(info->m_objectInfo.OVRating);
+        };
+        EXPECT_EQ(selected, (std::vector<std::string>{expected, other}))
+            << "stage " << stage << "; " << registered(expected) << "; " << registered(other);
         EXPECT_TRUE(Owner().currentProcessingFileID.empty());
         EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
         previousOther = other;

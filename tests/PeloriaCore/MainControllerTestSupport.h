@@ -156,6 +156,8 @@ protected:
         config->CameraConnectedMonitoringInterval = 20;
     }
     void TearDown() override {
+        if (camera)
+            camera->ReleaseHolds();
         controller.SetCallback(nullptr, nullptr);
         // A window's title pane starts the process-wide conversion-status poll, which calls the
         // library: it ends before the library does, as at the application's end.

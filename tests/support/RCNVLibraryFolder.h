@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "CameraSim/CameraSimControl.h"
@@ -84,7 +85,15 @@ public:
     // Replaces the attached cameras by those of the configuration file.
     long Reset(const fs::path& ini) { return Control<CAMSIM_ResetProc>("CAMSIM_Reset", ini.c_str()); }
     long HoldNextCall(const char* function) {
+        m_holds.insert(function);
         return Control<CAMSIM_HoldNextCallProc>("CAMSIM_HoldNextCall", function);
+    }
+    // Lets every held call go and disarms every hold: a test that failed while the camera held a
+    // call must not leave the window's teardown waiting for it.
+    void ReleaseHolds() {
+        for (const std::string& function : m_holds)
+            ReleaseCall(function.c_str());
+        m_holds.clear();
     }
     long WaitUntilHeld(const char* function, long timeoutMs) {
         return Control<CAMSIM_WaitUntilHeldProc>("CAMSIM_WaitUntilHeld", function, timeoutMs);
@@ -114,6 +123,7 @@ private:
         return control != nullptr ? control(arguments...) : -1;
     }
     void* m_handle;
+    std::set<std::string> m_holds;
 };
 
 } // namespace rcnvtest
