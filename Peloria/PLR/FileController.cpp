@@ -434,9 +434,10 @@ void FileController::RenameFileInfo(const std::string& oldFileID, PLRFileInfo* i
         renamed();
 }
 
-void FileController::RemoveFileInfo(const std::string& fileID) {
+void FileController::RemoveFileInfo(const std::string& fileID, const PLRFileInfo* onlyRecord) {
     CriticalSectionLock lock(m_lock);
-    if (PLRFileInfo* info = m_array->findByFileID(fileID)) {
+    if (PLRFileInfo* info = m_array->findByFileID(fileID);
+        info != nullptr && (onlyRecord == nullptr || info == onlyRecord)) {
         RemoveFromDisplayList(m_array, info);
         m_array->removeByFileID(fileID);
     }

@@ -44,7 +44,9 @@ public:
     // under the lock once the record is registered; it must take no lock but a leaf one.
     void RenameFileInfo(const std::string& oldFileID, PLRFileInfo* info,
                         const std::function<void()>& renamed);
-    void RemoveFileInfo(const std::string& fileID);
+    // With `onlyRecord`, the ID's record goes only while it is still that record: a pass that read
+    // the registry earlier must not take a record registered since under the same ID.
+    void RemoveFileInfo(const std::string& fileID, const PLRFileInfo* onlyRecord = nullptr);
     // Lookups add a reference that the caller releases; null when not registered.
     PLRFileInfo* GetFileInfo(const std::string& fileID);
     PLRFileInfo* GetFileInfoByPath(const std::string& fullPath);

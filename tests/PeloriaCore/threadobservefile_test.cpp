@@ -64,6 +64,8 @@ public:
     int64_t DeleteAttachedProfile(const std::string& imagePath) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_deleted.push_back(imagePath);
+        if (m_onDelete)
+            m_onDelete(imagePath);
         return m_deleteResult;
     }
     int64_t ConfiguredInterval() override { return 3000; }
@@ -91,6 +93,8 @@ public:
 
     std::set<std::string> m_attached;
     int64_t m_deleteResult = 0;
+    // Runs inside the pass, between its look at a vanished record and the record's removal.
+    std::function<void(const std::string&)> m_onDelete;
     std::atomic<int> m_cancels{0};
 
 private:
@@ -344,6 +348,33 @@ TEST_F(PlrObserveFileTest, VanishedFileLosesItsAttachedProfile) {
         }
         observer.StopObserve();
     }
+}
+
+// A file opened while a pass ends is registered again under the ID the pass read as vanished: the
+// pass takes only the record it read, and the opened file stays registered.
+TEST_F(PlrObserveFileTest, ARecordRegisteredAgainDuringThePassStays) {
+    WriteJpeg(m_dir.Path() / "kept.ORW");
+    Start(Folder());
+    const std::string elsewhere = (m_dir.Path() / "elsewhere").string();
+    const auto record = [&](long attached) {
+        auto* info = new PLRFileInfo;
+        info->m_fileID = "GONE_ORW_1";
+        info->m_folder = elsewhere;
+        info->m_fileName = "GONE.ORW";
+        info->updateAttributes();
+        info->m_attachedProfile = attached;
+        m_registry.AddFileInfo(info);
+        info->Release();
+    };
+    // Of another folder and gone from the disk, so the pass asks to delete its attached profile.
+    record(1);
+    m_host.m_onDelete = [&](const std::string&) { record(0); };
+    Pass();
+    EXPECT_EQ(m_host.Deleted(), std::vector<std::string>{JoinPath(elsewhere, "GONE.ORW")});
+    PLRFileInfo* kept = m_registry.GetFileInfo("GONE_ORW_1");
+    ASSERT_NE(kept, nullptr) << "the record registered during the pass was taken";
+    EXPECT_EQ(kept->m_attachedProfile, 0);
+    kept->Release();
 }
 
 TEST_F(PlrObserveFileTest, FolderThatCannotBeListedKeepsItsRecords) {

@@ -357,7 +357,7 @@ void ThreadObserveFile::ObservePass() {
             } else if (found.info->m_fileID != id) {
                 const std::string oldID = found.info->m_fileID;
                 const std::string recordPath = found.info->getFilePath();
-                registry->RemoveFileInfo(oldID);
+                registry->RemoveFileInfo(oldID, found.info);
                 if (m_host.Inspect(folder, name) == 0) {
                     HeldInfo updated(registry->GetFileInfoByPath(recordPath));
                     if (updated.info != nullptr) {
@@ -387,7 +387,9 @@ void ThreadObserveFile::ObservePass() {
                 if (m_host.DeleteAttachedProfile(path) != 0)
                     Notify(NOTIFY_PROFILE_DELETE_FAILED, reinterpret_cast<intptr_t>(path.c_str()), 0, 0);
             }
-            registry->RemoveFileInfo(record->m_fileID);
+            // The files opened since the records were read may be registered again under the
+            // same IDs; those records stay.
+            registry->RemoveFileInfo(record->m_fileID, record);
             ++counts[1];
         }
         if (counts[1] != 0)
