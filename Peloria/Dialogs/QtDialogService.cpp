@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <optional>
@@ -426,6 +427,24 @@ void QtDialogService::showTooltip(const DialogRequest& request) {
                                              Rect(request, "visible"), Double(request, "offset")));
 }
 
+namespace {
+
+// A tool window owned by the main window: the window manager keeps it above its owner until it is
+// closed, and gives the focus back to the owner then. It is not the owner's child, so the owner's
+// end does not delete it.
+void FloatAboveMainWindow(QWidget* window) {
+    QWidget* owner = DialogMainWindow();
+    if (owner == nullptr)
+        return;
+    window->setWindowFlags((window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
+    window->winId();
+    owner->winId();
+    if (window->windowHandle() != nullptr)
+        window->windowHandle()->setTransientParent(owner->windowHandle());
+}
+
+} // namespace
+
 void QtDialogService::showDialog(const DialogRequest& request) {
     if (request.kind == "CropAreaInfo" || request.kind == "PLRAngleTooltipWnd") {
         showTooltip(request);
@@ -437,7 +456,7 @@ void QtDialogService::showDialog(const DialogRequest& request) {
     const auto status = request.values.find("errorStatus");
     m_attention->setErrorStatus(status != request.values.end() ? std::stoll(status->second) : 3);
     m_attention->setDelegate(m_attentionDelegate.get());
-    m_attention->window();
+    FloatAboveMainWindow(m_attention->window());
     m_attention->setTitleTextValue(Text(request.windowTitleKey));
     m_attention->setAlertTitleTextValue(Text(request.titleKey));
     if (Value(request, "isList") == "1") {
