@@ -1,5 +1,6 @@
 #include "QtDialogService.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QGuiApplication>
@@ -452,6 +453,10 @@ void QtDialogService::showDialog(const DialogRequest& request) {
     }
     if (request.kind != "ErrorAlertWindowController")
         return;
+    // A dialog that replaces another gives the focus back to where the first one took it from.
+    if (QWidget* active = QApplication::activeWindow();
+        active != nullptr && active->objectName() != "ErrorAlertWindowController")
+        m_attentionFocus = active;
     m_attention = std::make_unique<ErrorAlertWindowController>();
     const auto status = request.values.find("errorStatus");
     m_attention->setErrorStatus(status != request.values.end() ? std::stoll(status->second) : 3);
@@ -521,6 +526,8 @@ void QtDialogService::closeDialog(const std::string& kind) {
         // Closed from its own OK button: deleted once that handler has returned.
         ErrorAlertWindowController* closed = m_attention.release();
         QTimer::singleShot(0, [closed] { delete closed; });
+        if (m_attentionFocus != nullptr && m_attentionFocus->isVisible())
+            m_attentionFocus->activateWindow();
     }
 }
 
