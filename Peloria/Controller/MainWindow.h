@@ -152,6 +152,10 @@ public:
                                                     const std::string& name) override {
         m_jobs->delegateRawSettingPainCopyToCustomSettings(folder, name);
     }
+    void delegateRawSettingPainStepBegun(RawSettingPainView*) override {
+        if (!m_closing)
+            m_controller->previewCommands().beginStep();
+    }
     void delegateRawSettingPainPushCameraProfile(RawSettingPainView*, int64_t customNo) override {
         m_jobs->delegateRawSettingPainPushCameraProfile(customNo);
     }

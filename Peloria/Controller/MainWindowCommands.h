@@ -105,6 +105,12 @@ public:
         if (std::function<void()> then = job())
             then();
     }
+    // Main thread: a profile, camera slot or shooting-conditions click began a step. The window
+    // shows it is busy until the development the step asks for is shown or has failed.
+    virtual void beginStep() {}
+    // Main thread, before the step's job ends its status: without a development of the step under
+    // way the window is no longer busy.
+    virtual void stepJobEnding() {}
     // Main thread, as the application quits: the preview's work has ended when this returns, and
     // later preview steps do nothing.
     virtual void shutDown() {}

@@ -578,6 +578,7 @@ void MainWindowJobs::endJobEnablingWindow(const std::shared_ptr<ProgressGenericM
     runOnMain(
         [this] {
             m_owner.setEnabledMainWindow(true);
+            m_owner.previewCommands().stepJobEnding();
             setStatus(ProcessingStatusProfileJobDone);
             m_owner.updateMenuStatus();
         },
@@ -986,6 +987,7 @@ void MainWindowJobs::runApplyJob(
             } else if (!firstFailed.empty()) {
                 indicators.setCameraError(firstFailedCode, firstFailed);
             }
+            m_owner.previewCommands().stepJobEnding();
             setStatus(ProcessingStatusProfileJobDone);
             m_owner.updateMenuStatus();
         },

@@ -325,6 +325,8 @@ public:
     // a batch that covered the shown file): the active pane's file is developed again.
     // `first`, when given, runs on the executor before the development, which it may call off.
     void developActivePane(int32_t undoRedoMode, std::function<bool(const std::string& fileID)> first = {});
+    void beginStep() override;
+    void stepJobEnding() override;
     void restoreHistory(int64_t direction,
                         std::function<void(const std::string& fileID)> undoneToAttached) override;
     void delegatePreviewPainViewChangeScaleValue(PreviewPainView*) override;
@@ -445,6 +447,10 @@ private:
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     // A clear running on the main thread; nested clears return at once.
     bool m_clearing = false;
+    // Developments of the active pane asked for and not yet ended on the main thread, and whether a
+    // step's click has shown the busy overlay that its job's end has not yet handed on (main thread).
+    int32_t m_activeDevelopments = 0;
+    bool m_stepRuns = false;
     // Counts the emptyings of the preview; the count when the running sequence began.
     uint64_t m_clears = 0;
     uint64_t m_clearsAtSequenceStart = 0;

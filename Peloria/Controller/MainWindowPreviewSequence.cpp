@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include <QBuffer>
 #include <QImage>
@@ -1035,11 +1036,29 @@ void MainWindowPreviewCommands::developActivePane(int32_t undoRedoMode,
     const int32_t index = active->previewIndex;
     const int32_t mode = owner->getPreviewImageMode();
     const PreviewRequest request = requestNow();
+    ++m_activeDevelopments;
     submitPreviewJob([this, fileID, index, mode, undoRedoMode, request, first] {
-        if (first && !first(fileID))
-            return;
-        doPreviewImage(fileID, index, mode, undoRedoMode, request);
+        if (!first || first(fileID))
+            doPreviewImage(fileID, index, mode, undoRedoMode, request);
+        // After the development's own display or failure steps.
+        postMain([this] { --m_activeDevelopments; });
     });
+}
+
+void MainWindowPreviewCommands::beginStep() {
+    // From the click on: a press on a pane, a profile click or a menu key meanwhile is swallowed or
+    // refused, and the busy overlay shows it.
+    m_stepRuns = true;
+    setIndicatorVisibility(false, false);
+    updateMenuStatus();
+}
+
+void MainWindowPreviewCommands::stepJobEnding() {
+    // The job's end leaves the busy state to the development of the step when one is under way:
+    // its display or failure ends it.
+    if (!std::exchange(m_stepRuns, false) || m_activeDevelopments > 0)
+        return;
+    setIndicatorVisibility(true, true);
 }
 
 void MainWindowPreviewCommands::restoreHistory(

@@ -4,6 +4,8 @@
 
 ProcessingView::ProcessingView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_NoSystemBackground);
+    // What it swallows shows: the pointer over the busy window is the busy one.
+    setCursor(Qt::BusyCursor);
 }
 
 void ProcessingView::mousePressEvent(QMouseEvent* event) {

@@ -1,5 +1,5 @@
 // An overlay laid over a region while the window is busy: it swallows presses, releases, drags
-// and right presses so that the views below get none.
+// and right presses so that the views below get none, and shows the busy pointer.
 #pragma once
 
 #include <QWidget>

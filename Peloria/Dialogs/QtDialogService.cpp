@@ -1,11 +1,13 @@
 #include "QtDialogService.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <optional>
@@ -426,6 +428,24 @@ void QtDialogService::showTooltip(const DialogRequest& request) {
                                              Rect(request, "visible"), Double(request, "offset")));
 }
 
+namespace {
+
+// A tool window owned by the main window: the window manager keeps it above its owner until it is
+// closed, and gives the focus back to the owner then. It is not the owner's child, so the owner's
+// end does not delete it.
+void FloatAboveMainWindow(QWidget* window) {
+    QWidget* owner = DialogMainWindow();
+    if (owner == nullptr)
+        return;
+    window->setWindowFlags((window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
+    window->winId();
+    owner->winId();
+    if (window->windowHandle() != nullptr)
+        window->windowHandle()->setTransientParent(owner->windowHandle());
+}
+
+} // namespace
+
 void QtDialogService::showDialog(const DialogRequest& request) {
     if (request.kind == "CropAreaInfo" || request.kind == "PLRAngleTooltipWnd") {
         showTooltip(request);
@@ -433,11 +453,15 @@ void QtDialogService::showDialog(const DialogRequest& request) {
     }
     if (request.kind != "ErrorAlertWindowController")
         return;
+    // A dialog that replaces another gives the focus back to where the first one took it from.
+    if (QWidget* active = QApplication::activeWindow();
+        active != nullptr && active->objectName() != "ErrorAlertWindowController")
+        m_attentionFocus = active;
     m_attention = std::make_unique<ErrorAlertWindowController>();
     const auto status = request.values.find("errorStatus");
     m_attention->setErrorStatus(status != request.values.end() ? std::stoll(status->second) : 3);
     m_attention->setDelegate(m_attentionDelegate.get());
-    m_attention->window();
+    FloatAboveMainWindow(m_attention->window());
     m_attention->setTitleTextValue(Text(request.windowTitleKey));
     m_attention->setAlertTitleTextValue(Text(request.titleKey));
     if (Value(request, "isList") == "1") {
@@ -502,6 +526,8 @@ void QtDialogService::closeDialog(const std::string& kind) {
         // Closed from its own OK button: deleted once that handler has returned.
         ErrorAlertWindowController* closed = m_attention.release();
         QTimer::singleShot(0, [closed] { delete closed; });
+        if (m_attentionFocus != nullptr && m_attentionFocus->isVisible())
+            m_attentionFocus->activateWindow();
     }
 }
 

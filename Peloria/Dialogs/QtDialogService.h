@@ -5,6 +5,9 @@
 #include <functional>
 #include <memory>
 
+#include <QPointer>
+#include <QWidget>
+
 #include "DialogService.h"
 
 class CopyProfileCore;
@@ -51,6 +54,8 @@ private:
     AttentionClosed m_attentionClosed;
     std::unique_ptr<AttentionDelegate> m_attentionDelegate;
     std::unique_ptr<ErrorAlertWindowController> m_attention;
+    // The window that had the focus when the attention dialog came: its close gives it back.
+    QPointer<QWidget> m_attentionFocus;
     ProfileNameCore* m_profileNameCore = nullptr;
     CopyProfileCore* m_copyProfileCore = nullptr;
     // The slot-name and copy-to-camera dialogs while they run; a lost camera closes them their way.

@@ -5,6 +5,9 @@
 
 #include <set>
 
+#include <QApplication>
+#include <QWindow>
+
 #include "Controller/MainWindowJobs.h"
 #include "Controller/MainWindowSplitZoom.h"
 
@@ -497,6 +500,128 @@ TEST_F(PanesWindowTest, ThePanelWaitsGreyedForTheNextFilesSettings) {
     EXPECT_TRUE(WaitUntil([&] { return PanelSettled(files[0]); }));
     EXPECT_FALSE(Edited(ProfileText(0))) << ProfileText(0);
     EXPECT_FALSE(Edited(ProfileText(1))) << ProfileText(1);
+}
+
+// The camera's slots and a monochrome user profile listed, both lists open.
+class StepWindowTest : public PanesMenuWindowTest {
+protected:
+    CustomTableView& CameraList() { return *Profiles().cameraProfileView(); }
+    void ShowSlotsAndProfile() {
+        ASSERT_NO_FATAL_FAILURE(AddMonochromeUserProfile("Mono"));
+        ASSERT_EQ(controller.EnumCustomSettings(), 0);
+        ProfileLogic().reloadData();
+        if (!Profiles().disclosureCameraProfile()->isChecked())
+            Click(Profiles().disclosureCameraProfile());
+        ASSERT_TRUE(WaitUntil([&] {
+            return UserList().isVisible() && CameraList().isVisible() && CameraList().isEnabled() &&
+                   CameraList().model()->rowCount() >= 4 && Settled();
+        }));
+    }
+    void ClickSlot(int number) {
+        const QPoint at = RowCenter(CameraList(), number - 1);
+        ASSERT_TRUE(CameraList().viewport()->rect().contains(at));
+        apptest::ClickThroughWindow(CameraList().viewport(), at);
+    }
+    // What takes a press at the middle of the pane.
+    QWidget* UnderPane(int32_t index) {
+        PreviewPaneWidget* pane = window->previewPainWidget()->paneWidget(index);
+        return window->childAt(pane->mapTo(window.get(), pane->rect().center()));
+    }
+    bool Idle() { return WindowDelegate().processingStatus().getProcessingStatus() == ProcessingStatusIdle; }
+};
+
+// A camera slot clicked for the active pane's file, its development held in the camera: from the
+// click until the development is shown the window is busy, the overlay over it with the busy pointer
+// and the status not idle, also after the slot's job has ended. A press on the other pane meanwhile
+// leaves no trace, and a user profile and Paste write nothing.
+TEST_F(StepWindowTest, AStepIsBusyUntilItsDevelopmentIsShown) {
+    ASSERT_NO_FATAL_FAILURE(OpenTwoPanes(2));
+    ASSERT_NO_FATAL_FAILURE(ShowSlotsAndProfile());
+    window->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
+    QTest::keyClick(window->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(Container().activePreviewIndex(), 1);
+    const std::string firstBefore = ProfileText(0);
+
+    ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
+    ASSERT_NO_FATAL_FAILURE(ClickSlot(2));
+    EXPECT_TRUE(Covered()) << "the click shows no busy state";
+    ASSERT_TRUE(WaitUntil([&] { return camera->WaitUntilHeld("CAMKIT_ConvertRAWImage", 1) == 0; }));
+    // The slot's job has ended and set its status.
+    ASSERT_TRUE(WaitUntil([&] {
+        return !window->jobs().isJobRunning() &&
+               WindowDelegate().processingStatus().getProcessingStatus() != ProcessingStatusProfileJob;
+    }));
+    const std::string slotWritten = ProfileText(1);
+    const uint64_t loaded = Pane(1)->contentChanges();
+    EXPECT_TRUE(Covered());
+    EXPECT_FALSE(Idle()) << "the slot's job ended the step before its development";
+
+    QWidget* pressed = UnderPane(0);
+    ASSERT_NE(pressed, nullptr);
+    EXPECT_FALSE(window->previewPainWidget()->paneWidget(0)->isAncestorOf(pressed));
+    EXPECT_EQ(pressed->cursor().shape(), Qt::BusyCursor);
+    ASSERT_NO_FATAL_FAILURE(PressPane(0));
+    ASSERT_NO_FATAL_FAILURE(ClickUserProfile("Mono"));
+    QTest::keyClick(window->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(Covered());
+    EXPECT_FALSE(Idle());
+    EXPECT_EQ(Container().activePreviewIndex(), 1);
+
+    // Sampled at every turn of the event loop until the development is shown.
+    bool freedEarly = false;
+    ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
+    EXPECT_TRUE(WaitUntil([&] {
+        if (Pane(1)->contentChanges() == loaded && (!Covered() || Idle()))
+            freedEarly = true;
+        return PanelSettled(files[1], 0);
+    })) << testing::PrintToString(Rows());
+    EXPECT_FALSE(freedEarly) << "the window was free before the step's development was shown";
+    EXPECT_GT(Pane(1)->contentChanges(), loaded);
+    EXPECT_FALSE(Covered());
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(Container().activePreviewIndex(), 1) << "the press swallowed was taken";
+    EXPECT_EQ(controller.GetStoreFileID(), files[1]);
+    EXPECT_EQ(ProfileText(0), firstBefore) << "written into the file of the pane pressed";
+    EXPECT_EQ(ProfileText(1), slotWritten) << "a profile or a paste made during the step was taken";
+}
+
+// The warning that a profile's settings were replaced for the file (a user profile with OpticAcuity
+// on, for a shot taken without it) floats above the main window, which owns it, also after a click
+// on the window; its OK closes it and gives the window the focus back.
+TEST_F(StepWindowTest, TheWarningOfReplacedSettingsFloatsAboveTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    ASSERT_NO_FATAL_FAILURE(AddUserProfile("Sharp", [](std::string& text) {
+        const std::string off = "<OpticAcuityOpt>OFF</OpticAcuityOpt>";
+        const size_t at = text.find(off);
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, off.size(), "<OpticAcuityOpt>ON</OpticAcuityOpt>");
+    }));
+    const auto shown = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "ErrorAlertWindowController" && top->isVisible())
+                return top;
+        return static_cast<QWidget*>(nullptr);
+    };
+    ASSERT_NO_FATAL_FAILURE(ClickUserProfile("Sharp"));
+    QWidget* warning = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (warning = shown()) != nullptr && Settled(); }));
+    EXPECT_EQ(warning->windowType(), Qt::Tool);
+    ASSERT_NE(warning->windowHandle(), nullptr);
+    EXPECT_EQ(warning->windowHandle()->transientParent(), window->windowHandle());
+
+    ASSERT_NO_FATAL_FAILURE(PressPane(0));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(shown(), warning);
+    EXPECT_EQ(warning->windowHandle()->transientParent(), window->windowHandle());
+    QPushButton* ok = warning->findChild<QPushButton*>();
+    ASSERT_NE(ok, nullptr);
+    warning->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return warning->isActiveWindow(); }));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return shown() == nullptr; }));
+    EXPECT_TRUE(WaitUntil([&] { return window->isActiveWindow(); })) << "the focus went elsewhere";
 }
 
 } // namespace

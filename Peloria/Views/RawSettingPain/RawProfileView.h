@@ -51,6 +51,9 @@ public:
     virtual void delegateRawProfileSetFolderMonitoring(RawProfileView* view, bool monitoring) {
         (void)view, (void)monitoring;
     }
+    // Main thread: a user profile, a camera slot or the reflect button was taken for the edited
+    // file; its job follows.
+    virtual void delegateRawProfileStepBegun(RawProfileView* view) { (void)view; }
     // Main thread: after every accepted press of the reflect button.
     virtual void delegateRawProfilePushShootingCondition(RawProfileView* view) { (void)view; }
     // Main thread: a profile chosen for the pane's file was not applied, the camera holds another
@@ -202,6 +205,8 @@ private:
     // No file is edited (the active pane shows none): a profile is applied to nothing, neither to
     // the strip's selection, and the refusal is shown.
     bool refusedWithoutFile();
+    // Tells the delegate that a step began (main thread).
+    void tellStepBegun();
     void startReading();
     static Reading read(RawProfileCore& core, const std::string& folder, const std::string& fileID,
                         bool hide);

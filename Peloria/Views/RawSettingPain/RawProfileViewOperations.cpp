@@ -171,6 +171,7 @@ void RawProfileView::didSelectUserProfile(int64_t row) {
         refusedWithoutFile())
         return;
     m_status.setProcessingStatus(ProcessingStatusProfileJob);
+    tellStepBegun();
     m_executor->Submit([this, alive = std::weak_ptr<Shared>(m_shared), folder = m_saveProfilePath,
                         fileID = m_currentFileID, name = name.toStdString()] {
         int64_t result = 0;
@@ -219,6 +220,7 @@ void RawProfileView::didSelectCameraProfile(int64_t row) {
         refusedWithoutFile())
         return;
     m_status.setProcessingStatus(ProcessingStatusProfileJob);
+    tellStepBegun();
     m_executor->Submit([this, alive = std::weak_ptr<Shared>(m_shared), fileID = m_currentFileID, slot] {
         int64_t result = 0;
         const RawProfileFileState file = m_core.fileState(fileID);
@@ -258,6 +260,7 @@ void RawProfileView::onPushPhotographingCondition() {
     if (m_status.getProcessingStatus() != kIdleStatus || refusedWithoutFile())
         return;
     m_status.setProcessingStatus(ProcessingStatusProfileJob);
+    tellStepBegun();
     const RawProfileFileState file = m_core.fileState(m_currentFileID);
     const auto finish = [this, alive = std::weak_ptr<Shared>(m_shared)] {
         if (alive.expired())
@@ -340,4 +343,9 @@ void RawProfileView::performMenuAction(ProfileMenuItem::Action action) {
         break;
     }
     }
+}
+
+void RawProfileView::tellStepBegun() {
+    if (m_delegate != nullptr)
+        m_delegate->delegateRawProfileStepBegun(this);
 }

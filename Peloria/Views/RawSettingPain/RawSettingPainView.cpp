@@ -386,6 +386,11 @@ void RawSettingPainView::delegateRawProfilePushShootingCondition(RawProfileView*
         m_delegate->delegateRawSettingPainPushShootingCondition(this);
 }
 
+void RawSettingPainView::delegateRawProfileStepBegun(RawProfileView*) {
+    if (m_delegate != nullptr)
+        m_delegate->delegateRawSettingPainStepBegun(this);
+}
+
 void RawSettingPainView::delegateRawProfileChoiceRefused(RawProfileView*) {
     m_settingView.awaitStoreRows();
 }

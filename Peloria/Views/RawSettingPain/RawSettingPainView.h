@@ -37,6 +37,8 @@ public:
     // Main thread, at the end of a custom-profile update.
     virtual void delegateRawSettingPainUpdateThumbnail(RawSettingPainView* pane) = 0;
     virtual bool delegateRawSettingPainIsORW(RawSettingPainView* pane) = 0;
+    // Main thread: a profile, camera slot or shooting-conditions step began; its job follows.
+    virtual void delegateRawSettingPainStepBegun(RawSettingPainView* pane) { (void)pane; }
     virtual void delegateRawSettingPainPushShootingCondition(RawSettingPainView* pane) = 0;
     virtual void delegateRawSettingPainPushUserProfile(RawSettingPainView* pane) = 0;
     virtual void delegateRawSettingPainApplyUserProfile(RawSettingPainView* pane, const std::string& folder,
@@ -166,6 +168,7 @@ public:
     void delegateRawProfileApplyCameraProfile(RawProfileView* view, int64_t slot, int64_t result) override;
     void delegateRawProfileSetFolderMonitoring(RawProfileView* view, bool monitoring) override;
     void delegateRawProfilePushShootingCondition(RawProfileView* view) override;
+    void delegateRawProfileStepBegun(RawProfileView* view) override;
     void delegateRawProfileChoiceRefused(RawProfileView* view) override;
     void delegateRawProfileCopyToCustomSettings(RawProfileView* view, const std::string& folder,
                                                 const std::string& name) override;
