@@ -7,6 +7,7 @@
 
 #include "Controller/MainWindowJobs.h"
 #include "Controller/MainWindowSplitZoom.h"
+#include "Views/LeftPain/FolderSelectPain/FolderViewWidget.h"
 
 namespace mainwindowpanes_test {
 
@@ -497,6 +498,82 @@ TEST_F(PanesWindowTest, ThePanelWaitsGreyedForTheNextFilesSettings) {
     EXPECT_TRUE(WaitUntil([&] { return PanelSettled(files[0]); }));
     EXPECT_FALSE(Edited(ProfileText(0))) << ProfileText(0);
     EXPECT_FALSE(Edited(ProfileText(1))) << ProfileText(1);
+}
+
+// Keys typed where the keyboard goes: to the focused widget of the active window.
+class PaneKeysWindowTest : public PanesWindowTest {
+protected:
+    void Type(Qt::Key key) {
+        window->activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
+        QTest::keyClick(window->windowHandle(), key);
+    }
+    // The selection stepped to the file, which the pane shows developed.
+    bool SteppedTo(const std::string& fileID, int32_t index) {
+        return Strip().getSelectedFileIDList() == std::vector<std::string>{fileID} && Shows(fileID, index) &&
+               PanelSettled(fileID);
+    }
+};
+
+// A click on the picture leaves the keys to the window, which passes them on to the strip: Right or
+// Left after a click on a pane shows the next or the previous file, in one pane and in two. The folder
+// tree and the settings table keep their own arrow keys.
+TEST_F(PaneKeysWindowTest, AnArrowAfterAClickOnAPaneStepsTheStrip) {
+    // A folder inside, which the folder tree opens and closes with Right and Left.
+    fs::create_directory(images.path / "Inner");
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(4, 1));
+    // The strip has the focus, as after a click on a thumbnail.
+    ASSERT_NO_FATAL_FAILURE(ClickCell(files[0]));
+    ASSERT_TRUE(PanelSettled(files[0]));
+
+    ASSERT_NO_FATAL_FAILURE(PressPane(0));
+    ASSERT_TRUE(Settled());
+    ASSERT_NO_FATAL_FAILURE(Type(Qt::Key_Right));
+    EXPECT_TRUE(WaitUntil([&] { return SteppedTo(files[1], 0); })) << "one pane: Right did not step";
+
+    // Two panes: the empty one clicked, then the one showing a file.
+    window->splitZoom().setSplitMode(3);
+    ASSERT_TRUE(Settled());
+    ASSERT_NO_FATAL_FAILURE(ClickPane(1));
+    ASSERT_TRUE(Settled());
+    ASSERT_NO_FATAL_FAILURE(Type(Qt::Key_Right));
+    EXPECT_TRUE(WaitUntil([&] { return SteppedTo(files[2], 1); })) << "two panes: Right did not step";
+    ASSERT_NO_FATAL_FAILURE(ClickPane(0));
+    ASSERT_TRUE(WaitUntil([&] { return PanelSettled(files[1]); }));
+    ASSERT_NO_FATAL_FAILURE(Type(Qt::Key_Left));
+    EXPECT_TRUE(WaitUntil([&] { return SteppedTo(files[0], 0); })) << "two panes: Left did not step";
+    EXPECT_TRUE(Shows(files[2], 1));
+
+    // The settings table moves its focus frame with Up and Down and leaves the strip where it is.
+    QTableView& table = *Table().tableView();
+    const QModelIndex title = Table().model()->index(0, RawSettingTableModel::Title);
+    table.scrollTo(title);
+    apptest::ClickThroughWindow(table.viewport(), table.visualRect(title).center());
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(QApplication::focusWidget(), &table);
+    const int row = table.currentIndex().row();
+    ASSERT_NO_FATAL_FAILURE(Type(Qt::Key_Down));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(table.currentIndex().row(), row + 1) << "Down left the table's focus frame";
+    EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[0]});
+
+    // The folder tree opens and closes the folder with Right and Left: the strip stays.
+    auto* tree = window->findChild<FolderViewWidget*>();
+    ASSERT_NE(tree, nullptr);
+    QTreeView& folders = *tree;
+    const QModelIndex shown = folders.currentIndex();
+    ASSERT_TRUE(shown.isValid());
+    folders.scrollTo(shown);
+    apptest::ClickThroughWindow(folders.viewport(), folders.visualRect(shown).center());
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(QApplication::focusWidget(), &folders);
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Left}) {
+        ASSERT_NO_FATAL_FAILURE(Type(key));
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(folders.isExpanded(shown), key == Qt::Key_Right);
+        EXPECT_EQ(folders.currentIndex(), shown);
+        EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[0]});
+    }
 }
 
 } // namespace

@@ -397,6 +397,8 @@ class PreviewPaneWidget::UpdatePreviewButton : public QPushButton {
 public:
     static constexpr int kHeight = 28;
     UpdatePreviewButton(PreviewPaneWidget& owner) : QPushButton(&owner), owner_(owner) {
+        // Reached by Tab; a click leaves the focus where it was, so the arrow keys still step the strip.
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::ArrowCursor);
         setFlat(true);
         QFont font = this->font();
