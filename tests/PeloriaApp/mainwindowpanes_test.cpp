@@ -576,6 +576,71 @@ TEST_F(PaneKeysWindowTest, AnArrowAfterAClickOnAPaneStepsTheStrip) {
     }
 }
 
+// A double click through the window in the middle of the pane, its second press `pause` ms after
+// the first, as a hand makes it: the window serves its events in between.
+void DoubleClickThroughWindow(QWidget* target, int pause) {
+    QWindow* handle = target->window()->windowHandle();
+    const QPoint at = target->mapTo(target->window(), target->rect().center());
+    const QPointF global = handle->mapToGlobal(QPointF(at));
+    // Apart from any click before, and the two presses within the double-click interval.
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+    for (int press = 0; press < 2; ++press) {
+        if (press == 1) {
+            apptest::PumpUntil([] { return false; }, pause);
+            QTest::lastMouseTimestamp += pause;
+        }
+        qt_handleMouseEvent(handle, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {},
+                            ++QTest::lastMouseTimestamp);
+        qt_handleMouseEvent(handle, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {},
+                            ++QTest::lastMouseTimestamp);
+        QCoreApplication::processEvents();
+    }
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+}
+
+// Two panes, each at 1:1 with the hand: a double click fits the pane, the active one at once and the
+// other one once it is made active.
+TEST_F(PanesWindowTest, ADoubleClickWithTheHandFitsThePane) {
+    // Larger than a pane at 1:1.
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1, [](int, rawgen::OrwRecipe& recipe) {
+        recipe.width = 2400;
+        recipe.height = 1600;
+    }));
+    window->splitZoom().setSplitMode(3);
+    ASSERT_TRUE(Settled());
+    ASSERT_NO_FATAL_FAILURE(ClickPane(1));
+    ASSERT_NO_FATAL_FAILURE(ClickCell(files[1]));
+    ASSERT_TRUE(WaitUntil([&] { return Shows(files[1], 1) && PanelSettled(files[1]); }));
+    Click(ToolbarControl(&ToolbarControls::moveBtn));
+    ASSERT_TRUE(Settled());
+    constexpr int32_t oneToOne = 4;
+    for (const int32_t index : {0, 1}) {
+        ASSERT_NO_FATAL_FAILURE(ClickPane(index));
+        ASSERT_TRUE(Settled());
+        Click(ToolbarControl(&ToolbarControls::dotByDotBtn));
+        ASSERT_TRUE(WaitUntil([&] { return Pane(index)->currentScaleValue() == oneToOne && Settled(); }));
+    }
+    ASSERT_EQ(Container().activePreviewIndex(), 1);
+    ASSERT_EQ(Pane(0)->currentScaleValue(), oneToOne);
+
+    for (const int32_t index : {1, 0}) {
+        SCOPED_TRACE(index == 1 ? "the active pane" : "the other pane");
+        PreviewPaneWidget* pane = window->previewPainWidget()->paneWidget(index);
+        ASSERT_NE(pane, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return !Container().isLayoutAnimating() && pane->isVisible(); }));
+        DoubleClickThroughWindow(pane, 100);
+        EXPECT_TRUE(WaitUntil([&] {
+            return Container().activePreviewIndex() == index && Pane(index)->currentScaleValue() == kZoomStepFit &&
+                   Settled();
+        })) << "scale " << Pane(index)->currentScaleValue() << ", active pane " << Container().activePreviewIndex();
+        // Neither the fit nor the next step changes it again.
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(Pane(index)->currentScaleValue(), kZoomStepFit);
+    }
+    EXPECT_TRUE(Shows(files[0], 0));
+    EXPECT_TRUE(Shows(files[1], 1));
+}
+
 } // namespace
 
 } // namespace mainwindowpanes_test
