@@ -1,5 +1,5 @@
 // A ring round the focused control of a window wherever the style draws no focus of its own: the
-// lists, trees and tables, the preview, the thumbnail strip, flat buttons and plain widgets.
+// lists, trees and tables, the thumbnail strip, flat buttons and plain widgets.
 #pragma once
 
 class QWidget;

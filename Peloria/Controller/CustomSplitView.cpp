@@ -162,6 +162,8 @@ bool CustomSplitView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 OpenPanelButton::OpenPanelButton(QWidget* parent) : QPushButton(parent) {
+    // Reached by Tab; a click leaves the focus where it was, so the arrow keys still step the strip.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::ArrowCursor);
     setFlat(true);
     setFixedSize(18, 18);

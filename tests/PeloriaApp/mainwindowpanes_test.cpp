@@ -10,6 +10,7 @@
 
 #include "Controller/MainWindowJobs.h"
 #include "Controller/MainWindowSplitZoom.h"
+#include "Views/LeftPain/FolderSelectPain/FolderViewWidget.h"
 
 namespace mainwindowpanes_test {
 
@@ -622,6 +623,147 @@ TEST_F(StepWindowTest, TheWarningOfReplacedSettingsFloatsAboveTheWindow) {
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_TRUE(WaitUntil([&] { return shown() == nullptr; }));
     EXPECT_TRUE(WaitUntil([&] { return window->isActiveWindow(); })) << "the focus went elsewhere";
+}
+
+// Keys typed where the keyboard goes: to the focused widget of the active window.
+class PaneKeysWindowTest : public PanesWindowTest {
+protected:
+    void Type(Qt::Key key) {
+        window->activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
+        QTest::keyClick(window->windowHandle(), key);
+    }
+    // The selection stepped to the file, which the pane shows developed.
+    bool SteppedTo(const std::string& fileID, int32_t index) {
+        return Strip().getSelectedFileIDList() == std::vector<std::string>{fileID} && Shows(fileID, index) &&
+               PanelSettled(fileID);
+    }
+};
+
+// A click on the picture leaves the keys to the window, which passes them on to the strip: Right or
+// Left after a click on a pane shows the next or the previous file, in one pane and in two. The folder
+// tree and the settings table keep their own arrow keys.
+TEST_F(PaneKeysWindowTest, AnArrowAfterAClickOnAPaneStepsTheStrip) {
+    // A folder inside, which the folder tree opens and closes with Right and Left.
+    fs::create_directory(images.path / "Inner");
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(4, 1));
+    // The strip has the focus, as after a click on a thumbnail.
+    ASSERT_NO_FATAL_FAILURE(ClickCell(files[0]));
+    ASSERT_TRUE(PanelSettled(files[0]));
+
+    ASSERT_NO_FATAL_FAILURE(PressPane(0));
+    ASSERT_TRUE(Settled());
+    ASSERT_NO_FATAL_FAILURE(Type(Qt::Key_Right));
+    EXPECT_TRUE(WaitUntil([&] { return SteppedTo(files[1], 0); })) << "one pane: Right did not step";
+
+    // Two panes: the empty one clicked, then the one showing a file.
+    window->splitZoom().setSplitMode(3);
+    ASSERT_TRUE(Settled());
+    ASSERT_NO_FATAL_FAILURE(ClickPane(1));
+    ASSERT_TRUE(Settled());
+    ASSERT_NO_FATAL_FAILURE(Type(Qt::Key_Right));
+    EXPECT_TRUE(WaitUntil([&] { return SteppedTo(files[2], 1); })) << "two panes: Right did not step";
+    ASSERT_NO_FATAL_FAILURE(ClickPane(0));
+    ASSERT_TRUE(WaitUntil([&] { return PanelSettled(files[1]); }));
+    ASSERT_NO_FATAL_FAILURE(Type(Qt::Key_Left));
+    EXPECT_TRUE(WaitUntil([&] { return SteppedTo(files[0], 0); })) << "two panes: Left did not step";
+    EXPECT_TRUE(Shows(files[2], 1));
+
+    // The settings table moves its focus frame with Up and Down and leaves the strip where it is.
+    QTableView& table = *Table().tableView();
+    const QModelIndex title = Table().model()->index(0, RawSettingTableModel::Title);
+    table.scrollTo(title);
+    apptest::ClickThroughWindow(table.viewport(), table.visualRect(title).center());
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(QApplication::focusWidget(), &table);
+    const int row = table.currentIndex().row();
+    ASSERT_NO_FATAL_FAILURE(Type(Qt::Key_Down));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(table.currentIndex().row(), row + 1) << "Down left the table's focus frame";
+    EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[0]});
+
+    // The folder tree opens and closes the folder with Right and Left: the strip stays.
+    auto* tree = window->findChild<FolderViewWidget*>();
+    ASSERT_NE(tree, nullptr);
+    QTreeView& folders = *tree;
+    const QModelIndex shown = folders.currentIndex();
+    ASSERT_TRUE(shown.isValid());
+    folders.scrollTo(shown);
+    apptest::ClickThroughWindow(folders.viewport(), folders.visualRect(shown).center());
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(QApplication::focusWidget(), &folders);
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Left}) {
+        ASSERT_NO_FATAL_FAILURE(Type(key));
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(folders.isExpanded(shown), key == Qt::Key_Right);
+        EXPECT_EQ(folders.currentIndex(), shown);
+        EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[0]});
+    }
+}
+
+// A double click through the window in the middle of the pane, its second press `pause` ms after
+// the first, as a hand makes it: the window serves its events in between.
+void DoubleClickThroughWindow(QWidget* target, int pause) {
+    QWindow* handle = target->window()->windowHandle();
+    const QPoint at = target->mapTo(target->window(), target->rect().center());
+    const QPointF global = handle->mapToGlobal(QPointF(at));
+    // Apart from any click before, and the two presses within the double-click interval.
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+    for (int press = 0; press < 2; ++press) {
+        if (press == 1) {
+            apptest::PumpUntil([] { return false; }, pause);
+            QTest::lastMouseTimestamp += pause;
+        }
+        qt_handleMouseEvent(handle, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {},
+                            ++QTest::lastMouseTimestamp);
+        qt_handleMouseEvent(handle, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {},
+                            ++QTest::lastMouseTimestamp);
+        QCoreApplication::processEvents();
+    }
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+}
+
+// Two panes, each at 1:1 with the hand: a double click fits the pane, the active one at once and the
+// other one once it is made active.
+TEST_F(PanesWindowTest, ADoubleClickWithTheHandFitsThePane) {
+    // Larger than a pane at 1:1.
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1, [](int, rawgen::OrwRecipe& recipe) {
+        recipe.width = 2400;
+        recipe.height = 1600;
+    }));
+    window->splitZoom().setSplitMode(3);
+    ASSERT_TRUE(Settled());
+    ASSERT_NO_FATAL_FAILURE(ClickPane(1));
+    ASSERT_NO_FATAL_FAILURE(ClickCell(files[1]));
+    ASSERT_TRUE(WaitUntil([&] { return Shows(files[1], 1) && PanelSettled(files[1]); }));
+    Click(ToolbarControl(&ToolbarControls::moveBtn));
+    ASSERT_TRUE(Settled());
+    constexpr int32_t oneToOne = 4;
+    for (const int32_t index : {0, 1}) {
+        ASSERT_NO_FATAL_FAILURE(ClickPane(index));
+        ASSERT_TRUE(Settled());
+        Click(ToolbarControl(&ToolbarControls::dotByDotBtn));
+        ASSERT_TRUE(WaitUntil([&] { return Pane(index)->currentScaleValue() == oneToOne && Settled(); }));
+    }
+    ASSERT_EQ(Container().activePreviewIndex(), 1);
+    ASSERT_EQ(Pane(0)->currentScaleValue(), oneToOne);
+
+    for (const int32_t index : {1, 0}) {
+        SCOPED_TRACE(index == 1 ? "the active pane" : "the other pane");
+        PreviewPaneWidget* pane = window->previewPainWidget()->paneWidget(index);
+        ASSERT_NE(pane, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return !Container().isLayoutAnimating() && pane->isVisible(); }));
+        DoubleClickThroughWindow(pane, 100);
+        EXPECT_TRUE(WaitUntil([&] {
+            return Container().activePreviewIndex() == index && Pane(index)->currentScaleValue() == kZoomStepFit &&
+                   Settled();
+        })) << "scale " << Pane(index)->currentScaleValue() << ", active pane " << Container().activePreviewIndex();
+        // Neither the fit nor the next step changes it again.
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(Pane(index)->currentScaleValue(), kZoomStepFit);
+    }
+    EXPECT_TRUE(Shows(files[0], 0));
+    EXPECT_TRUE(Shows(files[1], 1));
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 
 #include <QWheelEvent>
 
-CustomScrollView::CustomScrollView(QWidget* parent) : QScrollArea(parent) {}
+CustomScrollView::CustomScrollView(QWidget* parent) : QScrollArea(parent) {
+    // A click on the picture leaves the keys to the window, which passes them on to the strip.
+    setFocusPolicy(Qt::NoFocus);
+}
 
 void CustomScrollView::wheelEvent(QWheelEvent* event) {
     if (isCropMode_) {

@@ -1,4 +1,5 @@
-// The scroll view of a preview pane: it drops the scroll wheel while a crop or rotation drag runs.
+// The scroll view of a preview pane: it takes no keyboard focus, and drops the scroll wheel while a
+// crop or rotation drag runs.
 #pragma once
 
 #include <QScrollArea>

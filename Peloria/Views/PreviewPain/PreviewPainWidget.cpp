@@ -397,6 +397,8 @@ class PreviewPaneWidget::UpdatePreviewButton : public QPushButton {
 public:
     static constexpr int kHeight = 28;
     UpdatePreviewButton(PreviewPaneWidget& owner) : QPushButton(&owner), owner_(owner) {
+        // Reached by Tab; a click leaves the focus where it was, so the arrow keys still step the strip.
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::ArrowCursor);
         setFlat(true);
         QFont font = this->font();
@@ -428,6 +430,60 @@ private:
     PreviewPaneWidget& owner_;
     QImage normal_;
     QImage pressed_;
+};
+
+// After a press that made the pane active at once: the second press of a double click belongs to the
+// pane whatever covers it by then (the busy overlay of the step the activation started), as it would
+// had the press been held back for the click delay; so does its release.
+class PreviewPaneWidget::DoubleClickFollower : public QObject {
+public:
+    explicit DoubleClickFollower(PreviewPaneWidget& owner) : owner_(owner) { qApp->installEventFilter(this); }
+    ~DoubleClickFollower() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+            type != QEvent::MouseButtonRelease)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const PreviewPainWidget::HandlerScope scope(qobject_cast<PreviewPainWidget*>(owner_.parentWidget()));
+        // Another window's click, or a click of the other button, is none of the pair's.
+        if (widget == nullptr || widget->window() != owner_.window() || mouse->button() != Qt::LeftButton)
+            return false;
+        const QPointF local = owner_.mapFromGlobal(mouse->globalPosition());
+        PreviewEvent e;
+        e.locationInWindow = owner_.toContent(&owner_, local);
+        if (type == QEvent::MouseButtonRelease) {
+            if (!taken_)
+                return false;
+            owner_.pane_.content().mouseUp(e);
+            finish();
+            return true;
+        }
+        if (type == QEvent::MouseButtonPress || taken_ || !owner_.rect().contains(local.toPoint())) {
+            finish();
+            return false;
+        }
+        taken_ = true;
+        e.clickCount = 2;
+        owner_.pane_.content().mouseDown(e);
+        owner_.pointerChanged();
+        return true;
+    }
+
+private:
+    // Posted: the filter may be running.
+    void finish() {
+        qApp->removeEventFilter(this);
+        if (owner_.follower_ == this)
+            owner_.follower_ = nullptr;
+        deleteLater();
+    }
+
+    PreviewPaneWidget& owner_;
+    bool taken_ = false;
 };
 
 QRect FlippedRect(const PreviewRect& r, double height) {
@@ -495,6 +551,7 @@ void PreviewPaneWidget::refresh() {
                       static_cast<int>(std::lround(g.documentFrame.height)));
     imageView_->setImage(pane_.shownImage());
     const QRect imageRect = FlippedRect(g.imageViewFrame, g.documentFrame.height);
+    const bool imageMoved = imageView_->geometry() != imageRect;
     imageView_->setGeometry(imageRect);
     if (const std::optional<int> side = pane_.takePendingSlide()) {
         // A push of 0.15 s from the left or the right.
@@ -526,6 +583,9 @@ void PreviewPaneWidget::refresh() {
     updatePreviewButton_->setGeometry(FlippedRect(o.updatePreviewButtonFrame, height()));
     updatePreviewButton_->setVisible(!o.updatePreviewButtonHidden);
     updatePreviewButton_->raise();
+    // The image area, where presses of the zoom tools and the hand count, follows the image.
+    if (imageMoved)
+        pane_.content().updateTrackingAreas();
     setCursor(shownCursor());
 }
 
@@ -538,6 +598,7 @@ void PreviewPaneWidget::refreshRating() {
 }
 
 PreviewPaneWidget::~PreviewPaneWidget() {
+    delete follower_;
     setEventMonitorInstalled(false);
     if (pane_.contentView == this)
         pane_.contentView = nullptr;
@@ -702,6 +763,14 @@ bool PreviewPaneWidget::eventFilter(QObject* watched, QEvent* event) {
         if (mouse->button() != Qt::LeftButton)
             return false;
         e.clickCount = type == QEvent::MouseButtonDblClick ? 2 : 1;
+        if (!pane_.isFocus() && content.activatesAtPress) {
+            content.mouseDown(e);
+            if (pane_.isFocus()) {
+                delete follower_;
+                follower_ = new DoubleClickFollower(*this);
+            }
+            break;
+        }
         content.mouseDown(e);
         break;
     default:

@@ -51,6 +51,7 @@ private:
     class Overlay;
     class CropView;
     class EventMonitor;
+    class DoubleClickFollower;
     class RatingBackgroundView;
     class UpdatePreviewButton;
     void pointerChanged();
@@ -66,6 +67,7 @@ private:
     RatingBackgroundView* ratingStrip_;
     UpdatePreviewButton* updatePreviewButton_;
     EventMonitor* monitor_ = nullptr;
+    DoubleClickFollower* follower_ = nullptr;
     QPointF lastGlobal_;
     // Set while refresh puts the scroll bars where the pane's clip is.
     bool placingBars_ = false;

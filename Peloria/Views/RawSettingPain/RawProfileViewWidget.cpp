@@ -129,6 +129,9 @@ RawProfileViewWidget::RawProfileViewWidget(RawProfileView& view, QWidget* parent
     footerRow->addWidget(m_customProfileLabel, 1);
     footerRow->addWidget(m_copyButton);
 
+    // Reached by Tab; a click leaves the focus where it was, so the arrow keys still step the strip.
+    for (QPushButton* button : {m_reflectButton, m_copyButton})
+        button->setFocusPolicy(Qt::TabFocus);
     connect(m_reflectButton, &QPushButton::clicked, this, [this] { m_view.onPushPhotographingCondition(); });
     connect(m_copyButton, &QPushButton::clicked, this, [this] { m_view.onPushCustomSettingsCopy(); });
     // Disclosure triangles: right when the list is closed, down when it is open.

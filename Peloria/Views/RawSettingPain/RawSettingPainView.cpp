@@ -97,6 +97,9 @@ RawSettingPainView::RawSettingPainView(Services services, QWidget* parent)
     m_lblCameraName->setObjectName("lblCameraName");
     m_lblCameraName->setAlignment(Qt::AlignCenter);
     m_convertImageButton->setObjectName("convertImageButton");
+    // Reached by Tab; a click leaves the focus where it was, so the arrow keys still step the strip.
+    for (QPushButton* button : {m_saveCustomProfileBtn, m_convertImageButton})
+        button->setFocusPolicy(Qt::TabFocus);
     m_convertArea->setFixedHeight(kConvertAreaHeight);
     auto* saveRow = new QHBoxLayout;
     saveRow->setContentsMargins(8, 6, 8, 0);
