@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,6 +22,10 @@ struct Options {
     QSize bounds;
     // Turn a JPEG upright by its own Exif orientation.
     bool applyOrientation = true;
+    // When set, the decode is given up (a null image) soon after *stop turns true: at libjpeg's
+    // next progress call, or within a few milliseconds while it waits in the memory budget. The
+    // caller keeps the flag alive until Decode returns.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // The bytes of the buffers libjpeg keeps for a whole picture (every coefficient of a progressive or
