@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <atomic>
 #include <bitset>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <csetjmp>
+#include <ctime>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -45,7 +47,7 @@ Kind KindOf(const uint8_t* data, size_t size) {
     return Kind::Unknown;
 }
 
-// The bytes Qt's image readers may allocate for one image; 0: no limit.
+// The bytes Qt's image readers may allocate for one image; 0: no limit. HEIF pictures meet it.
 uint64_t AllocationLimit() {
     const int megabytes = QImageReader::allocationLimit();
     return megabytes > 0 ? uint64_t(megabytes) << 20 : 0;
@@ -60,25 +62,57 @@ constexpr int kMaxJpegScans = 64;
 constexpr uint64_t kMaxJpegWork = 1'500'000'000;
 // COM and APPn segments: each costs a few bytes, so thousands of them say nothing honest.
 constexpr int kMaxJpegSegments = 1000;
+// The pixels a JPEG's picture may have as decoded: a single-scan camera picture of 11648 x 8736.
+// A file of several scans meets the memory limit first, unless grey.
+constexpr uint64_t kMaxJpegPixels = uint64_t{11648} * 8736;
+// Arithmetic coding costs more than the work above tells, and a few bytes can make every decision
+// predictable: a DC difference takes up to 32 decisions (zero, sign, 15 of magnitude, 15 bits), as
+// long to decode as 114 coefficients of a Huffman-coded refinement scan; an AC coefficient takes
+// as long as 2.5 of them.
+constexpr uint64_t kArithmeticDcWork = 128;
+constexpr uint64_t kArithmeticAcWork = 3;
+// How long a decode waits in the budget between looks at its stop request.
+constexpr std::chrono::milliseconds kStopPoll{5};
+
+std::atomic<BudgetWatch> g_budgetWatch{nullptr};
+std::atomic<ProgressWatch> g_progressWatch{nullptr};
 
 // The coefficient buffers of the JPEG decodes running at once share one budget; a decode waits for
 // room. One that alone exceeds the budget goes in when the budget is free, and libjpeg refuses it.
 class JpegMemoryBudget {
 public:
-    void Take(uint64_t bytes) {
+    // False, with nothing taken, when *stop turned true first.
+    bool Take(uint64_t bytes, const std::atomic<bool>* stop) {
         std::unique_lock<std::mutex> lock(m_lock);
-        m_freed.wait(lock, [&] { return m_used == 0 || m_used + bytes <= kJpegMemoryLimit; });
+        const auto fits = [&] { return m_used == 0 || m_used + bytes <= kJpegMemoryLimit; };
+        if (!fits())
+            Tell(BudgetStep::Waiting);
+        while (!fits()) {
+            if (stop != nullptr && stop->load())
+                return false;
+            m_freed.wait_for(lock, kStopPoll);
+        }
+        if (stop != nullptr && stop->load())
+            return false;
         m_used += bytes;
+        Tell(BudgetStep::Taken);
+        return true;
     }
     void Give(uint64_t bytes) {
         {
             std::lock_guard<std::mutex> lock(m_lock);
             m_used -= bytes;
+            Tell(BudgetStep::Given);
         }
         m_freed.notify_all();
     }
 
 private:
+    void Tell(BudgetStep step) const {
+        if (const BudgetWatch watch = g_budgetWatch.load())
+            watch(step, m_used);
+    }
+
     std::mutex m_lock;
     std::condition_variable m_freed;
     uint64_t m_used = 0;
@@ -96,6 +130,10 @@ struct JpegDecode {
     jpeg_progress_mgr progress{};
     std::jmp_buf jump{};
     bool created = false;
+    const uint8_t* data = nullptr;
+    const std::atomic<bool>* stop = nullptr;
+    // The thread's CPU time when the decode began.
+    timespec cpuStart{};
     int segments = 0;
     bool exifSeen = false;
     int orientation = 1;
@@ -110,10 +148,14 @@ struct JpegDecode {
     JpegDecode(const JpegDecode&) = delete;
     JpegDecode& operator=(const JpegDecode&) = delete;
     ~JpegDecode() {
-        if (reserved != 0)
-            Budget().Give(reserved);
         if (created)
             jpeg_destroy_decompress(&info);
+        GiveBack();
+    }
+    void GiveBack() {
+        if (reserved != 0)
+            Budget().Give(reserved);
+        reserved = 0;
     }
 };
 
@@ -267,14 +309,49 @@ void ChargeScan(j_decompress_ptr info) {
             blocks += across * down * uint64_t(component->h_samp_factor * component->v_samp_factor);
         }
     }
-    const uint64_t band = info->progressive_mode ? uint64_t(std::max(info->Se - info->Ss + 1, 1)) : DCTSIZE2;
+    const uint64_t acWork = info->arith_code ? kArithmeticAcWork : 1;
+    uint64_t band = 0;
+    if (!info->progressive_mode)
+        band = (info->arith_code ? kArithmeticDcWork : 1) + (DCTSIZE2 - 1) * acWork;
+    else if (info->Ss == 0)
+        band = info->arith_code && info->Ah == 0 ? kArithmeticDcWork : 1;
+    else
+        band = uint64_t(std::max(info->Se - info->Ss + 1, 1)) * acWork;
     decode.work += blocks * band;
     if (decode.work > kMaxJpegWork)
         Refuse(info);
 }
 
-void OnJpegProgress(j_common_ptr info) {
-    ChargeScan(reinterpret_cast<j_decompress_ptr>(info));
+timespec ThreadCpuTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now;
+}
+
+std::chrono::nanoseconds CpuSince(const timespec& start) {
+    const timespec now = ThreadCpuTime();
+    return std::chrono::seconds(now.tv_sec - start.tv_sec) + std::chrono::nanoseconds(now.tv_nsec - start.tv_nsec);
+}
+
+// Called by libjpeg before each row of blocks it absorbs and at each jpeg_read_scanlines.
+void OnJpegProgress(j_common_ptr common) {
+    const auto info = reinterpret_cast<j_decompress_ptr>(common);
+    JpegDecode& decode = DecodeOf(info);
+    if (const ProgressWatch watch = g_progressWatch.load())
+        watch(decode.data, info->input_scan_number);
+    if (decode.stop != nullptr && decode.stop->load())
+        Refuse(info);
+    ChargeScan(info);
+    if (CpuSince(decode.cpuStart) > kJpegCpuLimit)
+        Refuse(info);
+}
+
+// The blocks of every component of the frame.
+uint64_t FrameBlocks(j_decompress_ptr info) {
+    uint64_t blocks = 0;
+    for (int i = 0; i < info->num_components; ++i)
+        blocks += uint64_t{info->comp_info[i].width_in_blocks} * info->comp_info[i].height_in_blocks;
+    return blocks;
 }
 
 // The bytes of the buffer of every coefficient of the picture that libjpeg makes for a file of
@@ -296,6 +373,8 @@ uint64_t CoefficientBufferBytes(j_decompress_ptr info) {
 // Decodes into decode.image at libjpeg's scale for the bounds; false on any refusal or error.
 // Nothing here needs destroying when libjpeg jumps back.
 bool RunJpeg(JpegDecode& decode, const uint8_t* data, size_t size, const QSize& bounds, QSize& stored) {
+    decode.cpuStart = ThreadCpuTime();
+    decode.data = data;
     jpeg_decompress_struct& info = decode.info;
     info.err = jpeg_std_error(&decode.errors);
     decode.errors.error_exit = OnJpegError;
@@ -321,6 +400,9 @@ bool RunJpeg(JpegDecode& decode, const uint8_t* data, size_t size, const QSize& 
     ChargeScan(&info);
     if (info.image_width > INT_MAX / 4 || info.image_height > INT_MAX / 4)
         return false;
+    // Every block of a Huffman-coded frame takes at least a bit of the file.
+    if (!info.arith_code && FrameBlocks(&info) > uint64_t{size} * 8)
+        return false;
     stored = QSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
     if (bounds.isValid()) {
         const QSize fitted = FitWithin(stored, bounds);
@@ -336,12 +418,14 @@ bool RunJpeg(JpegDecode& decode, const uint8_t* data, size_t size, const QSize& 
     else if (info.out_color_space != JCS_GRAYSCALE && !cmyk)
         return false;
     jpeg_calc_output_dimensions(&info);
-    const uint64_t limit = AllocationLimit();
-    if (limit != 0 && uint64_t{info.output_width} * info.output_height * 4 > limit)
+    if (uint64_t{info.output_width} * info.output_height > kMaxJpegPixels)
         return false;
-    decode.reserved = CoefficientBufferBytes(&info);
-    if (decode.reserved != 0)
-        Budget().Take(decode.reserved);
+    const uint64_t reserve = CoefficientBufferBytes(&info);
+    if (reserve != 0) {
+        if (!Budget().Take(reserve, decode.stop))
+            return false;
+        decode.reserved = reserve;
+    }
     jpeg_start_decompress(&info);
     const bool grey = info.output_components == 1;
     decode.image = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
@@ -363,6 +447,9 @@ bool RunJpeg(JpegDecode& decode, const uint8_t* data, size_t size, const QSize& 
             }
         }
     }
+    // The coefficients go before the picture is scaled or turned.
+    jpeg_abort_decompress(&info);
+    decode.GiveBack();
     return true;
 }
 
@@ -390,6 +477,7 @@ QImage Oriented(const QImage& image, int orientation) {
 
 QImage DecodeJpeg(const uint8_t* data, size_t size, const Options& options, QSize& stored) {
     JpegDecode decode;
+    decode.stop = options.stop;
     if (!RunJpeg(decode, data, size, options.bounds, stored))
         return {};
     QImage image = std::move(decode.image);
@@ -804,6 +892,14 @@ std::atomic<DecodeWatch> g_decodeWatch{nullptr};
 
 void SetDecodeWatch(DecodeWatch watch) {
     g_decodeWatch.store(watch);
+}
+
+void SetBudgetWatch(BudgetWatch watch) {
+    g_budgetWatch.store(watch);
+}
+
+void SetProgressWatch(ProgressWatch watch) {
+    g_progressWatch.store(watch);
 }
 
 QSize FitWithin(const QSize& size, const QSize& bounds) {

@@ -1,15 +1,18 @@
 // Encoded image bytes to a QImage: JPEG (through libjpeg) with its Exif orientation applied, TIFF
 // (uncompressed 16-bit RGB and grey strips as RGBX64 and Grayscale16, keeping every bit), HEIF;
 // anything else gives a null image, as does a file whose decode would cost far more than its size
-// tells: a JPEG whose decode libjpeg finds past the limits on scans, coefficient memory or work as
-// it goes, a HEIF whose pictures exceed the allocation limit. The coefficient buffers of the JPEG
-// decodes running at once share one memory budget: a decode waits for its share. Safe on any
-// thread (QImage only).
+// tells: a JPEG whose decode libjpeg finds past the limits on scans, coefficient memory, work or
+// CPU time as it goes, or whose picture is larger than its bytes or the picture limit allow, a HEIF
+// whose pictures exceed the allocation limit. The coefficient buffers of the JPEG decodes running
+// at once share one memory budget: a decode waits for its share. A JPEG decode can be stopped.
+// Safe on any thread (QImage only).
 #pragma once
 
 #include <QImage>
 #include <QSize>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,12 +24,21 @@ struct Options {
     QSize bounds;
     // Turn a JPEG upright by its own Exif orientation.
     bool applyOrientation = true;
+    // When set, the decode is given up (a null image) soon after *stop turns true: at libjpeg's
+    // next progress call, or within a few milliseconds while it waits in the memory budget. The
+    // caller keeps the flag alive until Decode returns.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // The bytes of the buffers libjpeg keeps for a whole picture (every coefficient of a progressive or
 // multi-scan JPEG), for one decode and for all JPEG decodes at once: a progressive 4:4:4 picture of
 // 45 MP needs 260 MiB.
 constexpr uint64_t kJpegMemoryLimit = uint64_t{288} << 20;
+
+// The CPU time a JPEG decode's thread may spend from the decode's start, checked at each of
+// libjpeg's progress calls: the largest honest files admitted, coded at high quality from noise,
+// take up to 7 s on a machine shared by many builds (a progressive 4:4:4 picture of 45 MP).
+constexpr std::chrono::milliseconds kJpegCpuLimit{8000};
 
 // storedSize, when given, receives the size the image has undecoded, turned as the image was turned:
 // a bounded decode rounds its own size to whole pixels.
@@ -39,5 +51,16 @@ QSize FitWithin(const QSize& size, const QSize& bounds);
 // decoded through it. Null: no one is told.
 using DecodeWatch = void (*)(const uint8_t* data, size_t size);
 void SetDecodeWatch(DecodeWatch watch);
+
+// Told of each change of the JPEG memory budget, under its lock: a decode begins to wait for its
+// share, takes it or gives it back, with the bytes all decodes hold after the change. Null: no one.
+enum class BudgetStep { Waiting, Taken, Given };
+using BudgetWatch = void (*)(BudgetStep step, uint64_t heldBytes);
+void SetBudgetWatch(BudgetWatch watch);
+
+// Told at each of libjpeg's progress calls of a JPEG decode, on the decoding thread, before the
+// decode's limits and stop request are looked at: the bytes decoded and the scan being read.
+using ProgressWatch = void (*)(const uint8_t* data, int scan);
+void SetProgressWatch(ProgressWatch watch);
 
 } // namespace ImageDecoder

@@ -28,6 +28,7 @@
 #include "HeifGridFixture.h"
 #include "HeifLibheif.h"
 #include "IMAGE.h"
+#include "JpegDecodeProbes.h"
 #include "JpegFixture.h"
 #include "JpegScanForms.h"
 #include "LargestAllocation.h"
@@ -43,6 +44,9 @@ namespace {
 
 using rawgen::Bytes;
 using rawgen::Ifd;
+using testsupport::DecodedBytes;
+using testsupport::ProgressProbe;
+using testsupport::QtReaderDecode;
 
 struct StripTiff {
     uint32_t width = 6;
@@ -402,16 +406,9 @@ TEST(ImageDecoderHeif, FilesDecodingLargerThanTheyStateGiveNothing) {
     }
 }
 
-// The bytes the application decodes of a file: its own, or those of its inner JPEG item.
-Bytes DecodedBytes(const Bytes& file, bool inner) {
-    if (!inner)
-        return file;
-    Peloria::Heif::CHeifBoxInfo boxes;
-    EXPECT_EQ(boxes.Analyze(file.data(), file.size()), 0);
-    return Bytes(boxes.m_innerJpeg, boxes.m_innerJpeg + boxes.m_innerJpegLength);
-}
-
 // No picture with any of the callers' arguments, and no allocation past `limit` bytes on the way.
+// A JPEG's limits on scans, work and memory refuse it before libjpeg reads a row of its scans or as
+// a scan begins; only the CPU time is looked at within a scan.
 void ExpectNothingDecoded(const Bytes& bytes, std::initializer_list<ImageDecoder::Options> callers,
                           size_t limit) {
     for (const ImageDecoder::Options& options : callers) {
@@ -419,9 +416,11 @@ void ExpectNothingDecoded(const Bytes& bytes, std::initializer_list<ImageDecoder
                      << "bounds " << options.bounds.width() << " x " << options.bounds.height() << ", turned "
                      << options.applyOrientation);
         const bool watched = testsupport::LargestAllocation::Reset();
+        const ProgressProbe probe(bytes);
         QSize stored(1, 1);
         EXPECT_TRUE(ImageDecoder::Decode(bytes.data(), bytes.size(), options, &stored).isNull());
         EXPECT_FALSE(stored.isValid());
+        EXPECT_LE(probe.callsInLastScan(), 1);
         if (watched) {
             EXPECT_LE(testsupport::LargestAllocation::Bytes(), limit);
         }
@@ -510,7 +509,8 @@ TEST(ImageDecoderHeif, FormsDecodeOnlyWhenEveryPictureIsCounted) {
 // JPEGs whose decode costs more than their size tells give nothing with the strip's, the drag
 // image's and the preview's arguments, before anything past the limit is allocated: scans repeated
 // or past 64, valid ones too, and a frame whose coefficients exceed the memory limit decoded with
-// bounds; as files of their own and as a HEIF's inner JPEG item. The count does not rest on
+// bounds, refused before libjpeg reads a row of its scans; as files of their own and as a HEIF's
+// inner JPEG item. The count does not rest on
 // libjpeg-turbo's warnings. Honest forms decode at their size: a progression of 64 scans, and a baseline
 // picture whose further pictures after its EOI hold many scans.
 TEST(ImageDecoderJpeg, ScansAndCoefficientsAreCountedBeforeTheDecode) {
@@ -532,33 +532,23 @@ TEST(ImageDecoderJpeg, ScansAndCoefficientsAreCountedBeforeTheDecode) {
         ExpectNothingDecoded(
             bytes, {{QSize(512, 512), true}, {QSize(160, 120), false}, {QSize(), true}, {QSize(), false}},
             limit);
+        if (form.unread) {
+            const ProgressProbe probe(bytes);
+            for (const QSize bounds : {QSize(512, 512), QSize()})
+                EXPECT_TRUE(Decode(bytes, bounds).isNull());
+            EXPECT_EQ(probe.calls(), 0);
+        }
     }
 }
 
-// The picture Qt's JPEG reader gives of the bytes, as the decoder gave it when it decoded through
-// that reader: turned by its Exif orientation, reduced to fit the bounds, and the stored size.
-QImage QtReaderDecode(const Bytes& bytes, QSize bounds, QSize& stored) {
-    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "jpeg");
-    reader.setAutoTransform(true);
-    stored = reader.size();
-    if (bounds.isValid() && ImageDecoder::FitWithin(stored, bounds) != stored)
-        reader.setScaledSize(ImageDecoder::FitWithin(stored, bounds));
-    const QImage image = reader.read();
-    if ((reader.transformation() & QImageIOHandler::TransformationRotate90) != 0)
-        stored.transpose();
-    return image;
-}
 
 // The decoder reads JPEGs through libjpeg itself, which counts what each decode costs. Refused, with
 // no allocation past the allocation limit (or, where the coefficients may be made first, the memory
 // limit): a COM, APP0, APP1, APP14, APP15 or DNL segment of length 0 or 1 before repeated scans or
 // before a frame stating 32768 x 32768; FF 02 at the start of a scan's data in a file of 301 scans
-// and a restart interval; more than 1,000 COM, APP1 or APP2 segments; 63 AC refinement scans over
-// 11584 x 11584; a whole decode whose output passes the allocation limit. Decoded pixel for pixel
+// and a restart interval; more than 1,000 COM, APP1 or APP2 segments; 63 arithmetic-coded AC
+// refinement scans over 11584 x 11584; a Huffman-coded frame stating more blocks than its file has
+// bits; a whole decode whose output passes the picture limit. Decoded pixel for pixel
 // as Qt's reader decodes them, whole and bounded, with the stored size: 1,000 COM segments, restart
 // markers after every MCU, 100,000 DHT or DQT segments, arithmetic coding (also of 64 scans), CMYK
 // and YCCK, grey, no EOI, a second picture after the EOI, an Exif thumbnail, Exif orientations.
@@ -611,24 +601,6 @@ TEST(ImageDecoderJpeg, ExifOrientationTurnsThePictureAndItsStoredSize) {
                       .size(),
                   QSize(200, 120));
     }
-}
-
-// An ordinary high-quality export, progressive 4:4:4 of 45 MP without an Exif thumbnail, decodes
-// bounded to the strip's 512 pixels as Qt's reader decodes it: its coefficients fit the memory limit.
-TEST(ImageDecoderJpeg, AProgressive444PictureOf45MegapixelsDecodesBounded) {
-    const Bytes file = testsupport::EncodeJpeg({.width = 8256,
-                                                .height = 5504,
-                                                .quality = 90,
-                                                .sampling = testsupport::Sampling::S444,
-                                                .progressive = true});
-    QSize stored;
-    const QImage image =
-        ImageDecoder::Decode(file.data(), file.size(), ImageDecoder::Options{QSize(512, 512), true}, &stored);
-    EXPECT_EQ(stored, QSize(8256, 5504));
-    ASSERT_EQ(image.size(), QSize(512, 341));
-    QSize expectedStored;
-    const QImage expected = QtReaderDecode(file, QSize(512, 512), expectedStored);
-    EXPECT_EQ(image.convertToFormat(expected.format()), expected);
 }
 
 // Sides past int's range, read from a coded picture's parameter set, give nothing without the

@@ -196,6 +196,8 @@ Seeds JpegScanForms() {
     for (const testsupport::JpegForm& form : testsupport::JpegScanForms())
         seeds["jpeg-form-" + form.name + (form.inner ? ".HEIC" : ".JPG")] =
             Bytes(form.bytes.begin(), form.bytes.end());
+    for (const testsupport::JpegForm& form : testsupport::JpegCpuForms())
+        seeds["jpeg-cpu-" + form.name + (form.inner ? ".HEIC" : ".JPG")] = Bytes(form.bytes.begin(), form.bytes.end());
     for (const testsupport::JpegDecodeForm& form : testsupport::JpegDecodeForms()) {
         if (form.seed)
             seeds["jpeg-decode-" + form.name + ".JPG"] = Bytes(form.bytes.begin(), form.bytes.end());

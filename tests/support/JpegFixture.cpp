@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 
 #include <jpeglib.h>
 
@@ -96,6 +98,50 @@ Bytes EncodeJpeg(const JpegOptions& o) {
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&c, rows, 1);
     }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    Bytes bytes(out, out + size);
+    std::free(out);
+    return bytes;
+}
+
+Bytes ArithmeticDcSwing(int width, int height) {
+    jpeg_compress_struct c{};
+    ErrorManager err{};
+    c.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = OnError;
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    if (setjmp(err.jump) != 0) {
+        jpeg_destroy_compress(&c);
+        std::free(out);
+        return {};
+    }
+    jpeg_create_compress(&c);
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = JDIMENSION(width);
+    c.image_height = JDIMENSION(height);
+    c.input_components = 1;
+    c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    c.arith_code = TRUE;
+    jpeg_scan_info scan{};
+    scan.comps_in_scan = 1;
+    c.scan_info = &scan;
+    c.num_scans = 1;
+    const JDIMENSION across = (JDIMENSION(width) + DCTSIZE - 1) / DCTSIZE;
+    const JDIMENSION down = (JDIMENSION(height) + DCTSIZE - 1) / DCTSIZE;
+    const auto common = reinterpret_cast<j_common_ptr>(&c);
+    jvirt_barray_ptr coefficients = c.mem->request_virt_barray(common, JPOOL_IMAGE, TRUE, across, down, 1);
+    c.mem->realize_virt_arrays(common);
+    for (JDIMENSION row = 0; row < down; ++row) {
+        JBLOCKROW blocks = c.mem->access_virt_barray(common, coefficients, row, 1, TRUE)[0];
+        for (JDIMENSION column = 0; column < across; ++column) {
+            std::fill(std::begin(blocks[column]), std::end(blocks[column]), JCOEF{0});
+            blocks[column][0] = JCOEF((size_t{row} * across + column) % 2 == 0 ? -16384 : 16384);
+        }
+    }
+    jpeg_write_coefficients(&c, &coefficients);
     jpeg_finish_compress(&c);
     jpeg_destroy_compress(&c);
     Bytes bytes(out, out + size);

@@ -40,6 +40,11 @@ struct JpegOptions {
 // A gradient picture encoded by libjpeg-turbo; it begins with SOI and a JFIF APP0.
 Bytes EncodeJpeg(const JpegOptions& options = {});
 
+// A grey arithmetic-coded progressive picture of one DC-first scan in which the blocks' DC
+// alternates between -16384 and 16384, every other coefficient 0: each difference of 32768 costs
+// the decoder about 32 decisions of its coder, all predictable, so the scan takes a few bytes.
+Bytes ArithmeticDcSwing(int width, int height);
+
 // The picture with segments inserted after SOI (the JFIF APP0 dropped unless keepApp0).
 Bytes WithSegments(const Bytes& jpeg, const std::vector<Bytes>& segments, bool keepApp0 = false);
 

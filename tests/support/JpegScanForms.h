@@ -28,6 +28,10 @@ struct JpegForm {
     bool inner = false;
     // libjpeg-turbo decodes it without a warning.
     bool quiet = false;
+    // The form is the thumbnail in the Exif segment of a small baseline JPEG, which is the file.
+    bool thumbnail = false;
+    // Hostile: refused before libjpeg reads a row of its scans.
+    bool unread = false;
 };
 
 namespace jpegforms {
@@ -87,10 +91,11 @@ inline std::vector<JpegScan> Progression(int scans) {
     return script;
 }
 
-// The frame's stated size rewritten.
+// The frame's stated size rewritten (Huffman or arithmetic coding).
 inline Bytes StatingSize(Bytes jpeg, uint16_t width, uint16_t height) {
     for (size_t i = 0; i + 9 < jpeg.size(); ++i) {
-        if (jpeg[i] == 0xFF && jpeg[i + 1] >= 0xC0 && jpeg[i + 1] <= 0xC2) {
+        const uint8_t marker = jpeg[i + 1];
+        if (jpeg[i] == 0xFF && ((marker >= 0xC0 && marker <= 0xC2) || marker == 0xC9 || marker == 0xCA)) {
             jpeg[i + 5] = uint8_t(height >> 8);
             jpeg[i + 6] = uint8_t(height);
             jpeg[i + 7] = uint8_t(width >> 8);
@@ -164,12 +169,19 @@ inline Bytes WithoutScan(const Bytes& jpeg, size_t scan) {
 }
 
 // A grey progressive picture of an empty DC scan and `refinements` AC refinement scans of the whole
-// band, stating width x height: each refinement visits 63 coefficients of every block.
-inline Bytes GreyRefinements(size_t refinements, uint16_t width, uint16_t height) {
-    JpegOptions grey{.width = 16, .height = 16, .colour = JpegColour::Grey};
+// band, stating width x height: each refinement visits 63 coefficients of every block. Arithmetic
+// coding fills any number of blocks from the bytes it has; Huffman coding takes a bit a block.
+inline Bytes GreyRefinements(size_t refinements, uint16_t width, uint16_t height, bool arithmetic = false) {
+    JpegOptions grey{.width = 16, .height = 16, .colour = JpegColour::Grey, .arithmetic = arithmetic};
     grey.scans = {{{0}, 0, 0, 0, 0}, {{0}, 1, 63, 0, 1}, {{0}, 1, 63, 1, 0}};
     const Bytes coded = WithoutScan(EncodeJpeg(grey), 1);
     return StatingSize(WithScanRepeated(coded, 1, refinements), width, height);
+}
+
+// ArithmeticDcSwing of 12160 x 12160, made once a process.
+inline const Bytes& ArithmeticDcSwing12160() {
+    static const Bytes swing = ArithmeticDcSwing(12160, 12160);
+    return swing;
 }
 
 } // namespace jpegforms
@@ -224,15 +236,21 @@ inline const std::vector<JpegDecodeForm>& JpegDecodeForms() {
                            RepeatedAfterSoi(WithSegments(baseline, {}), Segment(code), 1001)});
         }
         // Its coefficient buffer (256 MiB) is within the memory limit: the work limit refuses it.
-        out.push_back({"63-ac-refinements-over-11584-grey", GreyRefinements(63, 11584, 11584), true,
+        out.push_back({"63-ac-refinements-over-11584-grey", GreyRefinements(63, 11584, 11584, true), true,
                        kMemoryLimitBound});
-        // 8192 x 8192 x 4 bytes pass the allocation limit; its coefficients (128 MiB) are not made.
+        // Counted as Huffman-coded coefficients, these would pass the work limit.
+        out.push_back({"8-ac-refinements-over-11584-grey", GreyRefinements(8, 11584, 11584, true), true,
+                       kMemoryLimitBound});
+        // 8192 x 8192 Huffman-coded blocks need 128 KiB; its coefficients (128 MiB) are not made.
         out.push_back(
-            {"whole-output-past-the-allocation-limit",
+            {"grey-8192-stated-by-64",
              StatingSize(
                  EncodeJpeg({.width = 64, .height = 64, .progressive = true, .colour = JpegColour::Grey}),
                  8192, 8192),
-             true, size_t{16} << 20, true});
+             true, size_t{16} << 20});
+        // 12160 x 12160 pixels are past the decoder's picture limit whole; bounded, it decodes.
+        out.push_back({"whole-output-past-the-picture-limit", ArithmeticDcSwing12160(), true, size_t{16} << 20,
+                       true});
 
         const auto honest = [&out](std::string name, Bytes bytes, bool seed = true) {
             out.push_back({std::move(name), std::move(bytes), false, 0, false, seed});
@@ -277,11 +295,49 @@ inline const std::vector<JpegDecodeForm>& JpegDecodeForms() {
     return forms;
 }
 
+// The 12160 x 12160 grey arithmetic-coded picture whose one DC-first scan makes every block's DC
+// difference 32768 (its coefficient buffer within the memory limit), that scan written `scans`
+// times: a file of about a kilobyte whose decode costs the coder 32 decisions a block a scan.
+inline Bytes ArithmeticDcSwings(size_t scans) {
+    return jpegforms::WithScanRepeated(jpegforms::ArithmeticDcSwing12160(), 0, scans);
+}
+
+// The picture of `bytes` in a baseline JPEG's Exif segment, as its first directory's thumbnail.
+inline Bytes AsExifThumbnail(const Bytes& bytes) {
+    const Bytes outer = EncodeJpeg({.width = 160, .height = 120});
+    const camsim::Bytes tiff = camsim::ExifTiff({}, cv::Size(160, 120), camsim::Bytes(bytes.begin(), bytes.end()));
+    return WithSegments(outer, {rawgen::ExifSegment(Bytes(tiff.begin(), tiff.end()))});
+}
+
+// The file as the inner JPEG item of a small camera HEIF.
+inline Bytes AsInnerJpeg(const Bytes& bytes) {
+    const camsim::Bytes camera = camsim::HeifFile(cv::Mat(64, 64, CV_8UC3, cv::Scalar(160, 90, 40)), 60, {},
+                                                  camsim::Bytes(bytes.begin(), bytes.end()), {256, 256});
+    return {camera.begin(), camera.end()};
+}
+
+// Files of about a kilobyte whose decode would cost seconds of CPU time: the DC swings of 64 and
+// 65 scans, the first as an Exif thumbnail and as a HEIF's inner JPEG. Made once a process.
+inline const std::vector<JpegForm>& JpegCpuForms() {
+    static const std::vector<JpegForm> forms = [] {
+        const Bytes swings = ArithmeticDcSwings(64);
+        return std::vector<JpegForm>{
+            {"arithmetic-dc-swings-of-64-scans", swings},
+            {"arithmetic-dc-swings-of-65-scans", ArithmeticDcSwings(65)},
+            {"exif-thumbnail-of-arithmetic-dc-swings", AsExifThumbnail(swings), true, false, false, true},
+            {"inner-jpeg-arithmetic-dc-swings", AsInnerJpeg(swings), true, true},
+        };
+    }();
+    return forms;
+}
+
 // Made once a process.
 inline const std::vector<JpegForm>& JpegScanForms() {
     static const std::vector<JpegForm> forms = [] {
         using namespace jpegforms;
         const Bytes progressive = EncodeJpeg({.width = 256, .height = 256, .progressive = true});
+        const Bytes arithmetic = EncodeJpeg(
+            {.width = 256, .height = 256, .progressive = true, .colour = JpegColour::Grey, .arithmetic = true});
         JpegOptions sequential{.width = 256, .height = 256};
         // One scan a component: the decoder keeps every coefficient as for a progressive file.
         sequential.scans = {{{0}}, {{1}}, {{2}}};
@@ -296,16 +352,18 @@ inline const std::vector<JpegForm>& JpegScanForms() {
             {"progressive-scan-repeated", repeated},
             {"progression-of-65-scans", EncodeJpeg(tooLong), true, false, true},
             {"sequential-scan-repeated", WithScanRepeated(EncodeJpeg(sequential), 0, 100), true, false, true},
-            // Whole, the output alone is past the limit; bounded, the coefficients still are.
-            {"progressive-stating-32768", StatingSize(progressive, 32768, 32768)},
+            // Whole, the output alone is past the limit; bounded, the coefficients still are, and
+            // Huffman-coded blocks need more bits than the file has.
+            {"progressive-stating-32768", StatingSize(progressive, 32768, 32768), true, false, false, false, true},
+            // Arithmetic-coded blocks may take no bits: the memory limit refuses the coefficients
+            // (312 MiB), whose first scan passes the work limit.
+            {"arithmetic-grey-stating-12800", StatingSize(arithmetic, 12800, 12800), true, false, false, false,
+             true},
         };
         const size_t hostile = out.size();
         for (size_t i = 0; i < hostile; ++i) {
-            const camsim::Bytes camera =
-                camsim::HeifFile(cv::Mat(64, 64, CV_8UC3, cv::Scalar(160, 90, 40)), 60, {},
-                                 camsim::Bytes(out[i].bytes.begin(), out[i].bytes.end()), {256, 256});
-            out.push_back(
-                {"inner-jpeg-" + out[i].name, {camera.begin(), camera.end()}, true, true, out[i].quiet});
+            out.push_back({"inner-jpeg-" + out[i].name, AsInnerJpeg(out[i].bytes), true, true, out[i].quiet, false,
+                           out[i].unread});
         }
         Bytes baseline = EncodeJpeg({.width = 256, .height = 256});
         // Further pictures follow the EOI as in a camera's JPEG; these scans are not the picture's.

@@ -1,0 +1,293 @@
+// The JPEG decodes' stop request, memory budget and CPU time, and honest large pictures decoded
+// whole and bounded.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QSize>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// libjpeg's header needs stdio's declarations first.
+#include <cstdio>
+#include <jpeglib.h>
+
+#include "Common/ImageDecoder.h"
+#include "JpegDecodeProbes.h"
+#include "JpegFixture.h"
+#include "JpegScanForms.h"
+
+namespace ImageDecoderJpegCost_test {
+
+namespace {
+
+using rawgen::Bytes;
+using testsupport::BudgetProbe;
+using testsupport::DecodedBytes;
+using testsupport::ProgressProbe;
+using testsupport::ThreadCpuTime;
+
+QImage Decode(const Bytes& bytes, QSize bounds = {}) {
+    return ImageDecoder::Decode(bytes.data(), bytes.size(), ImageDecoder::Options{bounds, true});
+}
+
+// The arithmetic-coded grey picture of 11584 x 11584 of one DC scan and `refinements` AC refinement
+// scans, made once a process: its coefficients take 256 MiB, more than half the memory budget.
+const Bytes& GreyRefinementsOf11584(size_t refinements) {
+    static std::map<size_t, Bytes> made;
+    static std::mutex lock;
+    std::lock_guard guard(lock);
+    Bytes& bytes = made[refinements];
+    if (bytes.empty())
+        bytes = testsupport::jpegforms::GreyRefinements(refinements, 11584, 11584, true);
+    return bytes;
+}
+
+// An ordinary high-quality export without an Exif thumbnail, progressive 4:4:4 of 45 MP: its
+// coefficients fit the memory limit.
+const testsupport::JpegOptions kProgressive444Of45Megapixels{
+    .width = 8256, .height = 5504, .quality = 90, .sampling = testsupport::Sampling::S444, .progressive = true};
+
+// Made once a process.
+const Bytes& Progressive444Of45Megapixels() {
+    static const Bytes file = testsupport::EncodeJpeg(kProgressive444Of45Megapixels);
+    return file;
+}
+
+// A stop request made while a decode reads its scans or writes its rows ends it at that very
+// progress call, before libjpeg absorbs another row of blocks, and gives its budget share back: a
+// hostile file of 64 scans, the arithmetic DC swings, and an honest progressive 4:4:4 picture of
+// 45 MP (its scans read, and its rows written).
+TEST(ImageDecoderJpegStop, ARequestEndsTheDecodeAtTheNextProgressCall) {
+    struct Row {
+        const char* name;
+        const Bytes& bytes;
+        std::vector<int> stopAt;
+    };
+    const Row rows[] = {
+        {"64-scans-over-11584-grey", GreyRefinementsOf11584(63), {1, 10, 5000}},
+        {"arithmetic-dc-swings-of-64-scans", testsupport::JpegCpuForms().at(0).bytes, {1, 10, 5000}},
+        {"progressive-444-of-45-mp", Progressive444Of45Megapixels(), {10, 5000, 7200}},
+    };
+    const BudgetProbe budget;
+    for (const Row& row : rows) {
+        for (const int stopAt : row.stopAt) {
+            SCOPED_TRACE(testing::Message() << row.name << ", stopped at call " << stopAt);
+            const ProgressProbe probe(row.bytes, stopAt);
+            ImageDecoder::Options options{QSize(512, 512), true};
+            options.stop = probe.stop();
+            EXPECT_TRUE(ImageDecoder::Decode(row.bytes.data(), row.bytes.size(), options).isNull());
+            EXPECT_EQ(probe.calls(), stopAt);
+            EXPECT_EQ(probe.callsAfterStop(), 0);
+            EXPECT_EQ(budget.held(), 0u);
+        }
+    }
+    // The picture's decode, left alone, makes more calls than the last request was made at.
+    const ProgressProbe probe(Progressive444Of45Megapixels());
+    EXPECT_EQ(Decode(Progressive444Of45Megapixels(), QSize(512, 512)).size(), QSize(512, 341));
+    EXPECT_GT(probe.calls(), 7200);
+}
+
+// Decodes on a thread of its own, with the stop request given.
+class DecodeThread {
+public:
+    DecodeThread(const Bytes& bytes, ImageDecoder::Options options, const std::atomic<bool>* stop)
+        : m_thread([this, &bytes, options, stop]() mutable {
+              options.stop = stop;
+              QImage image = ImageDecoder::Decode(bytes.data(), bytes.size(), options);
+              std::lock_guard lock(m_mutex);
+              m_image = std::move(image);
+              m_done = true;
+              m_changed.notify_all();
+          }) {}
+    ~DecodeThread() { m_thread.join(); }
+    DecodeThread(const DecodeThread&) = delete;
+    DecodeThread& operator=(const DecodeThread&) = delete;
+
+    // Waits until the decode returned; false when it has not within a minute.
+    bool AwaitDone() {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::minutes(1), [&] { return m_done; });
+    }
+    QImage image() {
+        std::lock_guard lock(m_mutex);
+        return m_image;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_done = false;
+    QImage m_image;
+    std::thread m_thread;
+};
+
+// Two decodes whose coefficient buffers (256 MiB each) do not fit the budget together never hold
+// it at once: the second waits while the first reads its scans, and goes on when the first ends.
+TEST(ImageDecoderJpegBudget, DecodesThatDoNotFitTogetherHoldTheBudgetInTurn) {
+    const Bytes& first = GreyRefinementsOf11584(2);
+    const Bytes second = first;
+    const BudgetProbe budget;
+    std::atomic<bool> keepGoing{false};
+    {
+        ProgressProbe probe(first, 0, {}, true);
+        DecodeThread holding(first, {QSize(512, 512), true}, &keepGoing);
+        ASSERT_TRUE(probe.AwaitHeld());
+        DecodeThread waiting(second, {QSize(512, 512), true}, &keepGoing);
+        ASSERT_TRUE(budget.Await(2, 1));
+        EXPECT_EQ(budget.waits(), 1u);
+        EXPECT_LE(budget.largestHeld(), ImageDecoder::kJpegMemoryLimit);
+        probe.Release();
+        EXPECT_TRUE(holding.AwaitDone());
+        EXPECT_TRUE(waiting.AwaitDone());
+        EXPECT_EQ(holding.image().size(), QSize(512, 512));
+        EXPECT_EQ(waiting.image().size(), QSize(512, 512));
+    }
+    EXPECT_LE(budget.largestHeld(), ImageDecoder::kJpegMemoryLimit);
+    EXPECT_EQ(budget.held(), 0u);
+}
+
+// A decode waiting in the budget returns, refused, at its stop request, while the decode that
+// holds the budget still holds it.
+TEST(ImageDecoderJpegBudget, AStopRequestEndsAWaitInTheBudget) {
+    const Bytes& first = GreyRefinementsOf11584(2);
+    const Bytes second = first;
+    const BudgetProbe budget;
+    std::atomic<bool> stopWaiting{false};
+    ProgressProbe probe(first, 0, {}, true);
+    DecodeThread holding(first, {QSize(512, 512), true}, probe.stop());
+    ASSERT_TRUE(probe.AwaitHeld());
+    DecodeThread waiting(second, {QSize(512, 512), true}, &stopWaiting);
+    ASSERT_TRUE(budget.Await(2, 1));
+    stopWaiting.store(true);
+    EXPECT_TRUE(waiting.AwaitDone());
+    EXPECT_TRUE(waiting.image().isNull());
+    probe.stop()->store(true);
+    probe.Release();
+    EXPECT_TRUE(holding.AwaitDone());
+    EXPECT_TRUE(holding.image().isNull());
+}
+
+// A decode whose thread has used more CPU time than the limit is refused at libjpeg's next
+// progress call: here each call spends 100 ms of it, so one progress interval is that and a row.
+TEST(ImageDecoderJpegCpu, ADecodePastTheCpuLimitIsRefusedAtTheNextProgressCall) {
+    const Bytes file = testsupport::EncodeJpeg({.width = 2048, .height = 2048});
+    constexpr std::chrono::milliseconds kBurn{100};
+    const ProgressProbe probe(file, 0, kBurn);
+    const std::chrono::nanoseconds start = ThreadCpuTime();
+    EXPECT_TRUE(Decode(file).isNull());
+    EXPECT_LT(ThreadCpuTime() - start, ImageDecoder::kJpegCpuLimit + 2 * kBurn);
+    EXPECT_LT(probe.calls(), 2048);
+}
+
+// Files of about a kilobyte whose decode would take seconds of CPU time (DC differences of 32768
+// in an arithmetic-coded picture of 12160 x 12160, 64 and 65 scans, as an Exif thumbnail and as a
+// HEIF's inner JPEG) are refused with the strip's and the preview's arguments, within the CPU
+// limit and one progress interval; the work count refuses them as a scan begins.
+TEST(ImageDecoderJpegCpu, ArithmeticDcSwingsAreRefusedAsAScanBegins) {
+    for (const testsupport::JpegForm& form : testsupport::JpegCpuForms()) {
+        SCOPED_TRACE(form.name);
+        const Bytes bytes = DecodedBytes(form.bytes, form.inner, form.thumbnail);
+        ASSERT_FALSE(bytes.empty());
+        if (form.thumbnail) {
+            EXPECT_EQ(Decode(form.bytes).size(), QSize(160, 120));
+        }
+        for (const QSize bounds : {QSize(512, 512), QSize()}) {
+            SCOPED_TRACE(testing::Message() << "bounds " << bounds.width() << " x " << bounds.height());
+            const ProgressProbe probe(bytes);
+            const std::chrono::nanoseconds start = ThreadCpuTime();
+            EXPECT_TRUE(Decode(bytes, bounds).isNull());
+            EXPECT_LT(ThreadCpuTime() - start, ImageDecoder::kJpegCpuLimit + std::chrono::milliseconds(50));
+            EXPECT_LE(probe.callsInLastScan(), 1);
+        }
+    }
+}
+
+// The rows of the picture unlike libjpeg's own decode of the file; all of them when the sizes differ.
+int RowsUnlikeLibjpeg(const Bytes& bytes, const QImage& image) {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    const bool grey = info.num_components == 1;
+    info.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_start_decompress(&info);
+    const bool sized = image.size() == QSize(int(info.output_width), int(info.output_height));
+    int unlike = 0;
+    std::vector<uint8_t> row(size_t(info.output_width) * size_t(info.output_components));
+    while (info.output_scanline < info.output_height) {
+        const int y = int(info.output_scanline);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_read_scanlines(&info, rows, 1);
+        if (!sized) {
+            ++unlike;
+            continue;
+        }
+        const uchar* line = image.constScanLine(y);
+        bool same = true;
+        for (JDIMENSION x = 0; x < info.output_width && same; ++x) {
+            if (grey) {
+                same = line[x] == row[x];
+            } else {
+                const QRgb pixel = reinterpret_cast<const QRgb*>(line)[x];
+                same = qRed(pixel) == row[x * 3] && qGreen(pixel) == row[x * 3 + 1] && qBlue(pixel) == row[x * 3 + 2];
+            }
+        }
+        unlike += same ? 0 : 1;
+    }
+    jpeg_abort_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return unlike;
+}
+
+// Honest large pictures decode whole, equal to libjpeg's own decode, and bounded to the strip's
+// 512 pixels, equal to Qt's reader: arithmetic-coded progressive of 24 MP, baseline of 36, 61 and
+// 102 MP, progressive 4:4:4 of 45 MP and 4:2:0 of 61 MP.
+TEST(ImageDecoderJpeg, HonestLargePicturesDecodeWholeAndBounded) {
+    struct Row {
+        const char* name;
+        testsupport::JpegOptions options;
+    };
+    const Row rows[] = {
+        {"arithmetic-progressive-24-mp", {.width = 6000, .height = 4000, .progressive = true, .arithmetic = true}},
+        {"baseline-36-mp", {.width = 7360, .height = 4912}},
+        {"baseline-61-mp", {.width = 9568, .height = 6376}},
+        {"baseline-102-mp", {.width = 11648, .height = 8736}},
+        {"progressive-444-45-mp", kProgressive444Of45Megapixels},
+        {"progressive-420-61-mp", {.width = 9568, .height = 6376, .progressive = true}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Bytes file = testsupport::EncodeJpeg(row.options);
+        ASSERT_FALSE(file.empty());
+        const QSize size(row.options.width, row.options.height);
+        QSize stored;
+        {
+            const QImage whole = ImageDecoder::Decode(file.data(), file.size(), {}, &stored);
+            EXPECT_EQ(whole.size(), size);
+            EXPECT_EQ(stored, size);
+            EXPECT_EQ(RowsUnlikeLibjpeg(file, whole), 0);
+        }
+        const QImage bounded =
+            ImageDecoder::Decode(file.data(), file.size(), ImageDecoder::Options{QSize(512, 512), true}, &stored);
+        EXPECT_EQ(stored, size);
+        EXPECT_EQ(bounded.size(), ImageDecoder::FitWithin(size, QSize(512, 512)));
+        QSize expectedStored;
+        const QImage expected = testsupport::QtReaderDecode(file, QSize(512, 512), expectedStored);
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_EQ(bounded.convertToFormat(expected.format()), expected);
+    }
+}
+
+} // namespace
+
+} // namespace ImageDecoderJpegCost_test
