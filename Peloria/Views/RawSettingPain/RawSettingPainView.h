@@ -53,6 +53,12 @@ public:
     virtual void delegateRawSettingPainApplyCameraProfile(RawSettingPainView* pane, int64_t slot,
                                                           int64_t result) = 0;
     virtual void delegateRawSettingPainRCNVError(RawSettingPainView* pane, int64_t errcode) = 0;
+    // Main thread: the file the window edits (its active pane's), which a profile choice is for;
+    // none: the panel's own file.
+    virtual std::optional<std::string> delegateRawSettingPainEditedFileID(RawSettingPainView* pane) {
+        (void)pane;
+        return std::nullopt;
+    }
 };
 
 // The panel's geometry and blinking rules, free of widgets.
@@ -155,6 +161,7 @@ public:
     void delegateRawSettingViewHoverChangeRawSetting(RawSettingView* view) override;
     void delegateRawSettingViewUpdateThumbnail(RawSettingView* view) override;
     std::optional<std::string> delegateRawSettingViewEditedFileID(RawSettingView* view) override;
+    void delegateRawSettingViewGreyed(RawSettingView* view, bool greyed) override;
 
     // RawProfileDelegate.
     void delegateRawProfileRCNVError(RawProfileView* view, int64_t errcode) override;
@@ -167,6 +174,7 @@ public:
     void delegateRawProfileSetFolderMonitoring(RawProfileView* view, bool monitoring) override;
     void delegateRawProfilePushShootingCondition(RawProfileView* view) override;
     void delegateRawProfileChoiceRefused(RawProfileView* view) override;
+    std::optional<std::string> delegateRawProfileEditedFileID(RawProfileView* view) override;
     void delegateRawProfileCopyToCustomSettings(RawProfileView* view, const std::string& folder,
                                                 const std::string& name) override;
 
@@ -182,6 +190,9 @@ protected:
 
 private:
     void setCameraNameColor(const QColor& color);
+    // The profile lists and the shooting-conditions button: as the window asks, and greyed with
+    // the settings rows.
+    void showProfileControlsEnabled();
 
     Services m_services;
     RawProfileView m_profileView;
@@ -197,6 +208,8 @@ private:
     QPushButton* m_convertImageButton;
     int64_t m_blinkIntervalMs = 1000;
     MainThreadTimers::TimerId m_blinkTimer = 0;
+    bool m_profileListsOn = false;
+    bool m_reflectButtonOn = false;
     mutable std::mutex m_fileIDLock;
     std::string m_currentFileID;
     // Posted main-thread steps check it: the panel may be gone when they run.
