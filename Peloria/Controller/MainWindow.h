@@ -129,6 +129,9 @@ public:
     void delegateRawSettingPainHoverChangeRawSetting(RawSettingPainView*) override;
     void delegateRawSettingPainUpdateThumbnail(RawSettingPainView*) override;
     bool delegateRawSettingPainIsORW(RawSettingPainView* pane) override;
+    std::optional<std::string> delegateRawSettingPainEditedFileID(RawSettingPainView*) override {
+        return m_controller->previewCommands().editedFileID();
+    }
     // While the window closes the panel's writes still run, but start no batch and show no alert:
     // the window those would reach is going.
     void delegateRawSettingPainPushShootingCondition(RawSettingPainView*) override {
