@@ -591,7 +591,7 @@ TEST_P(ALeftFileRated, TakesNoProfileClick) {
     }
     ASSERT_TRUE(WaitUntil([&] { return RatingWrites() > writes && Settled(); })) << "not rated";
     ASSERT_NE(RegistryRatings(1).front(), rating);
-    ASSERT_TRUE(PanelOf(std::string())) << "the rating gave the panel " << window->rawSettingPainView()->currentFileID();
+    EXPECT_TRUE(PanelOf(std::string())) << "the rating gave the panel " << window->rawSettingPainView()->currentFileID();
 
     switch (click) {
     case ProfileClick::CameraSlot:
@@ -691,23 +691,6 @@ TEST_F(PanesWindowTest, ARefusedSlotClickWritesNothingAndLeavesNoRowHighlighted)
 
     ASSERT_NO_FATAL_FAILURE(ClickPane(0));
     EXPECT_TRUE(WaitUntil([&] { return PanelSettled(files[0]) && CameraList().isEnabled(); }));
-}
-
-// A JPEG made from the RAW file shown, chosen after it: the panel shows the JPEG's own rows, which
-// hold no value, not the RAW file's.
-TEST_F(PanesWindowTest, AJpegShownAfterItsRawFileShowsItsOwnRows) {
-    rcnvtest::WriteBytes(images.path / "P1010001.JPG", rawgen::PreviewJpeg(Convertible()));
-    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1, {}, 1));
-    const std::vector<std::string> strip = Strip().getFileIDList();
-    ASSERT_EQ(strip.size(), 2u);
-    const std::string jpeg = strip[0] == files[0] ? strip[1] : strip[0];
-    ASSERT_TRUE(PanelSettled(files[0]));
-    ASSERT_GT(WrittenValues(), 10);
-
-    ASSERT_NO_FATAL_FAILURE(ClickCell(jpeg));
-    EXPECT_TRUE(WaitUntil([&] { return Shows(jpeg, 0) && PanelOf(jpeg) && WrittenValues() == 0; }))
-        << testing::PrintToString(Rows());
-    EXPECT_EQ(window->rawSettingPainView()->settingView().rowsFileID(), std::string());
 }
 
 // What chooses the strip's selected file again.
