@@ -127,8 +127,12 @@ bool CommandAvailability::isActiveImageHasProfile() const {
 }
 
 bool CommandAvailability::isActiveImagesSupportedAndHasProfile() const {
-    const std::optional<std::string> active = activeFileID();
-    return active && hasValidRecord(*active) && isSupportedFile(*active);
+    // The settings saved are the edited file's, whatever the strip selects first; a JPEG or TIFF
+    // edited leaves the camera without any.
+    const std::string edited = m_context.editedFileID();
+    bool raw = false;
+    WithRecord(m_registry, edited, [&](const PLRFileInfo& info) { raw = info.m_fileType == PLR_FILE_ORW; });
+    return raw && hasValidRecord(edited) && isSupportedFile(edited);
 }
 
 bool CommandAvailability::isActiveImageMultiOrLarge() const {

@@ -35,6 +35,8 @@ public:
     virtual std::vector<std::string> getSelectedFileIDList() const = 0;
     // The file shown by the active preview pane; empty when none.
     virtual std::string activePreviewFileID() const = 0;
+    // The file the settings panel edits (the active pane's, taken or being taken); empty when none.
+    virtual std::string editedFileID() const { return activePreviewFileID(); }
     virtual int32_t activePreviewActionMode() const = 0;
     // The active preview shows an image.
     virtual bool isShowEnableImage() const = 0;
@@ -125,6 +127,7 @@ public:
     bool isSelectedRatingSupportImages() const;
     bool isActiveImagesSupported() const;
     bool isActiveImageHasProfile() const;
+    // The edited file is a RAW file the camera develops, whose settings a registration would save.
     bool isActiveImagesSupportedAndHasProfile() const;
     bool isActiveImageMultiOrLarge() const;
     bool isActiveImageSupportedCrop() const;

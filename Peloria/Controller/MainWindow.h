@@ -129,6 +129,9 @@ public:
     void delegateRawSettingPainHoverChangeRawSetting(RawSettingPainView*) override;
     void delegateRawSettingPainUpdateThumbnail(RawSettingPainView*) override;
     bool delegateRawSettingPainIsORW(RawSettingPainView* pane) override;
+    std::optional<std::string> delegateRawSettingPainEditedFileID(RawSettingPainView*) override {
+        return m_controller->previewCommands().editedFileID();
+    }
     // While the window closes the panel's writes still run, but start no batch and show no alert:
     // the window those would reach is going.
     void delegateRawSettingPainPushShootingCondition(RawSettingPainView*) override {
@@ -155,6 +158,10 @@ public:
     void delegateRawSettingPainStepBegun(RawSettingPainView*) override {
         if (!m_closing)
             m_controller->previewCommands().beginStep();
+    }
+    void delegateRawSettingPainStepRefused(RawSettingPainView*) override {
+        if (!m_closing)
+            m_controller->previewCommands().stepJobEnding();
     }
     void delegateRawSettingPainPushCameraProfile(RawSettingPainView*, int64_t customNo) override {
         m_jobs->delegateRawSettingPainPushCameraProfile(customNo);

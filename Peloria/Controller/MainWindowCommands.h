@@ -80,6 +80,12 @@ public:
     virtual void refusedChangeDropped(const std::string& fileID) { (void)fileID; }
     // Any thread: the store holds another file's settings, or none; the settings panel is read.
     virtual void storeFileChanged() {}
+    // Main thread: the file the settings panel edits: the active pane's file, taken or being taken
+    // into it; none while the active pane shows no file or has been left for none.
+    virtual std::string editedFileID() { return {}; }
+    // Main thread: the settings panel takes the edited file and reads it again; every road that
+    // hands the panel a file other than through a preview sequence goes here.
+    virtual void showEditedFile() {}
     // Main thread: a file took a new ID; the edited file keeps being that file.
     virtual void fileRenamed(const std::string& oldFileID, const std::string& newFileID) {
         (void)oldFileID;

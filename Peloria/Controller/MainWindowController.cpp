@@ -545,11 +545,9 @@ void MainWindowController::openFilesInBackground(std::vector<std::string> paths,
         showThumbnailList(data, number,
                           folderChanged ? ThumbnailListReason::Folder : ThumbnailListReason::Update);
         m_panes.thumbnailPainView.reloadData();
-        if (const std::vector<std::string> selected = m_panes.thumbnailPainView.getSelectedFileIDList();
-            !selected.empty())
-            m_panes.rawSettingPainView.setCurrentFileID(selected.front());
         m_previewCommands->setRawSettinrPainButtonState();
         m_previewCommands->updatePreviewImage();
+        m_previewCommands->showEditedFile();
         m_delegate.setMenuRecentFolderHistory();
         if (observer != nullptr)
             observer->ResumeObserve();
@@ -686,6 +684,10 @@ std::vector<std::string> MainWindowController::getSelectedFileIDList() const {
 
 std::string MainWindowController::activePreviewFileID() const {
     return m_panes.previewPainView.activePreviewFileID();
+}
+
+std::string MainWindowController::editedFileID() const {
+    return m_previewCommands != nullptr ? m_previewCommands->editedFileID() : activePreviewFileID();
 }
 
 int32_t MainWindowController::activePreviewActionMode() const {

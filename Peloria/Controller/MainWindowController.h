@@ -319,6 +319,7 @@ public:
     std::vector<std::string> copySelectedList() const override;
     std::vector<std::string> getSelectedFileIDList() const override;
     std::string activePreviewFileID() const override;
+    std::string editedFileID() const override;
     int32_t activePreviewActionMode() const override;
     bool isShowEnableImage() const override;
     bool isUpdatePreviewButtonHidden() const override;

@@ -1093,10 +1093,8 @@ void MainWindowJobs::doCameraConnectedProcess(bool connected) {
                         m_owner.notifyHost()->updateDisplayThumbnailPain();
                         m_host.clearPreviewImageAndRAWSettings();
                         m_owner.previewCommands().setRawSettinrPainButtonState();
-                        if (const std::vector<std::string> selected = m_owner.getSelectedFileIDList();
-                            !selected.empty())
-                            m_owner.rawSettingPainView().setCurrentFileID(selected.front());
                         m_owner.previewCommands().updatePreviewImage();
+                        m_owner.previewCommands().showEditedFile();
                     },
                     false);
                 m_host.updateRawProfilePain();
@@ -1202,9 +1200,20 @@ void MainWindowJobs::updateFileInfo(const std::string& oldFileID, const std::str
         true);
     m_owner.dicStandAlone.rename(oldFileID, newFileID);
     m_host.thumbnailUpdateFileInfo(oldFileID, newFileID, redraw);
-    if (!wasFirst)
+    if (!redraw) {
+        // The edited file renamed: the panel and the information pane follow it; another file's
+        // new ID leaves them.
+        runOnMain(
+            [this, newFileID] {
+                if (m_owner.previewCommands().editedFileID() != newFileID)
+                    return;
+                m_owner.previewCommands().showEditedFile();
+                m_host.viewExifInfo(newFileID);
+            },
+            false);
         return;
-    if (redraw) {
+    }
+    if (wasFirst) {
         runOnMain(
             [this, newFileID] {
                 {
@@ -1215,14 +1224,7 @@ void MainWindowJobs::updateFileInfo(const std::string& oldFileID, const std::str
                 m_owner.previewCommands().updatePreviewImage();
             },
             true);
-        return;
     }
-    runOnMain(
-        [this, newFileID] {
-            m_owner.rawSettingPainView().setCurrentFileID(newFileID);
-            m_host.viewExifInfo(newFileID);
-        },
-        false);
 }
 
 void MainWindowJobs::updateWindowTitle(bool connected) {

@@ -176,6 +176,8 @@ public:
     ~MainWindowPreviewCommands() override;
 
     void delegateThumbnailPainActiveThumbnail(ThumbnailPainView*, const std::string& fileID) override;
+    // The selected file chosen again fills an active pane without a file, as another file would.
+    void delegateThumbnailPainChoseSelected(ThumbnailPainView*, const std::string& fileID) override;
     // Crop mode and rotation.
     void delegatePreviewPainMouseDragged(PreviewPainView*, const PreviewEvent& event,
                                          PreviewSize size) override;
@@ -349,6 +351,8 @@ public:
     void delegatePreviewPainSelected(PreviewPainView*, int32_t index) override;
     void refusedChangeDropped(const std::string& fileID) override;
     void storeFileChanged() override;
+    std::string editedFileID() override;
+    void showEditedFile() override;
     // Every pane that shows the file, and the edited file, follow its new ID.
     void fileRenamed(const std::string& oldFileID, const std::string& newFileID) override;
     void dropGoneFiles() override;

@@ -179,6 +179,12 @@ bool MainWindowPreviewCommands::isOnDemand(PLRFileInfo* file) const {
 
 // --- Coordination (main thread) -------------------------------------------------------------------
 
+void MainWindowPreviewCommands::delegateThumbnailPainChoseSelected(ThumbnailPainView* pane,
+                                                                   const std::string& fileID) {
+    if (editedFileID().empty())
+        delegateThumbnailPainActiveThumbnail(pane, fileID);
+}
+
 void MainWindowPreviewCommands::delegateThumbnailPainActiveThumbnail(ThumbnailPainView*,
                                                                      const std::string& fileID) {
     MainWindowController* owner = m_services.owner;
@@ -289,6 +295,8 @@ void MainWindowPreviewCommands::beginSequence(const std::string& fileID) {
         m_services.setProfileValue(kProfileShootingConditions);
     m_activeFileID = fileID;
     m_clearsAtSequenceStart = m_clears;
+    // The panel's commands that act on the edited file follow it.
+    setRawSettinrPainButtonState();
 }
 
 void MainWindowPreviewCommands::takeShownFile(const std::string& fileID) {
@@ -483,6 +491,23 @@ void MainWindowPreviewCommands::leaveEditedFile() {
     m_activeFileID.clear();
     setRawSettinrPainButtonState();
     leaveEditedFileNow();
+}
+
+std::string MainWindowPreviewCommands::editedFileID() {
+    // An empty pane made active during a sequence: the file the sequence takes is left at its end.
+    if (m_leaveWhenSequenceEnds)
+        return {};
+    const PreviewView* active = m_widget.container().getActivePreview();
+    const bool loading = m_services.owner != nullptr && !m_services.owner->currentProcessingFileID.empty();
+    // A pane emptied with no sequence bringing a file into it edits none, whatever it showed.
+    if (!loading && (active == nullptr || active->currentfileID().empty()))
+        return {};
+    return m_activeFileID;
+}
+
+void MainWindowPreviewCommands::showEditedFile() {
+    if (m_services.setCurrentFileID)
+        m_services.setCurrentFileID(editedFileID());
 }
 
 void MainWindowPreviewCommands::leaveEditedFileNow() {

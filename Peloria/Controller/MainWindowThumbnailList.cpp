@@ -332,12 +332,11 @@ void MainWindowThumbnailList::showList(const ThumbnailDataSource& data, uint64_t
         return;
     }
     const std::string& first = selection.front();
-    IRawSettingPainView& settings = m_owner.rawSettingPainView();
-    if (first == settings.currentFileID())
+    if (first == m_owner.rawSettingPainView().currentFileID())
         return;
-    settings.setCurrentFileID(first);
     m_owner.previewCommands().setRawSettinrPainButtonState();
     m_owner.previewCommands().updatePreviewImage();
+    m_owner.previewCommands().showEditedFile();
     if (FileController* registry = Registry()) {
         HeldRef<PLRFileInfo> info(registry->GetFileInfo(first));
         if (info) {
@@ -436,10 +435,10 @@ void MainWindowThumbnailList::restoreInBackground(const std::string& path, uint6
         ResumeMonitors();
         return;
     }
-    onMain([this, fileID] {
-        m_owner.rawSettingPainView().setCurrentFileID(fileID);
+    onMain([this] {
         m_owner.previewCommands().setRawSettinrPainButtonState();
         m_owner.previewCommands().updatePreviewImage();
+        m_owner.previewCommands().showEditedFile();
         m_owner.toolbarView().setHiddenCropControl(!m_owner.availability().isActiveImageSupportedCrop());
         ResumeMonitors();
     });

@@ -104,6 +104,10 @@ public:
     void delegateThumbnailPainDidSelect(ThumbnailPainView*, const std::string& fileID) override;
     void delegateThumbnailPainDidDeSelect(ThumbnailPainView*, const std::string& fileID) override;
     void delegateThumbnailPainActiveThumbnail(ThumbnailPainView* pane, const std::string& fileID) override;
+    void delegateThumbnailPainChoseSelected(ThumbnailPainView* pane, const std::string& fileID) override {
+        if (m_previewDelegate != nullptr)
+            m_previewDelegate->delegateThumbnailPainChoseSelected(pane, fileID);
+    }
     void delegateThumbnailPainSetDirection(ThumbnailPainView*, uint16_t keyCode,
                                            const std::optional<std::string>& fileID) override;
     void delegateThumbnailPainSetDataSourceFinish() override;

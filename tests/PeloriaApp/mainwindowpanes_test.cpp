@@ -3,7 +3,9 @@
 // for the settings of the file the camera takes.
 #include "PhotographerWindowTest.h"
 
+#include <map>
 #include <set>
+#include <tuple>
 
 #include <QApplication>
 #include <QWindow>
@@ -104,6 +106,60 @@ protected:
         return false;
     }
     bool Covered() { return !window->isProgressIndicatorViewHidden(); }
+    CustomTableView& CameraList() { return *Profiles().cameraProfileView(); }
+    // The camera's slots read, as when the camera connects, and their list open.
+    void ShowCameraSlots() {
+        ASSERT_EQ(controller.EnumCustomSettings(), 0);
+        ProfileLogic().reloadData();
+        if (!Profiles().disclosureCameraProfile()->isChecked())
+            Click(Profiles().disclosureCameraProfile());
+        ASSERT_TRUE(WaitUntil([&] {
+            return CameraList().isVisible() && CameraList().isEnabled() && CameraList().model()->rowCount() >= 3 &&
+                   Settled();
+        }));
+    }
+    // Camera slot 1 to 7 clicked in the list through the window.
+    void ClickCameraSlot(int slot) {
+        ASSERT_TRUE(CameraList().viewport()->rect().contains(RowCenter(CameraList(), slot - 1)))
+            << "the slots' list is " << CameraList().viewport()->height() << " high";
+        apptest::ClickThroughWindow(CameraList().viewport(), RowCenter(CameraList(), slot - 1));
+    }
+    void ClickShootingSettings() {
+        QPushButton* button = Profiles().reflectPhotographingConditionsBtn();
+        apptest::ClickThroughWindow(button, button->rect().center());
+    }
+    // The first file given camera slot 2, which the list then ticks.
+    void GiveTheFirstFileSlot2() {
+        ASSERT_NO_FATAL_FAILURE(ShowCameraSlots());
+        ASSERT_NO_FATAL_FAILURE(ClickCameraSlot(2));
+        ASSERT_TRUE(WaitUntil([&] {
+            return ProfileLogic().selectProfileValue() == RawProfileView::kSelectCameraSlotBase - 2 &&
+                   fs::exists(Profile(0)) && PanelSettled(files[0]);
+        })) << ProfileLogic().selectProfileValue();
+    }
+    // The rows the lists highlight.
+    static std::vector<int> HighlightedRows(CustomTableView& list) {
+        std::vector<int> rows;
+        for (const QModelIndex& index : list.selectionModel()->selectedRows())
+            rows.push_back(index.row());
+        return rows;
+    }
+    // The pane's rating strip shows stars.
+    bool StarsShown(int32_t index) {
+        PreviewPaneWidget* paneWidget = window->previewPainWidget()->paneWidget(index);
+        for (QWidget* strip : paneWidget->findChildren<QWidget*>())
+            if (strip->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly).size() == 6)
+                return strip->isVisible();
+        return false;
+    }
+    // The profile files beside the shots, by name.
+    std::map<std::string, std::string> ProfileFiles() {
+        std::map<std::string, std::string> profiles;
+        for (const auto& entry : fs::directory_iterator(images.path))
+            if (entry.path().extension() == ".VQ2")
+                profiles[entry.path().filename().string()] = rcnvtest::ReadText(entry.path());
+        return profiles;
+    }
     bool MenuOpen() { return Table().openMenu() != nullptr && Table().openMenu()->isVisible(); }
 
     std::string secondBefore;
@@ -506,22 +562,10 @@ TEST_F(PanesWindowTest, ThePanelWaitsGreyedForTheNextFilesSettings) {
 // The camera's slots and a monochrome user profile listed, both lists open.
 class StepWindowTest : public PanesMenuWindowTest {
 protected:
-    CustomTableView& CameraList() { return *Profiles().cameraProfileView(); }
     void ShowSlotsAndProfile() {
         ASSERT_NO_FATAL_FAILURE(AddMonochromeUserProfile("Mono"));
-        ASSERT_EQ(controller.EnumCustomSettings(), 0);
-        ProfileLogic().reloadData();
-        if (!Profiles().disclosureCameraProfile()->isChecked())
-            Click(Profiles().disclosureCameraProfile());
-        ASSERT_TRUE(WaitUntil([&] {
-            return UserList().isVisible() && CameraList().isVisible() && CameraList().isEnabled() &&
-                   CameraList().model()->rowCount() >= 4 && Settled();
-        }));
-    }
-    void ClickSlot(int number) {
-        const QPoint at = RowCenter(CameraList(), number - 1);
-        ASSERT_TRUE(CameraList().viewport()->rect().contains(at));
-        apptest::ClickThroughWindow(CameraList().viewport(), at);
+        ASSERT_NO_FATAL_FAILURE(ShowCameraSlots());
+        ASSERT_TRUE(WaitUntil([&] { return UserList().isVisible() && CameraList().model()->rowCount() >= 4; }));
     }
     // What takes a press at the middle of the pane.
     QWidget* UnderPane(int32_t index) {
@@ -546,7 +590,7 @@ TEST_F(StepWindowTest, AStepIsBusyUntilItsDevelopmentIsShown) {
     const std::string firstBefore = ProfileText(0);
 
     ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
-    ASSERT_NO_FATAL_FAILURE(ClickSlot(2));
+    ASSERT_NO_FATAL_FAILURE(ClickCameraSlot(2));
     EXPECT_TRUE(Covered()) << "the click shows no busy state";
     ASSERT_TRUE(WaitUntil([&] { return camera->WaitUntilHeld("CAMKIT_ConvertRAWImage", 1) == 0; }));
     // The slot's job has ended and set its status.
@@ -765,6 +809,201 @@ TEST_F(PanesWindowTest, ADoubleClickWithTheHandFitsThePane) {
     EXPECT_TRUE(Shows(files[0], 0));
     EXPECT_TRUE(Shows(files[1], 1));
 }
+
+
+// How the left file is rated, and what is clicked in the profile pane afterwards.
+enum class RatingRoad { StripStar, CtrlBracket };
+enum class ProfileClick { CameraSlot, UserProfile, ShootingSettings };
+
+class ALeftFileRated : public PanesMenuWindowTest,
+                       public ::testing::WithParamInterface<std::tuple<RatingRoad, ProfileClick>> {};
+
+// A file given camera slot 2 in one pane, an empty pane clicked, the file rated, then a camera slot,
+// a user profile or Shooting Settings clicked: the rating's new ID gives the panel no file back, the
+// click writes nothing and deletes nothing, and the panel stays without values.
+TEST_P(ALeftFileRated, TakesNoProfileClick) {
+    const auto [road, click] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
+    window->splitZoom().setSplitMode(3);
+    ASSERT_TRUE(Settled());
+    ASSERT_TRUE(Shows(files[0], 0));
+    ASSERT_NO_FATAL_FAILURE(AddMonochromeUserProfile("Mono"));
+    ASSERT_NO_FATAL_FAILURE(GiveTheFirstFileSlot2());
+    const std::map<std::string, std::string> profiles = ProfileFiles();
+    ASSERT_EQ(profiles.size(), 1u);
+
+    ASSERT_NO_FATAL_FAILURE(ClickPane(1));
+    ASSERT_TRUE(WaitUntil([&] { return PanelOf(std::string()) && WrittenValues() == 0; }))
+        << testing::PrintToString(Rows());
+    const int64_t rating = RegistryRatings(1).front();
+    const size_t writes = RatingWrites();
+    if (road == RatingRoad::StripStar) {
+        ASSERT_NO_FATAL_FAILURE(ClickStripStar(files[0], 3));
+    } else {
+        window->activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
+        QTest::keyClick(window->windowHandle(), Qt::Key_BracketRight, Qt::ControlModifier);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return RatingWrites() > writes && Settled(); })) << "not rated";
+    ASSERT_NE(RegistryRatings(1).front(), rating);
+    EXPECT_TRUE(PanelOf(std::string())) << "the rating gave the panel " << window->rawSettingPainView()->currentFileID();
+
+    switch (click) {
+    case ProfileClick::CameraSlot:
+        ASSERT_NO_FATAL_FAILURE(ClickCameraSlot(3));
+        break;
+    case ProfileClick::UserProfile:
+        ASSERT_NO_FATAL_FAILURE(ClickUserProfile("Mono"));
+        break;
+    case ProfileClick::ShootingSettings:
+        ASSERT_NO_FATAL_FAILURE(ClickShootingSettings());
+        break;
+    }
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(ProfileFiles(), profiles);
+    EXPECT_TRUE(PanelOf(std::string()));
+    EXPECT_EQ(WrittenValues(), 0) << testing::PrintToString(Rows());
+    EXPECT_EQ(controller.GetStoreFileID(), std::string());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RatingsAndClicks, ALeftFileRated,
+    ::testing::Combine(::testing::Values(RatingRoad::StripStar, RatingRoad::CtrlBracket),
+                       ::testing::Values(ProfileClick::CameraSlot, ProfileClick::UserProfile,
+                                         ProfileClick::ShootingSettings)),
+    [](const ::testing::TestParamInfo<std::tuple<RatingRoad, ProfileClick>>& info) {
+        const char* road = std::get<0>(info.param) == RatingRoad::StripStar ? "StripStar" : "CtrlBracket";
+        switch (std::get<1>(info.param)) {
+        case ProfileClick::CameraSlot:
+            return std::string(road) + "ThenCameraSlot";
+        case ProfileClick::UserProfile:
+            return std::string(road) + "ThenUserProfile";
+        case ProfileClick::ShootingSettings:
+            return std::string(road) + "ThenShootingSettings";
+        }
+        return std::string(road);
+    });
+
+// With no file edited the lists tick no profile of the file left, are greyed with the settings rows
+// and Shooting Settings, and take no click; the empty pane shows no stars and rates nothing.
+TEST_F(PanesWindowTest, WithNoFileEditedTheListsTickNothingAndTakeNoClick) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
+    window->splitZoom().setSplitMode(3);
+    ASSERT_TRUE(Settled());
+    ASSERT_NO_FATAL_FAILURE(AddMonochromeUserProfile("Mono"));
+    ASSERT_NO_FATAL_FAILURE(GiveTheFirstFileSlot2());
+    const std::map<std::string, std::string> profiles = ProfileFiles();
+
+    ASSERT_NO_FATAL_FAILURE(ClickPane(1));
+    ASSERT_TRUE(WaitUntil([&] { return PanelOf(std::string()); }));
+    for (int row = 0; row < CameraList().model()->rowCount(); ++row)
+        EXPECT_EQ(ProfileLogic().cameraProfileCheck(row), ProfileCheckMark::None) << "slot " << row + 1;
+    for (int row = 0; row < UserList().model()->rowCount(); ++row)
+        EXPECT_EQ(ProfileLogic().userProfileCheck(row), ProfileCheckMark::None) << "profile " << row;
+    EXPECT_TRUE(ProfileLogic().shootingProfileChkHidden());
+    EXPECT_TRUE(ProfileLogic().customProfileChkHidden());
+    EXPECT_FALSE(CameraList().isEnabled());
+    EXPECT_FALSE(UserList().isEnabled());
+    EXPECT_FALSE(Profiles().reflectPhotographingConditionsBtn()->isEnabled());
+    EXPECT_TRUE(TableGreyed());
+    EXPECT_FALSE(StarsShown(1)) << "the empty pane shows stars";
+
+    const size_t writes = RatingWrites();
+    const int64_t rating = RegistryRatings(1).front();
+    ASSERT_NO_FATAL_FAILURE(ClickPreviewStar(1, 4));
+    ASSERT_NO_FATAL_FAILURE(ClickCameraSlot(3));
+    ASSERT_NO_FATAL_FAILURE(ClickUserProfile("Mono"));
+    ASSERT_NO_FATAL_FAILURE(ClickShootingSettings());
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(RatingWrites(), writes);
+    EXPECT_EQ(RegistryRatings(1).front(), rating);
+    EXPECT_FALSE(StarsShown(1));
+    EXPECT_EQ(ProfileFiles(), profiles);
+    EXPECT_EQ(HighlightedRows(CameraList()), std::vector<int>{});
+    EXPECT_EQ(HighlightedRows(UserList()), std::vector<int>{});
+    EXPECT_TRUE(PanelOf(std::string()));
+}
+
+// A slot clicked in lists that are of another file than the one edited (the panel moved on while
+// the camera holds the edited file): refused, nothing written to either file, no row left
+// highlighted but the file's own, and the lists greyed until the edited file's values arrive.
+TEST_F(PanesWindowTest, ARefusedSlotClickWritesNothingAndLeavesNoRowHighlighted) {
+    ASSERT_NO_FATAL_FAILURE(OpenTwoPanes(2));
+    ASSERT_NO_FATAL_FAILURE(ShowCameraSlots());
+    const std::map<std::string, std::string> profiles = ProfileFiles();
+    RawSettingPainView& panel = *window->rawSettingPainView();
+    panel.setCurrentFileID(files[0]);
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(controller.GetStoreFileID(), files[1]);
+    ASSERT_TRUE(CameraList().isEnabled());
+
+    ASSERT_NO_FATAL_FAILURE(ClickCameraSlot(3));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(ProfileFiles(), profiles);
+    EXPECT_EQ(HighlightedRows(CameraList()), std::vector<int>{});
+    EXPECT_EQ(Owner().getProcessingStatus(), ProcessingStatusIdle);
+    EXPECT_TRUE(WaitUntil([&] { return !CameraList().isEnabled(); }, 5000)) << "the refusal is not shown";
+
+    ASSERT_NO_FATAL_FAILURE(ClickPane(0));
+    EXPECT_TRUE(WaitUntil([&] { return PanelSettled(files[0]) && CameraList().isEnabled(); }));
+}
+
+// What chooses the strip's selected file again.
+enum class ChooseAgain { Click, DoubleClick, Return };
+
+class TheSelectedCellChosenAgain : public PanesWindowTest,
+                                   public ::testing::WithParamInterface<ChooseAgain> {};
+
+// An empty pane made active, then the strip's selected cell clicked, double-clicked or Returned: the
+// file fills the empty pane, and the panel shows its values.
+TEST_P(TheSelectedCellChosenAgain, FillsTheEmptyActivePane) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
+    window->splitZoom().setSplitMode(3);
+    ASSERT_TRUE(Settled());
+    ASSERT_NO_FATAL_FAILURE(ClickPane(1));
+    ASSERT_TRUE(WaitUntil([&] { return PanelOf(std::string()); }));
+    ASSERT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[0]});
+    ThumbnailItemContentView* cell = Cell(files[0]);
+    ASSERT_NE(cell, nullptr);
+    const QPoint at = cell->rect().center() - QPoint(0, 10);
+    switch (GetParam()) {
+    case ChooseAgain::Click:
+        QTest::mouseClick(cell, Qt::LeftButton, {}, at);
+        break;
+    case ChooseAgain::DoubleClick:
+        // As the desktop delivers one: a click, then a press taken as a double click, a release.
+        QTest::mouseClick(cell, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(cell, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(cell, Qt::LeftButton, {}, at);
+        break;
+    case ChooseAgain::Return: {
+        Strip().setFocus();
+        window->activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow() && Strip().hasFocus(); }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        break;
+    }
+    }
+    EXPECT_TRUE(WaitUntil([&] { return Shows(files[0], 1) && PanelSettled(files[0]); }))
+        << testing::PrintToString(Rows());
+    EXPECT_EQ(Container().activePreviewIndex(), 1);
+    EXPECT_EQ(controller.GetStoreFileID(), files[0]);
+    EXPECT_GT(WrittenValues(), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TheSelectedCellChosenAgain,
+                         ::testing::Values(ChooseAgain::Click, ChooseAgain::DoubleClick, ChooseAgain::Return),
+                         [](const ::testing::TestParamInfo<ChooseAgain>& info) {
+                             switch (info.param) {
+                             case ChooseAgain::Click:
+                                 return "Click";
+                             case ChooseAgain::DoubleClick:
+                                 return "DoubleClick";
+                             case ChooseAgain::Return:
+                                 return "Return";
+                             }
+                             return "";
+                         });
 
 } // namespace
 

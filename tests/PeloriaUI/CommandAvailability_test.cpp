@@ -243,15 +243,18 @@ TEST_F(AvailabilityTest, SelectionPredicates) {
 }
 
 TEST_F(AvailabilityTest, SupportedFilesAndProfiles) {
+    // registered: what a registration of the edited file's settings may save.
     struct Case {
         const char* name;
         int64_t support;
         int64_t profile;
         bool supported;
+        bool registered;
     };
     const Case cases[] = {
-        {"P0000002.JPG", 1, 1, true}, {"P0000002.JPG", 1, 0, false}, {"P0000002.JPG", 0, 1, false},
-        {"P0000001.ORW", 1, 0, true}, {"P0000001.ORW", 1, 1, true},  {"P0000001.ORW", 0, 0, false},
+        {"P0000002.JPG", 1, 1, true, false}, {"P0000002.JPG", 1, 0, false, false},
+        {"P0000002.JPG", 0, 1, false, false}, {"P0000001.ORW", 1, 0, true, true},
+        {"P0000001.ORW", 1, 1, true, true},  {"P0000001.ORW", 0, 0, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.name << " support " << c.support << " profile " << c.profile);
@@ -262,7 +265,13 @@ TEST_F(AvailabilityTest, SupportedFilesAndProfiles) {
         EXPECT_EQ(availability.isSupportedFile(ids.at(c.name)), c.supported);
         Select({c.name});
         EXPECT_EQ(availability.isActiveImageHasProfile(), c.profile == 1);
-        EXPECT_EQ(availability.isActiveImagesSupportedAndHasProfile(), c.supported);
+        EXPECT_EQ(availability.isActiveImagesSupportedAndHasProfile(), c.registered);
+        // The edited file decides, not the strip's first.
+        context.previewFileID.clear();
+        EXPECT_FALSE(availability.isActiveImagesSupportedAndHasProfile());
+        Select({"P0000003.TIF"});
+        context.previewFileID = ids.at(c.name);
+        EXPECT_EQ(availability.isActiveImagesSupportedAndHasProfile(), c.registered);
     }
     EXPECT_FALSE(availability.isSupportedFile("no such file"));
 }

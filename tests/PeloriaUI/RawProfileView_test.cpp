@@ -178,8 +178,12 @@ TEST_F(PeloriaRawProfileViewTest, InitialisationIsRepeatableAndPublishesOnTheMai
     EXPECT_EQ(view.rawProfileValueInfo(), core.profiles);
     EXPECT_EQ(ui.reloads, 2);
     EXPECT_EQ(view.viewRedrawExecNum(), 0);
-    EXPECT_FALSE(view.customProfileChkHidden());
+    // No file edited: no mark at all, the custom one neither.
+    EXPECT_TRUE(view.customProfileChkHidden());
     EXPECT_TRUE(view.shootingProfileChkHidden());
+    core.files["jpeg"] = {true, false, false};
+    view.setCurrentFileID("jpeg");
+    EXPECT_FALSE(view.customProfileChkHidden());
 }
 
 TEST_F(PeloriaRawProfileViewTest, FailedListingGivesAnEmptyListAndKeepsTheValue) {
@@ -221,6 +225,8 @@ TEST_F(PeloriaRawProfileViewTest, RequestDuringAReadingReadsOnceMore) {
 }
 
 TEST_F(PeloriaRawProfileViewTest, SelectionFollowsTheNameIntoTheNewList) {
+    core.files["jpeg"] = {true, false, false};
+    view.setCurrentFileID("jpeg");
     core.profiles = {"b", "c", "d"};
     view.reloadData();
     dispatcher.RunAll();
@@ -669,6 +675,8 @@ TEST_F(PeloriaRawProfileViewWidget, ShowsTheListsAndLaysThemOutTopDown) {
     core.slotCount = 3;
     core.connected = true;
     core.customSupported = true;
+    core.files["jpeg"] = {true, false, false};
+    view.setCurrentFileID("jpeg");
     view.setSelectProfileValue(1);
     view.reloadData();
     dispatcher.RunAll();
@@ -834,22 +842,19 @@ TEST_F(PeloriaRawProfileApplyTest, TheReflectAndCopyButtonsRunTheirCommands) {
 }
 
 // A profile, a slot or the shooting conditions chosen for the file the pane showed, reaching the
-// camera after it took another file's settings: nothing is applied, pushed or loaded, and the pane
-// ends as for a file that takes no profile.
+// camera after it took another file's settings: nothing is applied, pushed or loaded, no job is asked
+// for the selection either, and the pane is idle again.
 TEST_F(PeloriaRawProfileApplyTest, AChoiceForAFileTheCameraLeftAppliesNothing) {
     struct Case {
         const char* name;
         std::function<void()> choose;
-        std::vector<std::string> told;
+        ProfileTable table;
     };
     const Case cases[] = {
-        {"a user profile",
-         [&] { view.tableViewSelectionDidChange(ProfileTable::User, 1); },
-         {"apply user b 0"}},
-        {"a camera slot",
-         [&] { view.tableViewSelectionDidChange(ProfileTable::Camera, 2); },
-         {"apply slot 3 0"}},
-        {"the shooting conditions", [&] { view.onPushPhotographingCondition(); }, {"reflect"}},
+        {"a user profile", [&] { view.tableViewSelectionDidChange(ProfileTable::User, 1); }, ProfileTable::User},
+        {"a camera slot", [&] { view.tableViewSelectionDidChange(ProfileTable::Camera, 2); },
+         ProfileTable::Camera},
+        {"the shooting conditions", [&] { view.onPushPhotographingCondition(); }, ProfileTable::Other},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -861,7 +866,10 @@ TEST_F(PeloriaRawProfileApplyTest, AChoiceForAFileTheCameraLeftAppliesNothing) {
         c.choose();
         dispatcher.RunAll();
         EXPECT_EQ(core.calls, std::vector<std::string>{"refused raw"});
-        EXPECT_EQ(errors.messages, c.told);
+        EXPECT_EQ(errors.messages, std::vector<std::string>{});
+        EXPECT_EQ(status.getProcessingStatus(), ProcessingStatusIdle);
+        EXPECT_EQ(ui.deselected.size(), c.table == ProfileTable::Other ? 0u : 1u);
+        ui.deselected.clear();
     }
 }
 

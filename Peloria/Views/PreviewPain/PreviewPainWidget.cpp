@@ -593,7 +593,8 @@ void PreviewPaneWidget::refreshRating() {
     const PreviewOverlays& o = pane_.overlays();
     ratingStrip_->move((width() - ratingStrip_->width()) / 2, height() - ratingStrip_->height() - 6);
     ratingStrip_->show(o);
-    ratingStrip_->setVisible(!o.ratingHidden && o.rating >= 0);
+    // A pane without a file has no rating to show, whatever its mode un-hid.
+    ratingStrip_->setVisible(!o.ratingHidden && o.rating >= 0 && !pane_.currentfileID().empty());
     ratingStrip_->raise();
 }
 

@@ -67,7 +67,8 @@ void PreviewView::delegatePreviewViewContentViewLayout() {
 // --- Stars -------------------------------------------------------------------------------------------
 
 void PreviewView::onClickStar(int64_t tag) {
-    if (services_.ProcessingStatus() != 1)
+    // A pane without a file rates nothing and keeps no stars.
+    if (services_.ProcessingStatus() != 1 || currentfileID().empty())
         return;
     int64_t rating = tag;
     if (tag == 1) {

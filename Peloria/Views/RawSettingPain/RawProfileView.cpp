@@ -182,6 +182,8 @@ QString RawProfileView::userProfileName(int64_t row) const {
 }
 
 ProfileCheckMark RawProfileView::checkMark() {
+    if (m_currentFileID.empty())
+        return ProfileCheckMark::None;
     return isSupportOrw() ? ProfileCheckMark::Check : ProfileCheckMark::CheckWhite;
 }
 

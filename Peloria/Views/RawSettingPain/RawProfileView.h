@@ -59,6 +59,11 @@ public:
     // Main thread: a profile chosen for the pane's file was not applied, the camera holds another
     // file's settings or none.
     virtual void delegateRawProfileChoiceRefused(RawProfileView* view) { (void)view; }
+    // Main thread: the file the panel edits now, which a choice must be for; none: the pane's own.
+    virtual std::optional<std::string> delegateRawProfileEditedFileID(RawProfileView* view) {
+        (void)view;
+        return std::nullopt;
+    }
     // Main thread: the user profile of the context menu is to be copied into a camera slot.
     virtual void delegateRawProfileCopyToCustomSettings(RawProfileView* view, const std::string& folder,
                                                         const std::string& name) {
@@ -78,6 +83,8 @@ public:
     // Both tables, the check marks, the sections' visibility and the layout from the pane's state.
     virtual void reloadTables() = 0;
     virtual void deselectRow(ProfileTable table) = 0;
+    // A choice in the table was refused: no row stays highlighted but the one ticked, if any.
+    virtual void showRefusedRow(ProfileTable table) { deselectRow(table); }
 };
 
 struct ProfileMenuItem {
@@ -139,8 +146,9 @@ public:
     void replaceProfileName(size_t index, const std::string& name);
 
     // Visibility after the last reading.
-    bool shootingProfileChkHidden() const { return m_shootingChkHidden; }
-    bool customProfileChkHidden() const { return m_customChkHidden; }
+    // No file edited: no mark, as no list ticks a profile of the file left.
+    bool shootingProfileChkHidden() const { return m_shootingChkHidden || m_currentFileID.empty(); }
+    bool customProfileChkHidden() const { return m_customChkHidden || m_currentFileID.empty(); }
     bool checkMarksWhite() const { return !m_supportedRaw; }
     bool cameraProfileTitleHidden() const { return !m_cameraSection; }
     bool cameraProfileListHidden() const { return !m_cameraSection || !m_disclosureCameraProfile; }
@@ -200,11 +208,20 @@ private:
     void saveCustomProfile(const std::string& name, int64_t slot = 0);
     struct Reading;
     struct Shared;
-    // A choice made for the file was not taken: shown once the main thread runs.
-    void showRefused(const std::weak_ptr<Shared>& alive);
-    // No file is edited (the active pane shows none): a profile is applied to nothing, neither to
-    // the strip's selection, and the refusal is shown.
-    bool refusedWithoutFile();
+    // A choice made in the table for the file was not taken: shown once the main thread runs,
+    // with the lists read again and greyed until the edited file's values arrive.
+    void showRefused(const std::weak_ptr<Shared>& alive, ProfileTable table);
+    // From the executor: the store step was refused (the camera holds another file's settings or
+    // none); nothing follows for the file or the selection.
+    void refuseFromExecutor(const std::weak_ptr<Shared>& alive, ProfileTable table);
+    // No file is edited (the active pane shows none), or the lists show another file than the one
+    // edited: a profile is applied to nothing, neither to the strip's selection, and the refusal is
+    // shown.
+    bool refusedWithoutFile(ProfileTable table);
+    // From the executor: the history pushed and `apply` run for the file while the camera holds its
+    // settings; false when it holds another file's or none, and the file takes profiles.
+    bool storeStepTaken(const RawProfileFileState& file, const std::string& fileID,
+                        const std::function<void()>& apply);
     // Tells the delegate that a step began (main thread).
     void tellStepBegun();
     void startReading();

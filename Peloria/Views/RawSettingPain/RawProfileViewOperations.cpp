@@ -148,27 +148,54 @@ void RawProfileView::closeAlertWindow() {
     m_dialogs->closeDialog(kSlotNameDialog);
 }
 
-void RawProfileView::showRefused(const std::weak_ptr<Shared>& alive) {
-    m_dispatcher.PostToMain([this, alive] {
+void RawProfileView::showRefused(const std::weak_ptr<Shared>& alive, ProfileTable table) {
+    m_dispatcher.PostToMain([this, alive, table] {
         if (alive.expired())
             return;
         reloadData();
+        if (m_ui != nullptr && table != ProfileTable::Other)
+            m_ui->showRefusedRow(table);
+        if (m_updateMenuState)
+            m_updateMenuState();
         if (m_delegate != nullptr)
             m_delegate->delegateRawProfileChoiceRefused(this);
     });
 }
 
-bool RawProfileView::refusedWithoutFile() {
-    if (!m_currentFileID.empty())
+void RawProfileView::refuseFromExecutor(const std::weak_ptr<Shared>& alive, ProfileTable table) {
+    // No job follows to end the status the click set.
+    m_status.setProcessingStatus(ProcessingStatusProfileJobDone);
+    showRefused(alive, table);
+}
+
+bool RawProfileView::storeStepTaken(const RawProfileFileState& file, const std::string& fileID,
+                                    const std::function<void()>& apply) {
+    // A file that takes no profile (a JPEG or TIFF) has its history pushed where the store allows
+    // and the profile goes to the selection alone: no refusal of the file's own.
+    if (!file.known || !file.supportedRaw) {
+        m_core.changeStoreOf(fileID, [&] { m_core.PushHistory(); });
+        return true;
+    }
+    return m_core.changeStoreOf(fileID, [&] {
+        m_core.PushHistory();
+        apply();
+    });
+}
+
+bool RawProfileView::refusedWithoutFile(ProfileTable table) {
+    const std::optional<std::string> edited =
+        m_delegate != nullptr ? m_delegate->delegateRawProfileEditedFileID(this) : std::nullopt;
+    const std::string& fileID = edited ? *edited : m_currentFileID;
+    if (!fileID.empty() && fileID == m_currentFileID)
         return false;
-    showRefused(m_shared);
+    showRefused(m_shared, table);
     return true;
 }
 
 void RawProfileView::didSelectUserProfile(int64_t row) {
     const QString name = userProfileName(row);
     if (row < 0 || m_executor == nullptr || m_status.getProcessingStatus() != kIdleStatus ||
-        refusedWithoutFile())
+        refusedWithoutFile(ProfileTable::User))
         return;
     m_status.setProcessingStatus(ProcessingStatusProfileJob);
     tellStepBegun();
@@ -178,20 +205,20 @@ void RawProfileView::didSelectUserProfile(int64_t row) {
         ApplyStep failedStep = ApplyStep::None;
         const RawProfileFileState file = m_core.fileState(fileID);
         bool applied = false;
-        // Made for the file the pane showed: once the camera holds another file's settings, the
-        // user has left it and nothing is applied, as for a file that takes no profile.
-        const bool taken = m_core.changeStoreOf(fileID, [&] {
-            m_core.PushHistory();
-            if (!file.known || !file.supportedRaw || name.empty())
-                return;
-            result = m_core.ApplyRegisteredProfile(folder, name, fileID, failedStep);
-            if (result != 0)
-                return;
-            applied = true;
-            result = m_core.LoadAttachedProfile(fileID);
-        });
-        if (!taken)
-            showRefused(alive);
+        // Made for the file the pane showed: once the camera holds another file's settings, or
+        // none, the user has left it and nothing is applied, neither to the selection.
+        if (!storeStepTaken(file, fileID, [&] {
+                if (name.empty())
+                    return;
+                result = m_core.ApplyRegisteredProfile(folder, name, fileID, failedStep);
+                if (result != 0)
+                    return;
+                applied = true;
+                result = m_core.LoadAttachedProfile(fileID);
+            })) {
+            refuseFromExecutor(alive, ProfileTable::User);
+            return;
+        }
         if (applied) {
             // The check goes to the profile by its name, in whatever list the tables show then.
             m_dispatcher.PostToMain([this, alive, name] {
@@ -217,7 +244,7 @@ void RawProfileView::didSelectUserProfile(int64_t row) {
 void RawProfileView::didSelectCameraProfile(int64_t row) {
     const int64_t slot = row + 1;
     if (slot <= 0 || m_executor == nullptr || m_status.getProcessingStatus() != kIdleStatus ||
-        refusedWithoutFile())
+        refusedWithoutFile(ProfileTable::Camera))
         return;
     m_status.setProcessingStatus(ProcessingStatusProfileJob);
     tellStepBegun();
@@ -225,18 +252,16 @@ void RawProfileView::didSelectCameraProfile(int64_t row) {
         int64_t result = 0;
         const RawProfileFileState file = m_core.fileState(fileID);
         bool loaded = false;
-        const bool taken = m_core.changeStoreOf(fileID, [&] {
-            m_core.PushHistory();
-            if (!file.known || !file.supportedRaw)
-                return;
-            result = m_core.LoadCustomSettings(slot, fileID);
-            if (result != 0)
-                return;
-            loaded = true;
-            result = m_core.LoadAttachedProfile(fileID);
-        });
-        if (!taken)
-            showRefused(alive);
+        if (!storeStepTaken(file, fileID, [&] {
+                result = m_core.LoadCustomSettings(slot, fileID);
+                if (result != 0)
+                    return;
+                loaded = true;
+                result = m_core.LoadAttachedProfile(fileID);
+            })) {
+            refuseFromExecutor(alive, ProfileTable::Camera);
+            return;
+        }
         if (loaded) {
             setSelectProfileValue(static_cast<int32_t>(kSelectCameraSlotBase - slot));
             if (m_delegate != nullptr)
@@ -257,7 +282,7 @@ void RawProfileView::didSelectCameraProfile(int64_t row) {
 
 void RawProfileView::onPushPhotographingCondition() {
     PLR_TRACE();
-    if (m_status.getProcessingStatus() != kIdleStatus || refusedWithoutFile())
+    if (m_status.getProcessingStatus() != kIdleStatus || refusedWithoutFile(ProfileTable::Other))
         return;
     m_status.setProcessingStatus(ProcessingStatusProfileJob);
     tellStepBegun();
@@ -278,8 +303,10 @@ void RawProfileView::onPushPhotographingCondition() {
                 m_core.PushHistory();
                 if (m_core.ReflectShootingCond() == 0)
                     setSelectProfileValue(kSelectShootingCondition);
-            }))
-            showRefused(alive);
+            })) {
+            refuseFromExecutor(alive, ProfileTable::Other);
+            return;
+        }
         m_dispatcher.PostToMain(finish);
     });
 }

@@ -232,6 +232,20 @@ void RawProfileViewWidget::deselectRow(ProfileTable table) {
     view->clearSelection();
 }
 
+void RawProfileViewWidget::showRefusedRow(ProfileTable table) {
+    deselectRow(table);
+    const bool user = table == ProfileTable::User;
+    CustomTableView* view = user ? m_userProfileView : m_cameraProfileView;
+    RawProfileTableModel* model = user ? m_userModel : m_cameraModel;
+    // The frame goes back to the file's own tick, or off the list when none is ticked.
+    QModelIndex ticked;
+    for (int row = 0; row < model->rowCount() && !ticked.isValid(); ++row)
+        if ((user ? m_view.userProfileCheck(row) : m_view.cameraProfileCheck(row)) != ProfileCheckMark::None)
+            ticked = model->index(row, 1);
+    QSignalBlocker quiet(view->selectionModel());
+    view->selectionModel()->setCurrentIndex(ticked, QItemSelectionModel::NoUpdate);
+}
+
 void RawProfileViewWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutPane();

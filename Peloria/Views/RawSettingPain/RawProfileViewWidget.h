@@ -36,6 +36,7 @@ public:
 
     void reloadTables() override;
     void deselectRow(ProfileTable table) override;
+    void showRefusedRow(ProfileTable table) override;
     // The pane's greys, the reflect button's title and the copy button's frame.
     void setViewColor();
 

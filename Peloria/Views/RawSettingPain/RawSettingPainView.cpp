@@ -218,10 +218,17 @@ void RawSettingPainView::setControlsEnabled(bool enabled) {
 void RawSettingPainView::setButtonStates(bool profileButtons, bool supportOrwControls) {
     RequireMainThread("RawSettingPainView::setButtonStates");
     setProfileButtonsEnabled(profileButtons);
-    m_profileWidget->reflectPhotographingConditionsBtn()->setEnabled(supportOrwControls);
-    m_profileWidget->userProfileView()->setEnabled(supportOrwControls);
-    m_profileWidget->cameraProfileView()->setEnabled(supportOrwControls);
+    m_reflectButtonOn = supportOrwControls;
+    m_profileListsOn = supportOrwControls;
+    showProfileControlsEnabled();
     m_convertImageButton->setEnabled(supportOrwControls);
+}
+
+void RawSettingPainView::showProfileControlsEnabled() {
+    const bool greyed = m_settingView.greyed();
+    m_profileWidget->reflectPhotographingConditionsBtn()->setEnabled(m_reflectButtonOn && !greyed);
+    m_profileWidget->userProfileView()->setEnabled(m_profileListsOn && !greyed);
+    m_profileWidget->cameraProfileView()->setEnabled(m_profileListsOn && !greyed);
 }
 
 void RawSettingPainView::setProfileButtonsEnabled(bool enabled) {
@@ -232,8 +239,8 @@ void RawSettingPainView::setProfileButtonsEnabled(bool enabled) {
 
 void RawSettingPainView::setSettingListsEnabled(bool enabled) {
     RequireMainThread("RawSettingPainView::setSettingListsEnabled");
-    m_profileWidget->userProfileView()->setEnabled(enabled);
-    m_profileWidget->cameraProfileView()->setEnabled(enabled);
+    m_profileListsOn = enabled;
+    showProfileControlsEnabled();
     m_settingWidget->setEnabled(enabled);
 }
 
@@ -261,6 +268,8 @@ void RawSettingPainView::setCurrentFileID(const std::string& fileID) {
         const std::lock_guard lock(m_fileIDLock);
         m_currentFileID = fileID;
     }
+    // Without a file the rows and lists grey at once, not only once the rows are read again.
+    m_settingView.showGreyed();
     // Asked once here, outside any paint, so that the window has the answer for the file when the
     // table's cells ask while they paint.
     if (m_delegate != nullptr)
@@ -341,6 +350,10 @@ std::optional<std::string> RawSettingPainView::delegateRawSettingViewEditedFileI
     return currentFileID();
 }
 
+void RawSettingPainView::delegateRawSettingViewGreyed(RawSettingView*, bool) {
+    showProfileControlsEnabled();
+}
+
 void RawSettingPainView::delegateRawSettingViewUpdateThumbnail(RawSettingView*) {
     if (m_delegate != nullptr)
         m_delegate->delegateRawSettingPainUpdateThumbnail(this);
@@ -396,6 +409,15 @@ void RawSettingPainView::delegateRawProfileStepBegun(RawProfileView*) {
 
 void RawSettingPainView::delegateRawProfileChoiceRefused(RawProfileView*) {
     m_settingView.awaitStoreRows();
+    if (m_delegate != nullptr)
+        m_delegate->delegateRawSettingPainStepRefused(this);
+}
+
+std::optional<std::string> RawSettingPainView::delegateRawProfileEditedFileID(RawProfileView*) {
+    if (m_delegate != nullptr)
+        if (std::optional<std::string> edited = m_delegate->delegateRawSettingPainEditedFileID(this))
+            return edited;
+    return currentFileID();
 }
 
 double RawSettingPainView::constrainMinCoordinate(CustomSplitView&, double, int) {

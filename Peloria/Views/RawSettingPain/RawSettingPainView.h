@@ -39,6 +39,8 @@ public:
     virtual bool delegateRawSettingPainIsORW(RawSettingPainView* pane) = 0;
     // Main thread: a profile, camera slot or shooting-conditions step began; its job follows.
     virtual void delegateRawSettingPainStepBegun(RawSettingPainView* pane) { (void)pane; }
+    // Main thread: a profile choice was refused; a step it began has no job to end it.
+    virtual void delegateRawSettingPainStepRefused(RawSettingPainView* pane) { (void)pane; }
     virtual void delegateRawSettingPainPushShootingCondition(RawSettingPainView* pane) = 0;
     virtual void delegateRawSettingPainPushUserProfile(RawSettingPainView* pane) = 0;
     virtual void delegateRawSettingPainApplyUserProfile(RawSettingPainView* pane, const std::string& folder,
@@ -55,6 +57,12 @@ public:
     virtual void delegateRawSettingPainApplyCameraProfile(RawSettingPainView* pane, int64_t slot,
                                                           int64_t result) = 0;
     virtual void delegateRawSettingPainRCNVError(RawSettingPainView* pane, int64_t errcode) = 0;
+    // Main thread: the file the window edits (its active pane's), which a profile choice is for;
+    // none: the panel's own file.
+    virtual std::optional<std::string> delegateRawSettingPainEditedFileID(RawSettingPainView* pane) {
+        (void)pane;
+        return std::nullopt;
+    }
 };
 
 // The panel's geometry and blinking rules, free of widgets.
@@ -157,6 +165,7 @@ public:
     void delegateRawSettingViewHoverChangeRawSetting(RawSettingView* view) override;
     void delegateRawSettingViewUpdateThumbnail(RawSettingView* view) override;
     std::optional<std::string> delegateRawSettingViewEditedFileID(RawSettingView* view) override;
+    void delegateRawSettingViewGreyed(RawSettingView* view, bool greyed) override;
 
     // RawProfileDelegate.
     void delegateRawProfileRCNVError(RawProfileView* view, int64_t errcode) override;
@@ -170,6 +179,7 @@ public:
     void delegateRawProfilePushShootingCondition(RawProfileView* view) override;
     void delegateRawProfileStepBegun(RawProfileView* view) override;
     void delegateRawProfileChoiceRefused(RawProfileView* view) override;
+    std::optional<std::string> delegateRawProfileEditedFileID(RawProfileView* view) override;
     void delegateRawProfileCopyToCustomSettings(RawProfileView* view, const std::string& folder,
                                                 const std::string& name) override;
 
@@ -185,6 +195,9 @@ protected:
 
 private:
     void setCameraNameColor(const QColor& color);
+    // The profile lists and the shooting-conditions button: as the window asks, and greyed with
+    // the settings rows.
+    void showProfileControlsEnabled();
 
     Services m_services;
     RawProfileView m_profileView;
@@ -200,6 +213,8 @@ private:
     QPushButton* m_convertImageButton;
     int64_t m_blinkIntervalMs = 1000;
     MainThreadTimers::TimerId m_blinkTimer = 0;
+    bool m_profileListsOn = false;
+    bool m_reflectButtonOn = false;
     mutable std::mutex m_fileIDLock;
     std::string m_currentFileID;
     // Posted main-thread steps check it: the panel may be gone when they run.

@@ -436,6 +436,7 @@ void RawSettingView::reloadData() {
             // reload that follows the camera's taking the panel's file.
             if (storeChanges == view.m_storeChanges && (view.m_rowsFileID.empty() || view.rowsOfEditedFile()))
                 view.setRowsWaiting(false);
+            view.showGreyed();
             if (view.m_ui != nullptr)
                 view.m_ui->reloadTable();
             view.m_reloadSettle = view.m_timers.ScheduleOnce(kReloadSettle, [&view] { view.finishReload(); });
@@ -462,8 +463,20 @@ void RawSettingView::setRowsWaiting(bool waiting) {
     if (m_rowsWaiting == waiting)
         return;
     m_rowsWaiting = waiting;
+    showGreyed();
+}
+
+void RawSettingView::showGreyed() {
+    const std::optional<std::string> edited =
+        m_delegate != nullptr ? m_delegate->delegateRawSettingViewEditedFileID(this) : std::nullopt;
+    const bool greyed = m_rowsWaiting || (edited && edited->empty());
+    if (greyed == m_greyed)
+        return;
+    m_greyed = greyed;
     if (m_ui != nullptr)
-        m_ui->setRowsWaiting(waiting);
+        m_ui->setRowsWaiting(greyed);
+    if (m_delegate != nullptr)
+        m_delegate->delegateRawSettingViewGreyed(this, greyed);
 }
 
 void RawSettingView::choiceRefused(const std::shared_ptr<Shared>& shared) {

@@ -57,6 +57,9 @@ public:
         (void)view;
         return std::nullopt;
     }
+    // Main thread: the rows are greyed (waiting for the edited file's settings, or no file edited)
+    // or open again.
+    virtual void delegateRawSettingViewGreyed(RawSettingView* view, bool greyed) { (void)view, (void)greyed; }
 };
 
 using RawSettingMenuHandle = const void*;
@@ -189,6 +192,10 @@ public:
     // are read again, and shown as waiting when the read takes longer than a moment.
     void awaitStoreRows();
     bool rowsWaiting() const { return m_rowsWaiting; }
+    // Greyed while the rows wait, and while the panel edits no file; greyed rows take no click.
+    bool greyed() const { return m_greyed; }
+    // Main thread: shows the greying the state asks for now.
+    void showGreyed();
     void setViewColor() {}
 
     // Menus.
@@ -313,6 +320,7 @@ private:
     // Counts the store's changes; the count a published read started at.
     uint64_t m_storeChanges = 0;
     bool m_rowsWaiting = false;
+    bool m_greyed = false;
     int64_t m_saveWBColorTemp = 0;
     // Requests made while the application was busy: only the newest is ever run.
     std::mutex m_previewQueueLock;

@@ -233,8 +233,11 @@ void ThumbnailItem::mouseUp(uint32_t modifierFlags) {
                 owner->delegateThumbnailItemMouseDown(this, fileID(), modifierFlags);
             return;
         }
-        if (modifierFlags != kCommand)
+        if (modifierFlags != kCommand) {
+            if (modifierFlags == 0 && owner != nullptr)
+                owner->delegateThumbnailItemChosenAgain(this);
             return;
+        }
     }
     if (owner != nullptr)
         owner->delegateThumbnailItemPassMouseUp(this, modifierFlags);

@@ -53,6 +53,8 @@ public:
     virtual OpenWithSource delegateThumbnailItemApplications(ThumbnailItem*) { return {}; }
     // Mouse-up handling of the pane, reached by a cell's click before it toggles itself.
     virtual void delegateThumbnailItemPassMouseUp(ThumbnailItem* item, uint32_t modifierFlags) = 0;
+    // A plain click on the cell that is selected and active already: it changes no selection.
+    virtual void delegateThumbnailItemChosenAgain(ThumbnailItem* item) { (void)item; }
     // Held by a cell for the whole of its click: a deselection the click makes on its way is not
     // reported while the click is still choosing again.
     virtual std::shared_ptr<void> delegateThumbnailItemHoldSelection(ThumbnailItem*) { return nullptr; }

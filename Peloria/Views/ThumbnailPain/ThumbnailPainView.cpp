@@ -514,6 +514,12 @@ void ThumbnailPainView::mouseReleaseEvent(QMouseEvent* event) {
     paneMouseUp(ThumbnailItem::ModifierFlags(event->modifiers()));
 }
 
+void ThumbnailPainView::choseSelected() {
+    const std::string first = m_selectedThumbnailList.firstObject();
+    if (!first.empty() && m_delegate != nullptr)
+        m_delegate->delegateThumbnailPainChoseSelected(this, first);
+}
+
 void ThumbnailPainView::delegateThumbnailItemPassMouseUp(ThumbnailItem*, uint32_t modifierFlags) {
     paneMouseUp(modifierFlags);
 }
@@ -675,6 +681,10 @@ void ThumbnailPainView::keyDown(int key, Qt::KeyboardModifiers modifiers, bool f
         return;
     if (!fromOtherController && (key == Qt::Key_Home || key == Qt::Key_End)) {
         key == Qt::Key_Home ? m_strip->scrollToStart() : m_strip->scrollToEnd();
+        return;
+    }
+    if (!fromOtherController && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        choseSelected();
         return;
     }
     const uint16_t code = key == Qt::Key_Left ? kKeyLeft : key == Qt::Key_Right ? kKeyRight : 0;

@@ -36,6 +36,9 @@ public:
     virtual void delegateThumbnailPainDidSelect(ThumbnailPainView*, const std::string&) {}
     virtual void delegateThumbnailPainDidDeSelect(ThumbnailPainView*, const std::string&) {}
     virtual void delegateThumbnailPainActiveThumbnail(ThumbnailPainView*, const std::string&) {}
+    // The selected file chosen again (a click or a double click on its cell, Return): nothing in
+    // the selection changed.
+    virtual void delegateThumbnailPainChoseSelected(ThumbnailPainView*, const std::string&) {}
     virtual void delegateThumbnailPainSetDirection(ThumbnailPainView*, uint16_t,
                                                    const std::optional<std::string>&) {}
     virtual void delegateThumbnailPainSetDataSourceFinish() {}
@@ -247,6 +250,7 @@ public:
     bool delegateThumbnailItemIsExistParent(ThumbnailItem*, const std::string& fileID) override;
     OpenWithSource delegateThumbnailItemApplications(ThumbnailItem*) override;
     void delegateThumbnailItemPassMouseUp(ThumbnailItem*, uint32_t modifierFlags) override;
+    void delegateThumbnailItemChosenAgain(ThumbnailItem*) override { choseSelected(); }
     std::shared_ptr<void> delegateThumbnailItemHoldSelection(ThumbnailItem*) override;
     int32_t delegateThumbnailItemProcessingStatus(ThumbnailItem*) override {
         return m_status ? m_status() : 1;
@@ -271,6 +275,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    // The selection's first file chosen again.
+    void choseSelected();
     // A deselection is reported once the selection step that made it has ended: the step refills
     // the selection, and the window is told it is empty only when it stays so. A cell's click holds
     // one for its whole length and may outlive the pane.
