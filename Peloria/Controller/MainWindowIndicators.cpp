@@ -14,9 +14,12 @@ struct CameraErrorRow {
     CameraErrorText text;
 };
 
-constexpr std::array<CameraErrorRow, 14> kCameraErrors{{
+constexpr std::array<CameraErrorRow, 16> kCameraErrors{{
     {MC_ERR_CHANGE_NOT_STORED, {"ERROR_ALERT_MESSAGE_ERROR_CHANGE_NOT_STORED_MSG", 3}},
     {MC_ERR_CONVERTED_WITHOUT_CHANGE, {"ERROR_ALERT_MESSAGE_ERROR_CONVERTED_WITHOUT_CHANGE_MSG", 3}},
+    // A profile refused as it would be made over cleared settings, by the core or by the library.
+    {MC_ERR_NOT_HELD, {"ERROR_ALERT_MESSAGE_ERROR_NO_EDITED_FILE_MSG", 3}},
+    {RCNV_ERR_NO_IMAGE_SETTINGS, {"ERROR_ALERT_MESSAGE_ERROR_NO_EDITED_FILE_MSG", 3}},
     {0x1004, {"ERROR_ALERT_MESSAGE_LOADLIB_FAIL_MSG", 4}},
     {0x1005, {"ERROR_ALERT_MESSAGE_UNSUPPORTED_MSG", 3}},
     {0x1015, {"ERROR_ALERT_MESSAGE_INVALID_CAMERAMODE_MSG", 3}},

@@ -935,6 +935,9 @@ void MainWindowJobs::runApplyJob(
     // The first failure the job tells, and what it names: the file, or the profile that could not be read.
     std::string firstFailed;
     int64_t firstFailedCode = 0;
+    // Files refused as no file's settings were held to make the profile over: all named at the end,
+    // in place of the first failure.
+    std::string refused;
     for (const std::string& fileID : param.fileIDList) {
         if (runner->checkCancelConfirm() || !runner->checkCameraConnected())
             break;
@@ -955,6 +958,8 @@ void MainWindowJobs::runApplyJob(
         }
         if (result != 0)
             ++failures;
+        if (result == MC_ERR_NOT_HELD)
+            refused += (refused.empty() ? "" : "\n") + name;
         // "Could not be written" only for the write of the file's profile; a profile or an image
         // that could not be read is told as what it is; other failures are only counted.
         if (result != 0 && failedStep != ApplyStep::None && firstFailed.empty()) {
@@ -967,6 +972,10 @@ void MainWindowJobs::runApplyJob(
                 failedStep == ApplyStep::TargetWrite && IsWriteFailure(result) ? kCameraErrorWrite : result;
         }
         ++position;
+    }
+    if (!refused.empty()) {
+        firstFailed = refused;
+        firstFailedCode = MC_ERR_NOT_HELD;
     }
     if (endTrace != nullptr)
         PLR_TRACE_LOG("%s", endTrace);

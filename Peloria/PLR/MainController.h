@@ -43,7 +43,8 @@ enum : int64_t {
     MC_ERR_CONVERTED_WITHOUT_CHANGE = 88,
     // A change made for a file whose settings the store no longer holds: nothing was changed.
     MC_ERR_STORE_MOVED = 89,
-    // The file to convert is no longer the one the camera and the store hold.
+    // The file to convert is no longer the one the camera and the store hold; or a profile would be
+    // made over the library's current settings while the store holds no file's.
     MC_ERR_NOT_HELD = 90,
     MC_ERR_UNKNOWN_FILEID = 0x9100,
     MC_ERR_SEND_REFUSED = 0xFFFF0001,
@@ -109,6 +110,10 @@ public:
     bool ChangeStoreOf(const std::string& fileID, const std::function<void()>& change);
     // Runs `read` with the file whose settings the store holds, which no road changes meanwhile.
     void ReadStore(const std::function<void(const std::string& fileID)>& read);
+    // Runs `make`, which makes a profile over the library's current settings, while the store holds
+    // a file's settings and no road clears them meanwhile; MC_ERR_NOT_HELD without running it while
+    // the store holds none (nothing sent, or its file left): those settings are then cleared ones.
+    int64_t MakeOverStore(const std::function<int64_t()>& make);
 
     // Current image, preview and conversion.
     int64_t LoadImage(const std::string& fileID, int32_t slot, bool* sizeChanged, uint8_t heif);

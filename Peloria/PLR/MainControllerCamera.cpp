@@ -134,8 +134,10 @@ int64_t MainController::RegisterProfileByCustomSettings(const std::string& folde
     RCNV_CustomSettingResult remarks;
     std::memset(&remarks, 0, sizeof remarks);
     std::string folderText = folder, labelText = label;
-    const RCNVResultCode result =
-        RCNV_RegisterProfileByCustomSettings(folderText.data(), labelText.data(), slot, &remarks);
+    // The slot's values fill the library's current settings, which must be a file's.
+    const int64_t result = MakeOverStore([&] {
+        return RCNV_RegisterProfileByCustomSettings(folderText.data(), labelText.data(), slot, &remarks);
+    });
     if (result != RCNV_OK)
         PLR_TRACE_LOG("Error RCNV_RegisterProfileByCustomSettings Return Code = 0x%08x",
                       static_cast<unsigned>(result));
@@ -179,7 +181,9 @@ int64_t MainController::ApplyCustomSettings(int64_t slot, const std::string& fil
         return MC_ERR_UNKNOWN_FILEID;
     RCNV_RejectedSettings rejected{};
     std::string path = info->getFilePath();
-    const RCNVResultCode result = RCNV_ApplyCustomSettings(slot, path.data(), &rejected);
+    // What a slot does not hold comes from the library's current settings, which must be a file's.
+    const int64_t result =
+        MakeOverStore([&] { return RCNV_ApplyCustomSettings(slot, path.data(), &rejected); });
     if (result == RCNV_OK) {
         SetRejectedFlag(info.get(), rejected);
         info->m_attachedProfile = 1;

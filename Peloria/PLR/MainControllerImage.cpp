@@ -382,6 +382,15 @@ void MainController::ReadStore(const std::function<void(const std::string& fileI
     read(m_pending.StoreFileID());
 }
 
+int64_t MainController::MakeOverStore(const std::function<int64_t()>& make) {
+    CriticalSectionLock lock(m_previewLock);
+    if (m_pending.StoreFileID().empty()) {
+        PLR_TRACE_LOG("a profile over cleared settings refused.");
+        return MC_ERR_NOT_HELD;
+    }
+    return make();
+}
+
 int64_t MainController::ReflectShootingCond() {
     CriticalSectionLock lock(m_previewLock);
     std::string sentID;

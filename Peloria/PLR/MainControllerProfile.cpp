@@ -156,7 +156,7 @@ int64_t MainController::LoadRegisteredProfile(const std::string& folder, const s
 }
 
 int64_t MainController::RegisterProfile(const std::string& folder, const std::string& label) {
-    return RCNV_RegisterProfile(folder.c_str(), label.c_str());
+    return MakeOverStore([&] { return RCNV_RegisterProfile(folder.c_str(), label.c_str()); });
 }
 
 int64_t MainController::RenameRegisteredProfile(const std::string& folder, const std::string& oldLabel,

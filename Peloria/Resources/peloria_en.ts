@@ -187,6 +187,10 @@
         <source>ERROR_ALERT_MESSAGE_ERROR_NO_CAMERA</source>
         <translation>No camera is connected.</translation>
     </message>
+    <message id="ERROR_ALERT_MESSAGE_ERROR_NO_EDITED_FILE_MSG">
+        <source>ERROR_ALERT_MESSAGE_ERROR_NO_EDITED_FILE_MSG</source>
+        <translation>No RAW file is being edited, so no profile can be made from its settings. Nothing was saved or applied. Show a RAW file and try again.</translation>
+    </message>
     <message id="ERROR_ALERT_MESSAGE_ERROR_PROFILE_SAVE_FAILED">
         <source>ERROR_ALERT_MESSAGE_ERROR_PROFILE_SAVE_FAILED</source>
         <translation>The conversion profile could not be saved.</translation>

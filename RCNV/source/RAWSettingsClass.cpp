@@ -113,6 +113,11 @@ RAWSettingsClass::RAWSettingsClass() {
     memset(&m_apply, 0, sizeof m_apply);
 }
 
+bool RAWSettingsClass::IsImageRecord(const RCNV_RAWSettings& record) {
+    return record.strTetherRAWConditonCode[0] != '\0' && record.strIOPCode[0] != '\0' &&
+           record.lStructVer != 0;
+}
+
 long RAWSettingsClass::ClearRAWSettings(RCNV_RAWSettings* record) {
     if (record == nullptr)
         return RCNV_ERR_PARAM;

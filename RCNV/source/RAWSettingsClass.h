@@ -54,6 +54,9 @@ public:
     static long CopyRAWSettings(RCNV_RAWSettings* destination, RCNV_RAWSettings source);
     // Compares the development values only, not the identity or the rejected values.
     static bool IsEqualRAWSettings(const RCNV_RAWSettings& first, const RCNV_RAWSettings& second);
+    // True when the record carries what the camera gave for an image: its condition code, IOP code
+    // and structure version. Cleared settings carry none of them.
+    static bool IsImageRecord(const RCNV_RAWSettings& record);
 
     long PushRAWSettingsHistory();
     // The same with the given undo depth; a depth below 1 keeps the newest entry only.

@@ -27,6 +27,8 @@ typedef long RCNVResultCode;
 #define RCNV_ERR_PROFILE 0x90002L
 #define RCNV_ERR_CAPABILITY 0x90003L
 #define RCNV_ERR_CAPABILITY_NOT_EXIST 0x90004L
+/* A profile would be made over the current settings while they are no image's (cleared). */
+#define RCNV_ERR_NO_IMAGE_SETTINGS 0x90005L
 #define RCNV_ERR_FILE_OPEN 0x91001L
 #define RCNV_ERR_FILE_READ 0x91002L
 #define RCNV_ERR_FILE_DELETE 0x91003L

@@ -418,6 +418,9 @@ private:
     RCNVResultCode BeginSlotMethod(const char* name, bool argumentsGiven, long slot, CustomSlot& read);
     // The current record with its kept values put back and the slot laid over it.
     static RCNV_RAWSettings SlotOverCurrentRecord(const CustomSlot& read);
+    // RCNV_ERR_NO_IMAGE_SETTINGS, logged with the method's name, while the current record is no
+    // image's: a profile made over it would carry no condition code, IOP code or structure version.
+    static RCNVResultCode RequireImageRecord(const char* name);
     // Writes the record into the slot under the name and reports the camera's remarks.
     RCNVResultCode WriteSlotFromRecord(const char* name, const RCNV_RAWSettings& record, long slot,
                                        const char* slotName, RCNV_CustomSettingResult* result);

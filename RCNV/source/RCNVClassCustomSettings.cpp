@@ -243,6 +243,15 @@ RCNVResultCode RCNVClass::LoadCustomSettings(long lNum, RCNV_RejectedSettings* p
     });
 }
 
+RCNVResultCode RCNVClass::RequireImageRecord(const char* name) {
+    RCNV_RAWSettings current;
+    RequireInstance(RAWSettingsClass::GetInstance()).GetRAWSettings(&current);
+    if (RAWSettingsClass::IsImageRecord(current))
+        return RCNV_OK;
+    DEBUG_LOG("%s-->,The current settings are no image's, result=%08lXh", name, RCNV_ERR_NO_IMAGE_SETTINGS);
+    return RCNV_ERR_NO_IMAGE_SETTINGS;
+}
+
 RCNV_RAWSettings RCNVClass::SlotOverCurrentRecord(const CustomSlot& read) {
     RAWSettingsClass& settings = RequireInstance(RAWSettingsClass::GetInstance());
     RCNV_RAWSettings working;
@@ -422,6 +431,8 @@ RCNVResultCode RCNVClass::ApplyCustomSettings(long lNum, const char* pApplyFileP
         SlotRead read;
         RCNVResultCode result =
             BeginSlotMethod(name, pApplyFilePath != nullptr && pRejected != nullptr, lNum, read);
+        if (result == RCNV_OK)
+            result = RequireImageRecord(name);
         if (result != RCNV_OK)
             return result;
         result =
@@ -446,6 +457,9 @@ RCNVResultCode RCNVClass::RegisterProfileByCustomSettings(const char* pFolderpat
         if (result != RCNV_OK)
             return result;
         ResultCopyCAMKITResult(pResult, read.status, read.values);
+        result = RequireImageRecord(name);
+        if (result != RCNV_OK)
+            return result;
         const RCNV_RAWSettings working = SlotOverCurrentRecord(read);
         result = RequireInstance(RAWSettingsClass::GetInstance())
                      .SaveRegisteredProfile(pFolderpath, pFileName, &working);

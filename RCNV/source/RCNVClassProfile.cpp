@@ -276,6 +276,8 @@ RCNVResultCode RCNVClass::RegisterProfile(const char* pRegFolderpath, const char
             return ProfileNullParameter(kName);
         if (!GetCameraConnected())
             return NotConnected(kName);
+        if (const RCNVResultCode refused = RequireImageRecord(kName); refused != RCNV_OK)
+            return refused;
         return RegisteredResult(kName, "SaveRegisteredProfile",
                                 ProfileStore().SaveRegisteredProfile(pRegFolderpath, pRegFileName),
                                 pRegFolderpath, pRegFileName);

@@ -644,6 +644,63 @@ TEST_F(ProfileListKeysWindowTest, AfterAStepOntoAJpegFromAProfileListRightStepsA
     }
 }
 
+// A JPEG shown and two RAW files chosen beside it by Ctrl+click in the strip: a camera slot clicked
+// makes no profile over the settings the JPEG's load cleared, each RAW file's profile stays as it was
+// and the job's alert names both; a user profile applied the same way writes complete profiles.
+TEST_F(ProfileListKeysWindowTest, ASlotAppliedWhileAJpegIsShownWritesNothingAndNamesTheFiles) {
+    rcnvtest::WriteBytes(images.path / "P1010002A.JPG", rawgen::PreviewJpeg(Convertible()));
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(3, 1, {}, 1));
+    ASSERT_NO_FATAL_FAILURE(ShowBothLists());
+    HeldRef<PLRFileInfo> jpegInfo(
+        controller.GetFileController()->GetFileInfoByPath((images.path / "P1010002A.JPG").string()));
+    ASSERT_TRUE(jpegInfo);
+    const std::string jpeg = jpegInfo->m_fileID;
+    ThumbnailItemContentView* jpegCell = Cell(jpeg);
+    ASSERT_NE(jpegCell, nullptr);
+    QTest::mouseClick(jpegCell, Qt::LeftButton, {}, jpegCell->imageRect().center());
+    ASSERT_TRUE(WaitUntil([&] { return Shows(jpeg) && Settled(); })) << "the JPEG is not shown";
+    std::set<std::string> chosen{jpeg};
+    for (const int number : {2, 3}) {
+        const std::string& raw = files[static_cast<size_t>(number - 1)];
+        ThumbnailItemContentView* cell = Cell(raw);
+        ASSERT_NE(cell, nullptr);
+        QTest::mouseClick(cell, Qt::LeftButton, Qt::ControlModifier, cell->imageRect().center());
+        chosen.insert(raw);
+        ASSERT_TRUE(WaitUntil([&] {
+            const std::vector<std::string> list = Strip().getSelectedFileIDList();
+            return std::set<std::string>(list.begin(), list.end()) == chosen && Settled();
+        }));
+    }
+    ASSERT_TRUE(Shows(jpeg)) << "a Ctrl+click showed another file";
+    ASSERT_TRUE(WaitUntil([&] { return CameraList().isEnabled() && UserList().isEnabled(); }));
+    const std::map<std::string, std::string> before = Now().profiles;
+    const size_t alerts = dialogs.shown.size();
+
+    QTest::mouseClick(CameraList().viewport(), Qt::LeftButton, {}, RowCenter(CameraList(), 2));
+    ASSERT_TRUE(WaitUntil([&] { return dialogs.shown.size() > alerts && Settled(); })) << "no alert";
+    EXPECT_EQ(Now().profiles, before);
+    const DialogRequest& alert = dialogs.shown.back();
+    EXPECT_EQ(alert.titleKey, Localizer::text("ERROR_ALERT_MESSAGE_ERROR_NO_EDITED_FILE_MSG").toStdString());
+    EXPECT_EQ(alert.messageKey, Name(2) + "\n" + Name(3));
+
+    // The control: a user profile reads its own file, whatever settings the library holds.
+    ASSERT_NO_FATAL_FAILURE(ClickUserProfile("Bright"));
+    const auto written = [&] {
+        const std::map<std::string, std::string> profiles = Now().profiles;
+        return profiles.contains("P1010002.VQ2") && profiles.contains("P1010003.VQ2");
+    };
+    ASSERT_TRUE(WaitUntil([&] { return written() && Settled(); }));
+    for (const char* name : {"P1010002.VQ2", "P1010003.VQ2"}) {
+        SCOPED_TRACE(name);
+        const std::string profile = Now().profiles.at(name);
+        EXPECT_NE(profile.find("<TetherRAWConditonCode>PX10_0100</TetherRAWConditonCode>"),
+                  std::string::npos);
+        EXPECT_EQ(profile.find("<IOPCode/>"), std::string::npos);
+        EXPECT_EQ(profile.find("<StructVer>0</StructVer>"), std::string::npos);
+        EXPECT_NE(profile.find("<StructVer>"), std::string::npos);
+    }
+}
+
 } // namespace
 
 } // namespace mainwindowprofilepane_test

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <map>
 
+#include "MainControllerRef.h"
 #include "MainControllerTestSupport.h"
 
 namespace maincontrollerops_test {
@@ -270,6 +272,108 @@ TEST_F(MainControllerOpsTest, InquiryAndCustomSlots) {
     EXPECT_EQ(name, "ORVANTIS PX 10    V1.20");
     ASSERT_EQ(camera->SetFailure("CAMKIT_GetDeviceInfo", 0), 0);
     EXPECT_EQ(controller.Close(), 0);
+}
+
+// Every file below the folder with its contents, by its path relative to the folder.
+std::map<std::string, std::string> FolderContents(const fs::path& folder) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        contents[fs::relative(entry.path(), folder).string()] =
+            entry.is_regular_file() ? rcnvtest::ReadText(entry.path()) : std::string("<folder>");
+    return contents;
+}
+
+// The text of a profile file's element, empty when it is missing or empty.
+std::string ElementText(const std::string& profile, const std::string& name) {
+    const std::string open = "<" + name + ">";
+    const size_t start = profile.find(open);
+    if (start == std::string::npos)
+        return {};
+    const size_t end = profile.find("</" + name + ">", start);
+    return end == std::string::npos ? std::string()
+                                    : profile.substr(start + open.size(), end - start - open.size());
+}
+
+// A profile made over the library's current settings (a slot applied to another file, a slot saved as
+// a user profile, the current settings registered) is refused while the store holds no file's
+// settings, after a JPEG's load or after the file was left, and nothing is written, though the
+// camera still holds the RAW file; with a RAW file's settings held, the profile is complete.
+TEST_F(MainControllerOpsTest, AProfileOverTheCurrentSettingsNeedsAFilesSettings) {
+    Connect(rcnvtest::Px10Camera());
+    const std::string raw = AddRaw("P2000010.ORW");
+    const std::string target = AddRaw("P2000011.ORW");
+    rcnvtest::WriteText(images.path / "plain.JPG", "x");
+    const std::string jpeg = Register("plain.JPG");
+    ASSERT_EQ(controller.UpdateFileInfo(), 0);
+    ASSERT_EQ(controller.EnumCustomSettings(), 0);
+    ASSERT_GE(controller.GetCustomSettingsNum(), 3);
+    TempDir profiles;
+    const std::string folderPath = profiles.path.string();
+    constexpr int64_t kSlot = 3;
+
+    struct Operation {
+        const char* name;
+        std::function<int64_t()> make;
+        // The profile file it writes.
+        std::function<fs::path()> written;
+    };
+    auto registered = [&](const std::string& label) {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::recursive_directory_iterator(profiles.path))
+            if (entry.path().filename() == label + ".VQ1")
+                found.push_back(entry.path());
+        return found.size() == 1 ? found[0] : fs::path();
+    };
+    const Operation operations[] = {
+        {"a slot applied to another file", [&] { return controller.ApplyCustomSettings(kSlot, target); },
+         [&] { return images.path / "P2000011.VQ2"; }},
+        {"a slot saved as a user profile",
+         [&] {
+             bool adjusted = false;
+             return controller.RegisterProfileByCustomSettings(folderPath, "FromSlot", kSlot, adjusted);
+         },
+         [&] { return registered("FromSlot"); }},
+        {"the current settings registered", [&] { return controller.RegisterProfile(folderPath, "Current"); },
+         [&] { return registered("Current"); }},
+    };
+    struct EmptyStore {
+        const char* name;
+        std::function<void()> empty;
+    };
+    const EmptyStore states[] = {
+        {"after a JPEG's load", [&] { ASSERT_EQ(controller.LoadAttachedProfile(jpeg, false), 0); }},
+        {"after the file was left",
+         [&] {
+             HeldRef<PLRFileInfo> record(controller.GetFileController()->GetFileInfo(raw));
+             ASSERT_EQ(controller.LeavePreviewedFile(record.get()), 0);
+         }},
+    };
+    for (const EmptyStore& state : states) {
+        for (const Operation& operation : operations) {
+            SCOPED_TRACE(std::string(operation.name) + " " + state.name);
+            ASSERT_EQ(controller.PreSendImage(raw), 0);
+            ASSERT_NO_FATAL_FAILURE(state.empty());
+            ASSERT_EQ(controller.GetStoreFileID(), "");
+            const auto imagesBefore = FolderContents(images.path);
+            const auto profilesBefore = FolderContents(profiles.path);
+            EXPECT_EQ(operation.make(), MC_ERR_NOT_HELD);
+            EXPECT_EQ(FolderContents(images.path), imagesBefore);
+            EXPECT_EQ(FolderContents(profiles.path), profilesBefore);
+        }
+    }
+    for (const Operation& operation : operations) {
+        SCOPED_TRACE(std::string(operation.name) + " with a RAW file's settings held");
+        ASSERT_EQ(controller.PreSendImage(raw), 0);
+        ASSERT_EQ(controller.GetStoreFileID(), raw);
+        ASSERT_EQ(operation.make(), 0);
+        const fs::path written = operation.written();
+        ASSERT_TRUE(fs::is_regular_file(written)) << written;
+        const std::string profile = rcnvtest::ReadText(written);
+        EXPECT_EQ(ElementText(profile, "TetherRAWConditonCode"), "PX10_0100") << profile;
+        EXPECT_NE(ElementText(profile, "IOPCode"), "") << profile;
+        EXPECT_NE(ElementText(profile, "StructVer"), "") << profile;
+        EXPECT_NE(ElementText(profile, "StructVer"), "0") << profile;
+    }
 }
 
 TEST_F(MainControllerOpsTest, FileOperations) {

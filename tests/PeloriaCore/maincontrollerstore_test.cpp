@@ -37,6 +37,58 @@ template <typename Hook> Hook TakeHook(Hook& hook) {
     return std::exchange(hook, nullptr);
 }
 
+// Runs `call` with the lock hooks set on the calling thread, which holds no lock yet.
+template <typename Call> auto WithLockHooks(LockHooks& hooks, Call call) {
+    LockHooks* previous = std::exchange(CurrentLockHooks(), &hooks);
+    auto result = call();
+    CurrentLockHooks() = previous;
+    return result;
+}
+
+// The order of two threads at the lock the first of them waits on: the waiter is told when it waits,
+// and the holder, once it lets that lock go, goes on only after the waiter took it.
+class LockHandOver {
+public:
+    std::future<void> Waiting() { return m_waiting.get_future(); }
+    LockHooks& waiter() { return m_waiter; }
+    LockHooks& holder() { return m_holder; }
+
+private:
+    struct Waiter : LockHooks {
+        LockHandOver& order;
+        explicit Waiter(LockHandOver& o) : order(o) {}
+        void Waiting(CRITICAL_SECTION* cs) override {
+            std::lock_guard<std::mutex> lock(order.m_lock);
+            if (order.m_awaited != nullptr)
+                return;
+            order.m_awaited = cs;
+            order.m_waiting.set_value();
+        }
+        void Taken(CRITICAL_SECTION* cs) override {
+            std::lock_guard<std::mutex> lock(order.m_lock);
+            if (cs == order.m_awaited)
+                order.m_taken = true;
+            order.m_changed.notify_all();
+        }
+    };
+    struct Holder : LockHooks {
+        LockHandOver& order;
+        explicit Holder(LockHandOver& o) : order(o) {}
+        void Released(CRITICAL_SECTION* cs) override {
+            std::unique_lock<std::mutex> lock(order.m_lock);
+            if (cs == order.m_awaited)
+                order.m_changed.wait(lock, [this] { return order.m_taken; });
+        }
+    };
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    CRITICAL_SECTION* m_awaited = nullptr;
+    bool m_taken = false;
+    std::promise<void> m_waiting;
+    Waiter m_waiter{*this};
+    Holder m_holder{*this};
+};
+
 } // namespace
 
 extern "C" RCNVResultCode RCNV_AttachProfile(long lEditable, const char* pSaveFilePath) {
@@ -418,19 +470,30 @@ TEST_F(StoreTest, ADevelopmentAskedDuringABatchFilesSendWaitsForItsConversion) {
         };
     }
     std::atomic<bool> convertedFirst{false};
+    // The conversion, once it lets the preview lock go, goes on only after the development waiting
+    // for that lock took it: a lock let go between the send and the conversion lets the development
+    // take the camera there.
+    LockHandOver handOver;
+    std::future<void> waiting = handOver.Waiting();
     auto converted = std::async(std::launch::async, [&] {
-        std::string written;
-        const int64_t result = controller.SendAndConvertImage(files.a, output.path.string(), &written);
-        return std::make_pair(result, written);
+        return WithLockHooks(handOver.holder(), [&] {
+            std::string written;
+            const int64_t result = controller.SendAndConvertImage(files.a, output.path.string(), &written);
+            return std::make_pair(result, written);
+        });
     });
     held.get_future().wait();
     auto developed = std::async(std::launch::async, [&] {
         bool changed = false;
-        const int64_t result = controller.PreviewImage(files.b, 0, 0, &changed, false);
+        const int64_t result = WithLockHooks(
+            handOver.waiter(), [&] { return controller.PreviewImage(files.b, 0, 0, &changed, false); });
         // The conversion's output exists once the conversion has ended.
         convertedFirst = !fs::is_empty(output.path);
         return result;
     });
+    // The send goes on only once the development waits on the preview lock, which the batch's file
+    // holds from its send.
+    waiting.wait();
     release.set_value();
     const auto [result, written] = converted.get();
     EXPECT_EQ(developed.get(), 0);

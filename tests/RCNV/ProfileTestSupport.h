@@ -55,6 +55,16 @@ template <size_t Width> void SetText(char (&field)[Width], const std::string& te
     std::memcpy(field, text.data(), std::min(text.size(), Width - 1));
 }
 
+// The defaults as the camera gives them for an image: with its condition code, IOP code and
+// structure version, which a profile made over the current settings carries.
+inline RCNV_RAWSettings ImageRecord() {
+    RCNV_RAWSettings record = Defaults();
+    SetText(record.strTetherRAWConditonCode, "PX10_0100");
+    SetText(record.strIOPCode, "PX10IOP");
+    record.lStructVer = 256;
+    return record;
+}
+
 // The conversion core and its singletons as RCNV_Init creates them, without the camera SDK; the
 // camera identity is set as if the simulated camera were open.
 class ProfileTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "ProfileTestSupport.h"
@@ -15,6 +16,7 @@ namespace customslotwrite_test {
 
 using namespace rcnvtest;
 using profiletest::Defaults;
+using profiletest::SetText;
 
 namespace {
 
@@ -400,6 +402,7 @@ TEST_F(CustomSlotWrite, ASlotRoundTripsThroughLoadApplyAndRegister) {
 TEST_F(CustomSlotWrite, RegisteringReportsTheReadStatusEvenWhenTheSaveFails) {
     OpenWith({{"Slot6Values", SlotList({{kToneStyle, 12}}, true)},
               {"Slot6Status", SlotList({{kSize, 44}, {kColor, 62}, {kMonoTone, 62}, {kClarity, 9}})}});
+    SetCurrent(profiletest::ImageRecord());
     RCNV_CustomSettingResult result;
     std::memset(&result, 0x5A, sizeof result);
     EXPECT_NE(RCNV_RegisterProfileByCustomSettings(Folder(), const_cast<char*>("../outside"), 6, &result),
@@ -438,6 +441,69 @@ TEST_F(CustomSlotWrite, TheImageSizeTakesTheSlotsClassWhereTheCameraAsksForIt) {
         values.lImageSize = c.slotSize;
         RCNVClass::RawSettingCopyCAMKITCustom(values, &record, status);
         EXPECT_EQ(record.lImageSize, c.loaded) << c.code << " " << c.present << " " << c.slotSize;
+    }
+}
+
+// Cleared settings are no image's: a profile made over them (a slot applied to an image or saved as a
+// user profile, the current settings registered) would carry no condition code, IOP code or
+// structure version, and is refused with nothing written, though the camera still holds an image.
+TEST_F(CustomSlotWrite, NoProfileIsMadeOverClearedSettings) {
+    OpenWith({});
+    const std::string image = WriteRaw(images.path / "B.ORW", Px10File()).string();
+    ASSERT_EQ(RCNV_SendImage(const_cast<char*>(image.c_str())), RCNV_OK);
+    ASSERT_TRUE(RAWSettingsClass::IsImageRecord(Current()));
+    RCNV_RejectedSettings rejected;
+    RCNV_CustomSettingResult result;
+    struct Road {
+        const char* name;
+        std::function<RCNVResultCode()> make;
+    };
+    const Road roads[] = {
+        {"ApplyCustomSettings",
+         [&] { return RCNV_ApplyCustomSettings(5, const_cast<char*>(image.c_str()), &rejected); }},
+        {"RegisterProfileByCustomSettings",
+         [&] {
+             return RCNV_RegisterProfileByCustomSettings(Folder(), const_cast<char*>("Slot"), 5, &result);
+         }},
+        {"RegisterProfile", [&] { return RCNV_RegisterProfile(Folder(), "Current"); }},
+    };
+    // Each field alone missing makes the record no image's.
+    struct Missing {
+        const char* name;
+        std::function<void(RCNV_RAWSettings&)> clear;
+    };
+    const Missing records[] = {
+        {"cleared settings", [](RCNV_RAWSettings& record) { record = Defaults(); }},
+        {"no condition code", [](RCNV_RAWSettings& record) { SetText(record.strTetherRAWConditonCode, ""); }},
+        {"no IOP code", [](RCNV_RAWSettings& record) { SetText(record.strIOPCode, ""); }},
+        {"no structure version", [](RCNV_RAWSettings& record) { record.lStructVer = 0; }},
+    };
+    const RCNV_RAWSettings sent = Current();
+    for (const Missing& missing : records) {
+        for (const Road& road : roads) {
+            SCOPED_TRACE(std::string(road.name) + " over " + missing.name);
+            RCNV_RAWSettings current = sent;
+            missing.clear(current);
+            SetCurrent(current);
+            const auto imagesBefore = profiletest::FolderEntries(images.path);
+            EXPECT_EQ(road.make(), RCNV_ERR_NO_IMAGE_SETTINGS);
+            EXPECT_EQ(profiletest::FolderEntries(images.path), imagesBefore);
+            EXPECT_FALSE(fs::exists(Path("B.VQ2")));
+            EXPECT_TRUE(fs::is_empty(profiles.path));
+            EXPECT_TRUE(LoggedSomewhere(std::string(road.name) +
+                                        "-->,The current settings are no image's, result=00090005h"));
+        }
+    }
+    // The camera's settings for the image make complete profiles.
+    SetCurrent(sent);
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        EXPECT_EQ(road.make(), RCNV_OK);
+    }
+    for (const fs::path& written : {images.path / "B.VQ2", profiles.path / "PX10" / "PX10_0100" / "Slot.VQ1",
+                                    profiles.path / "PX10" / "PX10_0100" / "Current.VQ1"}) {
+        SCOPED_TRACE(written.string());
+        EXPECT_TRUE(RAWSettingsClass::IsImageRecord(ProfileFile(written.string())));
     }
 }
 

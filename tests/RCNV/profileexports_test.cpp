@@ -73,7 +73,7 @@ protected:
 
     // A profile whose OpticAcuity is on and whose tone style is Cineva.
     static RCNV_RAWSettings Profile(long editable = 0) {
-        RCNV_RAWSettings record = Defaults();
+        RCNV_RAWSettings record = profiletest::ImageRecord();
         record.lEditable = editable;
         record.lOAQMode = 1;
         record.lToneStyle = 16;

@@ -64,10 +64,15 @@ bool MainThreadHolds(const CRITICAL_SECTION* cs) {
     return std::find(held.begin(), held.end(), cs) != held.end();
 }
 
-void ForgetOneEntry(const CRITICAL_SECTION* cs) {
-    auto& held = MainThreadHeldLocks();
+void ForgetOneEntry(std::vector<const CRITICAL_SECTION*>& held, const CRITICAL_SECTION* cs) {
     if (auto last = std::find(held.rbegin(), held.rend(), cs); last != held.rend())
         held.erase(std::next(last).base());
+}
+
+// The locks a thread with lock hooks holds, one entry per entry.
+std::vector<const CRITICAL_SECTION*>& HookedThreadHeldLocks() {
+    thread_local std::vector<const CRITICAL_SECTION*> held;
+    return held;
 }
 
 size_t CopyBounded(char* buffer, size_t size, const std::string& text) {
@@ -83,6 +88,11 @@ size_t CopyBounded(char* buffer, size_t size, const std::string& text) {
 
 BlockingHooks*& CurrentBlockingHooks() {
     thread_local BlockingHooks* hooks = nullptr;
+    return hooks;
+}
+
+LockHooks*& CurrentLockHooks() {
+    thread_local LockHooks* hooks = nullptr;
     return hooks;
 }
 
@@ -556,10 +566,19 @@ void DeleteCriticalSection(CRITICAL_SECTION* cs) {
 
 void EnterCriticalSection(CRITICAL_SECTION* cs) {
     if (!Platform::IsMainThread()) {
-        if (pthread_mutex_trylock(&cs->mutex) == 0)
-            return;
-        BlockingScope blocking;
-        pthread_mutex_lock(&cs->mutex);
+        LockHooks* hooks = CurrentLockHooks();
+        if (pthread_mutex_trylock(&cs->mutex) != 0) {
+            if (hooks != nullptr)
+                hooks->Waiting(cs);
+            {
+                BlockingScope blocking;
+                pthread_mutex_lock(&cs->mutex);
+            }
+            if (hooks != nullptr)
+                hooks->Taken(cs);
+        }
+        if (hooks != nullptr)
+            HookedThreadHeldLocks().push_back(cs);
         return;
     }
     const bool tracked = TracksMainThreadLocks();
@@ -575,8 +594,14 @@ void EnterCriticalSection(CRITICAL_SECTION* cs) {
 
 void LeaveCriticalSection(CRITICAL_SECTION* cs) {
     if (TracksMainThreadLocks())
-        ForgetOneEntry(cs);
+        ForgetOneEntry(MainThreadHeldLocks(), cs);
+    LockHooks* hooks = Platform::IsMainThread() ? nullptr : CurrentLockHooks();
+    if (hooks != nullptr)
+        ForgetOneEntry(HookedThreadHeldLocks(), cs);
     pthread_mutex_unlock(&cs->mutex);
+    if (hooks != nullptr && std::find(HookedThreadHeldLocks().begin(), HookedThreadHeldLocks().end(), cs) ==
+                                HookedThreadHeldLocks().end())
+        hooks->Released(cs);
 }
 
 HANDLE CreateMutex(void* /*security*/, bool /*initialOwner*/, const char* /*name*/) {

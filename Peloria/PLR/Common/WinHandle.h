@@ -174,6 +174,17 @@ uint32_t GetTickCount();
 struct CRITICAL_SECTION {
     pthread_mutex_t mutex;
 };
+// A test's view of the locks one thread other than the main thread takes, set on that thread: told
+// before the thread waits for a lock another holds, once it has taken it after that wait, and after
+// it lets go of a lock it then no longer holds at all. Set while the thread holds no lock.
+class LockHooks {
+public:
+    virtual ~LockHooks() = default;
+    virtual void Waiting(CRITICAL_SECTION*) {}
+    virtual void Taken(CRITICAL_SECTION*) {}
+    virtual void Released(CRITICAL_SECTION*) {}
+};
+LockHooks*& CurrentLockHooks();
 void InitializeCriticalSection(CRITICAL_SECTION* cs);
 void DeleteCriticalSection(CRITICAL_SECTION* cs);
 void EnterCriticalSection(CRITICAL_SECTION* cs);
