@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <set>
+#include <utility>
 
 #include "ActiveImageRecollection.h"
 #include "Common/Localizer.h"
@@ -450,8 +452,23 @@ void MainWindowController::openFilesInBackground(std::vector<std::string> paths,
         std::lock_guard lock(m_objectLock);
         if (observer != nullptr)
             observer->PauseObserve();
+        // The registry lets go of every record but those of the files opened in `folder`, which
+        // their inspection below replaces: a pane or a list that reads the registry meanwhile must
+        // not take a file being examined again for one that vanished.
+        std::set<std::string> examinedAgain;
+        const auto clearRegistry = [&](const std::string& folder) {
+            std::vector<std::pair<std::string, std::string>> kept;
+            for (const std::string& path : paths)
+                if (GetParentPath(path) == folder)
+                    if (std::string fileID = MakeFileID(folder, GetFileName(path)); !fileID.empty())
+                        kept.emplace_back(JoinPath(folder, GetFileName(path)), std::move(fileID));
+            registry->ClearFileRegistry(kept);
+            for (const auto& file : kept)
+                examinedAgain.insert(file.second);
+        };
         if (isFolderSearching() && registry != nullptr)
-            registry->ClearFileRegistry();
+            clearRegistry(preferences != nullptr ? preferences->m_preferenceConfig->FolderPath.Get()
+                                                 : std::string());
         std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
             return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char l, char r) {
                 return std::tolower(static_cast<unsigned char>(l)) <
@@ -467,15 +484,20 @@ void MainWindowController::openFilesInBackground(std::vector<std::string> paths,
             const auto inspect = [&](bool settle) {
                 const std::string fileID = MakeFileID(folder, name);
                 HeldRef<PLRFileInfo> info(registry != nullptr ? registry->GetFileInfo(fileID) : nullptr);
+                // A record kept through a clear is examined again, as one the clear let go would be.
+                const bool known = info && !examinedAgain.contains(fileID);
                 // A file that cannot be examined (gone, unreadable) has no file ID to select.
-                if (fileID.empty() || (!info && core.Inspect(folder, name, 0) != 0)) {
+                if (fileID.empty() || (!known && core.Inspect(folder, name, 0) != 0)) {
                     PLR_TRACE_LOG("open files inspect error. [%s]", path.c_str());
+                    if (info && registry != nullptr)
+                        registry->RemoveFileInfo(fileID, info.get());
                     if (settle) {
                         settledFolder.clear();
                         firstFile.clear();
                     }
                     return;
                 }
+                examinedAgain.erase(fileID);
                 if (std::find(selection.begin(), selection.end(), fileID) == selection.end())
                     selection.push_back(fileID);
             };
@@ -495,7 +517,7 @@ void MainWindowController::openFilesInBackground(std::vector<std::string> paths,
                     preferences->m_preferenceConfig->FolderPath.Set(folder);
                     preferences->saveConfig();
                     if (registry != nullptr)
-                        registry->ClearFileRegistry();
+                        clearRegistry(folder);
                     if (observer != nullptr)
                         observer->setFolderPath(folder);
                     setIsChangedFolder(true);

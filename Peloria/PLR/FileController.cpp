@@ -517,6 +517,22 @@ void FileController::ClearFileRegistry() {
     m_array->clear();
 }
 
+void FileController::ClearFileRegistry(const std::vector<std::pair<std::string, std::string>>& keptFiles) {
+    CriticalSectionLock lock(m_lock);
+    std::vector<PLRFileInfo*> kept;
+    for (const auto& [path, fileID] : keptFiles)
+        if (PLRFileInfo* info = m_array->findByPath(path); info != nullptr && info->m_fileID == fileID) {
+            info->AddRef();
+            kept.push_back(info);
+        }
+    g_displayList.clear();
+    m_array->clear();
+    for (PLRFileInfo* info : kept) {
+        m_array->Add(info);
+        info->Release();
+    }
+}
+
 void FileController::ClearDisplayList() {
     CriticalSectionLock lock(m_lock);
     g_displayList.clear();

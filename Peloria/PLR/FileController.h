@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CriticalSection.h"
@@ -57,6 +58,10 @@ public:
     // The visitor only reads; it must not wait for another thread that uses the registry.
     void SearchFileInfo(uint32_t sortOrder, uint32_t filter, const std::function<void(PLRFileInfo&)>& visit);
     void ClearFileRegistry();
+    // As ClearFileRegistry, but the record of each given file (full path and the file ID it has now)
+    // stays registered, without a display entry, until its inspection replaces it: a file examined
+    // again at once is never looked up as gone meanwhile.
+    void ClearFileRegistry(const std::vector<std::pair<std::string, std::string>>& keptFiles);
     void ClearDisplayList();
 
 private:

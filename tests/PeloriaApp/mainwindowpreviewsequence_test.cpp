@@ -1356,6 +1356,70 @@ TEST_F(PreviewSequenceTest, ARestoreAskedBeforeFilesAreOpenedLeavesTheirSelectio
     }
 }
 
+// Files opened again while the window still searches their folder: the registry is emptied and the
+// opened files examined into it anew, the first one waiting for the library while the camera
+// develops the very file the pane shows. A list built just before, shown meanwhile, found no record
+// of that file and emptied the pane; the development then had no pane to show in, and nothing asked
+// for the file again. The pane keeps its file throughout, and ends showing it.
+TEST_F(PreviewSequenceTest, AListShownWhileOpenedFilesAreExaminedAgainKeepsTheirPane) {
+    Connect();
+    const std::filesystem::path folder = images.path / "opened";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"PO000001.ORW", "PO000002.ORW"})
+        rcnvtest::WriteRaw(folder / name, Convertible());
+    const std::string first = MakeFileID(folder.string(), "PO000001.ORW");
+    const std::string second = MakeFileID(folder.string(), "PO000002.ORW");
+    const std::vector<std::string> paths{(folder / "PO000002.ORW").string(), (folder / "PO000001.ORW").string()};
+    Open();
+    Owner().openFiles(paths);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(first); }));
+    ASSERT_TRUE(Settled());
+
+    // A hover preview of the shown file held in the camera, which holds the library; a failure below
+    // lets it go, since the window's close waits for it.
+    ASSERT_EQ(camera->HoldNextCall(kDevelop), 0);
+    using Controls = std::remove_reference_t<decltype(*camera)>;
+    struct Release {
+        Controls* controls;
+        ~Release() { controls->ReleaseHolds(); }
+    } release{camera.get()};
+    window->delegateRawSettingPainHoverChangeRawSetting(nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return camera->WaitUntilHeld(kDevelop, 0) == 0 && dispatcher.WaitForBackground(0); }));
+
+    // As while the folder observer searches the folder.
+    Owner().setIsFolderSearching(true);
+    std::thread([this] { Owner().thumbnailListCommands().updateThumbnailPain(false); }).join();
+    Owner().openFiles(paths);
+    // The opening has emptied the strip's list and waits for the library; watched from another
+    // thread, so that nothing posted to the main thread runs before.
+    std::future<bool> emptied = std::async(std::launch::async, [this] {
+        FileController& registry = *controller.GetFileController();
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10000) {
+            size_t listed = 0;
+            registry.SearchFileInfo(Owner().sortOrder.load(), Owner().filterCondition.load(),
+                                    [&listed](PLRFileInfo&) { ++listed; });
+            if (listed == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    });
+    ASSERT_TRUE(emptied.get());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(pane->currentfileID(), first) << "the pane let its file go while it was examined again";
+    camera->ReleaseCall(kDevelop);
+
+    ASSERT_TRUE(WaitUntil([&] {
+        return Shows(first) && Owner().currentProcessingFileID.empty() &&
+               delegate.status.getProcessingStatus() == ProcessingStatusIdle;
+    })) << "shown " << pane->currentfileID();
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(Shows(first));
+    EXPECT_EQ(Owner().thumbnailPainView().getSelectedFileIDList(), (std::vector<std::string>{first, second}));
+}
+
 // Last in this file: the process-wide core it leaves behind (other folders opened, the observer run)
 // is not what the other tests of this process start from.
 // Files handed over by the desktop while the folder observer and the thumbnail pane build lists and

@@ -250,6 +250,36 @@ TEST_F(RegistryTest, ARenamedOrwKeepsItsShotAlsoWhenItsNewIDCameFirst) {
     }
 }
 
+// A clear that keeps the files about to be examined again: a record stays only while it still names
+// the file at that path, out of the list until its inspection registers it again in its place.
+TEST_F(RegistryTest, AClearKeepsTheRecordsOfTheNamedFilesUntilTheyAreRegisteredAgain) {
+    Add(Record("a.ORW", Shot(), "/pics", "a1"));
+    Add(Record("b.ORW", Shot(), "/pics", "b1"));
+    Add(Record("c.ORW", Shot(), "/pics", "c1"));
+    Add(Record("d.ORW", Shot(), "/other", "d1"));
+    registry->ClearFileRegistry({{"/pics/a.ORW", "a1"},
+                                 {"/pics/b.ORW", "b2"},
+                                 {"/pics/d.ORW", "d1"},
+                                 {"/pics/x.ORW", "x1"}});
+    struct Kept {
+        const char* fileID;
+        bool kept;
+        const char* why;
+    };
+    for (const Kept& k : {Kept{"a1", true, "named with its ID"}, Kept{"b1", false, "changed since it was named"},
+                          Kept{"c1", false, "not named"}, Kept{"d1", false, "named at another path"},
+                          Kept{"x1", false, "never registered"}}) {
+        SCOPED_TRACE(k.why);
+        EXPECT_EQ(Ref<PLRFileInfo>(registry->GetFileInfo(k.fileID)) != nullptr, k.kept);
+    }
+    EXPECT_TRUE(Search(kDefaultFilter).empty());
+    Ref<PLRFileInfo> examined = Record("a.ORW", Shot(), "/pics", "a1");
+    Add(examined);
+    EXPECT_EQ(Search(kDefaultFilter), (Listing{{"a1", 0}}));
+    EXPECT_EQ(Ref<PLRFileInfo>(registry->GetFileInfo("a1")).get(), examined.get());
+    EXPECT_EQ(Ref<PLRFileInfo>(registry->GetFileInfoByPath("/pics/a.ORW")).get(), examined.get());
+}
+
 TEST_F(RegistryTest, ARecordAtANewPathLeavesNoStaleEntry) {
     Add(Record("a.JPG", Shot(), "/old", "id"));
     Add(Record("a.JPG", Shot(), "/new", "id"));
