@@ -227,6 +227,7 @@ int main(int argc, char* argv[]) {
     const int result = app.exec();
     dispatcher.WaitForBackground();
     host.closeWindow();
+    delegate.releaseOneCopyLock();
     RemoveQtRunLoopPump();
     return result;
 }

@@ -313,11 +313,16 @@ void AppDelegate::applicationWillTerminate() {
     MainController::GetInstance().End();
     if (TestLogger* logger = TestLogger::GetInstance())
         logger->LogAppEnd(true);
+    // The lock is kept until the window has gone (releaseOneCopyLock): a copy launched meanwhile
+    // would run beside this one's teardown.
+    m_host.terminate();
+}
+
+void AppDelegate::releaseOneCopyLock() {
     if (m_lockFileDiscriptor != -1) {
         m_host.releaseTetherLock(m_lockFileDiscriptor);
         m_lockFileDiscriptor = -1;
     }
-    m_host.terminate();
 }
 
 void AppDelegate::applicationWillResignActive() {

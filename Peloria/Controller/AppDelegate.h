@@ -84,6 +84,8 @@ public:
     // Quit.
     void willTerminate();
     void applicationWillTerminate();
+    // Lets the one-copy lock go; called once the window is destroyed (or the process's end does).
+    void releaseOneCopyLock();
     void applicationWillResignActive();
 
     // mainWindowDelegate.

@@ -86,6 +86,7 @@ public:
     ScreenPoint mouseLocation() const override;
     ScreenRect previewPainFrame() const override;
     void changeControlsEnabled(bool enabled, const std::function<void()>& change) override;
+    void hideWindow() override { hide(); }
 
     // AppMainWindow.
     void showWindow() override;

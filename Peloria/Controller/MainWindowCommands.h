@@ -75,6 +75,8 @@ public:
         (void)image, (void)fileID, (void)slot;
         return {};
     }
+    // Off the main thread: the small picture a pane shows of a slot image for a quick look.
+    virtual PreviewPicture decodeThumbnailPicture(PLRImageInfo* image) const { return DecodeThumbnailPicture(image); }
     // Any thread: a change a write refused went unwritten as another file was taken; a pane that
     // still shows it is shown as the file holds it.
     virtual void refusedChangeDropped(const std::string& fileID) { (void)fileID; }

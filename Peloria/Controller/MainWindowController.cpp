@@ -30,6 +30,7 @@
 #include "ThreadObserveFile.h"
 #include "Views/LeftPain/HIstogramPain/HIstogramPainView.h"
 #include "Views/LeftPain/ImageInformationpain/ImageInformationpain.h"
+#include "Views/ThumbnailPain/ThumbnailImageView.h"
 
 namespace {
 
@@ -277,6 +278,14 @@ void MainWindowController::initFolderSelectPain() {
     m_panes.folderSelectOutLineView.setSelectPath(folder, true);
 }
 
+void MainWindowController::setIsChangedFolder(bool changed) {
+    m_isChangedFolder.store(changed);
+    if (!changed)
+        return;
+    ThumbnailImageView::StopReads();
+    ThumbnailImageView::ForgetFailedReads();
+}
+
 void MainWindowController::didSelectFolderInTree(const std::string& folder) {
     PLR_TRACE();
     MainController& core = MainController::GetInstance();
@@ -389,6 +398,10 @@ void MainWindowController::closeMainWindow() {
         layout.WindowMaximized.store(m_window.isFullScreen());
     }
     m_paneLayoutCommands->savePaneLayout();
+    // Nothing more is shown: the window goes from the screen now, and the strip's decodes stop
+    // rather than hold the teardown.
+    m_window.hideWindow();
+    ThumbnailImageView::StopReads();
     // A running load or development reaches the core, which ends once the stores are saved.
     m_previewCommands->shutDown();
     // Stopping the monitors waits for their threads.

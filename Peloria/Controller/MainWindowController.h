@@ -93,6 +93,8 @@ public:
         (void)enabled;
         change();
     }
+    // Takes the window off the screen (Quit), before the teardown's waits.
+    virtual void hideWindow() {}
 };
 
 // The layout values the frame restore reads.
@@ -247,7 +249,10 @@ public:
     bool isConnectUpdating() const { return m_isConnectUpdating.load(); }
     void setIsConnectUpdating(bool updating) { m_isConnectUpdating.store(updating); }
     bool isChangedFolder() const { return m_isChangedFolder.load(); }
-    void setIsChangedFolder(bool changed) { m_isChangedFolder.store(changed); }
+    // Every road that changes the strip's folder (the tree, files opened from another folder, the
+    // fallback when the folder goes, the recent folders, Refresh) sets it: the strip's reads stop and
+    // its failed reads are forgotten here. Any thread.
+    void setIsChangedFolder(bool changed);
     std::string reservedFileID() const;
     void setReservedFileID(const std::string& fileID);
     mainWindowDelegate& delegate() { return m_delegate; }

@@ -445,7 +445,7 @@ int64_t MainWindowBatches::loadConvertedImage(const std::string& fileID, int32_t
     PLRImageInfo* image = core.GetImageController()->GetSlotImage(previewIndex);
     // Decoded here, on the batch's worker.
     const PreviewPicture picture = thumbnail
-                                       ? DecodeThumbnailPicture(image)
+                                       ? m_owner.previewCommands().decodeThumbnailPicture(image)
                                        : m_owner.previewCommands().decodePicture(image, fileID, previewIndex);
     postToMain([this, image, sizeChanged, fileID, thumbnail, picture] {
         IPreviewPainView& preview = m_owner.previewPainView();

@@ -18,7 +18,6 @@
 #include "PreferenceController.h"
 #include "ProcessingStatus.h"
 #include "ThreadObserveFile.h"
-#include "Views/ThumbnailPain/ThumbnailImageView.h"
 
 namespace {
 
@@ -363,7 +362,6 @@ void MainWindowBatches::doRefreshThumbnail() {
         m_owner.clearFavoritesList();
         if (FileController* registry = core.GetFileController())
             registry->ClearFileRegistry();
-        ThumbnailImageView::ForgetFailedReads();
         std::string folder;
         if (PreferenceController* preferences = core.GetPreferenceController())
             folder = preferences->m_preferenceConfig->FolderPath.Get();

@@ -316,6 +316,7 @@ public:
                              const PreviewPicture& picture);
     // Off the main thread: the picture a pane shows of a slot image of fileID.
     PreviewPicture decodePicture(PLRImageInfo* image, const std::string& fileID, int32_t slot) const override;
+    PreviewPicture decodeThumbnailPicture(PLRImageInfo* image) const override;
 
     // Re-developments for image quality: on entering before/after, and when a zoom needs it.
     void doForcedPreviewImage() override;
@@ -449,6 +450,8 @@ private:
     JobHandlers m_jobHandlers;
     // Cleared when the window goes, so that late display steps do nothing.
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
+    // Set at the shut-down: the pictures' decodes under way give up.
+    std::shared_ptr<std::atomic<bool>> m_decodeStop = std::make_shared<std::atomic<bool>>(false);
     // A clear running on the main thread; nested clears return at once.
     bool m_clearing = false;
     // Developments of the active pane asked for and not yet ended on the main thread, and whether a

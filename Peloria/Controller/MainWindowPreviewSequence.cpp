@@ -55,14 +55,17 @@ bool AspectDiffers(const QImage& shown, double width, double height) {
     return std::fabs(shownRatio - imageRatio) > kAspectTolerance;
 }
 
-// Replaces a HEIF slot image's bytes with its inner JPEG turned upright; nothing when it has none.
-void MakeUprightJpeg(PLRImageInfo* image) {
+// Replaces a HEIF slot image's bytes with its inner JPEG turned upright; nothing when it has none or
+// once *stop turns true.
+void MakeUprightJpeg(PLRImageInfo* image, const std::atomic<bool>* stop) {
     HeldRef<PLRImageInfo> inner(new PLRImageInfo);
     if (!inner->SetImageBuffer(const_cast<uint8_t*>(image->GetImageBuffer()), image->GetImageBufferSize(),
                                true) ||
         !GetHeifInnerJpg(inner.get()))
         return;
-    const QImage upright = ImageDecoder::Decode(inner->GetImageBuffer(), inner->GetImageBufferSize());
+    ImageDecoder::Options options;
+    options.stop = stop;
+    const QImage upright = ImageDecoder::Decode(inner->GetImageBuffer(), inner->GetImageBufferSize(), options);
     if (upright.isNull())
         return;
     QByteArray jpeg;
@@ -90,6 +93,7 @@ MainWindowPreviewCommands::~MainWindowPreviewCommands() {
 
 void MainWindowPreviewCommands::shutDown() {
     m_alive->store(false);
+    m_decodeStop->store(true);
     // The running job may wait for a main-thread step of the library's notifications: the drain
     // serves the event loop meanwhile.
     m_loader->drain();
@@ -574,7 +578,13 @@ int64_t MainWindowPreviewCommands::doLoadImage(const std::string& fileID, int32_
 
 PreviewPicture MainWindowPreviewCommands::decodePicture(PLRImageInfo* image, const std::string& fileID,
                                                         int32_t slot) const {
-    return DecodePreviewPicture(m_paneServices, image, fileID, slot);
+    const std::shared_ptr<std::atomic<bool>> stop = m_decodeStop;
+    return DecodePreviewPicture(m_paneServices, image, fileID, slot, stop.get());
+}
+
+PreviewPicture MainWindowPreviewCommands::decodeThumbnailPicture(PLRImageInfo* image) const {
+    const std::shared_ptr<std::atomic<bool>> stop = m_decodeStop;
+    return DecodeThumbnailPicture(image, stop.get());
 }
 
 void MainWindowPreviewCommands::displayLoaded(const std::string& fileID, int32_t previewIndex,
@@ -781,7 +791,7 @@ int64_t MainWindowPreviewCommands::doUpdatePreview(const std::string& fileID, in
             SharedImageInfo(core.GetImageController()->GetSlotImage(previewIndex));
         // The camera may answer with a HEIF: its inner JPEG, upright, takes the bytes' place.
         if (held && held->GetImageBufferSize() >= 16 && GetImageTypeByMagic(held->GetImageBuffer()) == 0)
-            MakeUprightJpeg(held.get());
+            MakeUprightJpeg(held.get(), m_decodeStop.get());
         const PreviewPicture picture = decodePicture(held.get(), fileID, previewIndex);
         postMain([this, fileID, previewIndex, held, sizeChanged, request, picture] {
             displayDeveloped(fileID, previewIndex, held.get(), sizeChanged, request, picture);
@@ -1153,7 +1163,7 @@ void MainWindowPreviewCommands::hoverPreview() {
                     SharedImageInfo(core.GetImageController()->GetSlotImage(index));
                 if (held && held->GetImageBufferSize() >= 16 &&
                     GetImageTypeByMagic(held->GetImageBuffer()) == 0)
-                    MakeUprightJpeg(held.get());
+                    MakeUprightJpeg(held.get(), m_decodeStop.get());
                 const PreviewPicture picture = decodePicture(held.get(), fileID, index);
                 postMain([this, fileID, held, sizeChanged, picture] {
                     displayHover(fileID, held.get(), sizeChanged, picture);

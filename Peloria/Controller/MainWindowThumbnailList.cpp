@@ -33,7 +33,6 @@
 #include "ThreadObserveCamera.h"
 #include "ThreadObserveFile.h"
 #include "Views/RawSettingPain/RawProfileView.h"
-#include "Views/ThumbnailPain/ThumbnailImageView.h"
 #include "Views/ThumbnailPain/ThumbnailPainTools.h"
 
 namespace {
@@ -467,7 +466,6 @@ void MainWindowThumbnailList::changeSelectFolder(const std::string& folder, cons
     m_owner.previewCommands().clearPreviewImageAndRAWSettings();
     if (registry != nullptr)
         registry->ClearFileRegistry();
-    ThumbnailImageView::ForgetFailedReads();
     if (observer != nullptr)
         observer->setFolderPath(folder);
     m_owner.setIsChangedFolder(true);

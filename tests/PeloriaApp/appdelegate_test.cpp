@@ -214,9 +214,9 @@ TEST_F(AppDelegateTest, ASecondCopyShowsTheLaunchFailedDialogAndTerminatesOnOK) 
     EXPECT_EQ(AcquireTetherLock(host.lockRoot), -1);
 }
 
-// The lock is given back only after the stores are saved and the library has ended, and a second
-// quit does nothing more.
-TEST_F(AppDelegateTest, QuitReleasesTheLockLastAndRunsOnce) {
+// The quit saves the stores and ends the library but keeps the lock: it is given back once the
+// window has gone, after all of that, and a second quit does nothing more.
+TEST_F(AppDelegateTest, QuitKeepsTheLockUntilTheWindowHasGoneAndRunsOnce) {
     SetSavedFolder(host.pictures, false);
     delegate->applicationDidFinishLaunching();
     ASSERT_TRUE(MainController::GetInstance().IsInitialized());
@@ -232,9 +232,13 @@ TEST_F(AppDelegateTest, QuitReleasesTheLockLastAndRunsOnce) {
     delegate->willTerminate();
     delegate->willTerminate();
     delegate->closeMainWindow();
-    EXPECT_EQ(host.count("release"), 1);
+    EXPECT_EQ(host.count("release"), 0);
     EXPECT_EQ(host.count("terminate"), 1);
     EXPECT_EQ(host.events.back(), "terminate");
+    // As main does once the window is destroyed.
+    delegate->releaseOneCopyLock();
+    delegate->releaseOneCopyLock();
+    EXPECT_EQ(host.count("release"), 1);
     EXPECT_TRUE(libraryEnded);
     EXPECT_EQ(running, 0);
     EXPECT_NE(layout.find("<integer>1234</integer>"), std::string::npos);

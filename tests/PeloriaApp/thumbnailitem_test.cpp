@@ -168,9 +168,6 @@ TEST_F(ThumbnailItemMenuTest, DragTakesTheSelectionWithSixSteppedImages) {
     const std::vector<ThumbnailItem::DragItem> own = item.dragItems(QPointF(0, 0));
     ASSERT_EQ(own.size(), 1u);
     EXPECT_EQ(own[0].path, (images.path / "F2.JPG").string());
-    // A JPEG that cannot be loaded any more cancels the drag.
-    rcnvtest::WriteText(images.path / "F2.JPG", "not a picture");
-    EXPECT_TRUE(item.dragItems(QPointF(0, 0)).empty());
 }
 
 // A drag from the strip shows the cells' pictures, which the strip's readers decoded: a file's whole

@@ -236,7 +236,8 @@ private:
     class Blocker : public ThumbnailReaderDelegate {
     public:
         explicit Blocker(std::shared_ptr<State> state) : m_state(std::move(state)) {}
-        ThumbnailImage readThumbnailImage(const std::string&, const ThumbnailImage&) override {
+        ThumbnailImage readThumbnailImage(const std::string&, const ThumbnailImage&,
+                                          const std::atomic<bool>&) override {
             std::unique_lock lock(m_state->lock);
             ++m_state->entered;
             m_state->changed.notify_all();

@@ -116,7 +116,13 @@ TEST_F(PreviewSmallViewsTest, ImageViewShowsItsImage) {
     image.fill(Qt::blue);
     view.setImage(image);
     EXPECT_EQ(view.image(), image);
-    EXPECT_EQ(view.pixmap().size(), QSize(3, 2));
+    // Drawn over the whole view, larger and smaller than the picture.
+    for (const QSize size : {QSize(30, 20), QSize(3, 2), QSize(2, 1)}) {
+        view.resize(size);
+        const QImage shown = view.grab().toImage();
+        EXPECT_EQ(shown.pixelColor(0, 0), QColor(Qt::blue)) << size.width();
+        EXPECT_EQ(shown.pixelColor(shown.width() - 1, shown.height() - 1), QColor(Qt::blue)) << size.width();
+    }
 }
 
 } // namespace PreviewSmallViews_test

@@ -40,7 +40,8 @@ std::string FileName(int i) {
 // Records every read; a read can be held until the test lets it go.
 class RecordingRequester : public ThumbnailReaderDelegate {
 public:
-    ThumbnailImage readThumbnailImage(const std::string& fileID, const ThumbnailImage& cacheImage) override {
+    ThumbnailImage readThumbnailImage(const std::string& fileID, const ThumbnailImage& cacheImage,
+                                      const std::atomic<bool>&) override {
         std::unique_lock<std::mutex> lock(m_lock);
         m_reads.push_back(fileID);
         m_sawCache.push_back(!cacheImage.isNull());
@@ -253,7 +254,8 @@ TEST(ThumbReaderThreads, StopsWithRequestsWaitingAndReadsUnderWay) {
 TEST(ThumbReaderThreads, ImageWorkOfAReadNeverWaitsForQtsPool) {
     class ScalingRequester : public ThumbnailReaderDelegate {
     public:
-        ThumbnailImage readThumbnailImage(const std::string&, const ThumbnailImage&) override {
+        ThumbnailImage readThumbnailImage(const std::string&, const ThumbnailImage&,
+                                          const std::atomic<bool>&) override {
             QImage large(2400, 1600, QImage::Format_RGB32);
             large.fill(Qt::darkCyan);
             const QImage scaled = large.scaled(1200, 800, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kThumbnailSide = 512;
 
-QImage Decode(const PLRImageInfo* image, const ImageDecoder::Options& options = {}) {
+QImage Decode(const PLRImageInfo* image, const ImageDecoder::Options& options) {
     if (image == nullptr || image->GetImageBuffer() == nullptr || image->GetImageBufferSize() == 0)
         return {};
     return ImageDecoder::Decode(image->GetImageBuffer(), static_cast<size_t>(image->GetImageBufferSize()),
@@ -29,16 +29,18 @@ std::shared_ptr<PLRImageInfo> SharedImageInfo(PLRImageInfo* image) {
 }
 
 PreviewPicture DecodePreviewPicture(const PreviewCoreServices& services, PLRImageInfo* image,
-                                    const std::string& fileID, int32_t slot) {
+                                    const std::string& fileID, int32_t slot, const std::atomic<bool>* stop) {
     PreviewPicture decoded;
     if (image == nullptr)
         return decoded;
+    ImageDecoder::Options options;
+    options.stop = stop;
     image->AddRef();
     decoded.source = SharedImageInfo(image);
     // Decoded whatever the registry holds now: a folder's files let go meanwhile are registered
     // again before the picture is shown.
-    decoded.picture = Decode(image);
-    if (!decoded.picture.isNull() || image->GetImageBufferSize() == 0)
+    decoded.picture = Decode(image, options);
+    if (!decoded.picture.isNull() || image->GetImageBufferSize() == 0 || (stop != nullptr && stop->load()))
         return decoded;
     // A HEIF's own bytes may be of a form the decoder refuses: its inner image, loaded once, stands in.
     HeldRef<PLRFileInfo> info(services.files != nullptr ? services.files->GetFileInfo(fileID) : nullptr);
@@ -49,11 +51,11 @@ PreviewPicture DecodePreviewPicture(const PreviewCoreServices& services, PLRImag
     if (info->m_heifLoaded == 0 || services.images == nullptr)
         return decoded;
     decoded.inner = SharedImageInfo(services.images->GetSlotImage(slot));
-    decoded.innerPicture = Decode(decoded.inner.get());
+    decoded.innerPicture = Decode(decoded.inner.get(), options);
     return decoded;
 }
 
-PreviewPicture DecodeThumbnailPicture(PLRImageInfo* image) {
+PreviewPicture DecodeThumbnailPicture(PLRImageInfo* image, const std::atomic<bool>* stop) {
     PreviewPicture decoded;
     if (image == nullptr)
         return decoded;
@@ -61,6 +63,7 @@ PreviewPicture DecodeThumbnailPicture(PLRImageInfo* image) {
     decoded.source = SharedImageInfo(image);
     ImageDecoder::Options options;
     options.bounds = QSize(kThumbnailSide, kThumbnailSide);
+    options.stop = stop;
     decoded.picture = Decode(image, options);
     return decoded;
 }

@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,9 +27,11 @@ struct PreviewPicture {
     bool of(const PLRImageInfo* image) const { return image != nullptr && source.get() == image; }
 };
 
-// Off the main thread: the picture of the image that a pane shows for fileID from slot.
+// Off the main thread: the picture of the image that a pane shows for fileID from slot. A decode
+// under way gives up (a null picture) once *stop turns true.
 PreviewPicture DecodePreviewPicture(const PreviewCoreServices& services, PLRImageInfo* image,
-                                    const std::string& fileID, int32_t slot);
+                                    const std::string& fileID, int32_t slot,
+                                    const std::atomic<bool>* stop = nullptr);
 
 // Off the main thread: the small picture a pane shows for a quick look, within 512 x 512.
-PreviewPicture DecodeThumbnailPicture(PLRImageInfo* image);
+PreviewPicture DecodeThumbnailPicture(PLRImageInfo* image, const std::atomic<bool>* stop = nullptr);

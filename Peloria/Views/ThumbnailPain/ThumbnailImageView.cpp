@@ -81,10 +81,14 @@ ThumbnailImage Whole(const QImage& image, QSize stored = QSize()) {
 }
 
 // Decodes no more than the long side needs, so no thumbnail decodes a full-size image.
-QImage DecodeForThumbnail(const uint8_t* data, uint64_t size, bool applyOrientation, QSize& stored) {
+QImage DecodeForThumbnail(const uint8_t* data, uint64_t size, bool applyOrientation, QSize& stored,
+                          const std::atomic<bool>& stop) {
     const int bound = static_cast<int>(ThumbnailImageView::kLongSide);
-    return ImageDecoder::Decode(data, size, ImageDecoder::Options{QSize(bound, bound), applyOrientation},
-                                &stored);
+    ImageDecoder::Options options;
+    options.bounds = QSize(bound, bound);
+    options.applyOrientation = applyOrientation;
+    options.stop = &stop;
+    return ImageDecoder::Decode(data, size, options, &stored);
 }
 
 ThumbnailImage Scaled(const ThumbnailImage& image) {
@@ -150,7 +154,8 @@ public:
         m_fileID = fileID;
     }
 
-    ThumbnailImage readThumbnailImage(const std::string& fileID, const ThumbnailImage& cacheImage) override;
+    ThumbnailImage readThumbnailImage(const std::string& fileID, const ThumbnailImage& cacheImage,
+                                      const std::atomic<bool>& stop) override;
 
     // The view's size and pixel ratio, for scaling a thumbnail to what it is drawn at.
     void setViewSize(const QSizeF& size, double pixelRatio) {
@@ -165,10 +170,10 @@ public:
 private:
     // The tag image of a JPEG or TIFF; false when the file has none usable.
     bool tagStep(const std::string& path, const ThumbnailImage& cached, ThumbnailImage& shown,
-                 ThumbnailImage& kept);
+                 ThumbnailImage& kept, const std::atomic<bool>& stop);
     // complete: the file's bytes were read, whether or not they gave a picture.
     bool loadStep(const std::string& path, PLRFileInfo* info, bool heif, const ThumbnailImage& cached,
-                  ThumbnailImage& shown, ThumbnailImage& kept, bool& complete);
+                  ThumbnailImage& shown, ThumbnailImage& kept, bool& complete, const std::atomic<bool>& stop);
     // Counts a retry and schedules the next read; false when all retries are used up.
     bool scheduleRetry(const ThumbnailLoadServices& services);
     void show(const ThumbnailLoadServices& services, const std::string& fileID, const ThumbnailImage& image);
@@ -199,7 +204,8 @@ QImage ThumbnailImageView::Requester::displayed(const ThumbnailImage& image) con
 }
 
 bool ThumbnailImageView::Requester::tagStep(const std::string& path, const ThumbnailImage& cached,
-                                            ThumbnailImage& shown, ThumbnailImage& kept) {
+                                            ThumbnailImage& shown, ThumbnailImage& kept,
+                                            const std::atomic<bool>& stop) {
     std::unique_ptr<ExifTagReader> reader(ExifTagReader::CreateFromFile(path.c_str()));
     if (!reader)
         return false;
@@ -211,7 +217,7 @@ bool ThumbnailImageView::Requester::tagStep(const std::string& path, const Thumb
         shown = cached;
     } else if (const Peloria::Exif::IValue* value = entry->GetValue()) {
         QSize stored;
-        const QImage decoded = DecodeForThumbnail(value->GetData(), value->GetSize(), true, stored);
+        const QImage decoded = DecodeForThumbnail(value->GetData(), value->GetSize(), true, stored, stop);
         shown = Whole(decoded, stored);
     }
     return !shown.isNull();
@@ -219,7 +225,8 @@ bool ThumbnailImageView::Requester::tagStep(const std::string& path, const Thumb
 
 bool ThumbnailImageView::Requester::loadStep(const std::string& path, PLRFileInfo* info, bool heif,
                                              const ThumbnailImage& cached, ThumbnailImage& shown,
-                                             ThumbnailImage& kept, bool& complete) {
+                                             ThumbnailImage& kept, bool& complete,
+                                             const std::atomic<bool>& stop) {
     if (!cached.isNull()) {
         shown = kept = cached;
         return true;
@@ -230,8 +237,8 @@ bool ThumbnailImageView::Requester::loadStep(const std::string& path, PLRFileInf
         return false;
     complete = true;
     QSize stored;
-    QImage decoded =
-        DecodeForThumbnail(image.record->GetImageBuffer(), image.record->GetImageBufferSize(), !heif, stored);
+    QImage decoded = DecodeForThumbnail(image.record->GetImageBuffer(), image.record->GetImageBufferSize(),
+                                        !heif, stored, stop);
     if (heif && !decoded.isNull()) {
         const int orientation = static_cast<int>(image.record->m_orientation);
         decoded = UIUtility::rotateImage(decoded, orientation);
@@ -277,7 +284,8 @@ void ThumbnailImageView::Requester::show(const ThumbnailLoadServices& services, 
 }
 
 ThumbnailImage ThumbnailImageView::Requester::readThumbnailImage(const std::string& fileID,
-                                                                 const ThumbnailImage& cacheImage) {
+                                                                 const ThumbnailImage& cacheImage,
+                                                                 const std::atomic<bool>& stop) {
     const ReadServices held;
     const ThumbnailLoadServices& services = held.services;
     if (services.registry == nullptr)
@@ -299,13 +307,16 @@ ThumbnailImage ThumbnailImageView::Requester::readThumbnailImage(const std::stri
     if (!stamp || !reader->failedBefore(path, *stamp)) {
         bool complete = false;
         if (heif) {
-            found = loadStep(path, info, true, cacheImage, shown, kept, complete);
+            found = loadStep(path, info, true, cacheImage, shown, kept, complete, stop);
         } else {
             if (info->m_fileType != PLR_FILE_ORW)
-                found = tagStep(path, cacheImage, shown, kept);
-            if (!found)
-                found = loadStep(path, info, false, cacheImage, shown, kept, complete);
+                found = tagStep(path, cacheImage, shown, kept, stop);
+            if (!found && !stop.load())
+                found = loadStep(path, info, false, cacheImage, shown, kept, complete, stop);
         }
+        // A read given up tells nothing of the file: no failure kept, no retry, nothing shown.
+        if (stop.load())
+            return {};
         if (stamp)
             reader->registerRead(path, *stamp, !found && complete);
     }
@@ -337,12 +348,18 @@ ThumbnailImage ThumbnailImageView::Requester::readThumbnailImage(const std::stri
 }
 
 void ThumbnailImageView::EndServices() {
+    StopReads();
     std::unique_lock<std::mutex> lock(g_loadServicesLock);
     g_loadServices = {};
-    // A read never waits for the main thread, so this wait ends. It has no bound: readers run at the
-    // idle policy and may get no processor for seconds on a busy machine, and the services' owner
-    // goes once this returns.
+    // A read never waits for the main thread, and a stopped one gives up its decode within
+    // milliseconds of its thread's next turn (a HEIF decode, which cannot be stopped, runs on), so
+    // this wait ends soon; the services' owner goes once it returns.
     g_readEnded.wait(lock, [] { return g_readsUsingServices == 0; });
+}
+
+void ThumbnailImageView::StopReads() {
+    if (ThumbnailReader* reader = ReaderOf(LoadServices()))
+        reader->stopReads();
 }
 
 void ThumbnailImageView::SetServices(ThumbnailLoadServices services) {
@@ -418,8 +435,10 @@ void ThumbnailImageView::dropImages() {
 }
 
 ThumbnailImage ThumbnailImageView::readThumbnailImage(const std::string& fileID,
-                                                      const ThumbnailImage& cacheImage) {
-    return m_requester->readThumbnailImage(fileID, cacheImage);
+                                                      const ThumbnailImage& cacheImage,
+                                                      const std::atomic<bool>* stop) {
+    static const std::atomic<bool> kNever{false};
+    return m_requester->readThumbnailImage(fileID, cacheImage, stop != nullptr ? *stop : kNever);
 }
 
 void ThumbnailImageView::cleraImage() {

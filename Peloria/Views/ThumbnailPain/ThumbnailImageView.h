@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -44,9 +45,11 @@ public:
     static constexpr double kDimmedOpacity = 0.3;
 
     static void SetServices(ThumbnailLoadServices services);
-    // Clears the services and returns once no reader thread still reads with the old ones, so that
-    // their owner may go.
+    // Stops the reads under way and waiting (Quit), clears the services and returns once no reader
+    // thread still reads with the old ones, so that their owner may go.
     static void EndServices();
+    // Stops the reads under way and waiting, without waiting for them (Quit, another folder).
+    static void StopReads();
     // Files that gave no picture are read again (Refresh, another folder): a file rewritten with the
     // same size within the file system's time granule looks unchanged.
     static void ForgetFailedReads();
@@ -66,8 +69,9 @@ public:
     // Main thread: queues a request for the file when the delegate allows it.
     void readData();
     // Reader thread: the thumbnail of the file, shown when the view still shows that file; returns
-    // the undimmed image to cache.
-    ThumbnailImage readThumbnailImage(const std::string& fileID, const ThumbnailImage& cacheImage);
+    // the undimmed image to cache. Given up once *stop turns true.
+    ThumbnailImage readThumbnailImage(const std::string& fileID, const ThumbnailImage& cacheImage,
+                                      const std::atomic<bool>* stop = nullptr);
     void cleraImage();
     void resetRetryCounter();
 

@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cmath>
 
-#include "Common/ImageDecoder.h"
 #include "Common/Localizer.h"
 #include "Common/UIUtility.h"
 #include "QtHandOff.h"
@@ -22,11 +21,9 @@
 #include "DebugLog.h"
 #include "Dispatcher.h"
 #include "FileController.h"
-#include "ImageUtility.h"
 #include "MainController.h"
 #include "MainControllerRef.h"
 #include "PLRFileInfo.h"
-#include "PLRImageInfo.h"
 #include "ThumbnailReader.h"
 
 namespace {
@@ -383,7 +380,6 @@ void ThumbnailItem::openContextMenu(const QPoint& globalPosition) {
 
 std::vector<ThumbnailItem::DragItem> ThumbnailItem::dragItems(const QPointF& point) {
     constexpr size_t kImagedFiles = 6;
-    constexpr int kDragImageSide = 512;
     const std::string own = fileID();
     ThumbnailItemDelegate* owner = delegate();
     std::vector<std::string> files =
@@ -393,6 +389,7 @@ std::vector<ThumbnailItem::DragItem> ThumbnailItem::dragItems(const QPointF& poi
     FileController* registry = MainController::GetInstance().GetFileController();
     const QSizeF box =
         m_contentView != nullptr ? QSizeF(m_contentView->imageRect().size()) : QSizeF(100, 100);
+    ThumbnailImageView* ownView = m_contentView != nullptr ? m_contentView->thumbnailImageView() : nullptr;
     std::vector<DragItem> items;
     for (const std::string& fileID : files) {
         HeldRef<PLRFileInfo> info(registry != nullptr ? registry->GetFileInfo(fileID) : nullptr);
@@ -400,21 +397,18 @@ std::vector<ThumbnailItem::DragItem> ThumbnailItem::dragItems(const QPointF& poi
             continue;
         DragItem item{info->getFilePath(), {}, QRectF(0, 0, 256, 256)};
         if (items.size() < kImagedFiles) {
-            // The cell's picture, read and turned upright off the main thread by the strip; only a
-            // file the strip has not read is decoded here.
+            // The pictures the strip has, read and turned upright off the main thread by its readers;
+            // a file not read yet shows as its cell does meanwhile, empty. The main thread never reads
+            // or decodes a file here: a decode may wait seconds for the readers' memory.
             if (ThumbnailReader* reader = ThumbnailReader::GetInstance())
                 item.image = reader->findCacheImage(fileID).image;
-            HeldRef<PLRImageInfo> loaded(item.image.isNull() ? LoadImageInfo(info.get(), true) : nullptr);
-            if (loaded && loaded->GetImageBuffer() != nullptr)
-                item.image = ImageDecoder::Decode(loaded->GetImageBuffer(), loaded->GetImageBufferSize(),
-                                                  {QSize(kDragImageSide, kDragImageSide), true});
-            if (!item.image.isNull() && info->m_fileType == PLR_FILE_HEIF && loaded)
-                item.image = UIUtility::rotateImage(item.image, static_cast<int>(loaded->m_orientation));
-            if (item.image.isNull() && info->m_fileType == PLR_FILE_HEIF)
-                item.image = UIUtility::image("S_HEIFNG_THUMB");
-            // A file without an image cancels the whole drag.
-            if (item.image.isNull())
-                return {};
+            if (item.image.isNull() && fileID == own && ownView != nullptr && !ownView->isErrorPicture() &&
+                ownView->fileID() == own)
+                item.image = ownView->image().image;
+            if (item.image.isNull()) {
+                item.image = QImage(box.toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+                item.image.fill(Qt::transparent);
+            }
             const double n = static_cast<double>(items.size());
             const double iw = item.image.width(), ih = item.image.height();
             const double s = std::min(box.width() / iw, box.height() / ih);

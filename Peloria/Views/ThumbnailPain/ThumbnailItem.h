@@ -118,7 +118,8 @@ public:
         QImage image;
         QRectF frame;
     };
-    // The files a drag from the point takes; empty when a file among the first six has no image.
+    // The files a drag from the point takes, the first six with the pictures the strip has of them;
+    // nothing is read or decoded.
     std::vector<DragItem> dragItems(const QPointF& point);
     // The marker format that tells the application's own drags apart.
     static constexpr const char* kDragMarker = "application/x-peloria-drag";

@@ -9,7 +9,8 @@
 #include "Platform/Platform.h"
 #include "QtHandOff.h"
 
-ThumbnailQueue::ThumbnailQueue(int maxQueuingNum) : m_maxQueuingNum(std::max(1, maxQueuingNum)) {}
+ThumbnailQueue::ThumbnailQueue(int maxQueuingNum)
+    : m_maxQueuingNum(std::max(1, maxQueuingNum)), m_stop(std::make_shared<std::atomic<bool>>(false)) {}
 
 void ThumbnailQueue::addRequest(const std::string& fileID,
                                 const std::shared_ptr<ThumbnailReaderDelegate>& target) {
@@ -29,7 +30,7 @@ void ThumbnailQueue::addRequest(const std::string& fileID,
             m_readRequestQue.erase(found);
         while (static_cast<int>(m_readRequestQue.size()) >= m_maxQueuingNum)
             m_readRequestQue.pop_front();
-        m_readRequestQue.push_back(ThumbnailRequestInfo{fileID, weakTarget});
+        m_readRequestQue.push_back(ThumbnailRequestInfo{fileID, weakTarget, m_stop});
     }
     m_notEmpty.notify_all();
 }
@@ -59,11 +60,19 @@ void ThumbnailQueue::setMaxQueuingNum(int maxQueuingNum) {
     m_maxQueuingNum = std::max(1, maxQueuingNum);
 }
 
+void ThumbnailQueue::stopRequests() {
+    std::lock_guard<std::mutex> lock(m_monitor);
+    m_readRequestQue.clear();
+    m_stop->store(true);
+    m_stop = std::make_shared<std::atomic<bool>>(false);
+}
+
 void ThumbnailQueue::close() {
     {
         std::lock_guard<std::mutex> lock(m_monitor);
         m_closed = true;
         m_readRequestQue.clear();
+        m_stop->store(true);
     }
     m_notEmpty.notify_all();
 }
@@ -187,6 +196,11 @@ void ThumbnailReader::forgetFailedReads() {
     m_failedReads.clear();
 }
 
+void ThumbnailReader::stopReads() {
+    m_requestQue.stopRequests();
+    // The requests set aside carry the flag just set: they end without a read.
+}
+
 void ThumbnailReader::releaseLater(std::vector<QImage> images) {
     std::lock_guard<std::mutex> lock(m_releaseLock);
     for (QImage& image : images) {
@@ -234,11 +248,17 @@ void ThumbnailReader::serve(const ThumbnailRequestInfo& request) {
 }
 
 void ThumbnailReader::read(const ThumbnailRequestInfo& request) {
+    static const std::atomic<bool> kNever{false};
+    const std::atomic<bool>& stop = request.stop ? *request.stop : kNever;
+    if (stop.load())
+        return;
     const ThumbnailImage cached = findCacheImage(request.fileID);
     ThumbnailImage image;
     if (std::shared_ptr<ThumbnailReaderDelegate> target = request.target.lock())
-        image = target->readThumbnailImage(request.fileID, cached);
-    registerCacheImage(image, request.fileID);
+        image = target->readThumbnailImage(request.fileID, cached, stop);
+    // A read given up keeps the picture cached before.
+    if (!stop.load() || !image.isNull())
+        registerCacheImage(image, request.fileID);
 }
 
 void ThumbnailReader::requestImageFileThread() {

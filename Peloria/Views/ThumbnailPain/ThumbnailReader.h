@@ -2,12 +2,14 @@
 // newest first, and a cache of the last thumbnails read. The reader knows nothing of files: each
 // request's requester makes the thumbnail on the reader thread and returns what is to be cached.
 // One file is read by one thread at a time: a request for a file under way is set aside, without a
-// thread, and served from the cache when that read ends.
+// thread, and served from the cache when that read ends. The requests waiting and the reads under
+// way can be stopped at once (Quit, another folder).
 #pragma once
 
 #include <QImage>
 #include <QSizeF>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -38,15 +40,17 @@ class ThumbnailReaderDelegate {
 public:
     virtual ~ThumbnailReaderDelegate() = default;
     // Called on a reader thread once per request taken; returns the image to cache for the file
-    // (or a null image).
-    virtual ThumbnailImage readThumbnailImage(const std::string& fileID,
-                                              const ThumbnailImage& cacheImage) = 0;
+    // (or a null image). Once stop turns true the read is given up: nothing shown, nothing cached.
+    virtual ThumbnailImage readThumbnailImage(const std::string& fileID, const ThumbnailImage& cacheImage,
+                                              const std::atomic<bool>& stop) = 0;
 };
 
 struct ThumbnailRequestInfo {
     std::string fileID;
     // Empty once the requester went away while the request waited.
     std::weak_ptr<ThumbnailReaderDelegate> target;
+    // Shared by the requests queued between two stops; true once they are stopped.
+    std::shared_ptr<std::atomic<bool>> stop;
 };
 
 // The size and modification time of a file when it was read.
@@ -74,6 +78,8 @@ public:
     int count() const;
     int maxQueuingNum() const;
     void setMaxQueuingNum(int maxQueuingNum);
+    // Drops the waiting requests and stops those taken already; later ones are served.
+    void stopRequests();
     // Wakes every waiting reader; requests queued afterwards are dropped.
     void close();
 
@@ -83,6 +89,7 @@ private:
     std::deque<ThumbnailRequestInfo> m_readRequestQue; // oldest first
     int m_maxQueuingNum;
     bool m_closed = false;
+    std::shared_ptr<std::atomic<bool>> m_stop;
 };
 
 class ThumbnailReader {
@@ -99,7 +106,7 @@ public:
     static void Shutdown();
 
     ThumbnailReader(int maxQueue, int threadCount = kThreadCount);
-    // Stops the threads: waiting requests are dropped, reads under way finish first.
+    // Stops the threads: waiting requests are dropped, reads under way are stopped and end first.
     ~ThumbnailReader();
     ThumbnailReader(const ThumbnailReader&) = delete;
     ThumbnailReader& operator=(const ThumbnailReader&) = delete;
@@ -117,6 +124,9 @@ public:
     void registerRead(const std::string& path, const FileStamp& stamp, bool failed);
     // Forgets every failed read: the files are read again (Refresh, another folder).
     void forgetFailedReads();
+    // Stops the reads under way, drops the requests waiting and those set aside: a read stopped
+    // returns within milliseconds, except a HEIF decode, which cannot be stopped.
+    void stopReads();
     ThumbnailQueue& requestQue() { return m_requestQue; }
     // Any thread: pictures their holder is done with, freed by the next reader to take a request.
     // They were made on the reader threads and live in their heaps; freeing one takes the lock of

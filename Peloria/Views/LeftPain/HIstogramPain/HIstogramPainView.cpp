@@ -90,6 +90,8 @@ struct HIstogramPainView::State : std::enable_shared_from_this<State> {
     // Counts images and clears. An analysis is cancelled once a later one exists: a flag set and
     // cleared by both sides could be cleared by the next analysis, or hit it instead of the old one.
     std::atomic<uint64_t> latestRequest{0};
+    // Set as the pane goes: a decode under way gives up.
+    std::atomic<bool> ended{false};
     // Analyses and pixel reads take this lock; the cursor read-out only tries it.
     std::mutex analysisLock;
     PLRCtrlHistogram ctrlHistogram;
@@ -183,9 +185,12 @@ struct HIstogramPainView::State : std::enable_shared_from_this<State> {
 namespace {
 
 // The JPEG of a HEIF image turned upright by its orientation and encoded again.
-std::shared_ptr<const std::vector<uint8_t>> TurnUpright(const std::vector<uint8_t>& jpeg,
-                                                        uint32_t orientation) {
-    const QImage decoded = ImageDecoder::Decode(jpeg.data(), jpeg.size(), ImageDecoder::Options{{}, false});
+std::shared_ptr<const std::vector<uint8_t>> TurnUpright(const std::vector<uint8_t>& jpeg, uint32_t orientation,
+                                                        const std::atomic<bool>& stop) {
+    ImageDecoder::Options options;
+    options.applyOrientation = false;
+    options.stop = &stop;
+    const QImage decoded = ImageDecoder::Decode(jpeg.data(), jpeg.size(), options);
     if (decoded.isNull())
         return nullptr;
     const QImage turned = UIUtility::rotateImage(decoded, static_cast<int>(orientation));
@@ -208,9 +213,11 @@ void HIstogramPainView::State::Analyze(const Request& request) {
         return StopCancelled();
     std::shared_ptr<const std::vector<uint8_t>> data = request.data;
     if (request.heifOrientation != 0 && data)
-        data = TurnUpright(*data, request.heifOrientation);
+        data = TurnUpright(*data, request.heifOrientation, ended);
+    ImageDecoder::Options options;
+    options.stop = &ended;
     const QImage decoded = !request.picture.isNull() ? request.picture
-                           : data                    ? ImageDecoder::Decode(data->data(), data->size())
+                           : data                    ? ImageDecoder::Decode(data->data(), data->size(), options)
                                                      : QImage();
     const auto decodedBitmap = MakeHistogramBitmap(decoded);
     if (!decodedBitmap) {
@@ -262,6 +269,7 @@ HIstogramPainView::~HIstogramPainView() {
     m_state->labelsChanged = nullptr;
     m_state->view.setRedisplay(nullptr);
     ++m_state->latestRequest;
+    m_state->ended.store(true);
     std::lock_guard<std::mutex> guard(m_state->postLock);
     m_state->paneGone = true;
 }

@@ -1,0 +1,349 @@
+// Pictures the strip, the preview and the panes decode, in the window over the real core and the
+// simulated camera: a drag of a cell not read yet decodes nothing on the main thread, Ctrl+Q stops
+// the strip's decodes rather than wait for them, a large camera JPEG is shown with crop offered, and
+// a folder chosen in the tree reads again a file that gave no picture.
+#include "PhotographerWindowTest.h"
+
+#include <QThread>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "Common/ImageDecoder.h"
+#include "JpegFixture.h"
+#include "JpegScanForms.h"
+#include "Views/LeftPain/ImageInformationpain/ImageInformationpain.h"
+#include "Views/ThumbnailPain/ThumbnailImageView.h"
+#include "Views/ThumbnailPain/ThumbnailReader.h"
+
+namespace mainwindowdecodes_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Bytes;
+
+// Every decode the decoder starts: on the main thread counted, off it counted by the size of its
+// bytes and, for the sizes held, held at its start until let go.
+struct Decodes {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::set<size_t> held;
+    bool holding = false;
+    int onMainThread = 0;
+    int holdingNow = 0;
+    std::multiset<size_t> started;
+    // Set as Ctrl+Q is pressed: decodes started afterwards.
+    bool quitPressed = false;
+    int startedAfterQuit = 0;
+
+    static Decodes& Instance() {
+        static Decodes decodes;
+        return decodes;
+    }
+    static void Watch(const uint8_t*, size_t size) {
+        Decodes& d = Instance();
+        std::unique_lock<std::mutex> guard(d.lock);
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            ++d.onMainThread;
+            return;
+        }
+        d.started.insert(size);
+        d.startedAfterQuit += d.quitPressed ? 1 : 0;
+        if (d.held.count(size) == 0)
+            return;
+        ++d.holdingNow;
+        d.changed.notify_all();
+        d.changed.wait(guard, [&] { return !d.holding; });
+        --d.holdingNow;
+        d.changed.notify_all();
+    }
+    void reset(std::set<size_t> sizes) {
+        std::lock_guard<std::mutex> guard(lock);
+        held = std::move(sizes);
+        holding = !held.empty();
+        onMainThread = 0;
+        holdingNow = 0;
+        started.clear();
+        quitPressed = false;
+        startedAfterQuit = 0;
+    }
+    void letGo() {
+        std::lock_guard<std::mutex> guard(lock);
+        holding = false;
+        changed.notify_all();
+    }
+    template <class T>
+    T read(T Decodes::*field) {
+        std::lock_guard<std::mutex> guard(lock);
+        return this->*field;
+    }
+};
+
+// The application's menu; its Quit reaches the window as the application delegate's does once it
+// has made the window (the fixture makes the window itself).
+class QuitMenu : public AppDelegateMenu {
+public:
+    using AppDelegateMenu::AppDelegateMenu;
+    void willTerminate() override {
+        if (window != nullptr)
+            window->closeMainWindow();
+    }
+    AppMainWindow* window = nullptr;
+};
+
+// A folder removed with everything in it when the object ends.
+struct MadeFolder {
+    explicit MadeFolder(fs::path path) : path(std::move(path)) { fs::create_directories(this->path); }
+    ~MadeFolder() {
+        std::error_code error;
+        fs::remove_all(path, error);
+    }
+    fs::path path;
+};
+
+// The main window under the application's delegate and menu: Ctrl+Q quits as in the application.
+class DecodesTest
+    : public apptest::WithApplicationMenu<apptest::PhotographerWindowTest, QtDialogService, QuitMenu> {
+protected:
+    void SetUp() override {
+        WithApplicationMenu::SetUp();
+        Decodes::Instance().reset({});
+        ImageDecoder::SetDecodeWatch(&Decodes::Watch);
+    }
+    void WindowMade() override {
+        WithApplicationMenu::WindowMade();
+        menu->window = window.get();
+    }
+    void TearDown() override {
+        Decodes::Instance().letGo();
+        if (m_quit) {
+            // The quit ended the core and the notifications; the window goes at once.
+            host.menu = nullptr;
+            menu.reset();
+            window.reset();
+            if (!controller.IsInitialized()) {
+                EXPECT_EQ(controller.Init(), 0);
+            }
+        }
+        WithApplicationMenu::TearDown();
+        ImageDecoder::SetDecodeWatch(nullptr);
+    }
+
+    // JPEGs of `scans` scans (a baseline one for fewer than 2) in the image folder, each of another
+    // size in bytes; their file IDs by size.
+    std::map<size_t, std::string> AddJpegs(int count, int scans, const std::string& stem) {
+        std::map<size_t, std::string> bySize;
+        for (int i = 0; i < count; ++i) {
+            testsupport::JpegOptions options;
+            options.width = 640 + 16 * i;
+            options.height = 480;
+            options.sampling = testsupport::Sampling::S444;
+            if (scans > 1)
+                options.scans = testsupport::jpegforms::Progression(scans);
+            const Bytes jpeg = testsupport::EncodeJpeg(options);
+            const std::string name = stem + std::to_string(i) + ".JPG";
+            rcnvtest::WriteBytes(images.path / name, jpeg);
+            EXPECT_EQ(bySize.count(jpeg.size()), 0u);
+            bySize[jpeg.size()] = MakeFileID(images.path.string(), name);
+        }
+        return bySize;
+    }
+    static std::set<size_t> Sizes(const std::map<size_t, std::string>& bySize) {
+        std::set<size_t> sizes;
+        for (const auto& [size, id] : bySize)
+            sizes.insert(size);
+        return sizes;
+    }
+    // The point of the cell in the window, scrolled into the strip's view as the user does.
+    bool CellPoint(const std::string& fileID, QPoint& at) {
+        auto* scroller = window->findChild<QAbstractScrollArea*>("thumbnailScrollView");
+        if (scroller == nullptr)
+            return false;
+        return WaitUntil([&] {
+            ThumbnailItemContentView* cell = Cell(fileID);
+            if (cell == nullptr)
+                return false;
+            const QRect inView(cell->mapTo(scroller->viewport(), QPoint(0, 0)), cell->size());
+            if (!scroller->viewport()->rect().contains(inView)) {
+                scroller->horizontalScrollBar()->setValue(scroller->horizontalScrollBar()->value() +
+                                                          inView.left());
+                return false;
+            }
+            at = cell->mapTo(window.get(), cell->rect().center() - QPoint(0, 10));
+            QWidget* under = window->childAt(at);
+            return under == cell || cell->isAncestorOf(under);
+        });
+    }
+    void ClickCell(const std::string& fileID) {
+        QPoint at;
+        ASSERT_TRUE(CellPoint(fileID, at)) << "the cell is not in view";
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+    }
+    // Once a reader is inside a held decode, the strip is scrolled to its end, as the user does:
+    // the files shown there ask too, until every reader holds one.
+    bool EveryReaderHeld() {
+        Decodes& decodes = Decodes::Instance();
+        if (!WaitUntil([&] { return decodes.read(&Decodes::holdingNow) > 0; }))
+            return false;
+        auto* scroller = window->findChild<QAbstractScrollArea*>("thumbnailScrollView");
+        if (scroller == nullptr)
+            return false;
+        scroller->horizontalScrollBar()->setValue(scroller->horizontalScrollBar()->maximum());
+        return WaitUntil([&] { return decodes.read(&Decodes::holdingNow) == ThumbnailReader::kThreadCount; });
+    }
+    // A cell in view whose file no reader has begun; empty when there is none.
+    std::string UnreadCellInView(const std::map<size_t, std::string>& bySize) {
+        const std::multiset<size_t> started = Decodes::Instance().read(&Decodes::started);
+        for (QWidget* widget : window->findChildren<QWidget*>()) {
+            auto* cell = dynamic_cast<ThumbnailItemContentView*>(widget);
+            if (cell == nullptr || !cell->isVisible())
+                continue;
+            for (const auto& [size, id] : bySize)
+                if (id == cell->fileID() && started.count(size) == 0)
+                    return id;
+        }
+        return {};
+    }
+    ThumbnailImageView* CellPicture(const std::string& fileID) {
+        ThumbnailItemContentView* cell = Cell(fileID);
+        return cell != nullptr ? cell->thumbnailImageView() : nullptr;
+    }
+
+    bool m_quit = false;
+};
+
+// A drag of a cell whose file the strip has not read, while every reader is inside a decode of the
+// strip: the drag begins with the picture the strip has, and nothing is decoded on the main thread.
+TEST_F(DecodesTest, ADragOfACellNotReadDecodesNothingOnTheMainThread) {
+    const std::map<size_t, std::string> jpegs = AddJpegs(12, 12, "S");
+    Decodes& decodes = Decodes::Instance();
+    decodes.reset(Sizes(jpegs));
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1, {}, static_cast<int>(jpegs.size())));
+    ASSERT_TRUE(EveryReaderHeld()) << "the strip's readers are not all decoding";
+    std::string unread;
+    ASSERT_TRUE(WaitUntil([&] { return !(unread = UnreadCellInView(jpegs)).empty(); }))
+        << "no cell in view is left unread";
+    QPoint at;
+    ASSERT_TRUE(CellPoint(unread, at));
+    const int mainBefore = decodes.read(&Decodes::onMainThread);
+
+    QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(window->windowHandle(), at + QPoint(12, 4));
+    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, at + QPoint(12, 4));
+
+    // A drag, not a click: the release chose no file.
+    EXPECT_TRUE(Settled());
+    EXPECT_FALSE(Owner().selectedThumbnailList.containsObject(unread)) << "the press was taken as a click";
+    EXPECT_EQ(decodes.read(&Decodes::onMainThread), mainBefore) << "the drag decoded on the main thread";
+    decodes.letGo();
+}
+
+// Ctrl+Q while the strip's readers decode and more files wait: the window leaves the screen at once,
+// no waiting file's decode starts after the press, the reads under way give up (nothing kept), and
+// the window's teardown ends.
+TEST_F(DecodesTest, CtrlQStopsTheStripsDecodesUnderWayAndWaiting) {
+    const std::map<size_t, std::string> jpegs = AddJpegs(12, 16, "R");
+    Decodes& decodes = Decodes::Instance();
+    decodes.reset(Sizes(jpegs));
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1, {}, static_cast<int>(jpegs.size())));
+    ASSERT_TRUE(EveryReaderHeld()) << "the strip's readers are not all decoding";
+    ThumbnailReader* reader = ThumbnailReader::GetInstance();
+    ASSERT_NE(reader, nullptr);
+    // The middle of the strip shown too: its files wait for a reader.
+    auto* scroller = window->findChild<QAbstractScrollArea*>("thumbnailScrollView");
+    ASSERT_NE(scroller, nullptr);
+    scroller->horizontalScrollBar()->setValue(scroller->horizontalScrollBar()->maximum() / 2);
+    ASSERT_TRUE(WaitUntil([&] { return reader->requestQue().count() > 0; })) << "no file waits for a reader";
+    ASSERT_TRUE(window->isVisible());
+    {
+        std::lock_guard<std::mutex> guard(decodes.lock);
+        decodes.quitPressed = true;
+    }
+    m_quit = true;
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(controller.IsClosing()) << "Ctrl+Q did not quit";
+    EXPECT_FALSE(window->isVisible()) << "the window stays on the screen while it is torn down";
+    decodes.letGo();
+    ASSERT_TRUE(WaitUntil([&] { return host.count("terminate") == 1; }, 60000));
+    // The menu bar goes before the window it is bound to, as in the application.
+    host.menu = nullptr;
+    menu.reset();
+    window.reset();
+    EXPECT_EQ(decodes.read(&Decodes::startedAfterQuit), 0) << "a waiting file was decoded after Ctrl+Q";
+    EXPECT_EQ(reader->requestQue().count(), 0);
+    for (const auto& [size, id] : jpegs)
+        EXPECT_TRUE(reader->findCacheImage(id).isNull()) << "a read under way went on to its end";
+}
+
+// A baseline camera JPEG of 7360 x 4912 opened from its cell: the preview shows it, crop is offered,
+// and the histogram and the information pane take it.
+TEST_F(DecodesTest, ALargeCameraJpegIsShownWithCropOffered) {
+    testsupport::JpegOptions options;
+    options.width = 7360;
+    options.height = 4912;
+    options.quality = 75;
+    rcnvtest::WriteBytes(images.path / "LARGE.JPG", testsupport::EncodeJpeg(options));
+    const std::string large = MakeFileID(images.path.string(), "LARGE.JPG");
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1, {}, 1));
+    ASSERT_NO_FATAL_FAILURE(ClickCell(large));
+    ASSERT_TRUE(WaitUntil([&] { return Pane()->currentfileID() == large && Settled(); }, 60000));
+    EXPECT_TRUE(Pane()->isShowEnableImage()) << "the preview shows no picture";
+    EXPECT_FALSE(Buttons().cropBtn.hidden) << "crop is not offered";
+    EXPECT_TRUE(Owner().availability().isActiveImageSupportedCrop());
+    const std::shared_ptr<HIstogramPainView> histogram = window->photoInfoOutLineView()->list().histogramPainView();
+    ASSERT_NE(histogram, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return histogram->histogramView().imageWidth > 0 && Settled(); }))
+        << "the histogram stays empty";
+    const ImageInformationpain& information = *window->photoInfoOutLineView()->list().imageInformationPain();
+    EXPECT_TRUE(WaitUntil([&] { return !information.tableValueList().empty(); })) << "the information pane is empty";
+}
+
+// A JPEG that gave no picture, rewritten at the same size and time with one that decodes: another
+// folder chosen in the tree and this one again, its cell shows the new picture.
+TEST_F(DecodesTest, ARefusedJpegIsReadAgainAfterAnotherFolderInTheTree) {
+    const Bytes progressive = testsupport::EncodeJpeg({.width = 600, .height = 400, .progressive = true});
+    const Bytes refused = testsupport::jpegforms::WithScanRepeated(
+        progressive, testsupport::jpegforms::ShortestScan(progressive), 100);
+    Bytes decodes = testsupport::EncodeJpeg({.width = 600, .height = 400});
+    ASSERT_LT(decodes.size(), refused.size());
+    decodes.resize(refused.size(), 0);
+    const fs::path path = images.path / "REFUSED.JPG";
+    rcnvtest::WriteBytes(path, refused);
+    const fs::file_time_type time = fs::last_write_time(path);
+    const std::string id = MakeFileID(images.path.string(), "REFUSED.JPG");
+    const MadeFolder otherFolder(images.path.parent_path() / (images.path.filename().string() + "-other"));
+    const fs::path& other = otherFolder.path;
+    UseBuiltImages();
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1, {}, 1));
+    // The picture decoded from the rewritten bytes, 512 pixels wide; the error picture is not.
+    const QSizeF decoded = ThumbnailImageView::ThumbnailSize(QSizeF(600, 400));
+    ASSERT_TRUE(WaitUntil([&] {
+        ThumbnailImageView* picture = CellPicture(id);
+        return picture != nullptr && !picture->image().isNull() && picture->image().size != decoded;
+    })) << "the refused file shows no error picture";
+    rcnvtest::WriteBytes(path, decodes);
+    fs::last_write_time(path, time);
+    ASSERT_EQ(MakeFileID(images.path.string(), "REFUSED.JPG"), id);
+
+    // The tree's handler of a chosen row, as a click on the row calls it.
+    const auto chooseFolder = [&](const fs::path& folder) {
+        Owner().didSelectFolderInTree(folder.string());
+        ASSERT_TRUE(WaitUntil([&] {
+            return controller.GetPreferenceController()->m_preferenceConfig->FolderPath.Get() == folder.string() &&
+                   Settled();
+        })) << "the folder was not chosen";
+    };
+    ASSERT_NO_FATAL_FAILURE(chooseFolder(other));
+    ASSERT_NO_FATAL_FAILURE(chooseFolder(images.path));
+    EXPECT_TRUE(WaitUntil([&] {
+        ThumbnailImageView* picture = CellPicture(id);
+        return picture != nullptr && picture->image().size == decoded;
+    })) << "the rewritten file keeps its error picture";
+}
+
+} // namespace
+
+} // namespace mainwindowdecodes_test
