@@ -386,6 +386,8 @@ TEST_F(MainWindowJobsTest, ApplyCameraSlotJobVisitsTheSupportedSelectionAndResto
     for (const char* name : {"c1.ORW", "c2.ORW", "c3.ORW"})
         files.push_back(AddRaw(name));
     thumbnails->setSelectedFileIDList(files);
+    // A slot is made over the settings of the file the store holds.
+    ASSERT_EQ(core.PreSendImage(files[0]), 0);
     std::atomic<int> refreshed{0};
     host.onUpdateThumbnailItem = [&](const std::string&) { ++refreshed; };
     // The panel asks from its own queue; the set-up waits for the main thread.
@@ -520,6 +522,7 @@ TEST_F(MainWindowJobsTest, JobsThatCannotWriteGiveOneWriteAlert) {
         {"camera slot applied", false,
          [&](const std::vector<std::string>& ids) {
              thumbnails->setSelectedFileIDList(ids);
+             EXPECT_EQ(core.PreSendImage(ids[0]), 0);
              // The panel asks from its own queue; the set-up waits for the main thread.
              std::atomic<bool> asked{false};
              std::thread panel([&] {
