@@ -399,9 +399,9 @@ void MainWindowController::closeMainWindow() {
     }
     m_paneLayoutCommands->savePaneLayout();
     // Nothing more is shown: the window goes from the screen now, and the strip's decodes stop
-    // rather than hold the teardown.
+    // rather than hold the teardown; no read asked for while the window closes starts another.
     m_window.hideWindow();
-    ThumbnailImageView::StopReads();
+    ThumbnailImageView::CloseServices();
     // A running load or development reaches the core, which ends once the stores are saved.
     m_previewCommands->shutDown();
     // Stopping the monitors waits for their threads.

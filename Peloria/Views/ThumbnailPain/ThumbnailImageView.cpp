@@ -347,10 +347,15 @@ ThumbnailImage ThumbnailImageView::Requester::readThumbnailImage(const std::stri
     return kept;
 }
 
-void ThumbnailImageView::EndServices() {
+void ThumbnailImageView::CloseServices() {
     StopReads();
-    std::unique_lock<std::mutex> lock(g_loadServicesLock);
+    std::lock_guard<std::mutex> lock(g_loadServicesLock);
     g_loadServices = {};
+}
+
+void ThumbnailImageView::EndServices() {
+    CloseServices();
+    std::unique_lock<std::mutex> lock(g_loadServicesLock);
     // A read never waits for the main thread, and a stopped one gives up its decode within
     // milliseconds of its thread's next turn (a HEIF decode, which cannot be stopped, runs on), so
     // this wait ends soon; the services' owner goes once it returns.

@@ -48,6 +48,9 @@ public:
     // Stops the reads under way and waiting (Quit), clears the services and returns once no reader
     // thread still reads with the old ones, so that their owner may go.
     static void EndServices();
+    // Stops the reads under way and waiting and clears the services without waiting: a read asked
+    // for afterwards decodes nothing (Quit, before the window's teardown ends the services).
+    static void CloseServices();
     // Stops the reads under way and waiting, without waiting for them (Quit, another folder).
     static void StopReads();
     // Files that gave no picture are read again (Refresh, another folder): a file rewritten with the
