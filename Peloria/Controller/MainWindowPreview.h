@@ -461,6 +461,8 @@ private:
     // Counts the emptyings of the preview; the count when the running sequence began.
     uint64_t m_clears = 0;
     uint64_t m_clearsAtSequenceStart = 0;
+    // A pane showing the running sequence's file was emptied alone (main thread).
+    bool m_sequenceFileEmptied = false;
     // Last members: a thread of its own is joined before the rest goes.
     std::unique_ptr<PreviewExecutor> m_ownLoader;
     PreviewExecutor* m_loader;

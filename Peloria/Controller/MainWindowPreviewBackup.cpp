@@ -250,6 +250,11 @@ void MainWindowPreviewCommands::emptyPane(int32_t index) {
     if (pane == nullptr)
         return;
     std::erase_if(m_outdatedPanes, [index](const auto& entry) { return entry.first == index; });
+    // An emptying for the running sequence: its file, asked for again meanwhile, is shown again when
+    // the sequence ends, also when the sequence showed it before.
+    if (m_services.owner != nullptr && !pane->currentfileID().empty() &&
+        pane->currentfileID() == m_services.owner->currentProcessingFileID)
+        m_sequenceFileEmptied = true;
     pane->clearImageData();
     pane->setUpdatePreviewButtonHidden(true);
     m_widget.refreshPanes();

@@ -299,6 +299,7 @@ void MainWindowPreviewCommands::beginSequence(const std::string& fileID) {
         m_services.setProfileValue(kProfileShootingConditions);
     m_activeFileID = fileID;
     m_clearsAtSequenceStart = m_clears;
+    m_sequenceFileEmptied = false;
     // The panel's commands that act on the edited file follow it.
     setRawSettinrPainButtonState();
 }
@@ -388,7 +389,7 @@ void MainWindowPreviewCommands::startLoadPreviewImage(const std::string& fileID)
 }
 
 void MainWindowPreviewCommands::endSequence(bool clearPreview, bool updateMenu) {
-    const bool emptiedMeanwhile = m_clears != m_clearsAtSequenceStart;
+    const bool emptiedMeanwhile = m_clears != m_clearsAtSequenceStart || m_sequenceFileEmptied;
     setIndicatorVisibility(true, true);
     if (clearPreview)
         clearPreviewImageAndRAWSettings();

@@ -1304,6 +1304,55 @@ TEST_F(PreviewSequenceTest, AFileShownWithoutItsRecordIsLoadedWhenOpenedAgain) {
     EXPECT_GT(SelectLogLines(file), loads);
 }
 
+// A file whose pane a list empties while its own sequence waits for the camera (the registry let
+// go of its record meanwhile), selected again before that sequence ends, as opened files are: the
+// file asked for is the very file the sequence is for. The sequence showed its picture before the
+// emptying and shows nothing after it, so it must take the file again when it ends; it ended as if
+// the pane still showed it, and left the file selected without a picture.
+TEST_F(PreviewSequenceTest, APaneEmptiedDuringItsFilesSequenceShowsTheFileAskedForAgain) {
+    Connect();
+    // Registered once the window has settled on its folder.
+    Open();
+    ASSERT_TRUE(Settled());
+    const std::string shown = AddHdrRaw("P1000200.ORW");
+    const std::string hdr = AddHdrRaw("P1000201.ORW");
+    Select(shown);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(shown); }));
+    ASSERT_TRUE(Settled());
+    // The HDR shot's sequence shows its own image, then only sends the file: held there.
+    ASSERT_EQ(camera->HoldNextCall(kSend), 0);
+    using Controls = std::remove_reference_t<decltype(*camera)>;
+    struct Release {
+        Controls* controls;
+        ~Release() { controls->ReleaseHolds(); }
+    } release{camera.get()};
+    Select(hdr);
+    ASSERT_EQ(camera->WaitUntilHeld(kSend, 10000), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(hdr); }));
+
+    // The record let go, a list shown meanwhile, the record registered again (as the kept records
+    // of opened files come back) and the file selected again: the held send is still its sequence.
+    FileController& registry = *controller.GetFileController();
+    HeldRef<PLRFileInfo> record(registry.GetFileInfo(hdr));
+    ASSERT_TRUE(record);
+    registry.RemoveFileInfo(hdr);
+    std::thread([this] { Owner().thumbnailListCommands().updateThumbnailPain(false); }).join();
+    ASSERT_TRUE(WaitUntil([&] { return pane->currentfileID().empty(); })) << "the list kept the pane";
+    registry.AddFileInfo(record.get());
+    Select(hdr);
+    ASSERT_EQ(Owner().currentProcessingFileID, hdr);
+    ASSERT_EQ(Owner().reservedFileID(), hdr);
+    camera->ReleaseCall(kSend);
+
+    ASSERT_TRUE(WaitUntil([&] {
+        return Shows(hdr) && Owner().currentProcessingFileID.empty() &&
+               delegate.status.getProcessingStatus() == ProcessingStatusIdle;
+    })) << "shown '" << pane->currentfileID() << "'";
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(Shows(hdr));
+    EXPECT_EQ(Owner().thumbnailPainView().getSelectedFileIDList(), std::vector<std::string>{hdr});
+}
+
 // A list shown just before files are opened asks to restore its first file, of the folder being
 // left. Run after the opening, that restore took the selection over: it selected the left folder's
 // file and examined it into the new folder's registry, and the opening's own restore then narrowed
