@@ -21,7 +21,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSplitterHandle>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -73,7 +72,6 @@
 #include "Views/ThumbnailPain/ThumbnailItemContentView.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
 #include "Views/ThumbnailPain/ThumbnailReader.h"
-#include "Views/ThumbnailPain/ThumbnailSplitView.h"
 #include "Views/ThumbnailPain/ThumbnailStripWidget.h"
 
 namespace thumbnailstrip_test {
@@ -1053,81 +1051,6 @@ TEST_F(StripWindowTest, ASortCentresTheActiveFile) {
     EXPECT_TRUE(visible.left() <= cell->frame().x() && cell->frame().x() < visible.right())
         << "cell at " << cell->frame().x() << ", visible from " << visible.x() << " to " << visible.right();
     EXPECT_EQ(Selection(), std::vector<std::string>{active});
-}
-
-// A resize of the window, made in one step or in several as a window manager makes it, and a drag
-// of the strip's divider leave the selected file's cell in the strip's view.
-TEST_F(StripWindowTest, AResizeOrADividerDragKeepsTheSelectedCellInView) {
-    struct Case {
-        const char* name;
-        std::vector<QSize> sizes; // the window's sizes in turn; empty: the divider is dragged
-    };
-    const std::vector<Case> cases = {
-        {"small and large again", {{700, 500}, {1059, 716}}},
-        {"in steps", {{1000, 680}, {900, 620}, {800, 560}, {700, 500}, {800, 560}, {950, 650}, {1059, 716}}},
-        {"lower and higher", {{1059, 500}, {1059, 716}}},
-        {"narrower and wider", {{700, 716}, {1059, 716}}},
-        {"the divider", {}},
-    };
-    const std::vector<std::string> names = AddShots(30);
-    ASSERT_NO_FATAL_FAILURE(Open(names.size(), 1059));
-    window->resize(1059, 716);
-    ASSERT_TRUE(WaitUntil([&] { return !Strip().inLiveResize(); }) && Settled());
-    const int64_t active = 24;
-    ThumbnailStripWidget* strip = Strip().stripWidget();
-    // Scrolled with the bar until the cell shows, and clicked.
-    strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum() * active / 30);
-    ASSERT_TRUE(WaitUntil([&] { return Cell(active) != nullptr; }));
-    ClickCell(active);
-    ASSERT_TRUE(WaitUntil([&] { return Shows(ListedAt(static_cast<size_t>(active))); }));
-    const auto settle = [&] {
-        return WaitUntil([&] { return !Strip().inLiveResize(); }) && Settled();
-    };
-    // Whether the active cell lies wholly in the strip's view, or fills it where it is wider.
-    const auto inView = [&](std::string& where) {
-        const QSizeF size = Strip().thumbnailScrollView().delegateThumbnailDocumentViewItemSize();
-        const double pitch = size.width() + Strip().thumbnailScrollView().delegateThumbnailDocumentViewItemSpacing();
-        const QRectF view = strip->clipBounds();
-        const double left = static_cast<double>(active) * pitch;
-        where = "cell from " + std::to_string(left) + " to " + std::to_string(left + size.width()) +
-                ", view from " + std::to_string(view.left()) + " to " + std::to_string(view.right());
-        return size.width() <= view.width() ? view.left() <= left && left + size.width() <= view.right()
-                                             : left <= view.left() + 1 && view.left() < left + size.width();
-    };
-    auto* divider = window->findChild<ThumbnailSplitView*>("ThumbnailSplitView");
-    ASSERT_NE(divider, nullptr);
-    // The active cell centred in the view, as the user scrolled it.
-    {
-        const QSizeF size = Strip().thumbnailScrollView().delegateThumbnailDocumentViewItemSize();
-        const double pitch = size.width() + Strip().thumbnailScrollView().delegateThumbnailDocumentViewItemSpacing();
-        strip->horizontalScrollBar()->setValue(static_cast<int>(
-            static_cast<double>(active) * pitch + size.width() / 2 - strip->viewport()->width() / 2.0));
-    }
-    for (const Case& test : cases) {
-        ASSERT_TRUE(settle()) << test.name;
-        std::string where;
-        ASSERT_TRUE(inView(where)) << test.name << " before: " << where;
-        if (test.sizes.empty()) {
-            for (const int by : {-60, 60, 60, -60}) {
-                QSplitterHandle* handle = divider->handle(1);
-                const QPoint grip = handle->rect().center();
-                QTest::mousePress(handle, Qt::LeftButton, {}, grip);
-                QTest::mouseMove(handle, grip + QPoint(0, by / 2));
-                QTest::mouseMove(handle, grip + QPoint(0, by));
-                QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(0, by));
-                ASSERT_TRUE(settle()) << test.name;
-                EXPECT_TRUE(inView(where)) << test.name << " by " << by << ": " << where;
-            }
-            continue;
-        }
-        for (const QSize& size : test.sizes) {
-            window->resize(size);
-            QCoreApplication::processEvents();
-        }
-        ASSERT_TRUE(settle()) << test.name;
-        EXPECT_TRUE(inView(where)) << test.name << ": " << where;
-        EXPECT_EQ(Selection(), std::vector<std::string>{ListedAt(static_cast<size_t>(active))}) << test.name;
-    }
 }
 
 // A rating filter that hides the active file, reached with End and a click, shows the strip from

@@ -294,16 +294,9 @@ void ThumbnailPainView::viewDidEndLiveResize() {
     ThumbnailDocumentView* document = m_scrollView->documentView();
     if (document == nullptr)
         return;
-    if (const std::optional<double> share = std::exchange(m_pendingScrollShare, std::nullopt)) {
+    if (const std::optional<double> share = std::exchange(m_pendingScrollShare, std::nullopt))
         m_strip->horizontalScrollBar()->setValue(
             static_cast<int>(std::lround(*share * document->frame().width())));
-    } else if (const std::vector<std::string> selection = getSelectedFileIDList();
-               !selection.empty() && m_referenceIndex >= 0 &&
-               findThumbnailItemIndexWithFileIDStr(selection.front()) == m_referenceIndex) {
-        // The row's share kept through the resize may leave the active cell, shown before it, out
-        // of view: it comes back into view. A place that shows it stays.
-        document->scrollToIndex(m_referenceIndex);
-    }
     document->reloadData();
 }
 
