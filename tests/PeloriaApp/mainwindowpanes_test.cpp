@@ -730,7 +730,8 @@ TEST_F(PaneKeysWindowTest, AnArrowAfterAClickOnAPaneStepsTheStrip) {
     auto* tree = window->findChild<FolderViewWidget*>();
     ASSERT_NE(tree, nullptr);
     QTreeView& folders = *tree;
-    const QModelIndex shown = folders.currentIndex();
+    // Persistent: other programs' folders come and go beside it, which moves its row.
+    const QPersistentModelIndex shown = folders.currentIndex();
     ASSERT_TRUE(shown.isValid());
     folders.scrollTo(shown);
     apptest::ClickThroughWindow(folders.viewport(), folders.visualRect(shown).center());
