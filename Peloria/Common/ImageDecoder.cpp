@@ -138,6 +138,8 @@ struct JpegDecode {
     bool exifSeen = false;
     int orientation = 1;
     int scansCharged = 0;
+    // The components whose first DC bits a scan has read, a bit each.
+    unsigned dcFirstRead = 0;
     uint64_t work = 0;
     uint64_t reserved = 0;
     // The segment being read.
@@ -293,6 +295,17 @@ void ChargeScan(j_decompress_ptr info) {
     decode.scansCharged = info->input_scan_number;
     if (decode.scansCharged > kMaxJpegScans)
         Refuse(info);
+    // An honest progression reads each component's first DC bits once; read again, they cost the
+    // coder every block's decisions over for a picture no better (a kilobyte of arithmetic-coded
+    // scans can ask seconds of them).
+    if (info->progressive_mode && info->Ss == 0 && info->Ah == 0) {
+        for (int i = 0; i < info->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
+            const unsigned component = 1u << unsigned(info->cur_comp_info[i]->component_index);
+            if ((decode.dcFirstRead & component) != 0)
+                Refuse(info);
+            decode.dcFirstRead |= component;
+        }
+    }
     uint64_t blocks = 0;
     if (info->comps_in_scan == 1) {
         const jpeg_component_info* component = info->cur_comp_info[0];

@@ -73,7 +73,8 @@ TEST(ImageDecoderJpegStop, ARequestEndsTheDecodeAtTheNextProgressCall) {
     };
     const Row rows[] = {
         {"64-scans-over-11584-grey", GreyRefinementsOf11584(63), {1, 10, 5000}},
-        {"arithmetic-dc-swings-of-64-scans", testsupport::JpegCpuForms().at(0).bytes, {1, 10, 5000}},
+        // Refused itself as its second scan begins, at call 1522.
+        {"arithmetic-dc-swings-of-64-scans", testsupport::JpegCpuForms().at(0).bytes, {1, 10, 1000}},
         {"progressive-444-of-45-mp", Progressive444Of45Megapixels(), {10, 5000, 7200}},
     };
     const BudgetProbe budget;
@@ -190,7 +191,7 @@ TEST(ImageDecoderJpegCpu, ADecodePastTheCpuLimitIsRefusedAtTheNextProgressCall) 
 // Files of about a kilobyte whose decode would take seconds of CPU time (DC differences of 32768
 // in an arithmetic-coded picture of 12160 x 12160, 64 and 65 scans, as an Exif thumbnail and as a
 // HEIF's inner JPEG) are refused with the strip's and the preview's arguments, within the CPU
-// limit and one progress interval; the work count refuses them as a scan begins.
+// limit and one progress interval, as their second scan begins: it reads the DC bits again.
 TEST(ImageDecoderJpegCpu, ArithmeticDcSwingsAreRefusedAsAScanBegins) {
     for (const testsupport::JpegForm& form : testsupport::JpegCpuForms()) {
         SCOPED_TRACE(form.name);
@@ -206,6 +207,8 @@ TEST(ImageDecoderJpegCpu, ArithmeticDcSwingsAreRefusedAsAScanBegins) {
             EXPECT_TRUE(Decode(bytes, bounds).isNull());
             EXPECT_LT(ThreadCpuTime() - start, ImageDecoder::kJpegCpuLimit + std::chrono::milliseconds(50));
             EXPECT_LE(probe.callsInLastScan(), 1);
+            // Whole, the picture limit refuses it before its first scan.
+            EXPECT_EQ(probe.lastScan(), bounds.isEmpty() ? -1 : 2);
         }
     }
 }

@@ -111,6 +111,7 @@ public:
     int calls() const { return Locked([](State& s) { return s.calls; }); }
     int callsAfterStop() const { return Locked([](State& s) { return s.callsAfterStop; }); }
     int callsInLastScan() const { return Locked([](State& s) { return s.callsInScan; }); }
+    int lastScan() const { return Locked([](State& s) { return s.scan; }); }
     // Waits until the decode holds at its first call; false when it has not within a minute.
     bool AwaitHeld() const {
         State& s = Shared();
