@@ -142,6 +142,8 @@ struct JpegDecode {
     unsigned dcFirstRead = 0;
     uint64_t work = 0;
     uint64_t reserved = 0;
+    // The bounds in the frame as stored: a picture turned a quarter fits them crosswise.
+    QSize bounds;
     // The segment being read.
     std::vector<uint8_t> segment;
     QImage image;
@@ -383,9 +385,10 @@ uint64_t CoefficientBufferBytes(j_decompress_ptr info) {
     return bytes;
 }
 
-// Decodes into decode.image at libjpeg's scale for the bounds; false on any refusal or error.
-// Nothing here needs destroying when libjpeg jumps back.
-bool RunJpeg(JpegDecode& decode, const uint8_t* data, size_t size, const QSize& bounds, QSize& stored) {
+// Decodes into decode.image at libjpeg's scale for the options' bounds, which the picture fits as
+// turned when it is to be turned; false on any refusal or error. Nothing here needs destroying
+// when libjpeg jumps back.
+bool RunJpeg(JpegDecode& decode, const uint8_t* data, size_t size, const Options& options, QSize& stored) {
     decode.cpuStart = ThreadCpuTime();
     decode.data = data;
     jpeg_decompress_struct& info = decode.info;
@@ -417,8 +420,10 @@ bool RunJpeg(JpegDecode& decode, const uint8_t* data, size_t size, const QSize& 
     if (!info.arith_code && FrameBlocks(&info) > uint64_t{size} * 8)
         return false;
     stored = QSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
-    if (bounds.isValid()) {
-        const QSize fitted = FitWithin(stored, bounds);
+    decode.bounds =
+        options.applyOrientation && decode.orientation >= 5 ? options.bounds.transposed() : options.bounds;
+    if (decode.bounds.isValid()) {
+        const QSize fitted = FitWithin(stored, decode.bounds);
         // Reduced in the transform by M / 8 to no less than the bounds ask.
         const double factor =
             std::min(double(info.image_width) / fitted.width(), double(info.image_height) / fitted.height());
@@ -491,11 +496,11 @@ QImage Oriented(const QImage& image, int orientation) {
 QImage DecodeJpeg(const uint8_t* data, size_t size, const Options& options, QSize& stored) {
     JpegDecode decode;
     decode.stop = options.stop;
-    if (!RunJpeg(decode, data, size, options.bounds, stored))
+    if (!RunJpeg(decode, data, size, options, stored))
         return {};
     QImage image = std::move(decode.image);
-    if (options.bounds.isValid()) {
-        const QSize fitted = FitWithin(stored, options.bounds);
+    if (decode.bounds.isValid()) {
+        const QSize fitted = FitWithin(stored, decode.bounds);
         if (fitted != image.size())
             image = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }

@@ -19,8 +19,9 @@
 namespace ImageDecoder {
 
 struct Options {
-    // When valid, the decoded image fits within it (aspect kept, never enlarged); a JPEG is then
-    // decoded at reduced scale rather than at full size.
+    // When valid, the decoded image fits within it as shown, turned when it is turned (aspect kept,
+    // never enlarged); a JPEG is then decoded by libjpeg at the smallest of its reduced scales that
+    // still covers that size, so its decode's output and buffers follow the size asked.
     QSize bounds;
     // Turn a JPEG upright by its own Exif orientation.
     bool applyOrientation = true;

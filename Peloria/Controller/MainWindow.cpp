@@ -467,12 +467,12 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
         m_thumbnailPain->makeFirstSelected(fileID);
     };
     previewServices.imageShown = [this](const std::string& fileID, PLRImageInfo* image,
-                                        const QImage& picture) {
+                                        const PreviewPicture& picture) {
         if (!fileID.empty())
             m_stripClosedOnEmptyPreview = false;
         PhotoInfoOutLineView& list = m_photoInfoOutLineView->list();
         if (const std::shared_ptr<HIstogramPainView>& histogram = list.histogramPainView())
-            histogram->setHistogramImageInfo(image, picture);
+            histogram->setHistogramImageInfo(image, picture.picture, picture.wholeSize);
         // While converting the information pane keeps the file being converted.
         if (m_controller->getProcessingStatus() == ProcessingStatusConverting)
             return;
@@ -534,10 +534,10 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     previewServices.updateThumbnailPain = [this] {
         m_controller->thumbnailListCommands().updateThumbnailPain(false);
     };
-    previewServices.setHistogramImageInfo = [this](PLRImageInfo* image, const QImage& picture) {
+    previewServices.setHistogramImageInfo = [this](PLRImageInfo* image, const PreviewPicture& picture) {
         if (const std::shared_ptr<HIstogramPainView>& histogram =
                 m_photoInfoOutLineView->list().histogramPainView())
-            histogram->setHistogramImageInfo(image, picture);
+            histogram->setHistogramImageInfo(image, picture.picture, picture.wholeSize);
     };
     previewServices.viewExifInfo = [this](const std::string& fileID) {
         if (m_controller->getProcessingStatus() == ProcessingStatusConverting)

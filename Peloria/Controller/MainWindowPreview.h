@@ -124,7 +124,8 @@ public:
         std::function<void(const std::string& fileID)> selectPaneFile;
         // The active pane now shows the file's image (empty ID and no image: nothing is shown);
         // the histogram and information panes follow it.
-        std::function<void(const std::string& fileID, PLRImageInfo* image, const QImage& picture)> imageShown;
+        std::function<void(const std::string& fileID, PLRImageInfo* image, const PreviewPicture& picture)>
+            imageShown;
         // The thumbnail split view's open-panel button shown or hidden.
         std::function<void(bool hidden)> setOpenPanelButtonHidden;
         // The emptied preview hides the strip's open button: a closed strip is opened, unless the
@@ -157,7 +158,7 @@ public:
         std::function<bool()> isKeyPress;
         std::function<void()> updateThumbnailPain;
         // The histogram pane alone takes the image (a hover preview); main thread.
-        std::function<void(PLRImageInfo* image, const QImage& picture)> setHistogramImageInfo;
+        std::function<void(PLRImageInfo* image, const PreviewPicture& picture)> setHistogramImageInfo;
         // The information pane shows the file (empty: nothing); main thread.
         std::function<void(const std::string& fileID)> viewExifInfo;
         // The main window's before/after members of a conversion batch.

@@ -220,7 +220,7 @@ void MainWindowPreviewCommands::showActiveExifInfo() {
 
 void MainWindowPreviewCommands::showHistogramImage(PLRImageInfo* image) {
     if (m_services.setHistogramImageInfo)
-        m_services.setHistogramImageInfo(image, QImage());
+        m_services.setHistogramImageInfo(image, PreviewPicture());
 }
 
 void MainWindowPreviewCommands::showPaneInformation(int32_t index) {
@@ -261,7 +261,7 @@ void MainWindowPreviewCommands::emptyPane(int32_t index) {
     if (container.activePreviewIndex() != index)
         return;
     if (m_services.setHistogramImageInfo)
-        m_services.setHistogramImageInfo(nullptr, QImage());
+        m_services.setHistogramImageInfo(nullptr, PreviewPicture());
     if (m_services.showExifInfo)
         m_services.showExifInfo(std::string());
 }

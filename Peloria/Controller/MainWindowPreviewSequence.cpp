@@ -518,7 +518,7 @@ void MainWindowPreviewCommands::showEditedFile() {
 void MainWindowPreviewCommands::leaveEditedFileNow() {
     leaveStoreFile();
     if (m_services.setHistogramImageInfo)
-        m_services.setHistogramImageInfo(nullptr, QImage());
+        m_services.setHistogramImageInfo(nullptr, PreviewPicture());
     if (m_services.showExifInfo)
         m_services.showExifInfo(std::string());
     if (m_services.setCurrentFileID)
@@ -580,7 +580,9 @@ int64_t MainWindowPreviewCommands::doLoadImage(const std::string& fileID, int32_
 PreviewPicture MainWindowPreviewCommands::decodePicture(PLRImageInfo* image, const std::string& fileID,
                                                         int32_t slot) const {
     const std::shared_ptr<std::atomic<bool>> stop = m_decodeStop;
-    return DecodePreviewPicture(m_paneServices, image, fileID, slot, stop.get());
+    // At the size the pane shows it: a large picture at fit costs what the pane's pixels cost.
+    return DecodePreviewPicture(m_paneServices, image, fileID, slot, stop.get(),
+                                m_widget.container().pictureBox(slot));
 }
 
 PreviewPicture MainWindowPreviewCommands::decodeThumbnailPicture(PLRImageInfo* image) const {
@@ -634,7 +636,7 @@ void MainWindowPreviewCommands::displayLoaded(const std::string& fileID, int32_t
         // A pane clicked meanwhile takes the information panes when its file is taken.
         if (m_services.imageShown && container.activePreviewIndex() == previewIndex)
             m_services.imageShown(fileID, ownHistogram ? image : nullptr,
-                                  ownHistogram ? picture.picture : QImage());
+                                  ownHistogram ? picture : PreviewPicture());
     }
     owner->isKeepScaleValue = false;
     m_widget.refreshPanes();
@@ -651,7 +653,7 @@ void MainWindowPreviewCommands::displayUnsupported(const std::string& fileID) {
     m_activeFileID = fileID;
     m_widget.refreshPanes();
     if (m_services.imageShown)
-        m_services.imageShown(fileID, nullptr, QImage());
+        m_services.imageShown(fileID, nullptr, PreviewPicture());
 }
 
 void MainWindowPreviewCommands::followOpenPanelButton(const std::string& fileID, PLRImageInfo* image,
@@ -919,7 +921,7 @@ void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int3
         // The histogram, the information pane and the settings panel follow the shown image, unless
         // another pane was clicked meanwhile: its file is taken next.
         if (m_clears == clears && m_services.imageShown && container.activePreviewIndex() == previewIndex)
-            m_services.imageShown(fileID, image, picture.picture);
+            m_services.imageShown(fileID, image, picture);
     }
     m_widget.refreshPanes();
     setIndicatorVisibility(true, true);
@@ -1210,7 +1212,7 @@ void MainWindowPreviewCommands::displayHover(const std::string& fileID, PLRImage
                 owner->isNeedSetBeforeImage = false;
             }
             if (m_clears == clears && m_services.setHistogramImageInfo)
-                m_services.setHistogramImageInfo(image, picture.picture);
+                m_services.setHistogramImageInfo(image, picture);
             m_widget.refreshPanes();
         }
     }

@@ -19,6 +19,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -1037,13 +1038,30 @@ protected:
     static std::vector<uint64_t> Bins(const HistogramView& view) {
         return {&view.m_histogram[0][0], &view.m_histogram[0][0] + 5 * 256};
     }
-    // The histogram of the image as a pane of its own computes it.
-    static std::vector<uint64_t> HistogramOf(PLRImageInfo* image) {
+    // The histogram of the image, or of its picture, as a pane of its own computes it.
+    static std::vector<uint64_t> HistogramOf(PLRImageInfo* image, const QImage& picture = QImage()) {
         HIstogramPainView own;
-        own.setHistogramImageInfo(image);
+        own.setHistogramImageInfo(image, picture);
         apptest::PumpUntil(
             [&] { return own.histogramView().imageWidth != 0 && !own.isAnalyzingHistogramData(); });
         return Bins(own.histogramView());
+    }
+    // The mean difference of the red, green and blue values of a picture and another scaled to it.
+    static double MeanError(const QImage& picture, const QImage& other) {
+        const QImage a = picture.convertToFormat(QImage::Format_RGB32);
+        const QImage b = other.scaled(a.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGB32);
+        if (a.isNull() || b.isNull())
+            return 255.0;
+        double sum = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                       std::abs(qBlue(p) - qBlue(q));
+            }
+        return sum / (3.0 * a.width() * a.height());
     }
     size_t Alerts() const { return dialogs.shown.size() + dialogs.ran.size(); }
     // Compares before/after on one file, converts it and a second file of the recipe, and checks
@@ -1072,10 +1090,12 @@ protected:
         EXPECT_EQ(afterPane->currentfileID(), first);
         const QImage developed =
             QImage::fromData(after->GetImageBuffer(), static_cast<int>(after->GetImageBufferSize()));
-        EXPECT_EQ(afterPane->shownImage().convertToFormat(QImage::Format_RGB32),
-                  developed.convertToFormat(QImage::Format_RGB32));
+        // Laid out at the development's size, shown decoded at the size of a pane (the panes may
+        // have been arranged since): close to the development scaled to that size.
+        EXPECT_EQ(afterPane->picture().wholeSize, developed.size());
+        EXPECT_LT(MeanError(afterPane->shownImage(), developed), 4.0);
 
-        const std::vector<uint64_t> expected = HistogramOf(after.get());
+        const std::vector<uint64_t> expected = HistogramOf(after.get(), afterPane->shownImage());
         ASSERT_NE(expected, HistogramOf(older.get()));
         const HistogramView& shown =
             window->photoInfoOutLineView()->list().histogramPainView()->histogramView();

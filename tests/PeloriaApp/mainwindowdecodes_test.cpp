@@ -1,11 +1,14 @@
 // Pictures the strip, the preview and the panes decode, in the window over the real core and the
 // simulated camera: a drag of a cell not read yet decodes nothing on the main thread, Ctrl+Q stops
-// the strip's decodes rather than wait for them, a large camera JPEG is shown with crop offered, and
-// a folder chosen in the tree reads again a file that gave no picture.
+// the strip's decodes rather than wait for them, a large camera JPEG is shown with crop offered,
+// decoded at the size shown at fit and whole at 1:1, and a folder chosen in the tree reads again a
+// file that gave no picture.
 #include "PhotographerWindowTest.h"
 
+#include <QComboBox>
 #include <QThread>
 
+#include <cmath>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -15,6 +18,7 @@
 #include "JpegFixture.h"
 #include "JpegScanForms.h"
 #include "Views/LeftPain/ImageInformationpain/ImageInformationpain.h"
+#include "Views/PreviewPain/PreviewModes.h"
 #include "Views/ThumbnailPain/ThumbnailImageView.h"
 #include "Views/ThumbnailPain/ThumbnailReader.h"
 
@@ -301,6 +305,77 @@ TEST_F(DecodesTest, ALargeCameraJpegIsShownWithCropOffered) {
         << "the histogram stays empty";
     const ImageInformationpain& information = *window->photoInfoOutLineView()->list().imageInformationPain();
     EXPECT_TRUE(WaitUntil([&] { return !information.tableValueList().empty(); })) << "the information pane is empty";
+}
+
+// A baseline camera JPEG of 7360 x 4912 at fit: its picture is decoded at the size the pane shows
+// it, off the main thread, while the pane lays it out, crops it and the histogram reads it in the
+// file's pixels. At 1:1 it is decoded whole, off the main thread, and replaces the smaller picture.
+TEST_F(DecodesTest, ALargeJpegIsDecodedAtTheSizeShownAtFitAndWholeAt1To1) {
+    const QSize whole(7360, 4912);
+    testsupport::JpegOptions options;
+    options.width = whole.width();
+    options.height = whole.height();
+    options.quality = 75;
+    const Bytes bytes = testsupport::EncodeJpeg(options);
+    rcnvtest::WriteBytes(images.path / "LARGE.JPG", bytes);
+    const std::string large = MakeFileID(images.path.string(), "LARGE.JPG");
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1, {}, 1));
+    ASSERT_NO_FATAL_FAILURE(ClickCell(large));
+    ASSERT_TRUE(WaitUntil([&] { return Pane()->currentfileID() == large && Settled(); }, 60000));
+    ASSERT_TRUE(Pane()->isShowEnableImage()) << "the preview shows no picture";
+    ASSERT_EQ(Pane()->geometry().currentScaleValue, kZoomStepFit);
+    Decodes& decodes = Decodes::Instance();
+
+    // At fit: no more pixels than the pane has, laid out at the file's size.
+    const QSize atFit = Pane()->shownImage().size();
+    const double ratio = window->previewPainWidget()->paneWidget(0)->devicePixelRatioF();
+    const PreviewRect content = Pane()->geometry().contentBounds;
+    EXPECT_LE(atFit.width(), std::ceil(content.width * ratio) + 1);
+    EXPECT_LE(atFit.height(), std::ceil(content.height * ratio) + 1);
+    EXPECT_LT(atFit.width(), whole.width()) << "the picture was decoded whole at fit";
+    EXPECT_EQ(Pane()->picture().wholeSize, whole);
+    EXPECT_DOUBLE_EQ(Pane()->geometry().imageSize.width, whole.width());
+    EXPECT_DOUBLE_EQ(Pane()->geometry().imageSize.height, whole.height());
+    const std::shared_ptr<HIstogramPainView> histogram =
+        window->photoInfoOutLineView()->list().histogramPainView();
+    ASSERT_NE(histogram, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return histogram->histogramView().imageWidth > 0 && Settled(); }))
+        << "the histogram stays empty";
+    EXPECT_LE(histogram->histogramView().imageWidth, atFit.width());
+
+    // Crop offered and taken at fit: its frame is in the file's pixels.
+    EXPECT_FALSE(Buttons().cropBtn.hidden) << "crop is not offered";
+    ASSERT_NO_FATAL_FAILURE(Click(ToolbarControl(&ToolbarControls::cropBtn)));
+    ASSERT_TRUE(WaitUntil([&] { return Owner().getProcessingStatus() == ProcessingStatusCropMode; }))
+        << "crop mode did not begin";
+    EXPECT_TRUE(Buttons().cropBtn.on);
+    const PreviewRect frame = Pane()->getCropArea();
+    EXPECT_GT(frame.width, atFit.width());
+    EXPECT_LE(frame.x + frame.width, whole.width() + 1e-6);
+    EXPECT_LE(frame.y + frame.height, whole.height() + 1e-6);
+    EXPECT_GT(frame.width * frame.height, 0.5 * whole.width() * whole.height());
+    ASSERT_NO_FATAL_FAILURE(Click(ToolbarControl(&ToolbarControls::cropBtn)));
+    ASSERT_TRUE(WaitUntil([&] { return Owner().getProcessingStatus() == ProcessingStatusIdle && Settled(); }))
+        << "crop mode did not end";
+    EXPECT_FALSE(Buttons().cropBtn.on);
+
+    // 1:1 from the zoom pop-up: one more decode of the file, off the main thread, whole.
+    auto* zoom = qobject_cast<QComboBox*>(ToolbarControl(&ToolbarControls::magnificationSepecificationPopUp));
+    ASSERT_NE(zoom, nullptr);
+    // The pop-up's items are the zoom steps by id, fit first.
+    const int oneToOne = 4;
+    ASSERT_DOUBLE_EQ(ZoomFactorOfStep(oneToOne), 1.0);
+    const int mainBefore = decodes.read(&Decodes::onMainThread);
+    const size_t decodedBefore = decodes.read(&Decodes::started).count(bytes.size());
+    zoom->setCurrentIndex(oneToOne);
+    emit zoom->activated(oneToOne);
+    ASSERT_TRUE(WaitUntil([&] { return Pane()->geometry().currentScaleValue == oneToOne && Settled(); }));
+    EXPECT_TRUE(WaitUntil([&] { return Pane()->shownImage().size() == whole && Settled(); }, 60000))
+        << "the picture stays at the size of fit at 1:1";
+    EXPECT_EQ(Pane()->picture().picture.size(), whole);
+    EXPECT_EQ(decodes.read(&Decodes::started).count(bytes.size()), decodedBefore + 1);
+    EXPECT_EQ(decodes.read(&Decodes::onMainThread), mainBefore) << "a picture was decoded on the main thread";
+    EXPECT_DOUBLE_EQ(Pane()->geometry().imageSize.width, whole.width());
 }
 
 // A JPEG that gave no picture, rewritten at the same size and time with one that decodes: another

@@ -19,6 +19,7 @@
 #include "Dispatcher.h"
 #include "FileController.h"
 #include "HeifGridFixture.h"
+#include "JpegFixture.h"
 #include "PLRFileInfo.h"
 #include "PLRImageInfo.h"
 #include "SerialExecutor.h"
@@ -313,6 +314,46 @@ TEST(HistogramPaneTest, AnalysisShowsBinsAndCursorReadsPixels) {
     p.pane.setHistogramImageInfo(info);
     info->Release();
     EXPECT_DOUBLE_EQ(view.imageWidth, 0);
+}
+
+// A picture decoded smaller than its image (a pane at fit) is analysed as it is; the cursor's points
+// come in the image's pixels and read the picture's pixel under them.
+TEST(HistogramPaneTest, ACursorOverAPictureDecodedSmallerReadsItsPixel) {
+    uitest::App();
+    InlinePane p;
+    // 4 x 2 of an image of 40 x 20: black but for a red pixel at (1, 0) in the top row.
+    QImage picture(4, 2, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    picture.setPixel(1, 0, qRgb(255, 0, 0));
+    const auto tiff = Tiff16(4, 2, 3, std::vector<uint16_t>(4 * 2 * 3, 0), false);
+    PLRImageInfo* info = ImageOf(tiff, 3);
+    p.pane.setHistogramImageInfo(info, picture, QSize(40, 20));
+    info->Release();
+    HistogramView& view = p.pane.histogramView();
+    EXPECT_DOUBLE_EQ(view.imageWidth, 4);
+    EXPECT_EQ(view.m_histogram[HISTOGRAM_RED][255], 1U);
+    // y counts from the bottom of the image: y = 12 lies in the picture's top row.
+    p.pane.setCursorPosition(17, 12);
+    EXPECT_EQ(p.pane.labels().values[1], "255");
+    p.pane.setCursorPosition(25, 12);
+    EXPECT_EQ(p.pane.labels().values[1], "0");
+    p.pane.setCursorPosition(17, 8);
+    EXPECT_EQ(p.pane.labels().values[1], "0");
+}
+
+// A picture larger than a screen shows is analysed from a decode that fits the box a screen has,
+// and the cursor still reads it in the image's pixels.
+TEST(HistogramPaneTest, ALargeImageIsAnalysedDecodedSmaller) {
+    uitest::App();
+    InlinePane p;
+    const auto jpeg = testsupport::EncodeJpeg({.width = 4096, .height = 3072});
+    PLRImageInfo* info = ImageOf(jpeg, 3);
+    p.pane.setHistogramImageInfo(info);
+    info->Release();
+    EXPECT_DOUBLE_EQ(p.pane.histogramView().imageWidth, 2048);
+    EXPECT_DOUBLE_EQ(p.pane.histogramView().imageHeight, 1536);
+    p.pane.setCursorPosition(4000, 3000);
+    EXPECT_FALSE(p.pane.labels().hidden);
 }
 
 TEST(HistogramPaneTest, HeifKindImageIsTurnedUpright) {

@@ -11,6 +11,7 @@
 #include <QImageReader>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -600,6 +601,75 @@ TEST(ImageDecoderJpeg, ExifOrientationTurnsThePictureAndItsStoredSize) {
         EXPECT_EQ(ImageDecoder::Decode(form.bytes.data(), form.bytes.size(), ImageDecoder::Options{{}, false})
                       .size(),
                   QSize(200, 120));
+    }
+}
+
+// The mean difference of two pictures of one size, over their red, green and blue values.
+double MeanError(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        for (int column = 0; column < x.width(); ++column) {
+            const QRgb p = x.pixel(column, row);
+            const QRgb q = y.pixel(column, row);
+            sum +=
+                std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+// A JPEG decoded into bounds comes out at the size that fits them, upright, from libjpeg's reduced
+// transform (no buffer of the whole picture is made), and shows what the whole decode shows.
+TEST(ImageDecoderJpeg, ABoundedDecodeIsScaledByLibjpegToTheSizeAsked) {
+    cv::Mat gradient(1000, 1600, CV_8UC3);
+    for (int y = 0; y < gradient.rows; ++y) {
+        for (int x = 0; x < gradient.cols; ++x)
+            gradient.at<cv::Vec3b>(y, x) = cv::Vec3b(uint8_t(x / 7), uint8_t(y / 4), uint8_t((x + y) / 11));
+    }
+    camsim::ImageMetadata turned;
+    turned.shot.orientation = 6;
+    const camsim::LargeBytes exif = camsim::ExifJpeg(gradient, 90, turned);
+    struct Case {
+        std::string name;
+        Bytes bytes;
+        QSize upright;
+    };
+    const Case cases[] = {
+        {"baseline 4:4:4",
+         testsupport::EncodeJpeg({.width = 1600, .height = 1200, .sampling = testsupport::Sampling::S444}),
+         {1600, 1200}},
+        {"baseline 4:2:0", testsupport::EncodeJpeg({.width = 1600, .height = 1200}), {1600, 1200}},
+        {"progressive",
+         testsupport::EncodeJpeg({.width = 1600, .height = 1200, .progressive = true}),
+         {1600, 1200}},
+        {"orientation 6", Bytes(exif.begin(), exif.end()), {1000, 1600}},
+    };
+    // Exact eighths, between them, and wider or taller than the picture's shape.
+    const QSize boxes[] = {{400, 400}, {300, 480}, {977, 1400}, {1500, 300}, {160, 90}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSize stored;
+        const QImage whole = ImageDecoder::Decode(c.bytes.data(), c.bytes.size(), {}, &stored);
+        ASSERT_EQ(whole.size(), c.upright);
+        for (const QSize box : boxes) {
+            SCOPED_TRACE(testing::Message() << "bounds " << box.width() << " x " << box.height());
+            const QSize asked = ImageDecoder::FitWithin(c.upright, box);
+            ASSERT_TRUE(QRect(QPoint(), box).contains(QRect(QPoint(), asked)));
+            const bool watched = testsupport::LargestAllocation::Reset();
+            const QImage scaled = ImageDecoder::Decode(c.bytes.data(), c.bytes.size(),
+                                                       ImageDecoder::Options{box, true}, &stored);
+            const size_t largest = testsupport::LargestAllocation::Bytes();
+            EXPECT_EQ(scaled.size(), asked);
+            EXPECT_EQ(stored, c.upright);
+            if (watched && c.name != "progressive") {
+                EXPECT_LT(largest, size_t{1600} * 1200 * 4) << "the whole picture was decoded";
+            }
+            ASSERT_FALSE(scaled.isNull());
+            EXPECT_LT(MeanError(scaled, whole.scaled(asked, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)),
+                      3.0);
+        }
     }
 }
 

@@ -178,20 +178,35 @@ TEST(PreviewRotationTest, EmptyFramesNeverGiveInfiniteValues) {
     EXPECT_DOUBLE_EQ(g.dRotateScale, 1.0);
 }
 
-TEST(PreviewRotationTest, LowQualityImageRowsArePaddedToSixteenBytes) {
+// The low-quality image of a shown picture of one colour, for an image of imageSize.
+QImage LowQualityImage(PreviewSize imageSize, QSize shownSize, Qt::GlobalColor colour) {
     PreviewGeometry g(nullptr, nullptr);
-    g.imageSize = {1000.5, 600};
-    QImage shown(1000, 600, QImage::Format_RGB32);
-    shown.fill(Qt::red);
+    g.imageSize = imageSize;
+    QImage shown(shownSize, QImage::Format_RGB32);
+    shown.fill(colour);
     g.createLowQualityImage(shown);
-    ASSERT_FALSE(g.rotateImage.isNull());
-    EXPECT_EQ(g.rotateImage.width(), 1000);
-    EXPECT_EQ(g.rotateImage.height(), 600);
-    EXPECT_EQ(g.rotateImage.bytesPerLine(), 4016);
-    EXPECT_EQ(g.rotateImage.format(), QImage::Format_ARGB32_Premultiplied);
-    EXPECT_EQ(QColor(g.rotateImage.pixel(500, 300)), QColor(Qt::red));
+    return g.rotateImage;
+}
+
+TEST(PreviewRotationTest, LowQualityImageRowsArePaddedToSixteenBytes) {
+    const QImage rotateImage = LowQualityImage({1000.5, 600}, {1000, 600}, Qt::red);
+    ASSERT_FALSE(rotateImage.isNull());
+    EXPECT_EQ(rotateImage.width(), 1000);
+    EXPECT_EQ(rotateImage.height(), 600);
+    EXPECT_EQ(rotateImage.bytesPerLine(), 4016);
+    EXPECT_EQ(rotateImage.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(QColor(rotateImage.pixel(500, 300)), QColor(Qt::red));
     EXPECT_EQ(AlignUp16(0), 0u);
     EXPECT_EQ(AlignUp16(4002), 4016u);
+}
+
+// A picture decoded smaller than the image (a large image at fit) is copied at its own size, not
+// at the image's.
+TEST(PreviewRotationTest, LowQualityImageOfAPictureDecodedSmallerIsOfItsSize) {
+    const QImage rotateImage = LowQualityImage({11648, 8736}, {1456, 1092}, Qt::blue);
+    ASSERT_FALSE(rotateImage.isNull());
+    EXPECT_EQ(rotateImage.size(), QSize(1456, 1092));
+    EXPECT_EQ(QColor(rotateImage.pixel(700, 500)), QColor(Qt::blue));
 }
 
 } // namespace PreviewGeometryRotation_test

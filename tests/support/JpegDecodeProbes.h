@@ -232,7 +232,8 @@ private:
 };
 
 // The picture Qt's JPEG reader gives of the bytes, as the decoder gave it when it decoded through
-// that reader: turned by its Exif orientation, reduced to fit the bounds, and the stored size.
+// that reader: turned by its Exif orientation, reduced to fit the bounds as turned, and the
+// stored size.
 inline QImage QtReaderDecode(const Bytes& bytes, QSize bounds, QSize& stored) {
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<qsizetype>(bytes.size()));
@@ -241,10 +242,13 @@ inline QImage QtReaderDecode(const Bytes& bytes, QSize bounds, QSize& stored) {
     QImageReader reader(&buffer, "jpeg");
     reader.setAutoTransform(true);
     stored = reader.size();
-    if (bounds.isValid() && ImageDecoder::FitWithin(stored, bounds) != stored)
-        reader.setScaledSize(ImageDecoder::FitWithin(stored, bounds));
+    // The bounds hold the picture as turned.
+    const bool quarter = (reader.transformation() & QImageIOHandler::TransformationRotate90) != 0;
+    const QSize box = quarter ? bounds.transposed() : bounds;
+    if (box.isValid() && ImageDecoder::FitWithin(stored, box) != stored)
+        reader.setScaledSize(ImageDecoder::FitWithin(stored, box));
     const QImage image = reader.read();
-    if ((reader.transformation() & QImageIOHandler::TransformationRotate90) != 0)
+    if (quarter)
         stored.transpose();
     return image;
 }

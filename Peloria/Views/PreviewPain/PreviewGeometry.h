@@ -199,7 +199,8 @@ public:
     void didChangedRotateValue();
     void updateRotatedCoordinate();
     // Makes `rotateImage` from the shown image, once per image: one pixel per point of the image
-    // size (rounded down), rows padded to a multiple of 16 bytes.
+    // size (rounded down), or of the shown picture's when it was decoded smaller, rows padded to a
+    // multiple of 16 bytes.
     void createLowQualityImage(const QImage& shownImage);
     static QuadPoint rotatePoint(QuadPoint p, double r, double zoom, double rotate);
     double getScaleAllVisibleRotate() const;

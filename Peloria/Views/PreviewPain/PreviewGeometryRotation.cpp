@@ -346,6 +346,11 @@ void PreviewGeometry::createLowQualityImage(const QImage& shownImage) {
         return;
     double w = imageSize.width;
     double h = imageSize.height;
+    // A picture decoded smaller than the image is copied at its own size.
+    if (!shownImage.isNull() && shownImage.width() + 1 <= w && shownImage.height() + 1 <= h) {
+        w = shownImage.width();
+        h = shownImage.height();
+    }
     if (!(w >= 1.0) || !(h >= 1.0) || !std::isfinite(w) || !std::isfinite(h))
         return;
     int width = static_cast<int>(std::floor(w));

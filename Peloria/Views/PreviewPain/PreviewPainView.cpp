@@ -275,6 +275,17 @@ void PreviewPainView::setFocusPreviewIndex(int32_t index) {
     }
 }
 
+void PreviewPainView::setPictureBox(int32_t index, QSize box) {
+    std::lock_guard<std::mutex> lock(pictureBoxLock_);
+    pictureBoxes_[index] = box;
+}
+
+QSize PreviewPainView::pictureBox(int32_t index) const {
+    std::lock_guard<std::mutex> lock(pictureBoxLock_);
+    const auto found = pictureBoxes_.find(index);
+    return found != pictureBoxes_.end() ? found->second : QSize();
+}
+
 PreviewView* PreviewPainView::getPreviewAtIndex(int32_t index) const {
     if (index < 0 || index >= paneCount())
         return nullptr;

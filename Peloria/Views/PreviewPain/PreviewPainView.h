@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,6 +109,10 @@ public:
     void setActivePreviewIndex(int32_t index);
     void setFocusPreviewIndex(int32_t index);
     PreviewView* getPreviewAtIndex(int32_t index) const;
+    // The box (device pixels) the next picture of the pane at index is decoded to fit; empty: whole.
+    // Set on the main thread as the pane is laid out, read by the decodes on any thread.
+    void setPictureBox(int32_t index, QSize box);
+    QSize pictureBox(int32_t index) const;
     int32_t getParentPreview(const QWidget* view) const;
     int paneCount() const { return static_cast<int>(previewViewList_.size()); }
     // Frees the removed panes that no widget of the host refers to any more, once their moment has
@@ -195,6 +201,8 @@ private:
     int indexOf(const PreviewView* pane) const;
 
     const PreviewCoreServices& services_;
+    mutable std::mutex pictureBoxLock_;
+    std::map<int32_t, QSize> pictureBoxes_;
     PreviewPainHost* host_;
     PreviewPainViewDelegate* delegate_ = nullptr;
     PreviewView* m_menuPane = nullptr;

@@ -541,6 +541,10 @@ PreviewPaneWidget::PreviewPaneWidget(PreviewView& pane, QWidget* parent) : QWidg
 
 void PreviewPaneWidget::refresh() {
     const PreviewGeometry& g = pane_.geometry();
+    const double ratio = devicePixelRatioF();
+    if (auto* container = qobject_cast<PreviewPainWidget*>(parentWidget()))
+        container->container().setPictureBox(pane_.previewIndex, pane_.pictureBox(ratio));
+    pane_.askPictureForZoom(ratio);
     scrollView_->setGeometry(rect());
     overlay_->setGeometry(rect());
     overlay_->raise();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 
 #include <atomic>
 #include <cstdint>
@@ -18,20 +19,28 @@ std::shared_ptr<PLRImageInfo> SharedImageInfo(PLRImageInfo* image);
 struct PreviewPicture {
     // The image decoded; a pane shows a picture only with the image it was decoded from.
     std::shared_ptr<PLRImageInfo> source;
-    // Null when the image's bytes do not decode.
+    // Null when the image's bytes do not decode. It may be decoded smaller than the image is.
     QImage picture;
+    // The image's whole size, upright: what the pane lays out, zooms and crops in.
+    QSize wholeSize;
     // A HEIF file whose own bytes do not decode: its inner image, loaded into the slot, decoded.
     std::shared_ptr<PLRImageInfo> inner;
     QImage innerPicture;
+    QSize innerWholeSize;
 
     bool of(const PLRImageInfo* image) const { return image != nullptr && source.get() == image; }
 };
 
-// Off the main thread: the picture of the image that a pane shows for fileID from slot. A decode
-// under way gives up (a null picture) once *stop turns true.
+// Off the main thread: the picture of the image that a pane shows for fileID from slot, fitting
+// box (device pixels) when it is valid, else whole. A decode under way gives up (a null picture)
+// once *stop turns true.
 PreviewPicture DecodePreviewPicture(const PreviewCoreServices& services, PLRImageInfo* image,
                                     const std::string& fileID, int32_t slot,
-                                    const std::atomic<bool>* stop = nullptr);
+                                    const std::atomic<bool>* stop = nullptr, QSize box = {});
+
+// Off the main thread: the picture of the same image decoded again, fitting box when it is valid,
+// else whole; null when it gives up.
+QImage DecodePictureAgain(const PreviewPicture& picture, QSize box, const std::atomic<bool>* stop);
 
 // Off the main thread: the small picture a pane shows for a quick look, within 512 x 512.
 PreviewPicture DecodeThumbnailPicture(PLRImageInfo* image, const std::atomic<bool>* stop = nullptr);

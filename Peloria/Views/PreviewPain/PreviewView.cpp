@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -45,6 +46,7 @@ PreviewView::PreviewView(const PreviewCoreServices& services, PreviewViewDelegat
 }
 
 PreviewView::~PreviewView() {
+    stopLargerPicture();
     removeEventMonitor();
     stopAutoScroll();
     content_.setDelegate(nullptr);
@@ -114,9 +116,67 @@ void PreviewView::setCurrentfileID(const std::string& fileID) {
 }
 
 void PreviewView::setShownImage(const QImage& image) {
+    stopLargerPicture();
     shownImage_ = image;
     picture_ = {};
     overlays_.pictureRefused = false;
+}
+
+void PreviewView::stopLargerPicture() {
+    if (largerStop_)
+        largerStop_->store(true);
+    largerStop_.reset();
+    largerBox_.reset();
+}
+
+QSize PreviewView::pictureBox(double devicePixelRatio) const {
+    if (geometry_.currentScaleValue != kZoomStepFit)
+        return {};
+    const QSize box(static_cast<int>(std::ceil(geometry_.contentBounds.width * devicePixelRatio)),
+                    static_cast<int>(std::ceil(geometry_.contentBounds.height * devicePixelRatio)));
+    return box.isEmpty() ? QSize() : box;
+}
+
+void PreviewView::askPictureForZoom(double devicePixelRatio) {
+    const QImage& shown = picture_.picture;
+    const QSize whole = picture_.wholeSize;
+    if (shown.isNull() || shown.cacheKey() != shownImage_.cacheKey() || !whole.isValid() ||
+        shown.size() == whole || services_.dispatcher == nullptr)
+        return;
+    const QSize needed(static_cast<int>(std::ceil(geometry_.imageViewFrame.width * devicePixelRatio)),
+                       static_cast<int>(std::ceil(geometry_.imageViewFrame.height * devicePixelRatio)));
+    // A pixel's rounding is no reason to decode again.
+    if (needed.width() <= shown.width() + 1 && needed.height() <= shown.height() + 1)
+        return;
+    const QSize box = needed.width() >= whole.width() || needed.height() >= whole.height() ? QSize() : needed;
+    if (largerBox_ && (!largerBox_->isValid() || (box.isValid() && box.width() <= largerBox_->width() &&
+                                                  box.height() <= largerBox_->height())))
+        return;
+    stopLargerPicture();
+    largerStop_ = std::make_shared<std::atomic<bool>>(false);
+    largerBox_ = box;
+    Dispatcher* dispatcher = services_.dispatcher;
+    dispatcher->PostToBackground([this, alive = std::weak_ptr<char>(lifetime_), dispatcher,
+                                  smaller = picture_, box, stop = largerStop_] {
+        const QImage larger = DecodePictureAgain(smaller, box, stop.get());
+        if (larger.isNull())
+            return;
+        dispatcher->PostToMain([this, alive, smaller, larger, stop] {
+            if (!alive.expired() && !stop->load())
+                showLargerPicture(smaller, larger);
+        });
+    });
+}
+
+void PreviewView::showLargerPicture(const PreviewPicture& smaller, const QImage& larger) {
+    if (!picture_.of(smaller.source.get()) || picture_.picture.cacheKey() != smaller.picture.cacheKey() ||
+        shownImage_.cacheKey() != smaller.picture.cacheKey() || larger.width() <= smaller.picture.width())
+        return;
+    // The smaller picture goes: the pane holds one.
+    picture_.picture = larger;
+    shownImage_ = larger;
+    if (redisplay_)
+        redisplay_();
 }
 
 void PreviewView::showFileDetails(PLRFileInfo* info) {
@@ -164,6 +224,7 @@ bool PreviewView::setImageData(PLRImageInfo* image, const std::string& fileID,
     overlays_.imgErrorHidden = true;
     setShownImage({});
     bool undecodable = false;
+    QSize wholeSize;
     if (!info) {
         overlays_.imgErrorHidden = false;
         isShowEnableImage_ = false;
@@ -173,9 +234,10 @@ bool PreviewView::setImageData(PLRImageInfo* image, const std::string& fileID,
         if (!HasBytes(image)) {
             qWarning("setImageData imageInfo no data");
         } else if (heif && decoded.isNull()) {
-            if (picture.inner && !picture.innerPicture.isNull())
+            if (picture.inner && !picture.innerPicture.isNull()) {
                 setEnableImage(picture.inner.get(), info.get(), picture.innerPicture);
-            else
+                wholeSize = picture.innerWholeSize;
+            } else
                 showUnsupportWarning(info.get());
         } else {
             if (decoded.isNull()) {
@@ -184,15 +246,20 @@ bool PreviewView::setImageData(PLRImageInfo* image, const std::string& fileID,
                 undecodable = true;
             }
             setEnableImage(image, info.get(), decoded);
-            if (!decoded.isNull())
+            if (!decoded.isNull()) {
                 picture_ = picture;
+                wholeSize = picture.wholeSize;
+            }
             overlays_.pictureRefused = undecodable;
         }
     }
     const double factor = image->m_embeddedPreview != 0
                               ? PreviewGeometry::ScaleRawInJpg(image->m_width, image->m_height, facts)
                               : 1.0;
-    geometry_.setImage({static_cast<double>(shownImage_.width()), static_cast<double>(shownImage_.height())},
+    // Laid out, zoomed and cropped at the image's whole size, whatever size its picture was decoded at.
+    if (shownImage_.isNull() || !wholeSize.isValid())
+        wholeSize = shownImage_.size();
+    geometry_.setImage({static_cast<double>(wholeSize.width()), static_cast<double>(wholeSize.height())},
                        factor);
     // Told last: the delegate reaches the core.
     if (undecodable && delegate_ != nullptr)

@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -133,8 +134,14 @@ public:
     std::string currentfileID() const;
     void setCurrentfileID(const std::string& fileID);
     const QImage& shownImage() const { return shownImage_; }
-    // The whole picture shown and the image it was decoded from; empty when the pane shows none.
+    // The picture shown and the image it was decoded from; empty when the pane shows none.
     const PreviewPicture& picture() const { return picture_; }
+    // The box (device pixels at devicePixelRatio) a new picture of the pane is decoded to fit: the
+    // content's at fit; empty, the whole picture, at any other zoom.
+    QSize pictureBox(double devicePixelRatio) const;
+    // When the zoom shows the picture at more pixels than it was decoded with, decodes it again off
+    // the main thread at the size shown, or whole from 1:1 on, and shows it in place of the smaller.
+    void askPictureForZoom(double devicePixelRatio);
 
     // --- Marks, active and focus --------------------------------------------------------------
     void setPreviewSplitModeWithIndex(PreviewSplitMode mode, int32_t index);
@@ -314,6 +321,8 @@ private:
     void showFileDetails(PLRFileInfo* info);
     void showRatingStrip(PLRFileInfo* info);
     void setShownImage(const QImage& image);
+    void stopLargerPicture();
+    void showLargerPicture(const PreviewPicture& smaller, const QImage& larger);
     void cropSetUp();
     void notifyClipChange(const PreviewRect& before);
 
@@ -324,6 +333,9 @@ private:
     PreviewOverlays overlays_;
     QImage shownImage_;
     PreviewPicture picture_;
+    // The decode askPictureForZoom began for picture_, and the box it was asked for (empty: whole).
+    std::shared_ptr<std::atomic<bool>> largerStop_;
+    std::optional<QSize> largerBox_;
     mutable std::mutex fileIDLock_;
     std::string currentfileID_;
     bool isActive_ = false;

@@ -24,6 +24,10 @@ SerialExecutor& CalculationExecutor() {
     return *executor;
 }
 
+// The analysis counts shares of pixels and the cursor reads one: a picture larger than a screen
+// shows is decoded to fit this box.
+constexpr int kAnalysedSide = 2048;
+
 bool IsDeep(QImage::Format format) {
     return format == QImage::Format_Grayscale16 || format == QImage::Format_RGBX64 ||
            format == QImage::Format_RGBA64 || format == QImage::Format_RGBA64_Premultiplied;
@@ -31,12 +35,14 @@ bool IsDeep(QImage::Format format) {
 
 } // namespace
 
-std::shared_ptr<const HistogramBitmap> MakeHistogramBitmap(const QImage& source) {
+std::shared_ptr<HistogramBitmap> MakeHistogramBitmap(const QImage& source) {
     if (source.isNull())
         return nullptr;
     auto bitmap = std::make_shared<HistogramBitmap>();
     bitmap->width = static_cast<uint64_t>(source.width());
     bitmap->height = static_cast<uint64_t>(source.height());
+    bitmap->imageWidth = bitmap->width;
+    bitmap->imageHeight = bitmap->height;
     if (!IsDeep(source.format())) {
         bitmap->image = source.convertToFormat(QImage::Format_RGB888);
         if (bitmap->image.isNull())
@@ -74,6 +80,7 @@ struct HIstogramPainView::Request {
     uint64_t id = 0; // the pane's request count when it was made
     std::shared_ptr<const std::vector<uint8_t>> data;
     QImage picture;               // when not null, analysed in place of data
+    QSize wholeSize;              // the size picture was decoded from; invalid: its own
     uint32_t heifOrientation = 0; // non-zero: a HEIF's JPEG to be turned upright first
 };
 
@@ -215,15 +222,21 @@ void HIstogramPainView::State::Analyze(const Request& request) {
     if (request.heifOrientation != 0 && data)
         data = TurnUpright(*data, request.heifOrientation, ended);
     ImageDecoder::Options options;
+    options.bounds = QSize(kAnalysedSide, kAnalysedSide);
     options.stop = &ended;
+    QSize wholeSize = request.wholeSize;
     const QImage decoded = !request.picture.isNull() ? request.picture
-                           : data                    ? ImageDecoder::Decode(data->data(), data->size(), options)
-                                                     : QImage();
-    const auto decodedBitmap = MakeHistogramBitmap(decoded);
+                           : data ? ImageDecoder::Decode(data->data(), data->size(), options, &wholeSize)
+                                  : QImage();
+    std::shared_ptr<HistogramBitmap> decodedBitmap = MakeHistogramBitmap(decoded);
     if (!decodedBitmap) {
         isAnalyzing = false;
         PostClear();
         return;
+    }
+    if (wholeSize.isValid()) {
+        decodedBitmap->imageWidth = static_cast<uint64_t>(wholeSize.width());
+        decodedBitmap->imageHeight = static_cast<uint64_t>(wholeSize.height());
     }
     if (isCancel())
         return StopCancelled();
@@ -316,7 +329,8 @@ void HIstogramPainView::InitializeOnMain() {
         m_delegate->delegateHistogramPainViewSetHistogramImageInfo();
 }
 
-void HIstogramPainView::setHistogramImageInfo(PLRImageInfo* imageInfo, const QImage& picture) {
+void HIstogramPainView::setHistogramImageInfo(PLRImageInfo* imageInfo, const QImage& picture,
+                                              QSize wholeSize) {
     PLR_TRACE();
     State& s = *m_state;
     if (imageInfo == nullptr) {
@@ -328,6 +342,7 @@ void HIstogramPainView::setHistogramImageInfo(PLRImageInfo* imageInfo, const QIm
     // A HEIF's JPEG is turned upright from its bytes.
     if (!picture.isNull() && imageInfo->m_imageKind != 4) {
         request.picture = picture;
+        request.wholeSize = wholeSize;
         startAnalyzeData(request);
         return;
     }
@@ -365,9 +380,12 @@ void HIstogramPainView::setCursorPosition(double x, double y) {
         if (s.bitmapRequest != s.latestRequest.load())
             return;
         const std::shared_ptr<const HistogramBitmap> bm = s.bitmap;
-        // Rows count from the top of the bitmap; a point outside leaves the previous values.
-        const double column = std::trunc(x);
-        const double row = std::trunc(static_cast<double>(bm->height) - y);
+        // Rows count from the top of the bitmap; a point outside leaves the previous values. The
+        // point is in the image's pixels, which the bitmap may hold fewer of.
+        const double across = bm->imageWidth != 0 ? double(bm->width) / double(bm->imageWidth) : 1.0;
+        const double down = bm->imageHeight != 0 ? double(bm->height) / double(bm->imageHeight) : 1.0;
+        const double column = std::trunc(x * across);
+        const double row = std::trunc(static_cast<double>(bm->height) - y * down);
         if (column < static_cast<double>(bm->width) && row >= 0 && row < static_cast<double>(bm->height))
             s.ctrlHistogram.GetPixelValue(bm->data, bm->width, bm->height, bm->bytesPerRow,
                                           static_cast<uint64_t>(column), static_cast<uint64_t>(row),

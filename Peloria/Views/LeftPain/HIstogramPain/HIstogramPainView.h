@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 
 #include <array>
 #include <atomic>
@@ -33,10 +34,13 @@ struct HistogramBitmap {
     uint64_t bytesPerRow = 0;
     uint32_t bitsPerPixel = 0;
     uint32_t layout = 0;
+    // The size of the image the cursor's points are in: larger when the bitmap was decoded smaller.
+    uint64_t imageWidth = 0;
+    uint64_t imageHeight = 0;
 };
 
 // Null for a null image.
-std::shared_ptr<const HistogramBitmap> MakeHistogramBitmap(const QImage& image);
+std::shared_ptr<HistogramBitmap> MakeHistogramBitmap(const QImage& image);
 
 // What the pane works with; the defaults are the application's.
 struct HistogramPainServices {
@@ -69,10 +73,12 @@ public:
     // Main thread; re-posts itself there when called elsewhere.
     void initializeProperty();
     // Main thread. Null cancels a running analysis and clears the histogram. A picture already
-    // decoded from the image is analysed in place of its bytes.
-    void setHistogramImageInfo(PLRImageInfo* imageInfo, const QImage& picture = QImage());
+    // decoded from the image is analysed in place of its bytes; it may be decoded smaller than the
+    // image's wholeSize (upright), in whose pixels the cursor's points come.
+    void setHistogramImageInfo(PLRImageInfo* imageInfo, const QImage& picture = QImage(),
+                               QSize wholeSize = {});
     void startAnalyzeData(std::shared_ptr<const std::vector<uint8_t>> data);
-    // Any thread. A point in the bitmap's pixels, origin bottom left; negative: off the image.
+    // Any thread. A point in the image's pixels, origin bottom left; negative: off the image.
     void setCursorPosition(double x, double y);
 
     HistogramView& histogramView();
