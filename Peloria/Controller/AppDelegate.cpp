@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -304,6 +307,17 @@ void AppDelegate::finishApplication() {
 void AppDelegate::applicationWillTerminate() {
     if (m_terminated)
         return;
+    // Met inside a wait the main thread serves (a lock found busy), perhaps within a step that
+    // background work waits for: the wait below for that work would never end. Asked again from
+    // the event loop's own level.
+    if (IsServingAWait()) {
+        QTimer::singleShot(kTerminateRetryMs, QCoreApplication::instance(),
+                           [this, alive = std::weak_ptr<char>(m_alive)] {
+                               if (!alive.expired())
+                                   applicationWillTerminate();
+                           });
+        return;
+    }
     m_terminated = true;
     PreferenceController* preferences = AppPreferences();
     if (preferences != nullptr)

@@ -116,4 +116,7 @@ private:
     ProcessingStatus m_processingStatus;
     std::atomic<bool> m_closing{false};
     bool m_terminated = false;
+    static constexpr int kTerminateRetryMs = 10;
+    // A retry asked for after this is gone finds it expired.
+    std::shared_ptr<char> m_alive = std::make_shared<char>(0);
 };

@@ -1058,6 +1058,33 @@ TEST_F(AppQuitTest, QuitDuringADevelopmentEndsThePreviewBeforeTheCore) {
     EXPECT_TRUE(previewEnded) << "the core ended while the preview's work could still run";
 }
 
+// Quit met inside a wait that the main thread serves (a lock found busy) within a step a background
+// job handed it: the quit's last step waits for the background work, so it waits for the step to
+// return first, and the application ends.
+TEST_F(AppQuitTest, AQuitMetInsideAServedWaitEndsOnceTheStepReturns) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
+    ASSERT_TRUE(Settled());
+    std::atomic<bool> stepReturned{false};
+    dispatcher.PostToBackground([&] {
+        dispatcher.SyncOnMain([&] {
+            Owner().closeMainWindow();
+            // Served until the quit's background work has ended and handed its last step over,
+            // which this wait then meets.
+            const auto handedOver = [&] {
+                const QtDispatcher::Activity now = dispatcher.CurrentActivity();
+                return now.background == 1 && now.mainWaiting == 0 && host.count("terminate") == 0;
+            };
+            do {
+                Platform::RunFor(0.01);
+            } while (!handedOver());
+            stepReturned = true;
+        });
+    });
+    EXPECT_TRUE(WaitUntil([&] { return host.count("terminate") == 1; }, 60000)) << "the application did not end";
+    EXPECT_TRUE(stepReturned);
+    EXPECT_FALSE(controller.IsInitialized());
+}
+
 } // namespace
 
 } // namespace mainwindowuse_test
