@@ -757,6 +757,7 @@ int64_t MainWindowPreviewCommands::sendOnDemandPreview(const std::string& fileID
                 updateMenuStatus();
             }
             updateBAButtonState(true);
+            stepEnded();
         });
     } else {
         postMain([this, fileID] { developFailureCleanup(fileID, false); });
@@ -766,6 +767,7 @@ int64_t MainWindowPreviewCommands::sendOnDemandPreview(const std::string& fileID
             setIndicatorVisibility(true, false);
             setStatus(ProcessingStatusIdle);
             updateMenuStatus();
+            stepEnded();
         });
     }
     return code;
@@ -796,6 +798,7 @@ int64_t MainWindowPreviewCommands::doUpdatePreview(const std::string& fileID, in
         const PreviewPicture picture = decodePicture(held.get(), fileID, previewIndex);
         postMain([this, fileID, previewIndex, held, sizeChanged, request, picture] {
             displayDeveloped(fileID, previewIndex, held.get(), sizeChanged, request, picture);
+            stepEnded();
         });
         // Sent again, the file came with its own settings: an edit not stored went with them.
         if (force)
@@ -814,6 +817,7 @@ int64_t MainWindowPreviewCommands::doUpdatePreview(const std::string& fileID, in
         setActiveUpdateButtonHidden(true);
         setStatus(ProcessingStatusIdle);
         updateMenuStatus();
+        stepEnded();
     });
     return code;
 }
@@ -1095,6 +1099,12 @@ void MainWindowPreviewCommands::stepJobEnding() {
     if (!std::exchange(m_stepRuns, false) || m_activeDevelopments > 0)
         return;
     setIndicatorVisibility(true, true);
+}
+
+void MainWindowPreviewCommands::stepEnded() {
+    // A step's job still running ends the step itself.
+    if (!m_stepRuns && m_services.owner != nullptr)
+        m_services.owner->takePutOffPress();
 }
 
 void MainWindowPreviewCommands::restoreHistory(

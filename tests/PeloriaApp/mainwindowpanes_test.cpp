@@ -578,8 +578,10 @@ protected:
 // A camera slot clicked for the active pane's file, its development held in the camera: from the
 // click until the development is shown the window is busy, the overlay over it with the busy pointer
 // and the status not idle, also after the slot's job has ended. A press on the other pane meanwhile
-// leaves no trace, and a user profile and Paste write nothing.
-TEST_F(StepWindowTest, AStepIsBusyUntilItsDevelopmentIsShown) {
+// leaves no trace, and a user profile and Paste write nothing. The press is put off: the step's end
+// makes that pane active before the window takes any click or key, and a user profile clicked then
+// goes into its file; the file of the pane left keeps its profile byte for byte.
+TEST_F(StepWindowTest, AStepIsBusyUntilItsDevelopmentIsShownThenTakesThePanePressed) {
     ASSERT_NO_FATAL_FAILURE(OpenTwoPanes(2));
     ASSERT_NO_FATAL_FAILURE(ShowSlotsAndProfile());
     window->activateWindow();
@@ -600,6 +602,7 @@ TEST_F(StepWindowTest, AStepIsBusyUntilItsDevelopmentIsShown) {
     }));
     const std::string slotWritten = ProfileText(1);
     const uint64_t loaded = Pane(1)->contentChanges();
+    const uint64_t pressedShown = Pane(0)->contentChanges();
     EXPECT_TRUE(Covered());
     EXPECT_FALSE(Idle()) << "the slot's job ended the step before its development";
 
@@ -613,23 +616,39 @@ TEST_F(StepWindowTest, AStepIsBusyUntilItsDevelopmentIsShown) {
     EXPECT_TRUE(Covered());
     EXPECT_FALSE(Idle());
     EXPECT_EQ(Container().activePreviewIndex(), 1);
+    EXPECT_EQ(Pane(0)->contentChanges(), pressedShown);
+    EXPECT_EQ(ProfileText(0), firstBefore) << "written while the step ran";
+    EXPECT_EQ(ProfileText(1), slotWritten) << "written while the step ran";
 
-    // Sampled at every turn of the event loop until the development is shown.
+    // Sampled at every turn of the event loop until the pressed pane's file is the panel's: the
+    // window takes clicks and keys (uncovered and idle) only once the pressed pane is active.
     bool freedEarly = false;
+    bool freedOnThePaneLeft = false;
     ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
     EXPECT_TRUE(WaitUntil([&] {
+        const bool free = !Covered() && Idle();
         if (Pane(1)->contentChanges() == loaded && (!Covered() || Idle()))
             freedEarly = true;
-        return PanelSettled(files[1], 0);
+        if (free && Container().activePreviewIndex() != 0)
+            freedOnThePaneLeft = true;
+        return PanelSettled(files[0], 0);
     })) << testing::PrintToString(Rows());
     EXPECT_FALSE(freedEarly) << "the window was free before the step's development was shown";
+    EXPECT_FALSE(freedOnThePaneLeft) << "the window took picks before the press put off";
     EXPECT_GT(Pane(1)->contentChanges(), loaded);
-    EXPECT_FALSE(Covered());
-    EXPECT_TRUE(Idle());
-    EXPECT_EQ(Container().activePreviewIndex(), 1) << "the press swallowed was taken";
-    EXPECT_EQ(controller.GetStoreFileID(), files[1]);
-    EXPECT_EQ(ProfileText(0), firstBefore) << "written into the file of the pane pressed";
-    EXPECT_EQ(ProfileText(1), slotWritten) << "a profile or a paste made during the step was taken";
+    EXPECT_TRUE(Shows(files[1], 1));
+    EXPECT_EQ(Container().activePreviewIndex(), 0) << "the press put off was not taken";
+    EXPECT_EQ(controller.GetStoreFileID(), files[0]);
+    EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[0]});
+    EXPECT_EQ(ProfileText(0), firstBefore) << "a profile or a paste made during the step was taken";
+    EXPECT_EQ(ProfileText(1), slotWritten);
+
+    ASSERT_NO_FATAL_FAILURE(ClickUserProfile("Mono"));
+    EXPECT_TRUE(WaitUntil([&] {
+        return ProfileText(0).find(kMonochromeTone) != std::string::npos && PanelSettled(files[0], 0);
+    })) << ProfileText(0);
+    EXPECT_EQ(ProfileText(1), slotWritten) << "the profile landed in the file of the pane left";
+    EXPECT_EQ(Container().activePreviewIndex(), 0);
 }
 
 // The warning that a profile's settings were replaced for the file (a user profile with OpticAcuity
