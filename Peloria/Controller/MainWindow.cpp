@@ -398,6 +398,10 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
 
     m_progressIndicatorView = new ProcessingView(this);
     m_progressIndicatorView->hide();
+    m_progressIndicatorView->setPressHandler([this](const QPointF& global) {
+        if (m_controller != nullptr && !m_closing)
+            m_controller->putOffPanePress(global.x(), global.y());
+    });
     delegate.processingStatus().setIndicatorHiddenQuery(
         [hidden = m_indicatorHidden] { return hidden->load(); });
     m_progressThumbnailPainView = new ProcessingView(m_thumbnailPain);

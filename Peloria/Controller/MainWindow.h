@@ -161,8 +161,10 @@ public:
             m_controller->previewCommands().beginStep();
     }
     void delegateRawSettingPainStepRefused(RawSettingPainView*) override {
-        if (!m_closing)
-            m_controller->previewCommands().stepJobEnding();
+        if (m_closing)
+            return;
+        m_controller->previewCommands().stepJobEnding();
+        m_controller->previewCommands().stepEnded();
     }
     void delegateRawSettingPainPushCameraProfile(RawSettingPainView*, int64_t customNo) override {
         m_jobs->delegateRawSettingPainPushCameraProfile(customNo);

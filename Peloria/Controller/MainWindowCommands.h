@@ -119,6 +119,12 @@ public:
     // Main thread, before the step's job ends its status: without a development of the step under
     // way the window is no longer busy.
     virtual void stepJobEnding() {}
+    // Main thread: a step or a development of the active pane holds the window busy.
+    virtual bool stepBusy() const { return false; }
+    // Main thread, at the end of a road that may end a step (its job's end after the status, its
+    // refusal, its development shown or failed): once no step's job runs, the press put off
+    // meanwhile is taken.
+    virtual void stepEnded() {}
     // Main thread, as the application quits: the preview's work has ended when this returns, and
     // later preview steps do nothing.
     virtual void shutDown() {}

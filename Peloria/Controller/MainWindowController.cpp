@@ -286,8 +286,24 @@ void MainWindowController::setIsChangedFolder(bool changed) {
     ThumbnailImageView::ForgetFailedReads();
 }
 
+void MainWindowController::putOffPanePress(double globalX, double globalY) {
+    RequireMainThread("MainWindowController::putOffPanePress");
+    if (m_closed.load() || !m_previewCommands->stepBusy())
+        return;
+    if (std::optional<PanePress> press = m_panes.previewPainView.paneAt(globalX, globalY))
+        m_putOffPress = std::move(press);
+}
+
+void MainWindowController::takePutOffPress() {
+    RequireMainThread("MainWindowController::takePutOffPress");
+    const std::optional<PanePress> press = std::exchange(m_putOffPress, std::nullopt);
+    if (press && !m_closed.load())
+        m_panes.previewPainView.takePress(*press);
+}
+
 void MainWindowController::didSelectFolderInTree(const std::string& folder) {
     PLR_TRACE();
+    dropPutOffPress();
     MainController& core = MainController::GetInstance();
     ThreadObserveFile* observer = core.GetThreadObserveFile();
     FileController* registry = core.GetFileController();
@@ -387,6 +403,7 @@ void MainWindowController::closeMainWindow() {
     MainController& core = MainController::GetInstance();
     if (core.IsClosing() || m_closed.exchange(true))
         return;
+    dropPutOffPress();
     core.SetClosing();
     if (PreferenceController* preferences = core.GetPreferenceController()) {
         PreferenceLayout& layout = *preferences->m_preferenceLayout;

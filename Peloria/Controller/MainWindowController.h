@@ -243,6 +243,13 @@ public:
     // The histogram pane reads its preferences again and asks for the shown image; from any thread.
     void initializeHistogramPain();
 
+    // The last press on a preview pane that the busy overlay swallowed during a step is put off: the
+    // step's end gives it to its pane before any other click or key is taken, unless its pane has
+    // gone or shows otherwise by then; Quit and a folder change drop it. Main thread.
+    void putOffPanePress(double globalX, double globalY);
+    void takePutOffPress();
+    void dropPutOffPress() { m_putOffPress.reset(); }
+
     // Properties.
     bool isFolderSearching() const { return m_isFolderSearching.load(); }
     void setIsFolderSearching(bool searching) { m_isFolderSearching.store(searching); }
@@ -396,6 +403,8 @@ private:
     mutable std::mutex m_reservedLock;
     std::string m_reservedFileID;
     std::atomic<bool> m_closed{false};
+    // Main thread only.
+    std::optional<PanePress> m_putOffPress;
     // The status's idle handler; its posted refresh runs only while this lives.
     ProcessingStatus::IdleRegistration m_idleHandler;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

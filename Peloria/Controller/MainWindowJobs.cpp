@@ -581,6 +581,7 @@ void MainWindowJobs::endJobEnablingWindow(const std::shared_ptr<ProgressGenericM
             m_owner.previewCommands().stepJobEnding();
             setStatus(ProcessingStatusProfileJobDone);
             m_owner.updateMenuStatus();
+            m_owner.previewCommands().stepEnded();
         },
         false);
     endJob(runner);
@@ -999,6 +1000,7 @@ void MainWindowJobs::runApplyJob(
             m_owner.previewCommands().stepJobEnding();
             setStatus(ProcessingStatusProfileJobDone);
             m_owner.updateMenuStatus();
+            m_owner.previewCommands().stepEnded();
         },
         false);
     endJob(runner);

@@ -7,6 +7,7 @@
 #include <QtCore/qnamespace.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,16 @@
 #include "Views/ThumbnailPain/ThumbnailToolMenu.h"
 class PLRImageInfo;
 struct PreviewPicture;
+
+// A press on a preview pane that the busy overlay swallowed: the pane, the split mode and the pane's
+// file then, and the point in the pane's content (y up).
+struct PanePress {
+    int32_t paneIndex = -1;
+    int32_t splitMode = 0;
+    std::string fileID;
+    double x = 0.0;
+    double y = 0.0;
+};
 
 // A thumbnail list entry: the file ID under the key "fileId".
 using ThumbnailDataSource = std::vector<std::string>;
@@ -146,6 +157,17 @@ public:
     virtual void setStepScale(int32_t direction) { (void)direction; }
     // An animated arrangement of the panes is running; its end is reported.
     virtual bool isLayoutAnimating() const { return false; }
+    // The pane under a point of the screen, with its split mode, file and the point in its content.
+    virtual std::optional<PanePress> paneAt(double globalX, double globalY) const {
+        (void)globalX, (void)globalY;
+        return std::nullopt;
+    }
+    // The press given to its pane as a press and release there would be, when the pane is still
+    // there in the same split mode, with the same file, and is not the active one; false otherwise.
+    virtual bool takePress(const PanePress& press) {
+        (void)press;
+        return false;
+    }
 };
 
 class IToolbarView {

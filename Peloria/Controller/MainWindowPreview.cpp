@@ -61,6 +61,34 @@ std::string MainWindowPreviewPane::activePreviewFileID() const {
     return pane != nullptr ? pane->currentfileID() : std::string();
 }
 
+std::optional<PanePress> MainWindowPreviewPane::paneAt(double globalX, double globalY) const {
+    RequireMainThread("MainWindowPreviewPane::paneAt");
+    PreviewPainView& container = m_widget.container();
+    for (int32_t index = 0; index < container.paneCount(); ++index) {
+        PreviewPaneWidget* widget = m_widget.paneWidget(index);
+        const PreviewView* pane = container.getPreviewAtIndex(index);
+        if (widget == nullptr || pane == nullptr || !widget->isVisible())
+            continue;
+        const QPointF local = widget->mapFromGlobal(QPointF(globalX, globalY));
+        if (!widget->rect().contains(local.toPoint()))
+            continue;
+        const QuadPoint at = widget->toContent(widget, local);
+        return PanePress{index, splitMode(), pane->currentfileID(), at.real(), at.imag()};
+    }
+    return std::nullopt;
+}
+
+bool MainWindowPreviewPane::takePress(const PanePress& press) {
+    RequireMainThread("MainWindowPreviewPane::takePress");
+    const PreviewView* pane = m_widget.container().getPreviewAtIndex(press.paneIndex);
+    PreviewPaneWidget* widget = m_widget.paneWidget(press.paneIndex);
+    if (pane == nullptr || widget == nullptr || splitMode() != press.splitMode ||
+        pane->currentfileID() != press.fileID || pane->isFocus())
+        return false;
+    widget->click({press.x, press.y});
+    return true;
+}
+
 void MainWindowPreviewPane::backupScrollPosition() {
     if (PreviewView* pane = m_widget.container().getActivePreview())
         pane->geometry().backupScrollPosition();

@@ -70,6 +70,8 @@ public:
     bool isUpdatePreviewButtonHiddenAt(int32_t index) const override;
     void setStepScale(int32_t direction) override;
     bool isLayoutAnimating() const override { return m_widget.container().isLayoutAnimating(); }
+    std::optional<PanePress> paneAt(double globalX, double globalY) const override;
+    bool takePress(const PanePress& press) override;
     bool setImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID,
                              const PreviewPicture& picture) override {
         return m_widget.container().setImageDataAtIndex(image, index, fileID, picture);
@@ -331,6 +333,8 @@ public:
     void developActivePane(int32_t undoRedoMode, std::function<bool(const std::string& fileID)> first = {});
     void beginStep() override;
     void stepJobEnding() override;
+    bool stepBusy() const override { return m_stepRuns || m_activeDevelopments > 0; }
+    void stepEnded() override;
     void restoreHistory(int64_t direction,
                         std::function<void(const std::string& fileID)> undoneToAttached) override;
     void delegatePreviewPainViewChangeScaleValue(PreviewPainView*) override;

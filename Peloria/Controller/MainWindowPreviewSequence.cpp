@@ -759,6 +759,7 @@ int64_t MainWindowPreviewCommands::sendOnDemandPreview(const std::string& fileID
                 updateMenuStatus();
             }
             updateBAButtonState(true);
+            stepEnded();
         });
     } else {
         postMain([this, fileID] { developFailureCleanup(fileID, false); });
@@ -768,6 +769,7 @@ int64_t MainWindowPreviewCommands::sendOnDemandPreview(const std::string& fileID
             setIndicatorVisibility(true, false);
             setStatus(ProcessingStatusIdle);
             updateMenuStatus();
+            stepEnded();
         });
     }
     return code;
@@ -798,6 +800,7 @@ int64_t MainWindowPreviewCommands::doUpdatePreview(const std::string& fileID, in
         const PreviewPicture picture = decodePicture(held.get(), fileID, previewIndex);
         postMain([this, fileID, previewIndex, held, sizeChanged, request, picture] {
             displayDeveloped(fileID, previewIndex, held.get(), sizeChanged, request, picture);
+            stepEnded();
         });
         // Sent again, the file came with its own settings: an edit not stored went with them.
         if (force)
@@ -816,6 +819,7 @@ int64_t MainWindowPreviewCommands::doUpdatePreview(const std::string& fileID, in
         setActiveUpdateButtonHidden(true);
         setStatus(ProcessingStatusIdle);
         updateMenuStatus();
+        stepEnded();
     });
     return code;
 }
@@ -1097,6 +1101,12 @@ void MainWindowPreviewCommands::stepJobEnding() {
     if (!std::exchange(m_stepRuns, false) || m_activeDevelopments > 0)
         return;
     setIndicatorVisibility(true, true);
+}
+
+void MainWindowPreviewCommands::stepEnded() {
+    // A step's job still running ends the step itself.
+    if (!m_stepRuns && m_services.owner != nullptr)
+        m_services.owner->takePutOffPress();
 }
 
 void MainWindowPreviewCommands::restoreHistory(

@@ -8,8 +8,14 @@ ProcessingView::ProcessingView(QWidget* parent) : QWidget(parent) {
     setCursor(Qt::BusyCursor);
 }
 
-void ProcessingView::mousePressEvent(QMouseEvent* event) {
+void ProcessingView::swallowPress(QMouseEvent* event) {
     event->accept();
+    if (m_pressHandler && event->button() == Qt::LeftButton)
+        m_pressHandler(event->globalPosition());
+}
+
+void ProcessingView::mousePressEvent(QMouseEvent* event) {
+    swallowPress(event);
 }
 
 void ProcessingView::mouseReleaseEvent(QMouseEvent* event) {
@@ -21,5 +27,5 @@ void ProcessingView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ProcessingView::mouseDoubleClickEvent(QMouseEvent* event) {
-    event->accept();
+    swallowPress(event);
 }

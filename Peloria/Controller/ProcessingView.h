@@ -4,13 +4,24 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class ProcessingView : public QWidget {
 public:
     explicit ProcessingView(QWidget* parent = nullptr);
+    // Told the screen point of each left press it swallows.
+    void setPressHandler(std::function<void(const QPointF& global)> handler) {
+        m_pressHandler = std::move(handler);
+    }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void swallowPress(QMouseEvent* event);
+
+    std::function<void(const QPointF& global)> m_pressHandler;
 };

@@ -575,11 +575,25 @@ protected:
     bool Idle() { return WindowDelegate().processingStatus().getProcessingStatus() == ProcessingStatusIdle; }
 };
 
+// The presses on the panes made while a step's development is held, and the pane the last one was on.
+struct PressesDuringAStep {
+    const char* name;
+    std::vector<int32_t> panes;
+    int32_t last;
+};
+
+class PressesPutOff : public StepWindowTest, public ::testing::WithParamInterface<PressesDuringAStep> {};
+
 // A camera slot clicked for the active pane's file, its development held in the camera: from the
 // click until the development is shown the window is busy, the overlay over it with the busy pointer
-// and the status not idle, also after the slot's job has ended. A press on the other pane meanwhile
-// leaves no trace, and a user profile and Paste write nothing.
-TEST_F(StepWindowTest, AStepIsBusyUntilItsDevelopmentIsShown) {
+// and the status not idle, also after the slot's job has ended. Presses on the panes meanwhile leave
+// no trace, and a user profile and Paste write nothing. The last press is put off: the step's end
+// makes its pane active before the window takes any click or key (a press back on the active pane
+// leaves it so), and a user profile clicked then goes into that pane's file; the other file keeps
+// its profile byte for byte.
+TEST_P(PressesPutOff, AStepIsBusyUntilItsDevelopmentIsShownThenTakesTheLastPanePressed) {
+    const PressesDuringAStep& c = GetParam();
+    const int32_t other = c.last == 0 ? 1 : 0;
     ASSERT_NO_FATAL_FAILURE(OpenTwoPanes(2));
     ASSERT_NO_FATAL_FAILURE(ShowSlotsAndProfile());
     window->activateWindow();
@@ -600,6 +614,7 @@ TEST_F(StepWindowTest, AStepIsBusyUntilItsDevelopmentIsShown) {
     }));
     const std::string slotWritten = ProfileText(1);
     const uint64_t loaded = Pane(1)->contentChanges();
+    const uint64_t firstShown = Pane(0)->contentChanges();
     EXPECT_TRUE(Covered());
     EXPECT_FALSE(Idle()) << "the slot's job ended the step before its development";
 
@@ -607,30 +622,55 @@ TEST_F(StepWindowTest, AStepIsBusyUntilItsDevelopmentIsShown) {
     ASSERT_NE(pressed, nullptr);
     EXPECT_FALSE(window->previewPainWidget()->paneWidget(0)->isAncestorOf(pressed));
     EXPECT_EQ(pressed->cursor().shape(), Qt::BusyCursor);
-    ASSERT_NO_FATAL_FAILURE(PressPane(0));
+    for (const int32_t pane : c.panes)
+        ASSERT_NO_FATAL_FAILURE(PressPane(pane));
     ASSERT_NO_FATAL_FAILURE(ClickUserProfile("Mono"));
     QTest::keyClick(window->windowHandle(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(Covered());
     EXPECT_FALSE(Idle());
     EXPECT_EQ(Container().activePreviewIndex(), 1);
+    EXPECT_EQ(Pane(0)->contentChanges(), firstShown);
+    EXPECT_EQ(ProfileText(0), firstBefore) << "written while the step ran";
+    EXPECT_EQ(ProfileText(1), slotWritten) << "written while the step ran";
 
-    // Sampled at every turn of the event loop until the development is shown.
+    // Sampled at every turn of the event loop until the last pressed pane's file is the panel's:
+    // the window takes clicks and keys (uncovered and idle) only with that pane active.
     bool freedEarly = false;
+    bool freedOnAnotherPane = false;
     ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
     EXPECT_TRUE(WaitUntil([&] {
         if (Pane(1)->contentChanges() == loaded && (!Covered() || Idle()))
             freedEarly = true;
-        return PanelSettled(files[1], 0);
+        if (!Covered() && Idle() && Container().activePreviewIndex() != c.last)
+            freedOnAnotherPane = true;
+        return PanelSettled(files[c.last], 0);
     })) << testing::PrintToString(Rows());
     EXPECT_FALSE(freedEarly) << "the window was free before the step's development was shown";
+    EXPECT_FALSE(freedOnAnotherPane) << "the window took picks before the press put off";
     EXPECT_GT(Pane(1)->contentChanges(), loaded);
-    EXPECT_FALSE(Covered());
-    EXPECT_TRUE(Idle());
-    EXPECT_EQ(Container().activePreviewIndex(), 1) << "the press swallowed was taken";
-    EXPECT_EQ(controller.GetStoreFileID(), files[1]);
-    EXPECT_EQ(ProfileText(0), firstBefore) << "written into the file of the pane pressed";
+    EXPECT_TRUE(Shows(files[1], 1));
+    EXPECT_EQ(Container().activePreviewIndex(), c.last) << "the last press put off was not taken";
+    EXPECT_EQ(controller.GetStoreFileID(), files[c.last]);
+    EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[c.last]});
+    EXPECT_EQ(ProfileText(0), firstBefore) << "a profile or a paste made during the step was taken";
     EXPECT_EQ(ProfileText(1), slotWritten) << "a profile or a paste made during the step was taken";
+
+    const std::string otherBefore = ProfileText(other);
+    ASSERT_NO_FATAL_FAILURE(ClickUserProfile("Mono"));
+    EXPECT_TRUE(WaitUntil([&] {
+        return ProfileText(c.last).find(kMonochromeTone) != std::string::npos &&
+               PanelSettled(files[c.last], 0);
+    })) << ProfileText(c.last);
+    EXPECT_EQ(ProfileText(other), otherBefore) << "the profile landed in the file of the other pane";
+    EXPECT_EQ(Container().activePreviewIndex(), c.last);
 }
+
+INSTANTIATE_TEST_SUITE_P(Presses, PressesPutOff,
+                         ::testing::Values(PressesDuringAStep{"OnTheOtherPane", {0}, 0},
+                                           PressesDuringAStep{"OnTheOtherPaneAndBack", {0, 1}, 1}),
+                         [](const ::testing::TestParamInfo<PressesDuringAStep>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The warning that a profile's settings were replaced for the file (a user profile with OpticAcuity
 // on, for a shot taken without it) floats above the main window, which owns it, also after a click

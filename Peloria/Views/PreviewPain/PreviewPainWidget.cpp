@@ -768,15 +768,7 @@ bool PreviewPaneWidget::eventFilter(QObject* watched, QEvent* event) {
         if (mouse->button() != Qt::LeftButton)
             return false;
         e.clickCount = type == QEvent::MouseButtonDblClick ? 2 : 1;
-        if (!pane_.isFocus() && content.activatesAtPress) {
-            content.mouseDown(e);
-            if (pane_.isFocus()) {
-                delete follower_;
-                follower_ = new DoubleClickFollower(*this);
-            }
-            break;
-        }
-        content.mouseDown(e);
+        leftPress(e);
         break;
     default:
         if (mouse->button() != Qt::LeftButton)
@@ -790,6 +782,26 @@ bool PreviewPaneWidget::eventFilter(QObject* watched, QEvent* event) {
             container->trackPointer(global);
     }
     return true;
+}
+
+void PreviewPaneWidget::leftPress(const PreviewEvent& event) {
+    PreviewViewContentView& content = pane_.content();
+    const bool activates = !pane_.isFocus() && content.activatesAtPress;
+    content.mouseDown(event);
+    if (activates && pane_.isFocus()) {
+        delete follower_;
+        follower_ = new DoubleClickFollower(*this);
+    }
+}
+
+void PreviewPaneWidget::click(const QuadPoint& at) {
+    const PreviewPainWidget::HandlerScope scope(qobject_cast<PreviewPainWidget*>(parentWidget()));
+    PreviewEvent e;
+    e.locationInWindow = at;
+    e.clickCount = 1;
+    leftPress(e);
+    pane_.content().mouseUp(e);
+    pointerChanged();
 }
 
 void PreviewPaneWidget::leaveEvent(QEvent* event) {

@@ -39,6 +39,8 @@ public:
     QCursor shownCursor() const;
     // Pointer events of the widget's area as the content view takes them (y up).
     QuadPoint toContent(const QWidget* from, const QPointF& position) const;
+    // A left press and release at a point of the content, taken as those of the window are.
+    void click(const QuadPoint& at);
 
 protected:
     bool event(QEvent* event) override;
@@ -55,6 +57,7 @@ private:
     class RatingBackgroundView;
     class UpdatePreviewButton;
     void pointerChanged();
+    void leftPress(const PreviewEvent& event);
     void setEventMonitorInstalled(bool installed);
     static QCursor cursorFor(const PreviewCursorShape& shape);
 
