@@ -314,8 +314,14 @@ TEST_F(DecodesTest, CtrlQStopsTheStripsDecodesUnderWayAndWaiting) {
 // Right pressed while the preview decodes a large progressive JPEG: that decode gives up at its next
 // progress call, and the next file is shown without waiting for it.
 TEST_F(DecodesTest, RightDuringAPreviewDecodeStopsItAndShowsTheNextFile) {
-    const Bytes large = testsupport::EncodeJpeg(
-        {.width = 2400, .height = 1600, .sampling = testsupport::Sampling::S444, .progressive = true});
+    // The strip reads the Exif thumbnail: the whole picture is decoded by the preview alone.
+    const Bytes thumbnail = testsupport::EncodeJpeg({.width = 160, .height = 120});
+    const camsim::Bytes tiff =
+        camsim::ExifTiff({}, cv::Size(160, 120), camsim::Bytes(thumbnail.begin(), thumbnail.end()));
+    const Bytes large = testsupport::WithSegments(
+        testsupport::EncodeJpeg(
+            {.width = 2400, .height = 1600, .sampling = testsupport::Sampling::S444, .progressive = true}),
+        {rawgen::ExifSegment(Bytes(tiff.begin(), tiff.end()))});
     rcnvtest::WriteBytes(images.path / "Q0.JPG", large);
     rcnvtest::WriteBytes(images.path / "Q1.JPG", testsupport::EncodeJpeg({.width = 640, .height = 480}));
     const std::string largeID = MakeFileID(images.path.string(), "Q0.JPG");
@@ -324,11 +330,6 @@ TEST_F(DecodesTest, RightDuringAPreviewDecodeStopsItAndShowsTheNextFile) {
     const auto at = std::find(listed.begin(), listed.end(), largeID);
     ASSERT_TRUE(at != listed.end() && at + 1 != listed.end()) << "no file follows the large one";
     const std::string next = *(at + 1);
-    // The strip's read of the large file is over before the preview's is watched.
-    ASSERT_TRUE(WaitUntil([&] {
-        ThumbnailImageView* picture = CellPicture(largeID);
-        return picture != nullptr && !picture->image().isNull() && Settled();
-    }));
     Decodes& decodes = Decodes::Instance();
     decodes.watch(large.size());
     ASSERT_NO_FATAL_FAILURE(ClickCell(largeID));
