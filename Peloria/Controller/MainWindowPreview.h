@@ -292,7 +292,8 @@ public:
     void saveActiveThumbnail(const std::string& path) override;
 
     // --- Loading and developing (the preview executor) -----------------------------------------
-    int64_t doLoadImage(const std::string& fileID, int32_t previewIndex);
+    // stop: the sequence's; once set, nothing of the file is shown.
+    int64_t doLoadImage(const std::string& fileID, int32_t previewIndex, const std::atomic<bool>* stop);
     // What a development request saw on the main thread: it travels with its own job, so a newer
     // request never changes what a queued one develops.
     struct PreviewRequest {
@@ -382,13 +383,17 @@ private:
     int64_t sendOnDemandPreview(const std::string& fileID);
     // Main-thread steps posted by the executor; they do nothing once the window has gone.
     void postMain(std::function<void()> step);
-    void endSequence(bool clearPreview, bool updateMenu);
+    // stopped: the sequence's file was not shown, so a file asked for again is loaded.
+    void endSequence(bool clearPreview, bool updateMenu, bool stopped = false);
     // The pending change's write, the clear and the end of the current image, on the executor.
     void leaveStoreFile();
     // The store left, and the information panes and the settings panel of no file.
     void leaveEditedFileNow();
     // The status, indicators and profile selection of a sequence that takes the file.
     void beginSequence(const std::string& fileID);
+    // Main thread: the file to load once the running sequence ends; another file than the
+    // sequence's stops its decode.
+    void reserveFile(const std::string& fileID);
     // The file the active pane shows becomes the edited one, without a new development.
     void takeShownFile(const std::string& fileID);
     // The histogram and information panes show the pane's image.
@@ -457,6 +462,8 @@ private:
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     // Set at the shut-down: the pictures' decodes under way give up.
     std::shared_ptr<std::atomic<bool>> m_decodeStop = std::make_shared<std::atomic<bool>>(false);
+    // Main thread: the running sequence's own stop, set when its file is no longer the one asked for.
+    std::shared_ptr<std::atomic<bool>> m_sequenceStop = std::make_shared<std::atomic<bool>>(false);
     // A clear running on the main thread; nested clears return at once.
     bool m_clearing = false;
     // Developments of the active pane asked for and not yet ended on the main thread, and whether a

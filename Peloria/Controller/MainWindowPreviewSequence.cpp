@@ -94,6 +94,7 @@ MainWindowPreviewCommands::~MainWindowPreviewCommands() {
 void MainWindowPreviewCommands::shutDown() {
     m_alive->store(false);
     m_decodeStop->store(true);
+    m_sequenceStop->store(true);
     // The running job may wait for a main-thread step of the library's notifications: the drain
     // serves the event loop meanwhile.
     m_loader->drain();
@@ -195,7 +196,7 @@ void MainWindowPreviewCommands::delegateThumbnailPainActiveThumbnail(ThumbnailPa
     if (owner == nullptr)
         return;
     if (!owner->currentProcessingFileID.empty()) {
-        owner->setReservedFileID(fileID);
+        reserveFile(fileID);
         return;
     }
     owner->setReservedFileID(std::string());
@@ -281,14 +282,22 @@ void MainWindowPreviewCommands::updatePreviewImage() {
         return;
     }
     if (!owner->currentProcessingFileID.empty()) {
-        owner->setReservedFileID(fileID);
+        reserveFile(fileID);
         return;
     }
     owner->currentProcessingFileID = fileID;
     startLoadPreviewImage(fileID);
 }
 
+void MainWindowPreviewCommands::reserveFile(const std::string& fileID) {
+    MainWindowController* owner = m_services.owner;
+    owner->setReservedFileID(fileID);
+    if (!fileID.empty() && fileID != owner->currentProcessingFileID)
+        m_sequenceStop->store(true);
+}
+
 void MainWindowPreviewCommands::beginSequence(const std::string& fileID) {
+    m_sequenceStop = std::make_shared<std::atomic<bool>>(false);
     setStatus(ProcessingStatusLoadingPreview);
     setIndicatorVisibility(false, true);
     if (m_services.setProfileValue)
@@ -307,7 +316,7 @@ void MainWindowPreviewCommands::beginSequence(const std::string& fileID) {
 void MainWindowPreviewCommands::takeShownFile(const std::string& fileID) {
     MainWindowController* owner = m_services.owner;
     if (!owner->currentProcessingFileID.empty()) {
-        owner->setReservedFileID(fileID);
+        reserveFile(fileID);
         return;
     }
     owner->currentProcessingFileID = fileID;
@@ -352,7 +361,8 @@ void MainWindowPreviewCommands::startLoadPreviewImage(const std::string& fileID)
     // An emptying since the sequence began counts, also one served in the waits above.
     PreviewRequest request = requestNow();
     request.clears = m_clearsAtSequenceStart;
-    submitPreviewJob([this, fileID, index, zoomed, mode, onDemand, vanished, request] {
+    std::shared_ptr<std::atomic<bool>> stop = m_sequenceStop;
+    submitPreviewJob([this, fileID, index, zoomed, mode, onDemand, vanished, request, stop] {
         MainController& core = *m_services.core;
         HeldRef<PLRFileInfo> record(core.GetFileController()->GetFileInfo(fileID));
         // A record gone since the selection ends like a failed load.
@@ -371,8 +381,14 @@ void MainWindowPreviewCommands::startLoadPreviewImage(const std::string& fileID)
                     m_services.viewExifInfo(fileID);
             });
         } else {
-            if (doLoadImage(fileID, index) != 0) {
+            if (doLoadImage(fileID, index, stop.get()) != 0) {
                 postMain([this] { endSequence(true, true); });
+                return;
+            }
+            // Another file asked for or the preview emptied meanwhile: this one is neither shown
+            // nor developed.
+            if (stop->load()) {
+                postMain([this] { endSequence(false, true, true); });
                 return;
             }
             if (!supportedNow) {
@@ -388,8 +404,8 @@ void MainWindowPreviewCommands::startLoadPreviewImage(const std::string& fileID)
     });
 }
 
-void MainWindowPreviewCommands::endSequence(bool clearPreview, bool updateMenu) {
-    const bool emptiedMeanwhile = m_clears != m_clearsAtSequenceStart || m_sequenceFileEmptied;
+void MainWindowPreviewCommands::endSequence(bool clearPreview, bool updateMenu, bool stopped) {
+    const bool emptiedMeanwhile = m_clears != m_clearsAtSequenceStart || m_sequenceFileEmptied || stopped;
     setIndicatorVisibility(true, true);
     if (clearPreview)
         clearPreviewImageAndRAWSettings();
@@ -443,6 +459,7 @@ void MainWindowPreviewCommands::clearPreviewImageAndRAWSettings() {
         return;
     m_clearing = true;
     ++m_clears;
+    m_sequenceStop->store(true);
     PLR_TRACE();
     if (m_services.splitZoom != nullptr)
         m_services.splitZoom->moveMousePreviewPain(-1.0, -1.0);
@@ -547,7 +564,8 @@ void MainWindowPreviewCommands::saveActiveThumbnail(const std::string& path) {
 
 // --- The file's own image (executor) --------------------------------------------------------------
 
-int64_t MainWindowPreviewCommands::doLoadImage(const std::string& fileID, int32_t previewIndex) {
+int64_t MainWindowPreviewCommands::doLoadImage(const std::string& fileID, int32_t previewIndex,
+                                               const std::atomic<bool>* stop) {
     PLR_TRACE();
     MainController& core = *m_services.core;
     if (core.LoadAttachedProfile(fileID, false) == 0)
@@ -569,8 +587,12 @@ int64_t MainWindowPreviewCommands::doLoadImage(const std::string& fileID, int32_
     }
     std::shared_ptr<PLRImageInfo> held =
         SharedImageInfo(core.GetImageController()->GetSlotImage(previewIndex));
-    const PreviewPicture picture = decodePicture(held.get(), fileID, previewIndex);
+    // At the size the pane shows it, as decodePicture does.
+    const PreviewPicture picture = DecodePreviewPicture(m_paneServices, held.get(), fileID, previewIndex, stop,
+                                                        m_widget.container().pictureBox(previewIndex));
     setStatus(ProcessingStatusIdle);
+    if (stop->load())
+        return 0;
     postMain([this, fileID, previewIndex, held, sizeChanged, picture] {
         displayLoaded(fileID, previewIndex, held.get(), sizeChanged, picture);
     });

@@ -1,13 +1,14 @@
 // Pictures the strip, the preview and the panes decode, in the window over the real core and the
 // simulated camera: a drag of a cell not read yet decodes nothing on the main thread, Ctrl+Q stops
-// the strip's decodes rather than wait for them, a large camera JPEG is shown with crop offered,
-// decoded at the size shown at fit and whole at 1:1, and a folder chosen in the tree reads again a
-// file that gave no picture.
+// the strip's decodes rather than wait for them, a step past a file stops its preview decode, a large
+// camera JPEG is shown with crop offered, decoded at the size shown at fit and whole at 1:1, and a
+// folder chosen in the tree reads again a file that gave no picture.
 #include "PhotographerWindowTest.h"
 
 #include <QComboBox>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <map>
@@ -42,12 +43,17 @@ struct Decodes {
     // Set as Ctrl+Q is pressed: decodes started afterwards.
     bool quitPressed = false;
     int startedAfterQuit = 0;
+    // The first decode off the main thread of bytes of this size once set: its progress calls
+    // counted, the first held until let go.
+    size_t watchedSize = 0;
+    const uint8_t* watchedData = nullptr;
+    int watchedCalls = 0;
 
     static Decodes& Instance() {
         static Decodes decodes;
         return decodes;
     }
-    static void Watch(const uint8_t*, size_t size) {
+    static void Watch(const uint8_t* data, size_t size) {
         Decodes& d = Instance();
         std::unique_lock<std::mutex> guard(d.lock);
         if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
@@ -56,6 +62,8 @@ struct Decodes {
         }
         d.started.insert(size);
         d.startedAfterQuit += d.quitPressed ? 1 : 0;
+        if (d.watchedSize != 0 && size == d.watchedSize && d.watchedData == nullptr)
+            d.watchedData = data;
         if (d.held.count(size) == 0)
             return;
         ++d.holdingNow;
@@ -63,6 +71,23 @@ struct Decodes {
         d.changed.wait(guard, [&] { return !d.holding; });
         --d.holdingNow;
         d.changed.notify_all();
+    }
+    static void Progress(const uint8_t* data, int) {
+        Decodes& d = Instance();
+        std::unique_lock<std::mutex> guard(d.lock);
+        if (data != d.watchedData)
+            return;
+        if (++d.watchedCalls > 1)
+            return;
+        d.changed.notify_all();
+        d.changed.wait(guard, [&] { return !d.holding; });
+    }
+    void watch(size_t size) {
+        std::lock_guard<std::mutex> guard(lock);
+        watchedSize = size;
+        watchedData = nullptr;
+        watchedCalls = 0;
+        holding = true;
     }
     void reset(std::set<size_t> sizes) {
         std::lock_guard<std::mutex> guard(lock);
@@ -73,6 +98,9 @@ struct Decodes {
         started.clear();
         quitPressed = false;
         startedAfterQuit = 0;
+        watchedSize = 0;
+        watchedData = nullptr;
+        watchedCalls = 0;
     }
     void letGo() {
         std::lock_guard<std::mutex> guard(lock);
@@ -116,6 +144,7 @@ protected:
         WithApplicationMenu::SetUp();
         Decodes::Instance().reset({});
         ImageDecoder::SetDecodeWatch(&Decodes::Watch);
+        ImageDecoder::SetProgressWatch(&Decodes::Progress);
     }
     void WindowMade() override {
         WithApplicationMenu::WindowMade();
@@ -134,6 +163,7 @@ protected:
         }
         WithApplicationMenu::TearDown();
         ImageDecoder::SetDecodeWatch(nullptr);
+        ImageDecoder::SetProgressWatch(nullptr);
     }
 
     // JPEGs of `scans` scans (a baseline one for fewer than 2) in the image folder, each of another
@@ -282,6 +312,43 @@ TEST_F(DecodesTest, CtrlQStopsTheStripsDecodesUnderWayAndWaiting) {
     EXPECT_EQ(reader->requestQue().count(), 0);
     for (const auto& [size, id] : jpegs)
         EXPECT_TRUE(reader->findCacheImage(id).isNull()) << "a read under way went on to its end";
+}
+
+// Right pressed while the preview decodes a large progressive JPEG: that decode gives up at its next
+// progress call, and the next file is shown without waiting for it.
+TEST_F(DecodesTest, RightDuringAPreviewDecodeStopsItAndShowsTheNextFile) {
+    // The strip reads the Exif thumbnail: the whole picture is decoded by the preview alone.
+    const Bytes thumbnail = testsupport::EncodeJpeg({.width = 160, .height = 120});
+    const camsim::Bytes tiff =
+        camsim::ExifTiff({}, cv::Size(160, 120), camsim::Bytes(thumbnail.begin(), thumbnail.end()));
+    const Bytes large = testsupport::WithSegments(
+        testsupport::EncodeJpeg(
+            {.width = 2400, .height = 1600, .sampling = testsupport::Sampling::S444, .progressive = true}),
+        {rawgen::ExifSegment(Bytes(tiff.begin(), tiff.end()))});
+    rcnvtest::WriteBytes(images.path / "Q0.JPG", large);
+    rcnvtest::WriteBytes(images.path / "Q1.JPG", testsupport::EncodeJpeg({.width = 640, .height = 480}));
+    const std::string largeID = MakeFileID(images.path.string(), "Q0.JPG");
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1, {}, 2));
+    const std::vector<std::string> listed = Strip().getFileIDList();
+    const auto at = std::find(listed.begin(), listed.end(), largeID);
+    ASSERT_TRUE(at != listed.end() && at + 1 != listed.end()) << "no file follows the large one";
+    const std::string next = *(at + 1);
+    Decodes& decodes = Decodes::Instance();
+    decodes.watch(large.size());
+    ASSERT_NO_FATAL_FAILURE(ClickCell(largeID));
+    ASSERT_TRUE(WaitUntil([&] { return decodes.read(&Decodes::watchedCalls) == 1; }))
+        << "the preview does not decode the large file";
+
+    window->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Right);
+    ASSERT_TRUE(WaitUntil([&] { return Strip().getSelectedFileIDList() == std::vector<std::string>{next}; }))
+        << "Right did not step";
+    decodes.letGo();
+
+    EXPECT_TRUE(WaitUntil([&] { return Pane()->currentfileID() == next && Settled(); }, 60000))
+        << "the next file is not shown";
+    EXPECT_EQ(decodes.read(&Decodes::watchedCalls), 1) << "the decode of the file stepped past went on";
 }
 
 // A baseline camera JPEG of 7360 x 4912 opened from its cell: the preview shows it, crop is offered,
