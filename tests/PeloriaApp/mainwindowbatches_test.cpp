@@ -18,7 +18,9 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <condition_variable>
 #include <mutex>
@@ -1046,6 +1048,27 @@ protected:
             [&] { return own.histogramView().imageWidth != 0 && !own.isAnalyzingHistogramData(); });
         return Bins(own.histogramView());
     }
+    // How far apart two histograms are, each channel's bins taken as shares of its pixels: near 0 for
+    // one picture decoded at two sizes, 2 for pictures without a value in common.
+    static double Apart(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {
+        double apart = 0;
+        for (size_t channel = 0; channel < 5; ++channel) {
+            double totalA = 0, totalB = 0;
+            for (size_t bin = 0; bin < 256; ++bin) {
+                totalA += double(a[channel * 256 + bin]);
+                totalB += double(b[channel * 256 + bin]);
+            }
+            if (totalA == 0 || totalB == 0) {
+                apart = std::max(apart, totalA == totalB ? 0.0 : 2.0);
+                continue;
+            }
+            double sum = 0;
+            for (size_t bin = 0; bin < 256; ++bin)
+                sum += std::abs(double(a[channel * 256 + bin]) / totalA - double(b[channel * 256 + bin]) / totalB);
+            apart = std::max(apart, sum);
+        }
+        return apart;
+    }
     // The mean difference of the red, green and blue values of a picture and another scaled to it.
     static double MeanError(const QImage& picture, const QImage& other) {
         const QImage a = picture.convertToFormat(QImage::Format_RGB32);
@@ -1095,12 +1118,14 @@ protected:
         EXPECT_EQ(afterPane->picture().wholeSize, developed.size());
         EXPECT_LT(MeanError(afterPane->shownImage(), developed), 4.0);
 
+        // The pane may take a larger decode of the development once it is arranged again, after the
+        // histogram was given the picture of that moment: the histogram is compared by its shares.
         const std::vector<uint64_t> expected = HistogramOf(after.get(), afterPane->shownImage());
-        ASSERT_NE(expected, HistogramOf(older.get()));
+        ASSERT_GT(Apart(expected, HistogramOf(older.get())), 1.0);
         const HistogramView& shown =
             window->photoInfoOutLineView()->list().histogramPainView()->histogramView();
-        apptest::PumpUntil([&] { return Bins(shown) == expected; }, 5000);
-        EXPECT_TRUE(Bins(shown) == expected) << "the histogram shows the after pane's new development";
+        apptest::PumpUntil([&] { return Apart(Bins(shown), expected) < 0.5; }, 5000);
+        EXPECT_LT(Apart(Bins(shown), expected), 0.5) << "the histogram shows the after pane's new development";
         // The after pane came back while the batch still held the status; the information pane
         // shows the compared file all the same.
         const ImageInformationpain& information =
