@@ -107,8 +107,7 @@ struct Decodes {
         holding = false;
         changed.notify_all();
     }
-    template <class T>
-    T read(T Decodes::*field) {
+    template <class T> T read(T Decodes::*field) {
         std::lock_guard<std::mutex> guard(lock);
         return this->*field;
     }
@@ -344,6 +343,9 @@ TEST_F(DecodesTest, RightDuringAPreviewDecodeStopsItAndShowsTheNextFile) {
     QTest::keyClick(window->windowHandle(), Qt::Key_Right);
     ASSERT_TRUE(WaitUntil([&] { return Strip().getSelectedFileIDList() == std::vector<std::string>{next}; }))
         << "Right did not step";
+    // The preview takes the step when its turn on the main thread comes, which may follow the strip's.
+    ASSERT_TRUE(WaitUntil([&] { return Owner().reservedFileID() == next; }))
+        << "the preview was not asked for the next file";
     decodes.letGo();
 
     EXPECT_TRUE(WaitUntil([&] { return Pane()->currentfileID() == next && Settled(); }, 60000))
@@ -366,12 +368,14 @@ TEST_F(DecodesTest, ALargeCameraJpegIsShownWithCropOffered) {
     EXPECT_TRUE(Pane()->isShowEnableImage()) << "the preview shows no picture";
     EXPECT_FALSE(Buttons().cropBtn.hidden) << "crop is not offered";
     EXPECT_TRUE(Owner().availability().isActiveImageSupportedCrop());
-    const std::shared_ptr<HIstogramPainView> histogram = window->photoInfoOutLineView()->list().histogramPainView();
+    const std::shared_ptr<HIstogramPainView> histogram =
+        window->photoInfoOutLineView()->list().histogramPainView();
     ASSERT_NE(histogram, nullptr);
     EXPECT_TRUE(WaitUntil([&] { return histogram->histogramView().imageWidth > 0 && Settled(); }))
         << "the histogram stays empty";
     const ImageInformationpain& information = *window->photoInfoOutLineView()->list().imageInformationPain();
-    EXPECT_TRUE(WaitUntil([&] { return !information.tableValueList().empty(); })) << "the information pane is empty";
+    EXPECT_TRUE(WaitUntil([&] { return !information.tableValueList().empty(); }))
+        << "the information pane is empty";
 }
 
 // A baseline camera JPEG of 7360 x 4912 at fit: its picture is decoded at the size the pane shows
@@ -440,7 +444,11 @@ TEST_F(DecodesTest, ALargeJpegIsDecodedAtTheSizeShownAtFitAndWholeAt1To1) {
     EXPECT_TRUE(WaitUntil([&] { return Pane()->shownImage().size() == whole && Settled(); }, 60000))
         << "the picture stays at the size of fit at 1:1";
     EXPECT_EQ(Pane()->picture().picture.size(), whole);
-    EXPECT_EQ(decodes.read(&Decodes::started).count(bytes.size()), decodedBefore + 1);
+    // One more decode, whole; a step of the layout on the way may start one at its size, which the
+    // whole one stops.
+    const size_t decodedAt1To1 = decodes.read(&Decodes::started).count(bytes.size());
+    EXPECT_GE(decodedAt1To1, decodedBefore + 1);
+    EXPECT_LE(decodedAt1To1, decodedBefore + 2);
     EXPECT_EQ(decodes.read(&Decodes::onMainThread), mainBefore) << "a picture was decoded on the main thread";
     EXPECT_DOUBLE_EQ(Pane()->geometry().imageSize.width, whole.width());
 }
@@ -476,7 +484,8 @@ TEST_F(DecodesTest, ARefusedJpegIsReadAgainAfterAnotherFolderInTheTree) {
     const auto chooseFolder = [&](const fs::path& folder) {
         Owner().didSelectFolderInTree(folder.string());
         ASSERT_TRUE(WaitUntil([&] {
-            return controller.GetPreferenceController()->m_preferenceConfig->FolderPath.Get() == folder.string() &&
+            return controller.GetPreferenceController()->m_preferenceConfig->FolderPath.Get() ==
+                       folder.string() &&
                    Settled();
         })) << "the folder was not chosen";
     };
