@@ -92,6 +92,11 @@ ThreadPriority CurrentThreadPriority() {
     return priority;
 }
 
+bool AtBackgroundPriority() {
+    const ThreadPriority priority = CurrentThreadPriority();
+    return priority.policy == SCHED_IDLE || priority.nice > 0;
+}
+
 bool RestoreThreadPriority(const ThreadPriority& priority) {
     const bool policy = sched_getscheduler(CurrentThreadId()) == priority.policy || SetThreadPolicy(priority.policy);
     return SetThreadNice(priority.nice) && policy;

@@ -56,6 +56,8 @@ struct ThreadPriority {
 };
 PLATFORM_API ThreadPriority CurrentThreadPriority();
 PLATFORM_API bool RestoreThreadPriority(const ThreadPriority& priority);
+// Whether the calling thread runs below normal priority: the idle policy or a positive nice value.
+PLATFORM_API bool AtBackgroundPriority();
 
 // The application's resources folder: $PELORIA_RESOURCES when set, else share/peloria beside the
 // lib/ folder that holds this library. Never derived from the current directory.

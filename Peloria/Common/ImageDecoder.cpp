@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "FILESTRM.h"
+#include "Platform/Platform.h"
 #include "HeifBoxInfo.h"
 #include "IMAGE.h"
 #include "RESULT.h"
@@ -79,20 +80,31 @@ std::atomic<ProgressWatch> g_progressWatch{nullptr};
 
 // The coefficient buffers of the JPEG decodes running at once share one budget; a decode waits for
 // room. One that alone exceeds the budget goes in when the budget is free, and libjpeg refuses it.
+// A decode on a background thread (the strip's, the histogram's) takes no room while one of a
+// normal thread (the picture the user asked for) waits: that one waits for the decodes under way
+// only, never for the queue behind them.
 class JpegMemoryBudget {
 public:
     // False, with nothing taken, when *stop turned true first.
     bool Take(uint64_t bytes, const std::atomic<bool>* stop) {
+        const bool background = Platform::AtBackgroundPriority();
         std::unique_lock<std::mutex> lock(m_lock);
-        const auto fits = [&] { return m_used == 0 || m_used + bytes <= kJpegMemoryLimit; };
-        if (!fits())
+        const auto fits = [&] {
+            return (m_used == 0 || m_used + bytes <= kJpegMemoryLimit) && (!background || m_waitingAhead == 0);
+        };
+        const auto stopped = [&] { return stop != nullptr && stop->load(); };
+        if (!fits()) {
             Tell(BudgetStep::Waiting);
-        while (!fits()) {
-            if (stop != nullptr && stop->load())
-                return false;
-            m_freed.wait_for(lock, kStopPoll);
+            m_waitingAhead += background ? 0 : 1;
+            while (!fits() && !stopped())
+                m_freed.wait_for(lock, kStopPoll);
+            if (!background) {
+                --m_waitingAhead;
+                // The background decodes held back may go in.
+                m_freed.notify_all();
+            }
         }
-        if (stop != nullptr && stop->load())
+        if (stopped())
             return false;
         m_used += bytes;
         Tell(BudgetStep::Taken);
@@ -116,6 +128,8 @@ private:
     std::mutex m_lock;
     std::condition_variable m_freed;
     uint64_t m_used = 0;
+    // Decodes of normal threads waiting for room.
+    int m_waitingAhead = 0;
 };
 
 JpegMemoryBudget& Budget() {

@@ -23,6 +23,7 @@
 #include "JpegDecodeProbes.h"
 #include "JpegFixture.h"
 #include "JpegScanForms.h"
+#include "Platform/Platform.h"
 
 namespace ImageDecoderJpegCost_test {
 
@@ -96,11 +97,15 @@ TEST(ImageDecoderJpegStop, ARequestEndsTheDecodeAtTheNextProgressCall) {
     EXPECT_GT(probe.calls(), 7200);
 }
 
-// Decodes on a thread of its own, with the stop request given.
+// Decodes on a thread of its own, with the stop request given; at background priority, as the
+// strip's readers decode, when asked.
 class DecodeThread {
 public:
-    DecodeThread(const Bytes& bytes, ImageDecoder::Options options, const std::atomic<bool>* stop)
-        : m_thread([this, &bytes, options, stop]() mutable {
+    DecodeThread(const Bytes& bytes, ImageDecoder::Options options, const std::atomic<bool>* stop,
+                 bool background = false)
+        : m_thread([this, &bytes, options, stop, background]() mutable {
+              if (background)
+                  EXPECT_TRUE(Platform::RunAtBackgroundPriority());
               options.stop = stop;
               QImage image = ImageDecoder::Decode(bytes.data(), bytes.size(), options);
               std::lock_guard lock(m_mutex);
@@ -132,9 +137,13 @@ private:
 
 // Two decodes whose coefficient buffers (256 MiB each) do not fit the budget together never hold
 // it at once: the second waits while the first reads its scans, and goes on when the first ends.
-TEST(ImageDecoderJpegBudget, DecodesThatDoNotFitTogetherHoldTheBudgetInTurn) {
+// Meanwhile a decode of a background thread takes no room, even where its share would fit beside
+// the first: the picture asked for never waits for the strip's queue.
+TEST(ImageDecoderJpegBudget, DecodesThatDoNotFitTogetherHoldTheBudgetInTurnAheadOfBackgroundOnes) {
     const Bytes& first = GreyRefinementsOf11584(2);
     const Bytes second = first;
+    // 8 MiB of coefficients: room for it beside the first.
+    const Bytes small = testsupport::jpegforms::GreyRefinements(2, 2048, 2048, true);
     const BudgetProbe budget;
     std::atomic<bool> keepGoing{false};
     {
@@ -144,12 +153,16 @@ TEST(ImageDecoderJpegBudget, DecodesThatDoNotFitTogetherHoldTheBudgetInTurn) {
         DecodeThread waiting(second, {QSize(512, 512), true}, &keepGoing);
         ASSERT_TRUE(budget.Await(2, 1));
         EXPECT_EQ(budget.waits(), 1u);
+        DecodeThread background(small, {QSize(512, 512), true}, &keepGoing, true);
+        // Taken or held back.
+        ASSERT_TRUE(budget.Await(2, 2));
+        EXPECT_EQ(budget.waits(), 2u) << "the background decode took room while the other waited";
         EXPECT_LE(budget.largestHeld(), ImageDecoder::kJpegMemoryLimit);
         probe.Release();
-        EXPECT_TRUE(holding.AwaitDone());
-        EXPECT_TRUE(waiting.AwaitDone());
-        EXPECT_EQ(holding.image().size(), QSize(512, 512));
-        EXPECT_EQ(waiting.image().size(), QSize(512, 512));
+        for (DecodeThread* decode : {&holding, &waiting, &background}) {
+            EXPECT_TRUE(decode->AwaitDone());
+            EXPECT_EQ(decode->image().size(), QSize(512, 512));
+        }
     }
     EXPECT_LE(budget.largestHeld(), ImageDecoder::kJpegMemoryLimit);
     EXPECT_EQ(budget.held(), 0u);
