@@ -28,7 +28,8 @@ void OnMessage(j_common_ptr info, int level) {
     }
 }
 
-// Runs body over a compressor that writes to memory; a libjpeg error gives no bytes.
+// Runs body over a compressor that writes to memory; a libjpeg error gives no bytes. The body
+// finishes the compression itself: libjpeg reads its scan script until then.
 template <typename Body> Bytes Compress(Body&& body) {
     jpeg_compress_struct c{};
     ErrorManager err{};
@@ -44,7 +45,6 @@ template <typename Body> Bytes Compress(Body&& body) {
     jpeg_create_compress(&c);
     jpeg_mem_dest(&c, &out, &size);
     body(c);
-    jpeg_finish_compress(&c);
     jpeg_destroy_compress(&c);
     Bytes bytes(out, out + size);
     std::free(out);
@@ -109,6 +109,7 @@ Bytes EncodeJpeg(const JpegOptions& o) {
             JSAMPROW rows[1] = {row.data()};
             jpeg_write_scanlines(&c, rows, 1);
         }
+        jpeg_finish_compress(&c);
     });
 }
 
@@ -138,6 +139,7 @@ Bytes ArithmeticDcSwing(int width, int height) {
             }
         }
         jpeg_write_coefficients(&c, &coefficients);
+        jpeg_finish_compress(&c);
     });
 }
 
