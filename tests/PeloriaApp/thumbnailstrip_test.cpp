@@ -21,11 +21,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSplitterHandle>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -72,6 +74,7 @@
 #include "Views/ThumbnailPain/ThumbnailItemContentView.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
 #include "Views/ThumbnailPain/ThumbnailReader.h"
+#include "Views/ThumbnailPain/ThumbnailSplitView.h"
 #include "Views/ThumbnailPain/ThumbnailStripWidget.h"
 
 namespace thumbnailstrip_test {
@@ -1051,6 +1054,133 @@ TEST_F(StripWindowTest, ASortCentresTheActiveFile) {
     EXPECT_TRUE(visible.left() <= cell->frame().x() && cell->frame().x() < visible.right())
         << "cell at " << cell->frame().x() << ", visible from " << visible.x() << " to " << visible.right();
     EXPECT_EQ(Selection(), std::vector<std::string>{active});
+}
+
+// A resize of the window, made in one go or in steps, a drag of the strip's divider and the strip
+// closed and opened again with its button leave the selected file's cell in the strip's view. Steps
+// made quickly are one live resize; steps a window manager makes slowly are one each.
+TEST_F(StripWindowTest, AResizeOrADividerDragKeepsTheSelectedCellInView) {
+    enum class Road { Window, SettledSteps, Divider, CloseAndOpen };
+    struct Case {
+        const char* name;
+        Road road;
+        std::vector<QSize> sizes; // the window's sizes in turn
+    };
+    const std::vector<QSize> steps = {{1000, 680}, {900, 620}, {800, 560}, {700, 500},
+                                      {800, 560},  {950, 650}, {1059, 716}};
+    const std::vector<Case> cases = {
+        {"small and large again", Road::Window, {{700, 500}, {1059, 716}}},
+        {"in steps", Road::Window, steps},
+        {"in steps, each settled", Road::SettledSteps, steps},
+        {"lower and higher", Road::Window, {{1059, 500}, {1059, 716}}},
+        {"narrower and wider", Road::Window, {{700, 716}, {1059, 716}}},
+        {"the divider", Road::Divider, {}},
+        {"closed and opened", Road::CloseAndOpen, {}},
+    };
+    const std::vector<std::string> names = AddShots(30);
+    ASSERT_NO_FATAL_FAILURE(Open(names.size(), 1059));
+    const auto settle = [&] { return WaitUntil([&] { return !Strip().inLiveResize(); }) && Settled(); };
+    window->resize(1059, 716);
+    ASSERT_TRUE(settle());
+    const int64_t active = 24;
+    ThumbnailStripWidget* strip = Strip().stripWidget();
+    // Scrolled with the bar until the cell shows, and clicked.
+    strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum() * active / 30);
+    ASSERT_TRUE(WaitUntil([&] { return Cell(active) != nullptr; }));
+    ClickCell(active);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(ListedAt(static_cast<size_t>(active))); }));
+    const auto pitch = [&] {
+        return Strip().thumbnailScrollView().delegateThumbnailDocumentViewItemSize().width() +
+               Strip().thumbnailScrollView().delegateThumbnailDocumentViewItemSpacing();
+    };
+    // Whether a span lies wholly in another, or fills it where it is wider.
+    const auto within = [](double left, double right, double viewLeft, double viewRight) {
+        return right - left <= viewRight - viewLeft ? viewLeft <= left && right <= viewRight
+                                                    : left <= viewLeft + 1 && viewLeft < right;
+    };
+    // Whether the active cell lies in the strip's view, by the row's geometry and where its placed
+    // thumbnail shows in the strip's viewport.
+    const auto inView = [&](std::string& where) {
+        const double width = Strip().thumbnailScrollView().delegateThumbnailDocumentViewItemSize().width();
+        const QRectF view = strip->clipBounds();
+        const double left = static_cast<double>(active) * pitch();
+        where = "cell from " + std::to_string(left) + " to " + std::to_string(left + width) + ", view from " +
+                std::to_string(view.left()) + " to " + std::to_string(view.right());
+        ThumbnailItemContentView* cell = Cell(active);
+        if (cell == nullptr) {
+            where += ", the cell not placed";
+            return false;
+        }
+        const QRect shown(cell->mapTo(strip->viewport(), QPoint(0, 0)), cell->size());
+        where += ", thumbnail at " + std::to_string(shown.left()) + " to " + std::to_string(shown.right()) +
+                 " of the viewport's " + std::to_string(strip->viewport()->width());
+        return within(left, left + width, view.left(), view.right()) &&
+               within(shown.left(), shown.right() + 1, 0, strip->viewport()->width());
+    };
+    auto* divider = window->findChild<ThumbnailSplitView*>("ThumbnailSplitView");
+    ASSERT_NE(divider, nullptr);
+    // A press, moves and a release made through the window, as the mouse makes them.
+    const auto dragThroughWindow = [&](QWidget* from, QPoint by) {
+        QWindow* top = window->windowHandle();
+        const QPoint grip = from->mapTo(window.get(), from->rect().center());
+        ASSERT_EQ(window->childAt(grip), from) << "the divider is covered";
+        QTest::mousePress(top, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(top, grip + by / 2);
+        QTest::mouseMove(top, grip + by);
+        QTest::mouseRelease(top, Qt::LeftButton, {}, grip + by);
+    };
+    for (const Case& test : cases) {
+        // Each road from the active cell centred in the view, as the user scrolled it.
+        ASSERT_TRUE(settle()) << test.name;
+        strip->horizontalScrollBar()->setValue(static_cast<int>(
+            static_cast<double>(active) * pitch() + (pitch() - strip->viewport()->width()) / 2.0));
+        ASSERT_TRUE(settle()) << test.name;
+        std::string where;
+        ASSERT_TRUE(inView(where)) << test.name << " before: " << where;
+        switch (test.road) {
+        case Road::Divider:
+            // Down and up, then up and down: from wherever the divider stands, some drags move it.
+            {
+                bool moved = false;
+                for (const int by : {60, -60, -60, 60}) {
+                    const int height = Strip().height();
+                    ASSERT_NO_FATAL_FAILURE(dragThroughWindow(divider->handle(1), QPoint(0, by)))
+                        << test.name;
+                    ASSERT_TRUE(settle()) << test.name;
+                    moved = moved || Strip().height() != height;
+                    EXPECT_TRUE(inView(where)) << test.name << " by " << by << ": " << where;
+                }
+                EXPECT_TRUE(moved) << test.name << ": the divider never moved";
+            }
+            break;
+        case Road::CloseAndOpen:
+            for (const bool open : {false, true}) {
+                QAbstractButton* button = divider->btnOpenPanelThumbnail();
+                ASSERT_TRUE(button->isVisible()) << test.name;
+                apptest::ClickThroughWindow(button, button->rect().center());
+                ASSERT_TRUE(WaitUntil([&] { return divider->isExpandThumbnailPanel() == open; }))
+                    << test.name;
+                ASSERT_TRUE(settle()) << test.name;
+            }
+            EXPECT_TRUE(inView(where)) << test.name << ": " << where;
+            break;
+        case Road::Window:
+        case Road::SettledSteps:
+            for (const QSize& size : test.sizes) {
+                window->resize(size);
+                QCoreApplication::processEvents();
+                if (test.road == Road::SettledSteps) {
+                    ASSERT_TRUE(settle()) << test.name;
+                    EXPECT_TRUE(inView(where))
+                        << test.name << " at " << size.width() << "x" << size.height() << ": " << where;
+                }
+            }
+            ASSERT_TRUE(settle()) << test.name;
+            EXPECT_TRUE(inView(where)) << test.name << ": " << where;
+            break;
+        }
+        EXPECT_EQ(Selection(), std::vector<std::string>{ListedAt(static_cast<size_t>(active))}) << test.name;
+    }
 }
 
 // A rating filter that hides the active file, reached with End and a click, shows the strip from

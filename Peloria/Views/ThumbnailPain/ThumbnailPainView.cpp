@@ -259,6 +259,8 @@ void ThumbnailPainView::resizeEvent(QResizeEvent* event) {
     m_liveResizeQuiet->start();
     QWidget::resizeEvent(event);
     adjustItemSizeForScrollerStyle();
+    // At every size on the way, not only when the live resize ends: the cell never leaves the view.
+    keepActiveReferenceInView();
     layoutTools();
     centerToolsButton();
 }
@@ -280,11 +282,19 @@ void ThumbnailPainView::viewWillStartLiveResize() {
         return;
     const std::vector<std::string> selection = getSelectedFileIDList();
     int64_t activeVisible = -1;
-    if (!selection.empty()) {
-        const int64_t active = findThumbnailItemIndexWithFileIDStr(selection.front());
+    if (const int64_t active =
+            selection.empty() ? -1 : findThumbnailItemIndexWithFileIDStr(selection.front());
+        active >= 0) {
         for (const ItemCellPtr& cell : document->visibleItems())
-            if (cell->ItemTag() == active && active >= 0)
+            if (cell->ItemTag() == active)
                 activeVisible = active;
+        // A pass begun before the strip last scrolled may have taken the cell back while it is
+        // still in view.
+        const QSizeF size = m_scrollView->delegateThumbnailDocumentViewItemSize();
+        const double left = static_cast<double>(active) *
+                            (size.width() + m_scrollView->delegateThumbnailDocumentViewItemSpacing());
+        if (m_strip->clipBounds().intersects(QRectF(left, 0, size.width(), size.height())))
+            activeVisible = active;
     }
     const auto [first, generated] = document->getVisibleItemIndex();
     m_referenceIndex = ReferenceIndex(selection.empty(), activeVisible, first, generated);
@@ -297,7 +307,21 @@ void ThumbnailPainView::viewDidEndLiveResize() {
     if (const std::optional<double> share = std::exchange(m_pendingScrollShare, std::nullopt))
         m_strip->horizontalScrollBar()->setValue(
             static_cast<int>(std::lround(*share * document->frame().width())));
+    keepActiveReferenceInView();
     document->reloadData();
+}
+
+void ThumbnailPainView::keepActiveReferenceInView() {
+    ThumbnailDocumentView* document = m_scrollView->documentView();
+    // A strip lower than its cells is being closed: it shows none to keep.
+    if (document == nullptr || m_referenceIndex < 0 ||
+        m_strip->viewport()->height() < m_scrollView->delegateThumbnailDocumentViewItemSize().height())
+        return;
+    // The row's share kept through a resize may leave the active cell, shown when the resize
+    // started, out of view: it comes back into view. A place that shows it stays.
+    if (const std::vector<std::string> selection = getSelectedFileIDList();
+        !selection.empty() && findThumbnailItemIndexWithFileIDStr(selection.front()) == m_referenceIndex)
+        document->scrollToIndex(m_referenceIndex);
 }
 
 void ThumbnailPainView::willStartLiveScroll() {

@@ -109,6 +109,8 @@ public:
                                   int64_t generated);
     void viewWillStartLiveResize();
     void viewDidEndLiveResize();
+    // Brings the reference cell into view when it is the active file's.
+    void keepActiveReferenceInView();
     bool inLiveResize() const;
     int64_t referenceIndex() const { return m_referenceIndex; }
     // A scroll started by the user in any scroll area of the application.
