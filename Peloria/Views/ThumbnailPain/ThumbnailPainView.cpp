@@ -99,16 +99,19 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
 };
 
-// Reports the start of a scroll the user makes in any scroll area of the application: a wheel
-// turn over one, or a press on a scroller.
+// Reports each press, key and wheel turn of the user anywhere in the application before it is
+// handled, and the start of a scroll the user makes in any scroll area: a wheel turn over one, or a
+// press on a scroller.
 class LiveScrollFilter : public QObject {
 public:
-    LiveScrollFilter(QObject* parent, std::function<void()> started)
-        : QObject(parent), m_started(std::move(started)) {}
+    LiveScrollFilter(QObject* parent, std::function<void()> acted, std::function<void()> started)
+        : QObject(parent), m_acted(std::move(acted)), m_started(std::move(started)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
+        if (type == QEvent::Wheel || type == QEvent::MouseButtonPress || type == QEvent::KeyPress)
+            m_acted();
         if ((type == QEvent::Wheel || type == QEvent::MouseButtonPress) && watched->isWidgetType()) {
             for (auto* widget = static_cast<QWidget*>(watched); widget != nullptr;
                  widget = widget->parentWidget()) {
@@ -123,6 +126,7 @@ protected:
     }
 
 private:
+    std::function<void()> m_acted;
     std::function<void()> m_started;
 };
 
@@ -201,8 +205,8 @@ ThumbnailPainView::ThumbnailPainView(Dispatcher& dispatcher, QWidget* parent)
     m_liveResizeQuiet->setInterval(kLiveResizeQuietMs);
     connect(m_liveResizeQuiet, &QTimer::timeout, this, [this] { viewDidEndLiveResize(); });
     if (QCoreApplication::instance() != nullptr)
-        QCoreApplication::instance()->installEventFilter(
-            new LiveScrollFilter(this, [this] { willStartLiveScroll(); }));
+        QCoreApplication::instance()->installEventFilter(new LiveScrollFilter(
+            this, [this] { endLiveResizeBeforeInput(); }, [this] { willStartLiveScroll(); }));
 }
 
 ThumbnailPainView::~ThumbnailPainView() {
@@ -309,6 +313,16 @@ void ThumbnailPainView::viewDidEndLiveResize() {
             static_cast<int>(std::lround(*share * document->frame().width())));
     keepActiveReferenceInView();
     document->reloadData();
+}
+
+void ThumbnailPainView::endLiveResizeBeforeInput() {
+    // A live resize lasts until the user does something else, as where the window system ends it with
+    // the button's release: its end, run after the quiet time, would scroll back over the scroll or
+    // selection the user made meanwhile.
+    if (m_stripStopped || !inLiveResize())
+        return;
+    m_liveResizeQuiet->stop();
+    viewDidEndLiveResize();
 }
 
 void ThumbnailPainView::keepActiveReferenceInView() {
