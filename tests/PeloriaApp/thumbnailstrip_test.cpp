@@ -21,11 +21,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSplitterHandle>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -72,6 +76,7 @@
 #include "Views/ThumbnailPain/ThumbnailItemContentView.h"
 #include "Views/ThumbnailPain/ThumbnailPainView.h"
 #include "Views/ThumbnailPain/ThumbnailReader.h"
+#include "Views/ThumbnailPain/ThumbnailSplitView.h"
 #include "Views/ThumbnailPain/ThumbnailStripWidget.h"
 
 namespace thumbnailstrip_test {
@@ -431,6 +436,58 @@ protected:
         ThumbnailItemContentView* cell = Cell(index);
         ASSERT_NE(cell, nullptr) << index;
         QTest::mouseClick(cell, Qt::LeftButton, modifiers, cell->imageRect().center());
+    }
+    // The distance from one cell's left edge to the next one's.
+    double Pitch() {
+        return Strip().thumbnailScrollView().delegateThumbnailDocumentViewItemSize().width() +
+               Strip().thumbnailScrollView().delegateThumbnailDocumentViewItemSpacing();
+    }
+    // Whether the cell lies in the strip's view, by the row's geometry and where its placed
+    // thumbnail shows in the strip's viewport; `where` says where both are.
+    bool CellInView(int64_t index, std::string& where) {
+        // Whether a span lies wholly in another, or fills it where it is wider.
+        const auto within = [](double left, double right, double viewLeft, double viewRight) {
+            return right - left <= viewRight - viewLeft ? viewLeft <= left && right <= viewRight
+                                                        : left <= viewLeft + 1 && viewLeft < right;
+        };
+        ThumbnailStripWidget* strip = Strip().stripWidget();
+        const double width = Strip().thumbnailScrollView().delegateThumbnailDocumentViewItemSize().width();
+        const QRectF view = strip->clipBounds();
+        const double left = static_cast<double>(index) * Pitch();
+        where = "cell " + std::to_string(index) + " from " + std::to_string(left) + " to " +
+                std::to_string(left + width) + ", view from " + std::to_string(view.left()) + " to " +
+                std::to_string(view.right());
+        ThumbnailItemContentView* cell = Cell(index);
+        if (cell == nullptr) {
+            where += ", the cell not placed";
+            return false;
+        }
+        const QRect shown(cell->mapTo(strip->viewport(), QPoint(0, 0)), cell->size());
+        where += ", thumbnail at " + std::to_string(shown.left()) + " to " + std::to_string(shown.right()) +
+                 " of the viewport's " + std::to_string(strip->viewport()->width());
+        return within(left, left + width, view.left(), view.right()) &&
+               within(shown.left(), shown.right() + 1, 0, strip->viewport()->width());
+    }
+    // The strip scrolled with its bar so that the cell stands in the middle of its view.
+    void CentreCell(int64_t index) {
+        ThumbnailStripWidget* strip = Strip().stripWidget();
+        strip->horizontalScrollBar()->setValue(static_cast<int>(
+            static_cast<double>(index) * Pitch() + (Pitch() - strip->viewport()->width()) / 2.0));
+    }
+    // A press at a point of the widget, moves and a release made through the window, as the mouse
+    // makes them.
+    void DragThroughWindow(QWidget* from, QPoint at, QPoint by) {
+        QWindow* top = window->windowHandle();
+        const QPoint grip = from->mapTo(window.get(), at);
+        ASSERT_EQ(window->childAt(grip), from) << "the widget is covered";
+        QTest::mousePress(top, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(top, grip + by / 2);
+        QTest::mouseMove(top, grip + by);
+        QTest::mouseRelease(top, Qt::LeftButton, {}, grip + by);
+    }
+    // No live resize running any more, and the window settled.
+    bool ResizeSettled() {
+        return WaitUntil([&] { return !Strip().inLiveResize(); }) && Settled();
     }
     // A click on the cell's star with that tag.
     void ClickCellStar(int64_t index, int tag) {
@@ -1051,6 +1108,195 @@ TEST_F(StripWindowTest, ASortCentresTheActiveFile) {
     EXPECT_TRUE(visible.left() <= cell->frame().x() && cell->frame().x() < visible.right())
         << "cell at " << cell->frame().x() << ", visible from " << visible.x() << " to " << visible.right();
     EXPECT_EQ(Selection(), std::vector<std::string>{active});
+}
+
+// A resize of the window, made in one go or in steps, a drag of the strip's divider and the strip
+// closed and opened again with its button leave the selected file's cell in the strip's view. Steps
+// made quickly are one live resize; steps a window manager makes slowly are one each.
+TEST_F(StripWindowTest, AResizeOrADividerDragKeepsTheSelectedCellInView) {
+    enum class Road { Window, SettledSteps, Divider, CloseAndOpen };
+    struct Case {
+        const char* name;
+        Road road;
+        std::vector<QSize> sizes; // the window's sizes in turn
+    };
+    const std::vector<QSize> steps = {{1000, 680}, {900, 620}, {800, 560}, {700, 500},
+                                      {800, 560},  {950, 650}, {1059, 716}};
+    const std::vector<Case> cases = {
+        {"small and large again", Road::Window, {{700, 500}, {1059, 716}}},
+        {"in steps", Road::Window, steps},
+        {"in steps, each settled", Road::SettledSteps, steps},
+        {"lower and higher", Road::Window, {{1059, 500}, {1059, 716}}},
+        {"narrower and wider", Road::Window, {{700, 716}, {1059, 716}}},
+        {"the divider", Road::Divider, {}},
+        {"closed and opened", Road::CloseAndOpen, {}},
+    };
+    const std::vector<std::string> names = AddShots(30);
+    ASSERT_NO_FATAL_FAILURE(Open(names.size(), 1059));
+    window->resize(1059, 716);
+    ASSERT_TRUE(ResizeSettled());
+    const int64_t active = 24;
+    ThumbnailStripWidget* strip = Strip().stripWidget();
+    // Scrolled with the bar until the cell shows, and clicked.
+    strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum() * active / 30);
+    ASSERT_TRUE(WaitUntil([&] { return Cell(active) != nullptr; }));
+    ClickCell(active);
+    ASSERT_TRUE(WaitUntil([&] { return Shows(ListedAt(static_cast<size_t>(active))); }));
+    const auto inView = [&](std::string& where) { return CellInView(active, where); };
+    auto* divider = window->findChild<ThumbnailSplitView*>("ThumbnailSplitView");
+    ASSERT_NE(divider, nullptr);
+    for (const Case& test : cases) {
+        // Each road from the active cell centred in the view, as the user scrolled it.
+        ASSERT_TRUE(ResizeSettled()) << test.name;
+        CentreCell(active);
+        ASSERT_TRUE(ResizeSettled()) << test.name;
+        std::string where;
+        ASSERT_TRUE(inView(where)) << test.name << " before: " << where;
+        switch (test.road) {
+        case Road::Divider:
+            // Down and up, then up and down: from wherever the divider stands, some drags move it.
+            {
+                bool moved = false;
+                for (const int by : {60, -60, -60, 60}) {
+                    const int height = Strip().height();
+                    QSplitterHandle* handle = divider->handle(1);
+                    ASSERT_NO_FATAL_FAILURE(DragThroughWindow(handle, handle->rect().center(), QPoint(0, by)))
+                        << test.name;
+                    ASSERT_TRUE(ResizeSettled()) << test.name;
+                    moved = moved || Strip().height() != height;
+                    EXPECT_TRUE(inView(where)) << test.name << " by " << by << ": " << where;
+                }
+                EXPECT_TRUE(moved) << test.name << ": the divider never moved";
+            }
+            break;
+        case Road::CloseAndOpen:
+            for (const bool open : {false, true}) {
+                QAbstractButton* button = divider->btnOpenPanelThumbnail();
+                ASSERT_TRUE(button->isVisible()) << test.name;
+                apptest::ClickThroughWindow(button, button->rect().center());
+                ASSERT_TRUE(WaitUntil([&] { return divider->isExpandThumbnailPanel() == open; }))
+                    << test.name;
+                ASSERT_TRUE(ResizeSettled()) << test.name;
+            }
+            EXPECT_TRUE(inView(where)) << test.name << ": " << where;
+            break;
+        case Road::Window:
+        case Road::SettledSteps:
+            for (const QSize& size : test.sizes) {
+                window->resize(size);
+                QCoreApplication::processEvents();
+                if (test.road == Road::SettledSteps) {
+                    ASSERT_TRUE(ResizeSettled()) << test.name;
+                    EXPECT_TRUE(inView(where))
+                        << test.name << " at " << size.width() << "x" << size.height() << ": " << where;
+                }
+            }
+            ASSERT_TRUE(ResizeSettled()) << test.name;
+            EXPECT_TRUE(inView(where)) << test.name << ": " << where;
+            break;
+        }
+        EXPECT_EQ(Selection(), std::vector<std::string>{ListedAt(static_cast<size_t>(active))}) << test.name;
+    }
+}
+
+// A scroll or a selection the user makes right after a resize, while the resize's place is still
+// taken, stays: the resize's end does not scroll back to the cell that was active when it began.
+TEST_F(StripWindowTest, AScrollOrSelectionRightAfterAResizeStays) {
+    const std::vector<std::string> names = AddShots(30);
+    const auto last = static_cast<int64_t>(names.size()) - 1;
+    const int64_t active = 12;
+    ThumbnailStripWidget* strip = nullptr;
+    QScrollBar* bar = nullptr;
+    // The scroll position the user's action left, and the cell it selected, for the check.
+    int placed = 0;
+    int64_t selected = active;
+    // The active cell taken out of view, and where that left the strip.
+    const auto movedAway = [&] {
+        std::string where;
+        ASSERT_FALSE(CellInView(active, where)) << where;
+        placed = bar->value();
+    };
+    const auto wheel = [&] {
+        const QPointF at(strip->viewport()->width() / 2.0, strip->viewport()->height() / 2.0);
+        QWheelEvent turn(at, strip->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120 * 8), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(strip->viewport(), &turn);
+        movedAway();
+    };
+    const auto dragBar = [&] {
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Horizontal;
+        option.state |= QStyle::State_Horizontal;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        const QRect slider =
+            bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        ASSERT_NO_FATAL_FAILURE(DragThroughWindow(bar, slider.center(), QPoint(bar->width() / 3, 0)));
+        movedAway();
+    };
+    const auto endAndClickTheLast = [&] {
+        QTest::keyClick(&Strip(), Qt::Key_End);
+        ASSERT_TRUE(WaitUntil([&] { return Cell(last) != nullptr; }));
+        ClickCell(last);
+        selected = last;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        // Whether the strip stands where the action left it.
+        std::function<bool()> holds;
+    };
+    const auto stays = [&] { return bar->value() == placed; };
+    const std::vector<Case> cases = {
+        {"End", [&] { QTest::keyClick(&Strip(), Qt::Key_End); },
+         [&] { return bar->value() == bar->maximum(); }},
+        {"Home", [&] { QTest::keyClick(&Strip(), Qt::Key_Home); }, [&] { return bar->value() == 0; }},
+        {"a wheel", wheel, stays},
+        {"the scroll bar dragged", dragBar, stays},
+        {"End and a click on the last cell", endAndClickTheLast, [&] { return true; }},
+        {"the right arrow",
+         [&] {
+             QTest::keyClick(&Strip(), Qt::Key_Right);
+             selected = active + 1;
+         },
+         [&] { return true; }},
+    };
+    ASSERT_NO_FATAL_FAILURE(Open(names.size(), 1059));
+    strip = Strip().stripWidget();
+    bar = strip->horizontalScrollBar();
+    for (const Case& test : cases) {
+        // Each from the active cell centred in the large window's strip.
+        window->resize(1059, 716);
+        ASSERT_TRUE(ResizeSettled()) << test.name;
+        CentreCell(active);
+        ASSERT_TRUE(WaitUntil([&] { return Cell(active) != nullptr; })) << test.name;
+        if (Selection() != std::vector<std::string>{ListedAt(static_cast<size_t>(active))}) {
+            ClickCell(active);
+            ASSERT_TRUE(WaitUntil([&] { return Shows(ListedAt(static_cast<size_t>(active))); })) << test.name;
+        }
+        ASSERT_TRUE(ResizeSettled()) << test.name;
+        std::string where;
+        ASSERT_TRUE(CellInView(active, where)) << test.name << " before: " << where;
+        // The window made smaller, and the user acts before the resize's quiet time has passed.
+        for (int step = 0; step < 20 && !Strip().inLiveResize(); ++step) {
+            window->resize(step % 2 == 0 ? QSize(700, 500) : QSize(720, 510));
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(Strip().inLiveResize()) << test.name;
+        selected = active;
+        ASSERT_NO_FATAL_FAILURE(test.act()) << test.name;
+        ASSERT_TRUE(ResizeSettled()) << test.name;
+        EXPECT_TRUE(test.holds()) << test.name << ": the strip at " << bar->value() << " of "
+                                  << bar->maximum() << ", left at " << placed;
+        EXPECT_EQ(Selection(), std::vector<std::string>{ListedAt(static_cast<size_t>(selected))})
+            << test.name;
+        EXPECT_TRUE(CellInView(selected, where) || selected == active) << test.name << ": " << where;
+    }
 }
 
 // A rating filter that hides the active file, reached with End and a click, shows the strip from

@@ -351,7 +351,6 @@ void ThumbnailDocumentView::runPass(Pass pass) {
     const int64_t total = m_delegate->delegateThumbnailDocumentViewItemNum();
     m_totalItemNum = total;
     const QSizeF size = m_delegate->delegateThumbnailDocumentViewItemSize();
-    const double pitch = size.width() + m_delegate->delegateThumbnailDocumentViewItemSpacing();
     if (total == 0) {
         m_firstIndex = -1;
         m_lastIndex = -1;
@@ -363,18 +362,20 @@ void ThumbnailDocumentView::runPass(Pass pass) {
     } else if (size.width() == 0 || size.height() == 0) {
         outcome = Outcome::NoSize;
     } else {
-        const QRectF full(0, 0, static_cast<double>(total) * pitch, size.height());
+        // The row's frame follows the item size of the moment it is set, not of the pass's start: a
+        // resize in between would shrink the row back and clamp the strip's scroll position.
+        const auto fitRow = [this, total] { resizeDocumentView(static_cast<int32_t>(total)); };
         const int32_t n = numOfGeneratedObjects();
         m_numOfObject = n + 4;
         if (pass == Pass::Refresh)
-            syncOnMain([&] { setFrameIfDiffers(full); });
+            syncOnMain(fitRow);
         m_firstIndex = static_cast<int32_t>(getCurrentFirstIndex(getVisibleRect()));
         m_lastIndex = m_firstIndex + n + 4;
         outcome = placeCells(pass, generation);
         if (outcome == Outcome::Normal) {
             if (pass == Pass::Reload) {
                 syncOnMain([&] {
-                    setFrameIfDiffers(full);
+                    fitRow();
                     // Cells the new range no longer keeps wait in the queue for reuse.
                     recycle();
                 });

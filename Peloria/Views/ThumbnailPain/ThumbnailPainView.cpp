@@ -99,16 +99,19 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
 };
 
-// Reports the start of a scroll the user makes in any scroll area of the application: a wheel
-// turn over one, or a press on a scroller.
+// Reports each press, key and wheel turn of the user anywhere in the application before it is
+// handled, and the start of a scroll the user makes in any scroll area: a wheel turn over one, or a
+// press on a scroller.
 class LiveScrollFilter : public QObject {
 public:
-    LiveScrollFilter(QObject* parent, std::function<void()> started)
-        : QObject(parent), m_started(std::move(started)) {}
+    LiveScrollFilter(QObject* parent, std::function<void()> acted, std::function<void()> started)
+        : QObject(parent), m_acted(std::move(acted)), m_started(std::move(started)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
+        if (type == QEvent::Wheel || type == QEvent::MouseButtonPress || type == QEvent::KeyPress)
+            m_acted();
         if ((type == QEvent::Wheel || type == QEvent::MouseButtonPress) && watched->isWidgetType()) {
             for (auto* widget = static_cast<QWidget*>(watched); widget != nullptr;
                  widget = widget->parentWidget()) {
@@ -123,6 +126,7 @@ protected:
     }
 
 private:
+    std::function<void()> m_acted;
     std::function<void()> m_started;
 };
 
@@ -201,8 +205,8 @@ ThumbnailPainView::ThumbnailPainView(Dispatcher& dispatcher, QWidget* parent)
     m_liveResizeQuiet->setInterval(kLiveResizeQuietMs);
     connect(m_liveResizeQuiet, &QTimer::timeout, this, [this] { viewDidEndLiveResize(); });
     if (QCoreApplication::instance() != nullptr)
-        QCoreApplication::instance()->installEventFilter(
-            new LiveScrollFilter(this, [this] { willStartLiveScroll(); }));
+        QCoreApplication::instance()->installEventFilter(new LiveScrollFilter(
+            this, [this] { endLiveResizeBeforeInput(); }, [this] { willStartLiveScroll(); }));
 }
 
 ThumbnailPainView::~ThumbnailPainView() {
@@ -259,6 +263,8 @@ void ThumbnailPainView::resizeEvent(QResizeEvent* event) {
     m_liveResizeQuiet->start();
     QWidget::resizeEvent(event);
     adjustItemSizeForScrollerStyle();
+    // At every size on the way, not only when the live resize ends: the cell never leaves the view.
+    keepActiveReferenceInView();
     layoutTools();
     centerToolsButton();
 }
@@ -280,11 +286,19 @@ void ThumbnailPainView::viewWillStartLiveResize() {
         return;
     const std::vector<std::string> selection = getSelectedFileIDList();
     int64_t activeVisible = -1;
-    if (!selection.empty()) {
-        const int64_t active = findThumbnailItemIndexWithFileIDStr(selection.front());
+    if (const int64_t active =
+            selection.empty() ? -1 : findThumbnailItemIndexWithFileIDStr(selection.front());
+        active >= 0) {
         for (const ItemCellPtr& cell : document->visibleItems())
-            if (cell->ItemTag() == active && active >= 0)
+            if (cell->ItemTag() == active)
                 activeVisible = active;
+        // A pass begun before the strip last scrolled may have taken the cell back while it is
+        // still in view.
+        const QSizeF size = m_scrollView->delegateThumbnailDocumentViewItemSize();
+        const double left = static_cast<double>(active) *
+                            (size.width() + m_scrollView->delegateThumbnailDocumentViewItemSpacing());
+        if (m_strip->clipBounds().intersects(QRectF(left, 0, size.width(), size.height())))
+            activeVisible = active;
     }
     const auto [first, generated] = document->getVisibleItemIndex();
     m_referenceIndex = ReferenceIndex(selection.empty(), activeVisible, first, generated);
@@ -297,7 +311,31 @@ void ThumbnailPainView::viewDidEndLiveResize() {
     if (const std::optional<double> share = std::exchange(m_pendingScrollShare, std::nullopt))
         m_strip->horizontalScrollBar()->setValue(
             static_cast<int>(std::lround(*share * document->frame().width())));
+    keepActiveReferenceInView();
     document->reloadData();
+}
+
+void ThumbnailPainView::endLiveResizeBeforeInput() {
+    // A live resize lasts until the user does something else, as where the window system ends it with
+    // the button's release: its end, run after the quiet time, would scroll back over the scroll or
+    // selection the user made meanwhile.
+    if (m_stripStopped || !inLiveResize())
+        return;
+    m_liveResizeQuiet->stop();
+    viewDidEndLiveResize();
+}
+
+void ThumbnailPainView::keepActiveReferenceInView() {
+    ThumbnailDocumentView* document = m_scrollView->documentView();
+    // A strip lower than its cells is being closed: it shows none to keep.
+    if (document == nullptr || m_referenceIndex < 0 ||
+        m_strip->viewport()->height() < m_scrollView->delegateThumbnailDocumentViewItemSize().height())
+        return;
+    // The row's share kept through a resize may leave the active cell, shown when the resize
+    // started, out of view: it comes back into view. A place that shows it stays.
+    if (const std::vector<std::string> selection = getSelectedFileIDList();
+        !selection.empty() && findThumbnailItemIndexWithFileIDStr(selection.front()) == m_referenceIndex)
+        document->scrollToIndex(m_referenceIndex);
 }
 
 void ThumbnailPainView::willStartLiveScroll() {

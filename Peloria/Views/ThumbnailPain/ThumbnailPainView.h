@@ -109,7 +109,11 @@ public:
                                   int64_t generated);
     void viewWillStartLiveResize();
     void viewDidEndLiveResize();
+    // Brings the reference cell into view when it is the active file's.
+    void keepActiveReferenceInView();
     bool inLiveResize() const;
+    // The user's press, key or wheel turn anywhere in the application, before it is handled.
+    void endLiveResizeBeforeInput();
     int64_t referenceIndex() const { return m_referenceIndex; }
     // A scroll started by the user in any scroll area of the application.
     void willStartLiveScroll();
