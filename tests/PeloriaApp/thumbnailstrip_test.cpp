@@ -426,11 +426,15 @@ protected:
         QTest::keyPress(KeyboardFocus(), key, modifiers);
         QTest::keyRelease(KeyboardFocus(), key, modifiers);
     }
-    // Shift+Tab until the widget has the focus; false when it never gets it.
+    // Shift+Tab, as a user presses it again and again, until the widget has the focus; false when it
+    // never gets it. The window's events run between the presses: a table greyed while its file's
+    // values are on their way takes the focus once they came.
     bool ShiftTabTo(const QWidget* target) {
-        for (int step = 0; step < 100 && QApplication::focusWidget() != target; ++step)
-            Type(Qt::Key_Backtab, Qt::ShiftModifier);
-        return QApplication::focusWidget() == target;
+        return WaitUntil([&] {
+            if (QApplication::focusWidget() != target)
+                Type(Qt::Key_Backtab, Qt::ShiftModifier);
+            return QApplication::focusWidget() == target;
+        });
     }
     void ClickCell(int64_t index, Qt::KeyboardModifiers modifiers = {}) {
         ThumbnailItemContentView* cell = Cell(index);
