@@ -316,14 +316,8 @@ TEST_F(DecodesTest, CtrlQStopsTheStripsDecodesUnderWayAndWaiting) {
 // Right pressed while the preview decodes a large progressive JPEG: that decode gives up at its next
 // progress call, and the next file is shown without waiting for it.
 TEST_F(DecodesTest, RightDuringAPreviewDecodeStopsItAndShowsTheNextFile) {
-    // The strip reads the Exif thumbnail: the whole picture is decoded by the preview alone.
-    const Bytes thumbnail = testsupport::EncodeJpeg({.width = 160, .height = 120});
-    const camsim::Bytes tiff =
-        camsim::ExifTiff({}, cv::Size(160, 120), camsim::Bytes(thumbnail.begin(), thumbnail.end()));
-    const Bytes large = testsupport::WithSegments(
-        testsupport::EncodeJpeg(
-            {.width = 2400, .height = 1600, .sampling = testsupport::Sampling::S444, .progressive = true}),
-        {rawgen::ExifSegment(Bytes(tiff.begin(), tiff.end()))});
+    const Bytes large = testsupport::EncodeJpeg(
+        {.width = 2400, .height = 1600, .sampling = testsupport::Sampling::S444, .progressive = true});
     rcnvtest::WriteBytes(images.path / "Q0.JPG", large);
     rcnvtest::WriteBytes(images.path / "Q1.JPG", testsupport::EncodeJpeg({.width = 640, .height = 480}));
     const std::string largeID = MakeFileID(images.path.string(), "Q0.JPG");
@@ -332,6 +326,13 @@ TEST_F(DecodesTest, RightDuringAPreviewDecodeStopsItAndShowsTheNextFile) {
     const auto at = std::find(listed.begin(), listed.end(), largeID);
     ASSERT_TRUE(at != listed.end() && at + 1 != listed.end()) << "no file follows the large one";
     const std::string next = *(at + 1);
+    // The strip decodes the picture too, at its cell's size: its read ends before the preview's
+    // decode is the one watched. The wait sleeps between its looks, as the window's event loop
+    // does: on one core the strip's reader, at idle priority, runs only then.
+    ThumbnailReader* reader = ThumbnailReader::GetInstance();
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reader->findCacheImage(largeID).isNull(); }, 60000))
+        << "the strip did not read the large file";
     Decodes& decodes = Decodes::Instance();
     decodes.watch(large.size());
     ASSERT_NO_FATAL_FAILURE(ClickCell(largeID));
