@@ -104,8 +104,9 @@ public:
     DecodeThread(const Bytes& bytes, ImageDecoder::Options options, const std::atomic<bool>* stop,
                  bool background = false)
         : m_thread([this, &bytes, options, stop, background]() mutable {
-              if (background)
+              if (background) {
                   EXPECT_TRUE(Platform::RunAtBackgroundPriority());
+              }
               options.stop = stop;
               QImage image = ImageDecoder::Decode(bytes.data(), bytes.size(), options);
               std::lock_guard lock(m_mutex);
