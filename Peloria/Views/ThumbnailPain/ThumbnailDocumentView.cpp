@@ -132,10 +132,14 @@ void ThumbnailDocumentView::resizeDocumentView(int32_t count) {
     setFrameIfDiffers(QRectF(0, 0, count * pitch, size.height()));
 }
 
-void ThumbnailDocumentView::setItemRectAtIndex(ItemCell& cell, int64_t index) {
+QRectF ThumbnailDocumentView::itemRectAtIndex(int64_t index) const {
     const QSizeF size = m_delegate->delegateThumbnailDocumentViewItemSize();
     const double pitch = size.width() + m_delegate->delegateThumbnailDocumentViewItemSpacing();
-    cell.setFrame(QRectF(static_cast<double>(index) * pitch, m_bottomMargin, size.width(), size.height()));
+    return {static_cast<double>(index) * pitch, m_bottomMargin, size.width(), size.height()};
+}
+
+void ThumbnailDocumentView::setItemRectAtIndex(ItemCell& cell, int64_t index) {
+    cell.setFrame(itemRectAtIndex(index));
 }
 
 void ThumbnailDocumentView::addSubview(const ItemCellPtr& cell) {
@@ -168,9 +172,7 @@ ItemCell* ThumbnailDocumentView::viewWithItemTag(int64_t tag) const {
 }
 
 ItemCell* ThumbnailDocumentView::itemAtIndex(int64_t index) const {
-    const QSizeF size = m_delegate->delegateThumbnailDocumentViewItemSize();
-    const double x =
-        static_cast<double>(index) * (size.width() + m_delegate->delegateThumbnailDocumentViewItemSpacing());
+    const double x = itemRectAtIndex(index).x();
     for (const ItemCellPtr& cell : m_subviews) {
         const QRectF frame = cell->frame();
         if (frame.x() <= x && x < frame.x() + frame.width())

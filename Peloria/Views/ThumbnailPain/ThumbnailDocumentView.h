@@ -107,6 +107,8 @@ public:
     std::pair<int64_t, int64_t> getVisibleItemIndex() const;
     void updateItem(int64_t tag);
     void updateCellPosition();
+    // Where the cell of the index sits in the row, in document coordinates.
+    QRectF itemRectAtIndex(int64_t index) const;
     void setItemRectAtIndex(ItemCell& cell, int64_t index);
     void setBottomMargin(double margin) { m_bottomMargin = margin; }
     double bottomMargin() const { return m_bottomMargin; }

@@ -294,10 +294,7 @@ void ThumbnailPainView::viewWillStartLiveResize() {
                 activeVisible = active;
         // A pass begun before the strip last scrolled may have taken the cell back while it is
         // still in view.
-        const QSizeF size = m_scrollView->delegateThumbnailDocumentViewItemSize();
-        const double left = static_cast<double>(active) *
-                            (size.width() + m_scrollView->delegateThumbnailDocumentViewItemSpacing());
-        if (m_strip->clipBounds().intersects(QRectF(left, 0, size.width(), size.height())))
+        if (m_strip->clipBounds().intersects(document->itemRectAtIndex(active)))
             activeVisible = active;
     }
     const auto [first, generated] = document->getVisibleItemIndex();
