@@ -342,6 +342,7 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
 
     m_thumbnailSplitView->setObjectName("ThumbnailSplitView");
     m_previewPain->setObjectName("PreviewPainView");
+    connect(m_previewPain, &PreviewPainWidget::picturePressed, this, [this] { giveArrowsToStrip(); });
     m_previewServices.processingStatus = [this] {
         return m_controller != nullptr ? m_controller->getProcessingStatus() : 1;
     };
@@ -906,6 +907,17 @@ void MainWindow::focusLeftDisabledControl(QWidget* old, QWidget* now) {
         !strip->isVisible())
         return;
     strip->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::giveArrowsToStrip() {
+    QWidget* const strip = m_thumbnailPain->stripWidget();
+    if (strip != nullptr && strip->isVisible() && strip->isEnabled()) {
+        strip->setFocus(Qt::MouseFocusReason);
+        return;
+    }
+    // A closed or disabled strip: the window takes the keys and passes them on, as after closing it.
+    if (focusWidget() != nullptr && focusWidget() != centralWidget())
+        centralWidget()->setFocus(Qt::MouseFocusReason);
 }
 
 QMargins MainWindow::decorations() const {

@@ -197,6 +197,8 @@ private:
     double primaryBottom() const;
     // The focus left a control of this window that was disabled under it: the strip takes it.
     void focusLeftDisabledControl(QWidget* old, QWidget* now);
+    // A press on the picture: the arrow keys step the strip, whatever control had the focus.
+    void giveArrowsToStrip();
     // The title bar and borders around the client area; none before the window is framed.
     QMargins decorations() const;
     // In the normal state: notes the decorations, and sets the asked-for frame again while it was

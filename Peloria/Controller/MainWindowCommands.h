@@ -95,6 +95,13 @@ public:
     }
     // Main thread: the registry changed; a pane that shows a file it no longer knows is emptied.
     virtual void dropGoneFiles() {}
+    // Main thread: a filter's list; a pane whose file it does not list is emptied, the others keep
+    // theirs. The active pane emptied beside a kept one is left as after a press on an empty pane.
+    virtual void emptyPanesNotListed(const std::vector<std::string>& listed) { (void)listed; }
+    // Main thread: the active pane shows and edits no file while another pane shows one, as the user
+    // chose by a press or a filter left it: a list shown again keeps it so. A file the panel still
+    // edits (its pane emptied under it) is left.
+    virtual bool keepsEmptyActivePane() { return false; }
     // Main thread: these files changed since the panes that show them were developed; such a pane
     // other than the active one (or also the active one) is developed when it is taken.
     virtual void markOutdatedPanes(const std::vector<std::string>& fileIDs, bool activeToo) {

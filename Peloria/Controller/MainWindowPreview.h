@@ -363,6 +363,8 @@ public:
     // Every pane that shows the file, and the edited file, follow its new ID.
     void fileRenamed(const std::string& oldFileID, const std::string& newFileID) override;
     void dropGoneFiles() override;
+    void emptyPanesNotListed(const std::vector<std::string>& listed) override;
+    bool keepsEmptyActivePane() override;
     void markOutdatedPanes(const std::vector<std::string>& fileIDs, bool activeToo) override;
     const std::string& activeFileID() const { return m_activeFileID; }
     // Main thread, as the application quits or the window goes: later preview steps do nothing;

@@ -3,6 +3,7 @@
 #include "MainWindowPreview.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "DebugLog.h"
 #include "Dispatcher.h"
@@ -296,6 +297,42 @@ void MainWindowPreviewCommands::dropGoneFiles() {
         if (!shown[index].empty() && !isRegistered(shown[index]) && paneFileID(paneIndex) == shown[index])
             emptyPane(paneIndex);
     }
+}
+
+void MainWindowPreviewCommands::emptyPanesNotListed(const std::vector<std::string>& listed) {
+    const std::unordered_set<std::string> passes(listed.begin(), listed.end());
+    const int32_t active = m_widget.container().activePreviewIndex();
+    bool activeEmptied = false;
+    bool kept = false;
+    for (int32_t index = 0; index < m_widget.container().paneCount(); ++index) {
+        const std::string fileID = paneFileID(index);
+        if (fileID.empty())
+            continue;
+        if (passes.contains(fileID)) {
+            kept = true;
+            continue;
+        }
+        emptyPane(index);
+        activeEmptied = activeEmptied || index == active;
+    }
+    if (activeEmptied && kept)
+        leaveEditedFile();
+}
+
+bool MainWindowPreviewCommands::keepsEmptyActivePane() {
+    PreviewPainView& container = m_widget.container();
+    const int32_t active = container.activePreviewIndex();
+    if (!paneFileID(active).empty() || !editedFileID().empty())
+        return false;
+    bool otherShown = false;
+    for (int32_t index = 0; index < container.paneCount(); ++index)
+        otherShown = otherShown || (index != active && !paneFileID(index).empty());
+    if (!otherShown)
+        return false;
+    // The active pane emptied under the file it showed (gone from the folder): the panel leaves it.
+    if (!m_activeFileID.empty() && !m_leaveWhenSequenceEnds)
+        leaveEditedFile();
+    return true;
 }
 
 void MainWindowPreviewCommands::markOutdatedPanes(const std::vector<std::string>& fileIDs, bool activeToo) {

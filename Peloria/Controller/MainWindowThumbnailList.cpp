@@ -322,6 +322,16 @@ void MainWindowThumbnailList::showList(const ThumbnailDataSource& data, uint64_t
     pane.reloadData();
     const std::vector<std::string> selection = pane.getSelectedFileIDList();
     IToolbarView& toolbar = m_owner.toolbarView();
+    PreviewCommands& preview = m_owner.previewCommands();
+    if (reason == ThumbnailListReason::Filter)
+        preview.emptyPanesNotListed(data);
+    // An empty pane the user chose, or a filter emptied, stays so while another pane shows a file; a
+    // new folder has emptied every pane.
+    if (reason != ThumbnailListReason::Folder && preview.keepsEmptyActivePane()) {
+        preview.setRawSettinrPainButtonState();
+        m_owner.updateMenuState();
+        return;
+    }
     if (selection.empty()) {
         restoreActiveThumbnail("");
         // As a deselection does: the panel's commands must not act on files that left the list.

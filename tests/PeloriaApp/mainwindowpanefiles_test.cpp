@@ -1,15 +1,21 @@
 // Two panes side by side over the real core and the simulated camera, each pane's file changed while
 // the other pane is active: a file rated in the strip, deleted or renamed outside the application,
 // given a pasted profile or a user profile. The pane that is not active follows its file, and a
-// click on it takes the file as it now is. Every click goes through the window, as a user's.
+// click on it takes the file as it now is. The strip's list built again (a sort, a filter, the folder
+// observer's pass) leaves each pane what the user chose. Every click goes through the window, as a
+// user's.
 #include "PhotographerWindowTest.h"
 
 #include <sys/stat.h>
 
+#include <array>
 #include <ctime>
+
+#include <QApplication>
 
 #include "Controller/MainWindowJobs.h"
 #include "Controller/MainWindowSplitZoom.h"
+#include "Views/LeftPain/FolderSelectPain/FolderViewWidget.h"
 
 namespace mainwindowpanefiles_test {
 
@@ -90,6 +96,63 @@ protected:
         return static_cast<bool>(info);
     }
     std::string ToneStyle() { return apptest::SettingValue(*window, RawSettingKindToneStyle).toStdString(); }
+    // The file of the pane of the same index rated with the star of the pane's rating strip, which
+    // may give the file a new ID.
+    void RateInPane(size_t index, int stars) {
+        ASSERT_NO_FATAL_FAILURE(ClickPreviewStar(static_cast<int32_t>(index), stars));
+        ASSERT_TRUE(WaitUntil([&] {
+            const std::string now = RegisteredID(Path(index));
+            return !now.empty() && RegistryRating(now) == stars && !window->jobs().isJobRunning() &&
+                   Settled();
+        })) << "the star was not written";
+        files[index] = RegisteredID(Path(index));
+    }
+    // The strip's sort (0) or rating (4) tool clicked, on its bar or in its dock when the bar has no
+    // room, and the entry of the title chosen in the menu that opens.
+    void ChooseFromStripTool(int tool, const QString& title) {
+        QToolButton* button = Strip().barButton(tool);
+        if (!button->isVisible()) {
+            ASSERT_NO_FATAL_FAILURE(ClickThroughWindow(Strip().docMenuButton(), {4, 4}));
+            button = Strip().dockButton(tool);
+            ASSERT_TRUE(WaitUntil([&] { return button->isVisible(); })) << "the tools' dock did not open";
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(ClickThroughWindow(button, button->rect().center()));
+        }
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu != nullptr && menu->isVisible();
+        })) << "no menu opened";
+        for (QAction* action : menu->actions())
+            if (action->text() == title) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        FAIL() << "the menu has no entry " << title.toStdString();
+    }
+    // The rating filter of so many stars and more.
+    void FilterByStars(int stars) {
+        ASSERT_NO_FATAL_FAILURE(ChooseFromStripTool(
+            4, Localizer::text(("MENU_RATING_FILTER_RATE" + std::to_string(stars)).c_str())));
+    }
+    // The panel shows no file's values, with the window settled.
+    bool PanelEmpty() {
+        RawSettingPainView& panel = *window->rawSettingPainView();
+        return Settled() && panel.currentFileID().empty() && panel.settingView().viewRedrawExecNum() == 0 &&
+               WrittenValues() == 0;
+    }
+};
+
+// The sort order is kept for the next start, which the next test would be: the test's end puts back
+// the one it began with.
+struct SortKept {
+    PreferenceController& preferences;
+    const int32_t order = preferences.m_preferenceLayout->SortCondition.load();
+    ~SortKept() {
+        preferences.m_preferenceLayout->SortCondition.store(order);
+        preferences.saveLayout();
+    }
 };
 
 // The inactive pane's file rated with a star in the strip, which writes the file and gives it a new
@@ -247,6 +310,179 @@ TEST_F(PaneFilesWindowTest, APasteAfterCopyWaitsForTheHeldDevelopment) {
         EXPECT_EQ(whiteBalance(ProfileText(1)), whiteBalance(ProfileText(0)));
     }
 }
+
+// What builds the strip's list again.
+enum class NewList { Sort, Filter, FolderPass };
+
+class AnEmptyPaneChosen : public PaneFilesWindowTest, public ::testing::WithParamInterface<NewList> {};
+
+// Two panes, the first showing a file, the empty second one pressed: a sort, the filter of RAW files
+// that hides a JPEG no pane shows, or the folder observer's pass over a new file leaves the pressed
+// pane empty and active, the panel greyed, and the first pane's file shown.
+TEST_P(AnEmptyPaneChosen, StaysEmptyThroughANewList) {
+    FilterKept filterKept{*controller.GetPreferenceController()};
+    SortKept sortKept{*controller.GetPreferenceController()};
+    rcnvtest::WriteBytes(images.path / "P1010009.JPG", rawgen::PreviewJpeg(Convertible()));
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1, {}, 1));
+    window->splitZoom().setSplitMode(3);
+    ASSERT_TRUE(Settled());
+    ASSERT_TRUE(Shows(files[0], 0));
+    ASSERT_NO_FATAL_FAILURE(ClickPane(1));
+    ASSERT_TRUE(WaitUntil([&] { return PanelEmpty(); })) << testing::PrintToString(Rows());
+    ASSERT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[0]});
+
+    switch (GetParam()) {
+    case NewList::Sort:
+        ASSERT_NO_FATAL_FAILURE(ChooseFromStripTool(0, Localizer::text("MENU_SORT_IN_FILE_NAME_DESC")));
+        ASSERT_TRUE(WaitUntil([&] {
+            const std::vector<std::string> listed = Strip().getFileIDList();
+            const auto first = std::find(listed.begin(), listed.end(), files[0]);
+            return std::find(listed.begin(), first, files[1]) != first && Settled();
+        })) << "the strip was not sorted: "
+            << testing::PrintToString(Strip().getFileIDList());
+        break;
+    case NewList::Filter:
+        // RAW files only.
+        ASSERT_NO_FATAL_FAILURE(
+            ClickThroughWindow(Strip().barButton(2), Strip().barButton(2)->rect().center()));
+        ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList().size() == 2u && Settled(); }))
+            << "the strip was not filtered";
+        break;
+    case NewList::FolderPass:
+        rcnvtest::WriteRaw(images.path / "P1010008.ORW", Convertible());
+        ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList().size() == 4u && Settled(); }))
+            << "the folder observer did not list the new file";
+        break;
+    }
+    EXPECT_TRUE(WaitUntil([&] { return PanelEmpty(); }, 3000)) << testing::PrintToString(Rows());
+    EXPECT_EQ(Container().activePreviewIndex(), 1);
+    EXPECT_EQ(Pane(1)->currentfileID(), std::string());
+    EXPECT_TRUE(Shows(files[0], 0));
+    EXPECT_EQ(controller.GetStoreFileID(), std::string());
+
+    // A click on the first pane takes its file again.
+    ASSERT_NO_FATAL_FAILURE(ClickPane(0));
+    EXPECT_TRUE(WaitUntil([&] { return PanelSettled(files[0]); })) << testing::PrintToString(Rows());
+    EXPECT_EQ(controller.GetStoreFileID(), files[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, AnEmptyPaneChosen,
+                         ::testing::Values(NewList::Sort, NewList::Filter, NewList::FolderPass),
+                         [](const ::testing::TestParamInfo<NewList>& info) {
+                             switch (info.param) {
+                             case NewList::Sort:
+                                 return "Sort";
+                             case NewList::Filter:
+                                 return "Filter";
+                             case NewList::FolderPass:
+                                 return "FolderPass";
+                             }
+                             return "";
+                         });
+
+// The control: an empty pane pressed, then another folder chosen in the folder tree and the first one
+// again, or a file opened: the active pane shows the file chosen so.
+TEST_F(PaneFilesWindowTest, AFolderChangeOrAnOpenedFileFillsTheEmptyPaneChosen) {
+    fs::create_directory(images.path / "Inner");
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    window->splitZoom().setSplitMode(3);
+    ASSERT_TRUE(Settled());
+    ASSERT_NO_FATAL_FAILURE(ClickPane(1));
+    ASSERT_TRUE(WaitUntil([&] { return PanelEmpty(); })) << testing::PrintToString(Rows());
+
+    // The folder inside chosen in the tree, then the folder of the files again.
+    auto* tree = window->findChild<FolderViewWidget*>();
+    ASSERT_NE(tree, nullptr);
+    const QPersistentModelIndex folder = tree->currentIndex();
+    ASSERT_TRUE(folder.isValid());
+    tree->expand(folder);
+    QPersistentModelIndex inner;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (int row = 0; row < tree->model()->rowCount(folder); ++row)
+            if (const QModelIndex child = tree->model()->index(row, 0, folder);
+                child.data().toString() == "Inner")
+                inner = child;
+        return inner.isValid();
+    })) << "the tree does not show the folder inside";
+    const auto choose = [&](const QPersistentModelIndex& index) {
+        tree->scrollTo(index);
+        ClickThroughWindow(tree->viewport(), tree->visualRect(index).center());
+    };
+    choose(inner);
+    ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList().empty() && Settled(); }));
+    EXPECT_EQ(Pane(0)->currentfileID(), std::string());
+    choose(folder);
+    EXPECT_TRUE(WaitUntil([&] {
+        const PreviewView* active = Container().getActivePreview();
+        return Strip().getFileIDList().size() == 2u && active != nullptr &&
+               active->currentfileID() == files[0] && PanelSettled(files[0]);
+    })) << "the folder's remembered file is not shown";
+
+    // An empty pane pressed again, then a file opened.
+    const int32_t other = 1 - Container().activePreviewIndex();
+    ASSERT_NO_FATAL_FAILURE(ClickPane(other));
+    ASSERT_TRUE(WaitUntil([&] { return PanelEmpty(); })) << testing::PrintToString(Rows());
+    Owner().openFiles({Path(1).string()});
+    EXPECT_TRUE(WaitUntil([&] { return Shows(files[1], other) && PanelSettled(files[1]); }))
+        << testing::PrintToString(Rows());
+    EXPECT_EQ(Container().activePreviewIndex(), other);
+}
+
+// Pane 0 and pane 1 (active) each on a rated file, then a rating filter of so many stars and more.
+struct FilterCase {
+    const char* name;
+    std::array<int, 2> ratings;
+    int stars;
+    // Whether pane 0 and pane 1 keep their files.
+    bool firstKept, secondKept;
+};
+
+class AFilterOverTwoPanes : public PaneFilesWindowTest, public ::testing::WithParamInterface<FilterCase> {};
+
+// A filter keeps every pane whose file passes it and empties those whose file does not; the active
+// pane emptied stays active and empty with the panel greyed, and the other keeps its picture.
+TEST_P(AFilterOverTwoPanes, KeepsEveryPaneWhoseFilePasses) {
+    const FilterCase& c = GetParam();
+    FilterKept kept{*controller.GetPreferenceController()};
+    ASSERT_NO_FATAL_FAILURE(OpenTwoPanes());
+    ASSERT_NO_FATAL_FAILURE(RateInPane(0, c.ratings[0]));
+    ASSERT_NO_FATAL_FAILURE(RateInPane(1, c.ratings[1]));
+    ASSERT_EQ(Container().activePreviewIndex(), 1);
+    ASSERT_TRUE(Shows(files[0], 0));
+    ASSERT_TRUE(Shows(files[1], 1));
+    ASSERT_TRUE(PanelSettled(files[1])) << testing::PrintToString(Rows());
+    const uint64_t firstShown = Pane(0)->contentChanges();
+    const uint64_t secondShown = Pane(1)->contentChanges();
+
+    ASSERT_NO_FATAL_FAILURE(FilterByStars(c.stars));
+    const size_t listed = static_cast<size_t>(c.firstKept) + static_cast<size_t>(c.secondKept);
+    ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList().size() == listed && Settled(); }))
+        << "the strip lists " << Strip().getFileIDList().size();
+    EXPECT_EQ(Container().activePreviewIndex(), 1);
+    EXPECT_EQ(Shows(files[0], 0), c.firstKept);
+    EXPECT_EQ(Shows(files[1], 1), c.secondKept);
+    if (c.firstKept)
+        EXPECT_EQ(Pane(0)->contentChanges(), firstShown) << "the kept pane's picture was made again";
+    else
+        EXPECT_EQ(Pane(0)->currentfileID(), std::string());
+    if (c.secondKept) {
+        EXPECT_EQ(Pane(1)->contentChanges(), secondShown) << "the kept pane's picture was made again";
+        EXPECT_TRUE(PanelSettled(files[1])) << testing::PrintToString(Rows());
+        EXPECT_EQ(controller.GetStoreFileID(), files[1]);
+    } else {
+        EXPECT_EQ(Pane(1)->currentfileID(), std::string());
+        EXPECT_TRUE(WaitUntil([&] { return PanelEmpty(); }, 3000)) << testing::PrintToString(Rows());
+        EXPECT_EQ(controller.GetStoreFileID(), std::string());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratings, AFilterOverTwoPanes,
+                         ::testing::Values(FilterCase{"BothPass", {3, 2}, 2, true, true},
+                                           FilterCase{"OnlyTheInactivePasses", {3, 2}, 3, true, false},
+                                           FilterCase{"OnlyTheActivePasses", {2, 3}, 3, false, true}),
+                         [](const ::testing::TestParamInfo<FilterCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 

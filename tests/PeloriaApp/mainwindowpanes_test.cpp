@@ -786,6 +786,43 @@ TEST_F(PaneKeysWindowTest, AnArrowAfterAClickOnAPaneStepsTheStrip) {
     }
 }
 
+// The keyboard's focus walked by Tab from the folder tree onto the toolbar's single-pane button, then
+// a click on the picture: Right steps the strip, not the focus along the toolbar, and the split mode
+// stays. Tab then walks on from the strip.
+TEST_F(PaneKeysWindowTest, AClickOnThePictureGivesTheArrowsToTheStripFromAToolbarButton) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(3, 1));
+    auto* tree = window->findChild<FolderViewWidget*>();
+    ASSERT_NE(tree, nullptr);
+    const QPersistentModelIndex shown = tree->currentIndex();
+    ASSERT_TRUE(shown.isValid());
+    tree->scrollTo(shown);
+    apptest::ClickThroughWindow(tree->viewport(), tree->visualRect(shown).center());
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(QApplication::focusWidget(), tree);
+    QWidget* single = ToolbarControl(&ToolbarControls::singlePageBtn);
+    ASSERT_NE(single, nullptr);
+    for (int tab = 0; tab < 40 && QApplication::focusWidget() != single; ++tab) {
+        ASSERT_NO_FATAL_FAILURE(Type(Qt::Key_Tab));
+        ASSERT_TRUE(Settled());
+    }
+    ASSERT_EQ(QApplication::focusWidget(), single) << "Tab does not reach the toolbar's button";
+    const int32_t mode = Container().splitMode();
+
+    ASSERT_NO_FATAL_FAILURE(PressPane(0));
+    ASSERT_TRUE(Settled());
+    ASSERT_NO_FATAL_FAILURE(Type(Qt::Key_Right));
+    EXPECT_TRUE(WaitUntil([&] { return SteppedTo(files[1], 0); })) << "Right did not step the strip";
+    EXPECT_NE(QApplication::focusWidget(), single);
+    ASSERT_NO_FATAL_FAILURE(Type(Qt::Key_Space));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Container().splitMode(), mode);
+
+    QWidget* const before = QApplication::focusWidget();
+    ASSERT_NO_FATAL_FAILURE(Type(Qt::Key_Tab));
+    ASSERT_TRUE(Settled());
+    EXPECT_NE(QApplication::focusWidget(), before) << "Tab did not move the focus";
+}
+
 // A double click through the window in the middle of the pane, its second press `pause` ms after
 // the first, as a hand makes it: the window serves its events in between.
 void DoubleClickThroughWindow(QWidget* target, int pause) {

@@ -767,6 +767,8 @@ bool PreviewPaneWidget::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonDblClick:
         if (mouse->button() != Qt::LeftButton)
             return false;
+        if (auto* container = qobject_cast<PreviewPainWidget*>(parentWidget()))
+            emit container->picturePressed();
         e.clickCount = type == QEvent::MouseButtonDblClick ? 2 : 1;
         leftPress(e);
         break;

@@ -118,6 +118,10 @@ public:
         QPointer<PreviewPainWidget> owner_;
     };
 
+signals:
+    // The left button pressed on a pane's picture, before the pane takes the press.
+    void picturePressed();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
