@@ -884,13 +884,6 @@ TEST_F(StripWindowTest, RatingARawFileWithItsConvertedHeifRatesBothAndAlertsNoth
         });
     };
     const auto shownBefore = alerts();
-    // The library's rating writes so far, done or refused.
-    const auto ratingWrites = [&] {
-        const std::vector<std::string> log = LibraryLog();
-        return std::count_if(log.begin(), log.end(), [](const std::string& line) {
-            return line.find("<-- SetRating(), result=") != std::string::npos;
-        });
-    };
     struct Case {
         const char* how;
         std::function<void()> rate;
@@ -909,12 +902,12 @@ TEST_F(StripWindowTest, RatingARawFileWithItsConvertedHeifRatesBothAndAlertsNoth
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
-        const auto writes = ratingWrites();
         ASSERT_NO_FATAL_FAILURE(c.rate());
-        // Both files are written.
-        EXPECT_TRUE(WaitUntil([&] { return ratingWrites() >= writes + 2 && Settled(); }));
-        EXPECT_EQ(rawRating(), c.rating);
-        EXPECT_TRUE(WaitUntil([&] { return ratingOf(heifPath) == c.rating; })) << ratingOf(heifPath);
+        // Both files are written: their new ratings are what tells (a busy log may have rolled
+        // over the lines of earlier writes).
+        EXPECT_TRUE(WaitUntil(
+            [&] { return rawRating() == c.rating && ratingOf(heifPath) == c.rating && Settled(); }))
+            << rawRating() << " " << ratingOf(heifPath);
         EXPECT_EQ(alerts(), shownBefore)
             << dialogs.shown.back().titleKey << " " << dialogs.shown.back().messageKey;
         ASSERT_TRUE(WaitUntil([&] { return Selection().size() == 2; }));
