@@ -42,6 +42,14 @@ rawgen::Ifd ExifIfd(const ImageMetadata& metadata, cv::Size picture, bool jpeg) 
         metadata.shot.dateTimeOriginal.empty() ? metadata.shot.dateTime : metadata.shot.dateTimeOriginal);
     const bool adobe = metadata.colourSpace == ColourSpace::AdobeRGB;
     rawgen::Ifd exif;
+    const ShotFacts& shot = metadata.shot;
+    for (const auto& [tag, ratio] :
+         {std::pair{uint16_t(0x829A), shot.exposureTime}, std::pair{uint16_t(0x829D), shot.fNumber},
+          std::pair{uint16_t(0x920A), shot.focalLength}})
+        if (ratio.Known())
+            exif.Rational(tag, {{ratio.num, ratio.den}});
+    if (shot.iso != 0)
+        exif.Short(0x8827, {shot.iso});
     exif.Undefined(0x9000, {'0', '2', '3', '0'})
         .AsciiN(0x9003, original, kDateCount)
         .AsciiN(0x9004, original, kDateCount)
@@ -135,6 +143,21 @@ Bytes ExifTiff(const ImageMetadata& metadata, cv::Size picture, const Bytes& thu
     return rawgen::BuildTiff(ifd0, false).bytes;
 }
 
+std::string XmpPacket(int rating) {
+    // Room for what a later writer may add without moving the data behind the packet.
+    constexpr std::size_t kPadding = 2048;
+    std::string packet = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+                         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+                         "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                         "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">"
+                         "<xmp:Rating>";
+    packet += char('0' + std::clamp(rating, 0, 5));
+    packet += "</xmp:Rating></rdf:Description></rdf:RDF></x:xmpmeta>\n";
+    packet.append(kPadding, ' ');
+    packet += "\n<?xpacket end=\"w\"?>";
+    return packet;
+}
+
 Bytes PlainJpeg(const cv::Mat& bgr8, int quality) {
     Bytes encoded;
     if (!cv::imencode(".jpg", bgr8, encoded, {cv::IMWRITE_JPEG_QUALITY, quality}))
@@ -145,7 +168,10 @@ Bytes PlainJpeg(const cv::Mat& bgr8, int quality) {
 LargeBytes ExifJpeg(const cv::Mat& bgr8, int quality, const ImageMetadata& metadata) {
     const Bytes thumbnail = PlainJpeg(FitWithin(bgr8, kThumbnailBox), kThumbnailQuality);
     const Bytes exif = ExifTiff(metadata, bgr8.size(), thumbnail);
-    const Bytes jpeg = rawgen::SpliceAfterSoi(PlainJpeg(bgr8, quality), {rawgen::ExifSegment(exif)}, true);
+    std::vector<Bytes> segments = {rawgen::ExifSegment(exif)};
+    if (metadata.shot.rating >= 0)
+        segments.push_back(rawgen::XmpSegment(XmpPacket(metadata.shot.rating)));
+    const Bytes jpeg = rawgen::SpliceAfterSoi(PlainJpeg(bgr8, quality), segments, true);
     if (jpeg.empty())
         throw std::runtime_error("JPEG encoding gave no image");
     return LargeBytes(jpeg.begin(), jpeg.end());
@@ -204,6 +230,10 @@ LargeBytes TiffFile(const cv::Mat& picture, const ImageMetadata& metadata, const
             .Sub(0x8769, ExifIfd(metadata, picture.size(), false))
             .Long(0xC4FA, {jpegAt, uint32_t(embeddedJpeg.size()), 0, 0})
             .Next(ifd1);
+        if (metadata.shot.rating >= 0) {
+            const std::string packet = XmpPacket(metadata.shot.rating);
+            ifd0.Undefined(700, Bytes(packet.begin(), packet.end()));
+        }
         return rawgen::BuildTiff(ifd0, false).bytes;
     };
     const std::size_t headerBytes = (structure(0).size() + 1) & ~std::size_t(1);

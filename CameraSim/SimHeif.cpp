@@ -27,6 +27,7 @@ constexpr int kSmallestSide = 64;
 constexpr uint32_t kPictureItem = 1;
 constexpr uint32_t kExifItem = 2;
 constexpr uint32_t kJpegItem = 3;
+constexpr uint32_t kXmpItem = 4;
 
 void Check(heif_error error, const char* what) {
     if (error.code != heif_error_Ok)
@@ -363,14 +364,20 @@ private:
     std::vector<std::size_t> m_open;
 };
 
-void ItemInfo(BoxWriter& w, uint32_t id, const char* type, const char* name) {
+// A "mime" item also names its content type.
+void ItemInfo(BoxWriter& w, uint32_t id, const char* type, const char* name,
+              const char* contentType = nullptr) {
     w.BeginFull("infe", 2);
     w.U16(uint16_t(id));
     w.U16(0);
     w.Type(type);
-    for (const char* c = name; *c != '\0'; ++c)
-        w.U8(uint8_t(*c));
-    w.U8(0);
+    for (const char* text : {name, contentType}) {
+        if (text == nullptr)
+            continue;
+        for (const char* c = text; *c != '\0'; ++c)
+            w.U8(uint8_t(*c));
+        w.U8(0);
+    }
     w.End();
 }
 
@@ -473,25 +480,33 @@ Bytes HeifFile(cv::Mat bgr8, int quality, const ImageMetadata& metadata, const B
         parts.colr.clear(); // libheif's colour information names sRGB primaries
 
     BoxWriter ftyp = FileType();
+    // Always there, so that the file can be rated later in place.
+    const std::string xmpText = XmpPacket(std::max(0, metadata.shot.rating));
+    const Bytes xmp(xmpText.begin(), xmpText.end());
 
-    // The item data follow the meta box in one mdat: picture, Exif, inner JPEG.
+    // The item data follow the meta box in one mdat: picture, Exif, inner JPEG, XMP.
     const auto meta = [&](uint32_t dataAt) {
         BoxWriter w;
-        BeginMeta(w, kPictureItem, 3);
+        BeginMeta(w, kPictureItem, 4);
         ItemLocation(w, kPictureItem, dataAt, parts.picture.size());
         ItemLocation(w, kExifItem, dataAt + uint32_t(parts.picture.size()), parts.exif.size());
         ItemLocation(w, kJpegItem, dataAt + uint32_t(parts.picture.size() + parts.exif.size()),
                      innerJpeg.size());
+        ItemLocation(w, kXmpItem,
+                     dataAt + uint32_t(parts.picture.size() + parts.exif.size() + innerJpeg.size()),
+                     xmp.size());
         w.End();
         w.BeginFull("iinf", 0);
-        w.U16(3);
+        w.U16(4);
         ItemInfo(w, kPictureItem, "hvc1", "");
         ItemInfo(w, kExifItem, "Exif", "");
         ItemInfo(w, kJpegItem, "jpeg", "");
+        ItemInfo(w, kXmpItem, "mime", "", "application/rdf+xml");
         w.End();
         w.BeginFull("iref", 0);
         Reference(w, "cdsc", kExifItem, kPictureItem);
         Reference(w, "thmb", kJpegItem, kPictureItem);
+        Reference(w, "cdsc", kXmpItem, kPictureItem);
         w.End();
         w.Begin("iprp");
         w.Begin("ipco");
@@ -529,7 +544,7 @@ Bytes HeifFile(cv::Mat bgr8, int quality, const ImageMetadata& metadata, const B
     };
     const std::size_t metaSize = meta(0).size();
     const uint64_t dataAt = ftyp.Size() + metaSize + 8;
-    const uint64_t dataSize = parts.picture.size() + parts.exif.size() + innerJpeg.size();
+    const uint64_t dataSize = parts.picture.size() + parts.exif.size() + innerJpeg.size() + xmp.size();
     if (dataAt + dataSize > UINT32_MAX)
         throw std::runtime_error("picture too large for a HEIF");
 
@@ -540,6 +555,7 @@ Bytes HeifFile(cv::Mat bgr8, int quality, const ImageMetadata& metadata, const B
     file.Append(parts.picture);
     file.Append(parts.exif);
     file.Append(innerJpeg);
+    file.Append(xmp);
     file.End();
     return file.Take();
 }

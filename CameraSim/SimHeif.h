@@ -14,7 +14,8 @@ namespace camsim {
 
 // A HEIF of an 8-bit BGR picture, brand "heic":
 //   items: 1 the picture ("hvc1", primary), 2 its Exif ("Exif", 4-byte TIFF-header offset, then
-//   "Exif\0\0" and the TIFF structure), 3 the inner JPEG ("jpeg", a thumbnail of item 1);
+//   "Exif\0\0" and the TIFF structure), 3 the inner JPEG ("jpeg", a thumbnail of item 1), 4 its XMP
+//   packet ("mime", application/rdf+xml) with the shot's rating, 0 when it was not rated;
 //   properties, in this order: hvcC, pixi (3 x 8 bits), ispe (picture size), irot (the Exif
 //   orientation as quarter turns anticlockwise: 1 0, 3 2, 6 3, 8 1), ispe (inner JPEG size) and,
 //   for sRGB, the colour information libheif writes; items 1 and 3 take theirs.

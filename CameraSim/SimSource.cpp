@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
@@ -84,8 +85,8 @@ public:
             const uint16_t tag = ByteWriter::Get16(e, m_bigEndian);
             const uint16_t type = ByteWriter::Get16(e + 2, m_bigEndian);
             const uint32_t n = ByteWriter::Get32(e + 4, m_bigEndian);
-            const std::size_t unit = type == 3 ? 2 : type == 4 ? 4 : 1;
-            if (type != 2 && type != 3 && type != 4 && type != 7)
+            const std::size_t unit = type == 3 ? 2 : type == 4 ? 4 : type == 5 ? 8 : 1;
+            if (type != 2 && type != 3 && type != 4 && type != 5 && type != 7)
                 continue;
             const uint64_t bytes = uint64_t(n) * unit;
             const unsigned char* value = e + 8;
@@ -101,6 +102,10 @@ public:
 
     uint32_t Number(uint16_t type, const unsigned char* value) const {
         return type == 3 ? ByteWriter::Get16(value, m_bigEndian) : ByteWriter::Get32(value, m_bigEndian);
+    }
+
+    ExifRatio Ratio(const unsigned char* value) const {
+        return {ByteWriter::Get32(value, m_bigEndian), ByteWriter::Get32(value + 4, m_bigEndian)};
     }
 
 private:
@@ -186,13 +191,42 @@ ShotFacts FactsOfTiff(const unsigned char* tiff, std::size_t length) {
     // The Exif IFD cannot be the 0th IFD again.
     if (exifIfd != 0 && exifIfd != view.Ifd0())
         view.Walk(exifIfd,
-                  [&](uint16_t tag, uint16_t type, uint32_t, const unsigned char* v, std::size_t bytes) {
+                  [&](uint16_t tag, uint16_t type, uint32_t n, const unsigned char* v, std::size_t bytes) {
                       if (tag == 0x9003 && type == 2)
                           facts.dateTimeOriginal = Text(v, bytes);
                       else if (tag == 0x927C && type == 7)
                           facts.toneStyle = ToneStyleOfMakerNote(v, bytes);
+                      else if (tag == 0x8827 && type == 3 && n >= 1)
+                          facts.iso = uint16_t(view.Number(type, v));
+                      else if (type == 5 && n >= 1 && (tag == 0x829A || tag == 0x829D || tag == 0x920A))
+                          (tag == 0x829A   ? facts.exposureTime
+                           : tag == 0x829D ? facts.fNumber
+                                           : facts.focalLength) = view.Ratio(v);
                   });
     return facts;
+}
+
+// The name an XMP APP1 segment begins with, its terminating zero included.
+constexpr char kXmpSignature[] = "http://ns.adobe.com/xap/1.0/";
+
+// The rating of an XMP packet as the library reads it: the first xmp:Rating element or attribute,
+// its first character, held to 0 to 5; -1 when the packet has none.
+int XmpRating(const unsigned char* packet, std::size_t length) {
+    const std::string_view text(reinterpret_cast<const char*>(packet), length);
+    std::size_t found = std::string_view::npos;
+    std::size_t valueAt = 0;
+    for (const std::string_view name :
+         {std::string_view("<xmp:Rating>"), std::string_view("xmp:Rating=\"")}) {
+        const std::size_t at = text.find(name);
+        if (at < found) {
+            found = at;
+            valueAt = at + name.size();
+        }
+    }
+    if (found == std::string_view::npos || valueAt >= length)
+        return -1;
+    const char c = text[valueAt];
+    return c < '0' ? 0 : c > '5' ? 5 : c - '0';
 }
 
 // The frame size a JPEG's SOF segment gives, or nothing when no SOF precedes the scan.
@@ -245,16 +279,28 @@ SourcePicture PlainPicture() {
 ShotFacts ReadShotFacts(const unsigned char* jpeg, std::size_t length) {
     if (length < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
         return {};
+    ShotFacts facts;
+    bool exifSeen = false;
+    int rating = -1;
     std::size_t at = 2;
     while (Fits(at, 4, length) && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA) {
         const std::size_t segment = std::size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
         if (segment < 2 || !Fits(at + 2, segment, length))
             break;
-        if (jpeg[at + 1] == 0xE1 && segment >= 2 + 6 + 8 && std::memcmp(jpeg + at + 4, "Exif\0\0", 6) == 0)
-            return FactsOfTiff(jpeg + at + 10, segment - 8);
+        const unsigned char* payload = jpeg + at + 4;
+        const std::size_t payloadLength = segment - 2;
+        if (jpeg[at + 1] == 0xE1 && !exifSeen && payloadLength >= 6 + 8 &&
+            std::memcmp(payload, "Exif\0\0", 6) == 0) {
+            facts = FactsOfTiff(payload + 6, payloadLength - 6);
+            exifSeen = true;
+        } else if (jpeg[at + 1] == 0xE1 && rating < 0 && payloadLength > sizeof kXmpSignature &&
+                   std::memcmp(payload, kXmpSignature, sizeof kXmpSignature) == 0) {
+            rating = XmpRating(payload + sizeof kXmpSignature, payloadLength - sizeof kXmpSignature);
+        }
         at += 2 + segment;
     }
-    return {};
+    facts.rating = rating;
+    return facts;
 }
 
 ShotFacts ReadRawFacts(const unsigned char* data, std::size_t length) {

@@ -35,7 +35,14 @@ struct SourcePicture {
     bool IsMosaic() const { return data.type() == CV_16UC1; }
 };
 
-// Facts of the shot, from the Exif of the file's embedded preview.
+// An Exif rational; a zero denominator stands for a value the file did not give.
+struct ExifRatio {
+    uint32_t num = 0;
+    uint32_t den = 0;
+    bool Known() const { return den != 0; }
+};
+
+// Facts of the shot, from the Exif and the XMP packet of the file's embedded preview.
 struct ShotFacts {
     int orientation = 1; // 1, 3, 6 or 8
     std::string make;
@@ -46,6 +53,13 @@ struct ShotFacts {
     // The picture mode the shot was taken in (lToneStyle), from the maker note's saturation word
     // (tag 0x1003): the monochrome modes name their own style, every other word a colour shot (1).
     long toneStyle = 1;
+    // The exposure, which the developed image keeps; an ISO of 0 was not given.
+    ExifRatio exposureTime;
+    ExifRatio fNumber;
+    ExifRatio focalLength;
+    uint16_t iso = 0;
+    // The stars the file was rated with (xmp:Rating 0 to 5); -1 when it carries no XMP rating.
+    int rating = -1;
 };
 
 struct SentFile {
@@ -57,7 +71,8 @@ struct SentFile {
 // with neither gives a plain mid-grey picture, so that the camera always has something to show.
 SentFile ReadSentFile(const unsigned char* data, std::size_t length);
 
-// The facts in the Exif APP1 of a JPEG (defaults for whatever is absent or malformed).
+// The facts in the Exif and XMP APP1 segments of a JPEG (defaults for whatever is absent or
+// malformed).
 ShotFacts ReadShotFacts(const unsigned char* jpeg, std::size_t length);
 
 // The facts of a RAW file's embedded preview, without decoding any picture.

@@ -67,7 +67,8 @@ bool CommandAvailability::isContainsSupportRating(const std::vector<std::string>
         WithRecord(m_registry, fileID, [&](const PLRFileInfo& info) {
             const long rating = info.m_objectInfo.Rating;
             const long makerRating = info.m_objectInfo.OVRating;
-            rated = rating != -1 || makerRating >= 0;
+            // A HEIF takes a rating only into an XMP item it already has.
+            rated = (rating != -1 || makerRating >= 0) && !info.isHeifWithoutRating();
         });
         if (rated)
             return true;

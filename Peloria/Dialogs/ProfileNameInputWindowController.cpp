@@ -100,7 +100,8 @@ void ProfileNameInputWindowController::onOK() {
     if (m_core.IsRegisteredProfileNameUsed(saveProfilePath.toStdString(), text.toStdString())) {
         m_confirmAlertWindow = std::make_unique<PLRAlertWindowController>();
         m_confirmAlertWindow->setDelegate(this);
-        m_confirmAlertWindow->window()->setWindowTitle(Localizer::text("BUTTON_CANCEL"));
+        m_confirmAlertWindow->window()->setWindowTitle(
+            Localizer::text("ERROR_ALERT_MESSAGE_ERROR_DUPLICATE_PROFILE_NAME_TITLE"));
         const int32_t answer = m_confirmAlertWindow->doModal();
         m_confirmAlertWindow.reset();
         if (answer != DialogResultOK)

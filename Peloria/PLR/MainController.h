@@ -313,6 +313,15 @@ private:
 
     // The current image and its change not yet written.
     PendingSettingsChange m_pending;
+    // The sent file as it was on disk when sent (under m_previewLock): a file rewritten since, such
+    // as by a new rating, is sent again before it is converted.
+    struct FileStamp {
+        uint64_t device = 0, inode = 0, size = 0;
+        int64_t modified = 0; // nanoseconds
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp StampOf(const std::string& path);
+    FileStamp m_sentStamp;
     ThreadObserveFile* m_threadObserveFile = nullptr;
     ThreadObserveCamera* m_threadObserveCamera = nullptr;
     FileController* m_fileController = nullptr;

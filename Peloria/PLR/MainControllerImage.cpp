@@ -3,6 +3,7 @@
 #include "MainController.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -72,6 +73,15 @@ bool MainController::IsSizeChanged(int32_t slot, uint32_t width, uint32_t height
 int64_t MainController::PreSendImage(const std::string& fileID) {
     PLR_TRACE();
     return SendSequence(SendRoad::PreSend, fileID, nullptr);
+}
+
+MainController::FileStamp MainController::StampOf(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0)
+        return {};
+    return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino),
+            static_cast<uint64_t>(status.st_size),
+            static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 }
 
 int64_t MainController::SendImagePreConv(const std::string& fileID) {
@@ -147,11 +157,14 @@ MainController::SendOutcome MainController::SendUnderLock(SendRoad road, const s
     const bool inPlace =
         fullPath == sentPath && effectiveID == GetSentFileID() && m_pending.StoreFileID() == effectiveID;
     const bool force = preview && develop->forceResend;
-    if (inPlace && road == SendRoad::SendPreConv)
+    // The camera converts the bytes it was sent: a file rewritten since (a new rating) goes again.
+    const bool rewritten =
+        road == SendRoad::SendPreConv && fullPath == sentPath && StampOf(fullPath) != m_sentStamp;
+    if (inPlace && road == SendRoad::SendPreConv && !rewritten)
         return outcome;
     if (!(inPlace && preview && !force)) {
         bool sent = false;
-        if (fullPath != sentPath || force) {
+        if (fullPath != sentPath || force || rewritten) {
             if (road != SendRoad::Preview) {
                 PLR_TRACE_TEXT("changeImage()");
                 changeImage();
@@ -173,6 +186,7 @@ MainController::SendOutcome MainController::SendUnderLock(SendRoad road, const s
                 return fail(MC_ERR_NO_CAMERA);
             {
                 PLR_TRACE_TEXT("RCNV_SendImage()");
+                m_sentStamp = StampOf(outcome.fullPath);
                 result = RCNV_SendImage(outcome.fullPath.data());
             }
             if (keepsFailure)
@@ -418,8 +432,10 @@ int64_t MainController::LoadFileSettings(PLRFileInfo* info) {
     ThreadObserveCamera* monitor = m_threadObserveCamera;
     if (result == RCNV_OK && (monitor == nullptr || !monitor->isConnected()))
         result = MC_ERR_NO_CAMERA;
-    if (result == RCNV_OK)
+    if (result == RCNV_OK) {
+        m_sentStamp = StampOf(path);
         result = RCNV_SendImage(path.data());
+    }
     if (result == RCNV_OK && attached)
         result = RCNV_LoadAttachedProfile(path.c_str());
     if (result == RCNV_OK)

@@ -88,7 +88,10 @@ int64_t MainController::CopyAttachedProfile(const std::string& fileID, bool* sto
     // Nothing to copy from a file the registry does not know.
     if (!info)
         return MC_ERR_NOT_REGISTERED;
-    if (effectiveID == storeID && info->m_fileType == PLR_FILE_ORW) {
+    // Written only when the profile does not hold what is shown yet: one that does is copied by
+    // reading alone, so that a profile the user may not write still copies.
+    const bool unwritten = m_pending.IsChanged() || info->m_attachedProfile != 1;
+    if (effectiveID == storeID && info->m_fileType == PLR_FILE_ORW && unwritten) {
         const RCNVResultCode stored = RCNV_AttachProfile(0, info->getFilePath().c_str());
         if (stored != RCNV_OK) {
             if (storeFailed != nullptr)

@@ -1,8 +1,12 @@
 #include "PropertyList.h"
 
+#include "DebugLog.h"
 #include "FileContents.h"
 #include "SafeFileWrite.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +19,8 @@ namespace {
 constexpr std::size_t kMaxPlistFileSize = 16 * 1024 * 1024;
 // The property-list parser descends one call per nested container; our files nest two deep.
 constexpr int kMaxNesting = 64;
+// Kept copies of a store looked for before one is given up (each needs a free name).
+constexpr int kMaxKeptNames = 1000;
 
 // Skips to the end marker; false when the text ends first.
 bool SkipPast(std::string_view text, std::size_t& pos, std::string_view end) {
@@ -83,6 +89,28 @@ PlistPtr ReadPlistDictionary(const std::string& path) {
     if (root == nullptr || plist_get_node_type(root) != PLIST_DICT)
         return nullptr;
     return owned;
+}
+
+std::string KeepDamagedFile(const std::string& path) {
+    for (int n = 1; n <= kMaxKeptNames; ++n) {
+        const std::string kept = path + (n == 1 ? ".damaged" : ".damaged-" + std::to_string(n));
+        if (RenameNoReplace(path, kept)) {
+            PLR_TRACE_LOG("%s could not be read; kept as %s", path.c_str(), kept.c_str());
+            return kept;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    PLR_TRACE_LOG("%s could not be read, nor kept aside", path.c_str());
+    return {};
+}
+
+PlistPtr ReadPlistStore(const std::string& path) {
+    PlistPtr dict = ReadPlistDictionary(path);
+    struct stat status {};
+    if (dict == nullptr && lstat(path.c_str(), &status) == 0)
+        KeepDamagedFile(path);
+    return dict;
 }
 
 bool WritePlistFile(const std::string& path, plist_t root) {

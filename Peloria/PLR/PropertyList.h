@@ -19,6 +19,14 @@ using PlistPtr = std::unique_ptr<void, PlistFree>;
 // not an XML property list, or its root is not a dictionary.
 PlistPtr ReadPlistDictionary(const std::string& path);
 
+// ReadPlistDictionary for a store about to be loaded: whatever lies at path but cannot be read is
+// first kept beside it under a free name ("NAME.damaged", "NAME.damaged-2", ...), so that the
+// defaults written later replace nothing the user had.
+PlistPtr ReadPlistStore(const std::string& path);
+
+// The name a damaged store was kept under; empty when it could not be moved.
+std::string KeepDamagedFile(const std::string& path);
+
 // Replaces (or creates) the file at path with the node as an XML property list. On failure the
 // previous file is left as it was and nothing is left behind.
 bool WritePlistFile(const std::string& path, plist_t root);

@@ -155,6 +155,10 @@
         <source>ERROR_ALERT_MESSAGE_ERROR_DUPLICATE_PROFILE_NAME_MSG</source>
         <translation>A profile of this name exists already. Replace it?</translation>
     </message>
+    <message id="ERROR_ALERT_MESSAGE_ERROR_DUPLICATE_PROFILE_NAME_TITLE">
+        <source>ERROR_ALERT_MESSAGE_ERROR_DUPLICATE_PROFILE_NAME_TITLE</source>
+        <translation>Replace Profile</translation>
+    </message>
     <message id="ERROR_ALERT_MESSAGE_ERROR_FAILED_PASTE_PROFILE_MSG">
         <source>ERROR_ALERT_MESSAGE_ERROR_FAILED_PASTE_PROFILE_MSG</source>
         <translation>The conversion settings could not be pasted into these files:</translation>

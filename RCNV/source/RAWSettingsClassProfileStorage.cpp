@@ -22,6 +22,7 @@
 #include "ImageClass.h"
 #include "RCNVClass.h"
 #include "RCNVUnknownError.h"
+#include "SafeFileWrite.h"
 #include "XmlTreeReader.h"
 
 namespace {
@@ -54,22 +55,6 @@ std::string DeviceName() {
 bool Exists(const std::string& path) {
     struct stat status {};
     return stat(path.c_str(), &status) == 0;
-}
-
-// Renames unless something lies at the destination already: nothing there is ever replaced.
-bool RenameNoReplace(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without the flag: a hard link fails when the destination exists.
-    if (link(from.c_str(), to.c_str()) != 0)
-        return false;
-    if (unlink(from.c_str()) != 0) {
-        unlink(to.c_str());
-        return false;
-    }
-    return true;
 }
 
 // The text from the last "." on, compared in upper case.

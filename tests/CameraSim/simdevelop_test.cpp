@@ -4,7 +4,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "JpegSegments.h"
 #include "Mutator.h"
+#include "SimSource.h"
 
 namespace simdevelop_test {
 
@@ -812,6 +814,51 @@ TEST(SimDevelop, TheSentShotsPictureModeBecomesItsToneStyle) {
     EXPECT_EQ(camsim::DeriveRAWSettings("IOP0", {}).lToneStyle, 1);
     const std::vector<unsigned char> garbage(300, 0x4D);
     EXPECT_EQ(camsim::DeriveRAWSettings("IOP0", garbage).lToneStyle, 1);
+}
+
+// The stars of the sent file come from its preview's XMP packet as the library reads them: the
+// first rating element or attribute, its first character, held to 0-5; none without one.
+TEST(SimDevelop, TheSentShotsRatingAndExposureComeFromItsPreview) {
+    struct Case {
+        const char* xmp; // null: no XMP segment
+        int rating;
+    };
+    const Case cases[] = {
+        {nullptr, -1},
+        {"<x:xmpmeta><xmp:Rating>3</xmp:Rating></x:xmpmeta>", 3},
+        {"<rdf:Description xmp:Rating=\"5\"/>", 5},
+        {"<xmp:Rating>9</xmp:Rating>", 5},
+        {"<xmp:Rating>-1</xmp:Rating>", 0},
+        {"<xmp:CreatorTool>x</xmp:CreatorTool>", -1},
+        {"<xmp:Rating>", -1}, // cut right after the name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xmp != nullptr ? c.xmp : "no XMP");
+        rawgen::OrwRecipe recipe;
+        recipe.width = 32;
+        recipe.height = 24;
+        recipe.shooting.iso = 640;
+        recipe.shooting.exposureNum = 1;
+        recipe.shooting.exposureDen = 60;
+        rawgen::OrwFile file = rawgen::GenerateOrw(recipe);
+        const rawgen::Bytes preview(file.bytes.begin() + std::ptrdiff_t(file.layout.jpegOffset),
+                                    file.bytes.begin() +
+                                        std::ptrdiff_t(file.layout.jpegOffset + file.layout.jpegLength));
+        // The XMP segment goes after the preview's Exif segment, where the library's writer puts it.
+        rawgen::Bytes jpeg = preview;
+        if (c.xmp != nullptr) {
+            const std::size_t exifEnd = 4 + (std::size_t(preview[4]) << 8 | preview[5]);
+            const rawgen::Bytes segment = rawgen::XmpSegment(c.xmp);
+            jpeg.insert(jpeg.begin() + std::ptrdiff_t(exifEnd), segment.begin(), segment.end());
+        }
+        const camsim::ShotFacts facts = camsim::ReadShotFacts(jpeg.data(), jpeg.size());
+        EXPECT_EQ(facts.rating, c.rating);
+        EXPECT_EQ(facts.iso, 640);
+        EXPECT_EQ(facts.exposureTime.num, 1u);
+        EXPECT_EQ(facts.exposureTime.den, 60u);
+        EXPECT_EQ(facts.fNumber.num * 10, facts.fNumber.den * 28) << "f/2.8";
+        EXPECT_EQ(facts.make, "ORVANTIS") << "the Exif is still read";
+    }
 }
 
 } // namespace

@@ -464,9 +464,10 @@ TEST_F(DeliveredFiles, TheHeifIsOpenedByLibheifAndByTheApplicationsReader) {
 
         const ViewerFacts viewer = ViewerRead(heif);
         EXPECT_EQ(viewer.majorBrand, "heic");
-        EXPECT_EQ(viewer.items.size(), 3u);
+        EXPECT_EQ(viewer.items.size(), 4u);
         EXPECT_EQ(viewer.items.count("hvc1"), 1u);
         EXPECT_EQ(viewer.items.count("Exif"), 1u);
+        EXPECT_EQ(viewer.items.count("mime"), 1u) << "the XMP packet with the rating";
         EXPECT_EQ(viewer.rotation, quarterTurns) << "orientation " << orientation;
         EXPECT_EQ(viewer.picture, cv::Size(192, 128));
         int width = 0, height = 0;

@@ -1019,6 +1019,79 @@ TEST_F(AppWindowTest, CommandsAndInformationComeBackAfterEveryJobThatFailed) {
 
 // Quit while the camera develops the file clicked last: the window's preview work has ended when the
 // core ends, and nothing it runs afterwards reaches the ended core.
+// The shown file rated with Ctrl+] after the camera took it, then converted with Ctrl+R: the output
+// carries the new rating, read back by the library when the folder lists it.
+TEST_F(AppWindowTest, AFileRatedAfterItsSendIsConvertedWithItsNewStars) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
+    ASSERT_EQ(RegistryRatings(1), std::vector<int64_t>{0});
+    for (int64_t stars = 1; stars <= 2; ++stars) {
+        const size_t writes = RatingWrites();
+        Press(Qt::Key_BracketRight);
+        ASSERT_TRUE(WaitUntil([&] { return RatingWrites() > writes && Settled(); }));
+        ASSERT_EQ(RegistryRatings(1), std::vector<int64_t>{stars});
+    }
+    Press(Qt::Key_R);
+    const fs::path output = images.path / "P1010001.jpg";
+    const auto outputRating = [&] {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfoByPath(output.string()));
+        return info ? static_cast<int64_t>(info->m_objectInfo.Rating) : -100;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return outputRating() != -100 && Settled(); })) << "no output listed";
+    EXPECT_EQ(outputRating(), 2);
+}
+
+// Copy Profile of the shown file whose profile holds what is shown: copied by reading, though the
+// profile cannot be written, and pasted into the next file. A file without a profile has its own
+// written first, as before.
+TEST_F(AppWindowTest, CopyProfileWritesOnlyWhatItsProfileDoesNotHoldYet) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(3, 1));
+    const QString incandescent = Localizer::text("RawSetting_WhiteBalance_INCANDESCENT");
+    const auto profileOf = [&](int i) { return images.path / fs::path(Name(i)).replace_extension(".VQ2"); };
+    ChooseValue(RawSettingKindWhiteBalance, incandescent);
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(profileOf(1)) && PanelSettled(files[0]); }));
+    const std::string written = rcnvtest::ReadText(profileOf(1));
+    const auto showFile = [&](int i) {
+        ThumbnailItemContentView* cell = Cell(files[static_cast<size_t>(i - 1)]);
+        ASSERT_NE(cell, nullptr);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(cell->width() / 2, cell->height() / 2));
+        ASSERT_TRUE(WaitUntil([&] { return Shows(files[static_cast<size_t>(i - 1)]) && Settled(); }));
+        window->activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow() && Settled(); }));
+    };
+    const auto copyAndPasteInto = [&](int target) {
+        Press(Qt::Key_C);
+        ASSERT_TRUE(WaitUntil([&] { return controller.CheckCopiedProfile() && Settled(); }))
+            << "nothing copied";
+        ASSERT_NO_FATAL_FAILURE(showFile(target));
+        Press(Qt::Key_V);
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(profileOf(target)) && Settled(); }))
+            << "nothing pasted";
+    };
+    {
+        const Unwritable locked(profileOf(1));
+        if (locked.Writable())
+            GTEST_SKIP() << "no way to make a file refuse writes here";
+        ASSERT_NO_FATAL_FAILURE(copyAndPasteInto(2));
+        EXPECT_EQ(rcnvtest::ReadText(profileOf(1)), written) << "the locked profile changed";
+    }
+    const std::size_t balanceAt = written.find("<WhiteBalance>");
+    ASSERT_NE(balanceAt, std::string::npos) << written;
+    const std::string balance = written.substr(balanceAt, written.find("</WhiteBalance>") - balanceAt);
+    EXPECT_NE(rcnvtest::ReadText(profileOf(2)).find(balance), std::string::npos)
+        << rcnvtest::ReadText(profileOf(2));
+
+    // The third file has no profile (the menu's Copy is off for it): the job writes its own first,
+    // then it pastes into the first.
+    ASSERT_NO_FATAL_FAILURE(showFile(3));
+    ASSERT_FALSE(fs::exists(profileOf(3)));
+    window->jobs().doProfileCopy(files[2]);
+    ASSERT_TRUE(
+        WaitUntil([&] { return fs::exists(profileOf(3)) && controller.CheckCopiedProfile() && Settled(); }));
+    ASSERT_NO_FATAL_FAILURE(showFile(1));
+    Press(Qt::Key_V);
+    EXPECT_TRUE(WaitUntil([&] { return rcnvtest::ReadText(profileOf(1)) != written && Settled(); }));
+}
+
 class AppQuitTest : public AppWindowTest {
 protected:
     void TearDown() override {

@@ -805,9 +805,9 @@ TEST_F(StripWindowTest, TheStripShowsTheFolderWhileTheFavouritesQuestionWaits) {
     EXPECT_EQ(CellsUnlikeTheList(), "");
 }
 
-// A RAW file converted to HEIF by the camera: its HEIF carries no rating and can take none, so
-// neither its cell nor the preview shows stars for it.
-TEST_F(StripWindowTest, AConvertedHeifWithoutRatingShowsNoStars) {
+// A RAW file without a rating converted to HEIF by the camera: its HEIF carries a rating of no
+// stars, shown on its cell and in the preview, and Ctrl+] gives it one star.
+TEST_F(StripWindowTest, AConvertedHeifOfAnUnratedFileTakesAStarFromCtrlBracket) {
     Connect();
     rawgen::OrwRecipe recipe = Convertible();
     recipe.rating = -1;
@@ -817,25 +817,40 @@ TEST_F(StripWindowTest, AConvertedHeifWithoutRatingShowsNoStars) {
     int64_t index = -1;
     ASSERT_NO_FATAL_FAILURE(ConvertToHeif(index));
     const std::string converted = ListedAt(static_cast<size_t>(index));
+    fs::path heifPath;
+    {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(converted));
+        ASSERT_TRUE(info);
+        heifPath = info->getFilePath();
+        EXPECT_EQ(info->m_objectInfo.Rating, 0);
+    }
     ThumbnailItemContentView* cell = Cell(index);
     ASSERT_NE(cell, nullptr);
-    EXPECT_TRUE(cell->state().starsHidden) << "stars on the HEIF's cell";
+    EXPECT_FALSE(cell->state().starsHidden) << "no stars on the HEIF's cell";
     ClickCell(index);
     ASSERT_TRUE(WaitUntil([&] { return Shows(converted); }));
     ASSERT_TRUE(Settled());
-    EXPECT_EQ(apptest::LitPreviewStars(*window->previewPainWidget(), 0), -1) << "stars on the HEIF's preview";
+    EXPECT_EQ(apptest::LitPreviewStars(*window->previewPainWidget(), 0), 0);
 
     // Nor is it taken for a file the camera marked: the folder's search asks nothing at its end.
     ASSERT_TRUE(NotifyAsObserver(NOTIFY_FOLDER_SEARCH_FINISHED));
     ASSERT_TRUE(Settled());
     for (const DialogRequest& asked : dialogs.ran)
         EXPECT_NE(asked.kind, "PLRConfirmWindowController") << "the HEIF was taken for a marked file";
+
+    window->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow() && Settled(); }));
+    QTest::keyClick(window.get(), Qt::Key_BracketRight, Qt::ControlModifier);
+    const auto heifRating = [&] {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfoByPath(heifPath.string()));
+        return info ? static_cast<int64_t>(info->m_objectInfo.Rating) : -100;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return heifRating() == 1 && Settled(); })) << heifRating();
 }
 
 // A selection of a RAW file and the HEIF converted from it, rated with Ctrl+] and with the
-// Thumbnails menu's Rating: the RAW file takes each rating; the HEIF, which the library refuses to
-// rate for want of a rating packet, stays as it was, and nothing is alerted.
-TEST_F(StripWindowTest, RatingARawFileWithItsConvertedHeifAlertsNothing) {
+// Thumbnails menu's Rating: both take each rating, and nothing is alerted.
+TEST_F(StripWindowTest, RatingARawFileWithItsConvertedHeifRatesBothAndAlertsNothing) {
     Connect();
     // A shot the camera marked with no star: its HEIF counts as one that can take a rating.
     rcnvtest::WriteRaw(images.path / "P1010001.ORW", Convertible());
@@ -851,12 +866,11 @@ TEST_F(StripWindowTest, RatingARawFileWithItsConvertedHeifAlertsNothing) {
         ASSERT_TRUE(info);
         heifPath = info->getFilePath();
     }
-    const std::string heifBytes = rcnvtest::ReadText(heifPath);
-    const auto rawRating = [&] {
-        HeldRef<PLRFileInfo> info(
-            controller.GetFileController()->GetFileInfoByPath((images.path / "P1010001.ORW").string()));
+    const auto ratingOf = [&](const fs::path& path) {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfoByPath(path.string()));
         return info ? static_cast<int64_t>(info->m_objectInfo.Rating) : -100;
     };
+    const auto rawRating = [&] { return ratingOf(images.path / "P1010001.ORW"); };
     ASSERT_EQ(rawRating(), 0);
     ClickCell(0);
     ClickCell(1, Qt::ShiftModifier);
@@ -870,13 +884,6 @@ TEST_F(StripWindowTest, RatingARawFileWithItsConvertedHeifAlertsNothing) {
         });
     };
     const auto shownBefore = alerts();
-    // The library's rating writes so far, done or refused.
-    const auto ratingWrites = [&] {
-        const std::vector<std::string> log = LibraryLog();
-        return std::count_if(log.begin(), log.end(), [](const std::string& line) {
-            return line.find("<-- SetRating(), result=") != std::string::npos;
-        });
-    };
     struct Case {
         const char* how;
         std::function<void()> rate;
@@ -895,14 +902,14 @@ TEST_F(StripWindowTest, RatingARawFileWithItsConvertedHeifAlertsNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
-        const auto writes = ratingWrites();
         ASSERT_NO_FATAL_FAILURE(c.rate());
-        // Both files are tried: the RAW file written, the HEIF refused.
-        EXPECT_TRUE(WaitUntil([&] { return ratingWrites() >= writes + 2 && Settled(); }));
-        EXPECT_EQ(rawRating(), c.rating);
+        // Both files are written: their new ratings are what tells (a busy log may have rolled
+        // over the lines of earlier writes).
+        EXPECT_TRUE(WaitUntil(
+            [&] { return rawRating() == c.rating && ratingOf(heifPath) == c.rating && Settled(); }))
+            << rawRating() << " " << ratingOf(heifPath);
         EXPECT_EQ(alerts(), shownBefore)
             << dialogs.shown.back().titleKey << " " << dialogs.shown.back().messageKey;
-        EXPECT_EQ(rcnvtest::ReadText(heifPath), heifBytes) << "the HEIF changed";
         ASSERT_TRUE(WaitUntil([&] { return Selection().size() == 2; }));
     }
 }

@@ -83,6 +83,32 @@ TEST_F(PathHist, MissingFileIsCreatedWithMaxNum10) {
     EXPECT_EQ(Integer(file.get(), "MaxNum"), 10);
 }
 
+TEST_F(PathHist, DamagedFileIsKeptBesideAndReplacedByTheNextSave) {
+    WriteHistory({{"MaxNum", int64_t{10}}, {"000", Entry("/shots", "Shots")}});
+    const std::string whole = ReadText(HistoryFile());
+    const std::string cut = whole.substr(0, whole.size() - 20);
+    // An earlier kept file is never replaced.
+    std::ofstream(HistoryFile().string() + ".damaged") << "kept before";
+    std::ofstream(HistoryFile(), std::ios::trunc) << cut;
+
+    PathHistory history(-1);
+    EXPECT_TRUE(history.Load());
+    EXPECT_EQ(history.Count(), 0u);
+    EXPECT_EQ(ReadText(HistoryFile().string() + ".damaged"), "kept before");
+    EXPECT_EQ(ReadText(HistoryFile().string() + ".damaged-2"), cut);
+    history.AddPath("/new", "New");
+    history.Save();
+    EXPECT_EQ(String(Item(ReadPlist(HistoryFile()).get(), "000"), "FullPath"), "/new");
+    EXPECT_EQ(ReadText(HistoryFile().string() + ".damaged-2"), cut);
+}
+
+TEST_F(PathHist, WholeFileIsNotKeptBeside) {
+    WriteHistory({{"MaxNum", int64_t{10}}});
+    PathHistory history(-1);
+    history.Load();
+    EXPECT_FALSE(fs::exists(HistoryFile().string() + ".damaged"));
+}
+
 struct LoadCase {
     const char* name;
     Entries file;

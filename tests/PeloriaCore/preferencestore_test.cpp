@@ -430,10 +430,13 @@ TEST_F(PrefStore, SaveConfigWritesNineteenKeysAndTheRunningMark) {
     EXPECT_EQ(String(config.get(), "FolderPath"), (Home() / "Pictures").string());
 }
 
-TEST_F(PrefStore, UnreadableFileGivesEveryDefaultAndIsNotRewritten) {
-    for (const std::string& content :
-         {std::string("not a property list"), std::string("<?xml version=\"1.0\"?><plist><array/></plist>"),
-          std::string(10000, '<')}) {
+TEST_F(PrefStore, UnreadableFileGivesEveryDefaultAndIsKeptBesideUnderAFreeName) {
+    const std::vector<std::string> contents = {std::string("not a property list"),
+                                               std::string("<?xml version=\"1.0\"?><plist><array/></plist>"),
+                                               std::string(10000, '<'), std::string()};
+    const std::vector<std::string> keptNames = {".damaged", ".damaged-2", ".damaged-3", ".damaged-4"};
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        const std::string& content = contents[i];
         fs::create_directories(GetAppSupportPath());
         {
             std::ofstream(ConfigFile(), std::ios::trunc) << content;
@@ -449,9 +452,52 @@ TEST_F(PrefStore, UnreadableFileGivesEveryDefaultAndIsNotRewritten) {
         EXPECT_EQ(store.m_preferenceConfig->FolderPath.Get(), (Home() / "Pictures").string());
         EXPECT_EQ(store.m_preferenceLayout->SplitThumbnailHeight, -1);
         EXPECT_EQ(store.m_preferenceLayout->SplitRightPainWidth, 994);
-        EXPECT_EQ(ReadText(ConfigFile()), content);
-        EXPECT_EQ(ReadText(LayoutFile()), content);
+        EXPECT_FALSE(fs::exists(ConfigFile())) << "moved aside, the defaults come with the next save";
+        EXPECT_FALSE(fs::exists(LayoutFile()));
+        // Every earlier kept file stays as it was.
+        for (std::size_t k = 0; k <= i; ++k) {
+            EXPECT_EQ(ReadText(ConfigFile().string() + keptNames[k]), contents[k]) << i << " " << k;
+            EXPECT_EQ(ReadText(LayoutFile().string() + keptNames[k]), contents[k]) << i << " " << k;
+        }
+        EXPECT_FALSE(fs::exists(ConfigFile().string() + ".damaged-" + std::to_string(i + 2)));
     }
+}
+
+TEST_F(PrefStore, DamagedFileIsKeptBeforeTheSaveWritesTheDefaults) {
+    WriteConfig({{"FolderMonitoringInterval", int64_t{4500}}, {"DevelopmentMode", int64_t{1}}});
+    const std::string whole = ReadText(ConfigFile());
+    const std::string cut = whole.substr(0, whole.size() / 2);
+    std::ofstream(ConfigFile(), std::ios::trunc) << cut;
+    PreferenceController store;
+    store.loadConfig();
+    store.saveConfig();
+    EXPECT_EQ(ReadText(ConfigFile().string() + ".damaged"), cut);
+    const Node saved = ReadPlist(ConfigFile());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(Integer(saved.get(), "FolderMonitoringInterval"), 3000);
+}
+
+TEST_F(PrefStore, WhatCannotBeOpenedIsKeptBeside) {
+    // A folder in the file's place.
+    fs::create_directories(ConfigFile() / "inside");
+    PreferenceController store;
+    store.loadConfig();
+    EXPECT_TRUE(fs::is_directory(ConfigFile().string() + ".damaged/inside"));
+    EXPECT_FALSE(fs::exists(ConfigFile()));
+
+    // A file of mode 000, which root opens all the same.
+    WriteConfig({{"FolderMonitoringInterval", int64_t{4500}}});
+    const std::string whole = ReadText(ConfigFile());
+    fs::permissions(ConfigFile(), fs::perms::none);
+    PreferenceController again;
+    again.loadConfig();
+    if (geteuid() == 0) {
+        EXPECT_EQ(again.m_preferenceConfig->FolderMonitoringInterval, 4500);
+        return;
+    }
+    EXPECT_EQ(again.m_preferenceConfig->FolderMonitoringInterval, 3000);
+    fs::permissions(ConfigFile().string() + ".damaged-2", fs::perms::owner_read);
+    EXPECT_EQ(ReadText(ConfigFile().string() + ".damaged-2"), whole);
 }
 
 TEST_F(PrefStore, DeeplyNestedFileIsRefusedWithoutCrashing) {

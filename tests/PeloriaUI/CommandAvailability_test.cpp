@@ -371,6 +371,17 @@ TEST_F(AvailabilityTest, HistoryAndRatings) {
     });
     EXPECT_TRUE(availability.isSelectedRatingSupportImages());
     EXPECT_EQ(availability.previewMenuItemState(PreviewMenuSetRating).enabled, true);
+
+    // A HEIF without a rating packet cannot be rated, whatever the maker's field says; one with a
+    // rating can.
+    Edit("P0000002.JPG", [](PLRFileInfo& info) {
+        info.m_fileType = PLR_FILE_HEIF;
+        info.m_objectInfo.Rating = -1;
+        info.m_objectInfo.OVRating = 0;
+    });
+    EXPECT_FALSE(availability.isSelectedRatingSupportImages());
+    Edit("P0000002.JPG", [](PLRFileInfo& info) { info.m_objectInfo.Rating = 0; });
+    EXPECT_TRUE(availability.isSelectedRatingSupportImages());
 }
 
 TEST_F(AvailabilityTest, PreviewContextMenu) {

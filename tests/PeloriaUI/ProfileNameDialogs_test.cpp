@@ -189,7 +189,7 @@ TEST_F(PeloriaProfileNameInputTest, CaseOnlyDuplicateAsksFirst) {
     AnswerAlert(seen, DialogResultCancel);
     dialog->btnOKConfirm()->click();
     EXPECT_TRUE(seen.opened);
-    EXPECT_EQ(seen.title, Localizer::text("BUTTON_CANCEL"));
+    EXPECT_EQ(seen.title, "Replace Profile") << "a title of its own, not a button's";
     EXPECT_EQ(seen.message, Localizer::text("ERROR_ALERT_MESSAGE_ERROR_DUPLICATE_PROFILE_NAME_MSG"));
     EXPECT_TRUE(delegate.calls.empty());
     EXPECT_TRUE(dialog->window()->isVisible());

@@ -11,6 +11,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <cstring>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -591,6 +592,63 @@ TEST_F(Rating, RatingAnotherFileLeavesTheKeptRating) {
     EXPECT_TRUE(LoggedSomewhere("SetRating-->,_tcscmp == 0"));
     EXPECT_EQ(XmpRating(output / ConvertOk()), 2);
     EXPECT_EQ(RCNV_SetRating(nullptr, 0, 0, 1, 2), RCNV_ERR_PARAM);
+}
+
+TEST_F(Rating, ARatingCameraCarriesTheSentFilesStarsAndExposureIntoEveryKind) {
+    Open(Px10Camera());
+    rawgen::OrwRecipe recipe = Px10File();
+    recipe.shooting.exposureNum = 1;
+    recipe.shooting.exposureDen = 125;
+    recipe.shooting.fNumberNum = 56;
+    recipe.shooting.fNumberDen = 10;
+    recipe.shooting.iso = 800;
+    const fs::path raw = WriteRaw(photos.path / "IMG.ORW", recipe);
+    ASSERT_EQ(RCNV_SetRating(const_cast<char*>(raw.c_str()), 0, 0, 1, 4), RCNV_OK);
+    ASSERT_EQ(RCNV_SendImage(const_cast<char*>(raw.c_str())), RCNV_OK);
+
+    ImageClass& images = *ImageClass::GetInstance();
+    ImageClass::Exif_ShootCond shot;
+    ASSERT_EQ(images.GetExifInformation(&shot, raw.c_str()), RCNV_OK);
+    const _RCNV_EXIF_INFO& rawExif = shot.tExifInfo;
+    EXPECT_EQ(rawExif.lISOSensitivity, 800);
+    for (const long fileType : {7L, 9L, 11L, 18L}) {
+        SCOPED_TRACE(fileType);
+        ASSERT_EQ(RCNV_SetFileType(fileType), RCNV_OK);
+        const fs::path file = output / ConvertOk();
+        std::ifstream in(file, std::ios::binary);
+        long rating = -1;
+        ASSERT_EQ(images.GetRating(&rating, in, file.extension().string()), RCNV_OK);
+        EXPECT_EQ(rating, 4);
+
+        ImageClass::Exif_ShootCond developed;
+        ASSERT_EQ(images.GetExifInformation(&developed, file.c_str()), RCNV_OK);
+        const _RCNV_EXIF_INFO& exif = developed.tExifInfo;
+        // The reader shows no Exif of a 16-bit TIFF.
+        if (fileType == 11)
+            continue;
+        EXPECT_STREQ(exif.strShutterSpeed, rawExif.strShutterSpeed);
+        EXPECT_STREQ(exif.strAperture, rawExif.strAperture);
+        EXPECT_EQ(exif.lISOSensitivity, 800);
+        EXPECT_STREQ(exif.strFocalLength, rawExif.strFocalLength);
+    }
+}
+
+TEST_F(Rating, AHeifOfAnUnratedFileCarriesARatingOfZeroThatCanBeChanged) {
+    Open(Px10Camera());
+    Send();
+    ASSERT_EQ(RCNV_SetFileType(18), RCNV_OK);
+    const fs::path file = output / ConvertOk();
+    ImageClass& images = *ImageClass::GetInstance();
+    long rating = -1;
+    {
+        std::ifstream in(file, std::ios::binary);
+        ASSERT_EQ(images.GetRating(&rating, in, ".heic"), RCNV_OK);
+        EXPECT_EQ(rating, 0);
+    }
+    ASSERT_EQ(RCNV_SetRating(const_cast<char*>(file.c_str()), 0, 0, 1, 1), RCNV_OK);
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_EQ(images.GetRating(&rating, in, ".heic"), RCNV_OK);
+    EXPECT_EQ(rating, 1);
 }
 
 TEST_F(Rating, AnUnsupportedFileStillLeavesItsRatingKept) {

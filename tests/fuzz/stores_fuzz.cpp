@@ -51,5 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         recollection.GetList();
     }
     ReadPlistDictionary(PathHistory::FilePath());
+    // Damaged inputs are kept beside the stores under ever new names: none outlives its run.
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(PathHistory::FilePath()).parent_path(), ignored);
     return 0;
 }

@@ -1139,7 +1139,8 @@ bool ThumbnailPainView::isContainsSupportOrw(const std::vector<std::string>& fil
 bool ThumbnailPainView::isContainsSupportRating(const std::vector<std::string>& fileIDs) const {
     return std::any_of(fileIDs.begin(), fileIDs.end(), [](const std::string& fileID) {
         return WithRecord(fileID, [](const PLRFileInfo& info) {
-            return info.m_objectInfo.Rating != -1 || info.m_objectInfo.OVRating >= 0;
+            return (info.m_objectInfo.Rating != -1 || info.m_objectInfo.OVRating >= 0) &&
+                   !info.isHeifWithoutRating();
         });
     });
 }

@@ -30,3 +30,7 @@ FileWriteResult ReplaceFileAtomically(const std::string& path, const void* data,
 // mode of the file there, or with the mode the file-creation mask gives a new file when nothing is
 // there; OpenFailed when the file there cannot be opened for writing (nothing is written to it).
 FileWriteResult CheckReplaceable(const std::string& path, mode_t& mode);
+
+// Renames unless something lies at the destination already: nothing there is ever replaced. False
+// (errno set) when the rename was not made.
+bool RenameNoReplace(const std::string& from, const std::string& to);
