@@ -131,7 +131,7 @@ void MainMenuBar::fill(QMenu& qmenu, MenuModelMenu& menu, std::vector<int> path)
         }
         action->setObjectName(QString::fromStdString(item.identifier));
         if (!item.shortcut.empty())
-            action->setShortcut(QKeySequence(QString::fromStdString(item.shortcut)));
+            action->setShortcuts(QKeySequence::listFromString(QString::fromStdString(item.shortcut)));
         if (!item.submenu) {
             connect(action, &QAction::triggered, this, [this, childPath] {
                 // The path is looked up again: a rebuilt submenu may have replaced the item.

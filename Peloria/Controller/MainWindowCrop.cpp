@@ -7,7 +7,6 @@
 #include "Common/LocalizedFormats.h"
 #include "DebugLog.h"
 #include "Dialogs/DialogService.h"
-#include "MainWindowIndicators.h"
 #include "ProcessingStatus.h"
 
 namespace {
@@ -343,7 +342,6 @@ void MainWindowCrop::finishSave(int64_t result, const std::string& savePath) {
 
 void MainWindowCrop::showSaveAlert(int64_t result, const std::string& savePath) {
     DialogRequest alert;
-    alert.kind = kAttentionDialogKind;
     alert.windowTitleKey = "ERROR_TITLE_MSG";
     // The list takes the message's place, so the reason heads the dialog above the path.
     alert.titleKey = CropSaveMessageKey(result);
@@ -354,7 +352,7 @@ void MainWindowCrop::showSaveAlert(int64_t result, const std::string& savePath) 
     m_host.runInBackground([this, host, alive = m_alive, alert] {
         host->postToMain([this, alive, alert] {
             if (*alive)
-                m_dialogs.showDialog(alert);
+                m_host.showAttentionDialog(alert);
         });
     });
 }

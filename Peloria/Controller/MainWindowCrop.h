@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Common/WindowGeometry.h"
+#include "Dialogs/DialogService.h"
 #include "MainWindowController.h"
 #include "MainWindowPanes.h"
 #include "PauseCounter.h"
@@ -94,6 +95,8 @@ public:
     virtual int64_t cropImage(const std::string& sourcePath, const std::string& outputPath, int64_t width,
                               int64_t height, const CropAreaValues& area, double angle) = 0;
     virtual void runInBackground(std::function<void()> job) = 0;
+    // The window's one attention dialog, with the request's texts.
+    virtual void showAttentionDialog(DialogRequest request) = 0;
     virtual void postToMain(std::function<void()> job) = 0;
     virtual void clearPreviewImageAndRAWSettings() = 0;
     virtual void reloadSettingsPanel() = 0;

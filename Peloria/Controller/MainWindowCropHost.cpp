@@ -7,6 +7,7 @@
 #include "MainController.h"
 #include "MainWindowController.h"
 #include "MainWindowCrop.h"
+#include "MainWindowIndicators.h"
 #include "PLRFileInfo.h"
 #include "PreferenceController.h"
 #include "ProcessingStatus.h"
@@ -88,6 +89,9 @@ public:
     }
     void postToMain(std::function<void()> job) override {
         m_controller.dispatcherRef().PostToMain(std::move(job));
+    }
+    void showAttentionDialog(DialogRequest request) override {
+        m_controller.indicators().showAttentionRequest(std::move(request));
     }
     void clearPreviewImageAndRAWSettings() override {
         m_controller.previewCommands().clearPreviewImageAndRAWSettings();

@@ -245,13 +245,23 @@ void MainWindowIndicators::showAttentionDialog(const std::string& title, const s
         request.titleKey = title;
         request.messageKey = message;
     }
-    const ScreenRect frame = m_host.mainWindowFrame();
-    request.values = {{"errorStatus", std::to_string(errorStatus)},
-                      {"isList", isList ? "1" : "0"},
-                      {"windowLevel", "24"},
-                      {"mainWindowCenterX", IndicatorNumber(frame.x + frame.width * 0.5)},
-                      {"mainWindowCenterY", IndicatorNumber(frame.y + frame.height * 0.5)}};
+    request.values = {{"errorStatus", std::to_string(errorStatus)}, {"isList", isList ? "1" : "0"}};
     m_attention = ShownAttention{shownTitle, shownMessage};
+    presentAttention(std::move(request));
+}
+
+void MainWindowIndicators::showAttentionRequest(DialogRequest request) {
+    closeAttentionDialog();
+    m_attention = ShownAttention{request.titleKey, request.messageKey};
+    presentAttention(std::move(request));
+}
+
+void MainWindowIndicators::presentAttention(DialogRequest request) {
+    const ScreenRect frame = m_host.mainWindowFrame();
+    request.kind = kAttentionDialogKind;
+    request.values["windowLevel"] = "24";
+    request.values["mainWindowCenterX"] = IndicatorNumber(frame.x + frame.width * 0.5);
+    request.values["mainWindowCenterY"] = IndicatorNumber(frame.y + frame.height * 0.5);
     m_dialogs.showDialog(request);
 }
 

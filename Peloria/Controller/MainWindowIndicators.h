@@ -98,6 +98,9 @@ public:
     // Any thread. The title is a localisation key (unused for a list); the message a key or text.
     void showAttentionDialog(const std::string& title, const std::string& message, bool isList,
                              int32_t errorStatus);
+    // The attention dialog of a request of the caller's own texts, held as the window's others are,
+    // so that its OK closes it (main thread).
+    void showAttentionRequest(DialogRequest request);
     void closeAttentionDialog();
     bool isAttentionDialogOpen() const { return m_attention.has_value(); }
     // Any thread.
@@ -117,6 +120,8 @@ private:
         std::string title;
         std::string message;
     };
+    // Places the request's dialog on the main window and shows it.
+    void presentAttention(DialogRequest request);
     void closeProgress(std::unique_ptr<IProgressWindow>& window);
     size_t supportedOrwCount(const std::vector<std::string>& ids);
     std::string errorCountText() const;

@@ -90,7 +90,8 @@ std::vector<MenuModelItem> ViewItems() {
             Items(Item(C::SetSplitMode, "MENU_LEFT_AFTER", 1), Builtin(C::SetSplitMode, "Before Above", 2))),
         Item(C::SetSplitMode, "MENU_SINGLE_SCREEN", 0, "SingleScreen"),
         // Present in the definition so the localisation indexes hold; removed after localisation.
-        Builtin(C::Update, "Update"), Builtin(C::StepZoomIn, "Zoom In Step", 0, "Ctrl++"),
+        // Zoom In takes the unshifted key of "+" too.
+        Builtin(C::Update, "Update"), Builtin(C::StepZoomIn, "Zoom In Step", 0, "Ctrl++; Ctrl+="),
         Builtin(C::StepZoomOut, "Zoom Out Step", 0, "Ctrl+-"),
         Item(C::ChangeInformationDisplay, "MENU_SHOW_FILENAME", 0, "", "Ctrl+I"), [] {
             MenuModelItem full = Builtin(C::SetFullViewVisible, "Actual Pixels", 0, "Alt+0");

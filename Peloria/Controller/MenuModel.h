@@ -106,7 +106,7 @@ struct MenuModelItem {
     std::string titleKey; // empty: the built-in title stays
     QString title;
     QString toolTip;
-    std::string shortcut; // a QKeySequence text
+    std::string shortcut; // QKeySequence texts, the shown one first, "; " between them
     bool separator = false;
     bool shortcutOnly = false; // not shown in the menu, reached by its key only
     bool enabled = true;

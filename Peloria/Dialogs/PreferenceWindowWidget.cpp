@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "Common/Localizer.h"
+#include "DialogService.h"
 #include "DialogWindow.h"
 
 namespace {
@@ -90,6 +91,26 @@ PreferenceWindowWidget::PreferenceWindowWidget(PreferenceWindowController& contr
     m_quality->setChecked(m_controller.radioBtnQualityEmphasis);
     m_brightness->setChecked(m_controller.radioBtnBrightnessValueDisplay);
     m_rgbLevel->setChecked(m_controller.radioBtnRGBLevelValueDisplay);
+    // Return answers a focused Cancel button and OK otherwise, at its press; Escape is Cancel at its
+    // release, as in every dialog.
+    m_window->onKeyDown = [this](int key) {
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        const auto* focused = qobject_cast<const QPushButton*>(m_window->focusWidget());
+        if (focused != nullptr && DialogWindow::buttonTag(focused) == DialogResultCancel)
+            pushCancel();
+        else
+            pushOK();
+        return true;
+    };
+    m_window->onKeyUp = [this](int key) {
+        if (key != Qt::Key_Escape)
+            return false;
+        pushCancel();
+        return true;
+    };
+    for (QLineEdit* field : m_fields)
+        m_window->watchKeyReleases(field);
     // The close button acts as Cancel.
     m_window->onWillClose = [this] {
         if (!m_closed)

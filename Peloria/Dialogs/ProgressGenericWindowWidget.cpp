@@ -37,6 +37,13 @@ ProgressGenericWindowWidget::ProgressGenericWindowWidget(ProgressGenericWindowCo
     m_exclusionsText->hide();
     QObject::connect(m_btnCancelProgress, &QPushButton::clicked, m_window,
                      [&controller] { controller.didPushCancel(); });
+    // Escape is the Cancel button, at its release as in every dialog.
+    m_window->onKeyUp = [this](int key) {
+        if (key != Qt::Key_Escape)
+            return false;
+        m_btnCancelProgress->click();
+        return true;
+    };
     // The window manager's close acts as the Cancel button.
     m_window->onWillClose = [this, &controller] {
         if (!m_closing)

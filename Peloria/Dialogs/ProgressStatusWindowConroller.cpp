@@ -100,6 +100,13 @@ std::unique_ptr<DialogWindow> ProgressStatusWindowConroller::loadWindow() {
     buttons->addWidget(m_btnCancel);
     layout->addLayout(buttons);
     QObject::connect(m_btnCancel, &QPushButton::clicked, [this] { m_core.didPushStop(); });
+    // Escape is the Cancel button, at its release as in every dialog.
+    window->onKeyUp = [this](int key) {
+        if (key != Qt::Key_Escape)
+            return false;
+        performClick(m_btnCancel);
+        return true;
+    };
     ApplyDialogColors(window.get(), {m_status, m_file, m_count, m_remaining, m_folderLabel, m_folder});
     return window;
 }

@@ -111,6 +111,20 @@ std::unique_ptr<DialogWindow> VersionInformationWindowController::loadWindow() {
     layout->addWidget(m_licenseText, 1);
     layout->addWidget(m_btnOK, 0, Qt::AlignRight);
     QObject::connect(m_btnOK, &QPushButton::clicked, [this] { close(); });
+    // Return is OK at its press and Escape closes at its release, as in every dialog.
+    window->onKeyDown = [this](int key) {
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        performClick(m_btnOK);
+        return true;
+    };
+    window->onKeyUp = [this](int key) {
+        if (key != Qt::Key_Escape)
+            return false;
+        close();
+        return true;
+    };
+    window->watchKeyReleases(m_licenseText);
     return window;
 }
 

@@ -9,7 +9,7 @@
     </message>
     <message id="BUTTON_DELETE">
         <source>BUTTON_DELETE</source>
-        <translation>Delete</translation>
+        <translation>Move to Trash</translation>
     </message>
     <message id="BUTTON_OK">
         <source>BUTTON_OK</source>

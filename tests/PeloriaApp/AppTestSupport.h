@@ -1,5 +1,6 @@
-// What the application-shell tests share: another process holding the single-instance lock, and
-// the desktop around the application delegate with a clock the test moves.
+// What the application-shell tests share: another process holding the single-instance lock, the
+// desktop around the application delegate with a clock the test moves, and a main menu whose Quit
+// is counted.
 #pragma once
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "Controller/AppDelegate.h"
+#include "Controller/AppDelegateMenu.h"
 #include "Controller/TetherLock.h"
 
 namespace apptest {
@@ -139,6 +141,14 @@ public:
             n += e == event ? 1 : 0;
         return n;
     }
+};
+
+// The main menu of the application; its Quit is counted instead of ending the test's process.
+class QuitCountingMenu : public AppDelegateMenu {
+public:
+    using AppDelegateMenu::AppDelegateMenu;
+    void willTerminate() override { ++quits; }
+    int quits = 0;
 };
 
 } // namespace apptest

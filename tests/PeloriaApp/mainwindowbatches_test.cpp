@@ -832,6 +832,66 @@ TEST_F(MainWindowBatchesWindow, ConvertsThroughTheRealWindow) {
     }
 }
 
+// Escape typed into the conversion's progress window is its Cancel: the stop question comes, its
+// Cancel lets the batch go on; Escape again and its OK stop the batch after the file in hand.
+TEST_F(MainWindowBatchesWindow, EscapeInTheProgressWindowAsksWhetherToStop) {
+    Connect();
+    std::vector<std::string> ids;
+    for (const char* name : {"P1000001.ORW", "P1000002.ORW", "P1000003.ORW"})
+        ids.push_back(AddRaw(name));
+    delegate.status.storeProcessingStatus(ProcessingStatusIdle);
+    QtDialogService dialogs;
+    dialogs.setDispatcher(&dispatcher);
+    {
+        MainWindow window(delegate, dispatcher, dialogs);
+        window.showWindow();
+        window.controller().thumbnailPainView().setSelectedFileIDList(ids);
+        ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
+        window.controller().batches().startConvertImage();
+        QWidget* progress = nullptr;
+        ASSERT_TRUE(apptest::PumpUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == "ProgressStatusWindowConroller" && top->isVisible())
+                    progress = top;
+            return progress != nullptr;
+        })) << "no progress window";
+        ASSERT_TRUE(
+            apptest::PumpUntil([&] { return camera->WaitUntilHeld("CAMKIT_ConvertRAWImage", 1) == 0; }));
+        progress->activateWindow();
+        ASSERT_TRUE(apptest::PumpUntil([&] { return progress->isActiveWindow(); }));
+
+        std::vector<std::string> asked;
+        for (const char* answer : {"BUTTON_CANCEL", "BUTTON_OK"}) {
+            SCOPED_TRACE(answer);
+            const size_t before = asked.size();
+            // Answered by a click while the question's modal run lasts.
+            QTimer::singleShot(50, [&asked, answer] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (top->objectName() == "ConfirmAlertWindowController" && top->isVisible())
+                        for (QPushButton* button : top->findChildren<QPushButton*>())
+                            if (button->isVisible() && button->text() == Localizer::text(answer)) {
+                                asked.push_back(answer);
+                                QTest::mouseClick(button, Qt::LeftButton);
+                                return;
+                            }
+            });
+            QTest::keyClick(progress->windowHandle(), Qt::Key_Escape);
+            EXPECT_TRUE(apptest::PumpUntil([&] { return asked.size() > before; }, 3000))
+                << "no stop question";
+            EXPECT_TRUE(window.controller().batches().isWorkerRunning());
+        }
+        ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
+        ASSERT_TRUE(Settled(window));
+        EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
+        EXPECT_TRUE(fs::exists(images.path / "P1000001.jpg"));
+        EXPECT_FALSE(fs::exists(images.path / "P1000002.jpg")) << "the batch ran on after the stop";
+        EXPECT_FALSE(fs::exists(images.path / "P1000003.jpg"));
+        EXPECT_EQ(window.controller().indicators().progressWindow(ProgressBatch::Convert), nullptr);
+        apptest::SettleBackground(dispatcher);
+        Platform::RunFor(0.05);
+    }
+}
+
 // A batch started while comparing before/after gives both panes, their buttons and the layout
 // back at its end, and the after pane is developed again; while the panes are kept no other
 // development replaces them.

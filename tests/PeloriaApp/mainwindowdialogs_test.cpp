@@ -1,8 +1,9 @@
 // The dialogs a user reaches from the real main window's menus offscreen, with the real dialog
 // service and conversion library: About, a help page that cannot be shown, the Delete
 // confirmation's size, Escape typed into an open menu or toolbar pop-up while crop mode lasts, the
-// crop questions of one Return, and the attention dialog's keys and title bar with the follow-ups of
-// its OK.
+// crop questions of one Return, the attention dialog's keys and title bar with the follow-ups of
+// its OK, the crop's write error closed by its OK and its keys, and Escape and Return in
+// Preferences and About.
 #include <gtest/gtest.h>
 
 // Before any Qt header: Qt defines "slots" as a keyword.
@@ -19,9 +20,11 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -41,7 +44,10 @@
 #include "Dialogs/QtDialogService.h"
 #include "Dispatcher.h"
 #include "JpegFixture.h"
+#include "MainController.h"
 #include "PathHistory.h"
+#include "PreferenceController.h"
+#include "Unwritable.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
 #include "Views/PreviewPain/ToolbarViewWidget.h"
@@ -102,7 +108,7 @@ protected:
     apptest::FakeAppHost host;
     std::unique_ptr<AppDelegate> delegate;
     std::unique_ptr<MainWindow> window;
-    std::unique_ptr<AppDelegateMenu> menu;
+    std::unique_ptr<apptest::QuitCountingMenu> menu;
 
     // Before a fixture's library folder takes the place of the resources folder.
     static void SetUpTestSuite() {
@@ -125,7 +131,7 @@ protected:
         // The attention dialog's OK reaches the window, as the application wires it.
         dialogs.setAttentionClosedHandler(
             [this](int32_t status) { window->delegateAlertWindowControllerClose(status); });
-        menu = std::make_unique<AppDelegateMenu>(*delegate, dispatcher, dialogs);
+        menu = std::make_unique<apptest::QuitCountingMenu>(*delegate, dispatcher, dialogs);
         menu->model().localizeAll();
         menu->attachWindow(*window);
         menu->model().setMenuEnabled(true);
@@ -395,11 +401,12 @@ QPushButton* ButtonOf(QWidget* window, const char* titleKey) {
     return nullptr;
 }
 
-// Answers each modal question while it lives, by the answers in order and then with Cancel, and
-// keeps the names of the questions asked; after a dozen it leaves them to the test's end.
+// Answers each modal question once while it lives, by the answers in order and then with Cancel,
+// and keeps the names of the questions asked; after a dozen it leaves them to the test's end. A
+// question answered already and shown again when the one over it closed is not asked again.
 class QuestionsAnswered {
 public:
-    enum class Answer { CancelButton, EscapeKey, OkButton };
+    enum class Answer { CancelButton, EscapeKey, OkButton, SaveButton };
     explicit QuestionsAnswered(std::vector<Answer> answers = {}) : m_answers(std::move(answers)) {
         m_timer.setInterval(20);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
@@ -410,26 +417,31 @@ public:
 private:
     void answer() {
         QWidget* shown = QApplication::activeModalWidget();
-        if (shown == nullptr || !shown->isVisible() || shown == m_answered.data())
+        if (shown == nullptr || !shown->isVisible() ||
+            std::find(m_answered.begin(), m_answered.end(), shown) != m_answered.end())
             return;
-        m_answered = shown;
+        m_answered.emplace_back(shown);
         m_asked.push_back(shown->objectName().toStdString());
         if (m_asked.size() > 12)
             return;
         const size_t at = m_asked.size() - 1;
         const Answer answer = at < m_answers.size() ? m_answers[at] : Answer::CancelButton;
+        // Answered once this tick has returned: a question the answer opens is answered by a later
+        // tick, which a tick still running would hold back.
         if (answer == Answer::EscapeKey) {
-            TypeInto(shown, Qt::Key_Escape);
+            QTimer::singleShot(0, shown, [shown] { TypeInto(shown, Qt::Key_Escape); });
             return;
         }
-        QPushButton* button = ButtonOf(shown, answer == Answer::OkButton ? "BUTTON_OK" : "BUTTON_CANCEL");
+        QPushButton* button = ButtonOf(shown, answer == Answer::OkButton     ? "BUTTON_OK"
+                                              : answer == Answer::SaveButton ? "BUTTON_SAVE"
+                                                                             : "BUTTON_CANCEL");
         ASSERT_NE(button, nullptr) << shown->objectName().toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
+        QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
     }
 
     std::vector<Answer> m_answers;
     std::vector<std::string> m_asked;
-    QPointer<QWidget> m_answered;
+    std::vector<QPointer<QWidget>> m_answered;
     QTimer m_timer;
 };
 
@@ -655,6 +667,163 @@ TEST_F(MainWindowDialogsTest, TheTitleBarClosesTheAttentionDialogWithTheFollowUp
     EXPECT_TRUE(apptest::PumpUntil([&] {
         return std::find(host.events.begin(), host.events.end(), "terminate") != host.events.end();
     })) << "the title bar's close did not end the application";
+}
+
+// The visible attention dialogs.
+int AttentionDialogsShown() {
+    int shown = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        shown += top->objectName() == "ErrorAlertWindowController" && top->isVisible();
+    return shown;
+}
+
+// Closes the window by the key, as typed into it; false when the key left it open, which the title
+// bar's close then ends, so that a modal run under it returns.
+bool ClosedByKey(QWidget* window, Qt::Key key) {
+    const QPointer<QWidget> open(window);
+    TypeInto(window, key);
+    const bool closed = apptest::PumpUntil([&] { return open.isNull() || !open->isVisible(); }, 3000);
+    if (!closed && !open.isNull())
+        apptest::CloseByTitleBar(open.data());
+    return closed;
+}
+
+// A crop saved over its file in a folder that takes no files: the "Error" window that says so closes
+// with a click on its OK, with Escape and with Return, each key its own alone (no crop question comes
+// back, the frame stays); nothing of the file is lost, and Ctrl+Q then quits.
+TEST_F(MainWindowDialogsTest, TheCropsWriteErrorClosesByItsOkAndItsKeysAndCtrlQThenQuits) {
+    PreviewView* pane = ShowJpeg("P1.jpg");
+    ASSERT_NE(pane, nullptr);
+    const std::string original = rcnvtest::ReadText(images.path / "P1.jpg");
+    menu->model().updateMenuState();
+    window->activateWindow();
+    ASSERT_TRUE(apptest::PumpUntil([&] { return window->isActiveWindow(); }));
+    QWidget* preview = window->previewPainWidget()->paneWidget(0);
+    ASSERT_NE(preview, nullptr);
+    preview->setFocus();
+    ASSERT_TRUE(apptest::PumpUntil([&] { return QApplication::focusWidget() == preview; }));
+    TypeInto(window.get(), Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(apptest::PumpUntil([&] {
+        return delegate->processingStatus().getProcessingStatus() == ProcessingStatusCropMode;
+    })) << "Ctrl+K did not start crop mode";
+    const PreviewRect frame = pane->getCropArea();
+    ASSERT_GT(frame.width, 240);
+    const PreviewActionMode mode = pane->actionMode();
+    const testsupport::Unwritable locked(images.path);
+    if (locked.Writable())
+        GTEST_SKIP() << "the folder takes files here all the same";
+    const auto folder = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(images.path))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> files = folder();
+
+    using Answer = QuestionsAnswered::Answer;
+    enum class Close { OkClick, EscapeKey, ReturnKey };
+    for (const Close close : {Close::OkClick, Close::EscapeKey, Close::ReturnKey}) {
+        SCOPED_TRACE(close == Close::OkClick ? "OK" : close == Close::EscapeKey ? "Escape" : "Return");
+        const QuestionsAnswered questions({Answer::SaveButton, Answer::OkButton});
+        TypeInto(window.get(), Qt::Key_Return);
+        QWidget* error = apptest::ActiveAttentionDialog();
+        ASSERT_NE(error, nullptr) << "the failed write went unsaid";
+        EXPECT_EQ(questions.asked(),
+                  (std::vector<std::string>{"CropConfirmWindowController", "CropAlertWindowController"}));
+        // Its texts come through the main queue.
+        EXPECT_TRUE(apptest::PumpUntil([&] {
+            for (QLabel* label : error->findChildren<QLabel*>())
+                if (label->text() == Localizer::text("ERROR_ALERT_MESSAGE_ERROR_FILE_WRITE_MSG"))
+                    return true;
+            return false;
+        }));
+        const QPointer<QWidget> shown(error);
+        if (close == Close::OkClick) {
+            QPushButton* ok = ButtonOf(error, "BUTTON_OK");
+            ASSERT_NE(ok, nullptr);
+            QTest::mouseClick(ok, Qt::LeftButton);
+            EXPECT_TRUE(apptest::PumpUntil([&] { return shown.isNull() || !shown->isVisible(); }, 3000))
+                << "its OK left it open";
+            if (!shown.isNull() && shown->isVisible())
+                apptest::CloseByTitleBar(shown.data());
+        } else {
+            EXPECT_TRUE(ClosedByKey(error, close == Close::EscapeKey ? Qt::Key_Escape : Qt::Key_Return))
+                << "the key left it open";
+        }
+        Spin(100);
+        EXPECT_EQ(AttentionDialogsShown(), 0);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a crop question came back";
+        EXPECT_EQ(questions.asked().size(), 2u);
+        ExpectCropKept(*delegate, *pane, mode, frame);
+        EXPECT_FALSE(window->controller().crop().isCropConfirming());
+        // The offscreen platform leaves no window active once a modal one has closed; a desktop
+        // gives the activation back to the window.
+        window->activateWindow();
+        ASSERT_TRUE(apptest::PumpUntil([&] { return window->isActiveWindow(); }));
+    }
+    EXPECT_EQ(rcnvtest::ReadText(images.path / "P1.jpg"), original);
+    EXPECT_EQ(folder(), files) << "a file was left behind";
+
+    TypeInto(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(menu->quits, 1) << "Ctrl+Q did not quit";
+}
+
+// Preferences opened with Ctrl+, answer Escape as Cancel, the choice not saved, and Return as OK, the
+// choice saved; About closes on Escape and on Return.
+TEST_F(MainWindowDialogsTest, PreferencesAndAboutAnswerEscapeAndReturn) {
+    PreferenceController& preferences = *MainController::GetInstance().GetPreferenceController();
+    const int64_t before = preferences.m_preferenceConfig->HistogramViewMode.load();
+    const QString other =
+        Localizer::text(before == 1 ? "PREFERENCE_BRIGHTNESS_VALUE" : "PREFERENCE_RGBLEVEL_VALUE");
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        bool saves;
+    };
+    for (const Case& c : {Case{"Escape", Qt::Key_Escape, false}, Case{"Return", Qt::Key_Return, true}}) {
+        SCOPED_TRACE(c.name);
+        // The offscreen platform leaves no window active once a modal one has closed.
+        window->activateWindow();
+        ASSERT_TRUE(apptest::PumpUntil([&] { return window->isActiveWindow(); }));
+        bool opened = false;
+        bool closed = false;
+        OnWindow("PreferenceWindowController", [&](QWidget* shown) {
+            ASSERT_NE(shown, nullptr) << "Ctrl+, opened no preferences";
+            opened = true;
+            auto* tabs = shown->findChild<QTabBar*>();
+            ASSERT_NE(tabs, nullptr);
+            for (int page = 0; page < tabs->count(); ++page)
+                if (tabs->tabText(page) == Localizer::text("PREFERENCE_HISTOGRAM"))
+                    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+            for (QRadioButton* radio : shown->findChildren<QRadioButton*>())
+                if (radio->text() == other && radio->isVisible())
+                    QTest::mouseClick(radio, Qt::LeftButton);
+            closed = ClosedByKey(shown, c.key);
+        });
+        TypeInto(window.get(), Qt::Key_Comma, Qt::ControlModifier);
+        ASSERT_TRUE(opened);
+        EXPECT_TRUE(closed) << "the key left the preferences open";
+        EXPECT_EQ(preferences.m_preferenceConfig->HistogramViewMode.load(), c.saves ? 1 - before : before);
+    }
+    // The process's other tests start from the saved choice.
+    preferences.m_preferenceConfig->HistogramViewMode.store(before);
+    preferences.saveConfig();
+
+    QMenu* application = TopMenu(*window, "MENU_TITLE");
+    ASSERT_NE(application, nullptr);
+    QAction* about = ActionOf(application, "MENU_ABOUT");
+    ASSERT_NE(about, nullptr);
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        SCOPED_TRACE(key == Qt::Key_Escape ? "About, Escape" : "About, Return");
+        bool closed = false;
+        OnWindow("VersionInformationWindowController", [&](QWidget* shown) {
+            ASSERT_NE(shown, nullptr) << "no About window";
+            closed = ClosedByKey(shown, key);
+        });
+        about->trigger();
+        EXPECT_TRUE(closed) << "the key left About open";
+    }
 }
 
 } // namespace

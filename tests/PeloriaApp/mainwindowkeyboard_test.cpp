@@ -1,5 +1,6 @@
 // The main window by keyboard alone, over the real core and the simulated camera: Tab and Shift+Tab go
-// round every control and change nothing.
+// round every control and change nothing; the menus' keys and letters; the settings table's rows
+// opened, chosen in and closed from the keyboard; Ctrl+= zooms in.
 #include "PhotographerWindowTest.h"
 
 #include <algorithm>
@@ -386,6 +387,101 @@ TEST_F(MenuKeysWindowTest, F10AndAltLettersOpenTheMenusAndTheArrowsChoose) {
     // The order chosen is kept for the next start, which the next test would be.
     preferences.m_preferenceLayout->SortCondition.store(kept);
     preferences.saveLayout();
+}
+
+// The settings table from the keyboard: Space, Return, F4 and Alt+Down open the focused row's values
+// with its value marked, Escape closes them with nothing written; the arrows move in them and Return
+// picks, which is written to the file's profile; Left and Right still step through the strip.
+TEST_F(TabWalkWindowTest, TheSettingsTableOpensAndChoosesFromTheKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    ASSERT_TRUE(WaitUntil([&] { return apptest::PanelReadForShownFile(*window) && Settled(); }));
+    const int row = RowOf(RawSettingKindToneStyle);
+    ASSERT_NE(row, -1);
+    QTableView& table = *Table().tableView();
+    const QModelIndex title = Table().model()->index(row, RawSettingTableModel::Title);
+    table.scrollTo(title);
+    apptest::ClickThroughWindow(table.viewport(), table.visualRect(title).center());
+    ASSERT_TRUE(WaitUntil([&] {
+        return QApplication::focusWidget() == &table && table.currentIndex().row() == row;
+    })) << "the row's title took no focus";
+    ASSERT_TRUE(WaitUntil([&] { return Settled(); }));
+    const QString shown = apptest::SettingValue(*window, RawSettingKindToneStyle);
+    ASSERT_FALSE(shown.isEmpty());
+    const std::string written = ProfileTexts();
+    RawSettingView& rows = window->rawSettingPainView()->settingView();
+    const auto type = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(window->windowHandle(), key, modifiers);
+    };
+    const auto openMenu = [&]() -> QMenu* {
+        WaitUntil([&] { return Table().openMenu() != nullptr && Table().openMenu()->isVisible(); }, 5000);
+        return Table().openMenu();
+    };
+    const auto closed = [&](const QPointer<QMenu>& menu) {
+        return WaitUntil(
+            [&] { return (menu.isNull() || !menu->isVisible()) && !rows.isMenuOpen() && Settled(); });
+    };
+
+    struct Opening {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    for (const Opening& opening :
+         {Opening{"Space", Qt::Key_Space, {}}, Opening{"Return", Qt::Key_Return, {}},
+          Opening{"F4", Qt::Key_F4, {}}, Opening{"Alt+Down", Qt::Key_Down, Qt::AltModifier}}) {
+        SCOPED_TRACE(opening.name);
+        type(opening.key, opening.modifiers);
+        QMenu* menu = openMenu();
+        ASSERT_NE(menu, nullptr) << "the key opened nothing";
+        ASSERT_NE(menu->activeAction(), nullptr);
+        EXPECT_EQ(menu->activeAction()->text(), shown);
+        const QPointer<QMenu> open(menu);
+        type(Qt::Key_Escape);
+        ASSERT_TRUE(closed(open)) << "Escape left the values open";
+        EXPECT_EQ(apptest::SettingValue(*window, RawSettingKindToneStyle), shown);
+        EXPECT_EQ(ProfileTexts(), written) << "Escape wrote the profile";
+        ASSERT_EQ(QApplication::focusWidget(), &table);
+    }
+
+    type(Qt::Key_F4);
+    QMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    type(Qt::Key_Down);
+    ASSERT_NE(menu->activeAction(), nullptr);
+    const QString chosen = menu->activeAction()->text();
+    ASSERT_NE(chosen, shown) << "Down did not move in the values";
+    const QPointer<QMenu> open(menu);
+    type(Qt::Key_Return);
+    ASSERT_TRUE(closed(open));
+    EXPECT_TRUE(WaitUntil([&] {
+        return apptest::SettingValue(*window, RawSettingKindToneStyle) == chosen &&
+               ProfileTexts() != written && Settled();
+    })) << "Return did not choose "
+        << chosen.toStdString();
+
+    ASSERT_EQ(QApplication::focusWidget(), &table);
+    type(Qt::Key_Right);
+    EXPECT_TRUE(WaitUntil([&] { return Developed(files[1]) && Settled(); }))
+        << "Right did not reach the strip";
+}
+
+// Zoom In answers Ctrl+= as well as the Ctrl++ its menu item shows.
+class ZoomKeysWindowTest : public apptest::WithApplicationMenu<apptest::PhotographerWindowTest> {};
+
+TEST_F(ZoomKeysWindowTest, CtrlEqualsZoomsInAsCtrlPlusDoes) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
+    for (const Qt::Key key : {Qt::Key_Equal, Qt::Key_Plus}) {
+        SCOPED_TRACE(key == Qt::Key_Equal ? "Ctrl+=" : "Ctrl++");
+        window->activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow() && Settled(); }));
+        // From the whole picture, which a small file's first step in may already enlarge to its most.
+        QTest::keyClick(window->windowHandle(), Qt::Key_0, Qt::ControlModifier);
+        ASSERT_TRUE(WaitUntil([&] { return Pane()->currentScaleValue() == 0 && Settled(); }));
+        const int32_t before = Pane()->currentScaleValue();
+        QTest::keyClick(window->windowHandle(), key, Qt::ControlModifier);
+        EXPECT_TRUE(WaitUntil([&] { return Pane()->currentScaleValue() > before && Settled(); }, 5000))
+            << "the preview stayed at " << before;
+    }
 }
 
 } // namespace

@@ -3,12 +3,6 @@
 // shows and writes afterwards.
 #include <gtest/gtest.h>
 
-#include <sys/ioctl.h>
-#include <linux/fs.h>
-
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -20,6 +14,7 @@
 #include <QToolTip>
 
 #include "AppTestSupport.h"
+#include "Unwritable.h"
 #include "Controller/AppDelegate.h"
 #include "Controller/AppDelegateMenu.h"
 #include "Controller/MainWindowBatches.h"
@@ -644,53 +639,7 @@ TEST_F(PhotographerWindowTest, SaveProfileFollowsTheSelection) {
     EXPECT_TRUE(panel.saveCustomProfileBtn()->isEnabled());
 }
 
-// A file or folder that refuses writes, to root too: read-only, and immutable where the permission
-// bits do not stop the caller. Everything is undone at the end.
-class Unwritable {
-public:
-    explicit Unwritable(const fs::path& path) : m_path(path), m_perms(fs::status(path).permissions()) {
-        fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                        fs::perm_options::remove);
-        if (Writable() && SetImmutable(true))
-            m_immutable = true;
-    }
-    ~Unwritable() {
-        if (m_immutable)
-            SetImmutable(false);
-        fs::permissions(m_path, m_perms);
-    }
-    Unwritable(const Unwritable&) = delete;
-    Unwritable& operator=(const Unwritable&) = delete;
-    // A file opens for writing; in a folder a file can be made.
-    bool Writable() const {
-        const bool folder = fs::is_directory(m_path);
-        const fs::path probe = m_path / ".probe";
-        const int fd = folder ? open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
-                              : open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        close(fd);
-        if (folder)
-            unlink(probe.c_str());
-        return true;
-    }
-
-private:
-    bool SetImmutable(bool on) const {
-        const int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        close(fd);
-        return done;
-    }
-    fs::path m_path;
-    fs::perms m_perms;
-    bool m_immutable = false;
-};
+using testsupport::Unwritable;
 
 // A star clicked on a file that cannot be written, from the strip and from the preview: the file,
 // the registry, the thumbnail and the preview keep the old rating, one file opens no job window, and
@@ -851,13 +800,7 @@ public:
     std::string copyFolder;
 };
 
-// The main menu of the application; its Quit is counted instead of ending the test's process.
-class QuitCountingMenu : public AppDelegateMenu {
-public:
-    using AppDelegateMenu::AppDelegateMenu;
-    void willTerminate() override { ++quits; }
-    int quits = 0;
-};
+using apptest::QuitCountingMenu;
 
 // The photographer's window under the application's delegate, main menu and dialogs.
 class AppWindowTest

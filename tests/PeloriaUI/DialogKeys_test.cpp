@@ -445,9 +445,9 @@ const std::vector<DialogRow>& Rows() {
         {"slot-name dialog", SlotName, {"OK", "OK", "Cancel", "Cancel", "Cancel", "Cancel"}},
         // Return is Cancel only from Cancel, where Tab moves the focus from OK.
         {"white-balance shift picker", Picker, {"OK", "OK", "Cancel", "Cancel", "Cancel", "Cancel"}},
-        // No keys of their own.
-        {"About window", About, {"open", "open", "open", "open", "open", "open"}},
-        {"preferences", Preferences, {"open", "open", "open", "open", "open", "open"}},
+        // Return is OK and Escape closes, or cancels the preferences.
+        {"About window", About, {"closed", "closed", "closed", "closed", "closed", "closed"}},
+        {"preferences", Preferences, {"OK", "OK", "Cancel", "OK", "OK", "Cancel"}},
     };
     return rows;
 }

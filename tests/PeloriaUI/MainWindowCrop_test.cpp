@@ -178,6 +178,8 @@ public:
     }
     void runInBackground(std::function<void()> job) override { job(); }
     void postToMain(std::function<void()> job) override { job(); }
+    void showAttentionDialog(DialogRequest request) override { alerts.push_back(std::move(request)); }
+    std::vector<DialogRequest> alerts;
     void clearPreviewImageAndRAWSettings() override { steps.push_back("clearPreview"); }
     void reloadSettingsPanel() override { steps.push_back("reloadSettings"); }
     void updatePreviewImage() override { steps.push_back("updatePreview"); }
@@ -209,6 +211,8 @@ protected:
                 return &*it;
         return nullptr;
     }
+    // The last alert the window was asked to hold as its attention dialog.
+    const DialogRequest* lastAlert() const { return host.alerts.empty() ? nullptr : &host.alerts.back(); }
 };
 
 TEST_F(MainWindowCropTest, EnteringLocksTheWindowAndLeavingRestoresIt) {
@@ -456,7 +460,7 @@ TEST_F(MainWindowCropTest, FileUnknownToTheRegistryOpensNoDialogAndCallsNoCore) 
     dialogs.answers = {{DialogResultNone, {{"fileID", "7"}, {"savePath", "/pics/P7(1).jpg"}}}};
     crop.delegatePreviewPainConfirmCropArea({0, 0, 500, 500});
     EXPECT_TRUE(host.cropCalls.empty());
-    const DialogRequest* alert = lastShown("ErrorAlertWindowController");
+    const DialogRequest* alert = lastAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->titleKey, "ERROR_ALERT_MESSAGE_ERROR_FILE_READ_MSG");
 }
@@ -502,12 +506,12 @@ TEST_F(MainWindowCropTest, SaveResultsGiveTheirAlertAndLeaveOrKeepCropMode) {
              Case{0x1234, "ERROR_ALERT_MESSAGE_ERROR_FILE_WRITE_MSG", true},
          }) {
         enter();
-        dialogs.shown.clear();
+        host.alerts.clear();
         host.steps.clear();
         host.cropResult = c.result;
         dialogs.answers = {{DialogResultNone, {{"fileID", "7"}, {"savePath", "/out/x.jpg"}}}};
         crop.delegatePreviewPainConfirmCropArea({0, 0, 500, 500});
-        const DialogRequest* alert = lastShown("ErrorAlertWindowController");
+        const DialogRequest* alert = lastAlert();
         if (c.alert.empty()) {
             EXPECT_EQ(alert, nullptr) << c.result;
         } else {

@@ -245,6 +245,8 @@ TEST(ProgressWindowsDeleteQuestion, KeysAndClose) {
         ImageDeleteORWConfirmWindowController question(dialogs, "P1.ORW");
         question.showWindow();
         EXPECT_EQ(question.textMessage()->text(), Localizer::format(LocFormat::RAW_DELETE_MSG, "P1.ORW"));
+        // The file goes to the Trash, and its button says so.
+        EXPECT_EQ(question.btnDelete()->text(), QStringLiteral("Move to Trash"));
         question.btnSkip()->setFocus();
         dialogtest::TypeKey(question.window(), Qt::Key_Return);
         EXPECT_EQ(question.answer(), 0x2u) << "Return skips while Skip has the focus";

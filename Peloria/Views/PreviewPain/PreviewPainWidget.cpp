@@ -252,6 +252,9 @@ private:
         // list closes on the key's shortcut check, before the key itself comes to its window.
         if (type == QEvent::KeyPress && (QApplication::activePopupWidget() != nullptr || InPopUp(receiver)))
             return false;
+        // A key typed into another window, such as an alert over the crop, is that window's.
+        if (type == QEvent::KeyPress && !InWindowOf(receiver, owner_))
+            return false;
         // An event passed on to a parent widget comes by again. Events made by the program carry
         // no time and may reuse an earlier one's address: the type tells a key from a click there.
         const auto* input = static_cast<QInputEvent*>(event);
@@ -300,6 +303,14 @@ private:
         }
         changed_ = true;
         return swallow;
+    }
+
+    static bool InWindowOf(const QObject* receiver, const QWidget& owner) {
+        if (const auto* widget = qobject_cast<const QWidget*>(receiver))
+            return widget->window() == owner.window();
+        if (const auto* window = qobject_cast<const QWindow*>(receiver))
+            return window == owner.window()->windowHandle();
+        return true;
     }
 
     static bool InPopUp(const QObject* receiver) {

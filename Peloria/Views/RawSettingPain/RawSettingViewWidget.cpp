@@ -136,8 +136,21 @@ RawSettingTableView::RawSettingTableView(RawSettingView& view, QWidget* parent)
     : CustomTableView(parent), m_view(view) {}
 
 void RawSettingTableView::keyPressEvent(QKeyEvent* event) {
-    if (m_view.keyDown(event->key(), event->modifiers()))
+    if (!m_view.keyDown(event->key(), event->modifiers()))
+        return;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    const bool opens = (modifiers == Qt::NoModifier && (key == Qt::Key_Space || key == Qt::Key_Return ||
+                                                        key == Qt::Key_Enter || key == Qt::Key_F4)) ||
+                       (modifiers == Qt::AltModifier && key == Qt::Key_Down);
+    if (!opens) {
         CustomTableView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // A held key opens once.
+    if (!event->isAutoRepeat() && currentIndex().isValid())
+        emit valuesAsked(currentIndex().row());
 }
 
 void RawSettingTableView::keyReleaseEvent(QKeyEvent* event) {
@@ -173,6 +186,7 @@ RawSettingViewWidget::RawSettingViewWidget(RawSettingView& view, QWidget* parent
         if (index.column() == RawSettingTableModel::Values)
             openValuesMenu(index.row());
     });
+    connect(m_tableView, &RawSettingTableView::valuesAsked, this, &RawSettingViewWidget::openValuesMenu);
     m_view.setUi(this);
 }
 

@@ -50,11 +50,15 @@ private:
     RawSettingView& m_view;
 };
 
-// Keys pass to the view first; left and right stop there.
+// Keys pass to the view first; left and right stop there. Space, Return, Enter, F4 and Alt+Down
+// ask for the focused row's values, as a pop-up button opens from the keyboard.
 class RawSettingTableView : public CustomTableView {
     Q_OBJECT
 public:
     explicit RawSettingTableView(RawSettingView& view, QWidget* parent = nullptr);
+
+signals:
+    void valuesAsked(int row);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
