@@ -287,7 +287,7 @@ TEST_F(Inspection, AProfileThatCannotBeReadIsToldApartFromNone) {
         EXPECT_EQ(out.support, 1);
         EXPECT_EQ(out.attached, 0);
         EXPECT_EQ(Field(out.info.FileName, sizeof out.info.FileName), "P2.ORW");
-        EXPECT_EQ(out.info.FileType, 1);
+        EXPECT_EQ(long{out.info.FileType}, 1);
     }
 
     fs::remove_all(profile);
