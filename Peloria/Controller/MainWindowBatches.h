@@ -84,7 +84,8 @@ public:
     void delegatePreviewPainConvertImage(const std::string& paneFileID);
     void startConvertImage();
     void convertImage();
-    std::string doConvertImage(const std::string& fileID);
+    // The new file's ID, or kNoFile with the core's answer in `failure`.
+    std::string doConvertImage(const std::string& fileID, int64_t* failure = nullptr);
     int64_t doLoadImageForConvert(const std::string& fileID, int32_t previewIndex);
     // The same at thumbnail quality, for the middle preview speed.
     int64_t doLoadThumbnailImage(const std::string& fileID, int32_t previewIndex);

@@ -9,6 +9,7 @@
 #include <future>
 #include <optional>
 
+#include "Common/Localizer.h"
 #include "DebugLog.h"
 #include "Dispatcher.h"
 #include "FileController.h"
@@ -410,7 +411,7 @@ void MainWindowBatches::convertImage() {
     });
 }
 
-std::string MainWindowBatches::doConvertImage(const std::string& fileID) {
+std::string MainWindowBatches::doConvertImage(const std::string& fileID, int64_t* failure) {
     MainController& core = MainController::GetInstance();
     FileController* registry = core.GetFileController();
     PLRFileInfo* info = registry != nullptr ? registry->GetFileInfo(fileID) : nullptr;
@@ -419,7 +420,10 @@ std::string MainWindowBatches::doConvertImage(const std::string& fileID) {
     const std::string folder = info->m_folder;
     info->Release();
     std::string newFileID;
-    if (core.SendAndConvertImage(fileID, folder, &newFileID) != 0 || newFileID.empty())
+    const int64_t result = core.SendAndConvertImage(fileID, folder, &newFileID);
+    if (failure != nullptr)
+        *failure = result;
+    if (result != 0 || newFileID.empty())
         return kNoFile;
     return newFileID;
 }
@@ -535,10 +539,15 @@ void MainWindowBatches::convertWorker(int32_t savedScale, int32_t sortOrder, uin
         // place, with the settings being edited) and converted in one step of the core, which no
         // development of another file enters.
         PLR_TRACE_LOG("------>Start doConvertImage %s", fileID.c_str());
-        const std::string newFileID = doConvertImage(fileID);
+        int64_t failure = 0;
+        const std::string newFileID = doConvertImage(fileID, &failure);
         PLR_TRACE_LOG("<------Finish doConvertImage %s, newFileID = %s", fileID.c_str(), newFileID.c_str());
         if (newFileID == kNoFile) {
-            addError(name);
+            // A file left out for its profile says so; the user can act on nothing else here.
+            addError(failure == MC_ERR_PROFILE_UNREADABLE
+                         ? name + " (" + LocaleStringUtil::getResourceStr("ERROR_LIST_PROFILE_UNREADABLE") +
+                               ")"
+                         : name);
         } else {
             lastNewFileID = newFileID;
             const bool several = listSize >= 2;

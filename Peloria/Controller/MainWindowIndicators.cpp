@@ -14,8 +14,13 @@ struct CameraErrorRow {
     CameraErrorText text;
 };
 
-constexpr std::array<CameraErrorRow, 16> kCameraErrors{{
+constexpr std::array<CameraErrorRow, 20> kCameraErrors{{
     {MC_ERR_CHANGE_NOT_STORED, {"ERROR_ALERT_MESSAGE_ERROR_CHANGE_NOT_STORED_MSG", 3}},
+    // These name the profile, not the image.
+    {MC_ERR_PROFILE_UNREADABLE, {"ERROR_ALERT_MESSAGE_ERROR_PROFILE_UNREADABLE_MSG", 3}},
+    {MC_ERR_PROFILE_LINK, {"ERROR_ALERT_MESSAGE_ERROR_PROFILE_LINK_MSG", 3}},
+    {MC_ERR_PROFILE_NOT_REPLACED, {"ERROR_ALERT_MESSAGE_ERROR_PROFILE_NOT_REPLACED_MSG", 3}},
+    {MC_ERR_PROFILE_TRASHED, {"ERROR_ALERT_MESSAGE_ERROR_PROFILE_TRASHED_MSG", 3}},
     {MC_ERR_CONVERTED_WITHOUT_CHANGE, {"ERROR_ALERT_MESSAGE_ERROR_CONVERTED_WITHOUT_CHANGE_MSG", 3}},
     // A profile refused as it would be made over cleared settings, by the core or by the library.
     {MC_ERR_NOT_HELD, {"ERROR_ALERT_MESSAGE_ERROR_NO_EDITED_FILE_MSG", 3}},

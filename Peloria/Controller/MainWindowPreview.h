@@ -477,6 +477,8 @@ private:
     uint64_t m_clearsAtSequenceStart = 0;
     // A pane showing the running sequence's file was emptied alone (main thread).
     bool m_sequenceFileEmptied = false;
+    // The shown file whose unreadable profile the user was told of; told again once another was shown.
+    std::string m_toldUnreadableFileID;
     // Last members: a thread of its own is joined before the rest goes.
     std::unique_ptr<PreviewExecutor> m_ownLoader;
     PreviewExecutor* m_loader;

@@ -306,6 +306,15 @@ void MainWindowPreviewCommands::beginSequence(const std::string& fileID) {
     const bool supported = isSupported(fileID);
     if (supported && file && file->m_attachedProfile != 1 && m_services.setProfileValue)
         m_services.setProfileValue(kProfileShootingConditions);
+    if (fileID != m_toldUnreadableFileID) {
+        m_toldUnreadableFileID.clear();
+        // Shown at the defaults while settings lie beside it unread: the user learns why.
+        if (supported && file && file->m_unreadableProfile != 0 && m_services.owner != nullptr) {
+            m_toldUnreadableFileID = fileID;
+            m_services.owner->indicators().setCameraError(MC_ERR_PROFILE_UNREADABLE,
+                                                          AttachedProfilePath(file->getFilePath()));
+        }
+    }
     m_activeFileID = fileID;
     m_clearsAtSequenceStart = m_clears;
     m_sequenceFileEmptied = false;

@@ -1,5 +1,7 @@
 #include "MainController.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "ActiveImageRecollection.h"
@@ -212,6 +214,12 @@ int64_t MainController::Inspect(const std::string& folder, const std::string& na
     info->updateAttributes();
     info->m_supportCode = support;
     info->m_attachedProfile = attached;
+    // A folder in the profile's place holds no settings: it stays a place the profile cannot be
+    // written to.
+    struct stat place {};
+    const bool folderInPlace =
+        stat(AttachedProfilePath(info->getFilePath()).c_str(), &place) == 0 && S_ISDIR(place.st_mode);
+    info->m_unreadableProfile = result == RCNV_ERR_PROFILE && !folderInPlace ? 1 : 0;
     info->m_angle = angle;
     info->m_rejected = rejected;
     info->m_orgFileName = ObjectInfoText(orgFileName);

@@ -46,6 +46,15 @@ enum : int64_t {
     // The file to convert is no longer the one the camera and the store hold; or a profile would be
     // made over the library's current settings while the store holds no file's.
     MC_ERR_NOT_HELD = 90,
+    // The file's attached profile lies beside it but cannot be read: its settings are not shown,
+    // and the file is not converted.
+    MC_ERR_PROFILE_UNREADABLE = 91,
+    // A profile write refused by the library: a link lies at the profile's path; a profile that
+    // cannot be read may not be, or could not be, moved to the Trash.
+    MC_ERR_PROFILE_LINK = 92,
+    MC_ERR_PROFILE_NOT_REPLACED = 93,
+    // Told after a write: the profile that could not be read went to the Trash first.
+    MC_ERR_PROFILE_TRASHED = 94,
     MC_ERR_UNKNOWN_FILEID = 0x9100,
     MC_ERR_SEND_REFUSED = 0xFFFF0001,
 };
@@ -61,6 +70,9 @@ bool FindNameIgnoreCase(const std::string& name, const std::vector<std::string>&
 inline bool IsWriteFailure(int64_t result) {
     return result == RCNV_ERR_WRITE || result == RCNV_ERR_FILE_OPEN || result == RCNV_ERR_FILE_READ;
 }
+
+// The attached profile's path of an image file, as the library names it; empty for another type.
+std::string AttachedProfilePath(const std::string& imagePath);
 
 class MainController {
 public:
@@ -161,6 +173,12 @@ public:
     // it was the write of the shown file's pending change into its profile.
     int64_t CopyAttachedProfile(const std::string& fileID, bool* storeFailed = nullptr);
     int64_t PasteAttachedProfile(const std::string& fileID);
+    // Asks the library whether the image's attached profile lies beside it but cannot be read.
+    bool ProfileUnreadable(const std::string& imagePath);
+    // Why the library refused to write the attached profile of the image, found after the refusal:
+    // a link at the profile's path, or a profile there that cannot be read and was not replaced; 0
+    // when neither (the write failed for another reason).
+    int64_t ProfileWriteRefusal(const std::string& imagePath);
     int64_t LoadRegisteredProfile(const std::string& folder, const std::string& label);
     int64_t RegisterProfile(const std::string& folder, const std::string& label);
     int64_t RenameRegisteredProfile(const std::string& folder, const std::string& oldLabel,
@@ -281,6 +299,11 @@ private:
                               const std::string* label);
     // Tells the window that a file's profile could not be written or deleted.
     void NotifyProfileWriteFailed(std::string fullPath, int64_t code);
+    // After a write of the file's profile: one that could not be read was moved to the Trash first.
+    void TellProfileTrashed(const std::string& imagePath, bool wasUnreadable);
+    // Asks the library afresh whether the file's profile lies beside it unread, and marks the record.
+    bool HasUnreadableProfile(PLRFileInfo& info);
+
     // Tells the window that a refused change of `fileID` went unwritten as another file was taken.
     void NotifyRefusedChangeDropped(std::string fileID);
     // changeImage, with the record of the file to write when the registry no longer has it.

@@ -181,10 +181,13 @@ int64_t MainController::ApplyCustomSettings(int64_t slot, const std::string& fil
         return MC_ERR_UNKNOWN_FILEID;
     RCNV_RejectedSettings rejected{};
     std::string path = info->getFilePath();
+    const bool unreadable = info->m_unreadableProfile != 0;
     // What a slot does not hold comes from the library's current settings, which must be a file's.
     const int64_t result =
         MakeOverStore([&] { return RCNV_ApplyCustomSettings(slot, path.data(), &rejected); });
     if (result == RCNV_OK) {
+        TellProfileTrashed(info->getFilePath(), unreadable);
+        info->m_unreadableProfile = 0;
         SetRejectedFlag(info.get(), rejected);
         info->m_attachedProfile = 1;
     } else {

@@ -137,6 +137,9 @@ MainController::SendOutcome MainController::SendUnderLock(SendRoad road, const s
         outcome.log = SendOutcome::kNg;
         return outcome;
     };
+    // A conversion would pass by settings the user cannot see: asked afresh, not from an old mark.
+    if (road == SendRoad::SendPreConv && HasUnreadableProfile(*info.get()))
+        return fail(MC_ERR_PROFILE_UNREADABLE);
     RCNVResultCode result;
     std::string sentPath;
     {
@@ -342,9 +345,12 @@ int64_t MainController::StoreChange(PLRFileInfo* held) {
                 info->m_attachedProfile = 0;
         }
     } else if (info->m_supportCode == 1 && !before.saved) {
+        const bool unreadable = info->m_unreadableProfile != 0;
         result = RCNV_AttachProfile(info->m_fileType == PLR_FILE_ORW ? 0 : 1, info->getFilePath().c_str());
-        if (result == RCNV_OK)
+        if (result == RCNV_OK) {
             info->m_attachedProfile = 1;
+            TellProfileTrashed(info->getFilePath(), unreadable);
+        }
     }
     // Read again also after a failure, and its thumbnail drawn again: the record then shows what
     // lies on disk, not what an edit marked beforehand.

@@ -3,6 +3,8 @@
 #include "MainController.h"
 
 #include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,19 @@
 #include "MainControllerRef.h"
 #include "PLRFileInfo.h"
 #include "ThreadObserveCamera.h"
+
+namespace {
+
+// Whether the inspection's answer tells of settings beside the image that cannot be read: a folder
+// in the profile's place holds none, and stays a place the profile cannot be written to.
+bool HoldsUnreadableSettings(const std::string& imagePath, int64_t inspected) {
+    if (inspected != RCNV_ERR_PROFILE)
+        return false;
+    struct stat status {};
+    return stat(AttachedProfilePath(imagePath).c_str(), &status) != 0 || !S_ISDIR(status.st_mode);
+}
+
+} // namespace
 
 bool FindNameIgnoreCase(const std::string& name, const std::vector<std::string>& names) {
     const std::locale locale;
@@ -31,6 +46,55 @@ bool FindNameIgnoreCase(const std::string& name, const std::vector<std::string>&
     return false;
 }
 
+std::string AttachedProfilePath(const std::string& imagePath) {
+    static const std::pair<const char*, const char*> kProfileTypes[] = {
+        {"orw", "VQ2"},  {"jpg", "VQ3"},  {"jpeg", "VQ3"}, {"tif", "VQ4"},
+        {"tiff", "VQ4"}, {"heif", "VQ5"}, {"heic", "VQ5"},
+    };
+    const size_t dot = imagePath.rfind('.');
+    const size_t slash = imagePath.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    const std::string extension = imagePath.substr(dot + 1);
+    for (const auto& [image, profile] : kProfileTypes)
+        if (strcasecmp(extension.c_str(), image) == 0)
+            return imagePath.substr(0, dot + 1) + profile;
+    return {};
+}
+
+int64_t MainController::ProfileWriteRefusal(const std::string& imagePath) {
+    const std::string profile = AttachedProfilePath(imagePath);
+    struct stat status {};
+    if (profile.empty() || lstat(profile.c_str(), &status) != 0)
+        return 0;
+    if (S_ISLNK(status.st_mode))
+        return MC_ERR_PROFILE_LINK;
+    return ProfileUnreadable(imagePath) ? int64_t{MC_ERR_PROFILE_NOT_REPLACED} : 0;
+}
+
+bool MainController::ProfileUnreadable(const std::string& imagePath) {
+    long support = 0, attached = 0, angle = 0, fileError = 0, reserved2 = 0, reserved3 = 0;
+    char orgFileName[1024] = {};
+    _RCNV_OBJECT_INFO objectInfo{};
+    CriticalSectionLock lock(m_libraryLock);
+    if (m_libraryExited.load())
+        return false;
+    return HoldsUnreadableSettings(imagePath,
+                                   RCNV_Inspect(imagePath.c_str(), &support, &attached, orgFileName, &angle,
+                                                &fileError, &objectInfo, &reserved2, &reserved3));
+}
+
+bool MainController::HasUnreadableProfile(PLRFileInfo& info) {
+    const bool unreadable = ProfileUnreadable(info.getFilePath());
+    info.m_unreadableProfile = unreadable ? 1 : 0;
+    return unreadable;
+}
+
+void MainController::TellProfileTrashed(const std::string& imagePath, bool wasUnreadable) {
+    if (wasUnreadable)
+        NotifyProfileWriteFailed(AttachedProfilePath(imagePath), MC_ERR_PROFILE_TRASHED);
+}
+
 int64_t MainController::AttachProfile(const std::string& fileID) {
     // The store's settings are written only into the profile of the file they were loaded for.
     CriticalSectionLock lock(m_previewLock);
@@ -39,10 +103,13 @@ int64_t MainController::AttachProfile(const std::string& fileID) {
         return MC_ERR_NOT_REGISTERED;
     if (m_pending.StoreFileID() != fileID)
         return MC_ERR_STORE_MOVED;
+    const bool unreadable = info->m_unreadableProfile != 0;
     const int64_t result =
         RCNV_AttachProfile(info->m_fileType == PLR_FILE_ORW ? 0 : 1, info->getFilePath().c_str());
-    if (result == RCNV_OK)
+    if (result == RCNV_OK) {
+        TellProfileTrashed(info->getFilePath(), unreadable);
         return Inspect(info->m_folder, info->m_fileName, info->m_rejected);
+    }
     NotifyProfileWriteFailed(info->getFilePath(), result);
     // The store's settings were this write: they stay pending, tried again by the next changeImage
     // without a second alert.
@@ -53,6 +120,13 @@ int64_t MainController::AttachProfile(const std::string& fileID) {
 }
 
 void MainController::NotifyProfileWriteFailed(std::string fullPath, int64_t code) {
+    // A refusal whose reason lies at the profile's path names the profile and says why.
+    if (IsWriteFailure(code)) {
+        if (const int64_t refusal = ProfileWriteRefusal(fullPath); refusal != 0) {
+            code = refusal;
+            fullPath = AttachedProfilePath(fullPath);
+        }
+    }
     Notify(NOTIFY_ATTACHED_PROFILE_ERROR, reinterpret_cast<intptr_t>(&fullPath),
            reinterpret_cast<intptr_t>(&code), 0);
 }
@@ -92,12 +166,14 @@ int64_t MainController::CopyAttachedProfile(const std::string& fileID, bool* sto
     // reading alone, so that a profile the user may not write still copies.
     const bool unwritten = m_pending.IsChanged() || info->m_attachedProfile != 1;
     if (effectiveID == storeID && info->m_fileType == PLR_FILE_ORW && unwritten) {
+        const bool unreadable = info->m_unreadableProfile != 0;
         const RCNVResultCode stored = RCNV_AttachProfile(0, info->getFilePath().c_str());
         if (stored != RCNV_OK) {
             if (storeFailed != nullptr)
                 *storeFailed = true;
             return stored;
         }
+        TellProfileTrashed(info->getFilePath(), unreadable);
         if (Inspect(info->m_folder, info->m_fileName, info->m_rejected) != RCNV_OK)
             return MC_ERR_NOT_REGISTERED;
         if (PLRFileInfo* refreshed = GetFileInfo(effectiveID))
@@ -125,9 +201,11 @@ int64_t MainController::PasteAttachedProfile(const std::string& fileID) {
         return MC_ERR_NOT_REGISTERED;
     const std::string fullPath = info->getFilePath();
     RCNV_RejectedSettings rejected{};
+    const bool unreadable = info->m_unreadableProfile != 0;
     int64_t result = RCNV_PasteAttachedProfile(fullPath.c_str(), &rejected);
     if (result != RCNV_OK)
         return result;
+    TellProfileTrashed(info->getFilePath(), unreadable);
     SetRejectedFlag(info.get(), rejected);
     if (info->m_fileType != PLR_FILE_ORW)
         return RCNV_OK;
@@ -180,9 +258,12 @@ int64_t MainController::ApplyRegisteredProfile(const std::string& folder, const 
         return MC_ERR_NOT_REGISTERED;
     RCNV_RejectedSettings rejected{};
     const std::string path = info->getFilePath();
+    const bool unreadable = info->m_unreadableProfile != 0;
     const RCNVResultCode result =
         RCNV_ApplyRegisteredProfile(folder.c_str(), label.c_str(), path.c_str(), &rejected);
     if (result == RCNV_OK) {
+        TellProfileTrashed(info->getFilePath(), unreadable);
+        info->m_unreadableProfile = 0;
         SetRejectedFlag(info.get(), rejected);
         info->m_attachedProfile = 1;
     } else if (failedStep != nullptr) {

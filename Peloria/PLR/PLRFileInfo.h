@@ -103,6 +103,8 @@ public:
     int64_t m_fileSize = 0;
     int64_t m_supportCode = 0;
     AtomicValue<int64_t> m_attachedProfile{0};
+    // An attached profile lies beside the file but cannot be read (m_attachedProfile is 0 then).
+    AtomicValue<uint8_t> m_unreadableProfile{0};
     // From the attached profile: the name of the file it was made for and the picture's angle.
     std::string m_orgFileName;
     int64_t m_angle = 0;

@@ -195,9 +195,25 @@
         <source>ERROR_ALERT_MESSAGE_ERROR_NO_EDITED_FILE_MSG</source>
         <translation>No RAW file is being edited, so no profile can be made from its settings. Nothing was saved or applied. Show a RAW file and try again.</translation>
     </message>
+    <message id="ERROR_ALERT_MESSAGE_ERROR_PROFILE_LINK_MSG">
+        <source>ERROR_ALERT_MESSAGE_ERROR_PROFILE_LINK_MSG</source>
+        <translation>The settings file of this image is a link to another file. It was not written, so that the file it links to stays as it is.</translation>
+    </message>
+    <message id="ERROR_ALERT_MESSAGE_ERROR_PROFILE_NOT_REPLACED_MSG">
+        <source>ERROR_ALERT_MESSAGE_ERROR_PROFILE_NOT_REPLACED_MSG</source>
+        <translation>The settings file of this image cannot be read, and it could not be moved to the Trash (it is not a file you may write, or the Trash did not take it). It was left as it is and not written.</translation>
+    </message>
     <message id="ERROR_ALERT_MESSAGE_ERROR_PROFILE_SAVE_FAILED">
         <source>ERROR_ALERT_MESSAGE_ERROR_PROFILE_SAVE_FAILED</source>
         <translation>The conversion profile could not be saved.</translation>
+    </message>
+    <message id="ERROR_ALERT_MESSAGE_ERROR_PROFILE_TRASHED_MSG">
+        <source>ERROR_ALERT_MESSAGE_ERROR_PROFILE_TRASHED_MSG</source>
+        <translation>The settings file of this image could not be read. It was moved to the Trash and the new settings were written in its place.</translation>
+    </message>
+    <message id="ERROR_ALERT_MESSAGE_ERROR_PROFILE_UNREADABLE_MSG">
+        <source>ERROR_ALERT_MESSAGE_ERROR_PROFILE_UNREADABLE_MSG</source>
+        <translation>The settings file of this image cannot be read. Its settings are not shown, and the image is not converted until it is replaced. The next change moves it to the Trash.</translation>
     </message>
     <message id="ERROR_ALERT_MESSAGE_ERROR_SETTINGFILES_MSG">
         <source>ERROR_ALERT_MESSAGE_ERROR_SETTINGFILES_MSG</source>
@@ -280,6 +296,10 @@ Read the folder again?</translation>
     <message id="ERROR_COUNT_1">
         <source>ERROR_COUNT_1</source>
         <translation>%1 file could not be processed</translation>
+    </message>
+    <message id="ERROR_LIST_PROFILE_UNREADABLE">
+        <source>ERROR_LIST_PROFILE_UNREADABLE</source>
+        <translation>its settings file cannot be read</translation>
     </message>
     <message id="ERROR_TITLE_MSG">
         <source>ERROR_TITLE_MSG</source>

@@ -129,7 +129,9 @@ public:
                              const std::string& application, const std::string& device,
                              const std::string& label);
     // Fills the record from the file: defaults first, then what the file holds, up to the first
-    // error. 0, RCNV_ERR_FILE_OPEN, RCNV_ERR_FILE_READ, RCNV_ERR_PROFILE or RCNV_ERR_UNKNOWN.
+    // error. 0; RCNV_ERR_FILE_OPEN only when nothing lies at the path; RCNV_ERR_PROFILE for anything
+    // there that is no profile to read (a file that cannot be opened, a folder, a dangling link, a
+    // file cut short, of wrong values or too large); RCNV_ERR_UNKNOWN.
     long ReadProfile(RCNV_RAWSettings* record, const std::string& path);
     long SetXmlToRAWSettings(RCNV_RAWSettings* record, const boost::property_tree::ptree& tree);
     // Larger files are not read as profiles.
@@ -150,6 +152,13 @@ public:
     long ReadCustomRenameProfile(const std::string& imagePath, long target,
                                  RCNV_RAWSettings* record = nullptr);
     long CreateCustomProfile(const std::string& imagePath, long editable);
+    // Writes an image's attached profile. A symbolic link at the path is never written through, and
+    // a file there that cannot be read as a profile goes to the Trash first, only when it is a
+    // regular file that may be written: else RCNV_ERR_FILE_OPEN and nothing changes.
+    long SaveAttachedProfile(const RCNV_RAWSettings& record, const std::string& path,
+                             const std::string& device);
+    // The current record names the image at the path as the one its settings belong to.
+    void SetCurrentSourceFile(const std::string& imagePath);
     long DeleteCustomProfile(const std::string& imagePath);
     long CopyProfile(const std::string& imagePath);
     long PasteProfile(const std::string& imagePath);

@@ -2,6 +2,7 @@
 #include "RAWSettingsClass.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <sstream>
@@ -199,6 +200,12 @@ void LogExceptions(const char* name, const char* heading, const char* descriptio
     DEBUG_LOG("%s-->,Exceptions:%s", name, description);
 }
 
+// Not even a link or an entry that cannot be searched lies at the path.
+bool NothingAt(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 bool CanOpenFolder(const std::string& folder) {
     DIR* listing = opendir(folder.c_str());
     if (listing == nullptr)
@@ -318,7 +325,9 @@ long RAWSettingsClass::SaveProfile(const RCNV_RAWSettings& record, const std::st
 
 long RAWSettingsClass::ReadProfile(RCNV_RAWSettings* record, const std::string& path) {
     static const char* const kName = "ReadProfile";
-    return CatchProfileErrors(kName, RCNV_ERR_FILE_READ, [&] {
+    // Whatever lies at the path and is no profile that can be read answers RCNV_ERR_PROFILE, so that
+    // only a missing profile reads as none.
+    return CatchProfileErrors(kName, RCNV_ERR_PROFILE, [&] {
         if (record == nullptr)
             return RCNV_ERR_PARAM;
         std::string text;
@@ -326,13 +335,16 @@ long RAWSettingsClass::ReadProfile(RCNV_RAWSettings* record, const std::string& 
         case FileContentsResult::Ok:
             break;
         case FileContentsResult::OpenFailed:
-            return RCNV_ERR_FILE_OPEN;
+            if (NothingAt(path))
+                return RCNV_ERR_FILE_OPEN;
+            LogExceptions(kName, "XmlParser error", "cannot open file");
+            return RCNV_ERR_PROFILE;
         case FileContentsResult::TooLarge:
             LogExceptions(kName, "XmlParser error", "the file is too large for a profile");
-            return RCNV_ERR_FILE_READ;
+            return RCNV_ERR_PROFILE;
         case FileContentsResult::ReadFailed:
             LogExceptions(kName, "XmlParser error", "read error");
-            return RCNV_ERR_FILE_READ;
+            return RCNV_ERR_PROFILE;
         }
         ptree tree;
         ReadXmlText(text, tree);

@@ -75,6 +75,14 @@ long CheckNames(const char* function, std::initializer_list<const std::string*> 
     return RCNV_OK;
 }
 
+// The image's name and folder, split as everywhere else.
+void PutSourceFile(RCNV_RAWSettings& record, const std::string& imagePath) {
+    std::string folder, name;
+    RCNVClass::SplitFilePath(imagePath, folder, name);
+    RAWSettingsClass::StrCopy(record.strSourceFilename, sizeof record.strSourceFilename, name.c_str());
+    RAWSettingsClass::StrCopy(record.strSourceFilePath, sizeof record.strSourceFilePath, folder.c_str());
+}
+
 } // namespace
 
 std::string RAWSettingsClass::GetExtensionsVQn(const std::string& imagePath) {
@@ -143,8 +151,45 @@ long RAWSettingsClass::CreateCustomProfile(const std::string& imagePath, long ed
         if (result != RCNV_OK)
             return result;
         working.lEditable = editable;
-        return SaveProfile(working, "", ChangeExtensionsVQn(imagePath), device, "");
+        return SaveAttachedProfile(working, ChangeExtensionsVQn(imagePath), device);
     });
+}
+
+long RAWSettingsClass::SaveAttachedProfile(const RCNV_RAWSettings& record, const std::string& path,
+                                           const std::string& device) {
+    static const char* const kName = "SaveAttachedProfile";
+    struct stat status {};
+    if (!path.empty() && lstat(path.c_str(), &status) == 0) {
+        // A link would carry the write into whatever file it names.
+        if (S_ISLNK(status.st_mode)) {
+            DEBUG_LOG("%s-->,The profile is a symbolic link, result=%08lXh, filename=%s", kName,
+                      RCNV_ERR_FILE_OPEN, path.c_str());
+            return RCNV_ERR_FILE_OPEN;
+        }
+        RCNV_RAWSettings existing;
+        if (ReadProfile(&existing, path) == RCNV_ERR_PROFILE) {
+            // Settings the user cannot see are kept where the user can get them back.
+            mode_t mode = 0;
+            if (!S_ISREG(status.st_mode) || CheckReplaceable(path, mode) != FileWriteResult::Ok) {
+                DEBUG_LOG("%s-->,The unreadable profile cannot be replaced, result=%08lXh, filename=%s",
+                          kName, RCNV_ERR_FILE_OPEN, path.c_str());
+                return RCNV_ERR_FILE_OPEN;
+            }
+            if (!RequireInstance(ImageClass::GetInstance()).MoveToTrash(path.c_str())) {
+                DEBUG_LOG("%s-->,The unreadable profile cannot be moved to the Trash, result=%08lXh, "
+                          "filename=%s",
+                          kName, RCNV_ERR_FILE_OPEN, path.c_str());
+                return RCNV_ERR_FILE_OPEN;
+            }
+            DEBUG_LOG("%s-->,The unreadable profile was moved to the Trash, filename=%s", kName,
+                      path.c_str());
+        }
+    }
+    return SaveProfile(record, "", path, device, "");
+}
+
+void RAWSettingsClass::SetCurrentSourceFile(const std::string& imagePath) {
+    PutSourceFile(m_current, imagePath);
 }
 
 long RAWSettingsClass::DeleteCustomProfile(const std::string& imagePath) {
@@ -179,12 +224,9 @@ long RAWSettingsClass::PasteProfile(const std::string& imagePath) {
         const RCNVClass::CurrentDeviceInfo info = DeviceInfo();
         StrCopy(m_paste->strSerialNumber, sizeof m_paste->strSerialNumber,
                 StoredFieldText(info.strSerialNo, sizeof info.strSerialNo).c_str());
-        std::string folder, name;
-        RCNVClass::SplitFilePath(imagePath, folder, name);
-        StrCopy(m_paste->strSourceFilename, sizeof m_paste->strSourceFilename, name.c_str());
-        StrCopy(m_paste->strSourceFilePath, sizeof m_paste->strSourceFilePath, folder.c_str());
-        return SaveProfile(*m_paste, "", ChangeExtensionsVQn(imagePath),
-                           StoredFieldText(info.strDeviceName, sizeof info.strDeviceName), "");
+        PutSourceFile(*m_paste, imagePath);
+        return SaveAttachedProfile(*m_paste, ChangeExtensionsVQn(imagePath),
+                                   StoredFieldText(info.strDeviceName, sizeof info.strDeviceName));
     });
 }
 

@@ -380,7 +380,8 @@ typedef struct _RCNV_OBJECT_INFO {
 #pragma pack(pop)
 
 /* plSupportCode: 1 the connected camera develops the file, 0 it does not, 2 no camera connected.
-   plOrgFileName holds at least 512 bytes. */
+   plOrgFileName holds at least 512 bytes. RCNV_ERR_PROFILE: an attached profile lies beside the image but
+   cannot be read; the outputs are filled all the same, plExistAttachedFile 0. */
 RCNV_EXPORT RCNVResultCode RCNV_Inspect(const char* pFilepath, long* plSupportCode, long* plExistAttachedFile,
                                         char* plOrgFileName, long* plAngle, long* plFileerror,
                                         _RCNV_OBJECT_INFO* pObjectInfo, long* plReserved2, long* plReserved3);

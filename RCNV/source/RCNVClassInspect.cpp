@@ -101,6 +101,8 @@ RCNVResultCode RCNVClass::Inspect(const char* pFilepath, long* plSupportCode, lo
             DEBUG_LOG("%s-->,Custom profile(VQ1) read OK, pFilepath=%s", kName, pFilepath);
         } else if (read == RCNV_ERR_FILE_OPEN) {
             DEBUG_LOG("%s-->,Custom profile(VQ1) does not exist, pFilepath=%s", kName, pFilepath);
+        } else if (read == RCNV_ERR_PROFILE) {
+            DEBUG_LOG("%s-->,Custom profile(VQ1) cannot be read, pFilepath=%s", kName, pFilepath);
         } else {
             DEBUG_LOG("%s-->,RAWSettingsClass::ReadCustomRenameProfile error, result=%08lXh, pFilepath=%s",
                       kName, read, pFilepath);
@@ -137,7 +139,8 @@ RCNVResultCode RCNVClass::Inspect(const char* pFilepath, long* plSupportCode, lo
             "OVRating=%ld, FileType=%ld, MultiFrameType=%ld",
             kName, long{info.SeqNo}, long{info.size}, info.CamVer, info.CapDate, info.ModDate,
             long{info.Rating}, long{info.OVRating}, long{info.FileType}, long{info.MultiFrameType});
-        return RCNV_OK;
+        // The outputs stand; the answer tells that a profile lies beside the image unread.
+        return read == RCNV_ERR_PROFILE ? RCNV_ERR_PROFILE : RCNV_OK;
     });
 }
 

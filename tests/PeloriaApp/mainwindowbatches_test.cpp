@@ -366,6 +366,26 @@ TEST_F(MainWindowBatchesTest, FailuresAreListedOnce) {
     EXPECT_TRUE(controller->indicators().errorList().empty());
 }
 
+// A file whose profile cannot be read is left out, asked afresh at its send, and listed with the
+// reason; its profile stays as it was.
+TEST_F(MainWindowBatchesTest, AFileWhoseProfileCannotBeReadIsLeftOutWithItsReason) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const std::vector<std::string> ids = AddRaws(2);
+    const std::string cut = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ConversionProfile applic";
+    rcnvtest::WriteText(images.path / "P02.VQ2", cut);
+    thumbnails->setSelectedFileIDList(ids);
+    batches().startConvertImage();
+    ASSERT_TRUE(Finished());
+    EXPECT_TRUE(Exists("P01.jpg"));
+    EXPECT_FALSE(Exists("P02.jpg"));
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].texts,
+              std::vector<std::string>{"P02.ORW (" +
+                                       Localizer::text("ERROR_LIST_PROFILE_UNREADABLE").toStdString() + ")"});
+    EXPECT_EQ(dialogs->last->errorCount(), 1);
+    EXPECT_EQ(rcnvtest::ReadText(images.path / "P02.VQ2"), cut);
+}
+
 // Stop while a development is held: it completes and stays; no further file starts.
 TEST_F(MainWindowBatchesTest, StopDuringADevelopmentKeepsItsOutput) {
     ASSERT_NO_FATAL_FAILURE(Connect());

@@ -465,7 +465,7 @@ TEST_F(Convert, RenewingHandsTheSettingsToTheCameraAndTakesBackItsAnswer) {
     EXPECT_TRUE(LoggedSomewhere("RenewRAWSettings-->,PreviewImagePostProcessing error, result=00004444h"));
 }
 
-// The source name comes from the image's attached profile, which may have been written elsewhere.
+// The record's source name may have been set by anyone: only its last component names the output.
 TEST_F(Convert, OnlyTheLastComponentOfTheSourceNameNamesTheOutput) {
     Open(Px10Camera());
     const fs::path sent = Send();
@@ -481,19 +481,48 @@ TEST_F(Convert, OnlyTheLastComponentOfTheSourceNameNamesTheOutput) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
-        RCNV_RAWSettings profile = sentRecord;
-        std::strcpy(profile.strSourceFilename, c.source);
-        const fs::path attached = fs::path(sent).replace_extension(".VQ2");
-        ASSERT_EQ(RAWSettingsClass::GetInstance()->SaveProfile(profile, "", attached.string(), "PX10", ""),
-                  RCNV_OK);
-        ASSERT_EQ(RCNV_LoadAttachedProfile(sent.c_str()), RCNV_OK);
-        ASSERT_EQ(Text(Current().strSourceFilename, sizeof profile.strSourceFilename), c.source);
+        RCNV_RAWSettings record = sentRecord;
+        std::strcpy(record.strSourceFilename, c.source);
+        ASSERT_EQ(RAWSettingsClass::GetInstance()->SetRAWSettings(record), RCNV_OK);
         fs::remove_all(output);
         fs::create_directories(output);
         EXPECT_EQ(ConvertOk(), c.written);
         EXPECT_EQ(FolderEntries(output), std::vector<std::string>{c.written});
         EXPECT_EQ(FolderEntries(work.path), std::vector<std::string>{"out"}) << "nothing beside the folder";
     }
+}
+
+// A profile copied or renamed with its RAW file still names the file it was written for; the file
+// it now sits beside names the output and the settings written beside the output.
+TEST_F(Convert, ALoadedProfileNamesTheOutputAfterTheFileItSitsBeside) {
+    Open(Px10Camera());
+    const fs::path sent = Send(Px10File(), "A002.ORW");
+    RCNV_RAWSettings profile = Current();
+    std::strcpy(profile.strSourceFilename, "A004.ORW");
+    std::strcpy(profile.strSourceFilePath, "/elsewhere/");
+    profile.lExposureBias = 30;
+    const fs::path attached = fs::path(sent).replace_extension(".VQ2");
+    ASSERT_EQ(RAWSettingsClass::GetInstance()->SaveProfile(profile, "", attached.string(), "PX10", ""),
+              RCNV_OK);
+    const std::string written = ReadText(attached);
+
+    // Loaded over a cleared store, as the application does once it has let go of the last file.
+    ASSERT_EQ(RCNV_ClearRAWSettings(), RCNV_OK);
+    ASSERT_EQ(RCNV_LoadAttachedProfile(sent.c_str()), RCNV_OK);
+    EXPECT_EQ(Text(Current().strSourceFilename, sizeof profile.strSourceFilename), "A002.ORW");
+    EXPECT_EQ(Current().lExposureBias, 30);
+    EXPECT_EQ(ReadText(attached), written) << "loading writes nothing";
+    EXPECT_EQ(ConvertOk(), "A002.jpg");
+    EXPECT_EQ(FolderEntries(output), std::vector<std::string>{"A002.jpg"});
+
+    ASSERT_EQ(RCNV_AttachProfile(1, (output / "A002.jpg").c_str()), RCNV_OK);
+    RCNV_RAWSettings beside;
+    ASSERT_EQ(RAWSettingsClass::GetInstance()->ReadProfile(&beside, (output / "A002.VQ3").string()), RCNV_OK);
+    EXPECT_EQ(Text(beside.strSourceFilename, sizeof beside.strSourceFilename), "A002.ORW");
+
+    // A developed image's fixed settings stay exactly as stored, the name written inside them too.
+    ASSERT_EQ(RCNV_LoadAttachedProfile((output / "A002.jpg").c_str()), RCNV_OK);
+    EXPECT_EQ(Text(Current().strSourceFilename, sizeof profile.strSourceFilename), "A002.ORW");
 }
 
 TEST_F(Convert, NoFreeNameLeftWritesNothing) {

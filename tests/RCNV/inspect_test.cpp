@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 #include "JpegFixture.h"
@@ -238,12 +239,65 @@ TEST_F(Inspection, TheAttachedProfileGivesTheAngleTheErrorAndTheSourceName) {
 
     WriteText(images.path / "P1.VQ2", "damaged");
     Outputs damaged;
-    ASSERT_EQ(Inspect(path, damaged), RCNV_OK);
+    ASSERT_EQ(Inspect(path, damaged), RCNV_ERR_PROFILE);
     EXPECT_EQ(damaged.attached, 0);
     EXPECT_EQ(damaged.angle, kUntouched);
-    EXPECT_TRUE(folder.Logged("Inspect-->,RAWSettingsClass::ReadCustomRenameProfile error, result=00091002h, "
-                              "pFilepath=" +
-                              path));
+    EXPECT_EQ(damaged.support, 1) << "the outputs are filled all the same";
+    EXPECT_TRUE(folder.Logged("Inspect-->,Custom profile(VQ1) cannot be read, pFilepath=" + path));
+}
+
+// Only a profile that is not there reads as none; anything else at its path that cannot be read
+// is told apart, with the image's outputs filled as ever.
+TEST_F(Inspection, AProfileThatCannotBeReadIsToldApartFromNone) {
+    const std::string path = Orw("P2.ORW");
+    const fs::path profile = images.path / "P2.VQ2";
+    RCNV_RAWSettings record = Defaults();
+    record.lExposureBias = -30;
+    ASSERT_EQ(RAWSettingsClass::GetInstance()->SaveProfile(record, "", profile.string(), "PX10", ""),
+              RCNV_OK);
+    const std::string whole = ReadText(profile);
+    const std::string::size_type editable = whole.find("<Editable>");
+    ASSERT_NE(editable, std::string::npos);
+    std::string wrongType = whole;
+    wrongType.replace(editable, std::string("<Editable>").size(), "<Editable>banana");
+
+    fs::remove(profile);
+    Outputs none;
+    ASSERT_EQ(Inspect(path, none), RCNV_OK) << "nothing beside the image";
+    EXPECT_EQ(none.attached, 0);
+
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"cut short", [&] { WriteText(profile, whole.substr(0, whole.size() - 10)); }},
+        {"empty", [&] { WriteText(profile, ""); }},
+        {"of a wrong type", [&] { WriteText(profile, wrongType); }},
+        {"over the size cap",
+         [&] { WriteText(profile, whole + std::string(RAWSettingsClass::kMaxProfileFileSize, ' ')); }},
+        {"a folder", [&] { fs::create_directory(profile); }},
+        {"a dangling link", [&] { fs::create_symlink(images.path / "gone.VQ2", profile); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(profile);
+        c.make();
+        Outputs out;
+        EXPECT_EQ(Inspect(path, out), RCNV_ERR_PROFILE);
+        EXPECT_EQ(out.support, 1);
+        EXPECT_EQ(out.attached, 0);
+        EXPECT_EQ(Field(out.info.FileName, sizeof out.info.FileName), "P2.ORW");
+        EXPECT_EQ(long{out.info.FileType}, 1);
+    }
+
+    fs::remove_all(profile);
+    WriteText(profile, whole);
+    fs::permissions(profile, fs::perms::none);
+    fs::permissions(images.path, fs::perms::all);
+    EXPECT_TRUE(imagetest::RunUnprivileged([&] {
+        Outputs out;
+        return Inspect(path, out) == RCNV_ERR_PROFILE && out.support == 1 && out.attached == 0;
+    })) << "a file that may not be read";
 }
 
 TEST_F(Inspection, HdrAndMultiFrameShots) {

@@ -420,7 +420,13 @@ TEST_F(ProfileFormat, ReadFailures) {
     EXPECT_EQ(store->ReadProfile(&record, (files.path / "none.VQ2").string()), RCNV_ERR_FILE_OPEN);
     EXPECT_FALSE(LoggedPart("ReadProfile-->")) << "a missing profile is no error worth a line";
     EXPECT_EQ(store->ReadProfile(&record, ""), RCNV_ERR_FILE_OPEN);
-    EXPECT_EQ(store->ReadProfile(&record, files.path.string()), RCNV_ERR_FILE_OPEN) << "a folder";
+    EXPECT_EQ(store->ReadProfile(&record, (files.path / "none" / "a.VQ2").string()), RCNV_ERR_FILE_OPEN)
+        << "no folder either";
+    // Something that lies at the path and cannot be read is no missing profile.
+    EXPECT_EQ(store->ReadProfile(&record, files.path.string()), RCNV_ERR_PROFILE) << "a folder";
+    fs::create_symlink(files.path / "gone.VQ2", files.path / "dangling.VQ2");
+    EXPECT_EQ(store->ReadProfile(&record, (files.path / "dangling.VQ2").string()), RCNV_ERR_PROFILE)
+        << "a dangling link";
 
     const struct {
         const char* what;
@@ -438,14 +444,22 @@ TEST_F(ProfileFormat, ReadFailures) {
     };
     for (const auto& d : damaged) {
         rcnvtest::WriteText(File(), d.text);
-        EXPECT_EQ(store->ReadProfile(&record, File().string()), RCNV_ERR_FILE_READ) << d.what;
+        EXPECT_EQ(store->ReadProfile(&record, File().string()), RCNV_ERR_PROFILE) << d.what;
     }
     EXPECT_TRUE(Logged("ReadProfile-->,XmlParser error"));
     rcnvtest::WriteText(File(), "");
     EXPECT_EQ(store->ReadProfile(&record, File().string()), RCNV_ERR_PROFILE) << "empty: no label";
 
     rcnvtest::WriteText(File(), std::string(RAWSettingsClass::kMaxProfileFileSize + 1, ' '));
-    EXPECT_EQ(store->ReadProfile(&record, File().string()), RCNV_ERR_FILE_READ) << "too large";
+    EXPECT_EQ(store->ReadProfile(&record, File().string()), RCNV_ERR_PROFILE) << "too large";
+
+    rcnvtest::WriteText(File(), kDefaultFile);
+    fs::permissions(File(), fs::perms::none);
+    fs::permissions(files.path, fs::perms::all);
+    EXPECT_TRUE(imagetest::RunUnprivileged([&] {
+        RCNV_RAWSettings unprivileged;
+        return store->ReadProfile(&unprivileged, File().string()) == RCNV_ERR_PROFILE;
+    })) << "a file that may not be read";
 }
 
 TEST_F(ProfileFormat, TheFolderAndOneMissingParentAreCreatedPrivate) {

@@ -144,6 +144,8 @@ void ThumbnailItemContentView::updateItem() {
     m_state.profileIcon.clear();
     if (info->m_attachedProfile == 1)
         m_state.profileIcon = supported ? "PROFILE_N" : "PROFILE_D";
+    else if (info->m_unreadableProfile != 0)
+        m_state.profileIcon = "PROFILE_UNREADABLE";
     m_state.profileEnabled = supported;
     m_state.warning = info->m_rejected != 0;
     if (!supported) {

@@ -1,0 +1,108 @@
+// The main window over shots whose profile place holds something other than a whole profile: a
+// profile that cannot be read is marked in the strip and told when its shot is shown, and the first
+// edit moves it to the Trash and says so; a link there is never written through, and the refusal
+// names the profile.
+#include <gtest/gtest.h>
+
+#include "PhotographerWindowTest.h"
+
+namespace mainwindowprofilefile_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using apptest::PhotographerWindowTest;
+
+constexpr const char* kCutProfile = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ConversionProfile applic";
+
+class ProfileFileWindowTest : public PhotographerWindowTest {
+protected:
+    rcnvtest::TempDir outside;
+
+    fs::path ProfileOf(int number) const {
+        return fs::path(images.path / Name(number)).replace_extension(".VQ2");
+    }
+    fs::path Trashed(const std::string& name) const {
+        return home.home.path / "data" / "Trash" / "files" / name;
+    }
+
+    std::vector<std::string> AlertsSince(size_t first) {
+        std::vector<std::string> titles;
+        for (size_t i = first; i < dialogs.shown.size(); ++i)
+            if (dialogs.shown[i].kind == "ErrorAlertWindowController")
+                titles.push_back(dialogs.shown[i].titleKey + " " + dialogs.shown[i].messageKey);
+        return titles;
+    }
+    std::string Alert(const char* key, int number) {
+        return Localizer::text(key).toStdString() + " " + ProfileOf(number).string();
+    }
+    void Select(const std::string& fileID) {
+        ThumbnailItemContentView* cell = Cell(fileID);
+        ASSERT_NE(cell, nullptr);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center() - QPoint(0, 10));
+        ASSERT_TRUE(WaitUntil([&] { return Developed(fileID) && Settled(); })) << "the shot is not shown";
+    }
+    // The alerts a white-balance change of the shown file brings, once the panel settled.
+    std::vector<std::string> AlertsOfAnEdit(const std::string& fileID) {
+        const size_t edited = dialogs.shown.size();
+        ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
+        EXPECT_TRUE(WaitUntil([&] { return !AlertsSince(edited).empty(); }));
+        EXPECT_TRUE(PanelSettled(fileID));
+        return AlertsSince(edited);
+    }
+    std::string Icon(const std::string& fileID) {
+        ThumbnailItemContentView* cell = Cell(fileID);
+        return cell != nullptr ? cell->state().profileIcon : "no cell";
+    }
+};
+
+} // namespace
+
+TEST_F(ProfileFileWindowTest, AnUnreadableProfileIsMarkedToldAndTrashedByTheFirstEdit) {
+    rcnvtest::WriteText(ProfileOf(2), kCutProfile);
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    ASSERT_TRUE(WaitUntil([&] { return Icon(files[1]) == "PROFILE_UNREADABLE"; })) << Icon(files[1]);
+    EXPECT_EQ(Icon(files[0]), "");
+
+    const size_t shown = dialogs.shown.size();
+    ASSERT_NO_FATAL_FAILURE(Select(files[1]));
+    ASSERT_TRUE(WaitUntil([&] { return !AlertsSince(shown).empty(); }));
+    EXPECT_EQ(AlertsSince(shown),
+              std::vector<std::string>{Alert("ERROR_ALERT_MESSAGE_ERROR_PROFILE_UNREADABLE_MSG", 2)});
+    EXPECT_EQ(rcnvtest::ReadText(ProfileOf(2)), kCutProfile) << "showing writes nothing";
+    Owner().indicators().closeAttentionDialog();
+
+    EXPECT_EQ(AlertsOfAnEdit(files[1]),
+              std::vector<std::string>{Alert("ERROR_ALERT_MESSAGE_ERROR_PROFILE_TRASHED_MSG", 2)});
+    ASSERT_TRUE(fs::exists(Trashed("P1010002.VQ2")));
+    EXPECT_EQ(rcnvtest::ReadText(Trashed("P1010002.VQ2")), kCutProfile);
+    EXPECT_NE(rcnvtest::ReadText(ProfileOf(2)), kCutProfile);
+    ASSERT_TRUE(WaitUntil([&] { return Icon(files[1]) == "PROFILE_N"; })) << Icon(files[1]);
+    Owner().indicators().closeAttentionDialog();
+
+    // Shown again, it is a shot like any other.
+    const size_t again = dialogs.shown.size();
+    ASSERT_NO_FATAL_FAILURE(Select(files[0]));
+    ASSERT_NO_FATAL_FAILURE(Select(files[1]));
+    EXPECT_EQ(AlertsSince(again), std::vector<std::string>{});
+}
+
+TEST_F(ProfileFileWindowTest, AnEditIsNotWrittenThroughALinkAndTheRefusalNamesTheProfile) {
+    rcnvtest::WriteText(outside.path / "outside.txt", "notes\n");
+    fs::create_symlink(outside.path / "outside.txt", ProfileOf(2));
+    const size_t opened = dialogs.shown.size();
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 2));
+    // What the link names is no profile: the shot is shown without settings, and told so.
+    ASSERT_TRUE(WaitUntil([&] { return !AlertsSince(opened).empty(); }));
+    EXPECT_EQ(AlertsSince(opened),
+              std::vector<std::string>{Alert("ERROR_ALERT_MESSAGE_ERROR_PROFILE_UNREADABLE_MSG", 2)});
+    Owner().indicators().closeAttentionDialog();
+    EXPECT_EQ(AlertsOfAnEdit(files[1]),
+              std::vector<std::string>{Alert("ERROR_ALERT_MESSAGE_ERROR_PROFILE_LINK_MSG", 2)});
+    EXPECT_EQ(rcnvtest::ReadText(outside.path / "outside.txt"), "notes\n");
+    EXPECT_TRUE(fs::is_symlink(ProfileOf(2)));
+    EXPECT_EQ(fs::read_symlink(ProfileOf(2)), outside.path / "outside.txt");
+}
+
+} // namespace mainwindowprofilefile_test
