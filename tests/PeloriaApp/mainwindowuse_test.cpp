@@ -3,9 +3,6 @@
 // shows and writes afterwards.
 #include <gtest/gtest.h>
 
-#include <sys/ioctl.h>
-#include <linux/fs.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +11,7 @@
 #include <thread>
 
 #include "PhotographerWindowTest.h"
+#include "Unwritable.h"
 
 #include <QHelpEvent>
 #include <QPointer>
@@ -38,6 +36,7 @@ namespace fs = std::filesystem;
 using maincontrollertest::ControllerTest;
 
 using apptest::PhotographerWindowTest;
+using testsupport::Unwritable;
 
 // 1:1 develops the shown file at quality priority; back at Fit, every setting row is as it was and
 // the next edit writes the file's own quality into its profile.
@@ -643,54 +642,6 @@ TEST_F(PhotographerWindowTest, SaveProfileFollowsTheSelection) {
     ASSERT_TRUE(WaitUntil([&] { return Developed(files[1]) && Settled(); }));
     EXPECT_TRUE(panel.saveCustomProfileBtn()->isEnabled());
 }
-
-// A file or folder that refuses writes, to root too: read-only, and immutable where the permission
-// bits do not stop the caller. Everything is undone at the end.
-class Unwritable {
-public:
-    explicit Unwritable(const fs::path& path) : m_path(path), m_perms(fs::status(path).permissions()) {
-        fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                        fs::perm_options::remove);
-        if (Writable() && SetImmutable(true))
-            m_immutable = true;
-    }
-    ~Unwritable() {
-        if (m_immutable)
-            SetImmutable(false);
-        fs::permissions(m_path, m_perms);
-    }
-    Unwritable(const Unwritable&) = delete;
-    Unwritable& operator=(const Unwritable&) = delete;
-    // A file opens for writing; in a folder a file can be made.
-    bool Writable() const {
-        const bool folder = fs::is_directory(m_path);
-        const fs::path probe = m_path / ".probe";
-        const int fd = folder ? open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
-                              : open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        close(fd);
-        if (folder)
-            unlink(probe.c_str());
-        return true;
-    }
-
-private:
-    bool SetImmutable(bool on) const {
-        const int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        close(fd);
-        return done;
-    }
-    fs::path m_path;
-    fs::perms m_perms;
-    bool m_immutable = false;
-};
 
 // A star clicked on a file that cannot be written, from the strip and from the preview: the file,
 // the registry, the thumbnail and the preview keep the old rating, one file opens no job window, and
