@@ -754,6 +754,32 @@ TEST_F(ProfileListKeysWindowTest, ListsAJpegGreysStayGreyedAfterCropModeAndAJob)
     ASSERT_NO_FATAL_FAILURE(clickBothLists("a rating's job ended"));
 }
 
+// A JPEG shown with a RAW file chosen beside it: a slot's Save as User Profile is refused at once,
+// told as no RAW file edited, without asking for a name, and registers nothing.
+TEST_F(ProfileListKeysWindowTest, ASlotSavedAsAUserProfileWhileAJpegIsShownIsRefusedBeforeAName) {
+    std::string jpeg;
+    ASSERT_NO_FATAL_FAILURE(ShowJpegBeside(2, jpeg));
+    ThumbnailItemContentView* cell = Cell(files[1]);
+    ASSERT_NE(cell, nullptr);
+    QTest::mouseClick(cell, Qt::LeftButton, Qt::ControlModifier, cell->imageRect().center());
+    ASSERT_TRUE(WaitUntil([&] { return Strip().getSelectedFileIDList().size() == 2 && Settled(); }));
+    ASSERT_TRUE(Shows(jpeg)) << "a Ctrl+click showed another file";
+    ASSERT_TRUE(WaitUntil([&] { return CameraList().isEnabled() && Settled(); }));
+    const int users = UserList().model()->rowCount();
+    const size_t ran = dialogs.ran.size();
+    const size_t shown = dialogs.shown.size();
+
+    ASSERT_TRUE(RightClickRow(CameraList(), 1, Localizer::text("MENU_CAMERA_PROFILE_SAVE_TO_USER_PROFILE")));
+    ASSERT_TRUE(WaitUntil([&] { return dialogs.shown.size() > shown && Settled(); })) << "no refusal";
+    for (size_t i = ran; i < dialogs.ran.size(); ++i)
+        EXPECT_NE(dialogs.ran[i].kind, "ProfileNameInputWindowController") << "a name was asked";
+    EXPECT_EQ(dialogs.shown.back().titleKey,
+              Localizer::text("ERROR_ALERT_MESSAGE_ERROR_NO_EDITED_FILE_MSG").toStdString());
+    ProfileLogic().reloadData();
+    ASSERT_TRUE(WaitUntil([&] { return Settled(); }));
+    EXPECT_EQ(UserList().model()->rowCount(), users);
+}
+
 } // namespace
 
 } // namespace mainwindowprofilepane_test
