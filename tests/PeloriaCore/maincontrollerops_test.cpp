@@ -395,6 +395,8 @@ TEST_F(MainControllerOpsTest, CopyToCameraTakesTheFilesOwnSettingsOrNone) {
         EXPECT_EQ(controller.EnumCustomSettings(), 0);
         return controller.GetCustomSettings()[kSlot - 1];
     };
+    // Read by value: the record is packed.
+    auto slotTone = [&] { return static_cast<int64_t>(slot().lToneStyle); };
     auto same = [](const RCNV_CustomSetting& a, const RCNV_CustomSetting& b) {
         return std::memcmp(&a, &b, sizeof a) == 0;
     };
@@ -409,7 +411,7 @@ TEST_F(MainControllerOpsTest, CopyToCameraTakesTheFilesOwnSettingsOrNone) {
     std::vector<int64_t> offered, tones;
     ASSERT_EQ(controller.CapToneStyle(offered), 0);
     for (int64_t tone : offered)
-        if (tone != shot && tone != slot().lToneStyle)
+        if (tone != shot && tone != slotTone())
             tones.push_back(tone);
     ASSERT_GE(tones.size(), 3u);
     auto editAndAttach = [&](const std::string& fileID, int64_t tone) {
@@ -462,13 +464,13 @@ TEST_F(MainControllerOpsTest, CopyToCameraTakesTheFilesOwnSettingsOrNone) {
     ASSERT_EQ(controller.GetStoreFileID(), edited);
     ASSERT_TRUE(controller.IsSettingsChanged());
     ASSERT_EQ(copy(edited, "Shown"), 0);
-    EXPECT_EQ(slot().lToneStyle, tones[2]);
+    EXPECT_EQ(slotTone(), tones[2]);
     EXPECT_STREQ(slot().strName, "Shown");
     EXPECT_FALSE(fs::exists(images.path / "P2000023.VQ2"));
 
     // A file with a profile while another is held: its profile.
     ASSERT_EQ(copy(withProfile, "Profile"), 0);
-    EXPECT_EQ(slot().lToneStyle, tones[0]);
+    EXPECT_EQ(slotTone(), tones[0]);
 
     // The store's own file with a profile and a change pending: the change goes into the profile
     // and the slot.
@@ -476,12 +478,12 @@ TEST_F(MainControllerOpsTest, CopyToCameraTakesTheFilesOwnSettingsOrNone) {
     ASSERT_EQ(controller.SetToneStyle(tones[1]), 0);
     ASSERT_TRUE(controller.IsSettingsChanged());
     ASSERT_EQ(copy(edited, "Written"), 0);
-    EXPECT_EQ(slot().lToneStyle, tones[1]);
+    EXPECT_EQ(slotTone(), tones[1]);
     EXPECT_FALSE(controller.IsSettingsChanged());
     ASSERT_EQ(copy(withProfile, "Profile"), 0);
     ASSERT_EQ(controller.PreSendImage(withProfile), 0);
     ASSERT_EQ(copy(edited, "FromDisk"), 0);
-    EXPECT_EQ(slot().lToneStyle, tones[1]) << "the profile holds the change";
+    EXPECT_EQ(slotTone(), tones[1]) << "the profile holds the change";
 
     // The same with the write refused: nothing is copied.
     ASSERT_EQ(controller.PreSendImage(edited), 0);
