@@ -210,7 +210,8 @@ public:
     // The profile pane's selection: a user-list index, or -200 custom settings, -100 shooting
     // conditions.
     virtual void setProfileValue(int32_t value) { (void)value; }
-    // The profile pane's two lists and the settings table.
+    // The window's lock of the profile pane's two lists and the settings table; the lists also
+    // follow the shown file (setButtonStates).
     virtual void setSettingListsEnabled(bool enabled) { (void)enabled; }
     // The save-profile and copy-to-camera buttons; the convert button, the shooting-conditions
     // button and the two profile lists.

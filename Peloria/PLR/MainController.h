@@ -253,7 +253,10 @@ public:
         return m_customSettingsNum;
     }
     int64_t SetCustomName(int64_t slot, const std::string& name);
-    int64_t SetCustomSettingsByAttachedProfile(const std::string& imagePath, int64_t slot,
+    // Writes the file's own settings into the camera (slot word as the library takes it): the
+    // store's when it holds the file's, else its attached profile; MC_ERR_NO_ATTACHED_PROFILE and
+    // nothing written when neither is there.
+    int64_t SetCustomSettingsByAttachedProfile(const std::string& fileID, int64_t slot,
                                                const std::string& name, bool& adjusted);
     int64_t SetCustomSettingsByRegisteredProfile(const std::string& folder, const std::string& label,
                                                  int64_t slot, const std::string& name, bool& adjusted);

@@ -8,6 +8,7 @@
 #include "FileController.h"
 #include "MainControllerRef.h"
 #include "PLRFileInfo.h"
+#include "PathFunctions.h"
 
 namespace {
 
@@ -100,11 +101,39 @@ int64_t MainController::SetCustomName(int64_t slot, const std::string& name) {
     return RCNV_SetCustomName(slot, text.data());
 }
 
-int64_t MainController::SetCustomSettingsByAttachedProfile(const std::string& imagePath, int64_t slot,
+int64_t MainController::SetCustomSettingsByAttachedProfile(const std::string& fileID, int64_t slot,
                                                            const std::string& name, bool& adjusted) {
+    adjusted = false;
+    // Whose settings the store holds and whether the file's profile is there are decided together:
+    // without a profile of its own the library takes its current settings, which are this file's
+    // only while the store holds them.
+    CriticalSectionLock lock(m_previewLock);
+    HeldRef<PLRFileInfo> info(GetFileInfo(fileID));
+    if (!info)
+        return MC_ERR_NOT_REGISTERED;
+    std::string path = info->getFilePath();
+    if (info->m_supportCode != 1)
+        return MC_ERR_NO_ATTACHED_PROFILE;
+    const std::string profile = AttachedProfilePath(path);
+    // The registry's mark may be stale: a profile deleted outside leaves it set.
+    bool onDisk = !profile.empty() && IsFileExist(profile);
+    if (fileID == m_pending.StoreFileID()) {
+        if (onDisk && IsSettingsChanged()) {
+            // The profile is what is shown: the change goes into it first, or nothing is copied.
+            const int64_t stored = changeImage();
+            if (IsSettingsChanged() && m_pending.StoreFileID() == fileID)
+                return stored != RCNV_OK ? stored : MC_ERR_STORE_MOVED;
+            onDisk = IsFileExist(profile);
+        }
+        // Without a profile only a RAW file develops with the store's settings.
+        if (!onDisk && info->m_fileType != PLR_FILE_ORW)
+            return MC_ERR_NO_ATTACHED_PROFILE;
+    } else if (!onDisk) {
+        return MC_ERR_NO_ATTACHED_PROFILE;
+    }
     RCNV_CustomSettingResult remarks;
     std::memset(&remarks, 0, sizeof remarks);
-    std::string path = imagePath, text = name;
+    std::string text = name;
     const RCNVResultCode result =
         RCNV_SetCustomSettingsByAttachedProfile(path.data(), slot, text.data(), &remarks);
     if (result != RCNV_OK)

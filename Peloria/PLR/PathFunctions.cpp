@@ -51,6 +51,27 @@ bool IsFileExist(const std::string& path) {
     return stream.is_open();
 }
 
+std::string AttachedProfilePath(const std::string& imagePath) {
+    static const struct {
+        const char* image;
+        const char* profile;
+    } kProfiles[] = {
+        {"jpg", ".VQ3"},  {"jpeg", ".VQ3"}, {"orw", ".VQ2"},  {"tif", ".VQ4"},
+        {"tiff", ".VQ4"}, {"heif", ".VQ5"}, {"heic", ".VQ5"},
+    };
+    const size_t dot = imagePath.rfind('.');
+    if (dot == std::string::npos || imagePath.find('/', dot) != std::string::npos)
+        return {};
+    std::string extension = imagePath.substr(dot + 1);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    for (const auto& kind : kProfiles)
+        if (extension == kind.image)
+            return imagePath.substr(0, dot) + kind.profile;
+    return {};
+}
+
 std::string GetDebugFolderPath(const std::string& applicationFolder, const char* defaultFolder) {
     const std::string fallback = defaultFolder != nullptr ? defaultFolder : "";
     std::string iniPath = JoinPath(applicationFolder, "PLR_SETTING.INI");

@@ -23,6 +23,9 @@ std::string StandardizePath(const std::string& path);
 bool IsSameOrAncestorPath(const std::string& ancestor, const std::string& path);
 // True when the path can be opened for reading.
 bool IsFileExist(const std::string& path);
+// The attached profile that lies beside the image (".VQ2" beside an ORW, ".VQ3" a JPEG, ".VQ4" a
+// TIFF, ".VQ5" a HEIF); empty for any other kind of file.
+std::string AttachedProfilePath(const std::string& imagePath);
 // The debug folder named by "OVDBGPATH" in section "DEBUG" of "PLR_SETTING.INI" in the
 // application folder (quotes around it removed), else defaultFolder; always ending in "/".
 std::string GetDebugFolderPath(const std::string& applicationFolder, const char* defaultFolder);

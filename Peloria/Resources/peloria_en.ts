@@ -2162,7 +2162,7 @@ No stars: %1</translation>
     </message>
     <message id="WARN_ALERT_TITLE_PROFILE_PASTE_MSG">
         <source>WARN_ALERT_TITLE_PROFILE_PASTE_MSG</source>
-        <translation>Some of the pasted settings could not be applied to these files:</translation>
+        <translation>Some settings could not be applied to these files:</translation>
     </message>
     <message id="WARN_TITLE_MSG">
         <source>WARN_TITLE_MSG</source>

@@ -365,6 +365,20 @@ protected:
             }
         return now;
     }
+    // A JPEG beside the numbered RAW files, both lists open, shown by a click on its cell.
+    void ShowJpegBeside(int rawFiles, std::string& jpeg) {
+        rcnvtest::WriteBytes(images.path / "P1010002A.JPG", rawgen::PreviewJpeg(Convertible()));
+        ASSERT_NO_FATAL_FAILURE(OpenFolder(rawFiles, 1, {}, 1));
+        ASSERT_NO_FATAL_FAILURE(ShowBothLists());
+        HeldRef<PLRFileInfo> jpegInfo(
+            controller.GetFileController()->GetFileInfoByPath((images.path / "P1010002A.JPG").string()));
+        ASSERT_TRUE(jpegInfo);
+        jpeg = jpegInfo->m_fileID;
+        ThumbnailItemContentView* jpegCell = Cell(jpeg);
+        ASSERT_NE(jpegCell, nullptr);
+        QTest::mouseClick(jpegCell, Qt::LeftButton, {}, jpegCell->imageRect().center());
+        ASSERT_TRUE(WaitUntil([&] { return Shows(jpeg) && Settled(); })) << "the JPEG is not shown";
+    }
     static std::string FocusName() {
         QWidget* focus = QApplication::focusWidget();
         return focus == nullptr ? "nothing" : focus->metaObject()->className();
@@ -648,17 +662,8 @@ TEST_F(ProfileListKeysWindowTest, AfterAStepOntoAJpegFromAProfileListRightStepsA
 // makes no profile over the settings the JPEG's load cleared, each RAW file's profile stays as it was
 // and the job's alert names both; a user profile applied the same way writes complete profiles.
 TEST_F(ProfileListKeysWindowTest, ASlotAppliedWhileAJpegIsShownWritesNothingAndNamesTheFiles) {
-    rcnvtest::WriteBytes(images.path / "P1010002A.JPG", rawgen::PreviewJpeg(Convertible()));
-    ASSERT_NO_FATAL_FAILURE(OpenFolder(3, 1, {}, 1));
-    ASSERT_NO_FATAL_FAILURE(ShowBothLists());
-    HeldRef<PLRFileInfo> jpegInfo(
-        controller.GetFileController()->GetFileInfoByPath((images.path / "P1010002A.JPG").string()));
-    ASSERT_TRUE(jpegInfo);
-    const std::string jpeg = jpegInfo->m_fileID;
-    ThumbnailItemContentView* jpegCell = Cell(jpeg);
-    ASSERT_NE(jpegCell, nullptr);
-    QTest::mouseClick(jpegCell, Qt::LeftButton, {}, jpegCell->imageRect().center());
-    ASSERT_TRUE(WaitUntil([&] { return Shows(jpeg) && Settled(); })) << "the JPEG is not shown";
+    std::string jpeg;
+    ASSERT_NO_FATAL_FAILURE(ShowJpegBeside(3, jpeg));
     std::set<std::string> chosen{jpeg};
     for (const int number : {2, 3}) {
         const std::string& raw = files[static_cast<size_t>(number - 1)];
@@ -699,6 +704,80 @@ TEST_F(ProfileListKeysWindowTest, ASlotAppliedWhileAJpegIsShownWritesNothingAndN
         EXPECT_EQ(profile.find("<StructVer>0</StructVer>"), std::string::npos);
         EXPECT_NE(profile.find("<StructVer>"), std::string::npos);
     }
+}
+
+// With a JPEG shown the profile lists are greyed, and they stay greyed when crop mode ends (from
+// the toolbar and by Escape) and when a job ends (a rating): a click on a slot or on a user profile
+// highlights nothing and writes nothing.
+TEST_F(ProfileListKeysWindowTest, ListsAJpegGreysStayGreyedAfterCropModeAndAJob) {
+    std::string jpeg;
+    ASSERT_NO_FATAL_FAILURE(ShowJpegBeside(2, jpeg));
+    const auto greyed = [&] { return !CameraList().isEnabled() && !UserList().isEnabled(); };
+    ASSERT_TRUE(WaitUntil([&] { return greyed() && Settled(); })) << "a JPEG shown leaves the lists on";
+    const Written before = Now();
+    const QModelIndexList slotsBefore = CameraList().selectionModel()->selectedRows();
+    const QModelIndexList usersBefore = UserList().selectionModel()->selectedRows();
+    const auto clickBothLists = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_TRUE(greyed());
+        QTest::mouseClick(CameraList().viewport(), Qt::LeftButton, {}, RowCenter(CameraList(), 2));
+        QTest::mouseClick(UserList().viewport(), Qt::LeftButton, {}, RowCenter(UserList(), UserRow("Dark")));
+        ASSERT_TRUE(WaitUntil([&] { return Settled(); }));
+        EXPECT_EQ(CameraList().selectionModel()->selectedRows(), slotsBefore);
+        EXPECT_EQ(UserList().selectionModel()->selectedRows(), usersBefore);
+        EXPECT_EQ(Now(), before);
+    };
+    const auto cropMode = [&](bool on) {
+        // The window counts as settled only outside crop mode.
+        return WaitUntil([&] {
+            return on ? Owner().getProcessingStatus() == ProcessingStatusCropMode
+                      : Owner().getProcessingStatus() == ProcessingStatusIdle && Settled();
+        });
+    };
+
+    ASSERT_NO_FATAL_FAILURE(Click(ToolbarControl(&ToolbarControls::cropBtn)));
+    ASSERT_TRUE(cropMode(true)) << "crop mode did not begin";
+    ASSERT_NO_FATAL_FAILURE(Click(ToolbarControl(&ToolbarControls::cropBtn)));
+    ASSERT_TRUE(cropMode(false)) << "crop mode did not end";
+    ASSERT_NO_FATAL_FAILURE(clickBothLists("crop mode ended from the toolbar"));
+
+    ASSERT_NO_FATAL_FAILURE(Click(ToolbarControl(&ToolbarControls::cropBtn)));
+    ASSERT_TRUE(cropMode(true)) << "crop mode did not begin";
+    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window.get(),
+                    Qt::Key_Escape);
+    ASSERT_TRUE(cropMode(false)) << "Escape did not end crop mode";
+    ASSERT_NO_FATAL_FAILURE(clickBothLists("crop mode ended by Escape"));
+
+    const size_t ratings = RatingWrites();
+    ASSERT_NO_FATAL_FAILURE(ClickPreviewStar(0, 3));
+    ASSERT_TRUE(WaitUntil([&] { return RatingWrites() > ratings && Settled(); })) << "no rating written";
+    ASSERT_NO_FATAL_FAILURE(clickBothLists("a rating's job ended"));
+}
+
+// A JPEG shown with a RAW file chosen beside it: a slot's Save as User Profile is refused at once,
+// told as no RAW file edited, without asking for a name, and registers nothing.
+TEST_F(ProfileListKeysWindowTest, ASlotSavedAsAUserProfileWhileAJpegIsShownIsRefusedBeforeAName) {
+    std::string jpeg;
+    ASSERT_NO_FATAL_FAILURE(ShowJpegBeside(2, jpeg));
+    ThumbnailItemContentView* cell = Cell(files[1]);
+    ASSERT_NE(cell, nullptr);
+    QTest::mouseClick(cell, Qt::LeftButton, Qt::ControlModifier, cell->imageRect().center());
+    ASSERT_TRUE(WaitUntil([&] { return Strip().getSelectedFileIDList().size() == 2 && Settled(); }));
+    ASSERT_TRUE(Shows(jpeg)) << "a Ctrl+click showed another file";
+    ASSERT_TRUE(WaitUntil([&] { return CameraList().isEnabled() && Settled(); }));
+    const int users = UserList().model()->rowCount();
+    const size_t ran = dialogs.ran.size();
+    const size_t shown = dialogs.shown.size();
+
+    ASSERT_TRUE(RightClickRow(CameraList(), 1, Localizer::text("MENU_CAMERA_PROFILE_SAVE_TO_USER_PROFILE")));
+    ASSERT_TRUE(WaitUntil([&] { return dialogs.shown.size() > shown && Settled(); })) << "no refusal";
+    for (size_t i = ran; i < dialogs.ran.size(); ++i)
+        EXPECT_NE(dialogs.ran[i].kind, "ProfileNameInputWindowController") << "a name was asked";
+    EXPECT_EQ(dialogs.shown.back().titleKey,
+              Localizer::text("ERROR_ALERT_MESSAGE_ERROR_NO_EDITED_FILE_MSG").toStdString());
+    ProfileLogic().reloadData();
+    ASSERT_TRUE(WaitUntil([&] { return Settled(); }));
+    EXPECT_EQ(UserList().model()->rowCount(), users);
 }
 
 } // namespace

@@ -8,13 +8,13 @@
 #include <thread>
 
 #include "PhotographerWindowTest.h"
+#include "Unwritable.h"
 
 #include <QHelpEvent>
 #include <QPointer>
 #include <QToolTip>
 
 #include "AppTestSupport.h"
-#include "Unwritable.h"
 #include "Controller/AppDelegate.h"
 #include "Controller/AppDelegateMenu.h"
 #include "Controller/MainWindowBatches.h"
@@ -33,6 +33,7 @@ namespace fs = std::filesystem;
 using maincontrollertest::ControllerTest;
 
 using apptest::PhotographerWindowTest;
+using testsupport::Unwritable;
 
 // 1:1 develops the shown file at quality priority; back at Fit, every setting row is as it was and
 // the next edit writes the file's own quality into its profile.
@@ -638,8 +639,6 @@ TEST_F(PhotographerWindowTest, SaveProfileFollowsTheSelection) {
     ASSERT_TRUE(WaitUntil([&] { return Developed(files[1]) && Settled(); }));
     EXPECT_TRUE(panel.saveCustomProfileBtn()->isEnabled());
 }
-
-using testsupport::Unwritable;
 
 // A star clicked on a file that cannot be written, from the strip and from the preview: the file,
 // the registry, the thumbnail and the preview keep the old rating, one file opens no job window, and

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <map>
 
 #include "MainControllerRef.h"
 #include "MainControllerTestSupport.h"
+#include "Unwritable.h"
 
 namespace maincontrollerops_test {
 
@@ -373,6 +375,126 @@ TEST_F(MainControllerOpsTest, AProfileOverTheCurrentSettingsNeedsAFilesSettings)
         EXPECT_NE(ElementText(profile, "IOPCode"), "") << profile;
         EXPECT_NE(ElementText(profile, "StructVer"), "") << profile;
         EXPECT_NE(ElementText(profile, "StructVer"), "0") << profile;
+    }
+}
+
+// Copy to Camera writes the named file's own settings into the slot: its profile, or the store's
+// when the store holds that file (a pending change written into an existing profile first); a file
+// that has neither, whatever the registry's mark says, is refused and the slot keeps its values.
+TEST_F(MainControllerOpsTest, CopyToCameraTakesTheFilesOwnSettingsOrNone) {
+    Connect(rcnvtest::Px10Camera());
+    const std::string withProfile = AddRaw("P2000020.ORW");
+    const std::string deletedOutside = AddRaw("P2000021.ORW");
+    const std::string other = AddRaw("P2000022.ORW");
+    const std::string edited = AddRaw("P2000023.ORW");
+    rcnvtest::WriteText(images.path / "plain.JPG", "x");
+    const std::string jpeg = Register("plain.JPG");
+    ASSERT_EQ(controller.UpdateFileInfo(), 0);
+    constexpr int64_t kSlot = 3;
+    auto slot = [&] {
+        EXPECT_EQ(controller.EnumCustomSettings(), 0);
+        return controller.GetCustomSettings()[kSlot - 1];
+    };
+    // Read by value: the record is packed.
+    auto slotTone = [&] { return static_cast<int64_t>(slot().lToneStyle); };
+    auto same = [](const RCNV_CustomSetting& a, const RCNV_CustomSetting& b) {
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    };
+    auto copy = [&](const std::string& fileID, const std::string& name) {
+        bool adjusted = false;
+        return controller.SetCustomSettingsByAttachedProfile(fileID, kSlot, name, adjusted);
+    };
+    // Tone styles the camera offers, other than the files' own and the slot's.
+    ASSERT_EQ(controller.PreSendImage(withProfile), 0);
+    int64_t shot = 0;
+    ASSERT_EQ(controller.GetToneStyle(shot), 0);
+    std::vector<int64_t> offered, tones;
+    ASSERT_EQ(controller.CapToneStyle(offered), 0);
+    for (int64_t tone : offered)
+        if (tone != shot && tone != slotTone())
+            tones.push_back(tone);
+    ASSERT_GE(tones.size(), 3u);
+    auto editAndAttach = [&](const std::string& fileID, int64_t tone) {
+        ASSERT_EQ(controller.PreSendImage(fileID), 0);
+        ASSERT_EQ(controller.SetToneStyle(tone), 0);
+        ASSERT_EQ(controller.AttachProfile(fileID), 0);
+    };
+    ASSERT_NO_FATAL_FAILURE(editAndAttach(deletedOutside, tones[1]));
+    ASSERT_NO_FATAL_FAILURE(editAndAttach(withProfile, tones[0]));
+    ASSERT_TRUE(fs::remove(images.path / "P2000021.VQ2"));
+    ASSERT_EQ(RecordOf(deletedOutside).attachedProfile, 1) << "the registry's mark is stale";
+
+    // Nothing is held, a JPEG's cleared store, another file's settings held: refused.
+    struct Refused {
+        const char* state;
+        std::function<void()> enter;
+        std::vector<std::string> fileIDs;
+    };
+    const Refused refusals[] = {
+        {"no file edited",
+         [&] {
+             HeldRef<PLRFileInfo> record(controller.GetFileController()->GetFileInfo(withProfile));
+             ASSERT_EQ(controller.LeavePreviewedFile(record.get()), 0);
+             ASSERT_EQ(controller.GetStoreFileID(), "");
+         },
+         {other, deletedOutside, edited, jpeg}},
+        {"a JPEG shown",
+         [&] { ASSERT_EQ(controller.LoadAttachedProfile(jpeg, false), 0); },
+         {other, deletedOutside, jpeg}},
+        {"the edited file held",
+         [&] {
+             ASSERT_EQ(controller.PreSendImage(edited), 0);
+             ASSERT_EQ(controller.SetToneStyle(tones[2]), 0);
+         },
+         {other, deletedOutside}},
+    };
+    for (const Refused& refused : refusals) {
+        ASSERT_NO_FATAL_FAILURE(refused.enter());
+        for (const std::string& fileID : refused.fileIDs) {
+            SCOPED_TRACE(std::string(refused.state) + " " + fileID);
+            const RCNV_CustomSetting before = slot();
+            const auto imagesBefore = FolderContents(images.path);
+            EXPECT_EQ(copy(fileID, "Refused"), MC_ERR_NO_ATTACHED_PROFILE);
+            EXPECT_TRUE(same(slot(), before));
+            EXPECT_EQ(FolderContents(images.path), imagesBefore);
+        }
+    }
+
+    // The store's own file without a profile, a change pending: the values shown, and no profile made.
+    ASSERT_EQ(controller.GetStoreFileID(), edited);
+    ASSERT_TRUE(controller.IsSettingsChanged());
+    ASSERT_EQ(copy(edited, "Shown"), 0);
+    EXPECT_EQ(slotTone(), tones[2]);
+    EXPECT_STREQ(slot().strName, "Shown");
+    EXPECT_FALSE(fs::exists(images.path / "P2000023.VQ2"));
+
+    // A file with a profile while another is held: its profile.
+    ASSERT_EQ(copy(withProfile, "Profile"), 0);
+    EXPECT_EQ(slotTone(), tones[0]);
+
+    // The store's own file with a profile and a change pending: the change goes into the profile
+    // and the slot.
+    ASSERT_EQ(controller.AttachProfile(edited), 0);
+    ASSERT_EQ(controller.SetToneStyle(tones[1]), 0);
+    ASSERT_TRUE(controller.IsSettingsChanged());
+    ASSERT_EQ(copy(edited, "Written"), 0);
+    EXPECT_EQ(slotTone(), tones[1]);
+    EXPECT_FALSE(controller.IsSettingsChanged());
+    ASSERT_EQ(copy(withProfile, "Profile"), 0);
+    ASSERT_EQ(controller.PreSendImage(withProfile), 0);
+    ASSERT_EQ(copy(edited, "FromDisk"), 0);
+    EXPECT_EQ(slotTone(), tones[1]) << "the profile holds the change";
+
+    // The same with the write refused: nothing is copied.
+    ASSERT_EQ(controller.PreSendImage(edited), 0);
+    ASSERT_EQ(controller.SetToneStyle(tones[2]), 0);
+    {
+        const testsupport::Unwritable locked(images.path);
+        ASSERT_FALSE(locked.Writable());
+        const RCNV_CustomSetting before = slot();
+        EXPECT_NE(copy(edited, "Refused"), 0);
+        EXPECT_TRUE(same(slot(), before));
+        EXPECT_TRUE(controller.IsSettingsChanged());
     }
 }
 

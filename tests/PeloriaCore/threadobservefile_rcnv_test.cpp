@@ -136,20 +136,59 @@ TEST_F(ObserverControllerTest, LiveFolderFollowsCreationTouchRenameAndDeletion) 
     EXPECT_EQ(Shown().size(), 2u);
 }
 
-TEST_F(ObserverControllerTest, DeletedOrwLosesItsAttachedProfileInTheNextPass) {
+// A file renamed, moved or deleted outside: its profile leaves the folder for the Trash of the data
+// home (on the test folder's volume), where the user can take the edits back. A second one of the
+// same name keeps the first; a Trash that cannot be used leaves the profile where it is, told.
+TEST_F(ObserverControllerTest, VanishedFilesProfileGoesToTheTrash) {
     Connect();
-    const std::string fileID = AddRaw("A.ORW", Shot(17));
-    ASSERT_EQ(RecordOf(fileID).supportCode, 1);
-    ASSERT_EQ(controller.PreSendImage(fileID), 0);
-    ASSERT_EQ(controller.AttachProfile(fileID), 0);
-    ASSERT_TRUE(fs::exists(images.path / "A.VQ2"));
+    const fs::path trash = home.home.path / "data" / "Trash";
+    fs::remove_all(trash);
+    auto edited = [&](const std::string& name, int sequence) {
+        const std::string fileID = AddRaw(name, Shot(sequence));
+        ASSERT_EQ(RecordOf(fileID).supportCode, 1);
+        ASSERT_EQ(controller.PreSendImage(fileID), 0);
+        ASSERT_EQ(controller.AttachProfile(fileID), 0);
+    };
+    ASSERT_NO_FATAL_FAILURE(edited("A.ORW", 17));
+    const std::string first = rcnvtest::ReadText(images.path / "A.VQ2");
+    ASSERT_FALSE(first.empty());
     StartWatching(20);
     ASSERT_EQ(RecordOf(MakeFileID(Folder(), "A.ORW")).attachedProfile, 1);
 
-    fs::remove(images.path / "A.ORW");
+    // Renamed outside: the new name shows, the old name's profile is in the Trash, whole.
+    fs::rename(images.path / "A.ORW", images.path / "A-renamed.ORW");
     ASSERT_TRUE(recorder.WaitFor(NOTIFY_FILES_CHANGED, 1));
     EXPECT_FALSE(fs::exists(images.path / "A.VQ2"));
+    EXPECT_EQ(rcnvtest::ReadText(trash / "files" / "A.VQ2"), first);
+    EXPECT_TRUE(fs::exists(trash / "info" / "A.VQ2.trashinfo"));
     EXPECT_EQ(recorder.Count(NOTIFY_PROFILE_DELETE_FAILED), 0u);
+
+    // A second file of that name, edited and deleted outside: both profiles are kept.
+    Observer().PauseObserve();
+    ASSERT_NO_FATAL_FAILURE(edited("A.ORW", 18));
+    Observer().ResumeObserve();
+    ASSERT_TRUE(fs::exists(images.path / "A.VQ2"));
+    fs::remove(images.path / "A.ORW");
+    ASSERT_TRUE(recorder.WaitFor(NOTIFY_FILES_CHANGED, 2));
+    EXPECT_FALSE(fs::exists(images.path / "A.VQ2"));
+    size_t kept = 0;
+    for (const auto& entry : fs::directory_iterator(trash / "files"))
+        kept += entry.path().extension() == ".VQ2";
+    EXPECT_EQ(kept, 2u);
+    EXPECT_EQ(rcnvtest::ReadText(trash / "files" / "A.VQ2"), first);
+    EXPECT_EQ(recorder.Count(NOTIFY_PROFILE_DELETE_FAILED), 0u);
+
+    // No Trash can be made: the profile stays beside where its file was, and the failure is told.
+    fs::remove_all(trash);
+    rcnvtest::WriteText(trash, "not a folder");
+    Observer().PauseObserve();
+    ASSERT_NO_FATAL_FAILURE(edited("B.ORW", 19));
+    Observer().ResumeObserve();
+    const std::string keptText = rcnvtest::ReadText(images.path / "B.VQ2");
+    fs::remove(images.path / "B.ORW");
+    ASSERT_TRUE(recorder.WaitFor(NOTIFY_PROFILE_DELETE_FAILED, 1));
+    EXPECT_EQ(rcnvtest::ReadText(images.path / "B.VQ2"), keptText);
+    fs::remove(trash);
 }
 
 TEST_F(ObserverControllerTest, NewFolderEndsARunningUpdateWithoutLeavingACount) {

@@ -61,7 +61,7 @@ public:
         return 0;
     }
     void CancelUpdate() override { ++m_cancels; }
-    int64_t DeleteAttachedProfile(const std::string& imagePath) override {
+    int64_t TrashAttachedProfile(const std::string& imagePath) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_deleted.push_back(imagePath);
         if (m_onDelete)

@@ -56,9 +56,9 @@ public:
         const auto found = files.find(fileID);
         return found != files.end() ? std::optional<std::string>(found->second) : std::nullopt;
     }
-    int64_t SetCustomSettingsByAttachedProfile(const std::string& imagePath, int64_t word,
+    int64_t SetCustomSettingsByAttachedProfile(const std::string& fileID, int64_t word,
                                                const std::string& name, bool& adjustedOut) override {
-        calls.push_back({"attached", imagePath, word, name});
+        calls.push_back({"attached", fileID, word, name});
         adjustedOut = adjusted;
         return result;
     }
@@ -202,7 +202,7 @@ TEST_F(PeloriaCopyProfileTest, DestinationWordAndSlotName) {
         EXPECT_EQ(copy.doSetCustomSettings(c.typed), 0) << c.label;
         ASSERT_EQ(local.calls.size(), 1u) << c.label;
         EXPECT_EQ(local.calls[0].kind, c.attached ? "attached" : "registered") << c.label;
-        EXPECT_EQ(local.calls[0].source, c.attached ? "/pictures/P1.ORW" : "/profiles/Mine") << c.label;
+        EXPECT_EQ(local.calls[0].source, c.attached ? "file-1" : "/profiles/Mine") << c.label;
         EXPECT_EQ(local.calls[0].word, c.word) << c.label;
         EXPECT_EQ(local.calls[0].name, c.name) << c.label;
         EXPECT_TRUE(noDialogs.ran.empty()) << c.label;

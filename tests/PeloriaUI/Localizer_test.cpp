@@ -126,6 +126,10 @@ TEST_F(LocalizerTest, FormatTextsTakeExactlyTheirCallersArguments) {
 TEST_F(LocalizerTest, LookupsAndSubstitution) {
     EXPECT_EQ(Localizer::text("BUTTON_OK"), "OK");
     EXPECT_EQ(Localizer::text("NO_SUCH_KEY_IN_THE_TABLE"), "NO_SUCH_KEY_IN_THE_TABLE");
+    // The warning of the apply jobs of profiles and slots, as of the paste, speaks of no paste.
+    const QString notApplied = Localizer::text("WARN_ALERT_TITLE_PROFILE_PASTE_MSG");
+    EXPECT_NE(notApplied, "WARN_ALERT_TITLE_PROFILE_PASTE_MSG");
+    EXPECT_FALSE(notApplied.contains("paste", Qt::CaseInsensitive)) << notApplied.toStdString();
     EXPECT_EQ(LocaleStringUtil::getResourceStr("NO_SUCH_KEY"), "NO_SUCH_KEY");
     EXPECT_EQ(LocaleStringUtilForMac::getResourceStr("BUTTON_CANCEL"), "Cancel");
     EXPECT_EQ(Localizer::format(LocFormat::CROP_CONFIRM_MSG_SIZE, 1200, 800), "1200 × 800 pixels");

@@ -590,7 +590,7 @@ class QuietObserveHost : public ObserveFileHost {
 public:
     int64_t Inspect(const std::string&, const std::string&) override { return 0; }
     void CancelUpdate() override {}
-    int64_t DeleteAttachedProfile(const std::string&) override { return 0; }
+    int64_t TrashAttachedProfile(const std::string&) override { return 0; }
     int64_t ConfiguredInterval() override { return 100; }
 };
 

@@ -471,6 +471,11 @@ protected:
         dispatcher.RunAll();
     }
     static DialogAnswer Named(const std::string& name) { return {DialogResultOK, {{"profileName", name}}}; }
+    // An edited RAW file gives the settings that Save Profile and Copy to Camera take.
+    void EditRaw() {
+        core.files["raw"] = {true, true, false};
+        view.setCurrentFileID("raw");
+    }
 
     // A refresh during the dialog that reorders the list.
     void reorderWhileOpen(std::vector<std::string> during, std::vector<std::string> after) {
@@ -488,6 +493,7 @@ protected:
 };
 
 TEST_F(PeloriaRawProfileCommandsTest, SaveProposesAFreeNameAndListsTheProfile) {
+    EditRaw();
     dialogs.answers.push_back(Named("Profile-3"));
     view.onPushSaveCustomProfile();
     ASSERT_EQ(dialogs.ran.size(), 1U);
@@ -504,6 +510,7 @@ TEST_F(PeloriaRawProfileCommandsTest, SaveProposesAFreeNameAndListsTheProfile) {
 }
 
 TEST_F(PeloriaRawProfileCommandsTest, SaveFromACameraSlotProposesItsName) {
+    EditRaw();
     const std::pair<const char*, const char*> cases[] = {
         {"Soft/Portrait", "Soft#Portrait"},
         {"", "Profile-3"},
@@ -553,6 +560,7 @@ TEST_F(PeloriaRawProfileCommandsTest, CameraSlotRenamePausesTheObserverAndReadsT
 }
 
 TEST_F(PeloriaRawProfileCommandsTest, SaveFailuresGoToTheAlertOrTheDelegate) {
+    EditRaw();
     core.registerResult = RawProfileView::kProfileWriteError;
     dialogs.answers = {Named("x"), DialogAnswer{DialogResultOK, {}}};
     view.onPushSaveCustomProfile();
@@ -566,6 +574,40 @@ TEST_F(PeloriaRawProfileCommandsTest, SaveFailuresGoToTheAlertOrTheDelegate) {
     dialogs.answers = {Named("y")};
     view.onPushSaveCustomProfile();
     EXPECT_EQ(errors.codes, std::vector<int64_t>{0x1003});
+}
+
+// Without an edited RAW file (a JPEG shown, nothing shown, a RAW file the camera cannot develop)
+// the commands that save or copy the edited settings are refused before any name is asked.
+TEST_F(PeloriaRawProfileCommandsTest, SaveAndCopyAreRefusedBeforeANameWithoutAnEditedRawFile) {
+    core.files["jpeg"] = {true, false, false};
+    core.files["unsupported"] = {true, false, false};
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"save profile", [&] { view.onPushSaveCustomProfile(); }},
+        {"save a slot as a user profile",
+         [&] {
+             view.menuForEvent(1, -1);
+             view.onSelectSaveUerProfile();
+         }},
+        {"copy to camera", [&] { view.onPushCustomSettingsCopy(); }},
+    };
+    for (const char* shown : {"jpeg", "", "unsupported"}) {
+        view.setCurrentFileID(shown);
+        dispatcher.RunAll();
+        for (const auto& [name, run] : commands) {
+            SCOPED_TRACE(std::string(name) + " with '" + shown + "' shown");
+            core.calls.clear();
+            dialogs.ran.clear();
+            errors.codes.clear();
+            errors.messages.clear();
+            dialogs.answers.push_back(Named("never"));
+            run();
+            EXPECT_TRUE(dialogs.ran.empty());
+            EXPECT_EQ(errors.codes, std::vector<int64_t>{RawProfileView::kNoEditedFile});
+            EXPECT_TRUE(core.calls.empty());
+            EXPECT_TRUE(errors.messages.empty());
+            dialogs.answers.clear();
+        }
+    }
 }
 
 TEST_F(PeloriaRawProfileCommandsTest, RenameActsOnTheProfileTakenWhenItStarted) {

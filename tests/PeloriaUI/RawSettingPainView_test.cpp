@@ -456,12 +456,25 @@ TEST_F(PeloriaRawSettingPainTest, ButtonsLabelAndBlinking) {
     EXPECT_TRUE(profiles.cameraProfileView()->isEnabled());
     EXPECT_TRUE(profiles.disclosureCameraProfile()->isEnabled());
     EXPECT_FALSE(profiles.customSettingsCopyBtn()->isEnabled());
-    // The lists and the settings table follow the main window's enabled state alone.
+    // The window's lock greys the lists and the settings table, and its end gives them back.
     pane->setSettingListsEnabled(false);
     EXPECT_FALSE(profiles.cameraProfileView()->isEnabled());
     EXPECT_FALSE(pane->settingWidget()->isEnabled());
     EXPECT_TRUE(profiles.reflectPhotographingConditionsBtn()->isEnabled());
     pane->setSettingListsEnabled(true);
+    EXPECT_TRUE(profiles.cameraProfileView()->isEnabled());
+    // The lists take a click only when both the shown file and the window allow it: a file shown
+    // under the lock enables nothing, and the lock's end keeps what the file greys.
+    pane->setSettingListsEnabled(false);
+    pane->setButtonStates(false, true);
+    EXPECT_FALSE(profiles.userProfileView()->isEnabled());
+    EXPECT_FALSE(profiles.cameraProfileView()->isEnabled());
+    pane->setButtonStates(false, false);
+    pane->setSettingListsEnabled(true);
+    EXPECT_FALSE(profiles.userProfileView()->isEnabled());
+    EXPECT_FALSE(profiles.cameraProfileView()->isEnabled());
+    pane->setButtonStates(false, true);
+    EXPECT_TRUE(profiles.userProfileView()->isEnabled());
     EXPECT_TRUE(profiles.cameraProfileView()->isEnabled());
     pane->setControlsEnabled(false);
 

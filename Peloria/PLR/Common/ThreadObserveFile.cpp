@@ -59,15 +59,20 @@ struct HeldInfo {
     PLRFileInfo* info;
 };
 
-// The application's own: the main controller inspects, the library deletes profiles.
+// The application's own: the main controller inspects; a vanished file's profile goes to the Trash,
+// where a file renamed or moved outside finds its edits again.
 class MainControllerHost : public ObserveFileHost {
 public:
     int64_t Inspect(const std::string& folder, const std::string& name) override {
         return MainController::GetInstance().Inspect(folder, name, 0);
     }
     void CancelUpdate() override { MainController::GetInstance().CancelUpdate(); }
-    int64_t DeleteAttachedProfile(const std::string& imagePath) override {
-        return RCNV_DeleteAttachedProfile(imagePath.c_str());
+    int64_t TrashAttachedProfile(const std::string& imagePath) override {
+        const std::string profile = AttachedProfilePath(imagePath);
+        std::error_code error;
+        if (profile.empty() || !std::filesystem::exists(std::filesystem::symlink_status(profile, error)))
+            return 0;
+        return Platform::MoveToTrash(profile) ? 0 : 1;
     }
     int64_t ConfiguredInterval() override {
         PreferenceController* preferences = MainController::GetInstance().GetPreferenceController();
@@ -384,7 +389,7 @@ void ThreadObserveFile::ObservePass() {
                 continue;
             const std::string path = JoinPath(record->m_folder, record->m_fileName);
             if (record->m_attachedProfile == 1 && !CanOpenFile(path)) {
-                if (m_host.DeleteAttachedProfile(path) != 0)
+                if (m_host.TrashAttachedProfile(path) != 0)
                     Notify(NOTIFY_PROFILE_DELETE_FAILED, reinterpret_cast<intptr_t>(path.c_str()), 0, 0);
             }
             // The files opened since the records were read may be registered again under the

@@ -24,8 +24,9 @@ public:
     virtual int64_t Inspect(const std::string& folder, const std::string& name) = 0;
     // Interrupts a running whole-list update of the file information.
     virtual void CancelUpdate() = 0;
-    // Deletes the attached profile of the image at the path; the library's result code.
-    virtual int64_t DeleteAttachedProfile(const std::string& imagePath) = 0;
+    // Moves the attached profile of the image at the path to the Trash; 0 when none is left beside
+    // it, non-zero when it stays where it is.
+    virtual int64_t TrashAttachedProfile(const std::string& imagePath) = 0;
     // Milliseconds between passes as configured.
     virtual int64_t ConfiguredInterval() = 0;
 };

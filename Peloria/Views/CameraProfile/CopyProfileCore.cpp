@@ -33,11 +33,11 @@ std::optional<std::string> MainControllerCopyProfileCore::FilePath(const std::st
     return path;
 }
 
-int64_t MainControllerCopyProfileCore::SetCustomSettingsByAttachedProfile(const std::string& imagePath,
+int64_t MainControllerCopyProfileCore::SetCustomSettingsByAttachedProfile(const std::string& fileID,
                                                                           int64_t word,
                                                                           const std::string& name,
                                                                           bool& adjusted) {
-    return m_controller.SetCustomSettingsByAttachedProfile(imagePath, word, name, adjusted);
+    return m_controller.SetCustomSettingsByAttachedProfile(fileID, word, name, adjusted);
 }
 
 int64_t MainControllerCopyProfileCore::SetCustomSettingsByRegisteredProfile(const std::string& folder,

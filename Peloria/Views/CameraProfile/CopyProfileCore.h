@@ -23,7 +23,8 @@ public:
     virtual int64_t CustomSettingToneStyle(int64_t slot) = 0;
     // The full path of a registered file; none when the registry does not know it.
     virtual std::optional<std::string> FilePath(const std::string& fileID) = 0;
-    virtual int64_t SetCustomSettingsByAttachedProfile(const std::string& imagePath, int64_t word,
+    // The registered file's own settings into the camera; refused when it has none to give.
+    virtual int64_t SetCustomSettingsByAttachedProfile(const std::string& fileID, int64_t word,
                                                        const std::string& name, bool& adjusted) = 0;
     virtual int64_t SetCustomSettingsByRegisteredProfile(const std::string& folder, const std::string& label,
                                                          int64_t word, const std::string& name,
@@ -41,7 +42,7 @@ public:
     std::string CustomSettingName(int64_t slot) override;
     int64_t CustomSettingToneStyle(int64_t slot) override;
     std::optional<std::string> FilePath(const std::string& fileID) override;
-    int64_t SetCustomSettingsByAttachedProfile(const std::string& imagePath, int64_t word,
+    int64_t SetCustomSettingsByAttachedProfile(const std::string& fileID, int64_t word,
                                                const std::string& name, bool& adjusted) override;
     int64_t SetCustomSettingsByRegisteredProfile(const std::string& folder, const std::string& label,
                                                  int64_t word, const std::string& name,

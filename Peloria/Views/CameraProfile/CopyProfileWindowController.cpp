@@ -165,13 +165,13 @@ int64_t CopyProfileWindowController::doSetCustomSettings(const std::optional<std
     int64_t result = 0x1002;
     bool adjusted = false;
     if (!currentFileID.empty()) {
-        const std::optional<std::string> path = m_core.FilePath(currentFileID);
-        if (!path) {
+        if (!m_core.FilePath(currentFileID)) {
             PLR_TRACE_LOG("Faild currentFileID...");
             return 0x9100;
         }
         PLR_TRACE_LOG("call SetCustomSettingsByAttachedProfile");
-        result = m_core.SetCustomSettingsByAttachedProfile(*path, word, YenToBackslash(slotName), adjusted);
+        result = m_core.SetCustomSettingsByAttachedProfile(currentFileID, word, YenToBackslash(slotName),
+                                                           adjusted);
     } else if (profileSavePath && profileName) {
         PLR_TRACE_LOG("call SetCustomSettingsByRegisteredProfile");
         result = m_core.SetCustomSettingsByRegisteredProfile(*profileSavePath, *profileName, word, slotName,

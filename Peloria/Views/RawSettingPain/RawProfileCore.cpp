@@ -6,6 +6,9 @@
 #include "PLRFileInfo.h"
 #include "ThreadObserveCamera.h"
 #include "ThreadObserveFile.h"
+#include "RawProfileView.h"
+
+static_assert(RawProfileView::kNoEditedFile == MC_ERR_NOT_HELD);
 
 int64_t MainControllerRawProfileCore::EnumRegisteredProfile(const std::string& folder,
                                                             std::vector<std::string>& names) {

@@ -200,10 +200,15 @@ public:
     void onPushCustomSettingsCopy();
     // The library's code for a profile file or folder that cannot be written.
     static constexpr int64_t kProfileWriteError = 0x2004;
+    // The core's code for settings that no edited file gives.
+    static constexpr int64_t kNoEditedFile = 90;
 
 private:
     void setStatus(int32_t status);
     std::optional<std::string> askProfileName(const std::string& proposal, const char* titleKey);
+    // Tells the refusal and is true when no RAW file the camera develops is edited: nothing is
+    // asked for settings that are no file's.
+    bool refusedWithoutEditedRaw();
     // From the current settings, or from camera slot 1 to 7 when one is given.
     void saveCustomProfile(const std::string& name, int64_t slot = 0);
     struct Reading;

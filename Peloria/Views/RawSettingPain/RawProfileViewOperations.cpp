@@ -37,7 +37,17 @@ std::optional<std::string> RawProfileView::askProfileName(const std::string& pro
     return name->second;
 }
 
+bool RawProfileView::refusedWithoutEditedRaw() {
+    if (!m_currentFileID.empty() && m_core.fileState(m_currentFileID).supportedRaw)
+        return false;
+    if (m_delegate != nullptr)
+        m_delegate->delegateRawProfileRCNVError(this, kNoEditedFile);
+    return true;
+}
+
 void RawProfileView::onPushSaveCustomProfile() {
+    if (refusedWithoutEditedRaw())
+        return;
     const std::string proposal = m_core.MakeUniqueProfileName(m_saveProfilePath, "Profile-", 1);
     if (const auto name = askProfileName(proposal, "RawProfile_SAVE_PROFILE_TITLE"))
         saveCustomProfile(*name);
@@ -45,7 +55,7 @@ void RawProfileView::onPushSaveCustomProfile() {
 
 void RawProfileView::onSelectSaveUerProfile() {
     const int64_t slot = m_currentCameraProfileRowIndex + 1;
-    if (!m_core.isConnected() || slot < 1)
+    if (!m_core.isConnected() || slot < 1 || refusedWithoutEditedRaw())
         return;
     const QString slotName = QString::fromStdString(m_core.CustomSettingName(slot));
     // A name of forbidden characters only would come back unchanged; it proposes a free name like
@@ -312,7 +322,7 @@ void RawProfileView::onPushPhotographingCondition() {
 }
 
 void RawProfileView::onPushCustomSettingsCopy() {
-    if (m_delegate != nullptr)
+    if (m_delegate != nullptr && !refusedWithoutEditedRaw())
         m_delegate->delegateRawProfileCopyToCustomSettings(this, std::string(), std::string());
 }
 

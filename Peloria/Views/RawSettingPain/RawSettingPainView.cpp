@@ -227,8 +227,10 @@ void RawSettingPainView::setButtonStates(bool profileButtons, bool supportOrwCon
 void RawSettingPainView::showProfileControlsEnabled() {
     const bool greyed = m_settingView.greyed();
     m_profileWidget->reflectPhotographingConditionsBtn()->setEnabled(m_reflectButtonOn && !greyed);
-    m_profileWidget->userProfileView()->setEnabled(m_profileListsOn && !greyed);
-    m_profileWidget->cameraProfileView()->setEnabled(m_profileListsOn && !greyed);
+    // The shown file's verdict and the window's lock each keep the lists off on their own.
+    const bool lists = m_profileListsOn && m_listsUnlocked && !greyed;
+    m_profileWidget->userProfileView()->setEnabled(lists);
+    m_profileWidget->cameraProfileView()->setEnabled(lists);
 }
 
 void RawSettingPainView::setProfileButtonsEnabled(bool enabled) {
@@ -239,7 +241,7 @@ void RawSettingPainView::setProfileButtonsEnabled(bool enabled) {
 
 void RawSettingPainView::setSettingListsEnabled(bool enabled) {
     RequireMainThread("RawSettingPainView::setSettingListsEnabled");
-    m_profileListsOn = enabled;
+    m_listsUnlocked = enabled;
     showProfileControlsEnabled();
     m_settingWidget->setEnabled(enabled);
 }

@@ -213,7 +213,9 @@ private:
     QPushButton* m_convertImageButton;
     int64_t m_blinkIntervalMs = 1000;
     MainThreadTimers::TimerId m_blinkTimer = 0;
+    // The lists as the shown file allows them, and as the window's lock (a job, crop mode) does.
     bool m_profileListsOn = false;
+    bool m_listsUnlocked = true;
     bool m_reflectButtonOn = false;
     mutable std::mutex m_fileIDLock;
     std::string m_currentFileID;
