@@ -420,6 +420,9 @@ void MainWindowPreviewCommands::endSequence(bool clearPreview, bool updateMenu, 
     }
     if (updateMenu)
         updateMenuStatus();
+    // A press put off behind an arrow's load is taken once the arrow's file is shown.
+    if (m_services.owner != nullptr && m_services.owner->currentProcessingFileID.empty() && !stepBusy())
+        m_services.owner->takePutOffInput();
 }
 
 void MainWindowPreviewCommands::clearCurrentProcessFileIDWithRestartCheck(bool emptiedMeanwhile) {
@@ -1100,12 +1103,20 @@ void MainWindowPreviewCommands::developActivePane(int32_t undoRedoMode,
     const int32_t index = active->previewIndex;
     const int32_t mode = owner->getPreviewImageMode();
     const PreviewRequest request = requestNow();
-    ++m_activeDevelopments;
+    // The menus are refused from here until the development is shown.
+    if (++m_activeDevelopments == 1)
+        updateMenuStatus();
     submitPreviewJob([this, fileID, index, mode, undoRedoMode, request, first] {
         if (!first || first(fileID))
             doPreviewImage(fileID, index, mode, undoRedoMode, request);
-        // After the development's own display or failure steps.
-        postMain([this] { --m_activeDevelopments; });
+        // After the development's own display or failure steps. The last one frees the menus, and
+        // what was put off in between is taken.
+        postMain([this] {
+            if (--m_activeDevelopments != 0 || m_stepRuns)
+                return;
+            updateMenuStatus();
+            stepEnded();
+        });
     });
 }
 
@@ -1128,7 +1139,7 @@ void MainWindowPreviewCommands::stepJobEnding() {
 void MainWindowPreviewCommands::stepEnded() {
     // A step's job still running ends the step itself.
     if (!m_stepRuns && m_services.owner != nullptr)
-        m_services.owner->takePutOffPress();
+        m_services.owner->takePutOffInput();
 }
 
 void MainWindowPreviewCommands::restoreHistory(
