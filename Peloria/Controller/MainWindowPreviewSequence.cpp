@@ -76,6 +76,15 @@ void MakeUprightJpeg(PLRImageInfo* image, const std::atomic<bool>* stop) {
     image->SetImageBuffer(reinterpret_cast<uint8_t*>(jpeg.data()), static_cast<uint64_t>(jpeg.size()), true);
 }
 
+// Counts a step in progress for as long as it lives.
+struct Counted {
+    explicit Counted(int32_t& count) : m_count(count) { ++m_count; }
+    ~Counted() { --m_count; }
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+    int32_t& m_count;
+};
+
 } // namespace
 
 MainWindowPreviewCommands::MainWindowPreviewCommands(PreviewPainWidget& widget, Services services)
@@ -421,7 +430,8 @@ void MainWindowPreviewCommands::endSequence(bool clearPreview, bool updateMenu, 
     if (updateMenu)
         updateMenuStatus();
     // A press put off behind an arrow's load is taken once the arrow's file is shown.
-    if (m_services.owner != nullptr && m_services.owner->currentProcessingFileID.empty() && !stepBusy())
+    if (m_services.owner != nullptr && m_services.owner->currentProcessingFileID.empty() && !stepBusy() &&
+        m_displaying == 0)
         m_services.owner->takePutOffInput();
 }
 
@@ -891,6 +901,7 @@ void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int3
                                                  PLRImageInfo* image, bool sizeChanged,
                                                  const PreviewRequest& request,
                                                  const PreviewPicture& picture) {
+    const Counted displaying(m_displaying);
     PLR_TRACE();
     MainWindowController* owner = m_services.owner;
     std::lock_guard lock(owner->objectLock());
@@ -1138,7 +1149,7 @@ void MainWindowPreviewCommands::stepJobEnding() {
 
 void MainWindowPreviewCommands::stepEnded() {
     // A step's job still running ends the step itself.
-    if (!m_stepRuns && m_services.owner != nullptr)
+    if (!m_stepRuns && m_displaying == 0 && m_services.owner != nullptr)
         m_services.owner->takePutOffInput();
 }
 
@@ -1226,6 +1237,7 @@ void MainWindowPreviewCommands::hoverPreview() {
 
 void MainWindowPreviewCommands::displayHover(const std::string& fileID, PLRImageInfo* image, bool sizeChanged,
                                              const PreviewPicture& picture) {
+    const Counted displaying(m_displaying);
     MainWindowController* owner = m_services.owner;
     std::lock_guard lock(owner->objectLock());
     PreviewPainView& container = m_widget.container();
