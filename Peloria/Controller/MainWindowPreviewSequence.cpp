@@ -1148,9 +1148,12 @@ void MainWindowPreviewCommands::stepJobEnding() {
 }
 
 void MainWindowPreviewCommands::stepEnded() {
-    // A step's job still running ends the step itself.
-    if (!m_stepRuns && m_displaying == 0 && m_services.owner != nullptr)
-        m_services.owner->takePutOffInput();
+    // A step's job still running ends the step itself; a job's end leaves it to a development still
+    // to be shown (its display has set the status idle by then).
+    if (m_stepRuns || m_displaying > 0 || m_services.owner == nullptr ||
+        (m_activeDevelopments > 0 && status() != ProcessingStatusIdle))
+        return;
+    m_services.owner->takePutOffInput();
 }
 
 void MainWindowPreviewCommands::restoreHistory(
