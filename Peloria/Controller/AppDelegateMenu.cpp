@@ -127,6 +127,10 @@ bool AppDelegateMenu::isCropConfirming() const {
     return m_controller != nullptr && m_controller.load()->crop().isCropConfirming();
 }
 
+bool AppDelegateMenu::stepBusy() const {
+    return m_controller != nullptr && m_controller.load()->previewCommands().stepBusy();
+}
+
 // The View menu's split, zoom and tool items; the panes are redrawn after each.
 void AppDelegateMenu::withSplitZoom(const std::function<void(MainWindowSplitZoom&)>& command) {
     if (m_window == nullptr)

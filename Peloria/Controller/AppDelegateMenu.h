@@ -64,6 +64,7 @@ public:
     bool isEnableReDo() const override;
     bool isEnableItem(int index) const override;
     bool isCropConfirming() const override;
+    bool stepBusy() const override;
     bool isEnableRotate90() const override;
     bool isEnableAngleAdjust() const override;
     bool isAngleAdjustMode() const override;

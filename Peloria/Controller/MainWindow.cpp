@@ -413,6 +413,8 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
                           *m_rawSettingPain, *m_folderPane,  *m_photoInfoPane};
     m_thumbnailPain->setProcessingStatusQuery(
         [this] { return m_controller != nullptr ? m_controller->getProcessingStatus() : 0; });
+    m_thumbnailPain->setStepBusyQuery(
+        [this] { return m_controller != nullptr && m_controller->previewCommands().stepBusy(); });
     ThumbnailPainView::ToolDocServices toolDoc;
     toolDoc.filterCondition = [] {
         PreferenceController* current = AppPreferences();
@@ -1096,7 +1098,8 @@ void MainWindow::delegateLeftPainOutlineViewKeyDown(LeftPainOutlineView&, QKeyEv
 }
 
 void MainWindow::delegateLeftPainOutlineViewKeyUp(LeftPainOutlineView&, QKeyEvent* event) {
-    m_controller->keyUp(event->key());
+    if (!event->isAutoRepeat())
+        m_controller->keyUp(event->key());
 }
 
 void MainWindow::delegateRawSettingPainKeyDown(RawSettingPainView*, int key,
@@ -1153,7 +1156,9 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void MainWindow::keyReleaseEvent(QKeyEvent* event) {
-    m_controller->keyUp(event->key());
+    // An auto-repeated release is not the key's end, which starts the arrow's load.
+    if (!event->isAutoRepeat())
+        m_controller->keyUp(event->key());
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

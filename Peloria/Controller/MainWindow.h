@@ -133,6 +133,9 @@ public:
     std::optional<std::string> delegateRawSettingPainEditedFileID(RawSettingPainView*) override {
         return m_controller->previewCommands().editedFileID();
     }
+    std::optional<std::vector<std::string>> delegateRawSettingPainSelection(RawSettingPainView*) override {
+        return m_controller->thumbnailPainView().getSelectedFileIDListToCopy();
+    }
     // While the window closes the panel's writes still run, but start no batch and show no alert:
     // the window those would reach is going.
     void delegateRawSettingPainPushShootingCondition(RawSettingPainView*) override {
@@ -157,12 +160,15 @@ public:
         m_jobs->delegateRawSettingPainCopyToCustomSettings(folder, name);
     }
     void delegateRawSettingPainStepBegun(RawSettingPainView*) override {
-        if (!m_closing)
-            m_controller->previewCommands().beginStep();
+        if (m_closing)
+            return;
+        m_jobs->takeClickSelection();
+        m_controller->previewCommands().beginStep();
     }
     void delegateRawSettingPainStepRefused(RawSettingPainView*) override {
         if (m_closing)
             return;
+        m_jobs->dropClickSelection();
         m_controller->previewCommands().stepJobEnding();
         m_controller->previewCommands().stepEnded();
     }

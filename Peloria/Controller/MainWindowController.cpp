@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <utility>
@@ -290,15 +291,33 @@ void MainWindowController::putOffPanePress(double globalX, double globalY) {
     RequireMainThread("MainWindowController::putOffPanePress");
     if (m_closed.load() || !m_previewCommands->stepBusy())
         return;
-    if (std::optional<PanePress> press = m_panes.previewPainView.paneAt(globalX, globalY))
+    if (std::optional<PanePress> press = m_panes.previewPainView.paneAt(globalX, globalY)) {
         m_putOffPress = std::move(press);
+        m_arrowsBeforePress = m_panes.thumbnailPainView.putOffArrowCount();
+    }
 }
 
-void MainWindowController::takePutOffPress() {
-    RequireMainThread("MainWindowController::takePutOffPress");
-    const std::optional<PanePress> press = std::exchange(m_putOffPress, std::nullopt);
-    if (press && !m_closed.load())
-        m_panes.previewPainView.takePress(*press);
+void MainWindowController::takePutOffInput() {
+    RequireMainThread("MainWindowController::takePutOffInput");
+    if (m_closed.load()) {
+        dropPutOffPress();
+        return;
+    }
+    if (m_putOffPress) {
+        m_panes.thumbnailPainView.takePutOffArrows(std::exchange(m_arrowsBeforePress, 0));
+        // An arrow's file still loading: the press is taken once it is shown.
+        if (!currentProcessingFileID.empty())
+            return;
+        if (const std::optional<PanePress> press = std::exchange(m_putOffPress, std::nullopt))
+            m_panes.previewPainView.takePress(*press);
+    }
+    m_panes.thumbnailPainView.takePutOffArrows(SIZE_MAX);
+}
+
+void MainWindowController::dropPutOffPress() {
+    m_putOffPress.reset();
+    m_arrowsBeforePress = 0;
+    m_panes.thumbnailPainView.dropPutOffArrows();
 }
 
 void MainWindowController::didSelectFolderInTree(const std::string& folder) {

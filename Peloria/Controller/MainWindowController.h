@@ -245,10 +245,12 @@ public:
 
     // The last press on a preview pane that the busy overlay swallowed during a step is put off: the
     // step's end gives it to its pane before any other click or key is taken, unless its pane has
-    // gone or shows otherwise by then; Quit and a folder change drop it. Main thread.
+    // gone or shows otherwise by then; Quit and a folder change drop it. The strip's arrows kept
+    // meanwhile are carried out with it in the order made; a press after an arrow whose file loads
+    // waits for that file to be shown, as the busy overlay holds a press then. Main thread.
     void putOffPanePress(double globalX, double globalY);
-    void takePutOffPress();
-    void dropPutOffPress() { m_putOffPress.reset(); }
+    void takePutOffInput();
+    void dropPutOffPress();
 
     // Properties.
     bool isFolderSearching() const { return m_isFolderSearching.load(); }
@@ -405,6 +407,8 @@ private:
     std::atomic<bool> m_closed{false};
     // Main thread only.
     std::optional<PanePress> m_putOffPress;
+    // How many of the strip's kept arrows came before the press.
+    size_t m_arrowsBeforePress = 0;
     // The status's idle handler; its posted refresh runs only while this lives.
     ProcessingStatus::IdleRegistration m_idleHandler;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

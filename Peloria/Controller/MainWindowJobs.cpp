@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Common/Localizer.h"
+#include "Common/MainThreadCheck.h"
 #include "ConversionStatusMonitor.h"
 #include "DebugLog.h"
 #include "Dialogs/DialogService.h"
@@ -747,8 +748,17 @@ void MainWindowJobs::startApplyJob(ProgressGenericParam param, Body body, const 
     takeHolds(true);
     runOnMain([this] { m_owner.setEnabledMainWindow(false); }, waitForDisable);
     std::vector<std::string> selection;
-    runOnMain([this, &selection] { selection = m_owner.thumbnailPainView().getSelectedFileIDListToCopy(); },
-              true);
+    runOnMain(
+        [this, &selection, &param] {
+            if (std::optional<ClickSelection> click = std::exchange(m_clickSelection, std::nullopt)) {
+                selection = std::move(click->selection);
+                param.shownFileID = std::move(click->editedFileID);
+                return;
+            }
+            selection = m_owner.thumbnailPainView().getSelectedFileIDListToCopy();
+            param.shownFileID = m_owner.activePreviewFileID();
+        },
+        true);
     param.fileIDList = getSupportOrwList(selection);
     param.UIKeys = ProgressGenericUIKeys(countKey);
     startJob(param, body, titleKey);
@@ -784,6 +794,12 @@ void MainWindowJobs::delegateRawSettingPainPushShootingCondition() {
                       "MESSAGE_PROGRESS_COUNT_SHOTCONDITION", "MESSAGE_PROGRESS_TITLE_SHOTCONDITION", false,
                       false);
     });
+}
+
+void MainWindowJobs::takeClickSelection() {
+    RequireMainThread("MainWindowJobs::takeClickSelection");
+    m_clickSelection =
+        ClickSelection{m_owner.editedFileID(), m_owner.thumbnailPainView().getSelectedFileIDListToCopy()};
 }
 
 void MainWindowJobs::delegateRawSettingPainRCNVError(int64_t errcode, const std::string& target) {
@@ -930,7 +946,7 @@ void MainWindowJobs::runApplyJob(
     const std::function<int64_t(const std::string& fileID, ApplyStep& failedStep)>& apply,
     const char* endTrace) {
     const std::shared_ptr<ProgressGenericMgr> runner = progressMgr();
-    const std::string active = activePaneFileID();
+    const std::string& active = param.shownFileID;
     int32_t position = 0;
     int32_t failures = 0;
     // The first failure the job tells, and what it names: the file, or the profile that could not be read.

@@ -117,6 +117,11 @@ public:
                                                 int64_t currentResult, ApplyStep currentFailedStep);
     void delegateRawSettingPainApplyCameraProfile(int64_t customNo, int64_t currentResult);
     void delegateRawSettingPainPushShootingCondition();
+    // A profile, slot or shooting-conditions click taken (main thread): the strip's selection and
+    // the edited file of that moment are what its job acts on, however the strip moves before it
+    // starts. A click refused later takes back what it took.
+    void takeClickSelection();
+    void dropClickSelection() { m_clickSelection.reset(); }
     void delegateRawSettingPainRCNVError(int64_t errcode, const std::string& target);
     // The profile pane's copy request: without a name (its copy button) the active pane's file's
     // attached profile, with one the registered profile of that name in the folder.
@@ -226,4 +231,10 @@ private:
     // How soon the favourites question looks again whether the main thread's wait has returned.
     static constexpr int kFavoritesRetryMs = 20;
     ProcessingStatus::IdleRegistration m_idleHandler;
+    // Main thread.
+    struct ClickSelection {
+        std::string editedFileID;
+        std::vector<std::string> selection;
+    };
+    std::optional<ClickSelection> m_clickSelection;
 };

@@ -47,6 +47,11 @@ public:
     // The modifiers are those of the key's own event.
     virtual void keyDown(int key, Qt::KeyboardModifiers modifiers, bool fromOtherController) = 0;
     virtual void keyUp(int key) = 0;
+    // The arrows kept while a step was busy: how many, the first ones carried out in the order
+    // made, and all forgotten.
+    virtual size_t putOffArrowCount() const { return 0; }
+    virtual void takePutOffArrows(size_t count) { (void)count; }
+    virtual void dropPutOffArrows() {}
     // The list commands' view of the pane; the defaults serve panes without the tools.
     // The re-select list when it holds entries, else the selection.
     virtual std::vector<std::string> getReSelectThumbnailList() const { return getSelectedFileIDList(); }

@@ -472,6 +472,9 @@ private:
     // step's click has shown the busy overlay that its job's end has not yet handed on (main thread).
     int32_t m_activeDevelopments = 0;
     bool m_stepRuns = false;
+    // A display's waits serve the event loop: what was put off during a step is taken only after the
+    // display has made its picture the active file's.
+    int32_t m_displaying = 0;
     // Counts the emptyings of the preview; the count when the running sequence began.
     uint64_t m_clears = 0;
     uint64_t m_clearsAtSequenceStart = 0;

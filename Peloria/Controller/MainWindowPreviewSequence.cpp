@@ -76,6 +76,15 @@ void MakeUprightJpeg(PLRImageInfo* image, const std::atomic<bool>* stop) {
     image->SetImageBuffer(reinterpret_cast<uint8_t*>(jpeg.data()), static_cast<uint64_t>(jpeg.size()), true);
 }
 
+// Counts a step in progress for as long as it lives.
+struct Counted {
+    explicit Counted(int32_t& count) : m_count(count) { ++m_count; }
+    ~Counted() { --m_count; }
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+    int32_t& m_count;
+};
+
 } // namespace
 
 MainWindowPreviewCommands::MainWindowPreviewCommands(PreviewPainWidget& widget, Services services)
@@ -429,6 +438,10 @@ void MainWindowPreviewCommands::endSequence(bool clearPreview, bool updateMenu, 
     }
     if (updateMenu)
         updateMenuStatus();
+    // A press put off behind an arrow's load is taken once the arrow's file is shown.
+    if (m_services.owner != nullptr && m_services.owner->currentProcessingFileID.empty() && !stepBusy() &&
+        m_displaying == 0)
+        m_services.owner->takePutOffInput();
 }
 
 void MainWindowPreviewCommands::clearCurrentProcessFileIDWithRestartCheck(bool emptiedMeanwhile) {
@@ -897,6 +910,7 @@ void MainWindowPreviewCommands::displayDeveloped(const std::string& fileID, int3
                                                  PLRImageInfo* image, bool sizeChanged,
                                                  const PreviewRequest& request,
                                                  const PreviewPicture& picture) {
+    const Counted displaying(m_displaying);
     PLR_TRACE();
     MainWindowController* owner = m_services.owner;
     std::lock_guard lock(owner->objectLock());
@@ -1109,12 +1123,20 @@ void MainWindowPreviewCommands::developActivePane(int32_t undoRedoMode,
     const int32_t index = active->previewIndex;
     const int32_t mode = owner->getPreviewImageMode();
     const PreviewRequest request = requestNow();
-    ++m_activeDevelopments;
+    // The menus are refused from here until the development is shown.
+    if (++m_activeDevelopments == 1)
+        updateMenuStatus();
     submitPreviewJob([this, fileID, index, mode, undoRedoMode, request, first] {
         if (!first || first(fileID))
             doPreviewImage(fileID, index, mode, undoRedoMode, request);
-        // After the development's own display or failure steps.
-        postMain([this] { --m_activeDevelopments; });
+        // After the development's own display or failure steps. The last one frees the menus, and
+        // what was put off in between is taken.
+        postMain([this] {
+            if (--m_activeDevelopments != 0 || m_stepRuns)
+                return;
+            updateMenuStatus();
+            stepEnded();
+        });
     });
 }
 
@@ -1135,9 +1157,12 @@ void MainWindowPreviewCommands::stepJobEnding() {
 }
 
 void MainWindowPreviewCommands::stepEnded() {
-    // A step's job still running ends the step itself.
-    if (!m_stepRuns && m_services.owner != nullptr)
-        m_services.owner->takePutOffPress();
+    // A step's job still running ends the step itself; a job's end leaves it to a development still
+    // to be shown (its display has set the status idle by then).
+    if (m_stepRuns || m_displaying > 0 || m_services.owner == nullptr ||
+        (m_activeDevelopments > 0 && status() != ProcessingStatusIdle))
+        return;
+    m_services.owner->takePutOffInput();
 }
 
 void MainWindowPreviewCommands::restoreHistory(
@@ -1224,6 +1249,7 @@ void MainWindowPreviewCommands::hoverPreview() {
 
 void MainWindowPreviewCommands::displayHover(const std::string& fileID, PLRImageInfo* image, bool sizeChanged,
                                              const PreviewPicture& picture) {
+    const Counted displaying(m_displaying);
     MainWindowController* owner = m_services.owner;
     std::lock_guard lock(owner->objectLock());
     PreviewPainView& container = m_widget.container();

@@ -363,7 +363,8 @@ void MenuModel::setMenuState(int tag) {
     if (!target)
         return;
     const int32_t status = m_status.getProcessingStatus();
-    if (status != ProcessingStatusIdle && !isCroppingProcess()) {
+    // Between a step's job and its development the status may be idle for a moment.
+    if ((status != ProcessingStatusIdle && !isCroppingProcess()) || m_source.stepBusy()) {
         setMenuStateForceChange(*target, false);
         return;
     }

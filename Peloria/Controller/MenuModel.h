@@ -162,6 +162,8 @@ public:
     virtual bool isEnableReDo() const = 0;
     virtual bool isEnableItem(int index) const = 0;
     virtual bool isCropConfirming() const = 0;
+    // A step of the main window busy, from its click until its development is shown.
+    virtual bool stepBusy() const { return false; }
     virtual bool isEnableRotate90() const = 0;
     virtual bool isEnableAngleAdjust() const = 0;
     virtual bool isAngleAdjustMode() const = 0;

@@ -30,6 +30,8 @@ struct ProgressGenericParam {
     int64_t currentResult = 0;
     // The step of the shown file's apply that failed.
     ApplyStep currentFailedStep = ApplyStep::None;
+    // Apply jobs: the file the panel applied itself at the click, which the job passes over.
+    std::string shownFileID;
     int64_t rating = 0;
     bool Increase = false;
     // Set-rating only: called with the result of a failed write.

@@ -672,6 +672,296 @@ INSTANTIATE_TEST_SUITE_P(Presses, PressesPutOff,
                              return std::string(info.param.name);
                          });
 
+// What starts a step: a camera slot clicked, a value chosen in the table, or Undo.
+enum class StepStart { CameraSlot, TableValue, Undo };
+
+std::string StepName(StepStart step) {
+    switch (step) {
+    case StepStart::CameraSlot:
+        return "CameraSlot";
+    case StepStart::TableValue:
+        return "TableValue";
+    case StepStart::Undo:
+        return "Undo";
+    }
+    return "Step";
+}
+
+// Steps of the second file, shown in the active second pane, whose development the camera holds.
+class HeldStepWindowTest : public StepWindowTest {
+protected:
+    // Three files, two panes: the first pane shows the first file, the second pane (active) the
+    // second, edited; the camera's slots listed and the strip focused.
+    void OpenForSteps() {
+        ASSERT_NO_FATAL_FAILURE(OpenTwoPanes(3));
+        ASSERT_NO_FATAL_FAILURE(ShowCameraSlots());
+        ASSERT_NO_FATAL_FAILURE(ClickCell(files[1]));
+        ASSERT_TRUE(PanelSettled(files[1]));
+        window->activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
+        ASSERT_EQ(Container().activePreviewIndex(), 1);
+    }
+    // The step started through the window, its development held in the camera and, for a slot,
+    // its job over: the window is busy.
+    void StartHeldStep(
+        StepStart step, const std::function<void()>& sample = [] {}) {
+        ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
+        switch (step) {
+        case StepStart::CameraSlot:
+            ASSERT_NO_FATAL_FAILURE(ClickCameraSlot(2));
+            break;
+        case StepStart::TableValue:
+            ASSERT_NO_FATAL_FAILURE(ChooseValue(RawSettingKindWhiteBalance,
+                                                Localizer::text("RawSetting_WhiteBalance_INCANDESCENT")));
+            break;
+        case StepStart::Undo:
+            QTest::keyClick(window->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+            break;
+        }
+        ASSERT_TRUE(WaitUntil([&] {
+            sample();
+            return camera->WaitUntilHeld("CAMKIT_ConvertRAWImage", 1) == 0;
+        }));
+        ASSERT_TRUE(WaitUntil([&] {
+            sample();
+            return !window->jobs().isJobRunning();
+        }));
+        ASSERT_TRUE(Covered());
+    }
+    // Camera slot 3 clicked is ticked for the file, whose profile holds it, and no other file's
+    // profile changes. The slots of the simulated camera hold the same values: a file that had one
+    // keeps its text.
+    void ExpectASlotLandsIn(const std::string& fileID, size_t index) {
+        ASSERT_TRUE(WaitUntil([&] { return !TableGreyed() && CameraList().isEnabled(); }))
+            << "the panel takes no click";
+        std::map<std::string, std::string> expected = ProfileFiles();
+        ASSERT_NO_FATAL_FAILURE(ClickCameraSlot(3));
+        EXPECT_TRUE(WaitUntil([&] {
+            return ProfileLogic().selectProfileValue() == RawProfileView::kSelectCameraSlotBase - 3 &&
+                   PanelSettled(fileID);
+        })) << ProfileLogic().selectProfileValue();
+        EXPECT_EQ(window->rawSettingPainView()->currentFileID(), fileID);
+        const std::string written = Profile(index).filename().string();
+        std::map<std::string, std::string> now = ProfileFiles();
+        EXPECT_NE(now[written].find("<WhiteBalance>Auto</WhiteBalance>"), std::string::npos)
+            << "the slot did not land in " << written << ": " << now[written];
+        now.erase(written);
+        expected.erase(written);
+        EXPECT_EQ(now, expected) << "the slot landed in another file";
+    }
+};
+
+// An arrow and a press on the first pane made during a step, in either order.
+struct InputsDuringAStep {
+    StepStart step;
+    bool keyFirst;
+    Qt::Key key;
+    // The files the first and the second pane show at the end, when the first pane is active.
+    size_t first;
+    size_t second;
+    const char* name;
+};
+
+class InputsPutOff : public HeldStepWindowTest, public ::testing::WithParamInterface<InputsDuringAStep> {};
+
+// An arrow on the strip and a press on the other pane during a step change nothing until the step's
+// development is shown; then they are carried out in the order made, as they would have been without
+// the step: an arrow's file is shown in the active pane before the press makes the other pane
+// active. The panel shows the active pane's file and takes a click, which lands in that file alone.
+TEST_P(InputsPutOff, AreCarriedOutInTheOrderMadeOnceTheStepIsShown) {
+    const InputsDuringAStep& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(OpenForSteps());
+    ASSERT_NO_FATAL_FAILURE(StartHeldStep(c.step));
+    const uint64_t firstShown = Pane(0)->contentChanges();
+    const uint64_t secondShown = Pane(1)->contentChanges();
+
+    const auto arrow = [&] { QTest::keyClick(window->windowHandle(), c.key); };
+    if (c.keyFirst)
+        arrow();
+    ASSERT_NO_FATAL_FAILURE(PressPane(0));
+    if (!c.keyFirst)
+        arrow();
+    EXPECT_TRUE(Covered());
+    EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[1]}) << "the arrow was taken";
+    EXPECT_EQ(Container().activePreviewIndex(), 1) << "the press was taken";
+    EXPECT_EQ(Pane(0)->contentChanges(), firstShown);
+    EXPECT_EQ(Pane(1)->contentChanges(), secondShown);
+    EXPECT_EQ(Owner().currentProcessingFileID, std::string()) << "a load started during the step";
+
+    ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
+    EXPECT_TRUE(WaitUntil([&] {
+        return Container().activePreviewIndex() == 0 && Shows(files[c.first], 0) &&
+               Shows(files[c.second], 1) && PanelSettled(files[c.first], 0);
+    })) << testing::PrintToString(Rows());
+    EXPECT_EQ(Container().activePreviewIndex(), 0);
+    EXPECT_TRUE(Shows(files[c.first], 0));
+    EXPECT_TRUE(Shows(files[c.second], 1));
+    EXPECT_EQ(window->rawSettingPainView()->currentFileID(), files[c.first]);
+    EXPECT_EQ(controller.GetStoreFileID(), files[c.first]);
+    EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[c.first]});
+    ASSERT_NO_FATAL_FAILURE(ExpectASlotLandsIn(files[c.first], c.first));
+}
+
+std::vector<InputsDuringAStep> InputsDuringSteps() {
+    std::vector<InputsDuringAStep> cases;
+    for (const StepStart step : {StepStart::CameraSlot, StepStart::TableValue, StepStart::Undo}) {
+        // Left to the file the other pane shows, then a press there.
+        cases.push_back({step, true, Qt::Key_Left, 0, 0, "LeftThenPress"});
+        // The press, then Right from the pressed pane's file to the one the second pane shows.
+        cases.push_back({step, false, Qt::Key_Right, 1, 1, "PressThenRight"});
+    }
+    // Right to a file no pane shows: it is shown in the second pane before the press is taken.
+    cases.push_back({StepStart::CameraSlot, true, Qt::Key_Right, 0, 2, "RightToAnotherFileThenPress"});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, InputsPutOff, ::testing::ValuesIn(InputsDuringSteps()),
+                         [](const ::testing::TestParamInfo<InputsDuringAStep>& info) {
+                             return StepName(info.param.step) + info.param.name;
+                         });
+
+class MenusDuringAStep : public HeldStepWindowTest, public ::testing::WithParamInterface<StepStart> {
+protected:
+    // The menu bar's item of the title, in a menu or one of its submenus.
+    QAction* MenuItem(const char* key) {
+        const QString title = Localizer::text(key);
+        std::function<QAction*(QMenu&)> find = [&](QMenu& menu) -> QAction* {
+            for (QAction* action : menu.actions()) {
+                if (action->text() == title)
+                    return action;
+                if (action->menu() != nullptr)
+                    if (QAction* inner = find(*action->menu()))
+                        return inner;
+            }
+            return nullptr;
+        };
+        for (QAction* top : window->menuBar()->actions())
+            if (top->menu() != nullptr)
+                if (QAction* action = find(*top->menu()))
+                    return action;
+        return nullptr;
+    }
+};
+
+// While a step's busy overlay is up, until its development is shown, Refresh, Select All, the sorts
+// and Open Folder are refused, whatever the status says at each turn; F5 and a sort chosen in the
+// Thumbnails menu then leave the strip's files, order and selection as they were, and no search
+// of the folder starts, during the step or after it.
+TEST_P(MenusDuringAStep, RefreshAndASortChangeNothing) {
+    ASSERT_NO_FATAL_FAILURE(OpenForSteps());
+    const int searches = SearchesFinished();
+    const int32_t order = Owner().sortOrder.load();
+    ASSERT_NE(order, NAME_DOWN);
+    const std::vector<std::string> listed = Strip().getFileIDList();
+    std::vector<QAction*> items;
+    for (const char* key :
+         {"MENU_REFRESH", "MENU_SELECT_ALL", "MENU_SORT_IN_FILE_NAME_DESC", "MENU_OPEN_FOLDER"}) {
+        items.push_back(MenuItem(key));
+        ASSERT_NE(items.back(), nullptr) << key;
+        ASSERT_TRUE(items.back()->isEnabled()) << key << " is refused before the step";
+    }
+    std::set<std::string> offered;
+    bool changed = false;
+    const auto sample = [&] {
+        for (QAction* item : items)
+            if (Covered() && item->isEnabled())
+                offered.insert(item->text().toStdString());
+        if (Strip().getFileIDList() != listed || Owner().sortOrder.load() != order)
+            changed = true;
+    };
+    const uint64_t shown = Pane(1)->contentChanges();
+    ASSERT_NO_FATAL_FAILURE(StartHeldStep(GetParam(), sample));
+
+    QTest::keyClick(window->windowHandle(), Qt::Key_F5);
+    apptest::ChooseFromMenuBar(*window->menuBar(), "MENU_THUMBNAIL",
+                               Localizer::text("MENU_SORT_IN_FILE_NAME_DESC"));
+    sample();
+    ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
+    EXPECT_TRUE(WaitUntil([&] {
+        if (Pane(1)->contentChanges() == shown)
+            sample();
+        return PanelSettled(files[1], 0);
+    }));
+    EXPECT_EQ(offered, std::set<std::string>{}) << "offered during the step";
+    EXPECT_FALSE(changed) << "the strip was refilled or sorted";
+    EXPECT_EQ(SearchesFinished(), searches) << "the folder was searched again";
+    EXPECT_EQ(Owner().sortOrder.load(), order);
+    EXPECT_EQ(Strip().getFileIDList(), listed);
+    EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[1]});
+    for (QAction* item : items)
+        EXPECT_TRUE(item->isEnabled()) << item->text().toStdString() << " is refused after the step";
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, MenusDuringAStep,
+                         ::testing::Values(StepStart::CameraSlot, StepStart::TableValue, StepStart::Undo),
+                         [](const ::testing::TestParamInfo<StepStart>& info) {
+                             return StepName(info.param);
+                         });
+
+// A slot clicked and Right pressed at once, before the panel has applied the slot (its read of the
+// slot held in the camera): the slot's job acts on the selection of the click. The file shown gets
+// the slot, no other file's profile is written, and no alert names a file; Right is carried out
+// after the step.
+TEST_F(HeldStepWindowTest, ASlotsJobActsOnTheSelectionAtTheClick) {
+    ASSERT_NO_FATAL_FAILURE(OpenForSteps());
+    std::map<std::string, std::string> expected = ProfileFiles();
+    ASSERT_EQ(camera->HoldNextCall("CAMKIT_GetCustomSettingParameter"), 0);
+    ASSERT_NO_FATAL_FAILURE(ClickCameraSlot(2));
+    ASSERT_TRUE(WaitUntil([&] { return camera->WaitUntilHeld("CAMKIT_GetCustomSettingParameter", 1) == 0; }));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Right);
+    ASSERT_EQ(camera->ReleaseCall("CAMKIT_GetCustomSettingParameter"), 0);
+    EXPECT_TRUE(WaitUntil([&] { return Shows(files[2], 1) && PanelSettled(files[2]); }))
+        << "Right was not carried out after the step";
+    const std::string written = Profile(1).filename().string();
+    std::map<std::string, std::string> now = ProfileFiles();
+    EXPECT_NE(now[written], expected[written]) << "the slot did not land in the file shown";
+    now.erase(written);
+    expected.erase(written);
+    EXPECT_EQ(now, expected) << "the slot landed in a file not selected at the click";
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->objectName() == "ErrorAlertWindowController" && top->isVisible())
+            << "an alert was shown";
+}
+
+// An arrow held down moves the strip's selection, whose file is loaded at the key-up: a camera slot
+// clicked meanwhile is refused and writes nothing; the key let go shows the file. Shift and the
+// arrow select both files, and a slot then goes into both.
+TEST_F(PanesWindowTest, ASlotClickedUnderAHeldArrowIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(3, 1));
+    ASSERT_NO_FATAL_FAILURE(ShowCameraSlots());
+    ASSERT_NO_FATAL_FAILURE(ClickCell(files[0]));
+    ASSERT_TRUE(PanelSettled(files[0]));
+    window->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
+    const std::map<std::string, std::string> profiles = ProfileFiles();
+
+    QTest::keyPress(window->windowHandle(), Qt::Key_Right);
+    ASSERT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[1]});
+    ASSERT_EQ(window->rawSettingPainView()->currentFileID(), files[0]);
+    ASSERT_NO_FATAL_FAILURE(ClickCameraSlot(2));
+    EXPECT_EQ(Owner().getProcessingStatus(), ProcessingStatusIdle) << "the click was taken";
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(ProfileFiles(), profiles) << "a slot was written under a held arrow";
+    EXPECT_EQ(HighlightedRows(CameraList()), std::vector<int>{});
+
+    QTest::keyRelease(window->windowHandle(), Qt::Key_Right);
+    EXPECT_TRUE(
+        WaitUntil([&] { return Shows(files[1]) && PanelSettled(files[1]) && CameraList().isEnabled(); }));
+    EXPECT_EQ(ProfileFiles(), profiles);
+
+    QTest::keyClick(window->windowHandle(), Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_TRUE(WaitUntil([&] {
+        return Strip().getSelectedFileIDList() == std::vector<std::string>{files[1], files[2]} &&
+               PanelSettled(files[1]);
+    })) << testing::PrintToString(Strip().getSelectedFileIDList());
+    ASSERT_NO_FATAL_FAILURE(ClickCameraSlot(2));
+    EXPECT_TRUE(WaitUntil([&] {
+        return fs::exists(Profile(1)) && fs::exists(Profile(2)) && !window->jobs().isJobRunning() &&
+               PanelSettled(files[1]);
+    })) << testing::PrintToString(ProfileFiles());
+    EXPECT_FALSE(fs::exists(Profile(0)));
+}
+
 // The warning that a profile's settings were replaced for the file (a user profile with OpticAcuity
 // on, for a shot taken without it) floats above the main window, which owns it, also after a click
 // on the window; its OK closes it and gives the window the focus back.

@@ -64,6 +64,11 @@ public:
         (void)view;
         return std::nullopt;
     }
+    // Main thread: the strip's selection, whose first file a choice's file must be; none: no strip.
+    virtual std::optional<std::vector<std::string>> delegateRawProfileSelection(RawProfileView* view) {
+        (void)view;
+        return std::nullopt;
+    }
     // Main thread: the user profile of the context menu is to be copied into a camera slot.
     virtual void delegateRawProfileCopyToCustomSettings(RawProfileView* view, const std::string& folder,
                                                         const std::string& name) {

@@ -196,7 +196,12 @@ bool RawProfileView::refusedWithoutFile(ProfileTable table) {
     const std::optional<std::string> edited =
         m_delegate != nullptr ? m_delegate->delegateRawProfileEditedFileID(this) : std::nullopt;
     const std::string& fileID = edited ? *edited : m_currentFileID;
-    if (!fileID.empty() && fileID == m_currentFileID)
+    // An arrow held has moved the strip's selection on while its file waits for the key-up: the
+    // job would act on a selection the panel's file is not in.
+    const std::optional<std::vector<std::string>> selection =
+        m_delegate != nullptr ? m_delegate->delegateRawProfileSelection(this) : std::nullopt;
+    const bool selectionStartsWithFile = !selection || (!selection->empty() && selection->front() == fileID);
+    if (!fileID.empty() && fileID == m_currentFileID && selectionStartsWithFile)
         return false;
     showRefused(m_shared, table);
     return true;

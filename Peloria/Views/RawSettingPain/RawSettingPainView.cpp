@@ -422,6 +422,10 @@ std::optional<std::string> RawSettingPainView::delegateRawProfileEditedFileID(Ra
     return currentFileID();
 }
 
+std::optional<std::vector<std::string>> RawSettingPainView::delegateRawProfileSelection(RawProfileView*) {
+    return m_delegate != nullptr ? m_delegate->delegateRawSettingPainSelection(this) : std::nullopt;
+}
+
 double RawSettingPainView::constrainMinCoordinate(CustomSplitView&, double, int) {
     return kMinUpperHeight;
 }

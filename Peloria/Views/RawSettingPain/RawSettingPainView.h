@@ -63,6 +63,12 @@ public:
         (void)pane;
         return std::nullopt;
     }
+    // Main thread: the strip's selection, which a profile choice's file must start; none: no strip.
+    virtual std::optional<std::vector<std::string>>
+    delegateRawSettingPainSelection(RawSettingPainView* pane) {
+        (void)pane;
+        return std::nullopt;
+    }
 };
 
 // The panel's geometry and blinking rules, free of widgets.
@@ -180,6 +186,7 @@ public:
     void delegateRawProfileStepBegun(RawProfileView* view) override;
     void delegateRawProfileChoiceRefused(RawProfileView* view) override;
     std::optional<std::string> delegateRawProfileEditedFileID(RawProfileView* view) override;
+    std::optional<std::vector<std::string>> delegateRawProfileSelection(RawProfileView* view) override;
     void delegateRawProfileCopyToCustomSettings(RawProfileView* view, const std::string& folder,
                                                 const std::string& name) override;
 

@@ -154,6 +154,9 @@ void RawSettingTableView::keyPressEvent(QKeyEvent* event) {
 }
 
 void RawSettingTableView::keyReleaseEvent(QKeyEvent* event) {
+    // An arrow's auto-repeated release is not the key's end, which the strip waits for.
+    if (event->isAutoRepeat() && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right))
+        return;
     if (m_view.keyUp(event->key()))
         CustomTableView::keyReleaseEvent(event);
 }
