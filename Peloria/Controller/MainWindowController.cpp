@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ActiveImageRecollection.h"
+#include "Common/ImageDecoder.h"
 #include "Common/Localizer.h"
 #include "Common/MainThreadCheck.h"
 #include "Common/UIUtility.h"
@@ -284,6 +285,7 @@ void MainWindowController::setIsChangedFolder(bool changed) {
         return;
     ThumbnailImageView::StopReads();
     ThumbnailImageView::ForgetFailedReads();
+    ImageDecoder::ForgetRefusals();
 }
 
 void MainWindowController::putOffPanePress(double globalX, double globalY) {
@@ -376,8 +378,10 @@ void MainWindowController::setHistogramImageInfo(HIstogramPainView& pane) {
     if (images == nullptr)
         return;
     HeldRef<PLRImageInfo> image(images->GetSlotImage(m_panes.previewPainView.activePreviewIndex()));
-    if (image && m_panes.previewPainView.isShowEnableImage())
-        pane.setHistogramImageInfo(image.get());
+    if (!image || !m_panes.previewPainView.isShowEnableImage())
+        return;
+    const PreviewPicture picture = m_panes.previewPainView.pictureOf(image.get());
+    pane.setHistogramImageInfo(image.get(), picture.picture, picture.wholeSize);
 }
 
 bool MainWindowController::windowShouldClose() {
