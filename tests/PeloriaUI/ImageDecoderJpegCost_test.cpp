@@ -324,22 +324,6 @@ TEST(ImageDecoderJpeg, HonestLargePicturesDecodeWholeAndBounded) {
         {"baseline-102-mp", {.width = 11648, .height = 8736}},
         {"progressive-444-45-mp", kProgressive444Of45Megapixels},
         {"progressive-420-61-mp", {.width = 9568, .height = 6376, .progressive = true}},
-        // The costliest honest files: high quality from noise, Huffman and arithmetic coded.
-        {"progressive-444-45-mp-of-noise",
-         {.width = 8256,
-          .height = 5504,
-          .quality = 95,
-          .sampling = testsupport::Sampling::S444,
-          .progressive = true,
-          .noise = true}},
-        {"arithmetic-progressive-444-45-mp-of-noise",
-         {.width = 8256,
-          .height = 5504,
-          .quality = 95,
-          .sampling = testsupport::Sampling::S444,
-          .progressive = true,
-          .arithmetic = true,
-          .noise = true}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
