@@ -18,11 +18,15 @@
 #include <csetjmp>
 #include <ctime>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "FILESTRM.h"
@@ -72,6 +76,13 @@ constexpr uint64_t kMaxJpegPixels = uint64_t{11648} * 8736;
 // as long as 2.5 of them.
 constexpr uint64_t kArithmeticDcWork = 128;
 constexpr uint64_t kArithmeticAcWork = 3;
+// How often the scans may visit a frame's blocks when it has more blocks than its bytes have bits
+// (arithmetic coding only: the coder reads zeros past its data, while the bits guard refuses such a
+// Huffman-coded frame): a standard progression visits a component's blocks 6 times, and libjpeg pays
+// a visit for every block, coded or not.
+constexpr uint64_t kMaxVisitsOfBlocksNotCarried = 10;
+// The refusals remembered at most; the oldest go first.
+constexpr size_t kMaxRefusalsRemembered = 4096;
 // How long a decode waits in the budget between looks at its stop request.
 constexpr std::chrono::milliseconds kStopPoll{5};
 
@@ -137,6 +148,53 @@ JpegMemoryBudget& Budget() {
     return budget;
 }
 
+// The JPEGs refused for what their bytes state, by the bytes' size and hash: every road that decodes
+// a file (preview, zoom, histogram, strip, thumbnails, inner JPEGs) pays a hostile file once.
+class RefusalMemory {
+public:
+    bool Holds(const uint8_t* data, size_t size) {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            // Bytes of a size never refused are not hashed.
+            if (m_sizes.find(size) == m_sizes.end())
+                return false;
+        }
+        const Key key{size, Hash(data, size)};
+        std::lock_guard<std::mutex> lock(m_lock);
+        return std::find(m_refused.begin(), m_refused.end(), key) != m_refused.end();
+    }
+    void Add(const uint8_t* data, size_t size) {
+        const Key key{size, Hash(data, size)};
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_refused.size() >= kMaxRefusalsRemembered) {
+            m_sizes.erase(m_sizes.find(m_refused.front().first));
+            m_refused.pop_front();
+        }
+        m_refused.push_back(key);
+        m_sizes.insert(size);
+    }
+    void Forget() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_refused.clear();
+        m_sizes.clear();
+    }
+
+private:
+    using Key = std::pair<size_t, size_t>;
+    static size_t Hash(const uint8_t* data, size_t size) {
+        return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data), size));
+    }
+
+    std::mutex m_lock;
+    std::deque<Key> m_refused; // oldest first
+    std::multiset<size_t> m_sizes;
+};
+
+RefusalMemory& Refusals() {
+    static RefusalMemory refusals;
+    return refusals;
+}
+
 // One decode's state, kept out of the frame libjpeg may jump back to.
 struct JpegDecode {
     jpeg_decompress_struct info{};
@@ -145,7 +203,10 @@ struct JpegDecode {
     std::jmp_buf jump{};
     bool created = false;
     const uint8_t* data = nullptr;
+    size_t size = 0;
     const std::atomic<bool>* stop = nullptr;
+    // Refused for what the bytes state, whatever the decode's bounds: remembered.
+    bool refusedForBytes = false;
     // The thread's CPU time when the decode began.
     timespec cpuStart{};
     int segments = 0;
@@ -154,7 +215,14 @@ struct JpegDecode {
     int scansCharged = 0;
     // The components whose first DC bits a scan has read, a bit each.
     unsigned dcFirstRead = 0;
+    // Each component's DC bit a refinement reads next; -1 before its first DC bits.
+    int dcNextBit[MAX_COMPONENTS] = {};
     uint64_t work = 0;
+    // The RST markers the scans so far state, the blocks their DC refinements visit, and those all
+    // of them visit.
+    uint64_t restarts = 0;
+    uint64_t dcRefinementBlocks = 0;
+    uint64_t visits = 0;
     uint64_t reserved = 0;
     // The bounds in the frame as stored: a picture turned a quarter fits them crosswise.
     QSize bounds;
@@ -181,7 +249,9 @@ JpegDecode& DecodeOf(j_decompress_ptr info) {
     return *static_cast<JpegDecode*>(info->client_data);
 }
 
+// A refusal that the bytes alone bring about, whatever the bounds asked.
 [[noreturn]] void Refuse(j_decompress_ptr info) {
+    DecodeOf(info).refusedForBytes = true;
     std::longjmp(DecodeOf(info).jump, 1);
 }
 
@@ -302,6 +372,14 @@ boolean OnApp0Or14(j_decompress_ptr info) {
     return TRUE;
 }
 
+// The blocks of every component of the frame.
+uint64_t FrameBlocks(j_decompress_ptr info) {
+    uint64_t blocks = 0;
+    for (int i = 0; i < info->num_components; ++i)
+        blocks += uint64_t{info->comp_info[i].width_in_blocks} * info->comp_info[i].height_in_blocks;
+    return blocks;
+}
+
 // A scan's blocks times the coefficients of each it visits, charged as the scan begins: libjpeg
 // runs every scan over all its rows, whatever its data hold.
 void ChargeScan(j_decompress_ptr info) {
@@ -316,16 +394,33 @@ void ChargeScan(j_decompress_ptr info) {
     // scans can ask seconds of them).
     if (info->progressive_mode && info->Ss == 0 && info->Ah == 0) {
         for (int i = 0; i < info->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
-            const unsigned component = 1u << unsigned(info->cur_comp_info[i]->component_index);
+            const int index = info->cur_comp_info[i]->component_index;
+            const unsigned component = 1u << unsigned(index);
             if ((decode.dcFirstRead & component) != 0)
                 Refuse(info);
             decode.dcFirstRead |= component;
+            decode.dcNextBit[index] = info->Al - 1;
         }
     }
+    // Each bit of each component's DC is refined once, the next one, as an honest progression does:
+    // the arithmetic coder reads zeros past its data, so its refinements of any number of blocks
+    // need no byte.
+    if (info->progressive_mode && info->Ss == 0 && info->Ah != 0) {
+        for (int i = 0; i < info->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
+            int& next = decode.dcNextBit[info->cur_comp_info[i]->component_index];
+            if ((decode.dcFirstRead & (1u << unsigned(info->cur_comp_info[i]->component_index))) == 0 ||
+                info->Al != next || info->Ah != next + 1)
+                Refuse(info);
+            next = info->Al - 1;
+        }
+    }
+    // MCUs, and blocks of every component of them.
+    uint64_t mcus = 0;
     uint64_t blocks = 0;
     if (info->comps_in_scan == 1) {
         const jpeg_component_info* component = info->cur_comp_info[0];
         blocks = uint64_t{component->width_in_blocks} * component->height_in_blocks;
+        mcus = blocks;
     } else {
         const uint64_t across =
             (uint64_t{info->image_width} + uint64_t(info->max_h_samp_factor) * DCTSIZE - 1) /
@@ -333,11 +428,29 @@ void ChargeScan(j_decompress_ptr info) {
         const uint64_t down =
             (uint64_t{info->image_height} + uint64_t(info->max_v_samp_factor) * DCTSIZE - 1) /
             (uint64_t(info->max_v_samp_factor) * DCTSIZE);
+        mcus = across * down;
         for (int i = 0; i < info->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
             const jpeg_component_info* component = info->cur_comp_info[i];
             blocks += across * down * uint64_t(component->h_samp_factor * component->v_samp_factor);
         }
     }
+    // Every restart interval but a scan's last ends in a two-byte RST marker of the file: at a
+    // restart libjpeg clears the coder and looks for the marker, whatever the data hold.
+    if (info->restart_interval != 0 && mcus != 0) {
+        decode.restarts += (mcus - 1) / info->restart_interval;
+        if (decode.restarts > decode.size / 2)
+            Refuse(info);
+    }
+    // A Huffman-coded DC refinement appends a bit a block.
+    if (info->progressive_mode && !info->arith_code && info->Ss == 0 && info->Ah != 0) {
+        decode.dcRefinementBlocks += blocks;
+        if (decode.dcRefinementBlocks > uint64_t{decode.size} * 8)
+            Refuse(info);
+    }
+    const uint64_t frameBlocks = FrameBlocks(info);
+    decode.visits += blocks;
+    if (frameBlocks > uint64_t{decode.size} * 8 && decode.visits > frameBlocks * kMaxVisitsOfBlocksNotCarried)
+        Refuse(info);
     const uint64_t acWork = info->arith_code ? kArithmeticAcWork : 1;
     uint64_t band = 0;
     if (!info->progressive_mode)
@@ -369,18 +482,10 @@ void OnJpegProgress(j_common_ptr common) {
     if (const ProgressWatch watch = g_progressWatch.load())
         watch(decode.data, info->input_scan_number);
     if (decode.stop != nullptr && decode.stop->load())
-        Refuse(info);
+        std::longjmp(decode.jump, 1);
     ChargeScan(info);
-    if (CpuSince(decode.cpuStart) > kJpegCpuLimit)
+    if (CpuSince(decode.cpuStart) > JpegCpuLimit(decode.size))
         Refuse(info);
-}
-
-// The blocks of every component of the frame.
-uint64_t FrameBlocks(j_decompress_ptr info) {
-    uint64_t blocks = 0;
-    for (int i = 0; i < info->num_components; ++i)
-        blocks += uint64_t{info->comp_info[i].width_in_blocks} * info->comp_info[i].height_in_blocks;
-    return blocks;
 }
 
 // The bytes of the buffer of every coefficient of the picture that libjpeg makes for a file of
@@ -405,6 +510,7 @@ uint64_t CoefficientBufferBytes(j_decompress_ptr info) {
 bool RunJpeg(JpegDecode& decode, const uint8_t* data, size_t size, const Options& options, QSize& stored) {
     decode.cpuStart = ThreadCpuTime();
     decode.data = data;
+    decode.size = size;
     jpeg_decompress_struct& info = decode.info;
     info.err = jpeg_std_error(&decode.errors);
     decode.errors.error_exit = OnJpegError;
@@ -428,11 +534,12 @@ bool RunJpeg(JpegDecode& decode, const uint8_t* data, size_t size, const Options
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
         return false;
     ChargeScan(&info);
-    if (info.image_width > INT_MAX / 4 || info.image_height > INT_MAX / 4)
-        return false;
     // Every block of a Huffman-coded frame takes at least a bit of the file.
-    if (!info.arith_code && FrameBlocks(&info) > uint64_t{size} * 8)
+    if (info.image_width > INT_MAX / 4 || info.image_height > INT_MAX / 4 ||
+        (!info.arith_code && FrameBlocks(&info) > uint64_t{size} * 8)) {
+        decode.refusedForBytes = true;
         return false;
+    }
     stored = QSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
     decode.bounds =
         options.applyOrientation && decode.orientation >= 5 ? options.bounds.transposed() : options.bounds;
@@ -510,8 +617,11 @@ QImage Oriented(const QImage& image, int orientation) {
 QImage DecodeJpeg(const uint8_t* data, size_t size, const Options& options, QSize& stored) {
     JpegDecode decode;
     decode.stop = options.stop;
-    if (!RunJpeg(decode, data, size, options, stored))
+    if (!RunJpeg(decode, data, size, options, stored)) {
+        if (decode.refusedForBytes)
+            Refusals().Add(data, size);
         return {};
+    }
     QImage image = std::move(decode.image);
     if (decode.bounds.isValid()) {
         const QSize fitted = FitWithin(stored, decode.bounds);
@@ -942,7 +1052,21 @@ QSize FitWithin(const QSize& size, const QSize& bounds) {
     return size.scaled(bounds, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
+std::chrono::milliseconds JpegCpuLimit(uint64_t bytes) {
+    return kJpegCpuFloor +
+           std::chrono::milliseconds(std::min<uint64_t>(bytes / kJpegCpuBytesPerMillisecond, INT32_MAX));
+}
+
+void ForgetRefusals() {
+    Refusals().Forget();
+}
+
 QImage Decode(const uint8_t* data, size_t size, const Options& options, QSize* storedSize) {
+    if (storedSize != nullptr)
+        *storedSize = QSize();
+    // Refused before: given up at once, as no decode.
+    if (data != nullptr && KindOf(data, size) == Kind::Jpeg && Refusals().Holds(data, size))
+        return {};
     if (const DecodeWatch watch = g_decodeWatch.load())
         watch(data, size);
     QSize stored;

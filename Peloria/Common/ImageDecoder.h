@@ -37,9 +37,20 @@ struct Options {
 constexpr uint64_t kJpegMemoryLimit = uint64_t{288} << 20;
 
 // The CPU time a JPEG decode's thread may spend from the decode's start, checked at each of
-// libjpeg's progress calls: the largest honest files admitted, coded at high quality from noise,
-// take up to 7 s on a machine shared by many builds (a progressive 4:4:4 picture of 45 MP).
-constexpr std::chrono::milliseconds kJpegCpuLimit{8000};
+// libjpeg's progress calls: a backstop behind the limits on what the bytes may state, which no
+// honest file meets on a machine a few times slower than one where the costliest honest files take
+// 8 s (an arithmetic-coded progressive 4:4:4 picture of 45 MP from noise, 40 MB) and a small file
+// stating the largest frame the limits admit 2 s. It grows with the file's bytes from a floor: a
+// hostile file of a few bytes pays the floor, once (a refused file is not decoded again).
+constexpr std::chrono::milliseconds kJpegCpuFloor{8000};
+constexpr uint64_t kJpegCpuBytesPerMillisecond = 2000;
+std::chrono::milliseconds JpegCpuLimit(uint64_t bytes);
+
+// A JPEG refused for what its bytes state (its scans, segments, work, the bytes its frame, restarts
+// and refinements need, the CPU time) is remembered by the bytes' size and hash: a decode of the same
+// bytes is refused at once, unwatched, until ForgetRefusals. A stop, a wait in the budget given up
+// or a whole picture past the picture limit is not remembered.
+void ForgetRefusals();
 
 // storedSize, when given, receives the size the image has undecoded, turned as the image was turned:
 // a bounded decode rounds its own size to whole pixels.

@@ -731,8 +731,10 @@ void MainWindow::createSplitZoom(mainWindowDelegate& delegate, Dispatcher& dispa
         if (images == nullptr || !histogram)
             return;
         HeldRef<PLRImageInfo> image(images->GetSlotImage(slot));
-        if (image)
-            histogram->setHistogramImageInfo(image.get());
+        if (!image)
+            return;
+        const PreviewPicture picture = m_previewPain->container().pictureOf(image.get());
+        histogram->setHistogramImageInfo(image.get(), picture.picture, picture.wholeSize);
     };
     services.slotNeedsDevelopment = [](int32_t slot) {
         ImageController* images = MainController::GetInstance().GetImageController();

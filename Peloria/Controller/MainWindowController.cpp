@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ActiveImageRecollection.h"
+#include "Common/ImageDecoder.h"
 #include "Common/Localizer.h"
 #include "Common/MainThreadCheck.h"
 #include "Common/UIUtility.h"
@@ -285,6 +286,7 @@ void MainWindowController::setIsChangedFolder(bool changed) {
         return;
     ThumbnailImageView::StopReads();
     ThumbnailImageView::ForgetFailedReads();
+    ImageDecoder::ForgetRefusals();
 }
 
 void MainWindowController::putOffPanePress(double globalX, double globalY) {
@@ -395,8 +397,10 @@ void MainWindowController::setHistogramImageInfo(HIstogramPainView& pane) {
     if (images == nullptr)
         return;
     HeldRef<PLRImageInfo> image(images->GetSlotImage(m_panes.previewPainView.activePreviewIndex()));
-    if (image && m_panes.previewPainView.isShowEnableImage())
-        pane.setHistogramImageInfo(image.get());
+    if (!image || !m_panes.previewPainView.isShowEnableImage())
+        return;
+    const PreviewPicture picture = m_panes.previewPainView.pictureOf(image.get());
+    pane.setHistogramImageInfo(image.get(), picture.picture, picture.wholeSize);
 }
 
 bool MainWindowController::windowShouldClose() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Views/PreviewPain/PreviewPicture.h"
 #include "Views/ThumbnailPain/ThumbnailListReason.h"
 #include "Views/ThumbnailPain/ThumbnailToolMenu.h"
 class PLRImageInfo;
@@ -108,6 +109,11 @@ public:
     virtual int32_t activePreviewActionMode() const = 0;
     virtual bool isShowEnableImage() const = 0;
     virtual bool isUpdatePreviewButtonHidden() const = 0;
+    // The picture a pane shows of the image; an empty one when no pane shows it.
+    virtual PreviewPicture pictureOf(const PLRImageInfo* image) const {
+        (void)image;
+        return {};
+    }
     virtual void setPreviewIndicatorHidden(int32_t paneIndex, bool hidden) = 0;
     // Pane 0's slide direction for the file shown next: 0 left, 1 right, 2 other.
     virtual void setImageViewSlideDirection(int32_t, const std::string&) {}

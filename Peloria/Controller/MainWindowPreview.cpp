@@ -118,6 +118,10 @@ bool MainWindowPreviewPane::isShowEnableImage() const {
     return pane != nullptr && pane->isShowEnableImage();
 }
 
+PreviewPicture MainWindowPreviewPane::pictureOf(const PLRImageInfo* image) const {
+    return m_widget.container().pictureOf(image);
+}
+
 int32_t MainWindowPreviewPane::activePreviewActionMode() const {
     PreviewView* pane = m_widget.container().getActivePreview();
     return pane != nullptr ? pane->actionMode() : m_actionMode;

@@ -46,6 +46,7 @@ public:
     std::string activePreviewFileID() const override;
     int32_t activePreviewActionMode() const override;
     bool isShowEnableImage() const override;
+    PreviewPicture pictureOf(const PLRImageInfo* image) const override;
     bool isUpdatePreviewButtonHidden() const override;
     void setPreviewIndicatorHidden(int32_t, bool) override {}
     void setRotate(double angle) override;

@@ -221,7 +221,7 @@ void MainWindowPreviewCommands::showActiveExifInfo() {
 
 void MainWindowPreviewCommands::showHistogramImage(PLRImageInfo* image) {
     if (m_services.setHistogramImageInfo)
-        m_services.setHistogramImageInfo(image, PreviewPicture());
+        m_services.setHistogramImageInfo(image, m_widget.container().pictureOf(image));
 }
 
 void MainWindowPreviewCommands::showPaneInformation(int32_t index) {

@@ -1,8 +1,9 @@
 // Pictures the strip, the preview and the panes decode, in the window over the real core and the
 // simulated camera: a drag of a cell not read yet decodes nothing on the main thread, Ctrl+Q stops
 // the strip's decodes rather than wait for them, a step past a file stops its preview decode, a large
-// camera JPEG is shown with crop offered, decoded at the size shown at fit and whole at 1:1, and a
-// folder chosen in the tree reads again a file that gave no picture.
+// camera JPEG is shown with crop offered, decoded at the size shown at fit and whole at 1:1, a file
+// refused for its bytes is decoded once on every road, and a folder chosen in the tree reads again a
+// file that gave no picture.
 #include "PhotographerWindowTest.h"
 
 #include <QComboBox>
@@ -452,6 +453,61 @@ TEST_F(DecodesTest, ALargeJpegIsDecodedAtTheSizeShownAtFitAndWholeAt1To1) {
     EXPECT_LE(decodedAt1To1, decodedBefore + 2);
     EXPECT_EQ(decodes.read(&Decodes::onMainThread), mainBefore) << "a picture was decoded on the main thread";
     EXPECT_DOUBLE_EQ(Pane()->geometry().imageSize.width, whole.width());
+}
+
+// A JPEG refused for what its bytes state (a restart after every block of 12160 x 12160 grey):
+// read by the strip, opened from its cell, its histogram asked, stepped off and back with the
+// arrows, and then the same bytes as the Exif thumbnail of a file added to the folder: the bytes are
+// decoded once in all, off the main thread; every later road is refused at once.
+TEST_F(DecodesTest, AFileRefusedForItsBytesIsDecodedOnce) {
+    const Bytes refused = testsupport::jpegforms::StatedWork(true, false, false, 1, 63, 12160);
+    rcnvtest::WriteBytes(images.path / "R0.JPG", refused);
+    const std::string refusedID = MakeFileID(images.path.string(), "R0.JPG");
+    Decodes& decodes = Decodes::Instance();
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1, {}, 1));
+    // The strip's read first, to its end: decodes of the same bytes at once would each pay.
+    const std::string path = (images.path / "R0.JPG").string();
+    const FileStamp stamp{refused.size(), std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                              fs::last_write_time(path).time_since_epoch())
+                                              .count()};
+    ThumbnailReader* reader = ThumbnailReader::GetInstance();
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return reader->failedBefore(path, stamp) && Settled(); }, 120000))
+        << "the strip did not read the file";
+    ASSERT_NO_FATAL_FAILURE(ClickCell(refusedID));
+    ASSERT_TRUE(WaitUntil([&] { return Pane()->currentfileID() == refusedID && Settled(); }, 60000));
+    EXPECT_FALSE(Pane()->isShowEnableImage()) << "the refused file shows a picture";
+    ASSERT_NE(window->photoInfoOutLineView()->list().histogramPainView(), nullptr);
+    // The pane asks for the shown file's histogram, as when it is opened.
+    window->delegateHistogramPainViewSetHistogramImageInfo(&window->photoInfoOutLineView()->list());
+    ASSERT_TRUE(WaitUntil([&] { return Settled(); }));
+
+    window->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
+    const std::vector<std::string> listed = Strip().getFileIDList();
+    const auto at = std::find(listed.begin(), listed.end(), refusedID);
+    ASSERT_TRUE(at != listed.end() && listed.size() == 2);
+    const bool last = at + 1 == listed.end();
+    const std::string other = last ? listed.front() : listed.back();
+    for (const auto& [key, id] : {std::pair{last ? Qt::Key_Left : Qt::Key_Right, other},
+                                  std::pair{last ? Qt::Key_Right : Qt::Key_Left, refusedID}}) {
+        QTest::keyClick(window->windowHandle(), key);
+        ASSERT_TRUE(WaitUntil([&] { return Pane()->currentfileID() == id && Settled(); }, 60000))
+            << id << " is not shown after the step";
+    }
+
+    // The same bytes as a new file's Exif thumbnail: its cell shows the file's own picture.
+    rcnvtest::WriteBytes(images.path / "R1.JPG", testsupport::AsExifThumbnail(refused));
+    const std::string thumbnailID = MakeFileID(images.path.string(), "R1.JPG");
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            ThumbnailImageView* picture = CellPicture(thumbnailID);
+            return picture != nullptr && !picture->image().isNull() && Settled();
+        },
+        120000))
+        << "the added file shows no picture in the strip";
+    EXPECT_EQ(decodes.read(&Decodes::started).count(refused.size()), 1u);
+    EXPECT_EQ(decodes.read(&Decodes::onMainThread), 0) << "a picture was decoded on the main thread";
 }
 
 // A JPEG that gave no picture, rewritten at the same size and time with one that decodes: another

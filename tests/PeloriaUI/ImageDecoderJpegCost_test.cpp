@@ -198,7 +198,7 @@ TEST(ImageDecoderJpegCpu, ADecodePastTheCpuLimitIsRefusedAtTheNextProgressCall) 
     const ProgressProbe probe(file, 0, kBurn);
     const std::chrono::nanoseconds start = ThreadCpuTime();
     EXPECT_TRUE(Decode(file).isNull());
-    EXPECT_LT(ThreadCpuTime() - start, ImageDecoder::kJpegCpuLimit + 2 * kBurn);
+    EXPECT_LT(ThreadCpuTime() - start, ImageDecoder::JpegCpuLimit(file.size()) + 2 * kBurn);
     EXPECT_LT(probe.calls(), 2048);
 }
 
@@ -219,10 +219,52 @@ TEST(ImageDecoderJpegCpu, ArithmeticDcSwingsAreRefusedAsAScanBegins) {
             const ProgressProbe probe(bytes);
             const std::chrono::nanoseconds start = ThreadCpuTime();
             EXPECT_TRUE(Decode(bytes, bounds).isNull());
-            EXPECT_LT(ThreadCpuTime() - start, ImageDecoder::kJpegCpuLimit + std::chrono::milliseconds(50));
+            EXPECT_LT(ThreadCpuTime() - start,
+                      ImageDecoder::JpegCpuLimit(bytes.size()) + std::chrono::milliseconds(50));
             EXPECT_LE(probe.callsInLastScan(), 1);
             // Whole, the picture limit refuses it before its first scan.
             EXPECT_EQ(probe.lastScan(), bounds.isEmpty() ? -1 : 2);
+        }
+    }
+}
+
+// Files of a few hundred bytes to a few hundred kilobytes stating scans whose restarts, DC
+// refinements or visits of every block their bytes cannot carry (Huffman and arithmetic coding, grey
+// and 4:4:4, restart intervals of 1 and 4 MCUs and none, AC and DC refinement scans; AC scans without
+// restarts over a frame of more blocks than bits, which only arithmetic coding admits) are refused at
+// the progress call that begins the scan that states too much, before libjpeg reads a row of it
+// (-1: as the first scan's header is read, before any progress call): restarts at the first scan, a
+// DC refinement of a bit never read at the first refinement, visits past ten of every block at the
+// scan that passes them over a frame of more blocks than the file has bits. A second decode of the
+// same bytes is refused at once, without a progress call.
+TEST(ImageDecoderJpegCost, FormsStatingMoreWorkThanTheirBytesCarryAreRefusedAsTheScanBegins) {
+    for (const bool arithmetic : {true, false}) {
+        for (const bool colour : {false, true}) {
+            for (const bool dcRefinements : {false, true}) {
+                for (const int restartMcus : {1, 4, 0}) {
+                    // Huffman-coded blocks each take a bit: the bits guard bounds such a frame.
+                    if (!arithmetic && !dcRefinements && restartMcus == 0)
+                        continue;
+                    SCOPED_TRACE(testing::Message()
+                                 << (arithmetic ? "arithmetic" : "huffman") << (colour ? " 4:4:4" : " grey")
+                                 << (dcRefinements ? " dc refinements" : " ac scans") << ", restart interval "
+                                 << restartMcus);
+                    const uint16_t side = colour ? 7000 : 12160;
+                    const Bytes bytes = testsupport::jpegforms::StatedWork(arithmetic, colour, dcRefinements,
+                                                                           restartMcus, 63, side);
+                    ASSERT_FALSE(bytes.empty());
+                    // AC scans of the luma visit a third of a 4:4:4 frame's blocks.
+                    const int refusedAt = restartMcus != 0 ? -1 : dcRefinements ? 2 : colour ? 29 : 11;
+                    const ProgressProbe probe(bytes);
+                    EXPECT_TRUE(Decode(bytes, QSize(512, 512)).isNull());
+                    EXPECT_EQ(probe.lastScan(), refusedAt);
+                    EXPECT_LE(probe.callsInLastScan(), 1);
+                    const int calls = probe.calls();
+                    EXPECT_TRUE(Decode(bytes, QSize(512, 512)).isNull());
+                    EXPECT_TRUE(Decode(bytes).isNull());
+                    EXPECT_EQ(probe.calls(), calls) << "refused bytes were decoded again";
+                }
+            }
         }
     }
 }
@@ -275,7 +317,8 @@ TEST(ImageDecoderJpeg, HonestLargePicturesDecodeWholeAndBounded) {
         testsupport::JpegOptions options;
     };
     const Row rows[] = {
-        {"arithmetic-progressive-24-mp", {.width = 6000, .height = 4000, .progressive = true, .arithmetic = true}},
+        {"arithmetic-progressive-24-mp",
+         {.width = 6000, .height = 4000, .progressive = true, .arithmetic = true}},
         {"baseline-36-mp", {.width = 7360, .height = 4912}},
         {"baseline-61-mp", {.width = 9568, .height = 6376}},
         {"baseline-102-mp", {.width = 11648, .height = 8736}},
@@ -302,6 +345,32 @@ TEST(ImageDecoderJpeg, HonestLargePicturesDecodeWholeAndBounded) {
         const QImage expected = testsupport::QtReaderDecode(file, QSize(512, 512), expectedStored);
         ASSERT_FALSE(expected.isNull());
         EXPECT_EQ(bounded.convertToFormat(expected.format()), expected);
+    }
+}
+
+// Honest pictures with a restart after every MCU, their scans' RST markers filling much of the
+// file, in both codings, baseline and progressive, of noise and of a gradient, decode whole equal
+// to libjpeg's own decode.
+TEST(ImageDecoderJpeg, HonestPicturesWithARestartAfterEveryMcuDecodeEqualToLibjpeg) {
+    for (const bool arithmetic : {false, true}) {
+        for (const bool progressive : {false, true}) {
+            for (const bool noise : {false, true}) {
+                SCOPED_TRACE(testing::Message() << (arithmetic ? "arithmetic" : "huffman")
+                                                << (progressive ? " progressive" : " baseline")
+                                                << (noise ? " of noise" : " of a gradient"));
+                const Bytes file = testsupport::EncodeJpeg({.width = 1536,
+                                                            .height = 1024,
+                                                            .quality = 95,
+                                                            .progressive = progressive,
+                                                            .restartMcus = 1,
+                                                            .arithmetic = arithmetic,
+                                                            .noise = noise});
+                ASSERT_FALSE(file.empty());
+                const QImage whole = Decode(file);
+                EXPECT_EQ(whole.size(), QSize(1536, 1024));
+                EXPECT_EQ(RowsUnlikeLibjpeg(file, whole), 0);
+            }
+        }
     }
 }
 

@@ -1,4 +1,5 @@
-// The decoding layer over the input: the whole image, and the image shrunk into bounds.
+// The decoding layer over the input, once, shrunk into bounds and turned upright: a second decode
+// of a costly input would pay its cost again (the whole picture's decode differs only in its scale).
 #include <QImage>
 #include <QSize>
 
@@ -10,9 +11,10 @@
 using fuzzsupport::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ImageDecoder::Decode(data, size, ImageDecoder::Options{QSize(), true});
+    // Each input is decoded, not answered from an earlier input's refusal.
+    ImageDecoder::ForgetRefusals();
     const QSize bounds(160, 120);
-    const QImage bounded = ImageDecoder::Decode(data, size, ImageDecoder::Options{bounds, false});
+    const QImage bounded = ImageDecoder::Decode(data, size, ImageDecoder::Options{bounds, true});
     Check(bounded.isNull() || (bounded.width() <= bounds.width() && bounded.height() <= bounds.height()));
     return 0;
 }

@@ -97,6 +97,8 @@ public:
         s.scan = -1;
         s.callsInScan = 0;
         s.stop.store(false);
+        // The buffer's decodes run again, also where an earlier one was refused.
+        ImageDecoder::ForgetRefusals();
         ImageDecoder::SetProgressWatch(&OnProgress);
     }
     ~ProgressProbe() {

@@ -98,7 +98,19 @@ Bytes EncodeJpeg(const JpegOptions& o) {
         jpeg_start_compress(&c, TRUE);
         const size_t channels = size_t(c.input_components);
         std::vector<uint8_t> row(size_t(o.width) * channels);
+        uint64_t state = 0x9E3779B97F4A7C15u;
         while (c.next_scanline < c.image_height) {
+            if (o.noise) {
+                for (uint8_t& sample : row) {
+                    state ^= state << 13;
+                    state ^= state >> 7;
+                    state ^= state << 17;
+                    sample = uint8_t(state >> 24);
+                }
+                JSAMPROW rows[1] = {row.data()};
+                jpeg_write_scanlines(&c, rows, 1);
+                continue;
+            }
             // Across, down, a constant and (CMYK) a diagonal; grey takes the first.
             const uint8_t down = uint8_t(c.next_scanline * 255 / std::max(1, o.height - 1));
             for (int x = 0; x < o.width; ++x) {

@@ -35,6 +35,8 @@ struct JpegOptions {
     int restartMcus = 0; // in MCUs, in place of restartInterval; 0 none
     JpegColour colour = JpegColour::Rgb;
     bool arithmetic = false;
+    // Every sample random in place of the gradient: the costliest content to code and decode.
+    bool noise = false;
 };
 
 // A gradient picture encoded by libjpeg-turbo; it begins with SOI and a JFIF APP0.

@@ -178,6 +178,36 @@ inline Bytes GreyRefinements(size_t refinements, uint16_t width, uint16_t height
     return StatingSize(WithScanRepeated(coded, 1, refinements), width, height);
 }
 
+// A progressive picture of 16 x 16, grey or 4:4:4, stating side x side: a DC-first scan and `times`
+// scans of the luma's AC band 1..1 or of DC refinements, each with a restart interval of
+// `restartMcus` MCUs (0: none); the DC-first scan's point transform made 0, so that every DC
+// refinement refines a bit never read. With Huffman coding, zeros follow the EOI to give the frame's
+// blocks their bit each. Past the few blocks coded, libjpeg still visits every block of each scan and
+// at every restart clears the coder and looks for the marker.
+inline Bytes StatedWork(bool arithmetic, bool colour, bool dcRefinements, int restartMcus, size_t times,
+                        uint16_t side) {
+    JpegOptions options{.width = 16,
+                        .height = 16,
+                        .sampling = Sampling::S444,
+                        .restartMcus = restartMcus,
+                        .colour = colour ? JpegColour::Rgb : JpegColour::Grey,
+                        .arithmetic = arithmetic};
+    const std::vector<int> all = colour ? std::vector<int>{0, 1, 2} : std::vector<int>{0};
+    options.scans = {{all, 0, 0, 0, 1},
+                     dcRefinements ? JpegScan{all, 0, 0, 1, 0} : JpegScan{{0}, 1, 1, 0, 0}};
+    Bytes coded = EncodeJpeg(options);
+    if (dcRefinements) {
+        const size_t start = ScanStarts(coded).at(0);
+        coded.at(start + 1 + (size_t{coded[start + 2]} << 8 | coded[start + 3])) = 0;
+    }
+    Bytes out = StatingSize(WithScanRepeated(coded, 1, times), side, side);
+    if (!arithmetic) {
+        const size_t blocks = size_t((side + 7) / 8) * size_t((side + 7) / 8) * all.size();
+        out.resize(std::max(out.size(), blocks / 8 + 1), 0);
+    }
+    return out;
+}
+
 // ArithmeticDcSwing of 12160 x 12160, made once a process.
 inline const Bytes& ArithmeticDcSwing12160() {
     static const Bytes swing = ArithmeticDcSwing(12160, 12160);

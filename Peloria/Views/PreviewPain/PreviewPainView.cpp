@@ -292,6 +292,13 @@ PreviewView* PreviewPainView::getPreviewAtIndex(int32_t index) const {
     return previewViewList_[static_cast<size_t>(index)].get();
 }
 
+PreviewPicture PreviewPainView::pictureOf(const PLRImageInfo* image) const {
+    for (const auto& pane : previewViewList_)
+        if (pane->picture().of(image))
+            return pane->picture();
+    return {};
+}
+
 int32_t PreviewPainView::getParentPreview(const QWidget* view) const {
     for (const QWidget* w = view != nullptr ? view->parentWidget() : nullptr; w != nullptr;
          w = w->parentWidget()) {

@@ -127,6 +127,8 @@ public:
     bool setThumbnailImageDataAtIndex(PLRImageInfo* image, int32_t index, const std::string& fileID,
                                       const PreviewPicture& picture);
     void clearAllPreviewImage();
+    // The picture a pane shows of the image; an empty one when no pane shows it.
+    PreviewPicture pictureOf(const PLRImageInfo* image) const;
 
     // --- Zoom, scrolling, modes ---------------------------------------------------------------
     void setStepScale(int32_t direction);
