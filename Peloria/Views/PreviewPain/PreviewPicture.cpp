@@ -39,6 +39,7 @@ PreviewPicture DecodePreviewPicture(const PreviewCoreServices& services, PLRImag
     options.stop = stop;
     image->AddRef();
     decoded.source = SharedImageInfo(image);
+    decoded.whole = !box.isValid();
     // Decoded whatever the registry holds now: a folder's files let go meanwhile are registered
     // again before the picture is shown.
     decoded.picture = Decode(image, options, &decoded.wholeSize);
