@@ -557,9 +557,10 @@ protected:
     }
     // The folder of one RAW file of that recipe, opened with the camera connected, and the file
     // converted to HEIF; the HEIF's place in the strip.
-    void OpenConvertedToHeif(const rawgen::OrwRecipe& recipe, int64_t& index) {
+    void OpenConvertedToHeif(const rawgen::OrwRecipe& recipe, int64_t& index,
+                             const std::string& name = "P1010001.ORW") {
         Connect();
-        rcnvtest::WriteRaw(images.path / "P1010001.ORW", recipe);
+        rcnvtest::WriteRaw(images.path / name, recipe);
         UseBuiltImages();
         Open(1);
         ASSERT_NO_FATAL_FAILURE(ConvertToHeif(index));
@@ -863,7 +864,9 @@ protected:
         rawgen::OrwRecipe recipe = Convertible();
         recipe.orientation = orientation;
         int64_t index = -1;
-        ASSERT_NO_FATAL_FAILURE(OpenConvertedToHeif(recipe, index));
+        // A name of its own: a file's ID is its name and time, and the strip's cache outlives a test.
+        ASSERT_NO_FATAL_FAILURE(
+            OpenConvertedToHeif(recipe, index, "P10" + std::to_string(orientation) + "0001.ORW"));
         const std::string converted = ListedAt(static_cast<size_t>(index));
         ThumbnailItemContentView* cell = Cell(index);
         ASSERT_NE(cell, nullptr);
