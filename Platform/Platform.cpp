@@ -70,16 +70,13 @@ bool SetThreadPolicy(int policy) {
 } // namespace
 
 bool RunAtBackgroundPriority() {
-    // Nice 19 alone is not enough: the kernel's fair scheduler still lets a woken nice-19 thread
-    // run for several milliseconds ahead of the main thread (up to 20 ms seen on one core). An
-    // idle-policy thread is preempted at once by any normal one. It runs only when nothing else of
-    // its scheduling group wants the core, but the programs of other sessions and cgroups are
-    // weighed per group, so they hold it back no more than nice 19 (a first screen of thumbnails
-    // took 2.1 s either way beside a busy loop in another session); a busy program of this very
-    // group holds it back until it is done. Nice 19 first, so that it stays where the policy is
-    // refused.
+    // Nice 19 under the batch policy: a fair share still, so the thread makes progress however
+    // busy other programs keep the cores (the idle policy got none beside a busy program of the
+    // same group), yet small. Nice 19 alone lets a woken thread run for several milliseconds ahead
+    // of the main thread (up to 20 ms seen on one core); a batch thread never preempts one at its
+    // wakeup. Nice first, so that it stays where the policy is refused.
     const bool niced = SetThreadNice(19);
-    return SetThreadPolicy(SCHED_IDLE) || niced;
+    return SetThreadPolicy(SCHED_BATCH) || niced;
 }
 
 ThreadPriority CurrentThreadPriority() {
@@ -94,7 +91,9 @@ ThreadPriority CurrentThreadPriority() {
 
 bool AtBackgroundPriority() {
     const ThreadPriority priority = CurrentThreadPriority();
-    return priority.policy == SCHED_IDLE || priority.nice > 0;
+    // Where the batch policy was refused, nice 19 marks it: a whole program run under a smaller
+    // nice value keeps its threads' ranks.
+    return priority.policy == SCHED_BATCH || priority.policy == SCHED_IDLE || priority.nice >= 19;
 }
 
 bool RestoreThreadPriority(const ThreadPriority& priority) {

@@ -44,9 +44,10 @@ public:
 using LockEntryVeto = bool (*)();
 PLATFORM_API void SetLockEntryVeto(LockEntryVeto veto);
 
-// Puts the calling thread, for good, at the lowest priority an unprivileged thread may take: the
-// idle scheduling policy, or nice 19 where that is refused. For threads that only decode or analyse
-// for display: an unprivileged thread cannot be raised again. False when neither took effect.
+// Puts the calling thread, for good, at a low but fair priority: nice 19 under the batch scheduling
+// policy, so that it yields to the user's threads at once and still progresses while other programs
+// keep the cores busy. For threads that only decode or analyse for display: an unprivileged thread
+// cannot be raised again. False when neither took effect.
 PLATFORM_API bool RunAtBackgroundPriority();
 // The calling thread's scheduling policy and nice value, and putting them back: a thread lent by a
 // pool goes back to it as it came, where raising it again is allowed. False when not all of it took.
@@ -56,7 +57,7 @@ struct ThreadPriority {
 };
 PLATFORM_API ThreadPriority CurrentThreadPriority();
 PLATFORM_API bool RestoreThreadPriority(const ThreadPriority& priority);
-// Whether the calling thread runs below normal priority: the idle policy or a positive nice value.
+// Whether the calling thread runs at background priority: the batch or idle policy, or nice 19.
 PLATFORM_API bool AtBackgroundPriority();
 
 // The application's resources folder: $PELORIA_RESOURCES when set, else share/peloria beside the

@@ -557,6 +557,16 @@ bool RunJpeg(JpegDecode& decode, const uint8_t* data, size_t size, const Options
     else if (info.out_color_space != JCS_GRAYSCALE && !cmyk)
         return false;
     jpeg_calc_output_dimensions(&info);
+    // A picture larger than the limit is decoded at the largest of libjpeg's scales within it; its
+    // stored size stays the whole.
+    if (uint64_t{info.output_width} * info.output_height > kMaxJpegPixels && !decode.bounds.isValid()) {
+        info.scale_num = 8;
+        info.scale_denom = 8;
+    }
+    while (uint64_t{info.output_width} * info.output_height > kMaxJpegPixels && info.scale_num > 1) {
+        --info.scale_num;
+        jpeg_calc_output_dimensions(&info);
+    }
     if (uint64_t{info.output_width} * info.output_height > kMaxJpegPixels)
         return false;
     const uint64_t reserve = CoefficientBufferBytes(&info);
@@ -625,7 +635,8 @@ QImage DecodeJpeg(const uint8_t* data, size_t size, const Options& options, QSiz
     QImage image = std::move(decode.image);
     if (decode.bounds.isValid()) {
         const QSize fitted = FitWithin(stored, decode.bounds);
-        if (fitted != image.size())
+        // Never enlarged: a picture held to the pixel limit stays below the size asked.
+        if (fitted != image.size() && fitted.width() <= image.width() && fitted.height() <= image.height())
             image = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     if (options.applyOrientation && decode.orientation != 1) {

@@ -49,8 +49,11 @@ int32_t MainWindowPreviewPane::activePreviewIndex() const {
 // The container's and the toolbar's zoom share this one call.
 void MainWindowPreviewPane::setScaleValue(int32_t step) {
     RequireMainThread("MainWindowPreviewPane::setScaleValue");
-    m_scale = step;
     m_widget.container().setScaleValue(step);
+    // The pane may hold the zoom below the step asked: its picture decoded smaller than the image.
+    if (const PreviewView* pane = m_widget.container().getActivePreview())
+        step = pane->currentScaleValue();
+    m_scale = step;
     if (m_toolbar != nullptr)
         m_toolbar->setScaleValue(step);
 }

@@ -145,6 +145,8 @@ void MainWindowSplitZoom::delegatePreviewPainFinishScreenAnimation() {
 
 void MainWindowSplitZoom::setScaleValue(int32_t stepId) {
     m_services.preview->setScaleValue(stepId);
+    // The step the pane took, which may be held below the one asked.
+    stepId = m_services.preview->scaleMode();
     m_services.toolbar->setScaleValue(stepId);
     updateMenuScaleValue(stepId);
 }

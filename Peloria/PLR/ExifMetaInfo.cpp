@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <numeric>
+#include <utility>
 
 #include "EXIFCMPR.h"
 #include "EXIFUNCP.h"
@@ -24,6 +26,8 @@ constexpr uint16_t kTagInteropPointer = 40965;
 // SOI, marker, length and "Exif\0\0" (12 bytes), the IFD's count (2) and the entry's tag, type and
 // count (8).
 constexpr uint32_t kInteropValueOffset = 22;
+// The bytes of a file read between looks at a stop request: a few milliseconds of reading.
+constexpr uint64_t kReadPiece = uint64_t{4} << 20;
 
 // The first value of an entry, read from the field or, for longer values, from the storage.
 // destination receives the type's size of bytes (host order).
@@ -117,7 +121,7 @@ void CExifMetaInfo::FreeData() {
     m_dataLength = 0;
 }
 
-int CExifMetaInfo::LoadFile(const char* path, int64_t sizeCap) {
+int CExifMetaInfo::LoadFile(const char* path, int64_t sizeCap, const std::atomic<bool>* stop) {
     // The readers point into the buffer about to be replaced.
     ResetParseState();
     HANDLE file = CreateFile(path, O_RDONLY, 0, nullptr, 0, 0);
@@ -145,7 +149,9 @@ int CExifMetaInfo::LoadFile(const char* path, int64_t sizeCap) {
     uint64_t done = 0;
     while (done < length) {
         int64_t count = 0;
-        if (!ReadFile(file, m_data + done, length - done, &count, nullptr) || count <= 0) {
+        if ((stop != nullptr && stop->load()) ||
+            !ReadFile(file, m_data + done, std::min(length - done, kReadPiece), &count, nullptr) ||
+            count <= 0) {
             FreeData();
             CloseHandle(file);
             return -1;
@@ -172,6 +178,14 @@ int CExifMetaInfo::LoadMemory(const uint8_t* buffer, uint64_t length, int64_t si
         std::memcpy(m_data, buffer, length);
     m_dataLength = static_cast<uint32_t>(length);
     return 0;
+}
+
+uint8_t* CExifMetaInfo::TakeData() {
+    // The readers point into the buffer handed over.
+    ResetParseState();
+    uint8_t* data = std::exchange(m_data, nullptr);
+    m_dataLength = 0;
+    return data;
 }
 
 int CExifMetaInfo::Release() {

@@ -3,6 +3,7 @@
 // No lock: one object per caller and thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -19,9 +20,10 @@ public:
     CExifMetaInfo(const CExifMetaInfo&) = delete;
     CExifMetaInfo& operator=(const CExifMetaInfo&) = delete;
 
-    // Reads the start of a file; a size cap of 0 or below means the whole file. 0, -1 (not opened
-    // or not read in full) or -2 (no memory).
-    int LoadFile(const char* path, int64_t sizeCap);
+    // Reads the start of a file; a size cap of 0 or below means the whole file. 0, -1 (not opened,
+    // not read in full, or given up at *stop) or -2 (no memory). Read in pieces, *stop looked at
+    // before each: a stopped read of a large file ends without reading the rest.
+    int LoadFile(const char* path, int64_t sizeCap, const std::atomic<bool>* stop = nullptr);
     // Copies length bytes (at most sizeCap when that is above 0) of the caller's buffer.
     int LoadMemory(const uint8_t* buffer, uint64_t length, int64_t sizeCap);
     int Release();
@@ -65,6 +67,9 @@ public:
     int GetWhiteBalanceText(std::string& text) const;
 
     const uint8_t* GetData() const { return m_data; }
+    // Hands the loaded bytes (allocated with new[], GetDataLength() of them) to the caller, who
+    // deletes them; the reader is then empty.
+    uint8_t* TakeData();
     uint32_t GetDataLength() const { return m_dataLength; }
 
 private:

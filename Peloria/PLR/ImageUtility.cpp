@@ -122,7 +122,8 @@ PLRImageInfo* LoadImageInfo(PLRFileInfo* file, bool fullHeif) {
     return image;
 }
 
-bool LoadImage(const char* path, PLRImageInfo* image, uint64_t readLimit, PLRFileInfo* file, bool fullHeif) {
+bool LoadImage(const char* path, PLRImageInfo* image, uint64_t readLimit, PLRFileInfo* file, bool fullHeif,
+               const std::atomic<bool>* stop) {
     PLR_TRACE();
     if (path == nullptr || image == nullptr) {
         PLR_TRACE_LOG("\tAbort");
@@ -147,7 +148,8 @@ bool LoadImage(const char* path, PLRImageInfo* image, uint64_t readLimit, PLRFil
     int64_t sizeCap = 0;
     if (kind == PLR_FILE_ORW)
         sizeCap = file == nullptr ? OrwPreviewReadSize(path, readLimit) : static_cast<int64_t>(readLimit);
-    reader.LoadFile(path, sizeCap);
+    if (reader.LoadFile(path, sizeCap, stop) != 0 && stop != nullptr && stop->load())
+        return false;
     PLR_TRACE_LOG("\tDataSize=%d", static_cast<int>(reader.GetDataLength()));
     if (kind == PLR_FILE_ORW && reader.GetDataLength() >= kOrwPreviewHeader) {
         const uint8_t* data = reader.GetData();
@@ -174,8 +176,6 @@ bool LoadImage(const char* path, PLRImageInfo* image, uint64_t readLimit, PLRFil
         reader.Release();
         reader.LoadMemory(preview.get(), length, 0);
     }
-    image->SetImageBuffer(const_cast<uint8_t*>(reader.GetData()), reader.GetDataLength(), true);
-
     uint32_t width = 0;
     uint32_t height = 0;
     bool orientationRead = false;
@@ -189,7 +189,9 @@ bool LoadImage(const char* path, PLRImageInfo* image, uint64_t readLimit, PLRFil
         }
         reader.ClearParse();
     }
-    reader.Release();
+    // The image takes the bytes read rather than a copy: a whole JPEG may be a hundred megabytes.
+    const uint64_t length = reader.GetDataLength();
+    image->SetImageBuffer(reader.TakeData(), length, false);
     if (orientationRead && TurnsByQuarter(image->m_orientation))
         std::swap(image->m_width, image->m_height);
     PLR_TRACE_LOG("\tWidth=%d, Height=%d, rotation=%d", static_cast<int>(image->m_width),

@@ -4,6 +4,7 @@
 // degrees).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -14,8 +15,10 @@ class PLRImageInfo;
 // record is then taken from the image.
 PLRImageInfo* LoadImageInfo(PLRFileInfo* file, bool fullHeif);
 // readLimit: bytes of an ORW read (0 the whole file). fullHeif: the JPEG inside a HEIF rather than
-// the whole file. An ORW's RAW size goes into file when given.
-bool LoadImage(const char* path, PLRImageInfo* image, uint64_t readLimit, PLRFileInfo* file, bool fullHeif);
+// the whole file. An ORW's RAW size goes into file when given. A JPEG or TIFF read whole is given
+// up, false, soon after *stop turns true; the image adopts the bytes read.
+bool LoadImage(const char* path, PLRImageInfo* image, uint64_t readLimit, PLRFileInfo* file, bool fullHeif,
+               const std::atomic<bool>* stop = nullptr);
 // Image kinds are the file record's PLR_FILE_* codes.
 uint32_t GetImageTypeFromFile(const char* path);
 uint32_t GetImageTypeByMagic(const uint8_t header[16]);

@@ -1,9 +1,10 @@
 // Pictures the strip, the preview and the panes decode, in the window over the real core and the
 // simulated camera: a drag of a cell not read yet decodes nothing on the main thread, Ctrl+Q stops
 // the strip's decodes rather than wait for them, a step past a file stops its preview decode, a large
-// camera JPEG is shown with crop offered, decoded at the size shown at fit and whole at 1:1, a file
-// refused for its bytes is decoded once on every road, and a folder chosen in the tree reads again a
-// file that gave no picture.
+// camera JPEG is shown with crop offered, decoded at the size shown at fit and whole at 1:1, one above
+// the pixel limit shows its reduced picture at 1:1 with the zoom held below, a file refused for its
+// bytes is decoded once on every road, and a folder chosen in the tree reads again a file that gave
+// no picture.
 #include "PhotographerWindowTest.h"
 
 #include <QComboBox>
@@ -508,6 +509,90 @@ TEST_F(DecodesTest, AFileRefusedForItsBytesIsDecodedOnce) {
         << "the added file shows no picture in the strip";
     EXPECT_EQ(decodes.read(&Decodes::started).count(refused.size()), 1u);
     EXPECT_EQ(decodes.read(&Decodes::onMainThread), 0) << "a picture was decoded on the main thread";
+}
+
+// A baseline JPEG of 12000 x 9000 is above the decoder's pixel limit: decoded whole it comes at 7/8
+// of its size, and the zoom is held at 2/3, the largest step not above that.
+class LargerThanTheLimitTest : public DecodesTest {
+protected:
+    static constexpr int kOneToOne = 4;
+    static constexpr int kTwoThirds = 5;
+    const QSize whole{12000, 9000};
+    const QSize reduced{10500, 7875};
+
+    void SetUp() override {
+        DecodesTest::SetUp();
+        testsupport::JpegOptions options;
+        options.width = whole.width();
+        options.height = whole.height();
+        options.quality = 40;
+        rcnvtest::WriteBytes(images.path / "HUGE.JPG", testsupport::EncodeJpeg(options));
+        huge = MakeFileID(images.path.string(), "HUGE.JPG");
+        ASSERT_DOUBLE_EQ(ZoomFactorOfStep(kOneToOne), 1.0);
+        ASSERT_LE(ZoomFactorOfStep(kTwoThirds), 7.0 / 8.0);
+        ASSERT_GT(ZoomFactorOfStep(kTwoThirds - 1), 7.0 / 8.0);
+    }
+    QComboBox* ZoomPopUp() {
+        return qobject_cast<QComboBox*>(ToolbarControl(&ToolbarControls::magnificationSepecificationPopUp));
+    }
+    // 1:1 chosen from the zoom pop-up, whose items are the zoom steps by id, fit first.
+    void ChooseOneToOne() {
+        QComboBox* zoom = ZoomPopUp();
+        ASSERT_NE(zoom, nullptr);
+        zoom->setCurrentIndex(kOneToOne);
+        emit zoom->activated(kOneToOne);
+    }
+    // The reduced picture shown, laid out at the whole size, with the zoom held at 2/3 in the pane and
+    // in the pop-up.
+    void ExpectTheReducedPictureHeld() {
+        EXPECT_TRUE(WaitUntil([&] { return Pane()->shownImage().size() == reduced && Settled(); }, 60000))
+            << "the picture shown is " << Pane()->shownImage().width() << " x "
+            << Pane()->shownImage().height();
+        EXPECT_TRUE(Pane()->isShowEnableImage());
+        EXPECT_FALSE(Pane()->overlays().pictureRefused) << "the error picture stands in";
+        EXPECT_EQ(Pane()->picture().wholeSize, whole);
+        EXPECT_DOUBLE_EQ(Pane()->geometry().imageSize.width, whole.width());
+        EXPECT_EQ(Pane()->geometry().currentScaleValue, kTwoThirds);
+        EXPECT_EQ(ZoomPopUp()->currentIndex(), kTwoThirds);
+    }
+
+    std::string huge;
+};
+
+// At fit, then 1:1 from the zoom pop-up: the reduced picture replaces the one of fit and the zoom is
+// held at 2/3; 1:1 asked again stays held.
+TEST_F(LargerThanTheLimitTest, At1To1ItShowsItsReducedPictureWithTheZoomHeld) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1, {}, 1));
+    ASSERT_NO_FATAL_FAILURE(ClickCell(huge));
+    ASSERT_TRUE(WaitUntil([&] { return Pane()->currentfileID() == huge && Settled(); }, 60000));
+    ASSERT_TRUE(Pane()->isShowEnableImage()) << "the preview shows no picture";
+    ASSERT_EQ(Pane()->geometry().currentScaleValue, kZoomStepFit);
+    ASSERT_LT(Pane()->shownImage().width(), reduced.width());
+    ASSERT_NO_FATAL_FAILURE(ChooseOneToOne());
+    ASSERT_NO_FATAL_FAILURE(ExpectTheReducedPictureHeld());
+    ASSERT_NO_FATAL_FAILURE(ChooseOneToOne());
+    ASSERT_TRUE(Settled());
+    ASSERT_NO_FATAL_FAILURE(ExpectTheReducedPictureHeld());
+}
+
+// Opened from its cell while the pane shows a JPEG of the same shape at 1:1, which a new file of that
+// shape keeps: decoded whole, it shows its reduced picture with the zoom held at 2/3.
+TEST_F(LargerThanTheLimitTest, OpenedAt1To1ItShowsItsReducedPictureWithTheZoomHeld) {
+    rcnvtest::WriteBytes(images.path / "SMALL.JPG", testsupport::EncodeJpeg({.width = 1200, .height = 900}));
+    const std::string small = MakeFileID(images.path.string(), "SMALL.JPG");
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1, {}, 2));
+    ASSERT_NO_FATAL_FAILURE(ClickCell(small));
+    ASSERT_TRUE(WaitUntil([&] { return Pane()->currentfileID() == small && Settled(); }));
+    ASSERT_NO_FATAL_FAILURE(ChooseOneToOne());
+    ASSERT_TRUE(WaitUntil([&] { return Pane()->geometry().currentScaleValue == kOneToOne && Settled(); }));
+    // The strip scrolled back to its start, where the file's cell is, as the user scrolls it.
+    auto* scroller = window->findChild<QAbstractScrollArea*>("thumbnailScrollView");
+    ASSERT_NE(scroller, nullptr);
+    scroller->horizontalScrollBar()->setValue(0);
+    ASSERT_TRUE(WaitUntil([&] { return Cell(huge) != nullptr && Settled(); })) << "the file has no cell";
+    ASSERT_NO_FATAL_FAILURE(ClickCell(huge));
+    ASSERT_TRUE(WaitUntil([&] { return Pane()->currentfileID() == huge && Settled(); }, 60000));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheReducedPictureHeld());
 }
 
 // A JPEG that gave no picture, rewritten at the same size and time with one that decodes: another

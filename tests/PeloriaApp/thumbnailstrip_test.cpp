@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTransform>
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWindow>
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -553,6 +555,16 @@ protected:
         }
         ASSERT_NE(index, -1) << "no HEIF converted";
     }
+    // The folder of one RAW file of that recipe, opened with the camera connected, and the file
+    // converted to HEIF; the HEIF's place in the strip.
+    void OpenConvertedToHeif(const rawgen::OrwRecipe& recipe, int64_t& index,
+                             const std::string& name = "P1010001.ORW") {
+        Connect();
+        rcnvtest::WriteRaw(images.path / name, recipe);
+        UseBuiltImages();
+        Open(1);
+        ASSERT_NO_FATAL_FAILURE(ConvertToHeif(index));
+    }
     static bool WaitUntil(const std::function<bool()>& done, int msecs = 30000) {
         return apptest::PumpUntil(done, msecs);
     }
@@ -808,14 +820,10 @@ TEST_F(StripWindowTest, TheStripShowsTheFolderWhileTheFavouritesQuestionWaits) {
 // A RAW file without a rating converted to HEIF by the camera: its HEIF carries a rating of no
 // stars, shown on its cell and in the preview, and Ctrl+] gives it one star.
 TEST_F(StripWindowTest, AConvertedHeifOfAnUnratedFileTakesAStarFromCtrlBracket) {
-    Connect();
     rawgen::OrwRecipe recipe = Convertible();
     recipe.rating = -1;
-    rcnvtest::WriteRaw(images.path / "P1010001.ORW", recipe);
-    UseBuiltImages();
-    Open(1);
     int64_t index = -1;
-    ASSERT_NO_FATAL_FAILURE(ConvertToHeif(index));
+    ASSERT_NO_FATAL_FAILURE(OpenConvertedToHeif(recipe, index));
     const std::string converted = ListedAt(static_cast<size_t>(index));
     fs::path heifPath;
     {
@@ -846,6 +854,62 @@ TEST_F(StripWindowTest, AConvertedHeifOfAnUnratedFileTakesAStarFromCtrlBracket) 
         return info ? static_cast<int64_t>(info->m_objectInfo.Rating) : -100;
     };
     EXPECT_TRUE(WaitUntil([&] { return heifRating() == 1 && Settled(); })) << heifRating();
+}
+
+// The mean difference of two pictures' channels, the first scaled to the second's size.
+double MeanDifference(const QImage& picture, const QImage& to) {
+    const QImage a = picture.scaled(to.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_RGB32);
+    const QImage b = to.convertToFormat(QImage::Format_RGB32);
+    double sum = 0.0;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum +=
+                std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return b.isNull() ? 0.0 : sum / (3.0 * b.width() * b.height());
+}
+
+// A RAW file shot turned converted to HEIF by the camera: the preview shows the HEIF upright, as its
+// cell shows it, and not as the picture lies in the file.
+class TurnedHeifTest : public StripWindowTest {
+protected:
+    void ExpectUprightInThePreview(uint16_t orientation) {
+        rawgen::OrwRecipe recipe = Convertible();
+        recipe.orientation = orientation;
+        int64_t index = -1;
+        // A name of its own: a file's ID is its name and time, and the strip's cache outlives a test.
+        ASSERT_NO_FATAL_FAILURE(
+            OpenConvertedToHeif(recipe, index, "P10" + std::to_string(orientation) + "0001.ORW"));
+        const std::string converted = ListedAt(static_cast<size_t>(index));
+        ThumbnailItemContentView* cell = Cell(index);
+        ASSERT_NE(cell, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return !cell->thumbnailImageView()->image().isNull(); }));
+        const QImage upright = cell->thumbnailImageView()->image().image;
+        ClickCell(index);
+        ASSERT_TRUE(WaitUntil([&] { return Shows(converted); }));
+        ASSERT_TRUE(Settled());
+        const QImage shown = Preview()->shownImage();
+        ASSERT_FALSE(shown.isNull());
+        if (orientation == 6) {
+            EXPECT_GT(upright.height(), upright.width()) << "the cell lies on its side";
+            EXPECT_GT(shown.height(), shown.width()) << "the preview lies on its side";
+            EXPECT_GT(Preview()->picture().wholeSize.height(), Preview()->picture().wholeSize.width());
+        }
+        const double same = MeanDifference(shown, upright);
+        const double turned = MeanDifference(shown.transformed(QTransform().rotate(180)), upright);
+        EXPECT_LT(same, turned / 2) << "the preview is not turned as its cell";
+    }
+};
+
+TEST_F(TurnedHeifTest, OfAShotTurnedAQuarterShowsUprightInThePreview) {
+    ExpectUprightInThePreview(6);
+}
+
+TEST_F(TurnedHeifTest, OfAShotUpsideDownShowsUprightInThePreview) {
+    ExpectUprightInThePreview(3);
 }
 
 // A selection of a RAW file and the HEIF converted from it, rated with Ctrl+] and with the

@@ -2,8 +2,11 @@
 // shutter texts, and hostile JPEGs.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <fstream>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,6 +94,46 @@ TEST(PlrExifMetaInfo, ParseStatesAndEdgeCases) {
     EXPECT_EQ(exif.info.Release(), 0);
     EXPECT_EQ(exif.info.GetDataLength(), 0u);
     EXPECT_EQ(exif.info.Parse(), -3);
+}
+
+// The bytes the calling thread has read from files so far, as the kernel counts them.
+uint64_t ThreadBytesRead() {
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:")
+            return value;
+    }
+    return 0;
+}
+
+// A file read whole is read in pieces, a stop request looked at before each: a stopped load holds
+// nothing and has not read the file's bytes. The bytes loaded are handed over as they are.
+TEST(PlrExifMetaInfo, AStoppedLoadReadsNothingMoreAndTheBytesAreHandedOver) {
+    testsupport::TempDir dir;
+    Bytes big(24 * 1024 * 1024 + 5);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<uint8_t>(i * 13 + (i >> 16));
+    ASSERT_TRUE(testsupport::WriteFile(dir / "big.bin", big));
+    CExifMetaInfo info;
+    std::atomic<bool> stop{true};
+    const uint64_t before = ThreadBytesRead();
+    EXPECT_EQ(info.LoadFile((dir / "big.bin").c_str(), 0, &stop), -1);
+    EXPECT_LT(ThreadBytesRead() - before, uint64_t{1} << 20);
+    EXPECT_EQ(info.GetData(), nullptr);
+    EXPECT_EQ(info.GetDataLength(), 0u);
+
+    stop.store(false);
+    ASSERT_EQ(info.LoadFile((dir / "big.bin").c_str(), 0, &stop), 0);
+    ASSERT_EQ(info.GetDataLength(), big.size());
+    const uint8_t* loaded = info.GetData();
+    const std::unique_ptr<uint8_t[]> taken(info.TakeData());
+    EXPECT_EQ(taken.get(), loaded);
+    EXPECT_EQ(0, std::memcmp(taken.get(), big.data(), big.size()));
+    EXPECT_EQ(info.GetData(), nullptr);
+    EXPECT_EQ(info.GetDataLength(), 0u);
+    EXPECT_EQ(info.Parse(), -3);
 }
 
 TEST(PlrExifMetaInfo, LoadMemoryAndFile) {

@@ -2,6 +2,7 @@
 // HEIF inner JPEGs and rotation, and hostile files.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -140,6 +141,22 @@ TEST(PlrImageUtility, JpegAndTiffLoadWhole) {
     EXPECT_FALSE(Load(dir / "notes.txt").ok);
     EXPECT_FALSE(LoadImage(nullptr, t.image, 0, nullptr, true));
     EXPECT_FALSE(LoadImage((dir / "t.tif").c_str(), nullptr, 0, nullptr, true));
+}
+
+// A whole read stopped gives nothing; unstopped, the image holds the file's bytes.
+TEST(PlrImageUtility, AStoppedWholeReadGivesNothing) {
+    testsupport::TempDir dir;
+    const Bytes jpeg = OrientedJpeg(2000, 1500, 6);
+    testsupport::WriteFile(dir / "photo.jpg", jpeg);
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "stopped" : "not stopped");
+        const std::atomic<bool> stop{stopped};
+        Loaded photo;
+        photo.ok = LoadImage((dir / "photo.jpg").c_str(), photo.image, 0, nullptr, true, &stop);
+        EXPECT_EQ(photo.ok, !stopped);
+        EXPECT_EQ(Held(*photo.image), stopped ? Bytes() : jpeg);
+        EXPECT_EQ(photo.image->m_width, stopped ? 0u : 1500u);
+    }
 }
 
 TEST(PlrImageUtility, OrwPreviewAndRawSize) {

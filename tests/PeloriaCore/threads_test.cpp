@@ -178,7 +178,7 @@ TEST(PlrSerialExecutor, ABackgroundExecutorRunsItsJobsAtTheLowestPriority) {
     // A normal executor's thread keeps the niceness the process runs at (a suite may run under nice).
     const int own = Platform::CurrentThreadPriority().nice;
     for (const Case& c : {Case{SerialExecutor::Priority::Normal, SCHED_OTHER, own},
-                          Case{SerialExecutor::Priority::Background, SCHED_IDLE, 19}}) {
+                          Case{SerialExecutor::Priority::Background, SCHED_BATCH, 19}}) {
         Platform::ThreadPriority seen{-1, -100};
         {
             SerialExecutor executor(c.priority);

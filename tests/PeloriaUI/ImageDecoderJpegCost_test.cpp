@@ -222,8 +222,7 @@ TEST(ImageDecoderJpegCpu, ArithmeticDcSwingsAreRefusedAsAScanBegins) {
             EXPECT_LT(ThreadCpuTime() - start,
                       ImageDecoder::JpegCpuLimit(bytes.size()) + std::chrono::milliseconds(50));
             EXPECT_LE(probe.callsInLastScan(), 1);
-            // Whole, the picture limit refuses it before its first scan.
-            EXPECT_EQ(probe.lastScan(), bounds.isEmpty() ? -1 : 2);
+            EXPECT_EQ(probe.lastScan(), 2);
         }
     }
 }
@@ -269,14 +268,17 @@ TEST(ImageDecoderJpegCost, FormsStatingMoreWorkThanTheirBytesCarryAreRefusedAsTh
     }
 }
 
-// The rows of the picture unlike libjpeg's own decode of the file; all of them when the sizes differ.
-int RowsUnlikeLibjpeg(const Bytes& bytes, const QImage& image) {
+// The rows of the picture unlike libjpeg's own decode of the file at eighths / 8 of its size; all of
+// them when the sizes differ.
+int RowsUnlikeLibjpeg(const Bytes& bytes, const QImage& image, unsigned eighths = 8) {
     jpeg_decompress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
+    info.scale_num = eighths;
+    info.scale_denom = 8;
     const bool grey = info.num_components == 1;
     info.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_start_decompress(&info);
@@ -371,6 +373,40 @@ TEST(ImageDecoderJpeg, HonestPicturesWithARestartAfterEveryMcuDecodeEqualToLibjp
                 EXPECT_EQ(RowsUnlikeLibjpeg(file, whole), 0);
             }
         }
+    }
+}
+
+// A picture above the pixel limit decoded whole comes at the largest of libjpeg's scales within
+// the limit, equal to libjpeg's own decode at that scale, with its whole size as its stored size;
+// bounded, it decodes as any other: a baseline picture of 12000 x 9000 at 7/8, and the grey
+// arithmetic-coded one of 12160 x 12160 of one DC scan at 6/8.
+TEST(ImageDecoderJpeg, APictureAboveThePixelLimitDecodesWholeAtTheLargestScaleWithin) {
+    struct Row {
+        const char* name;
+        Bytes bytes;
+        QSize size;
+        unsigned eighths;
+    };
+    const Row rows[] = {
+        {"baseline-12000-x-9000", testsupport::EncodeJpeg({.width = 12000, .height = 9000}),
+         QSize(12000, 9000), 7},
+        {"arithmetic-grey-12160-of-one-dc-scan", testsupport::jpegforms::ArithmeticDcSwing12160(),
+         QSize(12160, 12160), 6},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(row.bytes.empty());
+        QSize stored;
+        {
+            const QImage whole = ImageDecoder::Decode(row.bytes.data(), row.bytes.size(), {}, &stored);
+            EXPECT_EQ(whole.size(), row.size * row.eighths / 8);
+            EXPECT_EQ(stored, row.size);
+            EXPECT_EQ(RowsUnlikeLibjpeg(row.bytes, whole, row.eighths), 0);
+        }
+        const QImage bounded = ImageDecoder::Decode(row.bytes.data(), row.bytes.size(),
+                                                    ImageDecoder::Options{QSize(512, 512), true}, &stored);
+        EXPECT_EQ(stored, row.size);
+        EXPECT_EQ(bounded.size(), ImageDecoder::FitWithin(row.size, QSize(512, 512)));
     }
 }
 

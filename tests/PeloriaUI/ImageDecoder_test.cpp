@@ -542,14 +542,13 @@ TEST(ImageDecoderJpeg, ScansAndCoefficientsAreCountedBeforeTheDecode) {
     }
 }
 
-
 // The decoder reads JPEGs through libjpeg itself, which counts what each decode costs. Refused, with
 // no allocation past the allocation limit (or, where the coefficients may be made first, the memory
 // limit): a COM, APP0, APP1, APP14, APP15 or DNL segment of length 0 or 1 before repeated scans or
 // before a frame stating 32768 x 32768; FF 02 at the start of a scan's data in a file of 301 scans
 // and a restart interval; more than 1,000 COM, APP1 or APP2 segments; 63 arithmetic-coded AC
 // refinement scans over 11584 x 11584; a Huffman-coded frame stating more blocks than its file has
-// bits; a whole decode whose output passes the picture limit. Decoded pixel for pixel
+// bits. Decoded pixel for pixel
 // as Qt's reader decodes them, whole and bounded, with the stored size: 1,000 COM segments, restart
 // markers after every MCU, 100,000 DHT or DQT segments, arithmetic coding (also of 64 scans), CMYK
 // and YCCK, grey, no EOI, a second picture after the EOI, an Exif thumbnail, Exif orientations.

@@ -27,6 +27,9 @@ public:
     bool buttonHidden = true;
     bool showEnable = true;
     bool animating = true;
+    int32_t scale = 0;
+    // The fixed step the pane holds the zoom at when a larger one (a smaller id) is asked; 0: none.
+    int32_t heldStep = 0;
 
     void setActionMode(int32_t value) override {
         actionMode = value;
@@ -38,9 +41,12 @@ public:
         m_log.push_back("container split " + std::to_string(value));
     }
     int32_t splitMode() const override { return mode; }
-    int32_t scaleMode() const override { return 0; }
+    int32_t scaleMode() const override { return scale; }
     int32_t activePreviewIndex() const override { return 0; }
-    void setScaleValue(int32_t step) override { m_log.push_back("container scale " + std::to_string(step)); }
+    void setScaleValue(int32_t step) override {
+        m_log.push_back("container scale " + std::to_string(step));
+        scale = heldStep != 0 && step != 0 && step < heldStep ? heldStep : step;
+    }
     void changeInformationDisplay(bool) override {}
     std::string activePreviewFileID() const override { return "1"; }
     int32_t activePreviewActionMode() const override { return actionMode; }
@@ -350,6 +356,17 @@ TEST_F(SplitZoomTest, BeforeAfterStateFromAWorkerIsAppliedOnTheMainThread) {
 TEST_F(SplitZoomTest, ScaleGoesToContainerToolbarAndMenu) {
     commands().setScaleValue(4);
     EXPECT_EQ(log, (Log{"container scale 4", "toolbar scale 4", "menu scale 4"}));
+}
+
+// A pane that holds the zoom below the step asked (its picture decoded smaller than the image): the
+// toolbar and the menu show the step it took.
+TEST_F(SplitZoomTest, TheToolbarAndMenuShowTheStepThePaneHeld) {
+    preview.heldStep = 5;
+    commands().setScaleValue(4);
+    EXPECT_EQ(log, (Log{"container scale 4", "toolbar scale 5", "menu scale 5"}));
+    log.clear();
+    commands().setScaleValue(0);
+    EXPECT_EQ(log, (Log{"container scale 0", "toolbar scale 0", "menu scale 0"}));
 }
 
 TEST_F(SplitZoomTest, MenuScaleFromAWorkerRefreshesTheWholeMenu) {

@@ -93,6 +93,21 @@ TEST(PreviewZoomTest, StepFromFitFollowsTheFittedFactor) {
     EXPECT_EQ(out.geometry.currentScaleValue, 8);
 }
 
+// A picture with pixels for 7/8 of the image holds a fixed step, set or stepped to, at 2/3.
+TEST(PreviewZoomTest, FixedStepsAreHeldToTheLargestZoomThePictureAllows) {
+    PreviewGeometryRig rig({12000, 9000}, 800, 600);
+    PreviewGeometry& g = rig.geometry;
+    g.largestZoom = 0.875;
+    g.setScaleValue(4);
+    EXPECT_EQ(g.currentScaleValue, 5);
+    EXPECT_NEAR(g.imageViewFrame.width, 12000 * double(ZoomFactorOfStep(5)), 1e-6);
+    EXPECT_EQ(g.setStepScale(1), 5);
+    g.setScaleValue(6);
+    EXPECT_EQ(g.setStepScale(1), 5);
+    g.setScaleValue(kZoomStepFit);
+    EXPECT_EQ(g.currentScaleValue, kZoomStepFit);
+}
+
 TEST(PreviewZoomTest, RestoreAfterResizePutsTheSamePointBack) {
     PreviewGeometryRig rig({6000, 4000}, 800, 600);
     PreviewGeometry& g = rig.geometry;

@@ -43,6 +43,21 @@ TEST(PreviewModesTest, StepFromAFixedStepStopsAtTheEndsAndNeverReachesFit) {
     EXPECT_EQ(StepFromFixedStep(13, -1), 12);
 }
 
+// A step above the bound gives the largest fixed step not above it; fit and steps within it stay.
+TEST(PreviewModesTest, StepWithinABound) {
+    struct Case {
+        int32_t step;
+        double largest;
+        int32_t within;
+    };
+    for (const Case& c :
+         {Case{4, 0.0, 4}, Case{1, 0.875, 5}, Case{4, 0.875, 5}, Case{5, 0.875, 5}, Case{8, 0.875, 8},
+          Case{kZoomStepFit, 0.875, kZoomStepFit}, Case{4, 1.0, 4}, Case{4, 0.5, 6}, Case{1, 0.01, 13}}) {
+        SCOPED_TRACE(testing::Message() << "step " << c.step << " within " << c.largest);
+        EXPECT_EQ(StepWithin(c.step, c.largest), c.within);
+    }
+}
+
 TEST(PreviewModesTest, IdentifiersAndModeFamilies) {
     EXPECT_EQ(ActionModeFromIdentifier("zoomin"), 3);
     EXPECT_EQ(ActionModeFromIdentifier("zoomout"), 2);

@@ -203,7 +203,7 @@ TEST(ThumbReaderThreads, ReadsThroughTheRequesterAndCachesItsAnswer) {
     EXPECT_EQ(cell->SawCache(), (std::vector<bool>{false, true}));
     // Decoding runs at the lowest priority, the caller's thread stays as it was.
     for (const Platform::ThreadPriority& priority : cell->Priorities()) {
-        EXPECT_EQ(priority.policy, SCHED_IDLE);
+        EXPECT_EQ(priority.policy, SCHED_BATCH);
         EXPECT_EQ(priority.nice, 19);
     }
     EXPECT_EQ(Platform::CurrentThreadPriority().policy, own.policy);

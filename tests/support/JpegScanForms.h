@@ -278,10 +278,6 @@ inline const std::vector<JpegDecodeForm>& JpegDecodeForms() {
                  EncodeJpeg({.width = 64, .height = 64, .progressive = true, .colour = JpegColour::Grey}),
                  8192, 8192),
              true, size_t{16} << 20});
-        // 12160 x 12160 pixels are past the decoder's picture limit whole; bounded, it decodes.
-        out.push_back({"whole-output-past-the-picture-limit", ArithmeticDcSwing12160(), true, size_t{16} << 20,
-                       true});
-
         const auto honest = [&out](std::string name, Bytes bytes, bool seed = true) {
             out.push_back({std::move(name), std::move(bytes), false, 0, false, seed});
         };

@@ -175,6 +175,7 @@ void PreviewGeometry::finishZoom(const ZoomContext& context) {
 }
 
 double PreviewGeometry::setScaleValue(int32_t stepId) {
+    stepId = StepWithin(stepId, largestZoom);
     if (stepId == currentScaleValue)
         return 1.0;
     ZoomContext context = beginZoom();
@@ -199,6 +200,7 @@ double PreviewGeometry::setStepScaleValue(int32_t direction) {
         currentScaleValue = adjustScaleValue(oldScale, direction);
     else
         currentScaleValue = StepFromFixedStep(currentScaleValue, direction);
+    currentScaleValue = StepWithin(currentScaleValue, largestZoom);
     setViewSize();
     double newScale = getScale(currentScaleValue);
     if (oldScale == 0.0)

@@ -124,6 +124,9 @@ public:
     int32_t previewIndex = 0;
     PreviewActionMode actionMode = kPreviewActionMove; // the content view's action mode
     int32_t currentScaleValue = -1;
+    // The largest zoom the picture shown has pixels for, when it was decoded whole smaller than the
+    // image (a picture above the decoder's pixel limit); 0: any. Fixed steps are held to it.
+    double largestZoom = 0.0;
     double backupScrollPosX = 0.0;
     double backupScrollPosY = 0.0;
     PreviewRect cropPath; // image pixels, origin top-left, y down

@@ -47,6 +47,16 @@ int32_t adjustScaleValue(double fittedFactor, int32_t direction) {
     return 0;
 }
 
+int32_t StepWithin(int32_t stepId, double largest) {
+    if (largest <= 0.0 || stepId == kZoomStepFit || ZoomFactorOfStep(stepId) <= largest)
+        return stepId;
+    for (int i = 0; i < kZoomFitIndex; ++i) {
+        if (ZoomStepTable[i].factor <= largest)
+            return static_cast<int32_t>(ZoomStepTable[i].stepId);
+    }
+    return static_cast<int32_t>(ZoomStepTable[kZoomFitIndex - 1].stepId);
+}
+
 int32_t StepFromFixedStep(int32_t stepId, int32_t direction) {
     int index = getScaleTblIndex(stepId);
     if (index < 0)

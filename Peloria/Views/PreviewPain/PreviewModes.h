@@ -83,6 +83,10 @@ double ZoomFactorOfStep(int32_t stepId);
 // Step id reached from a fitted factor: direction < 0 zooms in, > 0 zooms out.
 int32_t adjustScaleValue(double fittedFactor, int32_t direction);
 
+// The step id itself, or, when its factor is above `largest` (0: no bound), the largest fixed step not
+// above it (the smallest step when none is); fit is never bounded.
+int32_t StepWithin(int32_t stepId, double largest);
+
 // Step id one step from a fixed step (-1 in, +1 out); the step stays at the table's ends and
 // stepping never reaches fit.
 int32_t StepFromFixedStep(int32_t stepId, int32_t direction);

@@ -1,6 +1,9 @@
 #include "PreviewPicture.h"
 
+#include <algorithm>
+
 #include "Common/ImageDecoder.h"
+#include "Common/UIUtility.h"
 #include "FileController.h"
 #include "ImageController.h"
 #include "MainControllerRef.h"
@@ -12,11 +15,37 @@ namespace {
 
 constexpr int kThumbnailSide = 512;
 
-QImage Decode(const PLRImageInfo* image, const ImageDecoder::Options& options, QSize* wholeSize = nullptr) {
+// A HEIF's inner JPEG, stored unturned, is turned by the file's rotation as the strip turns it (its
+// own Exif orientation left aside); 0 for any other image. The HEIF's own picture comes turned from
+// its decoder.
+int InnerJpegTurn(const PLRImageInfo& image) {
+    const uint8_t* data = image.GetImageBuffer();
+    const bool jpeg =
+        image.GetImageBufferSize() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+    return image.m_imageKind == PLR_FILE_HEIF && jpeg ? std::max(static_cast<int>(image.m_orientation), 1)
+                                                      : 0;
+}
+
+QImage Decode(const PLRImageInfo* image, ImageDecoder::Options options, QSize* wholeSize = nullptr) {
     if (image == nullptr || image->GetImageBuffer() == nullptr || image->GetImageBufferSize() == 0)
         return {};
-    return ImageDecoder::Decode(image->GetImageBuffer(), static_cast<size_t>(image->GetImageBufferSize()),
-                                options, wholeSize);
+    const int turn = InnerJpegTurn(*image);
+    const bool quarter = turn == 6 || turn == 8;
+    if (turn != 0)
+        options.applyOrientation = false;
+    if (quarter)
+        options.bounds.transpose();
+    QSize stored;
+    QImage picture = ImageDecoder::Decode(image->GetImageBuffer(),
+                                          static_cast<size_t>(image->GetImageBufferSize()), options, &stored);
+    if (turn > 1 && !picture.isNull()) {
+        picture = UIUtility::rotateImage(picture, turn);
+        if (quarter)
+            stored.transpose();
+    }
+    if (wholeSize != nullptr)
+        *wholeSize = stored;
+    return picture;
 }
 
 } // namespace
@@ -39,6 +68,7 @@ PreviewPicture DecodePreviewPicture(const PreviewCoreServices& services, PLRImag
     options.stop = stop;
     image->AddRef();
     decoded.source = SharedImageInfo(image);
+    decoded.whole = !box.isValid();
     // Decoded whatever the registry holds now: a folder's files let go meanwhile are registered
     // again before the picture is shown.
     decoded.picture = Decode(image, options, &decoded.wholeSize);

@@ -23,6 +23,8 @@ struct PreviewPicture {
     QImage picture;
     // The image's whole size, upright: what the pane lays out, zooms and crops in.
     QSize wholeSize;
+    // Decoded without a box: as large as the decoder makes it.
+    bool whole = false;
     // A HEIF file whose own bytes do not decode: its inner image, loaded into the slot, decoded.
     std::shared_ptr<PLRImageInfo> inner;
     QImage innerPicture;

@@ -25,6 +25,13 @@ constexpr int kKeyReturn = 36;
 constexpr int kKeyEnter = 76;
 constexpr int kKeyEscape = 53;
 
+// The zoom at which a picture decoded whole shows a pixel for each of its own; 0 (any) when it has
+// the image's every pixel.
+double LargestZoom(const QImage& picture, const QSize& whole) {
+    return !picture.isNull() && whole.width() > picture.width() ? double(picture.width()) / whole.width()
+                                                                : 0.0;
+}
+
 bool HasBytes(const PLRImageInfo* image) {
     return image != nullptr && image->GetImageBuffer() != nullptr && image->GetImageBufferSize() != 0;
 }
@@ -119,6 +126,7 @@ void PreviewView::setShownImage(const QImage& image) {
     stopLargerPicture();
     shownImage_ = image;
     picture_ = {};
+    geometry_.largestZoom = 0.0;
     overlays_.pictureRefused = false;
 }
 
@@ -161,22 +169,35 @@ void PreviewView::askPictureForZoom(double devicePixelRatio) {
         const QImage larger = DecodePictureAgain(smaller, box, stop.get());
         if (larger.isNull())
             return;
-        dispatcher->PostToMain([this, alive, smaller, larger, stop] {
+        dispatcher->PostToMain([this, alive, smaller, larger, stop, whole = !box.isValid()] {
             if (!alive.expired() && !stop->load())
-                showLargerPicture(smaller, larger);
+                showLargerPicture(smaller, larger, whole);
         });
     });
 }
 
-void PreviewView::showLargerPicture(const PreviewPicture& smaller, const QImage& larger) {
+void PreviewView::showLargerPicture(const PreviewPicture& smaller, const QImage& larger, bool whole) {
     if (!picture_.of(smaller.source.get()) || picture_.picture.cacheKey() != smaller.picture.cacheKey() ||
         shownImage_.cacheKey() != smaller.picture.cacheKey() || larger.width() <= smaller.picture.width())
         return;
     // The smaller picture goes: the pane holds one.
     picture_.picture = larger;
     shownImage_ = larger;
+    if (whole)
+        geometry_.largestZoom = LargestZoom(larger, picture_.wholeSize);
+    const bool held = holdZoom();
     if (redisplay_)
         redisplay_();
+    if (held && delegate_ != nullptr)
+        delegate_->delegatePreviewViewChangeScaleValue(this, currentScaleValue());
+}
+
+bool PreviewView::holdZoom() {
+    const int32_t held = StepWithin(geometry_.currentScaleValue, geometry_.largestZoom);
+    if (held == geometry_.currentScaleValue)
+        return false;
+    setScaleValue(held);
+    return true;
 }
 
 void PreviewView::showFileDetails(PLRFileInfo* info) {
@@ -249,6 +270,8 @@ bool PreviewView::setImageData(PLRImageInfo* image, const std::string& fileID,
             if (!decoded.isNull()) {
                 picture_ = picture;
                 wholeSize = picture.wholeSize;
+                if (picture.whole)
+                    geometry_.largestZoom = LargestZoom(decoded, wholeSize);
             }
             overlays_.pictureRefused = undecodable;
         }
@@ -261,9 +284,12 @@ bool PreviewView::setImageData(PLRImageInfo* image, const std::string& fileID,
         wholeSize = shownImage_.size();
     geometry_.setImage({static_cast<double>(wholeSize.width()), static_cast<double>(wholeSize.height())},
                        factor);
+    const bool held = holdZoom();
     // Told last: the delegate reaches the core.
     if (undecodable && delegate_ != nullptr)
         delegate_->delegatePreviewViewNoImage(this);
+    else if (held && delegate_ != nullptr)
+        delegate_->delegatePreviewViewChangeScaleValue(this, currentScaleValue());
     return true;
 }
 

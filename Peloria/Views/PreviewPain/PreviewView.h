@@ -322,7 +322,10 @@ private:
     void showRatingStrip(PLRFileInfo* info);
     void setShownImage(const QImage& image);
     void stopLargerPicture();
-    void showLargerPicture(const PreviewPicture& smaller, const QImage& larger);
+    // whole: decoded without a box, as large as the decoder makes it.
+    void showLargerPicture(const PreviewPicture& smaller, const QImage& larger, bool whole);
+    // Holds a fixed zoom to the largest the picture shown has pixels for; true when it changed.
+    bool holdZoom();
     void cropSetUp();
     void notifyClipChange(const PreviewRect& before);
 

@@ -233,7 +233,8 @@ bool ThumbnailImageView::Requester::loadStep(const std::string& path, PLRFileInf
     }
     ImageRecord image;
     // An ORW is read only up to its preview; a HEIF gives the JPEG inside it.
-    if (!LoadImage(path.c_str(), image.record, heif ? 0 : info->m_readLimit, heif ? info : nullptr, true))
+    if (!LoadImage(path.c_str(), image.record, heif ? 0 : info->m_readLimit, heif ? info : nullptr, true,
+                   &stop))
         return false;
     complete = true;
     QSize stored;
