@@ -15,6 +15,7 @@
 #include "ApplyStep.h"
 #include "CriticalSection.h"
 #include "NotifyCallback.h"
+#include "PathFunctions.h"
 #include "PendingSettingsChange.h"
 #include "RCNV.h"
 
@@ -70,9 +71,6 @@ bool FindNameIgnoreCase(const std::string& name, const std::vector<std::string>&
 inline bool IsWriteFailure(int64_t result) {
     return result == RCNV_ERR_WRITE || result == RCNV_ERR_FILE_OPEN || result == RCNV_ERR_FILE_READ;
 }
-
-// The attached profile's path of an image file, as the library names it; empty for another type.
-std::string AttachedProfilePath(const std::string& imagePath);
 
 class MainController {
 public:

@@ -46,22 +46,6 @@ bool FindNameIgnoreCase(const std::string& name, const std::vector<std::string>&
     return false;
 }
 
-std::string AttachedProfilePath(const std::string& imagePath) {
-    static const std::pair<const char*, const char*> kProfileTypes[] = {
-        {"orw", "VQ2"},  {"jpg", "VQ3"},  {"jpeg", "VQ3"}, {"tif", "VQ4"},
-        {"tiff", "VQ4"}, {"heif", "VQ5"}, {"heic", "VQ5"},
-    };
-    const size_t dot = imagePath.rfind('.');
-    const size_t slash = imagePath.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    const std::string extension = imagePath.substr(dot + 1);
-    for (const auto& [image, profile] : kProfileTypes)
-        if (strcasecmp(extension.c_str(), image) == 0)
-            return imagePath.substr(0, dot + 1) + profile;
-    return {};
-}
-
 int64_t MainController::ProfileWriteRefusal(const std::string& imagePath) {
     const std::string profile = AttachedProfilePath(imagePath);
     struct stat status {};
