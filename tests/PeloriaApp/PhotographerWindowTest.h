@@ -491,6 +491,15 @@ protected:
         return ratings;
     }
 
+    // The error alerts shown since the first'th dialog, as their title and message keys.
+    std::vector<std::string> AlertsSince(size_t first) {
+        std::vector<std::string> titles;
+        for (size_t i = first; i < dialogs.shown.size(); ++i)
+            if (dialogs.shown[i].kind == "ErrorAlertWindowController")
+                titles.push_back(dialogs.shown[i].titleKey + " " + dialogs.shown[i].messageKey);
+        return titles;
+    }
+
     QtDispatcher dispatcher{2};
     uitest::FakeDialogService dialogs;
     apptest::RecordingMainWindowDelegate delegate;

@@ -27,13 +27,6 @@ protected:
         return home.home.path / "data" / "Trash" / "files" / name;
     }
 
-    std::vector<std::string> AlertsSince(size_t first) {
-        std::vector<std::string> titles;
-        for (size_t i = first; i < dialogs.shown.size(); ++i)
-            if (dialogs.shown[i].kind == "ErrorAlertWindowController")
-                titles.push_back(dialogs.shown[i].titleKey + " " + dialogs.shown[i].messageKey);
-        return titles;
-    }
     std::string Alert(const char* key, int number) {
         return Localizer::text(key).toStdString() + " " + ProfileOf(number).string();
     }

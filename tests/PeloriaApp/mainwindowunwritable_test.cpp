@@ -27,13 +27,6 @@ protected:
         profile.replace_extension(".VQ2");
         ASSERT_TRUE(fs::create_directory(profile));
     }
-    std::vector<std::string> AlertsSince(size_t first) {
-        std::vector<std::string> titles;
-        for (size_t i = first; i < dialogs.shown.size(); ++i)
-            if (dialogs.shown[i].kind == "ErrorAlertWindowController")
-                titles.push_back(dialogs.shown[i].titleKey + " " + dialogs.shown[i].messageKey);
-        return titles;
-    }
     std::string WriteAlert(int number) {
         return Localizer::text("ERROR_ALERT_MESSAGE_ERROR_WRITE_MSG").toStdString() + " " +
                (images.path / Name(number)).string();
