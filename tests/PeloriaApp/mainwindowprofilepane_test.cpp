@@ -2,10 +2,12 @@
 // a list opens the row's menu and applies nothing, and the menus' dialogs as they are shown.
 #include "PhotographerWindowTest.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QLayout>
 #include <QLineEdit>
 
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -13,6 +15,8 @@
 #include "Dialogs/PLRAlertWindowController.h"
 #include "Dialogs/ProfileNameCore.h"
 #include "Dialogs/QtDialogService.h"
+#include "FakeDialogService.h"
+#include "Views/CameraProfile/CopyProfileCore.h"
 #include "ImageController.h"
 #include "PLRImageInfo.h"
 #include "Views/RawSettingPain/RawProfileViewWidget.h"
@@ -778,6 +782,205 @@ TEST_F(ProfileListKeysWindowTest, ASlotSavedAsAUserProfileWhileAJpegIsShownIsRef
     ProfileLogic().reloadData();
     ASSERT_TRUE(WaitUntil([&] { return Settled(); }));
     EXPECT_EQ(UserList().model()->rowCount(), users);
+}
+
+// The application's own dialog service for the Copy to Camera dialog; the alerts it shows from there
+// are recorded as they go up.
+class RecordingQtDialogs : public QtDialogService {
+public:
+    DialogAnswer runDialog(const DialogRequest& request) override {
+        if (request.kind != "CopyProfileWindowController")
+            alerts.push_back(request.messageKey);
+        return QtDialogService::runDialog(request);
+    }
+    std::vector<std::string> alerts;
+};
+
+// Scripted dialogs, with the Copy to Camera dialog shown for real and answered as a person answers
+// it: the destinations ticked, the slot chosen, Copy, then OK in the slot-name dialog and in any
+// alert.
+class CopyToCameraDialogs : public uitest::FakeDialogService {
+public:
+    CopyToCameraDialogs(MainController& controller, Dispatcher& dispatcher)
+        : m_copyCore(controller), m_names(controller) {
+        real.setDispatcher(&dispatcher);
+        real.setCopyProfileCore(&m_copyCore);
+        real.setProfileNameCore(&m_names);
+    }
+    struct Choice {
+        bool toCurrent = false;
+        bool toSlot = true;
+        int slot = 1;
+    };
+    Choice choice;
+    RecordingQtDialogs real;
+    int copyDialogsShown = 0;
+
+    DialogAnswer runDialog(const DialogRequest& request) override {
+        if (request.kind != "CopyProfileWindowController")
+            return FakeDialogService::runDialog(request);
+        ran.push_back(request);
+        QPointer<QWidget> answered;
+        // The copy and slot-name dialogs stay open after a refusal, for another try: shown again,
+        // they are cancelled.
+        int copyAnswers = 0, nameAnswers = 0;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* shown = QApplication::activeModalWidget();
+            if (shown == nullptr || !shown->isVisible() || shown == answered)
+                return;
+            answered = shown;
+            const bool copy = shown->objectName() == "CopyProfileWindowController";
+            const bool name = shown->objectName() == "CustomNameChangeWindowController";
+            const bool again = (copy && copyAnswers++ > 0) || (name && nameAnswers++ > 0);
+            // Answered from a call of its own: a click that opens the next dialog does not return
+            // until that one closes, and the poll goes on meanwhile.
+            QMetaObject::invokeMethod(
+                shown,
+                [this, shown, copy, again] {
+                    if (copy && !again) {
+                        ++copyDialogsShown;
+                        Answer(*shown);
+                    } else if (QPushButton* button =
+                                   Button(*shown, again ? DialogResultCancel : DialogResultOK)) {
+                        QTest::mouseClick(button, Qt::LeftButton);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+        poll.start();
+        return real.runDialog(request);
+    }
+
+private:
+    static QPushButton* Button(QWidget& dialog, int tag) {
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+            if (button->isVisible() && DialogWindow::buttonTag(button) == tag)
+                return button;
+        return nullptr;
+    }
+    void Answer(QWidget& dialog) {
+        for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
+            const bool wanted = box->text() == Localizer::text("CAMERA_PROFILE_DESTINATION_CURRENT")
+                                    ? choice.toCurrent
+                                    : choice.toSlot;
+            if (box->isChecked() != wanted)
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        }
+        if (choice.toSlot) {
+            const QList<QRadioButton*> radios = dialog.findChildren<QRadioButton*>();
+            if (choice.slot >= 1 && choice.slot <= radios.size())
+                QTest::mouseClick(radios[choice.slot - 1], Qt::LeftButton, {}, QPoint(4, 4));
+        }
+        QPushButton* copy = Button(dialog, DialogResultOK);
+        if (copy != nullptr)
+            QTest::mouseClick(copy, Qt::LeftButton);
+    }
+
+    MainControllerCopyProfileCore m_copyCore;
+    MainControllerProfileNameCore m_names;
+};
+
+// Copy to Camera through the window, the library and the simulated camera, its dialog answered in
+// the application's own windows.
+class CopyToCameraWindowTest : public ProfileListKeysWindowTest {
+protected:
+    IDialogService& WindowDialogs() override { return copyDialogs; }
+    // The slot as the camera holds it now.
+    RCNV_CustomSetting SlotRecord(int slot) {
+        EXPECT_EQ(controller.EnumCustomSettings(), 0);
+        RCNV_CustomSetting record;
+        std::memcpy(&record, &controller.GetCustomSettings()[slot - 1], sizeof record);
+        return record;
+    }
+    static bool Same(const RCNV_CustomSetting& a, const RCNV_CustomSetting& b) {
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    }
+    long SlotWrites() { return camera->CallCount("CAMKIT_SetCustomSettingParameter"); }
+    // The last slot of the camera, into which the copies go.
+    int LastSlot() { return static_cast<int>(controller.GetCustomSettingsNum()); }
+    // The entry chosen from the menu of the file's strip cell.
+    void CopyFromCell(const std::string& fileID) {
+        ThumbnailItemContentView* cell = Cell(fileID);
+        ASSERT_NE(cell, nullptr);
+        bool chosen = false;
+        ASSERT_TRUE(openwithtest::WhileContextMenuOpen(*cell, cell->imageRect().center(), [&](QMenu& menu) {
+            for (QAction* action : menu.actions())
+                if (action->text() == Localizer::text("MENU_CAMERA_PROFILE_ATTACHED_PROFILE_COPY") &&
+                    action->isEnabled()) {
+                    chosen = true;
+                    QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
+                    return;
+                }
+        }));
+        ASSERT_TRUE(chosen) << "the cell's menu offers no Copy to Camera";
+    }
+    // Waits for the dialog's end; its alerts since `alerts`.
+    std::vector<std::string> CopyEnded(int dialogsBefore, size_t alerts) {
+        EXPECT_TRUE(WaitUntil([&] { return copyDialogs.copyDialogsShown > dialogsBefore && Settled(); }))
+            << "the Copy to Camera dialog was not shown";
+        return {copyDialogs.real.alerts.begin() + static_cast<std::ptrdiff_t>(alerts),
+                copyDialogs.real.alerts.end()};
+    }
+    // Shown file gets the camera's second slot, as the user gives it.
+    void GiveSecondSlot(const std::string& fileID, const fs::path& profile) {
+        const size_t applies = Applies();
+        QTest::mouseClick(CameraList().viewport(), Qt::LeftButton, {}, RowCenter(CameraList(), 1));
+        ASSERT_TRUE(WaitUntil([&] { return Applies() > applies && fs::exists(profile) && Settled(); }))
+            << "the slot was not applied";
+        ASSERT_TRUE(PanelSettled(fileID));
+    }
+
+    CopyToCameraDialogs copyDialogs{controller, dispatcher};
+};
+
+const std::vector<std::string> kCopyFailed = {"ERROR_ALERT_MESSAGE_ERROR_CAMERA_PROFILE_COPY_FAILED"};
+
+// The shown file given a slot, then Copy to Camera on another RAW file without a profile from its
+// cell's menu, into a slot and into the camera's current settings: refused with the failure alert,
+// and nothing reaches the camera; the shown file's settings are not taken for the other file's.
+TEST_F(CopyToCameraWindowTest, AFileWithoutItsOwnProfileIsRefusedWhileAnotherIsShown) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(3, 1));
+    ASSERT_NO_FATAL_FAILURE(ShowBothLists());
+    ASSERT_NO_FATAL_FAILURE(GiveSecondSlot(files[0], images.path / "P1010001.VQ2"));
+    ASSERT_FALSE(fs::exists(images.path / "P1010003.VQ2"));
+    const int target = LastSlot();
+    ASSERT_GE(target, 3);
+    struct Case {
+        const char* name;
+        CopyToCameraDialogs::Choice choice;
+    };
+    for (const Case& c : {Case{"into a slot", {false, true, target}},
+                          Case{"into the current settings", {true, false, target}}}) {
+        SCOPED_TRACE(c.name);
+        copyDialogs.choice = c.choice;
+        const RCNV_CustomSetting before = SlotRecord(target);
+        const long writes = SlotWrites();
+        const int shown = copyDialogs.copyDialogsShown;
+        const size_t alerts = copyDialogs.real.alerts.size();
+        ASSERT_NO_FATAL_FAILURE(CopyFromCell(files[2]));
+        EXPECT_EQ(CopyEnded(shown, alerts), kCopyFailed);
+        EXPECT_EQ(SlotWrites(), writes) << "the camera was written";
+        EXPECT_TRUE(Same(SlotRecord(target), before));
+        EXPECT_FALSE(fs::exists(images.path / "P1010003.VQ2"));
+    }
+}
+
+// With a JPEG shown, Copy to Camera on a RAW file without a profile is refused the same way: the
+// JPEG's cleared settings do not go into the slot.
+TEST_F(CopyToCameraWindowTest, AFileWithoutItsOwnProfileIsRefusedWhileAJpegIsShown) {
+    std::string jpeg;
+    ASSERT_NO_FATAL_FAILURE(ShowJpegBeside(2, jpeg));
+    const int target = LastSlot();
+    copyDialogs.choice = {false, true, target};
+    const RCNV_CustomSetting before = SlotRecord(target);
+    const long writes = SlotWrites();
+    const size_t alerts = copyDialogs.real.alerts.size();
+    ASSERT_NO_FATAL_FAILURE(CopyFromCell(files[1]));
+    EXPECT_EQ(CopyEnded(0, alerts), kCopyFailed);
+    EXPECT_EQ(SlotWrites(), writes) << "the camera was written";
+    EXPECT_TRUE(Same(SlotRecord(target), before));
 }
 
 } // namespace
