@@ -6,6 +6,8 @@
 
 #include "PhotographerWindowTest.h"
 
+#include <sys/stat.h>
+
 namespace mainwindowprofilefile_test {
 
 namespace {
@@ -96,6 +98,38 @@ TEST_F(ProfileFileWindowTest, AnEditIsNotWrittenThroughALinkAndTheRefusalNamesTh
     EXPECT_EQ(rcnvtest::ReadText(outside.path / "outside.txt"), "notes\n");
     EXPECT_TRUE(fs::is_symlink(ProfileOf(2)));
     EXPECT_EQ(fs::read_symlink(ProfileOf(2)), outside.path / "outside.txt");
+}
+
+// The shown file, edited, renamed outside while its folder is shown: the strip lists the new name and
+// its profile is in the Trash of the data home, whole and with its .trashinfo, not deleted.
+TEST_F(ProfileFileWindowTest, AFileRenamedOutsideLeavesItsProfileInTheTrash) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+    fs::remove_all(trash);
+    const fs::path profile = images.path / "P1010001.VQ2";
+    ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return fs::exists(profile) && RecordOf(files[0]).attachedProfile == 1 && Settled(); }));
+    const std::string edits = rcnvtest::ReadText(profile);
+    ASSERT_FALSE(edits.empty());
+    // The Trash is on the test folder's volume, where the move keeps the file.
+    struct stat imagesPlace {};
+    struct stat homePlace {};
+    ASSERT_EQ(stat(images.path.c_str(), &imagesPlace), 0);
+    ASSERT_EQ(stat(home.home.path.c_str(), &homePlace), 0);
+    ASSERT_EQ(imagesPlace.st_dev, homePlace.st_dev);
+
+    const fs::path renamed = images.path / "P1010001-renamed.ORW";
+    fs::rename(images.path / Name(1), renamed);
+    const auto listed = [&] {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfoByPath(renamed.string()));
+        return static_cast<bool>(info);
+    };
+    ASSERT_TRUE(WaitUntil([&] { return listed() && !fs::exists(profile) && Settled(); }))
+        << "the new name is not listed or the profile stayed";
+    EXPECT_EQ(rcnvtest::ReadText(trash / "files" / "P1010001.VQ2"), edits);
+    EXPECT_TRUE(fs::exists(trash / "info" / "P1010001.VQ2.trashinfo"));
+    fs::remove_all(trash);
 }
 
 } // namespace mainwindowprofilefile_test
