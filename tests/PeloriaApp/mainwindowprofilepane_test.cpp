@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLayout>
 #include <QLineEdit>
 
@@ -12,6 +13,7 @@
 #include <set>
 
 #include "Controller/CustomTableView.h"
+#include "Controller/MainWindowSplitZoom.h"
 #include "Dialogs/PLRAlertWindowController.h"
 #include "Dialogs/ProfileNameCore.h"
 #include "Dialogs/QtDialogService.h"
@@ -19,6 +21,7 @@
 #include "Views/CameraProfile/CopyProfileCore.h"
 #include "ImageController.h"
 #include "PLRImageInfo.h"
+#include "Unwritable.h"
 #include "Views/RawSettingPain/RawProfileViewWidget.h"
 
 namespace mainwindowprofilepane_test {
@@ -26,6 +29,14 @@ namespace mainwindowprofilepane_test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The dialog's shown button of the tag; null when it has none.
+QPushButton* TaggedButton(QWidget& dialog, int tag) {
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->isVisible() && DialogWindow::buttonTag(button) == tag)
+            return button;
+    return nullptr;
+}
 
 class ProfilePaneWindowTest : public apptest::PhotographerWindowTest {
 protected:
@@ -383,6 +394,34 @@ protected:
         QTest::mouseClick(jpegCell, Qt::LeftButton, {}, jpegCell->imageRect().center());
         ASSERT_TRUE(WaitUntil([&] { return Shows(jpeg) && Settled(); })) << "the JPEG is not shown";
     }
+    bool ListsGreyed() { return !CameraList().isEnabled() && !UserList().isEnabled(); }
+    // What a click on a greyed list leaves as it is: the files written and the rows highlighted.
+    struct Untouched {
+        Written written;
+        QModelIndexList slotRows, userRows;
+    };
+    Untouched Sample() {
+        return {Now(), CameraList().selectionModel()->selectedRows(),
+                UserList().selectionModel()->selectedRows()};
+    }
+    // The lists are greyed, and a click on a slot and on a user profile highlights and writes nothing.
+    void ClickBothGreyedLists(const Untouched& before, const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_TRUE(ListsGreyed());
+        QTest::mouseClick(CameraList().viewport(), Qt::LeftButton, {}, RowCenter(CameraList(), 2));
+        QTest::mouseClick(UserList().viewport(), Qt::LeftButton, {}, RowCenter(UserList(), UserRow("Dark")));
+        ASSERT_TRUE(WaitUntil([&] { return Settled(); }));
+        EXPECT_EQ(CameraList().selectionModel()->selectedRows(), before.slotRows);
+        EXPECT_EQ(UserList().selectionModel()->selectedRows(), before.userRows);
+        EXPECT_EQ(Now(), before.written);
+    }
+    // The window counts as settled only outside crop mode.
+    bool CropMode(bool on) {
+        return WaitUntil([&] {
+            return on ? Owner().getProcessingStatus() == ProcessingStatusCropMode
+                      : Owner().getProcessingStatus() == ProcessingStatusIdle && Settled();
+        });
+    }
     static std::string FocusName() {
         QWidget* focus = QApplication::focusWidget();
         return focus == nullptr ? "nothing" : focus->metaObject()->className();
@@ -716,46 +755,119 @@ TEST_F(ProfileListKeysWindowTest, ASlotAppliedWhileAJpegIsShownWritesNothingAndN
 TEST_F(ProfileListKeysWindowTest, ListsAJpegGreysStayGreyedAfterCropModeAndAJob) {
     std::string jpeg;
     ASSERT_NO_FATAL_FAILURE(ShowJpegBeside(2, jpeg));
-    const auto greyed = [&] { return !CameraList().isEnabled() && !UserList().isEnabled(); };
-    ASSERT_TRUE(WaitUntil([&] { return greyed() && Settled(); })) << "a JPEG shown leaves the lists on";
-    const Written before = Now();
-    const QModelIndexList slotsBefore = CameraList().selectionModel()->selectedRows();
-    const QModelIndexList usersBefore = UserList().selectionModel()->selectedRows();
-    const auto clickBothLists = [&](const char* after) {
-        SCOPED_TRACE(after);
-        EXPECT_TRUE(greyed());
-        QTest::mouseClick(CameraList().viewport(), Qt::LeftButton, {}, RowCenter(CameraList(), 2));
-        QTest::mouseClick(UserList().viewport(), Qt::LeftButton, {}, RowCenter(UserList(), UserRow("Dark")));
-        ASSERT_TRUE(WaitUntil([&] { return Settled(); }));
-        EXPECT_EQ(CameraList().selectionModel()->selectedRows(), slotsBefore);
-        EXPECT_EQ(UserList().selectionModel()->selectedRows(), usersBefore);
-        EXPECT_EQ(Now(), before);
-    };
-    const auto cropMode = [&](bool on) {
-        // The window counts as settled only outside crop mode.
-        return WaitUntil([&] {
-            return on ? Owner().getProcessingStatus() == ProcessingStatusCropMode
-                      : Owner().getProcessingStatus() == ProcessingStatusIdle && Settled();
-        });
-    };
+    ASSERT_TRUE(WaitUntil([&] { return ListsGreyed() && Settled(); })) << "a JPEG shown leaves the lists on";
+    const Untouched before = Sample();
 
     ASSERT_NO_FATAL_FAILURE(Click(ToolbarControl(&ToolbarControls::cropBtn)));
-    ASSERT_TRUE(cropMode(true)) << "crop mode did not begin";
+    ASSERT_TRUE(CropMode(true)) << "crop mode did not begin";
     ASSERT_NO_FATAL_FAILURE(Click(ToolbarControl(&ToolbarControls::cropBtn)));
-    ASSERT_TRUE(cropMode(false)) << "crop mode did not end";
-    ASSERT_NO_FATAL_FAILURE(clickBothLists("crop mode ended from the toolbar"));
+    ASSERT_TRUE(CropMode(false)) << "crop mode did not end";
+    ASSERT_NO_FATAL_FAILURE(ClickBothGreyedLists(before, "crop mode ended from the toolbar"));
 
     ASSERT_NO_FATAL_FAILURE(Click(ToolbarControl(&ToolbarControls::cropBtn)));
-    ASSERT_TRUE(cropMode(true)) << "crop mode did not begin";
+    ASSERT_TRUE(CropMode(true)) << "crop mode did not begin";
     QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window.get(),
                     Qt::Key_Escape);
-    ASSERT_TRUE(cropMode(false)) << "Escape did not end crop mode";
-    ASSERT_NO_FATAL_FAILURE(clickBothLists("crop mode ended by Escape"));
+    ASSERT_TRUE(CropMode(false)) << "Escape did not end crop mode";
+    ASSERT_NO_FATAL_FAILURE(ClickBothGreyedLists(before, "crop mode ended by Escape"));
 
     const size_t ratings = RatingWrites();
     ASSERT_NO_FATAL_FAILURE(ClickPreviewStar(0, 3));
     ASSERT_TRUE(WaitUntil([&] { return RatingWrites() > ratings && Settled(); })) << "no rating written";
-    ASSERT_NO_FATAL_FAILURE(clickBothLists("a rating's job ended"));
+    ASSERT_NO_FATAL_FAILURE(ClickBothGreyedLists(before, "a rating's job ended"));
+}
+
+// The profile lists under the application's delegate, main menu and own dialogs, answered as a
+// person answers them.
+class SavedCropWindowTest : public apptest::WithApplicationMenu<ProfileListKeysWindowTest> {
+protected:
+    // The JPEG files in the image folder.
+    std::set<std::string> Jpegs() {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(images.path))
+            if (QString::fromStdString(entry.path().extension().string()).toLower() == ".jpg")
+                names.insert(entry.path().filename().string());
+        return names;
+    }
+};
+
+// With a JPEG shown the lists stay greyed through a crop of it saved, by Save over the file and by
+// Save As beside it, the confirmation answered in its window: at no turn of the event loop from the
+// Return that confirms the frame to the JPEG shown again does a list take clicks, and a click after
+// highlights and writes nothing.
+TEST_F(SavedCropWindowTest, ListsAJpegGreysStayGreyedAfterASavedCrop) {
+    std::string jpeg;
+    ASSERT_NO_FATAL_FAILURE(ShowJpegBeside(2, jpeg));
+    const fs::path source = images.path / "P1010002A.JPG";
+    // By its path: the file written over may be registered again under another ID.
+    const auto jpegShown = [&] {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfoByPath(source.string()));
+        return info && Shows(info->m_fileID);
+    };
+    constexpr int kSave = 3, kSaveAs = 4;
+    struct Case {
+        const char* name;
+        int button;
+    };
+    for (const Case& c : {Case{"Save", kSave}, Case{"Save As", kSaveAs}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WaitUntil([&] { return jpegShown() && ListsGreyed() && Settled(); }))
+            << "a JPEG shown leaves the lists on";
+        const Untouched before = Sample();
+        const std::string sourceBytes = rcnvtest::ReadText(source);
+        const std::set<std::string> jpegs = Jpegs();
+        // The size question and the overwrite question go on by OK, the confirmation by the case's
+        // button, the file chooser by Return on the name it proposes.
+        std::vector<std::string> asked;
+        QPointer<QWidget> answered;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget* shown = QApplication::activeModalWidget();
+            if (shown == nullptr || !shown->isVisible() || shown == answered)
+                return;
+            answered = shown;
+            asked.push_back(shown->objectName().isEmpty() ? shown->metaObject()->className()
+                                                          : shown->objectName().toStdString());
+            // From a call of its own: a click that opens the next window returns when that one closes.
+            QMetaObject::invokeMethod(
+                shown,
+                [shown, button = c.button] {
+                    if (qobject_cast<QFileDialog*>(shown) != nullptr) {
+                        QTest::keyClick(shown, Qt::Key_Return);
+                        return;
+                    }
+                    const bool confirm = shown->objectName() == "CropConfirmWindowController";
+                    if (QPushButton* pressed = TaggedButton(*shown, confirm ? button : DialogResultOK))
+                        QTest::mouseClick(pressed, Qt::LeftButton);
+                },
+                Qt::QueuedConnection);
+        });
+        answer.start();
+        bool enabled = false;
+        QTimer sample;
+        sample.setInterval(0);
+        QObject::connect(&sample, &QTimer::timeout, [&] { enabled = enabled || !ListsGreyed(); });
+
+        ASSERT_NO_FATAL_FAILURE(Click(ToolbarControl(&ToolbarControls::cropBtn)));
+        ASSERT_TRUE(CropMode(true)) << "crop mode did not begin";
+        sample.start();
+        QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window.get(),
+                        Qt::Key_Return);
+        ASSERT_TRUE(CropMode(false)) << "the saved crop did not end crop mode; asked "
+                                     << testing::PrintToString(asked);
+        ASSERT_TRUE(WaitUntil([&] { return jpegShown() && Settled(); }))
+            << "the JPEG is not shown again: " << Pane()->currentfileID() << " shown, "
+            << Pane()->isShowEnableImage();
+        sample.stop();
+        answer.stop();
+        if (c.button == kSave) {
+            ASSERT_NE(rcnvtest::ReadText(source), sourceBytes) << "the crop was not saved";
+        } else {
+            ASSERT_EQ(Jpegs().size(), jpegs.size() + 1) << "the crop was not saved beside";
+        }
+        EXPECT_FALSE(enabled) << "a list took clicks for a while";
+    }
 }
 
 // A JPEG shown with a RAW file chosen beside it: a slot's Save as User Profile is refused at once,
@@ -854,12 +966,7 @@ public:
     }
 
 private:
-    static QPushButton* Button(QWidget& dialog, int tag) {
-        for (QPushButton* button : dialog.findChildren<QPushButton*>())
-            if (button->isVisible() && DialogWindow::buttonTag(button) == tag)
-                return button;
-        return nullptr;
-    }
+    static QPushButton* Button(QWidget& dialog, int tag) { return TaggedButton(dialog, tag); }
     void Answer(QWidget& dialog) {
         for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
             const bool wanted = box->text() == Localizer::text("CAMERA_PROFILE_DESTINATION_CURRENT")
@@ -904,8 +1011,12 @@ protected:
     void CopyFromCell(const std::string& fileID) {
         ThumbnailItemContentView* cell = Cell(fileID);
         ASSERT_NE(cell, nullptr);
+        ASSERT_NO_FATAL_FAILURE(CopyFromMenu(*cell, cell->imageRect().center()));
+    }
+    // The entry chosen from the menu a right click at the point opens.
+    void CopyFromMenu(QWidget& widget, const QPoint& at) {
         bool chosen = false;
-        ASSERT_TRUE(openwithtest::WhileContextMenuOpen(*cell, cell->imageRect().center(), [&](QMenu& menu) {
+        ASSERT_TRUE(openwithtest::WhileContextMenuOpen(widget, at, [&](QMenu& menu) {
             for (QAction* action : menu.actions())
                 if (action->text() == Localizer::text("MENU_CAMERA_PROFILE_ATTACHED_PROFILE_COPY") &&
                     action->isEnabled()) {
@@ -914,7 +1025,7 @@ protected:
                     return;
                 }
         }));
-        ASSERT_TRUE(chosen) << "the cell's menu offers no Copy to Camera";
+        ASSERT_TRUE(chosen) << "the menu offers no Copy to Camera";
     }
     // Waits for the dialog's end; its alerts since `alerts`.
     std::vector<std::string> CopyEnded(int dialogsBefore, size_t alerts) {
@@ -965,6 +1076,100 @@ TEST_F(CopyToCameraWindowTest, AFileWithoutItsOwnProfileIsRefusedWhileAnotherIsS
         EXPECT_TRUE(Same(SlotRecord(target), before));
         EXPECT_FALSE(fs::exists(images.path / "P1010003.VQ2"));
     }
+}
+
+// The control: the shown ORW, edited while its profile cannot be written (the change stays with the
+// shown file and no profile holds it), copied to the camera from the panel's button and from its own
+// cell's menu, puts the values shown into the slot, not those of the file given a slot before it.
+TEST_F(CopyToCameraWindowTest, TheShownFileEditedWithoutAProfileGivesTheSlotItsOwnValues) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 2));
+    ASSERT_NO_FATAL_FAILURE(ShowBothLists());
+    ASSERT_NO_FATAL_FAILURE(GiveSecondSlot(files[1], images.path / "P1010002.VQ2"));
+    ThumbnailItemContentView* cell = Cell(files[0]);
+    ASSERT_NE(cell, nullptr);
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->imageRect().center());
+    ASSERT_TRUE(WaitUntil([&] { return Developed(files[0]) && Settled(); }));
+    ASSERT_TRUE(PanelSettled(files[0]));
+    const fs::path profile = images.path / "P1010001.VQ2";
+    const int target = LastSlot();
+    const testsupport::Unwritable locked(images.path);
+    ASSERT_FALSE(locked.Writable());
+    struct Case {
+        const char* name;
+        const char* balance;
+        bool fromCell;
+    };
+    for (const Case& c : {Case{"from the panel's button", "RawSetting_WhiteBalance_INCANDESCENT", false},
+                          Case{"from its own cell's menu", "RawSetting_WhiteBalance_SHADE", true}}) {
+        SCOPED_TRACE(c.name);
+        const size_t shown = copyDialogs.shown.size();
+        ChooseValue(RawSettingKindWhiteBalance, Localizer::text(c.balance));
+        ASSERT_TRUE(WaitUntil([&] { return copyDialogs.shown.size() > shown; }))
+            << "the write was not refused";
+        ASSERT_TRUE(PanelSettled(files[0]));
+        Owner().indicators().closeAttentionDialog();
+        ASSERT_EQ(apptest::SettingValue(*window, RawSettingKindWhiteBalance), Localizer::text(c.balance));
+        ASSERT_FALSE(fs::exists(profile));
+        int64_t balance = 0, temperature = 0, shiftR = 0, shiftB = 0;
+        ASSERT_EQ(controller.GetWhiteBalance(balance, temperature, shiftR, shiftB), 0);
+        const RCNV_CustomSetting before = SlotRecord(target);
+        ASSERT_NE(static_cast<int64_t>(before.lWhiteBalance), balance) << "the slot holds the value already";
+        const RCNV_CustomSetting given = SlotRecord(2);
+        ASSERT_NE(static_cast<int64_t>(given.lWhiteBalance), balance);
+
+        copyDialogs.choice = {false, true, target};
+        const int dialogsShown = copyDialogs.copyDialogsShown;
+        const size_t alerts = copyDialogs.real.alerts.size();
+        if (c.fromCell) {
+            ASSERT_NO_FATAL_FAILURE(CopyFromCell(files[0]));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(Click(Profiles().customSettingsCopyBtn()));
+        }
+        EXPECT_EQ(CopyEnded(dialogsShown, alerts), std::vector<std::string>{});
+        const RCNV_CustomSetting after = SlotRecord(target);
+        EXPECT_EQ(static_cast<int64_t>(after.lWhiteBalance), balance);
+        EXPECT_FALSE(Same(after, given)) << "the slot holds the values of the file given the slot";
+        EXPECT_FALSE(fs::exists(profile));
+    }
+}
+
+// Two panes, the active one's file given a slot, the other showing a file without a profile of its
+// own: Copy to Camera from the other pane's menu is refused with the failure alert, and the slot
+// keeps its values; the active file's settings are not taken for the other's.
+TEST_F(CopyToCameraWindowTest, AFileWithoutItsOwnProfileIsRefusedFromTheOtherPanesMenu) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    ASSERT_NO_FATAL_FAILURE(ShowBothLists());
+    window->splitZoom().setSplitMode(3);
+    ASSERT_TRUE(WaitUntil([&] {
+        return Pane(1) != nullptr && Pane(1)->contentView != nullptr && Pane(1)->contentView->isVisible() &&
+               !Pane(1)->contentView->rect().isEmpty() && !Container().isLayoutAnimating() && Settled();
+    })) << "the second pane has no room";
+    apptest::ClickThroughWindow(Pane(1)->contentView, Pane(1)->contentView->rect().center());
+    ASSERT_TRUE(WaitUntil([&] { return Container().activePreviewIndex() == 1; }));
+    ThumbnailItemContentView* cell = Cell(files[1]);
+    ASSERT_NE(cell, nullptr);
+    // The strip may show the cell in part.
+    apptest::ClickThroughWindow(cell, cell->visibleRegion().boundingRect().center());
+    ASSERT_TRUE(WaitUntil([&] { return Shows(files[1], 1) && PanelSettled(files[1]); }))
+        << Pane(1)->currentfileID() << " " << window->rawSettingPainView()->currentFileID();
+    ASSERT_TRUE(Shows(files[0], 0));
+    ASSERT_NO_FATAL_FAILURE(GiveSecondSlot(files[1], images.path / "P1010002.VQ2"));
+    const fs::path profile = images.path / "P1010001.VQ2";
+    ASSERT_FALSE(fs::exists(profile));
+    const int target = LastSlot();
+    copyDialogs.choice = {false, true, target};
+    const RCNV_CustomSetting before = SlotRecord(target);
+    const long writes = SlotWrites();
+    const size_t alerts = copyDialogs.real.alerts.size();
+    QWidget& other = *Pane(0)->contentView;
+    const QPoint at = other.rect().center();
+    QTest::mousePress(&other, Qt::RightButton, {}, at);
+    ASSERT_NO_FATAL_FAILURE(CopyFromMenu(other, at));
+    QTest::mouseRelease(&other, Qt::RightButton, {}, at);
+    EXPECT_EQ(CopyEnded(0, alerts), kCopyFailed);
+    EXPECT_EQ(SlotWrites(), writes) << "the camera was written";
+    EXPECT_TRUE(Same(SlotRecord(target), before));
+    EXPECT_FALSE(fs::exists(profile));
 }
 
 // With a JPEG shown, Copy to Camera on a RAW file without a profile is refused the same way: the
