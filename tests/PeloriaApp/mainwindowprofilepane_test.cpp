@@ -1172,6 +1172,56 @@ TEST_F(CopyToCameraWindowTest, AFileWithoutItsOwnProfileIsRefusedFromTheOtherPan
     EXPECT_FALSE(fs::exists(profile));
 }
 
+// The shown folder removed outside: the window falls back to a folder without images and shows no
+// file. Save Profile and Copy to Camera then take no click, or refuse at once as no RAW file
+// edited, without asking for a name: no user profile is written and the camera's slots are not.
+TEST_F(CopyToCameraWindowTest, SaveProfileAndCopyToCameraRefuseBeforeANameWhenTheShownFolderIsRemoved) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    ASSERT_NO_FATAL_FAILURE(ShowBothLists());
+    const std::string profiles = ProfileLogic().saveProfilePath();
+    const auto userProfiles = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(profiles))
+            found.push_back(entry.path().string());
+        return found;
+    };
+    const std::vector<std::string> before = userProfiles();
+    fs::remove_all(images.path);
+    ASSERT_TRUE(WaitUntil([&] {
+        return Strip().getFileIDList().empty() && window->rawSettingPainView()->currentFileID().empty() &&
+               Pane()->currentfileID().empty() && Settled();
+    })) << "the window still shows the removed folder";
+    const long writes = SlotWrites();
+    auto* save = window->findChild<QPushButton*>("saveCustomProfileBtn");
+    ASSERT_NE(save, nullptr);
+    struct Case {
+        const char* name;
+        QPushButton* button;
+    };
+    for (const Case& c :
+         {Case{"Save Profile", save}, Case{"Copy to Camera", Profiles().customSettingsCopyBtn()}}) {
+        SCOPED_TRACE(c.name);
+        const size_t ran = copyDialogs.ran.size();
+        const size_t shown = copyDialogs.shown.size();
+        ASSERT_TRUE(c.button->isVisible());
+        const bool enabled = c.button->isEnabled();
+        apptest::ClickThroughWindow(c.button, c.button->rect().center());
+        ASSERT_TRUE(WaitUntil([&] { return Settled(); }));
+        std::vector<std::string> asked;
+        for (size_t i = ran; i < copyDialogs.ran.size(); ++i)
+            asked.push_back(copyDialogs.ran[i].kind);
+        EXPECT_EQ(asked, std::vector<std::string>{}) << "a name was asked";
+        if (enabled) {
+            ASSERT_EQ(copyDialogs.shown.size(), shown + 1) << "the click was taken and nothing told";
+            EXPECT_EQ(copyDialogs.shown.back().titleKey,
+                      Localizer::text("ERROR_ALERT_MESSAGE_ERROR_NO_EDITED_FILE_MSG").toStdString());
+            Owner().indicators().closeAttentionDialog();
+        }
+        EXPECT_EQ(userProfiles(), before);
+        EXPECT_EQ(SlotWrites(), writes) << "the camera was written";
+    }
+}
+
 // With a JPEG shown, Copy to Camera on a RAW file without a profile is refused the same way: the
 // JPEG's cleared settings do not go into the slot.
 TEST_F(CopyToCameraWindowTest, AFileWithoutItsOwnProfileIsRefusedWhileAJpegIsShown) {
