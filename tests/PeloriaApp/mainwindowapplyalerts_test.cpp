@@ -91,6 +91,54 @@ TEST_F(ApplyAlertsWindowTest, TheTitleBarsCloseBringsTheHeldWriteAlertAndTheNext
     }
 }
 
+// A camera slot that a file takes only in part: the slot holds OpticAcuity on, which the shot
+// without it gets replaced. The job's warning, shown in its window, names the file and says that
+// some settings could not be applied; no text of it speaks of pasting, which the job did not do.
+TEST_F(ApplyAlertsWindowTest, ASlotTakenInPartWarnsWithoutSpeakingOfPasting) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 2));
+    ASSERT_NO_FATAL_FAILURE(AddSharpeningProfile());
+    constexpr int64_t kSlot = 4;
+    bool adjusted = false;
+    ASSERT_EQ(controller.SetCustomSettingsByRegisteredProfile(ProfileLogic().saveProfilePath(), "Sharp",
+                                                              kSlot, "Sharp", adjusted),
+              0);
+    ASSERT_EQ(controller.EnumCustomSettings(), 0);
+    ASSERT_EQ(static_cast<int64_t>(controller.GetCustomSettings()[kSlot - 1].lOAQMode), 1)
+        << "OpticAcuity off";
+    ProfileLogic().reloadData();
+    ASSERT_TRUE(PanelSettled(files[1]));
+    CustomTableView& slotList = *Profiles().cameraProfileView();
+    if (!Profiles().disclosureCameraProfile()->isChecked())
+        Click(Profiles().disclosureCameraProfile());
+    ASSERT_TRUE(WaitUntil([&] {
+        return slotList.isVisible() && slotList.isEnabled() && slotList.model()->rowCount() >= kSlot &&
+               Settled();
+    }));
+    const int row = static_cast<int>(kSlot - 1);
+    slotList.scrollTo(slotList.model()->index(row, 1));
+    ASSERT_TRUE(slotList.viewport()->rect().contains(RowCenter(slotList, row)))
+        << "the slots' list is " << slotList.viewport()->height() << " high";
+    QTest::mouseClick(slotList.viewport(), Qt::LeftButton, {}, RowCenter(slotList, row));
+    QWidget* shown = apptest::ActiveAttentionDialog();
+    ASSERT_NE(shown, nullptr) << "the job told nothing";
+    ASSERT_TRUE(IsList(shown)) << "no warnings";
+    const auto* list = shown->findChild<QTableWidget*>();
+    ASSERT_NE(list, nullptr);
+    // The list is filled from the main queue.
+    ASSERT_TRUE(WaitUntil([&] { return list->rowCount() == 1; })) << list->rowCount() << " rows";
+    EXPECT_TRUE(Says(shown, Localizer::text("WARN_ALERT_TITLE_PROFILE_PASTE_MSG")));
+    EXPECT_EQ(list->item(0, 0) != nullptr ? list->item(0, 0)->text() : QString(),
+              QString::fromStdString(Name(2)));
+    for (QLabel* label : shown->findChildren<QLabel*>()) {
+        if (label->isVisible()) {
+            EXPECT_FALSE(label->text().contains("past", Qt::CaseInsensitive)) << label->text().toStdString();
+        }
+    }
+    const QPointer<QWidget> warning(shown);
+    ASSERT_TRUE(apptest::CloseByTitleBar(shown));
+    ASSERT_TRUE(WaitUntil([&] { return (warning.isNull() || !warning->isVisible()) && Settled(); }));
+}
+
 } // namespace
 
 } // namespace mainwindowapplyalerts_test
