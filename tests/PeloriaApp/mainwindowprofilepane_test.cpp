@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLayout>
 #include <QLineEdit>
@@ -817,7 +818,7 @@ TEST_F(SavedCropWindowTest, ListsAJpegGreysStayGreyedAfterASavedCrop) {
         const std::string sourceBytes = rcnvtest::ReadText(source);
         const std::set<std::string> jpegs = Jpegs();
         // The size question and the overwrite question go on by OK, the confirmation by the case's
-        // button, the file chooser by Return on the name it proposes.
+        // button, the file chooser by its Save on the name it proposes.
         std::vector<std::string> asked;
         QPointer<QWidget> answered;
         QTimer answer;
@@ -834,7 +835,11 @@ TEST_F(SavedCropWindowTest, ListsAJpegGreysStayGreyedAfterASavedCrop) {
                 shown,
                 [shown, button = c.button] {
                     if (qobject_cast<QFileDialog*>(shown) != nullptr) {
-                        QTest::keyClick(shown, Qt::Key_Return);
+                        // Its accepting button, with the name it proposes.
+                        if (auto* box = shown->findChild<QDialogButtonBox*>())
+                            for (QAbstractButton* pressed : box->buttons())
+                                if (box->buttonRole(pressed) == QDialogButtonBox::AcceptRole)
+                                    QTest::mouseClick(pressed, Qt::LeftButton);
                         return;
                     }
                     const bool confirm = shown->objectName() == "CropConfirmWindowController";
@@ -864,7 +869,8 @@ TEST_F(SavedCropWindowTest, ListsAJpegGreysStayGreyedAfterASavedCrop) {
         if (c.button == kSave) {
             ASSERT_NE(rcnvtest::ReadText(source), sourceBytes) << "the crop was not saved";
         } else {
-            ASSERT_EQ(Jpegs().size(), jpegs.size() + 1) << "the crop was not saved beside";
+            ASSERT_EQ(Jpegs().size(), jpegs.size() + 1)
+                << "the crop was not saved beside; asked " << testing::PrintToString(asked);
         }
         EXPECT_FALSE(enabled) << "a list took clicks for a while";
     }
