@@ -15,10 +15,6 @@
 #include <utility>
 #include <vector>
 
-// libjpeg's header needs stdio's declarations first.
-#include <cstdio>
-#include <jpeglib.h>
-
 #include "Common/ImageDecoder.h"
 #include "JpegDecodeProbes.h"
 #include "JpegFixture.h"
@@ -33,6 +29,7 @@ using rawgen::Bytes;
 using testsupport::BudgetProbe;
 using testsupport::DecodedBytes;
 using testsupport::ProgressProbe;
+using testsupport::RowsUnlikeLibjpeg;
 using testsupport::ThreadCpuTime;
 
 QImage Decode(const Bytes& bytes, QSize bounds = {}) {
@@ -266,48 +263,6 @@ TEST(ImageDecoderJpegCost, FormsStatingMoreWorkThanTheirBytesCarryAreRefusedAsTh
             }
         }
     }
-}
-
-// The rows of the picture unlike libjpeg's own decode of the file at eighths / 8 of its size; all of
-// them when the sizes differ.
-int RowsUnlikeLibjpeg(const Bytes& bytes, const QImage& image, unsigned eighths = 8) {
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
-    info.scale_num = eighths;
-    info.scale_denom = 8;
-    const bool grey = info.num_components == 1;
-    info.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_start_decompress(&info);
-    const bool sized = image.size() == QSize(int(info.output_width), int(info.output_height));
-    int unlike = 0;
-    std::vector<uint8_t> row(size_t(info.output_width) * size_t(info.output_components));
-    while (info.output_scanline < info.output_height) {
-        const int y = int(info.output_scanline);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_read_scanlines(&info, rows, 1);
-        if (!sized) {
-            ++unlike;
-            continue;
-        }
-        const uchar* line = image.constScanLine(y);
-        bool same = true;
-        for (JDIMENSION x = 0; x < info.output_width && same; ++x) {
-            if (grey) {
-                same = line[x] == row[x];
-            } else {
-                const QRgb pixel = reinterpret_cast<const QRgb*>(line)[x];
-                same = qRed(pixel) == row[x * 3] && qGreen(pixel) == row[x * 3 + 1] && qBlue(pixel) == row[x * 3 + 2];
-            }
-        }
-        unlike += same ? 0 : 1;
-    }
-    jpeg_abort_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return unlike;
 }
 
 // Honest large pictures decode whole, equal to libjpeg's own decode, and bounded to the strip's
