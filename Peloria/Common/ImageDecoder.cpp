@@ -76,10 +76,11 @@ constexpr uint64_t kMaxJpegPixels = uint64_t{11648} * 8736;
 // as long as 2.5 of them.
 constexpr uint64_t kArithmeticDcWork = 128;
 constexpr uint64_t kArithmeticAcWork = 3;
-// How often the scans may visit a frame's blocks when it has more blocks than its bytes have bits
-// (arithmetic coding only: the coder reads zeros past its data, while the bits guard refuses such a
-// Huffman-coded frame): a standard progression visits a component's blocks 6 times, and libjpeg pays
-// a visit for every block, coded or not.
+// How often the scans may visit a frame's blocks when it has more blocks than its file has bytes: a
+// standard progression visits a component's blocks 6 times, and libjpeg pays a visit for every
+// block, coded or not. The arithmetic coder reads zeros past its data, and a Huffman code of an EOB
+// run skips up to 32767 blocks, so neither coding's bits bound the visits; a picture of less than a
+// byte a block has too few coefficients to want its bands cut finer.
 constexpr uint64_t kMaxVisitsOfBlocksNotCarried = 10;
 // The refusals remembered at most; the oldest go first.
 constexpr size_t kMaxRefusalsRemembered = 4096;
@@ -449,7 +450,7 @@ void ChargeScan(j_decompress_ptr info) {
     }
     const uint64_t frameBlocks = FrameBlocks(info);
     decode.visits += blocks;
-    if (frameBlocks > uint64_t{decode.size} * 8 && decode.visits > frameBlocks * kMaxVisitsOfBlocksNotCarried)
+    if (frameBlocks > uint64_t{decode.size} && decode.visits > frameBlocks * kMaxVisitsOfBlocksNotCarried)
         Refuse(info);
     const uint64_t acWork = info->arith_code ? kArithmeticAcWork : 1;
     uint64_t band = 0;

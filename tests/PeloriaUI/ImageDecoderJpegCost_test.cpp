@@ -227,20 +227,18 @@ TEST(ImageDecoderJpegCpu, ArithmeticDcSwingsAreRefusedAsAScanBegins) {
 // Files of a few hundred bytes to a few hundred kilobytes stating scans whose restarts, DC
 // refinements or visits of every block their bytes cannot carry (Huffman and arithmetic coding, grey
 // and 4:4:4, restart intervals of 1 and 4 MCUs and none, AC and DC refinement scans; AC scans without
-// restarts over a frame of more blocks than bits, which only arithmetic coding admits) are refused at
-// the progress call that begins the scan that states too much, before libjpeg reads a row of it
-// (-1: as the first scan's header is read, before any progress call): restarts at the first scan, a
-// DC refinement of a bit never read at the first refinement, visits past ten of every block at the
-// scan that passes them over a frame of more blocks than the file has bits. A second decode of the
-// same bytes is refused at once, without a progress call.
+// restarts over a frame of more blocks than bytes, the Huffman-coded ones padded to a bit a block and
+// skipping the blocks in EOB runs) are refused at the progress call that begins the scan that states
+// too much, before libjpeg reads a row of it (-1: as the first scan's header is read, before any
+// progress call): restarts at the first scan, a DC refinement of a bit never read at the first
+// refinement, visits past ten of every block at the scan that passes them over a frame of more
+// blocks than the file has bytes. A second decode of the same bytes is refused at once, without a
+// progress call.
 TEST(ImageDecoderJpegCost, FormsStatingMoreWorkThanTheirBytesCarryAreRefusedAsTheScanBegins) {
     for (const bool arithmetic : {true, false}) {
         for (const bool colour : {false, true}) {
             for (const bool dcRefinements : {false, true}) {
                 for (const int restartMcus : {1, 4, 0}) {
-                    // Huffman-coded blocks each take a bit: the bits guard bounds such a frame.
-                    if (!arithmetic && !dcRefinements && restartMcus == 0)
-                        continue;
                     SCOPED_TRACE(testing::Message()
                                  << (arithmetic ? "arithmetic" : "huffman") << (colour ? " 4:4:4" : " grey")
                                  << (dcRefinements ? " dc refinements" : " ac scans") << ", restart interval "
