@@ -231,9 +231,9 @@ TEST(ImageDecoderJpegCpu, ArithmeticDcSwingsAreRefusedAsAScanBegins) {
 // skipping the blocks in EOB runs) are refused at the progress call that begins the scan that states
 // too much, before libjpeg reads a row of it (-1: as the first scan's header is read, before any
 // progress call): restarts at the first scan, a DC refinement of a bit never read at the first
-// refinement, visits past ten of every block at the scan that passes them over a frame of more
-// blocks than the file has bytes. A second decode of the same bytes is refused at once, without a
-// progress call.
+// refinement, visits past ten of every block of a component at the scan that passes them over a
+// frame of more blocks than the file has bytes. A second decode of the same bytes is refused at
+// once, without a progress call.
 TEST(ImageDecoderJpegCost, FormsStatingMoreWorkThanTheirBytesCarryAreRefusedAsTheScanBegins) {
     for (const bool arithmetic : {true, false}) {
         for (const bool colour : {false, true}) {
@@ -247,8 +247,7 @@ TEST(ImageDecoderJpegCost, FormsStatingMoreWorkThanTheirBytesCarryAreRefusedAsTh
                     const Bytes bytes = testsupport::jpegforms::StatedWork(arithmetic, colour, dcRefinements,
                                                                            restartMcus, 63, side);
                     ASSERT_FALSE(bytes.empty());
-                    // AC scans of the luma visit a third of a 4:4:4 frame's blocks.
-                    const int refusedAt = restartMcus != 0 ? -1 : dcRefinements ? 2 : colour ? 29 : 11;
+                    const int refusedAt = restartMcus != 0 ? -1 : dcRefinements ? 2 : 11;
                     const ProgressProbe probe(bytes);
                     EXPECT_TRUE(Decode(bytes, QSize(512, 512)).isNull());
                     EXPECT_EQ(probe.lastScan(), refusedAt);
