@@ -60,8 +60,14 @@ const Form& FormOf(int index) {
         form.bounds = QSize(512, 512);
         form.honest = false;
         break;
-    default:
+    case 6:
         form.bytes = testsupport::jpegforms::StatedWork(true, false, true, 0, 63, 12160);
+        form.bounds = QSize(512, 512);
+        form.honest = false;
+        break;
+    default:
+        // Huffman-coded, padded to a bit a block: EOB runs skip the blocks of its 63 AC scans.
+        form.bytes = testsupport::jpegforms::StatedWork(false, false, false, 0, 63, 12160);
         form.bounds = QSize(512, 512);
         form.honest = false;
         break;
@@ -90,7 +96,8 @@ void BM_Decode(benchmark::State& state) {
 } // namespace
 
 // index: 0 Huffman, 1 arithmetic, 2 and 3 the same with a restart after every MCU, 4 the one-scan
-// frame, 5 and 6 its refused forms of 63 AC scans and of 63 DC refinements; bounded: 512 pixels.
+// frame, 5 and 6 its refused forms of 63 AC scans and of 63 DC refinements, 7 the AC scans'
+// Huffman-coded form; bounded: 512 pixels.
 BENCHMARK(BM_Decode)
     ->ArgNames({"form", "bounded"})
     ->Args({0, 0})
@@ -102,6 +109,7 @@ BENCHMARK(BM_Decode)
     ->Args({4, 1})
     ->Args({5, 1})
     ->Args({6, 1})
+    ->Args({7, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -76,10 +76,11 @@ constexpr uint64_t kMaxJpegPixels = uint64_t{11648} * 8736;
 // as long as 2.5 of them.
 constexpr uint64_t kArithmeticDcWork = 128;
 constexpr uint64_t kArithmeticAcWork = 3;
-// How often the scans may visit a frame's blocks when it has more blocks than its bytes have bits
-// (arithmetic coding only: the coder reads zeros past its data, while the bits guard refuses such a
-// Huffman-coded frame): a standard progression visits a component's blocks 6 times, and libjpeg pays
-// a visit for every block, coded or not.
+// How often the scans may visit a component's blocks when the frame has more blocks than its file
+// has bytes: a standard progression visits a component's blocks 6 times, and libjpeg pays a visit
+// for every block, coded or not. The arithmetic coder reads zeros past its data, and a Huffman code of an EOB
+// run skips up to 32767 blocks, so neither coding's bits bound the visits; a picture of less than a
+// byte a block has too few coefficients to want its bands cut finer.
 constexpr uint64_t kMaxVisitsOfBlocksNotCarried = 10;
 // The refusals remembered at most; the oldest go first.
 constexpr size_t kMaxRefusalsRemembered = 4096;
@@ -218,11 +219,11 @@ struct JpegDecode {
     // Each component's DC bit a refinement reads next; -1 before its first DC bits.
     int dcNextBit[MAX_COMPONENTS] = {};
     uint64_t work = 0;
-    // The RST markers the scans so far state, the blocks their DC refinements visit, and those all
-    // of them visit.
+    // The RST markers the scans so far state, the blocks their DC refinements visit, and the blocks
+    // of each component all of them visit.
     uint64_t restarts = 0;
     uint64_t dcRefinementBlocks = 0;
-    uint64_t visits = 0;
+    uint64_t visits[MAX_COMPONENTS] = {};
     uint64_t reserved = 0;
     // The bounds in the frame as stored: a picture turned a quarter fits them crosswise.
     QSize bounds;
@@ -417,10 +418,20 @@ void ChargeScan(j_decompress_ptr info) {
     // MCUs, and blocks of every component of them.
     uint64_t mcus = 0;
     uint64_t blocks = 0;
+    const bool uncarried = FrameBlocks(info) > uint64_t{decode.size};
+    // A component's blocks the scan visits, counted against the blocks it has.
+    const auto visit = [&](const jpeg_component_info* component, uint64_t visited) {
+        uint64_t& visits = decode.visits[component->component_index];
+        visits += visited;
+        if (uncarried && visits > uint64_t{component->width_in_blocks} * component->height_in_blocks *
+                                      kMaxVisitsOfBlocksNotCarried)
+            Refuse(info);
+    };
     if (info->comps_in_scan == 1) {
         const jpeg_component_info* component = info->cur_comp_info[0];
         blocks = uint64_t{component->width_in_blocks} * component->height_in_blocks;
         mcus = blocks;
+        visit(component, blocks);
     } else {
         const uint64_t across =
             (uint64_t{info->image_width} + uint64_t(info->max_h_samp_factor) * DCTSIZE - 1) /
@@ -431,7 +442,10 @@ void ChargeScan(j_decompress_ptr info) {
         mcus = across * down;
         for (int i = 0; i < info->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
             const jpeg_component_info* component = info->cur_comp_info[i];
-            blocks += across * down * uint64_t(component->h_samp_factor * component->v_samp_factor);
+            const uint64_t visited =
+                across * down * uint64_t(component->h_samp_factor * component->v_samp_factor);
+            blocks += visited;
+            visit(component, visited);
         }
     }
     // Every restart interval but a scan's last ends in a two-byte RST marker of the file: at a
@@ -447,10 +461,6 @@ void ChargeScan(j_decompress_ptr info) {
         if (decode.dcRefinementBlocks > uint64_t{decode.size} * 8)
             Refuse(info);
     }
-    const uint64_t frameBlocks = FrameBlocks(info);
-    decode.visits += blocks;
-    if (frameBlocks > uint64_t{decode.size} * 8 && decode.visits > frameBlocks * kMaxVisitsOfBlocksNotCarried)
-        Refuse(info);
     const uint64_t acWork = info->arith_code ? kArithmeticAcWork : 1;
     uint64_t band = 0;
     if (!info->progressive_mode)

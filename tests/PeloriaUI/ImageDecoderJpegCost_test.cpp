@@ -15,10 +15,6 @@
 #include <utility>
 #include <vector>
 
-// libjpeg's header needs stdio's declarations first.
-#include <cstdio>
-#include <jpeglib.h>
-
 #include "Common/ImageDecoder.h"
 #include "JpegDecodeProbes.h"
 #include "JpegFixture.h"
@@ -33,6 +29,7 @@ using rawgen::Bytes;
 using testsupport::BudgetProbe;
 using testsupport::DecodedBytes;
 using testsupport::ProgressProbe;
+using testsupport::RowsUnlikeLibjpeg;
 using testsupport::ThreadCpuTime;
 
 QImage Decode(const Bytes& bytes, QSize bounds = {}) {
@@ -230,20 +227,18 @@ TEST(ImageDecoderJpegCpu, ArithmeticDcSwingsAreRefusedAsAScanBegins) {
 // Files of a few hundred bytes to a few hundred kilobytes stating scans whose restarts, DC
 // refinements or visits of every block their bytes cannot carry (Huffman and arithmetic coding, grey
 // and 4:4:4, restart intervals of 1 and 4 MCUs and none, AC and DC refinement scans; AC scans without
-// restarts over a frame of more blocks than bits, which only arithmetic coding admits) are refused at
-// the progress call that begins the scan that states too much, before libjpeg reads a row of it
-// (-1: as the first scan's header is read, before any progress call): restarts at the first scan, a
-// DC refinement of a bit never read at the first refinement, visits past ten of every block at the
-// scan that passes them over a frame of more blocks than the file has bits. A second decode of the
-// same bytes is refused at once, without a progress call.
+// restarts over a frame of more blocks than bytes, the Huffman-coded ones padded to a bit a block and
+// skipping the blocks in EOB runs) are refused at the progress call that begins the scan that states
+// too much, before libjpeg reads a row of it (-1: as the first scan's header is read, before any
+// progress call): restarts at the first scan, a DC refinement of a bit never read at the first
+// refinement, visits past ten of every block of a component at the scan that passes them over a
+// frame of more blocks than the file has bytes. A second decode of the same bytes is refused at
+// once, without a progress call.
 TEST(ImageDecoderJpegCost, FormsStatingMoreWorkThanTheirBytesCarryAreRefusedAsTheScanBegins) {
     for (const bool arithmetic : {true, false}) {
         for (const bool colour : {false, true}) {
             for (const bool dcRefinements : {false, true}) {
                 for (const int restartMcus : {1, 4, 0}) {
-                    // Huffman-coded blocks each take a bit: the bits guard bounds such a frame.
-                    if (!arithmetic && !dcRefinements && restartMcus == 0)
-                        continue;
                     SCOPED_TRACE(testing::Message()
                                  << (arithmetic ? "arithmetic" : "huffman") << (colour ? " 4:4:4" : " grey")
                                  << (dcRefinements ? " dc refinements" : " ac scans") << ", restart interval "
@@ -252,8 +247,7 @@ TEST(ImageDecoderJpegCost, FormsStatingMoreWorkThanTheirBytesCarryAreRefusedAsTh
                     const Bytes bytes = testsupport::jpegforms::StatedWork(arithmetic, colour, dcRefinements,
                                                                            restartMcus, 63, side);
                     ASSERT_FALSE(bytes.empty());
-                    // AC scans of the luma visit a third of a 4:4:4 frame's blocks.
-                    const int refusedAt = restartMcus != 0 ? -1 : dcRefinements ? 2 : colour ? 29 : 11;
+                    const int refusedAt = restartMcus != 0 ? -1 : dcRefinements ? 2 : 11;
                     const ProgressProbe probe(bytes);
                     EXPECT_TRUE(Decode(bytes, QSize(512, 512)).isNull());
                     EXPECT_EQ(probe.lastScan(), refusedAt);
@@ -266,48 +260,6 @@ TEST(ImageDecoderJpegCost, FormsStatingMoreWorkThanTheirBytesCarryAreRefusedAsTh
             }
         }
     }
-}
-
-// The rows of the picture unlike libjpeg's own decode of the file at eighths / 8 of its size; all of
-// them when the sizes differ.
-int RowsUnlikeLibjpeg(const Bytes& bytes, const QImage& image, unsigned eighths = 8) {
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
-    info.scale_num = eighths;
-    info.scale_denom = 8;
-    const bool grey = info.num_components == 1;
-    info.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_start_decompress(&info);
-    const bool sized = image.size() == QSize(int(info.output_width), int(info.output_height));
-    int unlike = 0;
-    std::vector<uint8_t> row(size_t(info.output_width) * size_t(info.output_components));
-    while (info.output_scanline < info.output_height) {
-        const int y = int(info.output_scanline);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_read_scanlines(&info, rows, 1);
-        if (!sized) {
-            ++unlike;
-            continue;
-        }
-        const uchar* line = image.constScanLine(y);
-        bool same = true;
-        for (JDIMENSION x = 0; x < info.output_width && same; ++x) {
-            if (grey) {
-                same = line[x] == row[x];
-            } else {
-                const QRgb pixel = reinterpret_cast<const QRgb*>(line)[x];
-                same = qRed(pixel) == row[x * 3] && qGreen(pixel) == row[x * 3 + 1] && qBlue(pixel) == row[x * 3 + 2];
-            }
-        }
-        unlike += same ? 0 : 1;
-    }
-    jpeg_abort_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return unlike;
 }
 
 // Honest large pictures decode whole, equal to libjpeg's own decode, and bounded to the strip's

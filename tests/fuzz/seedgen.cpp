@@ -190,7 +190,9 @@ Seeds HostileHeif() {
 }
 
 // JPEGs whose scans, coefficients, work or segments libjpeg counts as the decoder decodes, on their
-// own and as a HEIF's inner JPEG item, and honest files of their forms.
+// own and as a HEIF's inner JPEG item, and honest files of their forms; the small files stating
+// scans of restarts, DC refinements or block visits their bytes cannot carry, and the one DC scan
+// of their frame.
 Seeds JpegScanForms() {
     Seeds seeds;
     for (const testsupport::JpegForm& form : testsupport::JpegScanForms())
@@ -202,6 +204,22 @@ Seeds JpegScanForms() {
         if (form.seed)
             seeds["jpeg-decode-" + form.name + ".JPG"] = Bytes(form.bytes.begin(), form.bytes.end());
     }
+    for (const bool arithmetic : {true, false}) {
+        for (const bool colour : {false, true}) {
+            for (const bool dcRefinements : {false, true}) {
+                for (const int restartMcus : {1, 4, 0}) {
+                    const std::string name = std::string("jpeg-stated-work-") +
+                                             (arithmetic ? "arithmetic" : "huffman") +
+                                             (colour ? "-444" : "-grey") + (dcRefinements ? "-dc" : "-ac") +
+                                             "-restart-" + std::to_string(restartMcus) + ".JPG";
+                    seeds[name] = testsupport::jpegforms::StatedWork(arithmetic, colour, dcRefinements,
+                                                                     restartMcus, 63, colour ? 7000 : 12160);
+                }
+            }
+        }
+    }
+    seeds["jpeg-stated-work-one-dc-scan.JPG"] = testsupport::jpegforms::WithoutScan(
+        testsupport::jpegforms::StatedWork(true, false, false, 0, 1, 12160), 1);
     return seeds;
 }
 

@@ -1,5 +1,6 @@
 // Probes into the decoding layer's JPEG decodes (its progress calls, its memory budget, the CPU
-// time they take), the bytes the application decodes of a file, and Qt's reader as a reference.
+// time they take), the bytes the application decodes of a file, and Qt's reader and libjpeg's own
+// decode as references.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +19,11 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <vector>
+
+// libjpeg's header needs stdio's declarations first.
+#include <cstdio>
+#include <jpeglib.h>
 
 #include "Common/ImageDecoder.h"
 #include "HeifBoxInfo.h"
@@ -253,6 +259,48 @@ inline QImage QtReaderDecode(const Bytes& bytes, QSize bounds, QSize& stored) {
     if (quarter)
         stored.transpose();
     return image;
+}
+
+// The rows of the picture unlike libjpeg's own decode of the file at eighths / 8 of its size; all of
+// them when the sizes differ.
+inline int RowsUnlikeLibjpeg(const Bytes& bytes, const QImage& image, unsigned eighths = 8) {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    info.scale_num = eighths;
+    info.scale_denom = 8;
+    const bool grey = info.num_components == 1;
+    info.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_start_decompress(&info);
+    const bool sized = image.size() == QSize(int(info.output_width), int(info.output_height));
+    int unlike = 0;
+    std::vector<uint8_t> row(size_t(info.output_width) * size_t(info.output_components));
+    while (info.output_scanline < info.output_height) {
+        const int y = int(info.output_scanline);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_read_scanlines(&info, rows, 1);
+        if (!sized) {
+            ++unlike;
+            continue;
+        }
+        const uchar* line = image.constScanLine(y);
+        bool same = true;
+        for (JDIMENSION x = 0; x < info.output_width && same; ++x) {
+            if (grey) {
+                same = line[x] == row[x];
+            } else {
+                const QRgb pixel = reinterpret_cast<const QRgb*>(line)[x];
+                same = qRed(pixel) == row[x * 3] && qGreen(pixel) == row[x * 3 + 1] && qBlue(pixel) == row[x * 3 + 2];
+            }
+        }
+        unlike += same ? 0 : 1;
+    }
+    jpeg_abort_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return unlike;
 }
 
 } // namespace testsupport
