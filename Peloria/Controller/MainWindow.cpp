@@ -773,15 +773,29 @@ void MainWindow::delegateRawSettingPainRedisplay(RawSettingPainView*, bool isNee
     InvokeQueued(this, [this, isNeedAttachProfile, isNeedPreviewImage] {
         if (m_controller == nullptr)
             return;
+        auto* preview = dynamic_cast<MainWindowPreviewCommands*>(&m_controller->previewCommands());
+        // The settle of a value chosen, queued behind, may run inside the attach's lock wait: the
+        // choice stays busy until the development it asks for counts.
+        const bool forChoice = preview != nullptr && preview->choiceStepRuns();
+        if (forChoice)
+            preview->beginChoiceStep();
         if (isNeedAttachProfile && m_jobs != nullptr && m_previewPane != nullptr)
             m_jobs->doAttachProfileToSupportORW(m_previewPane->activePreviewFileID());
-        if (!isNeedPreviewImage) {
-            m_controller->updateMenuState();
-            return;
-        }
         // The path of a selection: a file developed on demand gets its button instead.
-        if (auto* preview = dynamic_cast<MainWindowPreviewCommands*>(&m_controller->previewCommands()))
+        if (!isNeedPreviewImage)
+            m_controller->updateMenuState();
+        else if (preview != nullptr)
             preview->developActivePane(0);
+        if (forChoice)
+            preview->choiceStepSettled();
+    });
+}
+
+void MainWindow::delegateRawSettingPainChoiceSettled(RawSettingPainView*) {
+    // Queued behind the development the choice's redisplay asks for, which then ends the step.
+    InvokeQueued(this, [this] {
+        if (m_controller != nullptr)
+            m_controller->previewCommands().choiceStepSettled();
     });
 }
 

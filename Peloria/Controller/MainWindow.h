@@ -172,6 +172,11 @@ public:
         m_controller->previewCommands().stepJobEnding();
         m_controller->previewCommands().stepEnded();
     }
+    void delegateRawSettingPainChoiceBegun(RawSettingPainView*) override {
+        if (!m_closing)
+            m_controller->previewCommands().beginChoiceStep();
+    }
+    void delegateRawSettingPainChoiceSettled(RawSettingPainView*) override;
     void delegateRawSettingPainPushCameraProfile(RawSettingPainView*, int64_t customNo) override {
         m_jobs->delegateRawSettingPainPushCameraProfile(customNo);
     }

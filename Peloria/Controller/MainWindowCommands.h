@@ -126,6 +126,10 @@ public:
     // Main thread, before the step's job ends its status: without a development of the step under
     // way the window is no longer busy.
     virtual void stepJobEnding() {}
+    // Main thread: a value chosen in the settings table holds the window busy from the choice until
+    // its road has asked for its development (which then holds it) or come to nothing.
+    virtual void beginChoiceStep() {}
+    virtual void choiceStepSettled() {}
     // Main thread: a step or a development of the active pane holds the window busy.
     virtual bool stepBusy() const { return false; }
     // Main thread, at the end of a road that may end a step (its job's end after the status, its

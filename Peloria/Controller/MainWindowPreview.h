@@ -335,7 +335,10 @@ public:
     void developActivePane(int32_t undoRedoMode, std::function<bool(const std::string& fileID)> first = {});
     void beginStep() override;
     void stepJobEnding() override;
-    bool stepBusy() const override { return m_stepRuns || m_activeDevelopments > 0; }
+    void beginChoiceStep() override;
+    void choiceStepSettled() override;
+    bool choiceStepRuns() const { return m_choiceSteps > 0; }
+    bool stepBusy() const override { return m_stepRuns || m_choiceSteps > 0 || m_activeDevelopments > 0; }
     void stepEnded() override;
     void restoreHistory(int64_t direction,
                         std::function<void(const std::string& fileID)> undoneToAttached) override;
@@ -473,6 +476,8 @@ private:
     // step's click has shown the busy overlay that its job's end has not yet handed on (main thread).
     int32_t m_activeDevelopments = 0;
     bool m_stepRuns = false;
+    // Values chosen in the settings table whose road has not yet asked for their development.
+    int32_t m_choiceSteps = 0;
     // A display's waits serve the event loop: what was put off during a step is taken only after the
     // display has made its picture the active file's.
     int32_t m_displaying = 0;

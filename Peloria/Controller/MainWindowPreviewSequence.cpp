@@ -1132,7 +1132,7 @@ void MainWindowPreviewCommands::developActivePane(int32_t undoRedoMode,
         // After the development's own display or failure steps. The last one frees the menus, and
         // what was put off in between is taken.
         postMain([this] {
-            if (--m_activeDevelopments != 0 || m_stepRuns)
+            if (--m_activeDevelopments != 0 || m_stepRuns || m_choiceSteps > 0)
                 return;
             updateMenuStatus();
             stepEnded();
@@ -1151,15 +1151,30 @@ void MainWindowPreviewCommands::beginStep() {
 void MainWindowPreviewCommands::stepJobEnding() {
     // The job's end leaves the busy state to the development of the step when one is under way:
     // its display or failure ends it.
-    if (!std::exchange(m_stepRuns, false) || m_activeDevelopments > 0)
+    if (!std::exchange(m_stepRuns, false) || m_activeDevelopments > 0 || m_choiceSteps > 0)
         return;
     setIndicatorVisibility(true, true);
+}
+
+void MainWindowPreviewCommands::beginChoiceStep() {
+    ++m_choiceSteps;
+    setIndicatorVisibility(false, false);
+    updateMenuStatus();
+}
+
+void MainWindowPreviewCommands::choiceStepSettled() {
+    // A development the choice asked for is under way by now and ends the step when shown.
+    if (m_choiceSteps == 0 || --m_choiceSteps > 0 || m_stepRuns || m_activeDevelopments > 0)
+        return;
+    setIndicatorVisibility(true, true);
+    updateMenuStatus();
+    stepEnded();
 }
 
 void MainWindowPreviewCommands::stepEnded() {
     // A step's job still running ends the step itself; a job's end leaves it to a development still
     // to be shown (its display has set the status idle by then).
-    if (m_stepRuns || m_displaying > 0 || m_services.owner == nullptr ||
+    if (m_stepRuns || m_choiceSteps > 0 || m_displaying > 0 || m_services.owner == nullptr ||
         (m_activeDevelopments > 0 && status() != ProcessingStatusIdle))
         return;
     m_services.owner->takePutOffInput();

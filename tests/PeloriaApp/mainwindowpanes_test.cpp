@@ -3,6 +3,7 @@
 // for the settings of the file the camera takes.
 #include "PhotographerWindowTest.h"
 
+#include <future>
 #include <map>
 #include <set>
 #include <tuple>
@@ -12,6 +13,7 @@
 
 #include "Controller/MainWindowJobs.h"
 #include "Controller/MainWindowSplitZoom.h"
+#include "Views/RawSettingPain/RawSettingExecutor.h"
 #include "Views/LeftPain/FolderSelectPain/FolderViewWidget.h"
 
 namespace mainwindowpanes_test {
@@ -672,8 +674,9 @@ INSTANTIATE_TEST_SUITE_P(Presses, PressesPutOff,
                              return std::string(info.param.name);
                          });
 
-// What starts a step: a camera slot clicked, a value chosen in the table, or Undo.
-enum class StepStart { CameraSlot, TableValue, Undo };
+// What starts a step: a camera slot clicked, a value chosen in the table, or Undo. A value chosen
+// is held either before its development is asked for (the settings queue applying it) or in it.
+enum class StepStart { CameraSlot, TableValue, TableValueApplying, Undo };
 
 std::string StepName(StepStart step) {
     switch (step) {
@@ -681,6 +684,8 @@ std::string StepName(StepStart step) {
         return "CameraSlot";
     case StepStart::TableValue:
         return "TableValue";
+    case StepStart::TableValueApplying:
+        return "TableValueApplying";
     case StepStart::Undo:
         return "Undo";
     }
@@ -701,8 +706,13 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
         ASSERT_EQ(Container().activePreviewIndex(), 1);
     }
+    void TearDown() override {
+        OpenSettingsQueue();
+        StepWindowTest::TearDown();
+    }
     // The step started through the window, its development held in the camera and, for a slot,
-    // its job over: the window is busy.
+    // its job over; a value chosen and held in the settings queue, before its development: the
+    // window is busy.
     void StartHeldStep(
         StepStart step, const std::function<void()>& sample = [] {}) {
         ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
@@ -711,12 +721,27 @@ protected:
             ASSERT_NO_FATAL_FAILURE(ClickCameraSlot(2));
             break;
         case StepStart::TableValue:
+        case StepStart::TableValueApplying:
+            if (step == StepStart::TableValueApplying)
+                SerialRawSettingExecutor::Process().Submit([opened = m_queueOpened] { opened.wait(); });
             ASSERT_NO_FATAL_FAILURE(ChooseValue(RawSettingKindWhiteBalance,
                                                 Localizer::text("RawSetting_WhiteBalance_INCANDESCENT")));
             break;
         case StepStart::Undo:
             QTest::keyClick(window->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
             break;
+        }
+        if (step == StepStart::TableValueApplying) {
+            // The choice reaches the panel queued behind the menu's close; a mark queued now, after it.
+            bool reached = false;
+            QMetaObject::invokeMethod(
+                window.get(), [&reached] { reached = true; }, Qt::QueuedConnection);
+            ASSERT_TRUE(WaitUntil([&] {
+                sample();
+                return reached;
+            }));
+            EXPECT_TRUE(Covered()) << "the window is free between the choice and its development";
+            return;
         }
         ASSERT_TRUE(WaitUntil([&] {
             sample();
@@ -727,6 +752,23 @@ protected:
             return !window->jobs().isJobRunning();
         }));
         ASSERT_TRUE(Covered());
+    }
+    // The held step goes on: a value's application, then its development, sampled meanwhile.
+    void ReleaseHeldStep(const std::function<void()>& sample) {
+        if (OpenSettingsQueue()) {
+            ASSERT_TRUE(WaitUntil([&] {
+                sample();
+                return camera->WaitUntilHeld("CAMKIT_ConvertRAWImage", 1) == 0;
+            }));
+        }
+        ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
+    }
+    // Whether the settings queue was held.
+    bool OpenSettingsQueue() {
+        if (std::exchange(m_queueOpen, true))
+            return false;
+        m_openQueue.set_value();
+        return true;
     }
     // Camera slot 3 clicked is ticked for the file, whose profile holds it, and no other file's
     // profile changes. The slots of the simulated camera hold the same values: a file that had one
@@ -749,6 +791,11 @@ protected:
         expected.erase(written);
         EXPECT_EQ(now, expected) << "the slot landed in another file";
     }
+
+private:
+    std::promise<void> m_openQueue;
+    std::shared_future<void> m_queueOpened = m_openQueue.get_future().share();
+    bool m_queueOpen = false;
 };
 
 // An arrow and a press on the first pane made during a step, in either order.
@@ -788,7 +835,7 @@ TEST_P(InputsPutOff, AreCarriedOutInTheOrderMadeOnceTheStepIsShown) {
     EXPECT_EQ(Pane(1)->contentChanges(), secondShown);
     EXPECT_EQ(Owner().currentProcessingFileID, std::string()) << "a load started during the step";
 
-    ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
+    ASSERT_NO_FATAL_FAILURE(ReleaseHeldStep([] {}));
     EXPECT_TRUE(WaitUntil([&] {
         return Container().activePreviewIndex() == 0 && Shows(files[c.first], 0) &&
                Shows(files[c.second], 1) && PanelSettled(files[c.first], 0);
@@ -804,7 +851,8 @@ TEST_P(InputsPutOff, AreCarriedOutInTheOrderMadeOnceTheStepIsShown) {
 
 std::vector<InputsDuringAStep> InputsDuringSteps() {
     std::vector<InputsDuringAStep> cases;
-    for (const StepStart step : {StepStart::CameraSlot, StepStart::TableValue, StepStart::Undo}) {
+    for (const StepStart step :
+         {StepStart::CameraSlot, StepStart::TableValue, StepStart::TableValueApplying, StepStart::Undo}) {
         // Left to the file the other pane shows, then a press there.
         cases.push_back({step, true, Qt::Key_Left, 0, 0, "LeftThenPress"});
         // The press, then Right from the pressed pane's file to the one the second pane shows.
@@ -876,7 +924,7 @@ TEST_P(MenusDuringAStep, RefreshAndASortChangeNothing) {
     apptest::ChooseFromMenuBar(*window->menuBar(), "MENU_THUMBNAIL",
                                Localizer::text("MENU_SORT_IN_FILE_NAME_DESC"));
     sample();
-    ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
+    ASSERT_NO_FATAL_FAILURE(ReleaseHeldStep(sample));
     EXPECT_TRUE(WaitUntil([&] {
         if (Pane(1)->contentChanges() == shown)
             sample();
@@ -893,7 +941,8 @@ TEST_P(MenusDuringAStep, RefreshAndASortChangeNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, MenusDuringAStep,
-                         ::testing::Values(StepStart::CameraSlot, StepStart::TableValue, StepStart::Undo),
+                         ::testing::Values(StepStart::CameraSlot, StepStart::TableValue,
+                                           StepStart::TableValueApplying, StepStart::Undo),
                          [](const ::testing::TestParamInfo<StepStart>& info) {
                              return StepName(info.param);
                          });

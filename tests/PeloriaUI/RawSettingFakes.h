@@ -293,11 +293,17 @@ public:
     std::optional<std::string> delegateRawSettingViewEditedFileID(RawSettingView*) override {
         return editedFileID;
     }
+    void delegateRawSettingViewChoiceBegun(RawSettingView*) override { choices.push_back("Begun"); }
+    void delegateRawSettingViewChoiceSettled(RawSettingView*) override {
+        choices.push_back("Settled after " + (messages.empty() ? std::string("nothing") : messages.back()));
+    }
     std::vector<std::string> Take() { return std::exchange(messages, {}); }
 
     std::optional<std::string> editedFileID;
     bool isORW = true;
     std::vector<std::string> messages;
+    // A chosen value's begin and settle, the settle with the message last sent before it.
+    std::vector<std::string> choices;
 };
 
 class FakeUi : public RawSettingViewUi {

@@ -402,6 +402,78 @@ TEST_F(RawSettingViewTest, ChoosingTheCurrentValueDoesNothing) {
     EXPECT_EQ(delegate.Take(), Strings{});
 }
 
+// Every value chosen holds the window busy from the choice, and settles once: after the redisplay
+// that asks for its development, or with nothing sent when the choice comes to nothing. A choice in
+// rows of a file left begins nothing.
+TEST_F(RawSettingViewTest, EveryChoiceSettlesOnceAfterItsRedisplay) {
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        Strings choices;
+    };
+    const Case cases[] = {
+        {"a colour temperature chosen",
+         [&] { view.onChangeWhiteBalanceColorTemp(5000); },
+         {"Begun", "Settled after Redisplay"}},
+        {"a value chosen",
+         [&] {
+             view.setIsHoverEnabled(false);
+             Open(RawSettingKindSharpness);
+             Choose(RawSettingKindSharpness, 10);
+         },
+         {"Begun", "Settled after Redisplay"}},
+        {"a hovered value chosen",
+         [&] {
+             Open(RawSettingKindSharpness);
+             Highlight(10);
+             timers.Advance(500ms);
+             Choose(RawSettingKindSharpness, 10);
+         },
+         {"Begun", "Settled after UpdateCustomProfile"}},
+        {"the current value chosen",
+         [&] {
+             Open(RawSettingKindSharpness);
+             delegate.Take();
+             Choose(RawSettingKindSharpness, 0);
+         },
+         {"Begun", "Settled after nothing"}},
+        {"a white balance chosen",
+         [&] {
+             view.setIsHoverEnabled(false);
+             Open(RawSettingKindWhiteBalance);
+             Choose(RawSettingKindWhiteBalance, 4);
+         },
+         {"Begun", "Settled after Redisplay"}},
+        {"a choice the camera refuses, holding another file",
+         [&] {
+             core.SetStoreFileID("A");
+             view.viewRawParameters();
+             delegate.Take();
+             core.SetStoreFileID("B");
+             view.perform(RawSettingAction::Standard, RawSettingKindSharpness, 20);
+         },
+         {"Begun", "Settled after nothing"}},
+        {"a choice in rows of a file left",
+         [&] {
+             core.SetStoreFileID("A");
+             view.viewRawParameters();
+             delegate.editedFileID = "B";
+             view.perform(RawSettingAction::Standard, RawSettingKindSharpness, 20);
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build();
+        delegate.Take();
+        delegate.choices.clear();
+        delegate.editedFileID.reset();
+        c.act();
+        timers.Advance(1000ms);
+        EXPECT_EQ(delegate.choices, c.choices);
+    }
+}
+
 TEST_F(RawSettingViewTest, HoverThenCloseRestoresAndPreviewsAgain) {
     Build();
     Open(RawSettingKindSharpness);

@@ -356,6 +356,24 @@ void RawSettingPainView::delegateRawSettingViewGreyed(RawSettingView*, bool) {
     showProfileControlsEnabled();
 }
 
+void RawSettingPainView::delegateRawSettingViewChoiceBegun(RawSettingView*) {
+    if (m_delegate != nullptr)
+        m_delegate->delegateRawSettingPainChoiceBegun(this);
+}
+
+void RawSettingPainView::delegateRawSettingViewChoiceSettled(RawSettingView*) {
+    // Through the jobs, behind a redisplay the choice submitted there.
+    if (m_services.jobs == nullptr) {
+        if (m_delegate != nullptr)
+            m_delegate->delegateRawSettingPainChoiceSettled(this);
+        return;
+    }
+    m_services.jobs->Submit([this] {
+        if (m_delegate != nullptr)
+            m_delegate->delegateRawSettingPainChoiceSettled(this);
+    });
+}
+
 void RawSettingPainView::delegateRawSettingViewUpdateThumbnail(RawSettingView*) {
     if (m_delegate != nullptr)
         m_delegate->delegateRawSettingPainUpdateThumbnail(this);

@@ -41,6 +41,10 @@ public:
     virtual void delegateRawSettingPainStepBegun(RawSettingPainView* pane) { (void)pane; }
     // Main thread: a profile choice was refused; a step it began has no job to end it.
     virtual void delegateRawSettingPainStepRefused(RawSettingPainView* pane) { (void)pane; }
+    // Main thread: a value was chosen in the settings table; the window is busy from here.
+    virtual void delegateRawSettingPainChoiceBegun(RawSettingPainView* pane) { (void)pane; }
+    // From a worker, behind the redisplay a chosen value asked for: the choice's part is over.
+    virtual void delegateRawSettingPainChoiceSettled(RawSettingPainView* pane) { (void)pane; }
     virtual void delegateRawSettingPainPushShootingCondition(RawSettingPainView* pane) = 0;
     virtual void delegateRawSettingPainPushUserProfile(RawSettingPainView* pane) = 0;
     virtual void delegateRawSettingPainApplyUserProfile(RawSettingPainView* pane, const std::string& folder,
@@ -172,6 +176,8 @@ public:
     void delegateRawSettingViewUpdateThumbnail(RawSettingView* view) override;
     std::optional<std::string> delegateRawSettingViewEditedFileID(RawSettingView* view) override;
     void delegateRawSettingViewGreyed(RawSettingView* view, bool greyed) override;
+    void delegateRawSettingViewChoiceBegun(RawSettingView* view) override;
+    void delegateRawSettingViewChoiceSettled(RawSettingView* view) override;
 
     // RawProfileDelegate.
     void delegateRawProfileRCNVError(RawProfileView* view, int64_t errcode) override;

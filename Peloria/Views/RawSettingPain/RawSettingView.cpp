@@ -496,6 +496,18 @@ bool RawSettingView::rowsTakeChoice() {
     return false;
 }
 
+RawSettingView::ChoiceHold RawSettingView::holdChoice() {
+    if (m_delegate != nullptr)
+        m_delegate->delegateRawSettingViewChoiceBegun(this);
+    // Dropped on whichever thread the road ends, after the steps that ask for the development.
+    return ChoiceHold(nullptr, [shared = m_shared](void*) {
+        shared->postToMain([](RawSettingView& view) {
+            if (view.m_delegate != nullptr)
+                view.m_delegate->delegateRawSettingViewChoiceSettled(&view);
+        });
+    });
+}
+
 bool RawSettingView::changeOrRefuse(const std::shared_ptr<Shared>& shared, const std::string& fileID,
                                     const std::function<void()>& change) {
     if (shared->core.changeStoreOf(fileID, change))
@@ -804,7 +816,7 @@ void RawSettingView::onChangeStandard(RawSettingKind kind, int64_t tag) {
     cancelTimer();
     if (findRawSettingValue(kind) == nullptr || !rowsTakeChoice())
         return;
-    m_settingsQueue.Submit([shared = m_shared, kind, tag, fileID = m_rowsFileID] {
+    m_settingsQueue.Submit([shared = m_shared, kind, tag, fileID = m_rowsFileID, hold = holdChoice()] {
         RawSettingCore& core = shared->core;
         // Behind the restore: the camera holds the value it held when the menu opened.
         const int64_t old = shared->openValue.load();
@@ -821,7 +833,7 @@ void RawSettingView::onChangeStandard(RawSettingKind kind, int64_t tag) {
                 PLR_TRACE_LOG("Error SaveRawSettings()");
         });
         if (set)
-            shared->postToMain([kind, tag, previewed](RawSettingView& view) {
+            shared->postToMain([kind, tag, previewed, hold](RawSettingView& view) {
                 if (RawSettingValueInfo* current = view.findRawSettingValue(kind))
                     current->value = tag;
                 if (view.m_delegate == nullptr)
@@ -839,7 +851,7 @@ void RawSettingView::onChangeWhiteBalance(int64_t tag) {
     if (!rowsTakeChoice())
         return;
     const auto pair = shiftPair();
-    m_settingsQueue.Submit([shared = m_shared, tag, pair, fileID = m_rowsFileID] {
+    m_settingsQueue.Submit([shared = m_shared, tag, pair, fileID = m_rowsFileID, hold = holdChoice()] {
         RawSettingCore& core = shared->core;
         const int64_t old = shared->openValue.load();
         const int64_t temp = shared->openValue2.load();
@@ -856,13 +868,13 @@ void RawSettingView::onChangeWhiteBalance(int64_t tag) {
         if (!set)
             return;
         if (!previewed) {
-            shared->postToMain([](RawSettingView& view) {
+            shared->postToMain([hold](RawSettingView& view) {
                 if (view.m_delegate != nullptr)
                     view.m_delegate->delegateRawSettingViewRedisplay(&view);
             });
             return;
         }
-        shared->postToMain([](RawSettingView& view) {
+        shared->postToMain([hold](RawSettingView& view) {
             if (view.m_delegate != nullptr)
                 view.m_delegate->delegateRawSettingViewUpdateCustomProfile(&view);
             view.reloadData();
@@ -880,7 +892,8 @@ void RawSettingView::onChangeWhiteBalanceColorTemp(int64_t tag) {
     if (!rowsTakeChoice())
         return;
     const auto pair = shiftPair();
-    m_settingsQueue.Submit([shared = m_shared, tag, mode, temp, pair, fileID = m_rowsFileID] {
+    m_settingsQueue.Submit([shared = m_shared, tag, mode, temp, pair, fileID = m_rowsFileID,
+                            hold = holdChoice()] {
         RawSettingCore& core = shared->core;
         bool set = false;
         changeOrRefuse(shared, fileID, [&] {
@@ -892,7 +905,7 @@ void RawSettingView::onChangeWhiteBalanceColorTemp(int64_t tag) {
             return;
         }
         const bool previewed = shared->hoverValue2.load() == tag;
-        shared->postToMain([tag, mode, temp, previewed](RawSettingView& view) {
+        shared->postToMain([tag, mode, temp, previewed, hold](RawSettingView& view) {
             if (view.m_delegate == nullptr)
                 return;
             if (!previewed) {

@@ -60,6 +60,11 @@ public:
     // Main thread: the rows are greyed (waiting for the edited file's settings, or no file edited)
     // or open again.
     virtual void delegateRawSettingViewGreyed(RawSettingView* view, bool greyed) { (void)view, (void)greyed; }
+    // Main thread: a value was chosen; the window is busy from here, though the development starts
+    // only once the settings queue has applied the value.
+    virtual void delegateRawSettingViewChoiceBegun(RawSettingView* view) { (void)view; }
+    // Main thread: the choice's road has asked for its development, or come to nothing.
+    virtual void delegateRawSettingViewChoiceSettled(RawSettingView* view) { (void)view; }
 };
 
 using RawSettingMenuHandle = const void*;
@@ -264,6 +269,9 @@ private:
     // panel may have moved to a file whose settings the camera does not hold yet; a choice in the
     // rows of the file left is refused and shown, and the rows are read again.
     bool rowsTakeChoice();
+    // Held by a chosen value's steps; the last one's end settles the choice with the delegate.
+    using ChoiceHold = std::shared_ptr<void>;
+    ChoiceHold holdChoice();
     bool rowsOfEditedFile();
     // The core's changeStoreOf; a refusal is shown by reading the rows again.
     static bool changeOrRefuse(const std::shared_ptr<Shared>& shared, const std::string& fileID,

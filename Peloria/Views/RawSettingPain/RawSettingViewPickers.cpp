@@ -188,8 +188,10 @@ void RawSettingView::closePicker(bool isButtonOK, int64_t first, int64_t second,
         isWBShift ? wb.has_value() : findRawSettingValue(RawSettingKindColorMonochrome) != nullptr;
     RawSettingCore& core = m_core;
     auto post = mainPoster();
+    // The pair chosen is busy until its development is asked for, as a value chosen in a menu.
+    ChoiceHold hold = isButtonOK ? holdChoice() : nullptr;
     m_settingsQueue.Submit([post, &core, shared = m_shared, isButtonOK, hasRow, wb, first, second, isWBShift,
-                            fileID = std::exchange(m_pickerFileID, std::string())] {
+                            fileID = std::exchange(m_pickerFileID, std::string()), hold] {
         bool applied = false;
         changeOrRefuse(shared, fileID, [&] {
             core.LoadRawSettings();
@@ -203,7 +205,7 @@ void RawSettingView::closePicker(bool isButtonOK, int64_t first, int64_t second,
                     core.SetMonochromaticColor(first, second);
             }
         });
-        post([applied, hasRow, first, second, isWBShift](RawSettingView& view) {
+        post([applied, hasRow, first, second, isWBShift, hold](RawSettingView& view) {
             if (applied) {
                 if (hasRow) {
                     RawSettingValueInfo* row = view.findRawSettingValue(
