@@ -193,6 +193,9 @@ public:
     std::pair<int64_t, std::string> ProfileWriteFailure(const std::string& imagePath, int64_t result);
     int64_t LoadRegisteredProfile(const std::string& folder, const std::string& label);
     int64_t RegisterProfile(const std::string& folder, const std::string& label);
+    // Why the library could not save the user profile of the label into the folder, looked for at
+    // the folder; 0 when nothing tells.
+    int64_t RegisteredProfileWriteRefusal(const std::string& folder, const std::string& label);
     int64_t RenameRegisteredProfile(const std::string& folder, const std::string& oldLabel,
                                     const std::string& newLabel);
     int64_t DeleteRegisteredProfile(const std::string& folder, const std::string& label);

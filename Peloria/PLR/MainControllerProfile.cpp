@@ -247,6 +247,10 @@ int64_t MainController::RegisterProfile(const std::string& folder, const std::st
     return MakeOverStore([&] { return RCNV_RegisterProfile(folder.c_str(), label.c_str()); });
 }
 
+int64_t MainController::RegisteredProfileWriteRefusal(const std::string& folder, const std::string& label) {
+    return WriteRefusalResult(FindWriteRefusal(JoinPath(folder, label + ".VQ1")));
+}
+
 int64_t MainController::RenameRegisteredProfile(const std::string& folder, const std::string& oldLabel,
                                                 const std::string& newLabel) {
     return RCNV_RenameRegisteredProfile(folder.c_str(), oldLabel.c_str(), oldLabel.c_str(), newLabel.c_str());
