@@ -219,9 +219,10 @@ void MainWindowBatches::postToWindow(ProgressBatch batch, std::function<void(IPr
     });
 }
 
-void MainWindowBatches::addError(const std::string& name) {
+void MainWindowBatches::addError(const std::string& name, int64_t failure) {
+    const std::string reason = ListedReason(failure);
     std::lock_guard lock(m_errorLock);
-    m_errors.push_back(name);
+    m_errors.push_back(reason.empty() ? name : name + " (" + reason + ")");
 }
 
 size_t MainWindowBatches::errorCount() {
@@ -562,8 +563,7 @@ void MainWindowBatches::convertWorker(int32_t savedScale, int32_t sortOrder, uin
         PLR_TRACE_LOG("<------Finish doConvertImage %s, newFileID = %s", fileID.c_str(), newFileID.c_str());
         if (newFileID == kNoFile) {
             // A file left out for its profile, or whose output could not be written, says why.
-            const std::string reason = ListedReason(failure);
-            addError(reason.empty() ? name : name + " (" + reason + ")");
+            addError(name, failure);
         } else {
             lastNewFileID = newFileID;
             const bool several = listSize >= 2;

@@ -81,6 +81,9 @@ inline bool IsWriteFailure(int64_t result) {
 // The code that tells a write's refusal; 0 when no reason was found. A link refuses only a profile's
 // write: images and copies are made under a free name.
 int64_t WriteRefusalResult(WriteRefusal refusal);
+// Why the library could not make a new file of the name in the folder, looked for at the name it
+// took: the name itself, or where that is taken the first one free with a counter "(n)".
+int64_t NewFileWriteRefusal(const std::string& folder, const std::string& name);
 
 class MainController {
 public:

@@ -62,19 +62,6 @@ std::string OutputExtension() {
     }
 }
 
-// Why the conversion's output could not be written, looked for at the name it was to take: the
-// RAW file's stem, with the first counter free where that name is taken.
-int64_t OutputWriteRefusal(const std::string& folder, const std::string& rawName) {
-    std::string stem, rawExtension;
-    SplitExtension(rawName, stem, rawExtension);
-    const std::string extension = OutputExtension();
-    std::string path = JoinPath(folder, stem + extension);
-    struct stat status {};
-    for (int n = 1; n <= 999 && lstat(path.c_str(), &status) == 0; ++n)
-        path = JoinPath(folder, stem + "(" + std::to_string(n) + ")" + extension);
-    return WriteRefusalResult(FindWriteRefusal(path));
-}
-
 } // namespace
 
 int64_t MainController::PreviewModeFor(int32_t mode) const {
@@ -583,7 +570,10 @@ int64_t MainController::ConvertImage(const std::string& fileID, const std::strin
         LogConversion(false, sentPath, name);
         // An output that could not be written is told with its reason where one is found.
         if (IsWriteFailure(result)) {
-            if (const int64_t refusal = OutputWriteRefusal(outputFolder, GetFileName(sentPath)); refusal != 0)
+            std::string stem, rawExtension;
+            SplitExtension(GetFileName(sentPath), stem, rawExtension);
+            if (const int64_t refusal = NewFileWriteRefusal(outputFolder, stem + OutputExtension());
+                refusal != 0)
                 return refusal;
         }
         return result;

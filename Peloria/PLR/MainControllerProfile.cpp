@@ -65,6 +65,18 @@ int64_t WriteRefusalResult(WriteRefusal refusal) {
     return 0;
 }
 
+int64_t NewFileWriteRefusal(const std::string& folder, const std::string& name) {
+    std::string stem, extension;
+    SplitExtension(name, stem, extension);
+    if (!extension.empty())
+        extension.insert(0, ".");
+    std::string path = JoinPath(folder, name);
+    struct stat status {};
+    for (int n = 1; n <= 999 && lstat(path.c_str(), &status) == 0; ++n)
+        path = JoinPath(folder, stem + "(" + std::to_string(n) + ")" + extension);
+    return WriteRefusalResult(FindWriteRefusal(path));
+}
+
 int64_t MainController::ProfileWriteRefusal(const std::string& imagePath) {
     const std::string profile = AttachedProfilePath(imagePath);
     if (profile.empty())

@@ -220,9 +220,9 @@ TEST_F(ProfileFileTest, ARefusedWriteNamesTheProfileAndSaysWhy) {
     EXPECT_EQ(controller.ProfileWriteRefusal((images.path / "S0000001.ORW").string()), 0);
 }
 
-// A conversion whose output cannot be written answers why: a folder that refuses writes, or a name
-// that is too long once its counter is added.
-TEST_F(ProfileFileTest, AnOutputThatCannotBeWrittenAnswersWhy) {
+// A conversion whose output, or a copy that, cannot be written answers why: a folder that refuses
+// writes, or a name that is too long once its counter is added.
+TEST_F(ProfileFileTest, AnOutputOrACopyThatCannotBeWrittenAnswersWhy) {
     Connect();
     const std::string converted = AddRaw("A0000003.ORW");
     std::string newFileID;
@@ -241,6 +241,21 @@ TEST_F(ProfileFileTest, AnOutputThatCannotBeWrittenAnswersWhy) {
     EXPECT_EQ(controller.SendAndConvertImage(longName, output.path.string(), &newFileID),
               MC_ERR_WRITE_NAME_TOO_LONG);
     EXPECT_EQ(rcnvtest::ReadText(output.path / (stem + ".jpg")), "taken");
+
+    TempDir copies;
+    std::string written;
+    {
+        testsupport::Unwritable unwritable(copies.path);
+        EXPECT_EQ(
+            controller.CopyImage((images.path / "A0000003.ORW").string(), copies.path.string(), 1, written),
+            MC_ERR_WRITE_NO_PERMISSION);
+    }
+    EXPECT_TRUE(fs::is_empty(copies.path));
+    rcnvtest::WriteText(copies.path / (stem + ".ORW"), "taken");
+    EXPECT_EQ(
+        controller.CopyImage((images.path / (stem + ".ORW")).string(), copies.path.string(), 1, written),
+        MC_ERR_WRITE_NAME_TOO_LONG);
+    EXPECT_EQ(rcnvtest::ReadText(copies.path / (stem + ".ORW")), "taken");
 }
 
 // Save a Copy copies the profile byte for byte, the name of the file it was written for too: the
