@@ -149,7 +149,8 @@ private:
     IProgressWindow* progressWindow(ProgressBatch batch);
     // Runs the block on the main thread with the batch's window, when it is still open.
     void postToWindow(ProgressBatch batch, std::function<void(IProgressWindow&)> block);
-    void addError(const std::string& name);
+    // The file's name, with why it failed where the user can act on it.
+    void addError(const std::string& name, int64_t failure = 0);
     size_t errorCount();
     // Moves the batch's failures to the attention dialog's list and shows it.
     void showErrors(const char* singleKey, const char* multipleKey);

@@ -35,6 +35,24 @@ PreferenceController* ConvertPreferences() {
     return MainController::GetInstance().GetPreferenceController();
 }
 
+// Why a file was not converted, where the user can act on it; empty otherwise.
+std::string ListedReason(int64_t failure) {
+    switch (failure) {
+    case MC_ERR_PROFILE_UNREADABLE:
+        return LocaleStringUtil::getResourceStr("ERROR_LIST_PROFILE_UNREADABLE");
+    case MC_ERR_WRITE_NO_PERMISSION:
+        return LocaleStringUtil::getResourceStr("ERROR_LIST_WRITE_NO_PERMISSION");
+    case MC_ERR_WRITE_NO_SPACE:
+        return LocaleStringUtil::getResourceStr("ERROR_LIST_WRITE_NO_SPACE");
+    case MC_ERR_WRITE_NOT_A_FILE:
+        return LocaleStringUtil::getResourceStr("ERROR_LIST_WRITE_NOT_A_FILE");
+    case MC_ERR_WRITE_NAME_TOO_LONG:
+        return LocaleStringUtil::getResourceStr("ERROR_LIST_WRITE_NAME_TOO_LONG");
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 // --- Display sleep ------------------------------------------------------------------------------
@@ -201,9 +219,10 @@ void MainWindowBatches::postToWindow(ProgressBatch batch, std::function<void(IPr
     });
 }
 
-void MainWindowBatches::addError(const std::string& name) {
+void MainWindowBatches::addError(const std::string& name, int64_t failure) {
+    const std::string reason = ListedReason(failure);
     std::lock_guard lock(m_errorLock);
-    m_errors.push_back(name);
+    m_errors.push_back(reason.empty() ? name : name + " (" + reason + ")");
 }
 
 size_t MainWindowBatches::errorCount() {
@@ -543,11 +562,8 @@ void MainWindowBatches::convertWorker(int32_t savedScale, int32_t sortOrder, uin
         const std::string newFileID = doConvertImage(fileID, &failure);
         PLR_TRACE_LOG("<------Finish doConvertImage %s, newFileID = %s", fileID.c_str(), newFileID.c_str());
         if (newFileID == kNoFile) {
-            // A file left out for its profile says so; the user can act on nothing else here.
-            addError(failure == MC_ERR_PROFILE_UNREADABLE
-                         ? name + " (" + LocaleStringUtil::getResourceStr("ERROR_LIST_PROFILE_UNREADABLE") +
-                               ")"
-                         : name);
+            // A file left out for its profile, or whose output could not be written, says why.
+            addError(name, failure);
         } else {
             lastNewFileID = newFileID;
             const bool several = listSize >= 2;

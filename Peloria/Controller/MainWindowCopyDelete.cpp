@@ -126,7 +126,7 @@ void MainWindowBatches::saveCopyImage() {
                 unlockWithCondition(1);
             waitWithCondition(m_owner.lockCondition.load());
             if (result != 0) {
-                addError(file.name);
+                addError(file.name, result);
                 const int32_t errors = static_cast<int32_t>(errorCount());
                 if (withWindow)
                     postToWindow(ProgressBatch::Copy,

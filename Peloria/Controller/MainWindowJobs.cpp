@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include "Common/Localizer.h"
 #include "Common/MainThreadCheck.h"
@@ -611,14 +612,21 @@ void MainWindowJobs::doProfileCopy(const std::optional<std::string>& fileID) {
         const int64_t result = m_core.CopyAttachedProfile(target, &storeFailed);
         if (result == 0)
             return {};
-        return [this, target, result, storeFailed] {
-            HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(target));
-            // Only the write of the shown file's change reads as "could not be written"; a profile
-            // that cannot be read, or a camera gone, is told as what it is.
-            if (info)
-                m_owner.indicators().setCameraError(
-                    storeFailed && IsWriteFailure(result) ? kCameraErrorWrite : result, info->getFilePath());
-        };
+        std::string path;
+        if (HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(target)); info)
+            path = info->getFilePath();
+        if (path.empty())
+            return {};
+        // Only the write of the shown file's change reads as "could not be written", with its
+        // reason where one is found; a profile that cannot be read, or a camera gone, is told as
+        // what it is.
+        int64_t code = result;
+        if (storeFailed) {
+            std::tie(code, path) = m_core.ProfileWriteFailure(path, result);
+            if (IsWriteFailure(code))
+                code = kCameraErrorWrite;
+        }
+        return [this, code, path] { m_owner.indicators().setCameraError(code, path); };
     });
 }
 
@@ -980,13 +988,18 @@ void MainWindowJobs::runApplyJob(
         // "Could not be written" only for the write of the file's profile; a profile or an image
         // that could not be read is told as what it is; other failures are only counted.
         if (result != 0 && failedStep != ApplyStep::None && firstFailed.empty()) {
-            HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
-            if (failedStep == ApplyStep::SourceRead)
+            if (failedStep == ApplyStep::SourceRead) {
                 firstFailed = param.profileName;
-            else if (info)
+            } else if (HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID)); info) {
                 firstFailed = info->getFilePath();
-            firstFailedCode =
-                failedStep == ApplyStep::TargetWrite && IsWriteFailure(result) ? kCameraErrorWrite : result;
+            }
+            firstFailedCode = result;
+            // A refused write of the file's profile names the profile and says why, where a reason is found.
+            if (failedStep == ApplyStep::TargetWrite && !firstFailed.empty()) {
+                std::tie(firstFailedCode, firstFailed) = m_core.ProfileWriteFailure(firstFailed, result);
+                if (IsWriteFailure(firstFailedCode))
+                    firstFailedCode = kCameraErrorWrite;
+            }
         }
         ++position;
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,11 @@ enum : int64_t {
     MC_ERR_PROFILE_NOT_REPLACED = 93,
     // Told after a write: the profile that could not be read went to the Trash first.
     MC_ERR_PROFILE_TRASHED = 94,
+    // A write the library refused, for the reason found at the path it could not write.
+    MC_ERR_WRITE_NO_PERMISSION = 95,
+    MC_ERR_WRITE_NO_SPACE = 96,
+    MC_ERR_WRITE_NOT_A_FILE = 97,
+    MC_ERR_WRITE_NAME_TOO_LONG = 98,
     MC_ERR_UNKNOWN_FILEID = 0x9100,
     MC_ERR_SEND_REFUSED = 0xFFFF0001,
 };
@@ -71,6 +77,13 @@ bool FindNameIgnoreCase(const std::string& name, const std::vector<std::string>&
 inline bool IsWriteFailure(int64_t result) {
     return result == RCNV_ERR_WRITE || result == RCNV_ERR_FILE_OPEN || result == RCNV_ERR_FILE_READ;
 }
+
+// The code that tells a write's refusal; 0 when no reason was found. A link refuses only a profile's
+// write: images and copies are made under a free name.
+int64_t WriteRefusalResult(WriteRefusal refusal);
+// Why the library could not make a new file of the name in the folder, looked for at the name it
+// took: the name itself, or where that is taken the first one free with a counter "(n)".
+int64_t NewFileWriteRefusal(const std::string& folder, const std::string& name);
 
 class MainController {
 public:
@@ -174,11 +187,18 @@ public:
     // Asks the library whether the image's attached profile lies beside it but cannot be read.
     bool ProfileUnreadable(const std::string& imagePath);
     // Why the library refused to write the attached profile of the image, found after the refusal:
-    // a link at the profile's path, or a profile there that cannot be read and was not replaced; 0
-    // when neither (the write failed for another reason).
+    // a link at the profile's path, a profile there that cannot be read and was not replaced, or
+    // what the path and its folder tell (no permission, no space, not a file, a name too long); 0
+    // when nothing tells why.
     int64_t ProfileWriteRefusal(const std::string& imagePath);
+    // What tells a profile write the library refused for the image: the reason found at the
+    // profile's path and the profile, else the library's answer and the image.
+    std::pair<int64_t, std::string> ProfileWriteFailure(const std::string& imagePath, int64_t result);
     int64_t LoadRegisteredProfile(const std::string& folder, const std::string& label);
     int64_t RegisterProfile(const std::string& folder, const std::string& label);
+    // Why the library could not save the user profile of the label into the folder, looked for at
+    // the folder; 0 when nothing tells.
+    int64_t RegisteredProfileWriteRefusal(const std::string& folder, const std::string& label);
     int64_t RenameRegisteredProfile(const std::string& folder, const std::string& oldLabel,
                                     const std::string& newLabel);
     int64_t DeleteRegisteredProfile(const std::string& folder, const std::string& label);

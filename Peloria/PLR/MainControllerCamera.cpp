@@ -234,6 +234,12 @@ int64_t MainController::CopyImage(const std::string& sourcePath, const std::stri
         RCNV_CopyImage(sourcePath.c_str(), destinationFolder.c_str(), fileType, name);
     if (result == RCNV_OK)
         writtenName = std::string(ObjectInfoText(name));
+    // A copy that could not be written answers why, where a reason is found.
+    if (IsWriteFailure(result)) {
+        if (const int64_t refusal = NewFileWriteRefusal(destinationFolder, GetFileName(sourcePath));
+            refusal != 0)
+            return refusal;
+    }
     return result;
 }
 

@@ -47,6 +47,21 @@ std::string SentPath(RCNVResultCode& result) {
     return buffer;
 }
 
+// The output's extension for the file type the settings hold.
+std::string OutputExtension() {
+    long type = 0;
+    RCNV_GetFileType(&type);
+    switch (type) {
+    case 9:
+    case 11:
+        return ".tif";
+    case 18:
+        return ".heic";
+    default:
+        return ".jpg";
+    }
+}
+
 } // namespace
 
 int64_t MainController::PreviewModeFor(int32_t mode) const {
@@ -553,6 +568,14 @@ int64_t MainController::ConvertImage(const std::string& fileID, const std::strin
     const std::string name = nameBuffer;
     if (result != RCNV_OK) {
         LogConversion(false, sentPath, name);
+        // An output that could not be written is told with its reason where one is found.
+        if (IsWriteFailure(result)) {
+            std::string stem, rawExtension;
+            SplitExtension(GetFileName(sentPath), stem, rawExtension);
+            if (const int64_t refusal = NewFileWriteRefusal(outputFolder, stem + OutputExtension());
+                refusal != 0)
+                return refusal;
+        }
         return result;
     }
     const std::string outputID = MakeFileID(outputFolder, name);

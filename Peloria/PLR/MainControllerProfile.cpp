@@ -11,6 +11,7 @@
 #include <cctype>
 #include <locale>
 #include <memory>
+#include <tuple>
 
 #include "DebugLog.h"
 #include "FileController.h"
@@ -46,14 +47,53 @@ bool FindNameIgnoreCase(const std::string& name, const std::vector<std::string>&
     return false;
 }
 
+int64_t WriteRefusalResult(WriteRefusal refusal) {
+    switch (refusal) {
+    case WriteRefusal::NoPermission:
+        return MC_ERR_WRITE_NO_PERMISSION;
+    case WriteRefusal::NoSpace:
+        return MC_ERR_WRITE_NO_SPACE;
+    case WriteRefusal::NotAFile:
+        return MC_ERR_WRITE_NOT_A_FILE;
+    case WriteRefusal::Link:
+        return MC_ERR_PROFILE_LINK;
+    case WriteRefusal::NameTooLong:
+        return MC_ERR_WRITE_NAME_TOO_LONG;
+    case WriteRefusal::Unknown:
+        break;
+    }
+    return 0;
+}
+
+int64_t NewFileWriteRefusal(const std::string& folder, const std::string& name) {
+    std::string stem, extension;
+    SplitExtension(name, stem, extension);
+    if (!extension.empty())
+        extension.insert(0, ".");
+    std::string path = JoinPath(folder, name);
+    struct stat status {};
+    for (int n = 1; n <= 999 && lstat(path.c_str(), &status) == 0; ++n)
+        path = JoinPath(folder, stem + "(" + std::to_string(n) + ")" + extension);
+    return WriteRefusalResult(FindWriteRefusal(path));
+}
+
 int64_t MainController::ProfileWriteRefusal(const std::string& imagePath) {
     const std::string profile = AttachedProfilePath(imagePath);
-    struct stat status {};
-    if (profile.empty() || lstat(profile.c_str(), &status) != 0)
+    if (profile.empty())
         return 0;
-    if (S_ISLNK(status.st_mode))
-        return MC_ERR_PROFILE_LINK;
-    return ProfileUnreadable(imagePath) ? int64_t{MC_ERR_PROFILE_NOT_REPLACED} : 0;
+    struct stat status {};
+    if (lstat(profile.c_str(), &status) == 0 && !S_ISLNK(status.st_mode) && ProfileUnreadable(imagePath))
+        return MC_ERR_PROFILE_NOT_REPLACED;
+    return WriteRefusalResult(FindWriteRefusal(profile));
+}
+
+std::pair<int64_t, std::string> MainController::ProfileWriteFailure(const std::string& imagePath,
+                                                                    int64_t result) {
+    if (IsWriteFailure(result)) {
+        if (const int64_t refusal = ProfileWriteRefusal(imagePath); refusal != 0)
+            return {refusal, AttachedProfilePath(imagePath)};
+    }
+    return {result, imagePath};
 }
 
 bool MainController::ProfileUnreadable(const std::string& imagePath) {
@@ -105,12 +145,7 @@ int64_t MainController::AttachProfile(const std::string& fileID) {
 
 void MainController::NotifyProfileWriteFailed(std::string fullPath, int64_t code) {
     // A refusal whose reason lies at the profile's path names the profile and says why.
-    if (IsWriteFailure(code)) {
-        if (const int64_t refusal = ProfileWriteRefusal(fullPath); refusal != 0) {
-            code = refusal;
-            fullPath = AttachedProfilePath(fullPath);
-        }
-    }
+    std::tie(code, fullPath) = ProfileWriteFailure(fullPath, code);
     Notify(NOTIFY_ATTACHED_PROFILE_ERROR, reinterpret_cast<intptr_t>(&fullPath),
            reinterpret_cast<intptr_t>(&code), 0);
 }
@@ -222,6 +257,10 @@ int64_t MainController::LoadRegisteredProfile(const std::string& folder, const s
 
 int64_t MainController::RegisterProfile(const std::string& folder, const std::string& label) {
     return MakeOverStore([&] { return RCNV_RegisterProfile(folder.c_str(), label.c_str()); });
+}
+
+int64_t MainController::RegisteredProfileWriteRefusal(const std::string& folder, const std::string& label) {
+    return WriteRefusalResult(FindWriteRefusal(JoinPath(folder, label + ".VQ1")));
 }
 
 int64_t MainController::RenameRegisteredProfile(const std::string& folder, const std::string& oldLabel,

@@ -1,5 +1,11 @@
 #include "PathFunctions.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <optional>
 #include <vector>
@@ -49,6 +55,91 @@ void SplitExtension(const std::string& name, std::string& stem, std::string& ext
 bool IsFileExist(const std::string& path) {
     std::ifstream stream(path);
     return stream.is_open();
+}
+
+namespace {
+
+// Below this a write of an image or a profile is taken to have failed for want of space: the
+// library tells no more than that the write failed.
+constexpr uint64_t kLowFreeBytes = 16u << 20;
+
+std::optional<uint64_t> StatvfsFreeBytes(const std::string& folder) {
+    struct statvfs fs {};
+    if (statvfs(folder.c_str(), &fs) != 0)
+        return std::nullopt;
+    return static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+}
+
+std::optional<WriteRefusal> RefusalOfErrno(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return WriteRefusal::NoPermission;
+    case ENOSPC:
+    case EDQUOT:
+        return WriteRefusal::NoSpace;
+    case EISDIR:
+        return WriteRefusal::NotAFile;
+    case ELOOP:
+        return WriteRefusal::Link;
+    case ENAMETOOLONG:
+        return WriteRefusal::NameTooLong;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Whether a file can be made in the folder: an unnamed file that vanishes on close, so nothing is
+// left behind; where the file system cannot make one, the access check stands in.
+std::optional<WriteRefusal> FolderRefusal(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        close(fd);
+        return std::nullopt;
+    }
+    const int error = errno;
+    if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL)
+        return RefusalOfErrno(error);
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return RefusalOfErrno(errno);
+    return std::nullopt;
+}
+
+} // namespace
+
+WriteRefusal FindWriteRefusal(const std::string& path, int writeErrno) {
+    return FindWriteRefusal(path, writeErrno, StatvfsFreeBytes);
+}
+
+WriteRefusal FindWriteRefusal(const std::string& path, int writeErrno, FreeBytesProbe freeBytes) {
+    if (const std::optional<WriteRefusal> told = RefusalOfErrno(writeErrno))
+        return *told;
+    const std::string parent = GetParentPath(path);
+    const std::string folder = parent.empty() ? (path.rfind('/', 0) == 0 ? "/" : ".") : parent;
+    struct stat status {};
+    if (lstat(path.c_str(), &status) == 0) {
+        if (S_ISLNK(status.st_mode))
+            return WriteRefusal::Link;
+        if (!S_ISREG(status.st_mode))
+            return WriteRefusal::NotAFile;
+        if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+            if (const std::optional<WriteRefusal> refused = RefusalOfErrno(errno))
+                return *refused;
+        }
+    } else if (errno == ENAMETOOLONG) {
+        return WriteRefusal::NameTooLong;
+    }
+    if (const std::optional<WriteRefusal> refused = FolderRefusal(folder))
+        return *refused;
+    const long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (nameMax > 0 && GetFileName(path).size() > static_cast<size_t>(nameMax))
+        return WriteRefusal::NameTooLong;
+    if (freeBytes != nullptr) {
+        if (const std::optional<uint64_t> free = freeBytes(folder); free && *free < kLowFreeBytes)
+            return WriteRefusal::NoSpace;
+    }
+    return WriteRefusal::Unknown;
 }
 
 std::string AttachedProfilePath(const std::string& imagePath) {

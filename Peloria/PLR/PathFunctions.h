@@ -2,6 +2,8 @@
 // lookup of the folder that receives the application's logs.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 // folder + "/" + name; no second "/" when the folder already ends with one.
@@ -26,6 +28,16 @@ bool IsFileExist(const std::string& path);
 // The attached profile that lies beside the image (".VQ2" beside an ORW, ".VQ3" a JPEG, ".VQ4" a
 // TIFF, ".VQ5" a HEIF); empty for any other kind of file.
 std::string AttachedProfilePath(const std::string& imagePath);
+// Why a file could not be written at a path, as far as the path and its folder tell it.
+enum class WriteRefusal { Unknown, NoPermission, NoSpace, NotAFile, Link, NameTooLong };
+// The free bytes an unprivileged writer has on the file system that holds the folder; none when it
+// cannot be asked.
+using FreeBytesProbe = std::optional<uint64_t> (*)(const std::string& folder);
+// Looked for after a write at path failed: writeErrno, where the caller made the write itself, else
+// what lies at the path (a link, something that is not a file, a file that may not be written),
+// whether a file can be made in its folder, the name's length and the folder's free space.
+WriteRefusal FindWriteRefusal(const std::string& path, int writeErrno = 0);
+WriteRefusal FindWriteRefusal(const std::string& path, int writeErrno, FreeBytesProbe freeBytes);
 // The debug folder named by "OVDBGPATH" in section "DEBUG" of "PLR_SETTING.INI" in the
 // application folder (quotes around it removed), else defaultFolder; always ending in "/".
 std::string GetDebugFolderPath(const std::string& applicationFolder, const char* defaultFolder);

@@ -223,6 +223,22 @@
         <source>ERROR_ALERT_MESSAGE_ERROR_WRITE_MSG</source>
         <translation>The image could not be written. Check the free space and the permissions of the folder.</translation>
     </message>
+    <message id="ERROR_ALERT_MESSAGE_ERROR_WRITE_NAME_TOO_LONG_MSG">
+        <source>ERROR_ALERT_MESSAGE_ERROR_WRITE_NAME_TOO_LONG_MSG</source>
+        <translation>This file could not be written: its name is too long for the disk. Give the image a shorter name and try again.</translation>
+    </message>
+    <message id="ERROR_ALERT_MESSAGE_ERROR_WRITE_NOT_A_FILE_MSG">
+        <source>ERROR_ALERT_MESSAGE_ERROR_WRITE_NOT_A_FILE_MSG</source>
+        <translation>This file could not be written: a folder or another item that is not a file has its name. Move or rename that item and try again.</translation>
+    </message>
+    <message id="ERROR_ALERT_MESSAGE_ERROR_WRITE_NO_PERMISSION_MSG">
+        <source>ERROR_ALERT_MESSAGE_ERROR_WRITE_NO_PERMISSION_MSG</source>
+        <translation>This file could not be written: you do not have permission to write it or its folder. Change the permissions, or work in a folder you may write to.</translation>
+    </message>
+    <message id="ERROR_ALERT_MESSAGE_ERROR_WRITE_NO_SPACE_MSG">
+        <source>ERROR_ALERT_MESSAGE_ERROR_WRITE_NO_SPACE_MSG</source>
+        <translation>This file could not be written: the disk is full. Free some space on it and try again.</translation>
+    </message>
     <message id="ERROR_ALERT_MESSAGE_FOLDER_LOAD_CRASH">
         <source>ERROR_ALERT_MESSAGE_FOLDER_LOAD_CRASH</source>
         <translation>The application ended unexpectedly while it was reading the folder
@@ -300,6 +316,22 @@ Read the folder again?</translation>
     <message id="ERROR_LIST_PROFILE_UNREADABLE">
         <source>ERROR_LIST_PROFILE_UNREADABLE</source>
         <translation>its settings file cannot be read</translation>
+    </message>
+    <message id="ERROR_LIST_WRITE_NAME_TOO_LONG">
+        <source>ERROR_LIST_WRITE_NAME_TOO_LONG</source>
+        <translation>its output's name would be too long</translation>
+    </message>
+    <message id="ERROR_LIST_WRITE_NOT_A_FILE">
+        <source>ERROR_LIST_WRITE_NOT_A_FILE</source>
+        <translation>an item that is not a file has its output's name</translation>
+    </message>
+    <message id="ERROR_LIST_WRITE_NO_PERMISSION">
+        <source>ERROR_LIST_WRITE_NO_PERMISSION</source>
+        <translation>no permission to write into its folder</translation>
+    </message>
+    <message id="ERROR_LIST_WRITE_NO_SPACE">
+        <source>ERROR_LIST_WRITE_NO_SPACE</source>
+        <translation>the disk is full</translation>
     </message>
     <message id="ERROR_TITLE_MSG">
         <source>ERROR_TITLE_MSG</source>

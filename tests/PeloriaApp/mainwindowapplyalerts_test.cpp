@@ -61,8 +61,9 @@ TEST_F(ApplyAlertsWindowTest, TheTitleBarsCloseBringsTheHeldWriteAlertAndTheNext
         ASSERT_NE(cell, nullptr);
         QTest::mouseClick(cell, Qt::LeftButton, modifiers, cell->rect().center() - QPoint(0, 10));
     };
-    const QString writeTitle = Localizer::text("ERROR_ALERT_MESSAGE_ERROR_WRITE_MSG");
-    const QString locked = QString::fromStdString((images.path / Name(3)).string());
+    // The alert names the profile and says that no file lies in its place.
+    const QString writeTitle = Localizer::text("ERROR_ALERT_MESSAGE_ERROR_WRITE_NOT_A_FILE_MSG");
+    const QString locked = QString::fromStdString((images.path / "P1010003.VQ2").string());
     // The second and the third file, by a click and a shift-click.
     std::set<std::string> chosen;
     for (const int number : {2, 3}) {

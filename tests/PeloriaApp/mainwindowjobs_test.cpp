@@ -497,7 +497,8 @@ TEST_F(MainWindowJobsTest, FailedStarsFromThePreviewReturnToTheOldRating) {
 }
 
 // A rating or apply job whose files cannot be written tells it once, with the write alert naming
-// the first file, whatever the number of files that failed.
+// the first file, whatever the number of files that failed; a profile refused for a folder in its
+// place is named itself, with that reason.
 TEST_F(MainWindowJobsTest, JobsThatCannotWriteGiveOneWriteAlert) {
     Connect();
     struct Case {
@@ -554,8 +555,12 @@ TEST_F(MainWindowJobsTest, JobsThatCannotWriteGiveOneWriteAlert) {
         WaitForJob();
         ASSERT_EQ(dialogs.shown.size(), shown + 1);
         EXPECT_EQ(dialogs.shown.back().titleKey,
-                  LocaleStringUtil::getResourceStr("ERROR_ALERT_MESSAGE_ERROR_WRITE_MSG"));
-        EXPECT_EQ(dialogs.shown.back().messageKey, paths.front().string());
+                  LocaleStringUtil::getResourceStr(c.writesFile
+                                                       ? "ERROR_ALERT_MESSAGE_ERROR_WRITE_MSG"
+                                                       : "ERROR_ALERT_MESSAGE_ERROR_WRITE_NOT_A_FILE_MSG"));
+        EXPECT_EQ(dialogs.shown.back().messageKey,
+                  c.writesFile ? paths.front().string()
+                               : fs::path(paths.front()).replace_extension(".VQ2").string());
         EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
         for (const std::string& id : ids) {
             HeldRef<PLRFileInfo> info(core.GetFileController()->GetFileInfo(id));
@@ -579,6 +584,8 @@ TEST_F(MainWindowJobsTest, CopySettingsAlertsAWriteOnlyForAProfileThatCannotBeWr
         std::function<bool(const std::string& shown, const std::string& other)> fail;
         // The alert's title key; none when empty.
         std::string alert;
+        // The alert names the profile, not the image.
+        bool namesProfile = false;
     };
     const Case cases[] = {
         {"the shown file's profile cannot be written",
@@ -586,7 +593,7 @@ TEST_F(MainWindowJobsTest, CopySettingsAlertsAWriteOnlyForAProfileThatCannotBeWr
              EXPECT_TRUE(fs::create_directory(profileOf(shown)));
              return true;
          },
-         "ERROR_ALERT_MESSAGE_ERROR_WRITE_MSG"},
+         "ERROR_ALERT_MESSAGE_ERROR_WRITE_NOT_A_FILE_MSG", true},
         {"another file's profile went since it was read",
          [&](const std::string&, const std::string& other) {
              EXPECT_TRUE(fs::remove(profileOf(other)));
@@ -624,7 +631,9 @@ TEST_F(MainWindowJobsTest, CopySettingsAlertsAWriteOnlyForAProfileThatCannotBeWr
         }
         ASSERT_EQ(dialogs.shown.size(), before + 1);
         EXPECT_EQ(dialogs.shown.back().titleKey, LocaleStringUtil::getResourceStr(c.alert));
-        EXPECT_EQ(dialogs.shown.back().messageKey, (images.path / (copyShown ? shownName : otherName)).string());
+        const std::string named = copyShown ? shownName : otherName;
+        EXPECT_EQ(dialogs.shown.back().messageKey,
+                  c.namesProfile ? profileOf(named).string() : (images.path / named).string());
     }
 }
 
@@ -667,8 +676,9 @@ TEST_F(MainWindowJobsTest, AnApplyJobShowsItsWarningsAndThenItsWriteAlert) {
     controller->batches().delegateAlertWindowControllerClose(2);
     dispatcher.RunPending();
     ASSERT_EQ(dialogs.shown.size(), 2u);
-    EXPECT_EQ(dialogs.shown[1].titleKey, LocaleStringUtil::getResourceStr("ERROR_ALERT_MESSAGE_ERROR_WRITE_MSG"));
-    EXPECT_EQ(dialogs.shown[1].messageKey, (images.path / "locked.ORW").string());
+    EXPECT_EQ(dialogs.shown[1].titleKey,
+              LocaleStringUtil::getResourceStr("ERROR_ALERT_MESSAGE_ERROR_WRITE_NOT_A_FILE_MSG"));
+    EXPECT_EQ(dialogs.shown[1].messageKey, (images.path / "locked.VQ2").string());
     // Told once.
     controller->batches().delegateAlertWindowControllerClose(3);
     controller->batches().delegateAlertWindowControllerClose(2);

@@ -508,7 +508,7 @@ TEST_F(ProfileListKeysWindowTest, ACameraSlotThatCannotBeWrittenLeavesTheShotAsI
     sample.stop();
     ASSERT_EQ(dialogs.shown.size(), alerts + 1);
     EXPECT_EQ(dialogs.shown[alerts].titleKey,
-              Localizer::text("ERROR_ALERT_MESSAGE_ERROR_WRITE_MSG").toStdString());
+              Localizer::text("ERROR_ALERT_MESSAGE_ERROR_WRITE_NOT_A_FILE_MSG").toStdString());
     EXPECT_EQ(marks, std::set<int32_t>{shooting});
     EXPECT_EQ(tables, std::set<std::vector<std::string>>{table});
     EXPECT_TRUE(Developed(files[0]));

@@ -2,11 +2,14 @@
 // a write error, and the shot stays shown, intact and selectable, with no mark of a profile it lacks.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "PhotographerWindowTest.h"
 
 #include "ImageController.h"
 #include "ImageUtility.h"
 #include "PLRImageInfo.h"
+#include "Unwritable.h"
 #include "Views/PreviewPain/PreviewModes.h"
 #include "Views/ThumbnailPain/ThumbnailImageView.h"
 
@@ -20,16 +23,22 @@ using apptest::PhotographerWindowTest;
 
 class UnwritableWindowTest : public PhotographerWindowTest {
 protected:
+    // The names in the shots' folder.
+    std::set<fs::path> Listing() {
+        std::set<fs::path> names;
+        for (const auto& entry : fs::directory_iterator(images.path))
+            names.insert(entry.path().filename());
+        return names;
+    }
+    fs::path ProfileOf(int number) { return (images.path / Name(number)).replace_extension(".VQ2"); }
     // The library writes a profile beside its shot: a folder standing there refuses the write, to
     // root too.
-    void BlockProfile(int number) {
-        fs::path profile = images.path / Name(number);
-        profile.replace_extension(".VQ2");
-        ASSERT_TRUE(fs::create_directory(profile));
-    }
-    std::string WriteAlert(int number) {
-        return Localizer::text("ERROR_ALERT_MESSAGE_ERROR_WRITE_MSG").toStdString() + " " +
-               (images.path / Name(number)).string();
+    void BlockProfile(int number) { ASSERT_TRUE(fs::create_directory(ProfileOf(number))); }
+    // The refusal names the profile and says why: by default, that something that is no file lies
+    // in its place.
+    std::string WriteAlert(int number,
+                           const char* reason = "ERROR_ALERT_MESSAGE_ERROR_WRITE_NOT_A_FILE_MSG") {
+        return Localizer::text(reason).toStdString() + " " + ProfileOf(number).string();
     }
     // The record as before the write: no profile, no failure kept.
     void ExpectRecordIntact(const std::string& fileID) {
@@ -194,6 +203,23 @@ TEST_F(UnwritableWindowTest, ARefusedEditDroppedForAnotherPaneIsToldAndItsPaneSh
     EXPECT_TRUE(fs::is_directory(images.path / "P1010001.VQ2"));
     EXPECT_FALSE(fs::exists(images.path / "P1010002.VQ2"));
     ExpectRecordIntact(files[0]);
+}
+
+// A setting changed on a shot in a folder that refuses writes: the alert names the shot's profile
+// and says that there is no permission to write it; nothing is left in the folder.
+TEST_F(UnwritableWindowTest, AnEditInAFolderThatRefusesWritesNamesTheProfileAndSaysWhy) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    const std::set<fs::path> before = Listing();
+    testsupport::Unwritable shut(images.path);
+    ASSERT_FALSE(shut.Writable());
+    const size_t first = dialogs.shown.size();
+    ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
+    ASSERT_TRUE(WaitUntil([&] { return !AlertsSince(first).empty(); }));
+    ASSERT_TRUE(PanelSettled(files[0]));
+    EXPECT_EQ(AlertsSince(first),
+              std::vector<std::string>{WriteAlert(1, "ERROR_ALERT_MESSAGE_ERROR_WRITE_NO_PERMISSION_MSG")});
+    EXPECT_TRUE(Developed(files[0]));
+    EXPECT_EQ(Listing(), before);
 }
 
 } // namespace

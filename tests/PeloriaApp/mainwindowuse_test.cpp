@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "PhotographerWindowTest.h"
@@ -12,6 +13,7 @@
 
 #include <QHelpEvent>
 #include <QPointer>
+#include <QTableWidget>
 #include <QToolTip>
 
 #include "AppTestSupport.h"
@@ -980,6 +982,37 @@ TEST_F(AppWindowTest, AFileRatedAfterItsSendIsConvertedWithItsNewStars) {
     };
     ASSERT_TRUE(WaitUntil([&] { return outputRating() != -100 && Settled(); })) << "no output listed";
     EXPECT_EQ(outputRating(), 2);
+}
+
+// Both files converted with Ctrl+A and Ctrl+R into their folder, which refuses writes: the list of
+// failures names each file with the reason, and no output is made.
+TEST_F(AppWindowTest, ABatchIntoAFolderThatRefusesWritesListsEachFileWithItsReason) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    Press(Qt::Key_A);
+    ASSERT_TRUE(WaitUntil([&] { return Strip().getSelectedFileIDList().size() == 2 && Settled(); }))
+        << "the strip did not select both files";
+    std::set<fs::path> before;
+    for (const auto& entry : fs::directory_iterator(images.path))
+        before.insert(entry.path().filename());
+    const Unwritable shut(images.path);
+    ASSERT_FALSE(shut.Writable());
+    Press(Qt::Key_R);
+    ASSERT_TRUE(WaitUntil([&] { return OpenList() != nullptr && Settled(); })) << "nothing listed";
+    auto* table = OpenList()->findChild<QTableWidget*>();
+    ASSERT_NE(table, nullptr);
+    std::vector<std::string> listed;
+    for (int row = 0; row < table->rowCount(); ++row)
+        listed.push_back(table->item(row, 0) != nullptr ? table->item(row, 0)->text().toStdString() : "");
+    const std::string reason = " (" + Localizer::text("ERROR_LIST_WRITE_NO_PERMISSION").toStdString() + ")";
+    EXPECT_EQ(listed, (std::vector<std::string>{Name(1) + reason, Name(2) + reason}));
+    std::set<fs::path> after;
+    for (const auto& entry : fs::directory_iterator(images.path))
+        after.insert(entry.path().filename());
+    EXPECT_EQ(after, before) << "an output or a leftover was made";
+    QPushButton* ok = OpenList()->findChild<QPushButton*>();
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return OpenList() == nullptr && Settled(); }));
 }
 
 // Copy Profile of the shown file whose profile holds what is shown: copied by reading, though the

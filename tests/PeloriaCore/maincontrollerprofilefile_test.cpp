@@ -8,6 +8,7 @@
 #include "MainControllerRef.h"
 #include "MainControllerTestSupport.h"
 #include "PLRFileInfo.h"
+#include "Unwritable.h"
 
 namespace maincontrollerprofilefile_test {
 
@@ -175,8 +176,8 @@ TEST_F(ProfileFileTest, ARefusedWriteNamesTheProfileAndSaysWhy) {
     if (fs::exists(kept))
         fs::rename(kept, trash);
 
-    // A folder where the profile would be holds no settings: no mark, and its refusal is a plain
-    // write failure of the image.
+    // A folder where the profile would be holds no settings: no mark, and its refusal names the
+    // profile and says that it is no file.
     rcnvtest::WriteRaw(images.path / "D0000001.ORW", Convertible());
     fs::create_directory(ProfileOf("D0000001.ORW"));
     const std::string folderInPlace = Register("D0000001.ORW");
@@ -186,7 +187,30 @@ TEST_F(ProfileFileTest, ARefusedWriteNamesTheProfileAndSaysWhy) {
     EXPECT_EQ(controller.AttachProfile(folderInPlace), RCNV_ERR_FILE_OPEN);
     EXPECT_TRUE(fs::is_directory(ProfileOf("D0000001.ORW")));
     EXPECT_EQ(ProfileAlerts(), (std::vector<std::pair<int64_t, std::string>>{
-                                   {RCNV_ERR_FILE_OPEN, (images.path / "D0000001.ORW").string()}}));
+                                   {MC_ERR_WRITE_NOT_A_FILE, ProfileOf("D0000001.ORW").string()}}));
+
+    // A profile, and then its folder, that refuse writes: the profile named, and no permission.
+    const std::string locked = WithProfile("R0000001.ORW", whole);
+    {
+        testsupport::Unwritable unwritable(ProfileOf("R0000001.ORW"));
+        Edit(locked);
+        notifications.Clear();
+        EXPECT_EQ(controller.AttachProfile(locked), RCNV_ERR_FILE_OPEN);
+        EXPECT_EQ(ProfileAlerts(), (std::vector<std::pair<int64_t, std::string>>{
+                                       {MC_ERR_WRITE_NO_PERMISSION, ProfileOf("R0000001.ORW").string()}}));
+    }
+    EXPECT_EQ(rcnvtest::ReadText(ProfileOf("R0000001.ORW")), whole);
+    rcnvtest::WriteRaw(images.path / "F0000001.ORW", Convertible());
+    const std::string inShutFolder = Register("F0000001.ORW");
+    {
+        testsupport::Unwritable unwritable(images.path);
+        Edit(inShutFolder);
+        notifications.Clear();
+        EXPECT_EQ(controller.AttachProfile(inShutFolder), RCNV_ERR_FILE_OPEN);
+        EXPECT_EQ(ProfileAlerts(), (std::vector<std::pair<int64_t, std::string>>{
+                                       {MC_ERR_WRITE_NO_PERMISSION, ProfileOf("F0000001.ORW").string()}}));
+    }
+    EXPECT_FALSE(fs::exists(ProfileOf("F0000001.ORW")));
 
     // A whole profile refused for another reason keeps the plain write alert with the image's name.
     EXPECT_EQ(AttachedProfilePath("/a/b.orw"), "/a/b.VQ2");
@@ -194,6 +218,44 @@ TEST_F(ProfileFileTest, ARefusedWriteNamesTheProfileAndSaysWhy) {
     EXPECT_EQ(AttachedProfilePath("/a.b/c"), "");
     EXPECT_EQ(AttachedProfilePath("/a/b.png"), "");
     EXPECT_EQ(controller.ProfileWriteRefusal((images.path / "S0000001.ORW").string()), 0);
+}
+
+// A conversion whose output, or a copy that, cannot be written answers why: a folder that refuses
+// writes, or a name that is too long once its counter is added.
+TEST_F(ProfileFileTest, AnOutputOrACopyThatCannotBeWrittenAnswersWhy) {
+    Connect();
+    const std::string converted = AddRaw("A0000003.ORW");
+    std::string newFileID;
+    TempDir output;
+    {
+        testsupport::Unwritable unwritable(output.path);
+        EXPECT_EQ(controller.SendAndConvertImage(converted, output.path.string(), &newFileID),
+                  MC_ERR_WRITE_NO_PERMISSION);
+    }
+    EXPECT_TRUE(fs::is_empty(output.path));
+
+    // The longest name the folder takes for the RAW file, whose output's name takes its place.
+    const std::string stem(251, 'n');
+    const std::string longName = AddRaw(stem + ".ORW");
+    rcnvtest::WriteText(output.path / (stem + ".jpg"), "taken");
+    EXPECT_EQ(controller.SendAndConvertImage(longName, output.path.string(), &newFileID),
+              MC_ERR_WRITE_NAME_TOO_LONG);
+    EXPECT_EQ(rcnvtest::ReadText(output.path / (stem + ".jpg")), "taken");
+
+    TempDir copies;
+    std::string written;
+    {
+        testsupport::Unwritable unwritable(copies.path);
+        EXPECT_EQ(
+            controller.CopyImage((images.path / "A0000003.ORW").string(), copies.path.string(), 1, written),
+            MC_ERR_WRITE_NO_PERMISSION);
+    }
+    EXPECT_TRUE(fs::is_empty(copies.path));
+    rcnvtest::WriteText(copies.path / (stem + ".ORW"), "taken");
+    EXPECT_EQ(
+        controller.CopyImage((images.path / (stem + ".ORW")).string(), copies.path.string(), 1, written),
+        MC_ERR_WRITE_NAME_TOO_LONG);
+    EXPECT_EQ(rcnvtest::ReadText(copies.path / (stem + ".ORW")), "taken");
 }
 
 // Save a Copy copies the profile byte for byte, the name of the file it was written for too: the

@@ -182,13 +182,13 @@ TEST_F(MainControllerRoadTest, UnwritableProfileRaisesTheAttachError) {
     ASSERT_EQ(controller.PreSendImage(first), 0);
     ASSERT_EQ(controller.SetSharpness(1), 0);
     fs::create_directory(ProfileOf("P1000007.ORW"));
-    // The failure is told, and the next file is loaded all the same.
+    // The failure is told, naming the profile and why, and the next file is loaded all the same.
     EXPECT_EQ(controller.LoadAttachedProfile(second, false), 0);
     ASSERT_EQ(notifications.Count(NOTIFY_ATTACHED_PROFILE_ERROR), 1u);
     for (const Notification& entry : notifications.Entries())
         if (entry.code == NOTIFY_ATTACHED_PROFILE_ERROR) {
-            EXPECT_EQ(entry.text, (images.path / "P1000007.ORW").string());
-            EXPECT_EQ(entry.value, 0x91001);
+            EXPECT_EQ(entry.text, ProfileOf("P1000007.ORW").string());
+            EXPECT_EQ(entry.value, MC_ERR_WRITE_NOT_A_FILE);
         }
     // The record keeps what lies on disk, and the refused change is not pending any more: it is
     // neither told again nor written into the next file's profile.

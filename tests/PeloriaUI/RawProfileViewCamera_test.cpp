@@ -13,6 +13,7 @@
 #include "ManualDispatcher.h"
 #include "RawSettingFakes.h"
 #include "UiTestApp.h"
+#include "Unwritable.h"
 #include "Views/RawSettingPain/RawProfileCore.h"
 #include "Views/RawSettingPain/RawProfileView.h"
 
@@ -180,6 +181,40 @@ TEST_F(PeloriaRawProfileCameraTest, UnwritableProfileFolderGivesTheSaveFailureAl
     EXPECT_EQ(dialogs.ran[1].messageKey, "ERROR_ALERT_MESSAGE_ERROR_PROFILE_SAVE_FAILED");
     EXPECT_EQ(dialogs.ran[1].values.at("hideCancel"), "1");
     EXPECT_TRUE(delegate.codes.empty());
+}
+
+// A profile folder that refuses writes, and a name too long for any folder: the alert names the
+// profile and says why, and nothing is saved.
+TEST_F(PeloriaRawProfileCameraTest, ARefusedSaveNamesTheProfileAndSaysWhy) {
+    Ready();
+    const std::filesystem::path shut = profiles.path / "shut";
+    std::filesystem::create_directory(shut);
+    struct Case {
+        std::filesystem::path folder;
+        std::string name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {shut, "Profile-1", "ERROR_ALERT_MESSAGE_ERROR_WRITE_NO_PERMISSION_MSG"},
+        {profiles.path / "long", std::string(260, 'p'), "ERROR_ALERT_MESSAGE_ERROR_WRITE_NAME_TOO_LONG_MSG"},
+    };
+    const testsupport::Unwritable unwritable(shut);
+    ASSERT_FALSE(unwritable.Writable());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::filesystem::create_directories(c.folder);
+        view.setSaveProfilePath(c.folder.string());
+        dialogs.ran.clear();
+        dialogs.answers.push_back(Accept({{"profileName", c.name}}));
+        dialogs.answers.push_back(Accept());
+        view.onPushSaveCustomProfile();
+        ASSERT_EQ(dialogs.ran.size(), 2U);
+        EXPECT_EQ(dialogs.ran[1].kind, "PLRAlertWindowController");
+        EXPECT_EQ(dialogs.ran[1].messageKey, c.reason);
+        EXPECT_EQ(dialogs.ran[1].texts, std::vector<std::string>{c.name});
+        EXPECT_TRUE(delegate.codes.empty());
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(shut));
 }
 
 } // namespace

@@ -47,6 +47,7 @@ public:
     std::map<std::string, RawProfileFileState> files;
 
     bool IsRegisteredProfileNameUsed(const std::string&, const std::string&) override { return false; }
+    int64_t RegisteredProfileWriteRefusal(const std::string&, const std::string&) override { return 0; }
     std::string CustomSettingName(int64_t slot) override { return slotNames[slot]; }
     int64_t SetCustomName(int64_t, const std::string&) override { return 0; }
     int64_t EnumRegisteredProfile(const std::string&, std::vector<std::string>& names) override {

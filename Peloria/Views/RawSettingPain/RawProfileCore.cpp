@@ -46,6 +46,11 @@ int64_t MainControllerRawProfileCore::RegisterProfile(const std::string& folder,
     return m_controller.RegisterProfile(folder, name);
 }
 
+int64_t MainControllerRawProfileCore::RegisteredProfileWriteRefusal(const std::string& folder,
+                                                                    const std::string& name) {
+    return m_controller.RegisteredProfileWriteRefusal(folder, name);
+}
+
 int64_t MainControllerRawProfileCore::RenameRegisteredProfile(const std::string& folder,
                                                               const std::string& oldName,
                                                               const std::string& newName) {

@@ -30,6 +30,8 @@ public:
     // A file unknown to the registry is no supported RAW file.
     virtual RawProfileFileState fileState(const std::string& fileID) = 0;
     virtual int64_t RegisterProfile(const std::string& folder, const std::string& name) = 0;
+    // Why a user profile of the name could not be saved into the folder; 0 when nothing tells.
+    virtual int64_t RegisteredProfileWriteRefusal(const std::string& folder, const std::string& name) = 0;
     // The settings of camera slot 1 to 7 as a new registered profile.
     virtual int64_t RegisterProfileByCustomSettings(const std::string& folder, const std::string& name,
                                                     int64_t slot) = 0;
@@ -74,6 +76,7 @@ public:
     bool isConnected() override;
     RawProfileFileState fileState(const std::string& fileID) override;
     int64_t RegisterProfile(const std::string& folder, const std::string& name) override;
+    int64_t RegisteredProfileWriteRefusal(const std::string& folder, const std::string& name) override;
     int64_t RegisterProfileByCustomSettings(const std::string& folder, const std::string& name,
                                             int64_t slot) override;
     int64_t RenameRegisteredProfile(const std::string& folder, const std::string& oldName,

@@ -1,4 +1,5 @@
 // The profile pane's save, rename and delete commands.
+#include "Controller/MainWindowIndicators.h"
 #include "Controller/ProcessingStatus.h"
 #include "DebugLog.h"
 #include "Common/UIUtility.h"
@@ -71,12 +72,20 @@ void RawProfileView::onSelectSaveUerProfile() {
 void RawProfileView::saveCustomProfile(const std::string& name, int64_t slot) {
     const int64_t result = slot > 0 ? m_core.RegisterProfileByCustomSettings(m_saveProfilePath, name, slot)
                                     : m_core.RegisterProfile(m_saveProfilePath, name);
-    if (result == kProfileWriteError) {
+    // A write refused for a reason found at the profile folder names the profile and says why; one
+    // refused for no reason found says that the profile could not be saved.
+    const std::optional<CameraErrorText> refusal =
+        IsWriteFailure(result)
+            ? CameraErrorTextFor(m_core.RegisteredProfileWriteRefusal(m_saveProfilePath, name))
+            : std::nullopt;
+    if (refusal || result == kProfileWriteError) {
         if (m_dialogs != nullptr) {
             DialogRequest request;
             request.kind = kAlert;
             request.windowTitleKey = "ERROR_TITLE_MSG";
-            request.messageKey = "ERROR_ALERT_MESSAGE_ERROR_PROFILE_SAVE_FAILED";
+            request.messageKey = refusal ? refusal->key : "ERROR_ALERT_MESSAGE_ERROR_PROFILE_SAVE_FAILED";
+            if (refusal)
+                request.texts = {name};
             request.values["hideCancel"] = "1";
             request.values["widthFactor"] = "1.5";
             m_dialogs->runDialog(request);
