@@ -263,7 +263,8 @@ public:
     int64_t LoadCustomSettings(int64_t slot, const std::string& fileID);
     int64_t ApplyCustomSettings(int64_t slot, const std::string& fileID, ApplyStep* failedStep = nullptr);
 
-    // Image file operations.
+    // Image file operations. CopyImage answers RCNV_ERR_PROFILE, with the copy's name, when the image
+    // was copied without its attached profile, which cannot be read.
     int64_t CopyImage(const std::string& sourcePath, const std::string& destinationFolder, int64_t fileType,
                       std::string& writtenName);
     int64_t DeleteImage(const std::string& path, int64_t index, int64_t fileType);

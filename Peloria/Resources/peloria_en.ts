@@ -297,6 +297,10 @@ Read the folder again?</translation>
         <source>ERROR_COUNT_1</source>
         <translation>%1 file could not be processed</translation>
     </message>
+    <message id="ERROR_LIST_PROFILE_NOT_COPIED">
+        <source>ERROR_LIST_PROFILE_NOT_COPIED</source>
+        <translation>the settings file cannot be read; its image was copied without it</translation>
+    </message>
     <message id="ERROR_LIST_PROFILE_UNREADABLE">
         <source>ERROR_LIST_PROFILE_UNREADABLE</source>
         <translation>its settings file cannot be read</translation>

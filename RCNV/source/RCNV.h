@@ -387,7 +387,9 @@ RCNV_EXPORT RCNVResultCode RCNV_Inspect(const char* pFilepath, long* plSupportCo
                                         _RCNV_OBJECT_INFO* pObjectInfo, long* plReserved2, long* plReserved3);
 RCNV_EXPORT RCNVResultCode RCNV_GetImageFileInfo(const char* pFilepath, _RCNV_EXIF_INFO* pExifInfo);
 /* Copies the image (lFileType 1: with its attached profile) into the folder under a name whose image
-   and profile are both free; pOutputFileName (1024 bytes) receives the copy's file name. */
+   and profile are both free; pOutputFileName (1024 bytes) receives the copy's file name.
+   RCNV_ERR_PROFILE: the image was copied, but its attached profile lies beside it unread and was not
+   copied; pOutputFileName holds the copy's name all the same. */
 RCNV_EXPORT RCNVResultCode RCNV_CopyImage(const char* pInputFilepath, const char* pOutputFilepath,
                                           long lFileType, char* pOutputFileName);
 /* Moves the image, then its attached profile, to the Trash. lString must be 1. */
