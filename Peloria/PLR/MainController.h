@@ -187,6 +187,9 @@ public:
     int64_t ApplyRegisteredProfile(const std::string& folder, const std::string& label,
                                    const std::string& fileID, ApplyStep* failedStep = nullptr);
     int64_t EnumRegisteredProfile(const std::string& folder, std::vector<std::string>& labels);
+    // Appends the names of the registered profiles that cannot be read, in the library's order.
+    int64_t EnumUnreadableRegisteredProfile(const std::string& folder, std::vector<std::string>& names);
+    // Readable or not: a profile saved under a used name replaces that file.
     bool IsRegisteredProfileNameUsed(const std::string& folder, const std::string& name);
     std::string MakeUniqueProfileName(const std::string& folder, const std::string& baseName,
                                       uint32_t firstNumber);

@@ -354,6 +354,12 @@ RCNV_EXPORT RCNVResultCode RCNV_RenameRegisteredProfile(const char* pRegFolderpa
    entry (the count of a preceding counting call) and the number of labels written on return. */
 RCNV_EXPORT RCNVResultCode RCNV_EnumRegisteredProfile(const char* pRegFolderpath, long* plRegProfileListNum,
                                                       _RCNV_PROFILE_LIST* pRegProfileList);
+/* The same for the profiles in the connected model's folder that cannot be read (cut short, empty, of
+   wrong values, too large, a folder, a dangling link, a file that may not be read): their file names
+   without the extension, the name a profile saved in their place is written under. */
+RCNV_EXPORT RCNVResultCode RCNV_EnumUnreadableRegisteredProfile(const char* pRegFolderpath,
+                                                                long* plRegProfileListNum,
+                                                                _RCNV_PROFILE_LIST* pRegProfileList);
 RCNV_EXPORT RCNVResultCode RCNV_ApplyRegisteredProfile(const char* pRegFolderpath, const char* pRegFileName,
                                                        const char* pApplyFilePath,
                                                        RCNV_RejectedSettings* pRejectedSettings);
