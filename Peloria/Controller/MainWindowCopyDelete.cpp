@@ -14,6 +14,7 @@
 #include "MainController.h"
 #include "MainWindowController.h"
 #include "PLRFileInfo.h"
+#include "PathFunctions.h"
 #include "Platform/Platform.h"
 #include "PreferenceController.h"
 #include "ProcessingStatus.h"
@@ -125,8 +126,14 @@ void MainWindowBatches::saveCopyImage() {
             if (m_owner.lockCondition.load() == 1)
                 unlockWithCondition(1);
             waitWithCondition(m_owner.lockCondition.load());
-            if (result != 0) {
+            if (result == RCNV_ERR_PROFILE) {
+                // The image was copied; its profile, which cannot be read, was not.
+                addError(std::filesystem::path(AttachedProfilePath(file.path)).filename().string() + " (" +
+                         LocaleStringUtil::getResourceStr("ERROR_LIST_PROFILE_NOT_COPIED") + ")");
+            } else if (result != 0) {
                 addError(file.name, result);
+            }
+            if (result != 0) {
                 const int32_t errors = static_cast<int32_t>(errorCount());
                 if (withWindow)
                     postToWindow(ProgressBatch::Copy,

@@ -207,6 +207,9 @@ public:
     int64_t ApplyRegisteredProfile(const std::string& folder, const std::string& label,
                                    const std::string& fileID, ApplyStep* failedStep = nullptr);
     int64_t EnumRegisteredProfile(const std::string& folder, std::vector<std::string>& labels);
+    // Appends the names of the registered profiles that cannot be read, in the library's order.
+    int64_t EnumUnreadableRegisteredProfile(const std::string& folder, std::vector<std::string>& names);
+    // Readable or not: a profile saved under a used name replaces that file.
     bool IsRegisteredProfileNameUsed(const std::string& folder, const std::string& name);
     std::string MakeUniqueProfileName(const std::string& folder, const std::string& baseName,
                                       uint32_t firstNumber);
@@ -283,7 +286,8 @@ public:
     int64_t LoadCustomSettings(int64_t slot, const std::string& fileID);
     int64_t ApplyCustomSettings(int64_t slot, const std::string& fileID, ApplyStep* failedStep = nullptr);
 
-    // Image file operations.
+    // Image file operations. CopyImage answers RCNV_ERR_PROFILE, with the copy's name, when the image
+    // was copied without its attached profile, which cannot be read.
     int64_t CopyImage(const std::string& sourcePath, const std::string& destinationFolder, int64_t fileType,
                       std::string& writtenName);
     int64_t DeleteImage(const std::string& path, int64_t index, int64_t fileType);

@@ -232,7 +232,8 @@ int64_t MainController::CopyImage(const std::string& sourcePath, const std::stri
     char name[kFileNameSize] = {};
     const RCNVResultCode result =
         RCNV_CopyImage(sourcePath.c_str(), destinationFolder.c_str(), fileType, name);
-    if (result == RCNV_OK)
+    // RCNV_ERR_PROFILE: the image was copied without its profile, which cannot be read.
+    if (result == RCNV_OK || result == RCNV_ERR_PROFILE)
         writtenName = std::string(ObjectInfoText(name));
     // A copy that could not be written answers why, where a reason is found.
     if (IsWriteFailure(result)) {

@@ -30,6 +30,28 @@ bool HoldsUnreadableSettings(const std::string& imagePath, int64_t inspected) {
     return stat(AttachedProfilePath(imagePath).c_str(), &status) != 0 || !S_ISDIR(status.st_mode);
 }
 
+using ProfileListing = RCNVResultCode (*)(const char*, long*, _RCNV_PROFILE_LIST*);
+
+// The library's listing: asked for its count, then with room for one more.
+int64_t ListRegisteredProfiles(ProfileListing listing, const std::string& folder,
+                               std::vector<std::string>& labels) {
+    long count = 0;
+    RCNVResultCode result = listing(folder.c_str(), &count, nullptr);
+    if (result != RCNV_OK)
+        return result;
+    if (count < 0)
+        count = 0;
+    const size_t room = static_cast<size_t>(count) + 1;
+    auto list = std::make_unique<_RCNV_PROFILE_LIST[]>(room);
+    result = listing(folder.c_str(), &count, list.get());
+    if (result != RCNV_OK)
+        return result;
+    const size_t written = count < 0 ? 0 : std::min(static_cast<size_t>(count), room);
+    for (size_t i = 0; i < written; ++i)
+        labels.emplace_back(ObjectInfoText(list[i].strProfileName));
+    return RCNV_OK;
+}
+
 } // namespace
 
 bool FindNameIgnoreCase(const std::string& name, const std::vector<std::string>& names) {
@@ -320,26 +342,18 @@ ApplyStep MainController::FailedApplyStep(int64_t result, const std::string& ima
 
 int64_t MainController::EnumRegisteredProfile(const std::string& folder, std::vector<std::string>& labels) {
     PLR_TRACE();
-    long count = 0;
-    RCNVResultCode result = RCNV_EnumRegisteredProfile(folder.c_str(), &count, nullptr);
-    if (result != RCNV_OK)
-        return result;
-    if (count < 0)
-        count = 0;
-    const size_t room = static_cast<size_t>(count) + 1;
-    auto list = std::make_unique<_RCNV_PROFILE_LIST[]>(room);
-    result = RCNV_EnumRegisteredProfile(folder.c_str(), &count, list.get());
-    if (result != RCNV_OK)
-        return result;
-    const size_t written = count < 0 ? 0 : std::min(static_cast<size_t>(count), room);
-    for (size_t i = 0; i < written; ++i)
-        labels.emplace_back(ObjectInfoText(list[i].strProfileName));
-    return RCNV_OK;
+    return ListRegisteredProfiles(&RCNV_EnumRegisteredProfile, folder, labels);
+}
+
+int64_t MainController::EnumUnreadableRegisteredProfile(const std::string& folder,
+                                                        std::vector<std::string>& names) {
+    return ListRegisteredProfiles(&RCNV_EnumUnreadableRegisteredProfile, folder, names);
 }
 
 bool MainController::IsRegisteredProfileNameUsed(const std::string& folder, const std::string& name) {
     std::vector<std::string> labels;
     EnumRegisteredProfile(folder, labels);
+    EnumUnreadableRegisteredProfile(folder, labels);
     return FindNameIgnoreCase(name, labels);
 }
 
@@ -347,6 +361,7 @@ std::string MainController::MakeUniqueProfileName(const std::string& folder, con
                                                   uint32_t firstNumber) {
     std::vector<std::string> labels;
     EnumRegisteredProfile(folder, labels);
+    EnumUnreadableRegisteredProfile(folder, labels);
     for (uint64_t number = firstNumber;; ++number) {
         std::string candidate = baseName + std::to_string(number);
         if (!FindNameIgnoreCase(candidate, labels))

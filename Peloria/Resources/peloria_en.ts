@@ -219,6 +219,10 @@
         <source>ERROR_ALERT_MESSAGE_ERROR_SETTINGFILES_MSG</source>
         <translation>The settings files of the application are missing or damaged. Please reinstall it.</translation>
     </message>
+    <message id="ERROR_ALERT_MESSAGE_ERROR_USER_PROFILE_UNREADABLE_MSG">
+        <source>ERROR_ALERT_MESSAGE_ERROR_USER_PROFILE_UNREADABLE_MSG</source>
+        <translation>This user profile cannot be read, so it cannot be applied. Save a profile under its name to replace it, or delete it.</translation>
+    </message>
     <message id="ERROR_ALERT_MESSAGE_ERROR_WRITE_MSG">
         <source>ERROR_ALERT_MESSAGE_ERROR_WRITE_MSG</source>
         <translation>The image could not be written. Check the free space and the permissions of the folder.</translation>
@@ -312,6 +316,10 @@ Read the folder again?</translation>
     <message id="ERROR_COUNT_1">
         <source>ERROR_COUNT_1</source>
         <translation>%1 file could not be processed</translation>
+    </message>
+    <message id="ERROR_LIST_PROFILE_NOT_COPIED">
+        <source>ERROR_LIST_PROFILE_NOT_COPIED</source>
+        <translation>the settings file cannot be read; its image was copied without it</translation>
     </message>
     <message id="ERROR_LIST_PROFILE_UNREADABLE">
         <source>ERROR_LIST_PROFILE_UNREADABLE</source>
@@ -1492,6 +1500,10 @@ Read the folder again?</translation>
     <message id="RawProfile_SAVE_PROFILE_TITLE">
         <source>RawProfile_SAVE_PROFILE_TITLE</source>
         <translation>Save Conversion Profile</translation>
+    </message>
+    <message id="RawProfile_UNREADABLE_MARK">
+        <source>RawProfile_UNREADABLE_MARK</source>
+        <translation>(cannot be read)</translation>
     </message>
     <message id="RawProfile_USER_PROFILE">
         <source>RawProfile_USER_PROFILE</source>

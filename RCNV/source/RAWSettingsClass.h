@@ -171,7 +171,10 @@ public:
     long RenameRegisteredProfile(const std::string& folder, const std::string& fileName,
                                  const std::string& newName);
     // Appends the labels of the connected model's profiles, sorts the list and stores its length.
-    long EnumRegisteredProfile(const std::string& folder, long* count, std::vector<std::string>& list);
+    // With `unreadable`, the file names (without extension) of the profiles in the model's folder
+    // that cannot be read are appended there, sorted, and not to the list.
+    long EnumRegisteredProfile(const std::string& folder, long* count, std::vector<std::string>& list,
+                               std::vector<std::string>* unreadable = nullptr);
     long MoveRegisteredProfile(const std::string& folder, const std::string& device);
     long MoveFiles(const std::string& source, const std::string& destination);
     static bool Profile_Cmp(const std::string& first, const std::string& second);

@@ -327,7 +327,8 @@ long RAWSettingsClass::RenameRegisteredProfile(const std::string& folder, const 
 }
 
 long RAWSettingsClass::EnumRegisteredProfile(const std::string& folder, long* count,
-                                             std::vector<std::string>& list) {
+                                             std::vector<std::string>& list,
+                                             std::vector<std::string>* unreadable) {
     static const char* const kName = "EnumRegisteredProfile";
     return CatchUnknownError(kName, [&] {
         if (count == nullptr)
@@ -355,6 +356,11 @@ long RAWSettingsClass::EnumRegisteredProfile(const std::string& folder, long* co
             if (!HasRegisteredExtension(name))
                 continue;
             const std::string path = versioned + "/" + name;
+            // Listed under its file name, the name a profile saved in its place is written under.
+            const auto unread = [&] {
+                if (unreadable != nullptr)
+                    unreadable->push_back(name.substr(0, name.size() - strlen(kRegisteredExtension)));
+            };
             ptree tree;
             std::string text;
             try {
@@ -363,6 +369,14 @@ long RAWSettingsClass::EnumRegisteredProfile(const std::string& folder, long* co
                 ReadXmlText(text, tree);
             } catch (const boost::property_tree::xml_parser_error&) {
                 DEBUG_LOG("%s-->,RegisteredProfile Read Error, fileName=%s", kName, path.c_str());
+                unread();
+                continue;
+            }
+            // Values that cannot be applied (an empty file too) make it as unreadable as a cut one.
+            RCNV_RAWSettings values;
+            if (SetXmlToRAWSettings(&values, tree) != RCNV_OK) {
+                DEBUG_LOG("%s-->,RegisteredProfile Value Error, fileName=%s", kName, path.c_str());
+                unread();
                 continue;
             }
             const std::string xmlDevice =
@@ -383,6 +397,8 @@ long RAWSettingsClass::EnumRegisteredProfile(const std::string& folder, long* co
         }
         listing.reset();
         std::stable_sort(list.begin(), list.end(), Profile_Cmp);
+        if (unreadable != nullptr)
+            std::stable_sort(unreadable->begin(), unreadable->end(), Profile_Cmp);
         *count = static_cast<long>(list.size());
         return RCNV_OK;
     });

@@ -354,6 +354,12 @@ RCNV_EXPORT RCNVResultCode RCNV_RenameRegisteredProfile(const char* pRegFolderpa
    entry (the count of a preceding counting call) and the number of labels written on return. */
 RCNV_EXPORT RCNVResultCode RCNV_EnumRegisteredProfile(const char* pRegFolderpath, long* plRegProfileListNum,
                                                       _RCNV_PROFILE_LIST* pRegProfileList);
+/* The same for the profiles in the connected model's folder that cannot be read (cut short, empty, of
+   wrong values, too large, a folder, a dangling link, a file that may not be read): their file names
+   without the extension, the name a profile saved in their place is written under. */
+RCNV_EXPORT RCNVResultCode RCNV_EnumUnreadableRegisteredProfile(const char* pRegFolderpath,
+                                                                long* plRegProfileListNum,
+                                                                _RCNV_PROFILE_LIST* pRegProfileList);
 RCNV_EXPORT RCNVResultCode RCNV_ApplyRegisteredProfile(const char* pRegFolderpath, const char* pRegFileName,
                                                        const char* pApplyFilePath,
                                                        RCNV_RejectedSettings* pRejectedSettings);
@@ -387,7 +393,9 @@ RCNV_EXPORT RCNVResultCode RCNV_Inspect(const char* pFilepath, long* plSupportCo
                                         _RCNV_OBJECT_INFO* pObjectInfo, long* plReserved2, long* plReserved3);
 RCNV_EXPORT RCNVResultCode RCNV_GetImageFileInfo(const char* pFilepath, _RCNV_EXIF_INFO* pExifInfo);
 /* Copies the image (lFileType 1: with its attached profile) into the folder under a name whose image
-   and profile are both free; pOutputFileName (1024 bytes) receives the copy's file name. */
+   and profile are both free; pOutputFileName (1024 bytes) receives the copy's file name.
+   RCNV_ERR_PROFILE: the image was copied, but its attached profile lies beside it unread and was not
+   copied; pOutputFileName holds the copy's name all the same. */
 RCNV_EXPORT RCNVResultCode RCNV_CopyImage(const char* pInputFilepath, const char* pOutputFilepath,
                                           long lFileType, char* pOutputFileName);
 /* Moves the image, then its attached profile, to the Trash. lString must be 1. */

@@ -300,6 +300,9 @@ public:
     // With a list, *plRegProfileListNum is its capacity on entry and the number written on return.
     RCNVResultCode EnumRegisteredProfile(const char* pRegFolderpath, long* plRegProfileListNum,
                                          _RCNV_PROFILE_LIST* pRegProfileList);
+    // The same listing of the names of the profiles in the model's folder that cannot be read.
+    RCNVResultCode EnumUnreadableRegisteredProfile(const char* pRegFolderpath, long* plRegProfileListNum,
+                                                   _RCNV_PROFILE_LIST* pRegProfileList);
     RCNVResultCode ApplyRegisteredProfile(const char* pRegFolderpath, const char* pRegFileName,
                                           const char* pApplyFilePath,
                                           RCNV_RejectedSettings* pRejectedSettings);
@@ -400,6 +403,9 @@ public:
     static bool HasAttachedProfileType(const char* path);
 
 private:
+    RCNVResultCode ListRegisteredProfiles(const char* name, const char* pRegFolderpath,
+                                          long* plRegProfileListNum, _RCNV_PROFILE_LIST* pRegProfileList,
+                                          bool unreadable);
     RCNVClass();
     ~RCNVClass();
 

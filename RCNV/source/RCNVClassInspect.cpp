@@ -275,13 +275,26 @@ RCNVResultCode RCNVClass::CopyImage(const char* pInputFilepath, const char* pOut
             return RCNV_ERR_FILE_OPEN;
         std::string copyName;
         SplitFilePath(copyPath, folder, copyName);
-        if (lFileType == 1 && images.CheckFileExistence(sourceProfile.c_str()) &&
-            !ImageCopyFile(sourceProfile, copyProfilePath)) {
-            unlink(copyPath.c_str());
-            return RCNV_ERR_FILE_OPEN;
+        RCNVResultCode answer = RCNV_OK;
+        if (lFileType == 1) {
+            RCNV_RAWSettings settings;
+            memset(&settings, 0, sizeof settings);
+            const long read =
+                RequireInstance(RAWSettingsClass::GetInstance()).ReadProfile(&settings, sourceProfile);
+            if (read == RCNV_OK) {
+                if (!ImageCopyFile(sourceProfile, copyProfilePath)) {
+                    unlink(copyPath.c_str());
+                    return RCNV_ERR_FILE_OPEN;
+                }
+            } else if (read != RCNV_ERR_FILE_OPEN) {
+                // The image goes alone: what lies at its profile's path holds no settings to copy.
+                DEBUG_LOG("%s-->,The profile cannot be read and is not copied, filePath=%s", kName,
+                          sourceProfile.c_str());
+                answer = RCNV_ERR_PROFILE;
+            }
         }
         CToolString().StrCopy(pOutputFileName, kCopyNameCapacity, copyName.c_str());
-        return RCNV_OK;
+        return answer;
     });
 }
 

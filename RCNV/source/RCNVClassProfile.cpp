@@ -353,7 +353,20 @@ RCNVResultCode RCNVClass::RenameRegisteredProfile(const char* pRegFolderpath, co
 
 RCNVResultCode RCNVClass::EnumRegisteredProfile(const char* pRegFolderpath, long* plRegProfileListNum,
                                                 _RCNV_PROFILE_LIST* pRegProfileList) {
-    static const char* const kName = "EnumRegisteredProfile";
+    return ListRegisteredProfiles("EnumRegisteredProfile", pRegFolderpath, plRegProfileListNum,
+                                  pRegProfileList, false);
+}
+
+RCNVResultCode RCNVClass::EnumUnreadableRegisteredProfile(const char* pRegFolderpath,
+                                                          long* plRegProfileListNum,
+                                                          _RCNV_PROFILE_LIST* pRegProfileList) {
+    return ListRegisteredProfiles("EnumUnreadableRegisteredProfile", pRegFolderpath, plRegProfileListNum,
+                                  pRegProfileList, true);
+}
+
+RCNVResultCode RCNVClass::ListRegisteredProfiles(const char* kName, const char* pRegFolderpath,
+                                                 long* plRegProfileListNum,
+                                                 _RCNV_PROFILE_LIST* pRegProfileList, bool unreadable) {
     return CatchUnknownError(kName, [&] {
         if (pRegFolderpath == nullptr || plRegProfileListNum == nullptr)
             return ProfileNullParameter(kName);
@@ -362,12 +375,17 @@ RCNVResultCode RCNVClass::EnumRegisteredProfile(const char* pRegFolderpath, long
         // The caller sized the list from the count of its counting call.
         const long capacity = *plRegProfileListNum;
         std::vector<std::string> labels;
-        const RCNVResultCode result =
-            ProfileStore().EnumRegisteredProfile(pRegFolderpath, plRegProfileListNum, labels);
+        std::vector<std::string> unread;
+        const RCNVResultCode result = ProfileStore().EnumRegisteredProfile(
+            pRegFolderpath, plRegProfileListNum, labels, unreadable ? &unread : nullptr);
         if (result != RCNV_OK) {
             DEBUG_LOG("%s-->,RAWSettingsClass::EnumRegisteredProfile error, result=%08lXh, pRegFolderpath=%s",
                       kName, result, pRegFolderpath);
             return result;
+        }
+        if (unreadable) {
+            labels.swap(unread);
+            *plRegProfileListNum = static_cast<long>(labels.size());
         }
         if (pRegProfileList == nullptr)
             return RCNV_OK;

@@ -123,22 +123,37 @@ RCNVResultCode RCNV_RenameRegisteredProfile(const char* pRegFolderpath, const ch
         ResultLine("RenameRegisteredProfile"));
 }
 
-RCNVResultCode RCNV_EnumRegisteredProfile(const char* pRegFolderpath, long* plRegProfileListNum,
-                                          _RCNV_PROFILE_LIST* pRegProfileList) {
+namespace {
+
+using ProfileListing = RCNVResultCode (RCNVClass::*)(const char*, long*, _RCNV_PROFILE_LIST*);
+
+RCNVResultCode ListingFrame(const char* name, ProfileListing listing, const char* pRegFolderpath,
+                            long* plRegProfileListNum, _RCNV_PROFILE_LIST* pRegProfileList) {
     return RCNVCallFrame(
-        [&] {
-            return RCNVFrameLine("--> EnumRegisteredProfile(), pRegFolderpath=%s",
-                                 RCNVLogText(pRegFolderpath));
-        },
+        [&] { return RCNVFrameLine("--> %s(), pRegFolderpath=%s", name, RCNVLogText(pRegFolderpath)); },
         [&](RCNVClass& core) {
-            return core.EnumRegisteredProfile(pRegFolderpath, plRegProfileListNum, pRegProfileList);
+            return (core.*listing)(pRegFolderpath, plRegProfileListNum, pRegProfileList);
         },
         [&](RCNVResultCode result) {
             if (plRegProfileListNum == nullptr)
-                return RCNVFrameLine("<-- EnumRegisteredProfile(), result=%08lXh", result);
-            return RCNVFrameLine("<-- EnumRegisteredProfile(), result=%08lXh, plRegProfileListNum=%ld",
-                                 result, *plRegProfileListNum);
+                return RCNVFrameLine("<-- %s(), result=%08lXh", name, result);
+            return RCNVFrameLine("<-- %s(), result=%08lXh, plRegProfileListNum=%ld", name, result,
+                                 *plRegProfileListNum);
         });
+}
+
+} // namespace
+
+RCNVResultCode RCNV_EnumRegisteredProfile(const char* pRegFolderpath, long* plRegProfileListNum,
+                                          _RCNV_PROFILE_LIST* pRegProfileList) {
+    return ListingFrame("EnumRegisteredProfile", &RCNVClass::EnumRegisteredProfile, pRegFolderpath,
+                        plRegProfileListNum, pRegProfileList);
+}
+
+RCNVResultCode RCNV_EnumUnreadableRegisteredProfile(const char* pRegFolderpath, long* plRegProfileListNum,
+                                                    _RCNV_PROFILE_LIST* pRegProfileList) {
+    return ListingFrame("EnumUnreadableRegisteredProfile", &RCNVClass::EnumUnreadableRegisteredProfile,
+                        pRegFolderpath, plRegProfileListNum, pRegProfileList);
 }
 
 RCNVResultCode RCNV_ApplyRegisteredProfile(const char* pRegFolderpath, const char* pRegFileName,

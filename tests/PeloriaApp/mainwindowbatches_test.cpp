@@ -505,13 +505,20 @@ TEST_F(MainWindowBatchesTest, PreviewRequestConvertsThePanesFile) {
     EXPECT_EQ(dialogs->progressRequests.back().total, 1);
 }
 
-// Copies: two files without a window, three with one; each copy keeps its profile; a failure is
-// listed; the observer finds the copies in the watched folder afterwards.
+// Copies: two files without a window, three with one; each copy keeps its profile, one that cannot
+// be read stays behind and is listed; a failure is listed; the observer finds the copies in the
+// watched folder afterwards.
 TEST_F(MainWindowBatchesTest, CopiesWithAndWithoutWindow) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
     const std::vector<std::string> ids = AddRaws(3);
     rcnvtest::WriteText(images.path / "P01.VQ2", "<profile/>");
+    ASSERT_EQ(core.PreSendImage(ids[1]), 0);
+    ASSERT_EQ(core.AttachProfile(ids[1]), 0);
+    const std::string whole = rcnvtest::ReadText(images.path / "P02.VQ2");
     const fs::path target = images.path / "copies";
     fs::create_directories(target);
+    const std::string notCopied =
+        "P01.VQ2 (" + Localizer::text("ERROR_LIST_PROFILE_NOT_COPIED").toStdString() + ")";
 
     thumbnails->setSelectedFileIDList({ids[0], ids[1]});
     dialogs->paths.push_back(target.string());
@@ -520,7 +527,10 @@ TEST_F(MainWindowBatchesTest, CopiesWithAndWithoutWindow) {
     EXPECT_TRUE(dialogs->progressRequests.empty()) << "no window for two files";
     EXPECT_TRUE(fs::exists(target / "P01.ORW"));
     EXPECT_TRUE(fs::exists(target / "P02.ORW"));
-    EXPECT_TRUE(fs::exists(target / "P01.VQ2")) << "the attached profile goes along";
+    EXPECT_EQ(rcnvtest::ReadText(target / "P02.VQ2"), whole) << "the attached profile goes along";
+    EXPECT_FALSE(fs::exists(target / "P01.VQ2")) << "one that cannot be read stays behind";
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].texts, std::vector<std::string>{notCopied});
     EXPECT_EQ(core.GetPreferenceController()->m_preferenceConfig->CopyImageFolderPath.Get(), target.string());
     EXPECT_TRUE(ObserverFree());
 
@@ -533,9 +543,9 @@ TEST_F(MainWindowBatchesTest, CopiesWithAndWithoutWindow) {
     ASSERT_EQ(dialogs->progressRequests.size(), 1u);
     EXPECT_EQ(dialogs->progressRequests[0].kind, "CopyProgressStatusWindowController");
     EXPECT_EQ(dialogs->last->getDoneNum(), 3);
-    EXPECT_EQ(dialogs->last->errorCount(), 1);
-    ASSERT_EQ(dialogs->shown.size(), 1u);
-    EXPECT_EQ(dialogs->shown[0].texts, std::vector<std::string>{"P03.ORW"});
+    EXPECT_EQ(dialogs->last->errorCount(), 2);
+    ASSERT_EQ(dialogs->shown.size(), 2u);
+    EXPECT_EQ(dialogs->shown[1].texts, (std::vector<std::string>{notCopied, "P03.ORW"}));
     EXPECT_TRUE(ObserverFree());
     // The copies are found once the observer runs again.
     core.GetThreadObserveFile()->SetObserveCallback(&Notifications::Callback, &notifications);
@@ -548,7 +558,7 @@ TEST_F(MainWindowBatchesTest, CopiesWithAndWithoutWindow) {
     }
     ASSERT_FALSE(copyName.empty());
     EXPECT_TRUE(PumpUntil([&] { return Known(images.path / copyName); }, std::chrono::seconds(20)));
-    EXPECT_EQ(dialogs->shown.size(), 1u) << "no read-error alert for the copies";
+    EXPECT_EQ(dialogs->shown.size(), 2u) << "no read-error alert for the copies";
 }
 
 // A copy cancelled in the folder chooser, or without a selection, starts nothing and leaves no

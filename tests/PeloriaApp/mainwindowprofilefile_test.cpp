@@ -6,6 +6,8 @@
 
 #include "PhotographerWindowTest.h"
 
+#include "OpenWithTestSupport.h"
+
 #include <sys/stat.h>
 
 namespace mainwindowprofilefile_test {
@@ -98,6 +100,51 @@ TEST_F(ProfileFileWindowTest, AnEditIsNotWrittenThroughALinkAndTheRefusalNamesTh
     EXPECT_EQ(rcnvtest::ReadText(outside.path / "outside.txt"), "notes\n");
     EXPECT_TRUE(fs::is_symlink(ProfileOf(2)));
     EXPECT_EQ(fs::read_symlink(ProfileOf(2)), outside.path / "outside.txt");
+}
+
+// Save a Copy from the strip of a shot whose profile cannot be read, beside one whose profile is
+// whole: both images are copied, the whole profile byte for byte; the other stays behind and the
+// list names it with why.
+TEST_F(ProfileFileWindowTest, SaveACopyOfAShotWhoseProfileCannotBeReadCopiesTheImageAndSaysSo) {
+    rcnvtest::WriteText(ProfileOf(2), kCutProfile);
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_INCANDESCENT"));
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(ProfileOf(1)) && Settled(); }));
+    const std::string whole = rcnvtest::ReadText(ProfileOf(1));
+    ASSERT_TRUE(WaitUntil([&] { return Icon(files[1]) == "PROFILE_UNREADABLE"; })) << Icon(files[1]);
+
+    ThumbnailItemContentView* second = Cell(files[1]);
+    ASSERT_NE(second, nullptr);
+    QTest::mouseClick(second, Qt::LeftButton, Qt::ControlModifier, second->rect().center() - QPoint(0, 10));
+    ASSERT_TRUE(WaitUntil([&] { return Strip().getSelectedFileIDList().size() == 2 && Settled(); }));
+    const fs::path copies = outside.path / "copies";
+    fs::create_directories(copies);
+    dialogs.paths.push_back(copies.string());
+    const size_t before = dialogs.shown.size();
+    ThumbnailItemContentView* cell = Cell(files[0]);
+    ASSERT_NE(cell, nullptr);
+    bool chosen = false;
+    ASSERT_TRUE(openwithtest::WhileContextMenuOpen(*cell, cell->imageRect().center(), [&](QMenu& menu) {
+        for (QAction* action : menu.actions())
+            if (action->text() == Localizer::text("MENU_IMAGE_COPY") && action->isEnabled()) {
+                chosen = true;
+                QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
+                return;
+            }
+    }));
+    ASSERT_TRUE(chosen) << "the cell's menu offers no Save a Copy";
+    ASSERT_TRUE(WaitUntil([&] { return !AlertsSince(before).empty() && Settled(); }));
+
+    EXPECT_EQ(rcnvtest::ReadText(copies / Name(1)), rcnvtest::ReadText(images.path / Name(1)));
+    EXPECT_EQ(rcnvtest::ReadText(copies / Name(2)), rcnvtest::ReadText(images.path / Name(2)));
+    EXPECT_EQ(rcnvtest::ReadText(copies / "P1010001.VQ2"), whole);
+    EXPECT_FALSE(fs::exists(copies / "P1010002.VQ2"));
+    EXPECT_EQ(rcnvtest::ReadText(ProfileOf(2)), kCutProfile);
+    const DialogRequest& list = dialogs.shown.back();
+    EXPECT_EQ(list.titleKey, "IMAGE_COPY_ERROR_1");
+    EXPECT_EQ(list.texts,
+              std::vector<std::string>{"P1010002.VQ2 (" +
+                                       Localizer::text("ERROR_LIST_PROFILE_NOT_COPIED").toStdString() + ")"});
 }
 
 // The shown file, edited, renamed outside while its folder is shown: the strip lists the new name and

@@ -114,6 +114,33 @@ protected:
         }
     }
     std::map<std::string, std::set<std::string>> m_seenCalls;
+
+    // The registered profile's file, found under the profile folder.
+    fs::path UserProfileFile(const std::string& name) {
+        for (const auto& entry : fs::recursive_directory_iterator(ProfileLogic().saveProfilePath()))
+            if (entry.path().filename() == name + ".VQ1")
+                return entry.path();
+        return {};
+    }
+    // How the list shows a profile that cannot be read.
+    static std::string Unreadable(const std::string& name) {
+        return name + " " + Localizer::text("RawProfile_UNREADABLE_MARK").toStdString();
+    }
+    // What the user list shows, row by row.
+    std::vector<std::string> UserRows() {
+        std::vector<std::string> rows;
+        for (int row = 0; row < UserList().model()->rowCount(); ++row)
+            rows.push_back(UserList().model()->index(row, 1).data().toString().toStdString());
+        return rows;
+    }
+    // The profile files a test puts into the folder the process's tests share go with its end.
+    struct RemovedAtEnd {
+        std::vector<fs::path> paths;
+        ~RemovedAtEnd() {
+            for (const fs::path& path : paths)
+                fs::remove_all(path);
+        }
+    };
 };
 
 // A right click on a user profile opens its menu; closed with Esc, or left through a rename or a
@@ -225,6 +252,100 @@ TEST_F(ProfilePaneWindowTest, DeletingAProfileAsksWithCancel) {
     EXPECT_TRUE(cancelShown);
     EXPECT_EQ(UserList().model()->rowCount(), profiles);
     EXPECT_NE(UserRow("Mine"), -1);
+}
+
+// User profiles that cannot be read are listed after the whole ones, marked; a click on one applies
+// nothing, writes nothing and says which profile it is.
+TEST_F(ProfilePaneWindowTest, AUserProfileThatCannotBeReadIsListedMarkedAndNotApplied) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
+    ASSERT_NO_FATAL_FAILURE(AddUserProfile("Whole"));
+    const fs::path folder = UserProfileFile("Whole").parent_path();
+    ASSERT_FALSE(folder.empty());
+    const RemovedAtEnd removed{{folder / "Whole.VQ1", folder / "Cut.VQ1", folder / "Empty.VQ1",
+                                folder / "Folder.VQ1", folder / "Link.VQ1"}};
+    const std::string whole = rcnvtest::ReadText(folder / "Whole.VQ1");
+    const std::string cut = whole.substr(0, whole.size() - 10);
+    rcnvtest::WriteText(folder / "Cut.VQ1", cut);
+    rcnvtest::WriteText(folder / "Empty.VQ1", "");
+    fs::create_directory(folder / "Folder.VQ1");
+    fs::create_symlink(folder / "gone", folder / "Link.VQ1");
+    ProfileLogic().reloadData();
+    ASSERT_TRUE(WaitUntil([&] { return UserRow(Unreadable("Link")) != -1 && Settled(); }));
+    // After the whole ones, which other tests of the process may have added to.
+    const std::vector<std::string> listed = UserRows();
+    ASSERT_GE(listed.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(listed.end() - 4, listed.end()),
+              (std::vector<std::string>{Unreadable("Cut"), Unreadable("Empty"), Unreadable("Folder"),
+                                        Unreadable("Link")}));
+    EXPECT_NE(std::find(listed.begin(), listed.end() - 4, "Whole"), listed.end() - 4);
+    ASSERT_TRUE(PanelSettled(files[0]));
+    const int32_t mark = ProfileLogic().selectProfileValue();
+    const std::vector<std::string> rows = Rows();
+    const size_t applies = LibraryCalls("ApplyRegisteredProfile");
+    const size_t asked = dialogs.ran.size();
+
+    ASSERT_NO_FATAL_FAILURE(ClickUserProfile(Unreadable("Cut")));
+    ASSERT_TRUE(WaitUntil([&] { return dialogs.ran.size() > asked && Settled(); }));
+    ASSERT_EQ(dialogs.ran.size(), asked + 1);
+    EXPECT_EQ(dialogs.ran.back().messageKey, "ERROR_ALERT_MESSAGE_ERROR_USER_PROFILE_UNREADABLE_MSG");
+    EXPECT_EQ(dialogs.ran.back().texts, std::vector<std::string>{"Cut"});
+    EXPECT_EQ(LibraryCalls("ApplyRegisteredProfile"), applies);
+    EXPECT_FALSE(fs::exists(images.path / fs::path(Name(1)).replace_extension(".VQ2")));
+    EXPECT_EQ(rcnvtest::ReadText(folder / "Cut.VQ1"), cut);
+    EXPECT_EQ(ProfileLogic().selectProfileValue(), mark);
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(WindowDelegate().processingStatus().getProcessingStatus(), ProcessingStatusIdle);
+}
+
+// Save Profile under the name of a profile that cannot be read asks "Replace it?" as for a whole one;
+// Yes writes the new profile in its place.
+TEST_F(ProfilePaneWindowTest, SavingUnderTheNameOfAProfileThatCannotBeReadAsksToReplaceIt) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
+    ASSERT_NO_FATAL_FAILURE(AddUserProfile("Whole"));
+    const fs::path folder = UserProfileFile("Whole").parent_path();
+    ASSERT_FALSE(folder.empty());
+    const RemovedAtEnd removed{{folder / "Whole.VQ1", folder / "Cut.VQ1"}};
+    const std::string whole = rcnvtest::ReadText(folder / "Whole.VQ1");
+    rcnvtest::WriteText(folder / "Cut.VQ1", whole.substr(0, whole.size() - 10));
+    ProfileLogic().reloadData();
+    ASSERT_TRUE(WaitUntil([&] { return UserRow(Unreadable("Cut")) != -1 && Settled(); }));
+
+    std::string asked;
+    dialogs.duringRun = [&](const DialogRequest& request) {
+        if (request.kind != "ProfileNameInputWindowController")
+            return;
+        // The question comes up over the name dialog; it is answered Yes.
+        QTimer question;
+        question.setInterval(20);
+        QObject::connect(&question, &QTimer::timeout, [&] {
+            QWidget* shown = QApplication::activeModalWidget();
+            if (shown == nullptr || !shown->isVisible() || shown->findChild<QLineEdit*>() != nullptr ||
+                !asked.empty())
+                return;
+            asked = shown->windowTitle().toStdString();
+            QPushButton* yes = Button(*shown, "BUTTON_OK");
+            ASSERT_NE(yes, nullptr);
+            QTest::mouseClick(yes, Qt::LeftButton);
+        });
+        question.start();
+        dialogs.answers.push_back(ShowForReal(request, [&](QWidget& dialog) {
+            QLineEdit* name = dialog.findChild<QLineEdit*>();
+            ASSERT_NE(name, nullptr);
+            name->selectAll();
+            QTest::keyClicks(name, "Cut");
+            QPushButton* ok = Button(dialog, "BUTTON_OK");
+            ASSERT_NE(ok, nullptr);
+            QTest::mouseClick(ok, Qt::LeftButton);
+        }));
+    };
+    Click(window->rawSettingPainView()->saveCustomProfileBtn());
+    ASSERT_TRUE(WaitUntil([&] { return UserRow("Cut") != -1 && Settled(); }))
+        << testing::PrintToString(UserRows());
+    EXPECT_EQ(asked, Localizer::text("ERROR_ALERT_MESSAGE_ERROR_DUPLICATE_PROFILE_NAME_TITLE").toStdString());
+    const std::vector<std::string> listed = UserRows();
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), Unreadable("Cut")), 0);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), "Cut"), 1);
+    EXPECT_NE(rcnvtest::ReadText(folder / "Cut.VQ1").find("label=\"Cut\""), std::string::npos);
 }
 
 // "Rename Custom Setting" of a camera slot states the rule for the name, not the alert for a name that

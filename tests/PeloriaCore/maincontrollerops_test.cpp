@@ -62,6 +62,43 @@ TEST_F(MainControllerOpsTest, RegisteredProfileNames) {
     EXPECT_FALSE(controller.IsAtShootingCond());
 }
 
+// A registered profile that cannot be read is listed apart; its name is in use, so a profile saved
+// under it is asked about as for a whole one, and no free name proposed is it.
+TEST_F(MainControllerOpsTest, ARegisteredProfileThatCannotBeReadKeepsItsNameInUse) {
+    Connect();
+    const std::string raw = AddRaw("P2000004.ORW");
+    ASSERT_EQ(controller.UpdateFileInfo(), 0);
+    ASSERT_EQ(controller.PreSendImage(raw), 0);
+    TempDir profiles;
+    const std::string folderPath = profiles.path.string();
+    ASSERT_EQ(controller.RegisterProfile(folderPath, "Profile1"), 0);
+    fs::path whole;
+    for (const auto& entry : fs::recursive_directory_iterator(profiles.path))
+        if (entry.path().filename() == "Profile1.VQ1")
+            whole = entry.path();
+    ASSERT_FALSE(whole.empty());
+    const std::string text = rcnvtest::ReadText(whole);
+    rcnvtest::WriteText(whole.parent_path() / "Profile2.VQ1", text.substr(0, text.size() - 10));
+
+    std::vector<std::string> labels;
+    ASSERT_EQ(controller.EnumRegisteredProfile(folderPath, labels), 0);
+    EXPECT_EQ(labels, std::vector<std::string>{"Profile1"});
+    std::vector<std::string> unreadable{"kept"};
+    ASSERT_EQ(controller.EnumUnreadableRegisteredProfile(folderPath, unreadable), 0);
+    EXPECT_EQ(unreadable, (std::vector<std::string>{"kept", "Profile2"}));
+    EXPECT_TRUE(controller.IsRegisteredProfileNameUsed(folderPath, "profile2"));
+    EXPECT_EQ(controller.MakeUniqueProfileName(folderPath, "Profile", 1), "Profile3");
+
+    // Saved under its name, it is replaced as a whole one is.
+    ASSERT_EQ(controller.RegisterProfile(folderPath, "Profile2"), 0);
+    unreadable.clear();
+    labels.clear();
+    ASSERT_EQ(controller.EnumUnreadableRegisteredProfile(folderPath, unreadable), 0);
+    EXPECT_TRUE(unreadable.empty());
+    ASSERT_EQ(controller.EnumRegisteredProfile(folderPath, labels), 0);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Profile1", "Profile2"}));
+}
+
 TEST_F(MainControllerOpsTest, AttachedProfilesCopyAndPaste) {
     Connect();
     const std::string first = AddRaw("P2000002.ORW");

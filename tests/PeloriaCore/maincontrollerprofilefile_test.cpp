@@ -287,4 +287,27 @@ TEST_F(ProfileFileTest, ACopySavedTwiceIntoOneFolderConvertsUnderItsOwnName) {
     EXPECT_EQ(newFileID, MakeFileID(output.path.string(), "A0000002(1).jpg"));
 }
 
+// Save a Copy of a file whose profile cannot be read copies the image alone and answers so, with the
+// copy's name; the profile stays as it was. A folder in the profile's place is no reason to fail.
+TEST_F(ProfileFileTest, ACopyOfAFileWhoseProfileCannotBeReadLeavesTheProfileBehind) {
+    Connect();
+    const std::string whole = WholeProfile();
+    const std::string cut = whole.substr(0, whole.size() - 10);
+    WithProfile("A0000003.ORW", cut);
+    rcnvtest::WriteRaw(images.path / "A0000004.ORW", Convertible());
+    fs::create_directory(ProfileOf("A0000004.ORW"));
+    TempDir copies;
+    for (const char* name : {"A0000003.ORW", "A0000004.ORW"}) {
+        SCOPED_TRACE(name);
+        std::string written;
+        EXPECT_EQ(controller.CopyImage((images.path / name).string(), copies.path.string(), 1, written),
+                  RCNV_ERR_PROFILE);
+        EXPECT_EQ(written, name);
+        EXPECT_EQ(rcnvtest::ReadText(copies.path / name), rcnvtest::ReadText(images.path / name));
+        EXPECT_FALSE(fs::exists(copies.path / (fs::path(name).stem().string() + ".VQ2")));
+    }
+    EXPECT_EQ(rcnvtest::ReadText(ProfileOf("A0000003.ORW")), cut);
+    EXPECT_TRUE(fs::is_directory(ProfileOf("A0000004.ORW")));
+}
+
 } // namespace maincontrollerprofilefile_test

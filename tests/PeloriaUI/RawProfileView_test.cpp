@@ -62,6 +62,11 @@ public:
         names.insert(names.end(), profiles.begin(), profiles.end());
         return 0;
     }
+    std::vector<std::string> unreadable;
+    int64_t EnumUnreadableRegisteredProfile(const std::string&, std::vector<std::string>& names) override {
+        names.insert(names.end(), unreadable.begin(), unreadable.end());
+        return 0;
+    }
     int64_t GetCustomSettingsNum() override { return slotCount; }
     bool IsCustomSettingSupported() override { return customSupported; }
     bool isConnected() override { return connected; }

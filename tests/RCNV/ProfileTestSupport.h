@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "CDebugLogMac.h"
 #include "RAWSettingsClass.h"
@@ -63,6 +65,30 @@ inline RCNV_RAWSettings ImageRecord() {
     SetText(record.strIOPCode, "PX10IOP");
     record.lStructVer = 256;
     return record;
+}
+
+// What may lie at a profile's path and cannot be read, each made from a whole profile's text.
+struct UnreadableProfile {
+    const char* what;
+    std::function<void()> make;
+};
+inline std::vector<UnreadableProfile> UnreadableProfiles(const std::string& whole, const fs::path& profile) {
+    std::string wrongType = whole;
+    const std::string::size_type editable = whole.find("<Editable>");
+    EXPECT_NE(editable, std::string::npos);
+    if (editable != std::string::npos)
+        wrongType.replace(editable, std::string("<Editable>").size(), "<Editable>banana");
+    return {
+        {"cut short", [=] { rcnvtest::WriteText(profile, whole.substr(0, whole.size() - 10)); }},
+        {"empty", [=] { rcnvtest::WriteText(profile, ""); }},
+        {"of a wrong type", [=] { rcnvtest::WriteText(profile, wrongType); }},
+        {"over the size cap",
+         [=] {
+             rcnvtest::WriteText(profile, whole + std::string(RAWSettingsClass::kMaxProfileFileSize, ' '));
+         }},
+        {"a folder", [=] { fs::create_directory(profile); }},
+        {"a dangling link", [=] { fs::create_symlink(profile.parent_path() / "gone.VQ2", profile); }},
+    };
 }
 
 // The conversion core and its singletons as RCNV_Init creates them, without the camera SDK; the

@@ -39,6 +39,17 @@ protected:
         return path.string();
     }
 
+    // A profile the library reads, as its own write makes it.
+    std::string WholeProfile() {
+        const fs::path made = source.path / "whole.VQ2";
+        EXPECT_EQ(RAWSettingsClass::GetInstance()->SaveProfile(profiletest::Defaults(), "", made.string(),
+                                                               "PX10", ""),
+                  RCNV_OK);
+        const std::string text = ReadText(made);
+        fs::remove(made);
+        return text;
+    }
+
     long Copy(const std::string& image, long fileType, std::string& name) {
         char buffer[1024];
         std::memset(buffer, 'x', sizeof buffer);
@@ -53,7 +64,7 @@ protected:
 
 TEST_F(ImageCopyDelete, ACopyTakesTheFirstNameWhoseImageAndProfileAreFree) {
     const std::string image = Put(source.path / "a.orw", "raw");
-    Put(source.path / "a.VQ2", "profile");
+    const std::string profile = Put(source.path / "a.VQ2", WholeProfile());
     Put(target.path / "a.orw", "first");
     Put(target.path / "a(1).orw", "second");
 
@@ -61,7 +72,7 @@ TEST_F(ImageCopyDelete, ACopyTakesTheFirstNameWhoseImageAndProfileAreFree) {
     ASSERT_EQ(Copy(image, 1, name), RCNV_OK);
     EXPECT_EQ(name, "a(2).orw");
     EXPECT_EQ(ReadText(target.path / "a(2).orw"), "raw");
-    EXPECT_EQ(ReadText(target.path / "a(2).VQ2"), "profile");
+    EXPECT_EQ(ReadText(target.path / "a(2).VQ2"), ReadText(profile)) << "byte for byte";
     EXPECT_TRUE(folder.Logged("<-- CopyImage(), result=00000000h, pOutputFilepath=a(2).orw"));
 
     // A profile that lies at a free image name belongs to someone else: that name is passed over.
@@ -70,7 +81,7 @@ TEST_F(ImageCopyDelete, ACopyTakesTheFirstNameWhoseImageAndProfileAreFree) {
     EXPECT_EQ(name, "a(4).orw");
     EXPECT_EQ(ReadText(target.path / "a(3).VQ2"), "another image's settings");
     EXPECT_FALSE(fs::exists(target.path / "a(3).orw"));
-    EXPECT_EQ(ReadText(target.path / "a(4).VQ2"), "profile");
+    EXPECT_EQ(ReadText(target.path / "a(4).VQ2"), ReadText(profile));
 
     // The image alone, and an image without a profile.
     ASSERT_EQ(Copy(image, 0, name), RCNV_OK);
@@ -93,13 +104,7 @@ TEST_F(ImageCopyDelete, FailedCopiesLeaveNothingBehind) {
 
     EXPECT_EQ(Copy((source.path / "missing.jpg").string(), 1, name), RCNV_ERR_FILE_OPEN);
 
-    // A profile that cannot be read takes the image copy with it.
     const std::string image = Put(source.path / "c.tif", "tiff");
-    fs::create_directory(source.path / "c.VQ4");
-    EXPECT_EQ(Copy(image, 1, name), RCNV_ERR_FILE_OPEN);
-    EXPECT_EQ(name, "");
-    EXPECT_TRUE(fs::is_empty(target.path));
-
     EXPECT_EQ(Copy(Put(source.path / "d.png", "png"), 1, name), RCNV_ERR_PARAM);
     EXPECT_TRUE(folder.Logged("CopyImage-->,extension is Not Image type , result=00001002h"));
     EXPECT_EQ(Copy(image, 2, name), RCNV_ERR_PARAM);
@@ -110,6 +115,44 @@ TEST_F(ImageCopyDelete, FailedCopiesLeaveNothingBehind) {
     EXPECT_EQ(RCNV_CopyImage(image.c_str(), nullptr, 1, buffer), RCNV_ERR_PARAM);
     EXPECT_EQ(RCNV_CopyImage(image.c_str(), target.path.c_str(), 1, nullptr), RCNV_ERR_PARAM);
     EXPECT_TRUE(fs::is_empty(target.path));
+}
+
+// Whatever lies at the profile's path and cannot be read stays behind: the image is copied alone and
+// the answer says so, with the copy's name.
+TEST_F(ImageCopyDelete, AProfileThatCannotBeReadStaysBehindAndTheImageIsCopiedAlone) {
+    const std::string whole = WholeProfile();
+    const std::string image = Put(source.path / "f.ORW", "raw bytes");
+    const fs::path profile = source.path / "f.VQ2";
+    for (const auto& c : profiletest::UnreadableProfiles(whole, profile)) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(profile);
+        for (const auto& entry : fs::directory_iterator(target.path))
+            fs::remove_all(entry.path());
+        c.make();
+        std::string name;
+        EXPECT_EQ(Copy(image, 1, name), RCNV_ERR_PROFILE);
+        EXPECT_EQ(name, "f.ORW");
+        EXPECT_EQ(ReadText(target.path / "f.ORW"), "raw bytes");
+        EXPECT_EQ(profiletest::FolderEntries(target.path), std::vector<std::string>{"f.ORW"});
+        EXPECT_TRUE(folder.Logged("CopyImage-->,The profile cannot be read and is not copied, filePath=" +
+                                  profile.string()));
+        EXPECT_TRUE(folder.Logged("<-- CopyImage(), result=00090002h, pOutputFilepath=f.ORW"));
+    }
+
+    // A whole profile the user may not read.
+    fs::remove_all(profile);
+    for (const auto& entry : fs::directory_iterator(target.path))
+        fs::remove_all(entry.path());
+    WriteText(profile, whole);
+    fs::permissions(profile, fs::perms::none);
+    fs::permissions(source.path, fs::perms::all);
+    fs::permissions(target.path, fs::perms::all);
+    fs::permissions(image, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_TRUE(imagetest::RunUnprivileged([&] {
+        std::string name;
+        return Copy(image, 1, name) == RCNV_ERR_PROFILE && name == "f.ORW";
+    })) << "a profile that may not be read";
+    EXPECT_EQ(profiletest::FolderEntries(target.path), std::vector<std::string>{"f.ORW"});
 }
 
 TEST_F(ImageCopyDelete, WithEveryNameTakenACopyCannotBeMade) {

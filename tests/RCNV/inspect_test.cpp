@@ -256,29 +256,13 @@ TEST_F(Inspection, AProfileThatCannotBeReadIsToldApartFromNone) {
     ASSERT_EQ(RAWSettingsClass::GetInstance()->SaveProfile(record, "", profile.string(), "PX10", ""),
               RCNV_OK);
     const std::string whole = ReadText(profile);
-    const std::string::size_type editable = whole.find("<Editable>");
-    ASSERT_NE(editable, std::string::npos);
-    std::string wrongType = whole;
-    wrongType.replace(editable, std::string("<Editable>").size(), "<Editable>banana");
 
     fs::remove(profile);
     Outputs none;
     ASSERT_EQ(Inspect(path, none), RCNV_OK) << "nothing beside the image";
     EXPECT_EQ(none.attached, 0);
 
-    const struct {
-        const char* what;
-        std::function<void()> make;
-    } cases[] = {
-        {"cut short", [&] { WriteText(profile, whole.substr(0, whole.size() - 10)); }},
-        {"empty", [&] { WriteText(profile, ""); }},
-        {"of a wrong type", [&] { WriteText(profile, wrongType); }},
-        {"over the size cap",
-         [&] { WriteText(profile, whole + std::string(RAWSettingsClass::kMaxProfileFileSize, ' ')); }},
-        {"a folder", [&] { fs::create_directory(profile); }},
-        {"a dangling link", [&] { fs::create_symlink(images.path / "gone.VQ2", profile); }},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : profiletest::UnreadableProfiles(whole, profile)) {
         SCOPED_TRACE(c.what);
         fs::remove_all(profile);
         c.make();

@@ -86,11 +86,12 @@ protected:
         return total;
     }
 
-    std::vector<std::string> List() {
+    using Listing = RCNVResultCode (*)(const char*, long*, _RCNV_PROFILE_LIST*);
+    std::vector<std::string> List(Listing listing = &RCNV_EnumRegisteredProfile) {
         long count = 0;
-        EXPECT_EQ(RCNV_EnumRegisteredProfile(Registered().c_str(), &count, nullptr), RCNV_OK);
+        EXPECT_EQ(listing(Registered().c_str(), &count, nullptr), RCNV_OK);
         std::vector<_RCNV_PROFILE_LIST> list(static_cast<size_t>(count) + 1);
-        EXPECT_EQ(RCNV_EnumRegisteredProfile(Registered().c_str(), &count, list.data()), RCNV_OK);
+        EXPECT_EQ(listing(Registered().c_str(), &count, list.data()), RCNV_OK);
         std::vector<std::string> labels;
         for (long i = 0; i < count; ++i)
             labels.emplace_back(list[static_cast<size_t>(i)].strProfileName);
@@ -244,6 +245,47 @@ TEST_F(ProfileExports, EachOperationTakesItsImageTypes) {
     EXPECT_EQ(RCNV_ApplyRegisteredProfile(Registered().c_str(), "None", Path("c.jpg").c_str(), &rejected),
               RCNV_ERR_FILE_OPEN)
         << "the profile is read first";
+}
+
+// Registered profiles that cannot be read are listed apart, under their file names, and are not
+// applied; a whole one and another model's stay as they were listed.
+TEST_F(ProfileExports, RegisteredProfilesThatCannotBeReadAreListedApart) {
+    SetCurrent(Profile());
+    ASSERT_EQ(RCNV_RegisterProfile(Registered().c_str(), "Whole"), RCNV_OK);
+    const std::string whole = ReadText(Versioned() / "Whole.VQ1");
+    std::string otherModel = whole;
+    otherModel.replace(otherModel.find("device=\"PX10\""), 13, "device=\"PX20\"");
+    WriteText(Versioned() / "Other.VQ1", otherModel);
+    const char* const names[] = {"Cut", "empty", "Typed", "Large", "Folder", "Link"};
+    size_t index = 0;
+    for (const char* name : names) {
+        const fs::path path = Versioned() / (std::string(name) + ".VQ1");
+        profiletest::UnreadableProfiles(whole, path).at(index++).make();
+    }
+    EXPECT_EQ(List(), std::vector<std::string>{"Whole"});
+    EXPECT_EQ(List(&RCNV_EnumUnreadableRegisteredProfile),
+              (std::vector<std::string>{"Cut", "empty", "Folder", "Large", "Link", "Typed"}));
+    EXPECT_TRUE(
+        folder.Logged("<-- EnumUnreadableRegisteredProfile(), result=00000000h, plRegProfileListNum=6"));
+
+    const std::string image = Image("U.ORW", CameraFile(true));
+    RCNV_RejectedSettings rejected;
+    EXPECT_EQ(RCNV_ApplyRegisteredProfile(Registered().c_str(), "Cut", image.c_str(), &rejected),
+              RCNV_ERR_PROFILE);
+    EXPECT_FALSE(fs::exists(Path("U.VQ2"))) << "nothing is written";
+
+    // A whole profile the user may not read.
+    for (const char* name : names)
+        fs::remove_all(Versioned() / (std::string(name) + ".VQ1"));
+    WriteText(Versioned() / "Locked.VQ1", whole);
+    fs::permissions(Versioned() / "Locked.VQ1", fs::perms::none);
+    for (fs::path folder = Versioned(); folder != profiles.path.parent_path(); folder = folder.parent_path())
+        fs::permissions(folder, fs::perms::all);
+    fs::permissions(Versioned() / "Whole.VQ1", fs::perms::owner_read | fs::perms::others_read);
+    EXPECT_TRUE(imagetest::RunUnprivileged([&] {
+        return List(&RCNV_EnumUnreadableRegisteredProfile) == std::vector<std::string>{"Locked"} &&
+               List() == std::vector<std::string>{"Whole"};
+    }));
 }
 
 TEST_F(ProfileExports, RegisteredProfilesAreListedLoadedRenamedAndDeleted) {

@@ -15,6 +15,11 @@ int64_t MainControllerRawProfileCore::EnumRegisteredProfile(const std::string& f
     return m_controller.EnumRegisteredProfile(folder, names);
 }
 
+int64_t MainControllerRawProfileCore::EnumUnreadableRegisteredProfile(const std::string& folder,
+                                                                      std::vector<std::string>& names) {
+    return m_controller.EnumUnreadableRegisteredProfile(folder, names);
+}
+
 int64_t MainControllerRawProfileCore::GetCustomSettingsNum() {
     return m_controller.GetCustomSettingsNum();
 }

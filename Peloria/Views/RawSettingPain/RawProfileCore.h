@@ -24,6 +24,9 @@ class RawProfileCore : public ProfileNameCore {
 public:
     // Appends the names in the library's order; 0 on success.
     virtual int64_t EnumRegisteredProfile(const std::string& folder, std::vector<std::string>& names) = 0;
+    // Appends the names of those that cannot be read; 0 on success.
+    virtual int64_t EnumUnreadableRegisteredProfile(const std::string& folder,
+                                                    std::vector<std::string>& names) = 0;
     virtual int64_t GetCustomSettingsNum() = 0;
     virtual bool IsCustomSettingSupported() = 0;
     virtual bool isConnected() = 0;
@@ -71,6 +74,8 @@ public:
         return m_names.SetCustomName(slot, name);
     }
     int64_t EnumRegisteredProfile(const std::string& folder, std::vector<std::string>& names) override;
+    int64_t EnumUnreadableRegisteredProfile(const std::string& folder,
+                                            std::vector<std::string>& names) override;
     int64_t GetCustomSettingsNum() override;
     bool IsCustomSettingSupported() override;
     bool isConnected() override;

@@ -12,6 +12,7 @@
 
 struct RawProfileView::Reading {
     std::vector<std::string> names;
+    std::vector<std::string> unreadable;
     bool hide = false;
     std::string fileID;
     RawProfileFileState file;
@@ -112,6 +113,9 @@ RawProfileView::Reading RawProfileView::read(RawProfileCore& core, const std::st
     std::vector<std::string> names;
     if (core.EnumRegisteredProfile(folder, names) == 0)
         reading.names = std::move(names);
+    std::vector<std::string> unreadable;
+    if (core.EnumUnreadableRegisteredProfile(folder, unreadable) == 0)
+        reading.unreadable = std::move(unreadable);
     reading.fileID = fileID;
     reading.file = core.fileState(fileID);
     return reading;
@@ -124,7 +128,10 @@ void RawProfileView::publish(Reading reading) {
     if (value >= 0 && static_cast<size_t>(value) < m_rawProfileValueInfo.size())
         remembered = m_rawProfileValueInfo[static_cast<size_t>(value)];
     m_rawProfileValueInfo = std::move(reading.names);
-    for (size_t index = 0; !remembered.empty() && index < m_rawProfileValueInfo.size(); ++index) {
+    m_readableProfileCount = m_rawProfileValueInfo.size();
+    m_rawProfileValueInfo.insert(m_rawProfileValueInfo.end(), reading.unreadable.begin(),
+                                 reading.unreadable.end());
+    for (size_t index = 0; !remembered.empty() && index < m_readableProfileCount; ++index) {
         if (m_rawProfileValueInfo[index] == remembered)
             m_selectProfileValue.store(static_cast<int32_t>(index));
     }
@@ -188,7 +195,7 @@ ProfileCheckMark RawProfileView::checkMark() {
 }
 
 ProfileCheckMark RawProfileView::userProfileCheck(int64_t row) {
-    if (row < 0 || static_cast<size_t>(row) >= m_rawProfileValueInfo.size())
+    if (row < 0 || static_cast<size_t>(row) >= m_readableProfileCount)
         return ProfileCheckMark::None;
     return m_selectProfileValue.load() == row ? checkMark() : ProfileCheckMark::None;
 }

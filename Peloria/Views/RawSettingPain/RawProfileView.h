@@ -145,8 +145,12 @@ public:
 
     bool isSupportOrw();
 
-    // The user list as last published.
+    // The user list as last published: the profiles that can be read, then those that cannot.
     const std::vector<std::string>& rawProfileValueInfo() const { return m_rawProfileValueInfo; }
+    bool isUserProfileUnreadable(int64_t row) const {
+        return row >= 0 && static_cast<size_t>(row) >= m_readableProfileCount &&
+               static_cast<size_t>(row) < m_rawProfileValueInfo.size();
+    }
     // A rename replaces the entry before the next reading follows it.
     void replaceProfileName(size_t index, const std::string& name);
 
@@ -232,6 +236,8 @@ private:
     // settings; false when it holds another file's or none, and the file takes profiles.
     bool storeStepTaken(const RawProfileFileState& file, const std::string& fileID,
                         const std::function<void()>& apply);
+    // A click on a profile that cannot be read: nothing is applied, and the user is told which.
+    void refuseUnreadableProfile(const std::string& name);
     // Tells the delegate that a step began (main thread).
     void tellStepBegun();
     void startReading();
@@ -257,6 +263,7 @@ private:
     std::string m_saveProfilePath;
     bool m_isHideSetting = false;
     std::vector<std::string> m_rawProfileValueInfo;
+    size_t m_readableProfileCount = 0;
     bool m_shootingChkHidden = true;
     bool m_customChkHidden = true;
     bool m_supportedRaw = false;

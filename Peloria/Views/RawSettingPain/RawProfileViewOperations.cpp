@@ -13,6 +13,19 @@ namespace {
 constexpr const char* kNameDialog = "ProfileNameInputWindowController";
 constexpr const char* kAlert = "PLRAlertWindowController";
 constexpr const char* kSlotNameDialog = "CustomNameChangeWindowController";
+
+// An alert that names one profile under its message; with Cancel it is a question.
+DialogRequest ProfileAlert(const char* titleKey, const char* messageKey, const std::string& name,
+                           bool withCancel) {
+    DialogRequest request;
+    request.kind = kAlert;
+    request.windowTitleKey = titleKey;
+    request.messageKey = messageKey;
+    request.texts = {name};
+    request.values["textSeparator"] = "\n";
+    request.values["hideCancel"] = withCancel ? "0" : "1";
+    return request;
+}
 } // namespace
 
 void RawProfileView::setStatus(int32_t status) {
@@ -133,14 +146,9 @@ void RawProfileView::onSelectDeleteUserProfile() {
     if (name.isEmpty())
         return;
     const std::string captured = name.toStdString();
-    DialogRequest request;
-    request.kind = kAlert;
-    request.windowTitleKey = "MENU_DELETE_CONVERSION_PROFILE";
-    request.messageKey = "WARN_ALERT_MESSAGE_PROFILE_DELETE_MSG";
-    request.texts = {captured};
-    request.values["textSeparator"] = "\n";
     // A question: the user may keep the profile.
-    request.values["hideCancel"] = "0";
+    const DialogRequest request = ProfileAlert("MENU_DELETE_CONVERSION_PROFILE",
+                                               "WARN_ALERT_MESSAGE_PROFILE_DELETE_MSG", captured, true);
     setStatus(ProcessingStatusDialogOpen);
     const DialogAnswer answer = m_dialogs->runDialog(request);
     if (answer.result == DialogResultOK) {
@@ -218,8 +226,13 @@ bool RawProfileView::refusedWithoutFile(ProfileTable table) {
 
 void RawProfileView::didSelectUserProfile(int64_t row) {
     const QString name = userProfileName(row);
-    if (row < 0 || m_executor == nullptr || m_status.getProcessingStatus() != kIdleStatus ||
-        refusedWithoutFile(ProfileTable::User))
+    if (row < 0 || m_executor == nullptr || m_status.getProcessingStatus() != kIdleStatus)
+        return;
+    if (isUserProfileUnreadable(row)) {
+        refuseUnreadableProfile(name.toStdString());
+        return;
+    }
+    if (refusedWithoutFile(ProfileTable::User))
         return;
     m_status.setProcessingStatus(ProcessingStatusProfileJob);
     tellStepBegun();
@@ -394,6 +407,22 @@ void RawProfileView::performMenuAction(ProfileMenuItem::Action action) {
         break;
     }
     }
+}
+
+void RawProfileView::refuseUnreadableProfile(const std::string& name) {
+    // Told once the selection's handler has returned: the alert runs an event loop of its own.
+    m_dispatcher.PostToMain([this, alive = std::weak_ptr<Shared>(m_shared), name] {
+        if (alive.expired())
+            return;
+        if (m_ui != nullptr)
+            m_ui->deselectRow(ProfileTable::User);
+        if (m_dialogs == nullptr || m_status.getProcessingStatus() != kIdleStatus)
+            return;
+        setStatus(ProcessingStatusDialogOpen);
+        m_dialogs->runDialog(ProfileAlert(
+            "ERROR_TITLE_MSG", "ERROR_ALERT_MESSAGE_ERROR_USER_PROFILE_UNREADABLE_MSG", name, false));
+        setStatus(kIdleStatus);
+    });
 }
 
 void RawProfileView::tellStepBegun() {

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
@@ -77,8 +78,15 @@ QVariant RawProfileTableModel::data(const QModelIndex& index, int role) const {
         const ProfileCheckMark mark = user ? m_view.userProfileCheck(row) : m_view.cameraProfileCheck(row);
         return mark == ProfileCheckMark::None ? QVariant() : QVariant(CheckPixmap(mark));
     }
-    if (index.column() == 1 && role == Qt::DisplayRole)
+    const bool unreadable = user && m_view.isUserProfileUnreadable(row);
+    if (index.column() == 1 && role == Qt::DisplayRole) {
+        if (unreadable)
+            return m_view.userProfileName(row) + QStringLiteral(" ") +
+                   Localizer::text("RawProfile_UNREADABLE_MARK");
         return user ? m_view.userProfileName(row) : m_view.cameraProfileName(row);
+    }
+    if (index.column() == 1 && role == Qt::ForegroundRole && unreadable)
+        return QPalette().color(QPalette::Disabled, QPalette::Text);
     return {};
 }
 
