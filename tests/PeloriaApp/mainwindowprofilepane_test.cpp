@@ -921,10 +921,13 @@ TEST_F(SavedCropWindowTest, ListsAJpegGreysStayGreyedAfterASavedCrop) {
     std::string jpeg;
     ASSERT_NO_FATAL_FAILURE(ShowJpegBeside(2, jpeg));
     const fs::path source = images.path / "P1010002A.JPG";
-    // By its path: the file written over may be registered again under another ID.
+    // By its path: the file written over may be registered again under another ID. Its record must
+    // be of the file on disk now, or the folder's pass that takes the rewrite comes later and ends the
+    // next round's crop mode.
     const auto jpegShown = [&] {
         HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfoByPath(source.string()));
-        return info && Shows(info->m_fileID);
+        return info && info->m_fileID == MakeFileID(images.path.string(), source.filename().string()) &&
+               Shows(info->m_fileID);
     };
     constexpr int kSave = 3, kSaveAs = 4;
     struct Case {
