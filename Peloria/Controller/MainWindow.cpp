@@ -893,7 +893,7 @@ void MainWindow::changeControlsEnabled(bool enabled, const std::function<void()>
         }
         change();
         if (focusWidget() != before)
-            m_focusMovedTo = focusWidget();
+            heldFocusMovedTo(focusWidget());
         return;
     }
     change();
@@ -904,6 +904,8 @@ void MainWindow::changeControlsEnabled(bool enabled, const std::function<void()>
     QWidget* const movedTo = m_focusMovedTo.data();
     m_heldFocus.clear();
     m_focusMovedTo.clear();
+    if (movedTo != nullptr)
+        movedTo->removeEventFilter(this);
     QWidget* const now = focusWidget();
     // The user put the focus elsewhere meanwhile, or it never left.
     if (held == nullptr || now == held || (now != nullptr && now != movedTo))
@@ -912,9 +914,25 @@ void MainWindow::changeControlsEnabled(bool enabled, const std::function<void()>
         held->setFocus(Qt::OtherFocusReason);
 }
 
+void MainWindow::heldFocusMovedTo(QWidget* now) {
+    if (m_focusMovedTo == now)
+        return;
+    if (m_focusMovedTo)
+        m_focusMovedTo->removeEventFilter(this);
+    m_focusMovedTo = now;
+    // The arrows typed there go on stepping the strip (eventFilter).
+    if (now != nullptr && now != this)
+        now->installEventFilter(this);
+}
+
 void MainWindow::focusLeftDisabledControl(QWidget* old, QWidget* now) {
     // Qt hands a disabled control's focus to the next one in the chain, where the arrow keys no
-    // longer step the strip. A job's disabling keeps its own account (changeControlsEnabled).
+    // longer step the strip. A job's disabling keeps its own account (changeControlsEnabled), from
+    // the move on: an event served within the disabling may be a key.
+    if (m_focusHeld && !m_closing && old != nullptr && !old->isEnabled() && isAncestorOf(old)) {
+        heldFocusMovedTo(now);
+        return;
+    }
     if (m_closing || m_focusHeld || old == nullptr || old->isEnabled() || !isAncestorOf(old))
         return;
     // Another window took the focus.
@@ -1019,6 +1037,19 @@ bool MainWindow::event(QEvent* event) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == windowHandle() && event->type() == QEvent::Expose)
         applyPendingFrame();
+    // The control a job's disabling handed the focus to (a button moves the focus with them) takes
+    // no arrows: the window passes them on as the control that had the focus did.
+    if (m_focusHeld && watched != this && watched == m_focusMovedTo.data() &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        auto* const key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) {
+            if (event->type() == QEvent::KeyPress)
+                keyPressEvent(key);
+            else
+                keyReleaseEvent(key);
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -208,6 +208,8 @@ private:
     double primaryBottom() const;
     // The focus left a control of this window that was disabled under it: the strip takes it.
     void focusLeftDisabledControl(QWidget* old, QWidget* now);
+    // A job's disabling moved the focus there: the arrows typed there are the strip's.
+    void heldFocusMovedTo(QWidget* now);
     // A press on the picture: the arrow keys step the strip, whatever control had the focus.
     void giveArrowsToStrip();
     // The title bar and borders around the client area; none before the window is framed.

@@ -675,13 +675,16 @@ INSTANTIATE_TEST_SUITE_P(Presses, PressesPutOff,
                          });
 
 // What starts a step: a camera slot clicked, a value chosen in the table, or Undo. A value chosen
-// is held either before its development is asked for (the settings queue applying it) or in it.
-enum class StepStart { CameraSlot, TableValue, TableValueApplying, Undo };
+// is held either before its development is asked for (the settings queue applying it) or in it; a
+// slot either after its job or while its job greys the window.
+enum class StepStart { CameraSlot, CameraSlotJob, TableValue, TableValueApplying, Undo };
 
 std::string StepName(StepStart step) {
     switch (step) {
     case StepStart::CameraSlot:
         return "CameraSlot";
+    case StepStart::CameraSlotJob:
+        return "CameraSlotJob";
     case StepStart::TableValue:
         return "TableValue";
     case StepStart::TableValueApplying:
@@ -713,11 +716,33 @@ protected:
     // The step started through the window, its development held in the camera and, for a slot,
     // its job over; a value chosen and held in the settings queue, before its development: the
     // window is busy.
+    // A slot's job greying the window: `inputs` are made on the turn after the greying handed the
+    // clicked list's focus on to the next control, before the job's end can be shown.
     void StartHeldStep(
-        StepStart step, const std::function<void()>& sample = [] {}) {
+        StepStart step, const std::function<void()>& sample = [] {},
+        const std::function<void()>& inputs = {}) {
         ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
+        bool made = false;
+        bool greyed = false;
+        QMetaObject::Connection watch;
+        if (step == StepStart::CameraSlotJob)
+            watch = QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget* old, QWidget*) {
+                if (old != &CameraList() || CameraList().isEnabled())
+                    return;
+                QObject::disconnect(watch);
+                // Queued at the greying, ahead of the job's end.
+                QMetaObject::invokeMethod(
+                    window.get(),
+                    [&] {
+                        greyed = !CameraList().isEnabled() && window->focusWidget() != &CameraList();
+                        inputs();
+                        made = true;
+                    },
+                    Qt::QueuedConnection);
+            });
         switch (step) {
         case StepStart::CameraSlot:
+        case StepStart::CameraSlotJob:
             ASSERT_NO_FATAL_FAILURE(ClickCameraSlot(2));
             break;
         case StepStart::TableValue:
@@ -741,6 +766,16 @@ protected:
                 return reached;
             }));
             EXPECT_TRUE(Covered()) << "the window is free between the choice and its development";
+            return;
+        }
+        if (step == StepStart::CameraSlotJob) {
+            const bool done = WaitUntil([&] {
+                sample();
+                return made;
+            });
+            QObject::disconnect(watch);
+            ASSERT_TRUE(done) << "the slot's job never greyed the window";
+            ASSERT_TRUE(greyed) << "the inputs were made after the job's end";
             return;
         }
         ASSERT_TRUE(WaitUntil([&] {
@@ -818,16 +853,22 @@ class InputsPutOff : public HeldStepWindowTest, public ::testing::WithParamInter
 TEST_P(InputsPutOff, AreCarriedOutInTheOrderMadeOnceTheStepIsShown) {
     const InputsDuringAStep& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(OpenForSteps());
-    ASSERT_NO_FATAL_FAILURE(StartHeldStep(c.step));
-    const uint64_t firstShown = Pane(0)->contentChanges();
-    const uint64_t secondShown = Pane(1)->contentChanges();
-
-    const auto arrow = [&] { QTest::keyClick(window->windowHandle(), c.key); };
-    if (c.keyFirst)
-        arrow();
-    ASSERT_NO_FATAL_FAILURE(PressPane(0));
-    if (!c.keyFirst)
-        arrow();
+    uint64_t firstShown = 0;
+    uint64_t secondShown = 0;
+    const auto inputs = [&] {
+        firstShown = Pane(0)->contentChanges();
+        secondShown = Pane(1)->contentChanges();
+        const auto arrow = [&] { QTest::keyClick(window->windowHandle(), c.key); };
+        if (c.keyFirst)
+            arrow();
+        ASSERT_NO_FATAL_FAILURE(PressPane(0));
+        if (!c.keyFirst)
+            arrow();
+    };
+    ASSERT_NO_FATAL_FAILURE(StartHeldStep(
+        c.step, [] {}, inputs));
+    if (c.step != StepStart::CameraSlotJob)
+        inputs();
     EXPECT_TRUE(Covered());
     EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[1]}) << "the arrow was taken";
     EXPECT_EQ(Container().activePreviewIndex(), 1) << "the press was taken";
@@ -851,15 +892,16 @@ TEST_P(InputsPutOff, AreCarriedOutInTheOrderMadeOnceTheStepIsShown) {
 
 std::vector<InputsDuringAStep> InputsDuringSteps() {
     std::vector<InputsDuringAStep> cases;
-    for (const StepStart step :
-         {StepStart::CameraSlot, StepStart::TableValue, StepStart::TableValueApplying, StepStart::Undo}) {
+    for (const StepStart step : {StepStart::CameraSlot, StepStart::CameraSlotJob, StepStart::TableValue,
+                                 StepStart::TableValueApplying, StepStart::Undo}) {
         // Left to the file the other pane shows, then a press there.
         cases.push_back({step, true, Qt::Key_Left, 0, 0, "LeftThenPress"});
         // The press, then Right from the pressed pane's file to the one the second pane shows.
         cases.push_back({step, false, Qt::Key_Right, 1, 1, "PressThenRight"});
     }
     // Right to a file no pane shows: it is shown in the second pane before the press is taken.
-    cases.push_back({StepStart::CameraSlot, true, Qt::Key_Right, 0, 2, "RightToAnotherFileThenPress"});
+    for (const StepStart step : {StepStart::CameraSlot, StepStart::CameraSlotJob})
+        cases.push_back({step, true, Qt::Key_Right, 0, 2, "RightToAnotherFileThenPress"});
     return cases;
 }
 
