@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <utility>
@@ -197,6 +198,26 @@ bool LoadImage(const char* path, PLRImageInfo* image, uint64_t readLimit, PLRFil
     PLR_TRACE_LOG("\tWidth=%d, Height=%d, rotation=%d", static_cast<int>(image->m_width),
                   static_cast<int>(image->m_height), static_cast<int>(image->m_orientation));
     return true;
+}
+
+uint64_t LoadImageReadSize(const char* path, uint64_t readLimit) {
+    if (path == nullptr)
+        return 0;
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error)
+        return 0;
+    uint32_t kind = GetImageTypeFromFile(path);
+    if (kind == PLR_FILE_OTHER)
+        kind = GetImageTypeByExtension(path);
+    if (kind == PLR_FILE_OTHER || kind == PLR_FILE_HEIF)
+        return 0;
+    if (kind == PLR_FILE_ORW) {
+        const int64_t cap = OrwPreviewReadSize(path, readLimit);
+        if (cap > 0)
+            return std::min<uint64_t>(size, static_cast<uint64_t>(cap));
+    }
+    return size;
 }
 
 uint32_t GetImageTypeFromFile(const char* path) {

@@ -19,6 +19,10 @@ PLRImageInfo* LoadImageInfo(PLRFileInfo* file, bool fullHeif);
 // up, false, soon after *stop turns true; the image adopts the bytes read.
 bool LoadImage(const char* path, PLRImageInfo* image, uint64_t readLimit, PLRFileInfo* file, bool fullHeif,
                const std::atomic<bool>* stop = nullptr);
+// The bytes of path that LoadImage without a file record holds, by the file's size now: an ORW's up
+// to its preview, a JPEG's or TIFF's whole; 0 for a HEIF, of which only the JPEG inside is read,
+// and for a file of no image kind.
+uint64_t LoadImageReadSize(const char* path, uint64_t readLimit);
 // Image kinds are the file record's PLR_FILE_* codes.
 uint32_t GetImageTypeFromFile(const char* path);
 uint32_t GetImageTypeByMagic(const uint8_t header[16]);

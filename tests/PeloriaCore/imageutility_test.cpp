@@ -326,6 +326,38 @@ TEST(PlrImageUtility, AnOrwLoadWithoutTheRawSizeGivesWhatAWholeLoadGives) {
     }
 }
 
+// What the strip's load of a file holds, charged before it reads: a JPEG's or TIFF's whole bytes, an
+// ORW's up to its preview's end within the limit, nothing for a HEIF or a file of no image kind.
+TEST(PlrImageUtility, TheBytesALoadWithoutAFileRecordHolds) {
+    testsupport::TempDir dir;
+    const rawgen::OrwFile orw = rawgen::GenerateOrw(rawgen::OrwRecipe());
+    const uint64_t previewEnd = orw.layout.jpegOffset + orw.layout.jpegLength;
+    const Bytes jpeg = OrientedJpeg(300, 200, 1);
+    const Bytes tiff = rawgen::BuildTiff(rawgen::Ifd().Short(274, {1}), false).bytes;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        uint64_t readLimit;
+        uint64_t held;
+    };
+    const std::vector<Case> cases = {
+        {"a.jpg", jpeg, 0x600000, jpeg.size()},
+        {"a.tif", tiff, 0x600000, tiff.size()},
+        {"a.orw", orw.bytes, 0x600000, previewEnd},
+        {"b.orw", orw.bytes, 0, orw.bytes.size()},
+        {"c.orw", orw.bytes, previewEnd - 1, previewEnd - 1},
+        {"a.heic", HeifWithJpeg(0, jpeg), 0x600000, 0},
+        {"a.txt", Bytes(100, 'x'), 0x600000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::WriteFile(dir / c.name, c.bytes);
+        EXPECT_EQ(LoadImageReadSize((dir / c.name).c_str(), c.readLimit), c.held);
+    }
+    EXPECT_EQ(LoadImageReadSize((dir / "missing.jpg").c_str(), 0x600000), 0u);
+    EXPECT_EQ(LoadImageReadSize(nullptr, 0x600000), 0u);
+}
+
 TEST(PlrImageUtility, HeifByNameWithRotation) {
     testsupport::TempDir dir;
     const Bytes jpeg = OrientedJpeg(30, 20, 1);

@@ -34,6 +34,7 @@
 #include "RawGen.h"
 #include "SimHeif.h"
 #include "TempDir.h"
+#include "ThumbnailFakes.h"
 #include "TiffBuilder.h"
 #include "UiTestApp.h"
 #include "Views/ThumbnailPain/ThumbnailImageView.h"
@@ -486,6 +487,19 @@ void HoldFirstDecode(const uint8_t*, size_t size) {
     }
 }
 
+// Counts and holds the decodes from now on.
+HeldDecodes& ArmHeldDecodes() {
+    HeldDecodes& held = Held();
+    {
+        std::lock_guard<std::mutex> lock(held.lock);
+        held.started.clear();
+        held.armed = true;
+        held.holding = held.released = false;
+    }
+    ImageDecoder::SetDecodeWatch(&HoldFirstDecode);
+    return held;
+}
+
 // A request for a file whose read is under way is not served again: with its first decode held
 // until the second request is taken and another file's read went past it, the file is decoded once
 // and both cells show its picture. A JPEG, and a HEIF grid decoded whole.
@@ -501,14 +515,7 @@ TEST_F(ThumbImageView, ASecondRequestForAFileUnderWayGetsTheFirstReadsPicture) {
         auto reader = std::make_unique<ThumbnailReader>(20, 2);
         ThumbnailImageView::SetServices(
             ThumbnailLoadServices{&m_registry, m_dispatcher.get(), {}, [&] { return reader.get(); }});
-        HeldDecodes& held = Held();
-        {
-            std::lock_guard<std::mutex> lock(held.lock);
-            held.started.clear();
-            held.armed = true;
-            held.holding = held.released = false;
-        }
-        ImageDecoder::SetDecodeWatch(&HoldFirstDecode);
+        HeldDecodes& held = ArmHeldDecodes();
         FakeCell cells[3];
         ThumbnailImageView views[3];
         for (int i = 0; i < 3; ++i) {
@@ -628,6 +635,137 @@ TEST_F(ThumbImageView, ReaderThreadsShowThumbnailsAndStopCleanly) {
     current = nullptr;
     reader.reset();
     Drain();
+}
+
+// Large JPEGs of noise without a tag image, each read whole, through five reader threads whose
+// budget of whole-file bytes is set against the files' sizes.
+class ThumbReadBudgetStrip : public ThumbImageView {
+protected:
+    static constexpr int kFiles = 5;
+
+    void SetUp() override {
+        ThumbImageView::SetUp();
+        for (int i = 0; i < kFiles; ++i) {
+            const Bytes bytes = testsupport::EncodeJpeg({.width = 1200 + 8 * i,
+                                                         .height = 800,
+                                                         .quality = 95,
+                                                         .sampling = testsupport::Sampling::S444,
+                                                         .noise = true});
+            m_largest = std::max<uint64_t>(m_largest, bytes.size());
+            m_smallest = std::min<uint64_t>(m_smallest, bytes.size());
+            m_ids.push_back(Register("BIG" + std::to_string(i) + ".JPG", bytes));
+        }
+    }
+    void TearDown() override {
+        Release(); // a test that failed early may still hold a decode
+        ImageDecoder::SetDecodeWatch(nullptr);
+        ThumbnailImageView::SetServices({});
+        if (m_reader)
+            m_reader.reset();
+        Drain();
+        ThumbImageView::TearDown();
+    }
+
+    // Arms the hold of the first decode, then asks every cell for its thumbnail.
+    void Start(uint64_t budget) {
+        m_reader = std::make_unique<ThumbnailReader>(20, kFiles, budget);
+        ThumbnailImageView::SetServices(
+            ThumbnailLoadServices{&m_registry, m_dispatcher.get(), {}, [this] { return m_reader.get(); }});
+        HeldDecodes& held = ArmHeldDecodes();
+        for (int i = 0; i < kFiles; ++i) {
+            m_views[i].setDelegate(&m_cells[i]);
+            m_views[i].setFileID(m_ids[static_cast<size_t>(i)]);
+            m_views[i].readData();
+        }
+        std::unique_lock<std::mutex> lock(held.lock);
+        ASSERT_TRUE(held.changed.wait_for(lock, 60s, [&] { return held.holding; }));
+    }
+    void Release() {
+        HeldDecodes& held = Held();
+        {
+            std::lock_guard<std::mutex> lock(held.lock);
+            held.released = true;
+            held.armed = false;
+        }
+        held.changed.notify_all();
+    }
+    int Shown() const {
+        return static_cast<int>(std::count_if(std::begin(m_cells), std::end(m_cells),
+                                              [](const FakeCell& cell) { return !cell.m_shown.empty(); }));
+    }
+    bool WaitForShown(int count) {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (Shown() < count && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(1ms);
+        }
+        return Shown() >= count;
+    }
+
+    thumbtest::ReadBudgetLog m_log;
+    std::vector<std::string> m_ids;
+    uint64_t m_largest = 0;
+    uint64_t m_smallest = UINT64_MAX;
+    FakeCell m_cells[kFiles];
+    ThumbnailImageView m_views[kFiles];
+    std::unique_ptr<ThumbnailReader> m_reader;
+};
+
+// Room for two files: while one read's decode is held, the other files are read beside it one at a
+// time, the bytes held never more than the budget, and every cell gets its picture.
+TEST_F(ThumbReadBudgetStrip, TheReadersHoldNoMoreBytesThanTheBudgetAndEveryCellGetsItsPicture) {
+    ASSERT_GT(m_smallest * 3, m_largest * 2 + m_largest / 2) << "three files must not fit";
+    const uint64_t budget = m_largest * 2 + m_largest / 2;
+    ASSERT_NO_FATAL_FAILURE(Start(budget));
+    ASSERT_TRUE(WaitForShown(kFiles - 1));
+    Release();
+    ASSERT_TRUE(WaitForShown(kFiles));
+    uint64_t most = 0;
+    for (const auto& [step, held] : m_log.steps()) {
+        EXPECT_LE(held, budget);
+        most = std::max(most, held);
+    }
+    EXPECT_GT(most, m_largest) << "two files were never read at once";
+    EXPECT_EQ(m_log.last(), std::make_pair(ThumbnailReadBudget::Step::Given, uint64_t{0}));
+    for (int i = 0; i < kFiles; ++i) {
+        ASSERT_EQ(m_cells[i].m_shown.size(), 1u);
+        EXPECT_FALSE(m_views[i].isErrorPicture());
+        ExpectSize(m_cells[i].m_shown[0].size, 512, 512.0 * 800 / (1200 + 8 * i));
+    }
+}
+
+// Files larger than the budget are read one at a time. Quit, or another folder, while the others
+// wait for the first one ends their waits at once, while the first still holds its bytes: nothing
+// more is decoded, and the readers end once the first read gives up.
+TEST_F(ThumbReadBudgetStrip, QuitOrAnotherFolderWhileReadsWaitInTheBudgetEndsTheWaitsAtOnce) {
+    const std::pair<const char*, std::function<void()>> stops[] = {
+        {"another folder", [] { ThumbnailImageView::StopReads(); }},
+        {"Quit", [] { ThumbnailImageView::CloseServices(); }}};
+    for (const auto& [name, stop] : stops) {
+        SCOPED_TRACE(name);
+        thumbtest::ReadBudgetLog log;
+        ASSERT_NO_FATAL_FAILURE(Start(m_smallest / 2));
+        using Step = ThumbnailReadBudget::Step;
+        ASSERT_TRUE(log.waitFor(Step::Waiting, kFiles - 1));
+        EXPECT_EQ(log.count(Step::Taken), 1u);
+        stop();
+        EXPECT_TRUE(log.waitFor(Step::GaveUp, kFiles - 1));
+        EXPECT_EQ(log.count(Step::Given), 0u) << "the waits ended only once the first read gave back";
+        Release();
+        m_reader.reset(); // waits for its threads
+        EXPECT_EQ(log.count(Step::Taken), 1u);
+        EXPECT_EQ(log.last(), std::make_pair(Step::Given, uint64_t{0}));
+        {
+            std::lock_guard<std::mutex> lock(Held().lock);
+            size_t decodes = 0;
+            for (const auto& [size, count] : Held().started)
+                decodes += static_cast<size_t>(count);
+            EXPECT_EQ(decodes, 1u);
+        }
+        Drain();
+        EXPECT_EQ(Shown(), 0);
+        ImageDecoder::SetDecodeWatch(nullptr);
+    }
 }
 
 } // namespace

@@ -1,24 +1,29 @@
 // The thumbnail reader: the newest-first queue of at most 20 requests, one waiting request per file
 // and per requester, the cache of the last 100 (+1) stored thumbnails, vanished requesters, and
-// stopping with requests waiting and reads under way.
+// stopping with requests waiting and reads under way; the budget of the whole-file bytes reads hold.
 #include <sched.h>
 
 #include <gtest/gtest.h>
 
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <semaphore>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Platform/Platform.h"
 #include "QtHandOff.h"
+#include "ThumbnailFakes.h"
 #include "Views/ThumbnailPain/ThumbnailReader.h"
 
 namespace ThumbnailReader_test {
@@ -304,6 +309,85 @@ TEST(ThumbReaderThreads, TheProcessWideReaderShutsDownOnce) {
     ThumbnailReader::Shutdown();
     EXPECT_EQ(ThumbnailReader::GetInstance(), nullptr);
     ThumbnailReader::Shutdown();
+}
+
+class ThumbReadBudget : public ::testing::Test {
+protected:
+    using Step = ThumbnailReadBudget::Step;
+
+    // A read taking its bytes on a thread of its own.
+    std::future<bool> TakeLater(uint64_t bytes, const std::atomic<bool>& stop = kNever) {
+        return std::async(std::launch::async, [this, bytes, &stop] { return m_budget.take(bytes, stop); });
+    }
+    static bool Ended(std::future<bool>& read) { return read.wait_for(60s) == std::future_status::ready; }
+    // The read still waits, and takes its bytes once those given back make room.
+    void ExpectInOnceGiven(std::future<bool>& read, uint64_t given) {
+        EXPECT_EQ(read.wait_for(0s), std::future_status::timeout);
+        m_budget.give(given);
+        ASSERT_TRUE(Ended(read));
+        EXPECT_TRUE(read.get());
+    }
+
+    static inline const std::atomic<bool> kNever{false};
+    thumbtest::ReadBudgetLog m_log;
+    ThumbnailReadBudget m_budget{100};
+};
+
+TEST_F(ThumbReadBudget, ReadsThatFitGoInAtOnceAndAGiveBackWakesTheOneThatDidNot) {
+    EXPECT_TRUE(m_budget.take(40, kNever));
+    EXPECT_TRUE(m_budget.take(60, kNever));
+    EXPECT_EQ(m_log.count(Step::Waiting), 0u);
+    EXPECT_EQ(m_log.last(), std::make_pair(Step::Taken, uint64_t{100}));
+
+    std::future<bool> waiting = TakeLater(10);
+    ASSERT_TRUE(m_log.waitFor(Step::Waiting, 1));
+    ExpectInOnceGiven(waiting, 40);
+    EXPECT_EQ(m_log.last(), std::make_pair(Step::Taken, uint64_t{70}));
+    m_budget.give(60);
+    m_budget.give(10);
+    EXPECT_EQ(m_log.last(), std::make_pair(Step::Given, uint64_t{0}));
+}
+
+// Every file is read: one larger than the whole budget goes in alone, once the others are done,
+// and the smaller ones that came after it wait their turn rather than keep it out.
+TEST_F(ThumbReadBudget, AReadLargerThanTheBudgetGoesInOnlyAloneAndInTurn) {
+    EXPECT_TRUE(m_budget.take(250, kNever)); // alone: at once
+    std::future<bool> small = TakeLater(1);
+    ASSERT_TRUE(m_log.waitFor(Step::Waiting, 1));
+    ExpectInOnceGiven(small, 250);
+
+    std::future<bool> large = TakeLater(250);
+    ASSERT_TRUE(m_log.waitFor(Step::Waiting, 2));
+    std::future<bool> after = TakeLater(5); // fits beside the 1 held, but comes second
+    ASSERT_TRUE(m_log.waitFor(Step::Waiting, 3));
+    EXPECT_EQ(after.wait_for(0s), std::future_status::timeout);
+    ExpectInOnceGiven(large, 1);
+    ExpectInOnceGiven(after, 250);
+    EXPECT_EQ(m_log.last(), std::make_pair(Step::Taken, uint64_t{5}));
+    m_budget.give(5);
+}
+
+// A stop ends the wait while the bytes ahead are still held, takes nothing and lets the read behind
+// it have its turn; a read stopped before it asks takes nothing either.
+TEST_F(ThumbReadBudget, AStopEndsTheWaitAtOnceWithNothingTaken) {
+    EXPECT_TRUE(m_budget.take(90, kNever));
+    std::atomic<bool> stop{false};
+    std::future<bool> stopped = TakeLater(50, stop);
+    ASSERT_TRUE(m_log.waitFor(Step::Waiting, 1));
+    std::future<bool> behind = TakeLater(10);
+    ASSERT_TRUE(m_log.waitFor(Step::Waiting, 2));
+    stop = true;
+    ASSERT_TRUE(Ended(stopped));
+    EXPECT_FALSE(stopped.get());
+    EXPECT_EQ(m_log.count(Step::GaveUp), 1u);
+    ASSERT_TRUE(Ended(behind));
+    EXPECT_TRUE(behind.get());
+    EXPECT_EQ(m_log.last(), std::make_pair(Step::Taken, uint64_t{100}));
+
+    EXPECT_FALSE(m_budget.take(1, stop));
+    m_budget.give(90);
+    m_budget.give(10);
+    EXPECT_EQ(m_log.last(), std::make_pair(Step::Given, uint64_t{0}));
 }
 
 } // namespace

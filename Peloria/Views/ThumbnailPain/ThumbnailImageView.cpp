@@ -171,9 +171,11 @@ private:
     // The tag image of a JPEG or TIFF; false when the file has none usable.
     bool tagStep(const std::string& path, const ThumbnailImage& cached, ThumbnailImage& shown,
                  ThumbnailImage& kept, const std::atomic<bool>& stop);
-    // complete: the file's bytes were read, whether or not they gave a picture.
+    // complete: the file's bytes were read, whether or not they gave a picture. The bytes are held
+    // within budget when there is one.
     bool loadStep(const std::string& path, PLRFileInfo* info, bool heif, const ThumbnailImage& cached,
-                  ThumbnailImage& shown, ThumbnailImage& kept, bool& complete, const std::atomic<bool>& stop);
+                  ThumbnailImage& shown, ThumbnailImage& kept, bool& complete, ThumbnailReadBudget* budget,
+                  const std::atomic<bool>& stop);
     // Counts a retry and schedules the next read; false when all retries are used up.
     bool scheduleRetry(const ThumbnailLoadServices& services);
     void show(const ThumbnailLoadServices& services, const std::string& fileID, const ThumbnailImage& image);
@@ -226,15 +228,20 @@ bool ThumbnailImageView::Requester::tagStep(const std::string& path, const Thumb
 bool ThumbnailImageView::Requester::loadStep(const std::string& path, PLRFileInfo* info, bool heif,
                                              const ThumbnailImage& cached, ThumbnailImage& shown,
                                              ThumbnailImage& kept, bool& complete,
-                                             const std::atomic<bool>& stop) {
+                                             ThumbnailReadBudget* budget, const std::atomic<bool>& stop) {
     if (!cached.isNull()) {
         shown = kept = cached;
         return true;
     }
-    ImageRecord image;
     // An ORW is read only up to its preview; a HEIF gives the JPEG inside it.
-    if (!LoadImage(path.c_str(), image.record, heif ? 0 : info->m_readLimit, heif ? info : nullptr, true,
-                   &stop))
+    const uint64_t readLimit = heif ? 0 : info->m_readLimit;
+    const uint64_t bytes = budget != nullptr ? LoadImageReadSize(path.c_str(), readLimit) : 0;
+    if (bytes != 0 && !budget->take(bytes, stop))
+        return false;
+    // Declared before the record: the bytes are given back once the record freed them.
+    const ThumbnailReadBudget::Grant grant(bytes != 0 ? budget : nullptr, bytes);
+    ImageRecord image;
+    if (!LoadImage(path.c_str(), image.record, readLimit, heif ? info : nullptr, true, &stop))
         return false;
     complete = true;
     QSize stored;
@@ -304,16 +311,17 @@ ThumbnailImage ThumbnailImageView::Requester::readThumbnailImage(const std::stri
     // A decode that failed would cost as much again, in every cell that shows the file. The stamp is
     // taken before the read, so a file that changes during it is read again.
     ThumbnailReader* reader = ReaderOf(services);
+    ThumbnailReadBudget* budget = reader != nullptr ? &reader->readBudget() : nullptr;
     const std::optional<FileStamp> stamp = reader != nullptr ? StampOf(path) : std::nullopt;
     if (!stamp || !reader->failedBefore(path, *stamp)) {
         bool complete = false;
         if (heif) {
-            found = loadStep(path, info, true, cacheImage, shown, kept, complete, stop);
+            found = loadStep(path, info, true, cacheImage, shown, kept, complete, budget, stop);
         } else {
             if (info->m_fileType != PLR_FILE_ORW)
                 found = tagStep(path, cacheImage, shown, kept, stop);
             if (!found && !stop.load())
-                found = loadStep(path, info, false, cacheImage, shown, kept, complete, stop);
+                found = loadStep(path, info, false, cacheImage, shown, kept, complete, budget, stop);
         }
         // A read given up tells nothing of the file: no failure kept, no retry, nothing shown.
         if (stop.load())

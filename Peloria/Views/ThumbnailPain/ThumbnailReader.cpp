@@ -4,6 +4,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "Platform/Platform.h"
@@ -113,8 +114,62 @@ void ThumbnailReader::Shutdown() {
 // painting fills into jobs on that pool and waits for them, except on a thread of the pool itself,
 // where it does the work inline. On their own threads the readers' image work went to the pool at
 // normal priority, and the main thread's painting waited behind it in the pool's queue.
-ThumbnailReader::ThumbnailReader(int maxQueue, int threadCount)
-    : m_requestQue(maxQueue), m_runningReaders(std::max(0, threadCount)) {
+namespace {
+
+std::atomic<ThumbnailReadBudget::Watch> g_readBudgetWatch{nullptr};
+
+// How often a read waiting in the budget looks at its stop flag, which others set.
+constexpr std::chrono::milliseconds kBudgetStopPoll{5};
+
+} // namespace
+
+void ThumbnailReadBudget::SetWatch(Watch watch) {
+    g_readBudgetWatch.store(watch);
+}
+
+void ThumbnailReadBudget::tell(Step step) const {
+    if (const Watch watch = g_readBudgetWatch.load())
+        watch(step, m_held);
+}
+
+bool ThumbnailReadBudget::take(uint64_t bytes, const std::atomic<bool>& stop) {
+    if (stop.load())
+        return false;
+    std::unique_lock<std::mutex> lock(m_lock);
+    const auto fits = [&] { return m_held == 0 || (bytes <= m_limit && m_held <= m_limit - bytes); };
+    if (m_waiting.empty() && fits()) {
+        m_held += bytes;
+        tell(Step::Taken);
+        return true;
+    }
+    // In turn: a file larger than the limit, waiting for the others to end, is not passed by
+    // smaller ones for ever.
+    const uint64_t ticket = m_nextTicket++;
+    m_waiting.push_back(ticket);
+    tell(Step::Waiting);
+    while (!(m_waiting.front() == ticket && fits()) && !stop.load())
+        m_changed.wait_for(lock, kBudgetStopPoll);
+    const bool taken = !stop.load() && m_waiting.front() == ticket && fits();
+    m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), ticket));
+    if (taken)
+        m_held += bytes;
+    tell(taken ? Step::Taken : Step::GaveUp);
+    // The next in turn may fit beside these bytes, or now comes first.
+    m_changed.notify_all();
+    return taken;
+}
+
+void ThumbnailReadBudget::give(uint64_t bytes) {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_held -= std::min(bytes, m_held);
+        tell(Step::Given);
+    }
+    m_changed.notify_all();
+}
+
+ThumbnailReader::ThumbnailReader(int maxQueue, int threadCount, uint64_t readBudget)
+    : m_requestQue(maxQueue), m_readBudget(readBudget), m_runningReaders(std::max(0, threadCount)) {
     QThreadPool* pool = QThreadPool::globalInstance();
     for (int i = 0; i < threadCount; ++i) {
         // Outside the pool's count for as long as it runs: the pool's own jobs never wait for a

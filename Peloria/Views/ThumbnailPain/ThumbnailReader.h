@@ -92,6 +92,59 @@ private:
     std::shared_ptr<std::atomic<bool>> m_stop;
 };
 
+// The bytes of whole files the readers hold at once, from the read to the release of the bytes: a
+// strip of large JPEGs would otherwise hold five of them beside the decoder's coefficient buffers.
+// A read of more than the limit goes in alone, so every file is still read; none is refused. Reads
+// go in in the order they asked.
+class ThumbnailReadBudget {
+public:
+    // Several camera JPEGs read at once; with the decoders' coefficient budget, a few hundred MB.
+    static constexpr uint64_t kDefaultLimit = uint64_t{64} << 20;
+
+    // Told of each change under the budget's lock, with the bytes held after it: a read begins to
+    // wait, gives up its wait, takes its bytes or gives them back. Null: no one is told.
+    enum class Step { Waiting, GaveUp, Taken, Given };
+    using Watch = void (*)(Step step, uint64_t heldBytes);
+    static void SetWatch(Watch watch);
+
+    explicit ThumbnailReadBudget(uint64_t limit = kDefaultLimit) : m_limit(limit) {}
+    ThumbnailReadBudget(const ThumbnailReadBudget&) = delete;
+    ThumbnailReadBudget& operator=(const ThumbnailReadBudget&) = delete;
+
+    // Reader threads only: waits until the bytes fit beside those held. False, with nothing taken,
+    // once stop turned true first (within milliseconds).
+    bool take(uint64_t bytes, const std::atomic<bool>& stop);
+    void give(uint64_t bytes);
+    uint64_t limit() const { return m_limit; }
+
+    // Bytes taken, given back as it goes.
+    class Grant {
+    public:
+        Grant() = default;
+        Grant(ThumbnailReadBudget* budget, uint64_t bytes) : m_budget(budget), m_bytes(bytes) {}
+        ~Grant() {
+            if (m_budget != nullptr)
+                m_budget->give(m_bytes);
+        }
+        Grant(const Grant&) = delete;
+        Grant& operator=(const Grant&) = delete;
+
+    private:
+        ThumbnailReadBudget* m_budget = nullptr;
+        uint64_t m_bytes = 0;
+    };
+
+private:
+    void tell(Step step) const;
+
+    const uint64_t m_limit;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    uint64_t m_held = 0;
+    uint64_t m_nextTicket = 0;
+    std::deque<uint64_t> m_waiting; // tickets, first come first
+};
+
 class ThumbnailReader {
 public:
     static constexpr int kMaxQueue = 20;
@@ -105,7 +158,8 @@ public:
     // borrow the threads of Qt's global pool. Idempotent.
     static void Shutdown();
 
-    ThumbnailReader(int maxQueue, int threadCount = kThreadCount);
+    ThumbnailReader(int maxQueue, int threadCount = kThreadCount,
+                    uint64_t readBudget = ThumbnailReadBudget::kDefaultLimit);
     // Stops the threads: waiting requests are dropped, reads under way are stopped and end first.
     ~ThumbnailReader();
     ThumbnailReader(const ThumbnailReader&) = delete;
@@ -128,6 +182,8 @@ public:
     // returns within milliseconds, except a HEIF decode, which cannot be stopped.
     void stopReads();
     ThumbnailQueue& requestQue() { return m_requestQue; }
+    // The whole-file bytes this reader's threads hold.
+    ThumbnailReadBudget& readBudget() { return m_readBudget; }
     // Any thread: pictures their holder is done with, freed by the next reader to take a request.
     // They were made on the reader threads and live in their heaps; freeing one takes the lock of
     // its heap, which a reader at background priority may hold while it waits for a core.
@@ -142,6 +198,7 @@ private:
     void stop();
 
     ThumbnailQueue m_requestQue;
+    ThumbnailReadBudget m_readBudget;
     mutable std::mutex m_cacheLock;
     std::deque<ImageCacheData> m_imageCache;                     // least recently stored first
     std::deque<std::pair<std::string, FileStamp>> m_failedReads; // oldest first, as many as the cache
