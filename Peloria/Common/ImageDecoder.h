@@ -50,6 +50,10 @@ std::chrono::milliseconds JpegCpuLimit(uint64_t bytes);
 // and refinements need, the CPU time) is remembered by the bytes' size and hash: a decode of the same
 // bytes is refused at once, unwatched, until ForgetRefusals. A stop, a wait in the budget given up
 // or a whole picture past the picture limit is not remembered.
+// A decode of bytes that another decode at its priority or above is reading waits for that one's
+// verdict (refused at once, or decoding itself; its stop request ends the wait), off the main
+// thread; beside one at a lower priority it decodes at once, and gives up at its next progress call
+// once that one's refusal is remembered.
 void ForgetRefusals();
 
 // storedSize, when given, receives the size the image has undecoded, turned as the image was turned:
@@ -74,5 +78,10 @@ void SetBudgetWatch(BudgetWatch watch);
 // decode's limits and stop request are looked at: the bytes decoded and the scan being read.
 using ProgressWatch = void (*)(const uint8_t* data, int scan);
 void SetProgressWatch(ProgressWatch watch);
+
+// Told when a JPEG decode begins to wait for the verdict of a decode of the same bytes, on the
+// waiting thread, with the bytes it was handed. Null: no one.
+using PeerWatch = void (*)(const uint8_t* data);
+void SetPeerWatch(PeerWatch watch);
 
 } // namespace ImageDecoder
