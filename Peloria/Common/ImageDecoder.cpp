@@ -92,6 +92,15 @@ constexpr std::chrono::milliseconds kStopPoll{5};
 std::atomic<BudgetWatch> g_budgetWatch{nullptr};
 std::atomic<ProgressWatch> g_progressWatch{nullptr};
 std::atomic<PeerWatch> g_peerWatch{nullptr};
+// SetJpegBounds'; 0: the product's.
+std::atomic<uint64_t> g_memoryBound{0};
+std::atomic<uint64_t> g_workBound{0};
+std::atomic<int64_t> g_cpuBoundMs{0};
+
+template <class T> T Bound(const std::atomic<T>& lowered, T limit) {
+    const T bound = lowered.load();
+    return bound != 0 ? std::min(bound, limit) : limit;
+}
 
 // The coefficient buffers of the JPEG decodes running at once share one budget; a decode waits for
 // room. One that alone exceeds the budget goes in when the budget is free, and libjpeg refuses it.
@@ -580,7 +589,7 @@ void ChargeScan(j_decompress_ptr info) {
     else
         band = uint64_t(std::max(info->Se - info->Ss + 1, 1)) * acWork;
     decode.work += blocks * band;
-    if (decode.work > kMaxJpegWork)
+    if (decode.work > Bound(g_workBound, kMaxJpegWork))
         Refuse(info);
 }
 
@@ -607,7 +616,8 @@ void OnJpegProgress(j_common_ptr common) {
     if (decode.flight != nullptr && decode.flight->refused.load())
         Refuse(info);
     ChargeScan(info);
-    if (CpuSince(decode.cpuStart) > JpegCpuLimit(decode.size))
+    const std::chrono::milliseconds limit(Bound<int64_t>(g_cpuBoundMs, JpegCpuLimit(decode.size).count()));
+    if (CpuSince(decode.cpuStart) > limit)
         Refuse(info);
 }
 
@@ -643,7 +653,7 @@ bool RunJpeg(JpegDecode& decode, const uint8_t* data, size_t size, const Options
         return false;
     jpeg_create_decompress(&info);
     decode.created = true;
-    info.mem->max_memory_to_use = static_cast<long>(kJpegMemoryLimit);
+    info.mem->max_memory_to_use = static_cast<long>(Bound(g_memoryBound, kJpegMemoryLimit));
     decode.progress.progress_monitor = OnJpegProgress;
     info.progress = &decode.progress;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(std::min<size_t>(size, ULONG_MAX)));
@@ -1182,6 +1192,12 @@ void SetProgressWatch(ProgressWatch watch) {
 
 void SetPeerWatch(PeerWatch watch) {
     g_peerWatch.store(watch);
+}
+
+void SetJpegBounds(const JpegBounds& bounds) {
+    g_memoryBound.store(bounds.memory);
+    g_workBound.store(bounds.work);
+    g_cpuBoundMs.store(bounds.cpu.count());
 }
 
 QSize FitWithin(const QSize& size, const QSize& bounds) {

@@ -79,6 +79,16 @@ void SetBudgetWatch(BudgetWatch watch);
 using ProgressWatch = void (*)(const uint8_t* data, int scan);
 void SetProgressWatch(ProgressWatch watch);
 
+// Bounds below the product's for every JPEG decode of this process, for a harness that has to end
+// each input sooner (the fuzz target under the sanitizers): one decode's coefficient memory, the
+// work its scans may state and its CPU time. Zero keeps the product's.
+struct JpegBounds {
+    uint64_t memory = 0;
+    uint64_t work = 0;
+    std::chrono::milliseconds cpu{0};
+};
+void SetJpegBounds(const JpegBounds& bounds);
+
 // Told when a JPEG decode begins to wait for the verdict of a decode of the same bytes, on the
 // waiting thread, with the bytes it was handed. Null: no one.
 using PeerWatch = void (*)(const uint8_t* data);
