@@ -214,8 +214,13 @@ public:
                 return nullptr;
             if (!told) {
                 told = true;
-                if (const PeerWatch watch = g_peerWatch.load())
+                if (const PeerWatch watch = g_peerWatch.load()) {
+                    // Told outside the lock, which the watch's own locks never nest in.
+                    lock.unlock();
                     watch(data);
+                    lock.lock();
+                    continue;
+                }
             }
             m_ended.wait_for(lock, kStopPoll);
         }
