@@ -26,8 +26,8 @@ struct Options {
     // Turn a JPEG upright by its own Exif orientation.
     bool applyOrientation = true;
     // When set, the decode is given up (a null image) soon after *stop turns true: at libjpeg's
-    // next progress call, or within a few milliseconds while it waits in the memory budget. The
-    // caller keeps the flag alive until Decode returns.
+    // next progress call, or within a few milliseconds while it waits in the memory budget or for
+    // a decode of the same bytes. The caller keeps the flag alive until Decode returns.
     const std::atomic<bool>* stop = nullptr;
 };
 
