@@ -24,6 +24,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -84,11 +85,22 @@ constexpr uint64_t kArithmeticAcWork = 3;
 constexpr uint64_t kMaxVisitsOfBlocksNotCarried = 10;
 // The refusals remembered at most; the oldest go first.
 constexpr size_t kMaxRefusalsRemembered = 4096;
-// How long a decode waits in the budget between looks at its stop request.
+// How long a decode waits in the budget, or for a decode of the same bytes, between looks at its
+// stop request.
 constexpr std::chrono::milliseconds kStopPoll{5};
 
 std::atomic<BudgetWatch> g_budgetWatch{nullptr};
 std::atomic<ProgressWatch> g_progressWatch{nullptr};
+std::atomic<PeerWatch> g_peerWatch{nullptr};
+// SetJpegBounds'; 0: the product's.
+std::atomic<uint64_t> g_memoryBound{0};
+std::atomic<uint64_t> g_workBound{0};
+std::atomic<int64_t> g_cpuBoundMs{0};
+
+template <class T> T Bound(const std::atomic<T>& lowered, T limit) {
+    const T bound = lowered.load();
+    return bound != 0 ? std::min(bound, limit) : limit;
+}
 
 // The coefficient buffers of the JPEG decodes running at once share one budget; a decode waits for
 // room. One that alone exceeds the budget goes in when the budget is free, and libjpeg refuses it.
@@ -150,29 +162,102 @@ JpegMemoryBudget& Budget() {
 }
 
 // The JPEGs refused for what their bytes state, by the bytes' size and hash: every road that decodes
-// a file (preview, zoom, histogram, strip, thumbnails, inner JPEGs) pays a hostile file once.
+// a file (preview, zoom, histogram, strip, thumbnails, inner JPEGs) pays a hostile file once. Beside
+// them, under the same lock, the decodes under way by the same key: a decode of bytes another one is
+// reading awaits that one's verdict rather than paying the same cost beside it, unless that one runs
+// at a lower priority (the strip's readers): the picture the user asked for never waits for them.
 class RefusalMemory {
 public:
-    bool Holds(const uint8_t* data, size_t size) {
+    // A JPEG decode under way.
+    struct Flight {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        bool background = false;
+        // Under the lock; computed once another decode or a refusal of the same size needs it.
+        std::optional<size_t> hash;
+        // Another decode of the same bytes had them refused: this one gives up at its next progress call.
+        std::atomic<bool> refused{false};
+    };
+
+    // Registers the decode once every decode of the same bytes under way at its priority or above has
+    // ended. Null: the bytes are refused (before, or by a decode awaited), or *stop turned true while
+    // it waited. The main thread never waits.
+    std::shared_ptr<Flight> Begin(const uint8_t* data, size_t size, const std::atomic<bool>* stop) {
+        auto flight = std::make_shared<Flight>();
+        flight->data = data;
+        flight->size = size;
+        flight->background = Platform::AtBackgroundPriority();
+        const bool mayWait = !Platform::IsMainThread();
+        bool told = false;
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;) {
+            if (!flight->hash && SizeSeen(size)) {
+                // Hashed outside the lock: the bytes are the caller's, alive until Decode returns.
+                lock.unlock();
+                const size_t hash = Hash(data, size);
+                lock.lock();
+                flight->hash = hash;
+            }
+            if (!flight->hash)
+                break;
+            const Key key{size, *flight->hash};
+            HashFlightsOf(size);
+            if (std::find(m_refused.begin(), m_refused.end(), key) != m_refused.end())
+                return nullptr;
+            const bool ahead = std::any_of(m_flights.begin(), m_flights.end(), [&](const auto& other) {
+                return other->size == size && other->hash == flight->hash &&
+                       (!other->background || flight->background);
+            });
+            if (!ahead || !mayWait)
+                break;
+            if (stop != nullptr && stop->load())
+                return nullptr;
+            if (!told) {
+                told = true;
+                if (const PeerWatch watch = g_peerWatch.load()) {
+                    // Told outside the lock, which the watch's own locks never nest in.
+                    lock.unlock();
+                    watch(data);
+                    lock.lock();
+                    continue;
+                }
+            }
+            m_ended.wait_for(lock, kStopPoll);
+        }
+        m_flights.push_back(flight);
+        return flight;
+    }
+    // The flight's bytes are refused for what they state: remembered, and the decodes of the same bytes
+    // still under way give up.
+    void Refuse(const std::shared_ptr<Flight>& flight) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (!flight->hash) {
+            lock.unlock();
+            const size_t hash = Hash(flight->data, flight->size);
+            lock.lock();
+            flight->hash = hash;
+        }
+        HashFlightsOf(flight->size);
+        const Key key{flight->size, *flight->hash};
+        if (std::find(m_refused.begin(), m_refused.end(), key) == m_refused.end()) {
+            if (m_refused.size() >= kMaxRefusalsRemembered) {
+                m_sizes.erase(m_sizes.find(m_refused.front().first));
+                m_refused.pop_front();
+            }
+            m_refused.push_back(key);
+            m_sizes.insert(key.first);
+        }
+        for (const std::shared_ptr<Flight>& other : m_flights) {
+            if (other->size == key.first && other->hash == key.second)
+                other->refused.store(true);
+        }
+    }
+    void End(const std::shared_ptr<Flight>& flight) {
         {
             std::lock_guard<std::mutex> lock(m_lock);
-            // Bytes of a size never refused are not hashed.
-            if (m_sizes.find(size) == m_sizes.end())
-                return false;
+            m_flights.erase(std::find(m_flights.begin(), m_flights.end(), flight));
         }
-        const Key key{size, Hash(data, size)};
-        std::lock_guard<std::mutex> lock(m_lock);
-        return std::find(m_refused.begin(), m_refused.end(), key) != m_refused.end();
-    }
-    void Add(const uint8_t* data, size_t size) {
-        const Key key{size, Hash(data, size)};
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_refused.size() >= kMaxRefusalsRemembered) {
-            m_sizes.erase(m_sizes.find(m_refused.front().first));
-            m_refused.pop_front();
-        }
-        m_refused.push_back(key);
-        m_sizes.insert(size);
+        m_ended.notify_all();
     }
     void Forget() {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -185,16 +270,53 @@ private:
     static size_t Hash(const uint8_t* data, size_t size) {
         return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data), size));
     }
+    // Bytes of a size never refused nor under way are not hashed.
+    bool SizeSeen(size_t size) const {
+        return m_sizes.find(size) != m_sizes.end() ||
+               std::any_of(m_flights.begin(), m_flights.end(),
+                           [&](const auto& f) { return f->size == size; });
+    }
+    // A flight registered unhashed is hashed by the first decode of its size that compares with it:
+    // its bytes stay alive while it is registered.
+    void HashFlightsOf(size_t size) {
+        for (const std::shared_ptr<Flight>& flight : m_flights) {
+            if (flight->size == size && !flight->hash)
+                flight->hash = Hash(flight->data, size);
+        }
+    }
 
     std::mutex m_lock;
+    std::condition_variable m_ended;
     std::deque<Key> m_refused; // oldest first
     std::multiset<size_t> m_sizes;
+    std::vector<std::shared_ptr<Flight>> m_flights;
 };
 
 RefusalMemory& Refusals() {
     static RefusalMemory refusals;
     return refusals;
 }
+
+// A JPEG decode's flight from its start to its return.
+class FlightOfDecode {
+public:
+    FlightOfDecode(const uint8_t* data, size_t size, const std::atomic<bool>* stop)
+        : m_jpeg(data != nullptr && KindOf(data, size) == Kind::Jpeg),
+          m_flight(m_jpeg ? Refusals().Begin(data, size, stop) : nullptr) {}
+    ~FlightOfDecode() {
+        if (m_flight != nullptr)
+            Refusals().End(m_flight);
+    }
+    FlightOfDecode(const FlightOfDecode&) = delete;
+    FlightOfDecode& operator=(const FlightOfDecode&) = delete;
+
+    bool refused() const { return m_jpeg && m_flight == nullptr; }
+    const std::shared_ptr<RefusalMemory::Flight>& flight() const { return m_flight; }
+
+private:
+    bool m_jpeg;
+    std::shared_ptr<RefusalMemory::Flight> m_flight;
+};
 
 // One decode's state, kept out of the frame libjpeg may jump back to.
 struct JpegDecode {
@@ -206,6 +328,8 @@ struct JpegDecode {
     const uint8_t* data = nullptr;
     size_t size = 0;
     const std::atomic<bool>* stop = nullptr;
+    // The decode as the refusal memory knows it while it runs.
+    std::shared_ptr<RefusalMemory::Flight> flight;
     // Refused for what the bytes state, whatever the decode's bounds: remembered.
     bool refusedForBytes = false;
     // The thread's CPU time when the decode began.
@@ -470,7 +594,7 @@ void ChargeScan(j_decompress_ptr info) {
     else
         band = uint64_t(std::max(info->Se - info->Ss + 1, 1)) * acWork;
     decode.work += blocks * band;
-    if (decode.work > kMaxJpegWork)
+    if (decode.work > Bound(g_workBound, kMaxJpegWork))
         Refuse(info);
 }
 
@@ -493,8 +617,12 @@ void OnJpegProgress(j_common_ptr common) {
         watch(decode.data, info->input_scan_number);
     if (decode.stop != nullptr && decode.stop->load())
         std::longjmp(decode.jump, 1);
+    // A decode of the same bytes beside this one found them refused.
+    if (decode.flight != nullptr && decode.flight->refused.load())
+        Refuse(info);
     ChargeScan(info);
-    if (CpuSince(decode.cpuStart) > JpegCpuLimit(decode.size))
+    const std::chrono::milliseconds limit(Bound<int64_t>(g_cpuBoundMs, JpegCpuLimit(decode.size).count()));
+    if (CpuSince(decode.cpuStart) > limit)
         Refuse(info);
 }
 
@@ -530,7 +658,7 @@ bool RunJpeg(JpegDecode& decode, const uint8_t* data, size_t size, const Options
         return false;
     jpeg_create_decompress(&info);
     decode.created = true;
-    info.mem->max_memory_to_use = static_cast<long>(kJpegMemoryLimit);
+    info.mem->max_memory_to_use = static_cast<long>(Bound(g_memoryBound, kJpegMemoryLimit));
     decode.progress.progress_monitor = OnJpegProgress;
     info.progress = &decode.progress;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(std::min<size_t>(size, ULONG_MAX)));
@@ -634,12 +762,14 @@ QImage Oriented(const QImage& image, int orientation) {
     }
 }
 
-QImage DecodeJpeg(const uint8_t* data, size_t size, const Options& options, QSize& stored) {
+QImage DecodeJpeg(const uint8_t* data, size_t size, const Options& options,
+                  const std::shared_ptr<RefusalMemory::Flight>& flight, QSize& stored) {
     JpegDecode decode;
     decode.stop = options.stop;
+    decode.flight = flight;
     if (!RunJpeg(decode, data, size, options, stored)) {
         if (decode.refusedForBytes)
-            Refusals().Add(data, size);
+            Refusals().Refuse(flight);
         return {};
     }
     QImage image = std::move(decode.image);
@@ -1065,6 +1195,16 @@ void SetProgressWatch(ProgressWatch watch) {
     g_progressWatch.store(watch);
 }
 
+void SetPeerWatch(PeerWatch watch) {
+    g_peerWatch.store(watch);
+}
+
+void SetJpegBounds(const JpegBounds& bounds) {
+    g_memoryBound.store(bounds.memory);
+    g_workBound.store(bounds.work);
+    g_cpuBoundMs.store(bounds.cpu.count());
+}
+
 QSize FitWithin(const QSize& size, const QSize& bounds) {
     if (size.isEmpty() || bounds.isEmpty())
         return size;
@@ -1085,8 +1225,9 @@ void ForgetRefusals() {
 QImage Decode(const uint8_t* data, size_t size, const Options& options, QSize* storedSize) {
     if (storedSize != nullptr)
         *storedSize = QSize();
-    // Refused before: given up at once, as no decode.
-    if (data != nullptr && KindOf(data, size) == Kind::Jpeg && Refusals().Holds(data, size))
+    // A JPEG refused before, or by a decode of the same bytes awaited: given up at once, as no decode.
+    const FlightOfDecode flight(data, size, options.stop);
+    if (flight.refused())
         return {};
     if (const DecodeWatch watch = g_decodeWatch.load())
         watch(data, size);
@@ -1095,7 +1236,7 @@ QImage Decode(const uint8_t* data, size_t size, const Options& options, QSize* s
     if (data != nullptr && size != 0) {
         switch (KindOf(data, size)) {
         case Kind::Jpeg:
-            image = DecodeJpeg(data, size, options, stored);
+            image = DecodeJpeg(data, size, options, flight.flight(), stored);
             break;
         case Kind::Tiff:
             image = DecodeTiff(data, size, options, stored);

@@ -26,8 +26,8 @@ struct Options {
     // Turn a JPEG upright by its own Exif orientation.
     bool applyOrientation = true;
     // When set, the decode is given up (a null image) soon after *stop turns true: at libjpeg's
-    // next progress call, or within a few milliseconds while it waits in the memory budget. The
-    // caller keeps the flag alive until Decode returns.
+    // next progress call, or within a few milliseconds while it waits in the memory budget or for
+    // a decode of the same bytes. The caller keeps the flag alive until Decode returns.
     const std::atomic<bool>* stop = nullptr;
 };
 
@@ -50,6 +50,10 @@ std::chrono::milliseconds JpegCpuLimit(uint64_t bytes);
 // and refinements need, the CPU time) is remembered by the bytes' size and hash: a decode of the same
 // bytes is refused at once, unwatched, until ForgetRefusals. A stop, a wait in the budget given up
 // or a whole picture past the picture limit is not remembered.
+// A decode of bytes that another decode at its priority or above is reading waits for that one's
+// verdict (refused at once, or decoding itself; its stop request ends the wait), off the main
+// thread; beside one at a lower priority it decodes at once, and gives up at its next progress call
+// once that one's refusal is remembered.
 void ForgetRefusals();
 
 // storedSize, when given, receives the size the image has undecoded, turned as the image was turned:
@@ -74,5 +78,20 @@ void SetBudgetWatch(BudgetWatch watch);
 // decode's limits and stop request are looked at: the bytes decoded and the scan being read.
 using ProgressWatch = void (*)(const uint8_t* data, int scan);
 void SetProgressWatch(ProgressWatch watch);
+
+// Bounds below the product's for every JPEG decode of this process, for a harness that has to end
+// each input sooner (the fuzz target under the sanitizers): one decode's coefficient memory, the
+// work its scans may state and its CPU time. Zero keeps the product's.
+struct JpegBounds {
+    uint64_t memory = 0;
+    uint64_t work = 0;
+    std::chrono::milliseconds cpu{0};
+};
+void SetJpegBounds(const JpegBounds& bounds);
+
+// Told when a JPEG decode begins to wait for the verdict of a decode of the same bytes, on the
+// waiting thread, with the bytes it was handed. Null: no one.
+using PeerWatch = void (*)(const uint8_t* data);
+void SetPeerWatch(PeerWatch watch);
 
 } // namespace ImageDecoder

@@ -138,8 +138,9 @@ private:
 // Meanwhile a decode of a background thread takes no room, even where its share would fit beside
 // the first: the picture asked for never waits for the strip's queue.
 TEST(ImageDecoderJpegBudget, DecodesThatDoNotFitTogetherHoldTheBudgetInTurnAheadOfBackgroundOnes) {
+    // Other bytes: a decode of the same bytes would wait for the first's verdict, not for the budget.
     const Bytes& first = GreyRefinementsOf11584(2);
-    const Bytes second = first;
+    const Bytes& second = GreyRefinementsOf11584(3);
     // 8 MiB of coefficients: room for it beside the first.
     const Bytes small = testsupport::jpegforms::GreyRefinements(2, 2048, 2048, true);
     const BudgetProbe budget;
@@ -170,7 +171,7 @@ TEST(ImageDecoderJpegBudget, DecodesThatDoNotFitTogetherHoldTheBudgetInTurnAhead
 // holds the budget still holds it.
 TEST(ImageDecoderJpegBudget, AStopRequestEndsAWaitInTheBudget) {
     const Bytes& first = GreyRefinementsOf11584(2);
-    const Bytes second = first;
+    const Bytes& second = GreyRefinementsOf11584(3);
     const BudgetProbe budget;
     std::atomic<bool> stopWaiting{false};
     ProgressProbe probe(first, 0, {}, true);
@@ -185,6 +186,126 @@ TEST(ImageDecoderJpegBudget, AStopRequestEndsAWaitInTheBudget) {
     probe.Release();
     EXPECT_TRUE(holding.AwaitDone());
     EXPECT_TRUE(holding.image().isNull());
+}
+
+// A grey arithmetic-coded frame of 2048 x 2048 whose first DC refinement, its second scan, refines a
+// bit never read: refused as that scan begins, at its decode's progress call kCallsToItsRefusal.
+Bytes RefusedAtItsSecondScan() {
+    return testsupport::jpegforms::StatedWork(true, false, true, 0, 63, 2048);
+}
+constexpr int kCallsToItsRefusal = 258;
+
+// A decode of bytes that another decode at its priority or above is reading waits for its verdict,
+// on a thread of its own, copies of the same bytes telling the two apart: refused bytes give the
+// waiter a null image at once, without a progress call of its own; honest ones decode in turn. A
+// strip reader's decode waits for the user's as for another strip reader's.
+TEST(ImageDecoderJpegPeers, ADecodeOfBytesUnderWayWaitsForItsVerdict) {
+    struct Row {
+        const char* name;
+        Bytes bytes;
+        bool firstInBackground;
+        bool secondInBackground;
+    };
+    const Bytes honest = testsupport::EncodeJpeg({.width = 1536, .height = 1024, .progressive = true});
+    const Row rows[] = {
+        {"refused", RefusedAtItsSecondScan(), false, false},
+        {"refused, the second in the background", RefusedAtItsSecondScan(), false, true},
+        {"refused, both in the background", RefusedAtItsSecondScan(), true, true},
+        {"honest", honest, false, false},
+        {"honest, the second in the background", honest, false, true},
+    };
+    const QImage picture = Decode(honest, QSize(512, 512));
+    ASSERT_EQ(picture.size(), QSize(512, 341));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const bool refused = row.bytes != honest;
+        const Bytes& first = row.bytes;
+        const Bytes second = first;
+        std::atomic<bool> keepGoing{false};
+        testsupport::PeerProbe probe;
+        probe.Hold(first);
+        DecodeThread firstDecode(first, {QSize(512, 512), true}, &keepGoing, row.firstInBackground);
+        ASSERT_TRUE(probe.AwaitHeld(first));
+        DecodeThread secondDecode(second, {QSize(512, 512), true}, &keepGoing, row.secondInBackground);
+        EXPECT_TRUE(probe.AwaitWaiting(second));
+        EXPECT_EQ(probe.calls(second), 0);
+        probe.Release(first);
+        ASSERT_TRUE(firstDecode.AwaitDone());
+        ASSERT_TRUE(secondDecode.AwaitDone());
+        if (refused) {
+            EXPECT_TRUE(firstDecode.image().isNull());
+            EXPECT_TRUE(secondDecode.image().isNull());
+            EXPECT_EQ(probe.calls(first), kCallsToItsRefusal);
+            EXPECT_EQ(probe.calls(second), 0) << "the waiter decoded the refused bytes itself";
+        } else {
+            EXPECT_EQ(firstDecode.image(), picture);
+            EXPECT_EQ(secondDecode.image(), picture);
+            EXPECT_EQ(probe.calls(second), probe.calls(first));
+        }
+    }
+}
+
+// A stop request ends a wait for a decode of the same bytes while that decode still runs, and is no
+// verdict: a decode awaited that was stopped leaves its waiter to decode the bytes itself.
+TEST(ImageDecoderJpegPeers, AStopEndsAWaitAndIsNoVerdict) {
+    const Bytes first = RefusedAtItsSecondScan();
+    const Bytes second = first;
+    for (const bool waiterStopped : {true, false}) {
+        SCOPED_TRACE(waiterStopped ? "the waiter stopped" : "the decode awaited stopped");
+        std::atomic<bool> stopFirst{false};
+        std::atomic<bool> stopSecond{false};
+        testsupport::PeerProbe probe;
+        probe.Hold(first);
+        DecodeThread firstDecode(first, {QSize(512, 512), true}, &stopFirst);
+        ASSERT_TRUE(probe.AwaitHeld(first));
+        DecodeThread secondDecode(second, {QSize(512, 512), true}, &stopSecond);
+        EXPECT_TRUE(probe.AwaitWaiting(second));
+        if (waiterStopped) {
+            stopSecond.store(true);
+            ASSERT_TRUE(secondDecode.AwaitDone());
+            EXPECT_TRUE(secondDecode.image().isNull());
+            EXPECT_EQ(probe.calls(second), 0);
+            EXPECT_EQ(probe.calls(first), 1) << "the decode awaited went on";
+            probe.Release(first);
+            ASSERT_TRUE(firstDecode.AwaitDone());
+            EXPECT_EQ(probe.calls(first), kCallsToItsRefusal);
+        } else {
+            stopFirst.store(true);
+            probe.Release(first);
+            ASSERT_TRUE(firstDecode.AwaitDone());
+            ASSERT_TRUE(secondDecode.AwaitDone());
+            EXPECT_EQ(probe.calls(first), 1);
+            // Refused by its own guard as its second scan begins.
+            EXPECT_EQ(probe.calls(second), kCallsToItsRefusal);
+        }
+        EXPECT_TRUE(firstDecode.image().isNull());
+        EXPECT_TRUE(secondDecode.image().isNull());
+    }
+}
+
+// A decode never waits for a decode of the same bytes at a lower priority (the user's picture for a
+// strip reader's): it runs at once, and gives up at its next progress call once the other's refusal
+// is remembered.
+TEST(ImageDecoderJpegPeers, ADecodeDoesNotWaitForALowerPriorityOneAndGivesUpAtItsRefusal) {
+    const Bytes background = RefusedAtItsSecondScan();
+    const Bytes user = background;
+    std::atomic<bool> keepGoing{false};
+    testsupport::PeerProbe probe;
+    probe.Hold(background);
+    probe.Hold(user);
+    DecodeThread backgroundDecode(background, {QSize(512, 512), true}, &keepGoing, true);
+    ASSERT_TRUE(probe.AwaitHeld(background));
+    DecodeThread userDecode(user, {QSize(512, 512), true}, &keepGoing);
+    EXPECT_TRUE(probe.AwaitHeld(user));
+    probe.Release(background);
+    ASSERT_TRUE(backgroundDecode.AwaitDone());
+    EXPECT_TRUE(backgroundDecode.image().isNull());
+    probe.Release(user);
+    ASSERT_TRUE(userDecode.AwaitDone());
+    EXPECT_TRUE(userDecode.image().isNull());
+    EXPECT_FALSE(probe.waited(user));
+    EXPECT_EQ(probe.calls(background), kCallsToItsRefusal);
+    EXPECT_EQ(probe.calls(user), 1) << "the decode went on past the other's refusal";
 }
 
 // A decode whose thread has used more CPU time than the limit is refused at libjpeg's next

@@ -1,7 +1,9 @@
 // The seeds of a fuzz target, replayed in the ordinary test build: every file under the folders
-// named on the command line goes to the target once, in path order, as libFuzzer replays a corpus.
+// named on the command line (or each file named) goes to the target once, in path order, as libFuzzer
+// replays a corpus, and the time it took is printed.
 // A folder without any file is a failure: the replay would test nothing.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -29,6 +31,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::vector<std::filesystem::path> files;
         std::error_code error;
+        if (std::filesystem::is_regular_file(argv[i], error)) {
+            files.push_back(argv[i]);
+        }
         for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[i], error)) {
             if (entry.is_regular_file()) {
                 files.push_back(entry.path());
@@ -44,7 +49,13 @@ int main(int argc, char** argv) {
             const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                              std::istreambuf_iterator<char>()};
             std::fprintf(stderr, "%s (%zu bytes)\n", file.c_str(), bytes.size());
+            const auto start = std::chrono::steady_clock::now();
             LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+            const auto took = std::chrono::steady_clock::now() - start;
+            // As libFuzzer reports a replayed input.
+            std::fprintf(
+                stderr, "Executed %s in %lld ms\n", file.c_str(),
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
         }
     }
     return status;

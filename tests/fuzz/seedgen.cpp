@@ -218,6 +218,23 @@ Seeds JpegScanForms() {
             }
         }
     }
+    // The forms refused after their first scans, stating a frame within the fuzz target's own bounds:
+    // there their own limits refuse them, where the bounds refuse the frames above.
+    for (const bool arithmetic : {true, false}) {
+        for (const bool colour : {false, true}) {
+            for (const bool dcRefinements : {false, true}) {
+                const std::string name =
+                    std::string("jpeg-within-bounds-stated-work-") + (arithmetic ? "arithmetic" : "huffman") +
+                    (colour ? "-444" : "-grey") + (dcRefinements ? "-dc" : "-ac") + ".JPG";
+                seeds[name] = testsupport::jpegforms::StatedWork(arithmetic, colour, dcRefinements, 0, 63,
+                                                                 colour ? 1360 : 2048);
+            }
+        }
+    }
+    seeds["jpeg-within-bounds-arithmetic-dc-swings-of-64-scans.JPG"] =
+        testsupport::jpegforms::WithScanRepeated(testsupport::ArithmeticDcSwing(2048, 2048), 0, 64);
+    seeds["jpeg-within-bounds-8-ac-refinements-over-4000-grey.JPG"] =
+        testsupport::jpegforms::GreyRefinements(8, 4000, 4000, true);
     seeds["jpeg-stated-work-one-dc-scan.JPG"] = testsupport::jpegforms::WithoutScan(
         testsupport::jpegforms::StatedWork(true, false, false, 0, 1, 12160), 1);
     return seeds;

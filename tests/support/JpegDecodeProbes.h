@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -180,6 +181,106 @@ private:
         const std::chrono::nanoseconds until = ThreadCpuTime() + s.burn;
         while (ThreadCpuTime() < until) {
         }
+    }
+};
+
+// Watches the decodes of several buffers at once, each buffer by its address (copies of the same
+// bytes tell their decodes apart): counts each one's progress calls, holds its decodes at their first
+// call while asked, and notes those that waited for a decode of the same bytes.
+class PeerProbe {
+public:
+    PeerProbe() {
+        State& s = Shared();
+        std::lock_guard lock(s.mutex);
+        s.buffers.clear();
+        // The buffers' decodes run again, also where an earlier one was refused.
+        ImageDecoder::ForgetRefusals();
+        ImageDecoder::SetProgressWatch(&OnProgress);
+        ImageDecoder::SetPeerWatch(&OnWait);
+    }
+    ~PeerProbe() {
+        State& s = Shared();
+        {
+            std::lock_guard lock(s.mutex);
+            for (auto& [data, buffer] : s.buffers)
+                buffer.hold = false;
+        }
+        s.changed.notify_all();
+        ImageDecoder::SetProgressWatch(nullptr);
+        ImageDecoder::SetPeerWatch(nullptr);
+    }
+    PeerProbe(const PeerProbe&) = delete;
+    PeerProbe& operator=(const PeerProbe&) = delete;
+
+    void Hold(const Bytes& bytes) { Change(bytes, true); }
+    void Release(const Bytes& bytes) { Change(bytes, false); }
+    int calls(const Bytes& bytes) const {
+        return Read(bytes, [](const Buffer& b) { return b.calls; });
+    }
+    bool waited(const Bytes& bytes) const {
+        return Read(bytes, [](const Buffer& b) { return int(b.waited); }) != 0;
+    }
+    // Wait until a decode of the buffer holds at its first call, or waits for a decode of the same
+    // bytes; false when it has not within a minute.
+    bool AwaitHeld(const Bytes& bytes) const {
+        return Await(bytes, [](const Buffer& b) { return b.held; });
+    }
+    bool AwaitWaiting(const Bytes& bytes) const {
+        return Await(bytes, [](const Buffer& b) { return b.waited; });
+    }
+
+private:
+    struct Buffer {
+        int calls = 0;
+        bool hold = false;
+        bool held = false;
+        bool waited = false;
+    };
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::map<const uint8_t*, Buffer> buffers;
+    };
+    static State& Shared() {
+        static State state;
+        return state;
+    }
+    void Change(const Bytes& bytes, bool hold) {
+        State& s = Shared();
+        {
+            std::lock_guard lock(s.mutex);
+            s.buffers[bytes.data()].hold = hold;
+        }
+        s.changed.notify_all();
+    }
+    template <class F> int Read(const Bytes& bytes, F read) const {
+        State& s = Shared();
+        std::lock_guard lock(s.mutex);
+        return read(s.buffers[bytes.data()]);
+    }
+    template <class F> bool Await(const Bytes& bytes, F done) const {
+        State& s = Shared();
+        std::unique_lock lock(s.mutex);
+        return s.changed.wait_for(lock, std::chrono::minutes(1),
+                                  [&] { return done(s.buffers[bytes.data()]); });
+    }
+    static void OnProgress(const uint8_t* data, int) {
+        State& s = Shared();
+        std::unique_lock lock(s.mutex);
+        Buffer& buffer = s.buffers[data];
+        if (++buffer.calls == 1 && buffer.hold) {
+            buffer.held = true;
+            s.changed.notify_all();
+            s.changed.wait(lock, [&] { return !s.buffers[data].hold; });
+        }
+    }
+    static void OnWait(const uint8_t* data) {
+        State& s = Shared();
+        {
+            std::lock_guard lock(s.mutex);
+            s.buffers[data].waited = true;
+        }
+        s.changed.notify_all();
     }
 };
 
