@@ -244,7 +244,8 @@ TEST_F(ProfileFileWindowTest, AFileRenamedOutsideLeavesItsProfileInTheTrash) {
 }
 
 // A shown file's profile that could not be read, replaced outside by a whole one while the folder is
-// shown: the mark goes, the panel shows the profile's settings and the conversion is made with them.
+// shown: the mark goes, the panel shows the profile's settings and the conversion is made with them;
+// cut again, the file is marked and told again.
 TEST_F(ProfileFileAppWindowTest, AnUnreadableProfileReplacedOutsideIsShownAndConvertedWithItsSettings) {
     rcnvtest::WriteText(ProfileOf(2), kCutProfile);
     ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
@@ -274,6 +275,16 @@ TEST_F(ProfileFileAppWindowTest, AnUnreadableProfileReplacedOutsideIsShownAndCon
     EXPECT_NE(rcnvtest::ReadText(output).find(kIncandescent), std::string::npos)
         << rcnvtest::ReadText(output);
     EXPECT_EQ(rcnvtest::ReadText(ProfileOf(2)), whole) << "the conversion leaves the profile as it was";
+
+    // Damaged again: told again.
+    const size_t again = Shown().size();
+    ReplaceOutside(ProfileOf(2), kCutProfile);
+    EXPECT_TRUE(WaitUntil([&] { return Icon(files[1]) == "PROFILE_UNREADABLE" && !Alerts(again).empty(); }))
+        << Icon(files[1]);
+    EXPECT_EQ(Alerts(again),
+              std::vector<std::string>{Alert("ERROR_ALERT_MESSAGE_ERROR_PROFILE_UNREADABLE_MSG", 2)});
+    EXPECT_TRUE(WaitUntil([&] { return PanelShows(unset) && PanelSettled(files[1]); }))
+        << apptest::SettingValue(*window, RawSettingKindWhiteBalance).toStdString();
 }
 
 // A shown file's whole profile cut short outside while the folder is shown: the mark and the message
