@@ -315,14 +315,15 @@ void MainWindowPreviewCommands::beginSequence(const std::string& fileID) {
     const bool supported = isSupported(fileID);
     if (supported && file && file->m_attachedProfile != 1 && m_services.setProfileValue)
         m_services.setProfileValue(kProfileShootingConditions);
-    if (fileID != m_toldUnreadableFileID) {
+    // Shown at the defaults while settings lie beside it unread: the user learns why, once while it
+    // stays so; a profile mended and damaged again outside is told again.
+    const bool unreadable = supported && file && file->m_unreadableProfile != 0;
+    if (!unreadable) {
         m_toldUnreadableFileID.clear();
-        // Shown at the defaults while settings lie beside it unread: the user learns why.
-        if (supported && file && file->m_unreadableProfile != 0 && m_services.owner != nullptr) {
-            m_toldUnreadableFileID = fileID;
-            m_services.owner->indicators().setCameraError(MC_ERR_PROFILE_UNREADABLE,
-                                                          AttachedProfilePath(file->getFilePath()));
-        }
+    } else if (fileID != m_toldUnreadableFileID && m_services.owner != nullptr) {
+        m_toldUnreadableFileID = fileID;
+        m_services.owner->indicators().setCameraError(MC_ERR_PROFILE_UNREADABLE,
+                                                      AttachedProfilePath(file->getFilePath()));
     }
     m_activeFileID = fileID;
     m_clearsAtSequenceStart = m_clears;

@@ -192,6 +192,8 @@ int64_t MainController::Inspect(const std::string& folder, const std::string& na
     info->updateAttributes();
     if (info->m_fileType == PLR_FILE_OTHER || m_closing.load())
         return MC_ERR_NOT_REGISTERED;
+    // Taken before the library reads the profile: a change while it reads is seen at the next look.
+    info->m_profileStamp = AttachedProfileStamp(info->getFilePath());
     long support = 0, attached = 0, angle = 0, fileError = 0, reserved2 = 0, reserved3 = 0;
     char orgFileName[1024] = {};
     PLR_TRACE_LOG("-->RCNV_Inspect [%s]", name.c_str());

@@ -27,6 +27,7 @@ class ThreadObserveCamera;
 class ThreadObserveFile;
 class PLRFileInfo;
 struct tagBATTERY_INFO;
+template <typename T> class HeldRef;
 
 // The controller's own result codes beside the library's.
 enum : int64_t {
@@ -186,6 +187,10 @@ public:
     int64_t PasteAttachedProfile(const std::string& fileID);
     // Asks the library whether the image's attached profile lies beside it but cannot be read.
     bool ProfileUnreadable(const std::string& imagePath);
+    // The file's record follows its profile changed outside (written, replaced, removed) since the
+    // file was inspected: true when the profile's state (attached, cannot be read) changed. Asks
+    // nothing while another road holds the settings: the folder observer asks again at its next pass.
+    bool FollowProfileOnDisk(const std::string& fileID);
     // Why the library refused to write the attached profile of the image, found after the refusal:
     // a link at the profile's path, a profile there that cannot be read and was not replaced, or
     // what the path and its folder tell (no permission, no space, not a file, a name too long); 0
@@ -328,6 +333,12 @@ private:
     void TellProfileTrashed(const std::string& imagePath, bool wasUnreadable);
     // Asks the library afresh whether the file's profile lies beside it unread, and marks the record.
     bool HasUnreadableProfile(PLRFileInfo& info);
+    // The record's mark while its profile's place is as inspected; else the library asked afresh.
+    bool ProfileUnreadableNow(PLRFileInfo& info);
+    // Under the preview lock: the file inspected again when its profile's place changed since, `info`
+    // then its new record. When the profile's state changed, the store holding the file's settings
+    // loads them again, unless a change of the user's is pending in it. True when the state changed.
+    bool FollowProfileLocked(HeldRef<PLRFileInfo>& info);
 
     // Tells the window that a refused change of `fileID` went unwritten as another file was taken.
     void NotifyRefusedChangeDropped(std::string fileID);

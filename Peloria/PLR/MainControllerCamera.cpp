@@ -210,7 +210,7 @@ int64_t MainController::ApplyCustomSettings(int64_t slot, const std::string& fil
         return MC_ERR_UNKNOWN_FILEID;
     RCNV_RejectedSettings rejected{};
     std::string path = info->getFilePath();
-    const bool unreadable = info->m_unreadableProfile != 0;
+    const bool unreadable = ProfileUnreadableNow(*info.get());
     // What a slot does not hold comes from the library's current settings, which must be a file's.
     const int64_t result =
         MakeOverStore([&] { return RCNV_ApplyCustomSettings(slot, path.data(), &rejected); });

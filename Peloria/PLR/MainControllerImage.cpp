@@ -145,6 +145,8 @@ MainController::SendOutcome MainController::SendUnderLock(SendRoad road, const s
         outcome.code = MC_ERR_NOT_REGISTERED;
         return outcome;
     }
+    // Settings are loaded by the profile as it lies now, not as it lay when the file was inspected.
+    FollowProfileLocked(info);
     outcome.fullPath = info->getFilePath();
     const std::string& fullPath = outcome.fullPath;
     auto fail = [&](int64_t code) {
@@ -360,7 +362,7 @@ int64_t MainController::StoreChange(PLRFileInfo* held) {
                 info->m_attachedProfile = 0;
         }
     } else if (info->m_supportCode == 1 && !before.saved) {
-        const bool unreadable = info->m_unreadableProfile != 0;
+        const bool unreadable = ProfileUnreadableNow(*info.get());
         result = RCNV_AttachProfile(info->m_fileType == PLR_FILE_ORW ? 0 : 1, info->getFilePath().c_str());
         if (result == RCNV_OK) {
             info->m_attachedProfile = 1;
@@ -482,6 +484,8 @@ int64_t MainController::LoadAttachedProfile(const std::string& fileID, bool relo
         if (fileID.empty() || m_pending.StoreFileID() != fileID)
             return RCNV_OK;
         HeldRef<PLRFileInfo> info(GetFileInfo(fileID));
+        if (info)
+            FollowProfileLocked(info);
         if (!info || info->m_attachedProfile != 1 || info->m_supportCode != 1 || !connected)
             return RCNV_OK;
         const RCNVResultCode result = RCNV_LoadAttachedProfile(info->getFilePath().c_str());
@@ -502,6 +506,8 @@ int64_t MainController::LoadAttachedProfile(const std::string& fileID, bool relo
     if (const RCNVResultCode cleared = RCNV_ClearRAWSettings(); cleared != RCNV_OK)
         return cleared;
     HeldRef<PLRFileInfo> info(GetFileInfo(fileID));
+    if (info)
+        FollowProfileLocked(info);
     if (info && info->m_attachedProfile == 1 && info->m_supportCode == 1 && connected) {
         const RCNVResultCode result = RCNV_LoadAttachedProfile(info->getFilePath().c_str());
         if (result != RCNV_OK)

@@ -136,6 +136,43 @@ bool MainController::HasUnreadableProfile(PLRFileInfo& info) {
     return unreadable;
 }
 
+bool MainController::ProfileUnreadableNow(PLRFileInfo& info) {
+    if (info.m_profileStamp == AttachedProfileStamp(info.getFilePath()))
+        return info.m_unreadableProfile != 0;
+    return HasUnreadableProfile(info);
+}
+
+bool MainController::FollowProfileOnDisk(const std::string& fileID) {
+    // The application's own writes and their inspections hold the preview lock: taken, a change at
+    // the profile's place is one made outside. Not waited for, so no pass waits on a development.
+    if (!m_previewLock.TryEnter())
+        return false;
+    HeldRef<PLRFileInfo> info(GetFileInfo(fileID));
+    const bool changed = info && FollowProfileLocked(info);
+    m_previewLock.Leave();
+    return changed;
+}
+
+bool MainController::FollowProfileLocked(HeldRef<PLRFileInfo>& info) {
+    if (info->m_profileStamp == AttachedProfileStamp(info->getFilePath()))
+        return false;
+    const std::string fileID = info->m_fileID;
+    const bool attached = info->m_attachedProfile == 1;
+    const bool unreadable = info->m_unreadableProfile != 0;
+    if (Inspect(info->m_folder, info->m_fileName, info->m_rejected) != RCNV_OK)
+        return false;
+    // A file rewritten meanwhile keeps its old record until the observer registers its new ID.
+    PLRFileInfo* fresh = GetFileInfo(fileID);
+    if (fresh == nullptr)
+        return false;
+    info.reset(fresh);
+    if ((info->m_attachedProfile == 1) == attached && (info->m_unreadableProfile != 0) == unreadable)
+        return false;
+    if (m_pending.StoreFileID() == fileID && !m_pending.IsChanged())
+        LoadFileSettings(info.get());
+    return true;
+}
+
 void MainController::TellProfileTrashed(const std::string& imagePath, bool wasUnreadable) {
     if (wasUnreadable)
         NotifyProfileWriteFailed(AttachedProfilePath(imagePath), MC_ERR_PROFILE_TRASHED);
@@ -149,7 +186,7 @@ int64_t MainController::AttachProfile(const std::string& fileID) {
         return MC_ERR_NOT_REGISTERED;
     if (m_pending.StoreFileID() != fileID)
         return MC_ERR_STORE_MOVED;
-    const bool unreadable = info->m_unreadableProfile != 0;
+    const bool unreadable = ProfileUnreadableNow(*info.get());
     const int64_t result =
         RCNV_AttachProfile(info->m_fileType == PLR_FILE_ORW ? 0 : 1, info->getFilePath().c_str());
     if (result == RCNV_OK) {
@@ -207,7 +244,7 @@ int64_t MainController::CopyAttachedProfile(const std::string& fileID, bool* sto
     // reading alone, so that a profile the user may not write still copies.
     const bool unwritten = m_pending.IsChanged() || info->m_attachedProfile != 1;
     if (effectiveID == storeID && info->m_fileType == PLR_FILE_ORW && unwritten) {
-        const bool unreadable = info->m_unreadableProfile != 0;
+        const bool unreadable = ProfileUnreadableNow(*info.get());
         const RCNVResultCode stored = RCNV_AttachProfile(0, info->getFilePath().c_str());
         if (stored != RCNV_OK) {
             if (storeFailed != nullptr)
@@ -242,7 +279,7 @@ int64_t MainController::PasteAttachedProfile(const std::string& fileID) {
         return MC_ERR_NOT_REGISTERED;
     const std::string fullPath = info->getFilePath();
     RCNV_RejectedSettings rejected{};
-    const bool unreadable = info->m_unreadableProfile != 0;
+    const bool unreadable = ProfileUnreadableNow(*info.get());
     int64_t result = RCNV_PasteAttachedProfile(fullPath.c_str(), &rejected);
     if (result != RCNV_OK)
         return result;
@@ -303,7 +340,7 @@ int64_t MainController::ApplyRegisteredProfile(const std::string& folder, const 
         return MC_ERR_NOT_REGISTERED;
     RCNV_RejectedSettings rejected{};
     const std::string path = info->getFilePath();
-    const bool unreadable = info->m_unreadableProfile != 0;
+    const bool unreadable = ProfileUnreadableNow(*info.get());
     const RCNVResultCode result =
         RCNV_ApplyRegisteredProfile(folder.c_str(), label.c_str(), path.c_str(), &rejected);
     if (result == RCNV_OK) {

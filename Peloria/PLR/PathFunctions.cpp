@@ -163,6 +163,17 @@ std::string AttachedProfilePath(const std::string& imagePath) {
     return {};
 }
 
+std::string AttachedProfileStamp(const std::string& imagePath) {
+    const std::string profile = AttachedProfilePath(imagePath);
+    struct stat status {};
+    if (profile.empty() || lstat(profile.c_str(), &status) != 0)
+        return {};
+    return std::to_string(status.st_mode) + ":" + std::to_string(status.st_size) + ":" +
+           std::to_string(status.st_ino) + ":" + std::to_string(status.st_mtim.tv_sec) + "." +
+           std::to_string(status.st_mtim.tv_nsec) + ":" + std::to_string(status.st_ctim.tv_sec) + "." +
+           std::to_string(status.st_ctim.tv_nsec);
+}
+
 std::string GetDebugFolderPath(const std::string& applicationFolder, const char* defaultFolder) {
     const std::string fallback = defaultFolder != nullptr ? defaultFolder : "";
     std::string iniPath = JoinPath(applicationFolder, "PLR_SETTING.INI");

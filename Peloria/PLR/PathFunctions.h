@@ -28,6 +28,9 @@ bool IsFileExist(const std::string& path);
 // The attached profile that lies beside the image (".VQ2" beside an ORW, ".VQ3" a JPEG, ".VQ4" a
 // TIFF, ".VQ5" a HEIF); empty for any other kind of file.
 std::string AttachedProfilePath(const std::string& imagePath);
+// What lies at the attached profile's place, link not followed: nothing, or its kind, size, mode,
+// times and inode. Any write, replacement or removal there changes it.
+std::string AttachedProfileStamp(const std::string& imagePath);
 // Why a file could not be written at a path, as far as the path and its folder tell it.
 enum class WriteRefusal { Unknown, NoPermission, NoSpace, NotAFile, Link, NameTooLong };
 // The free bytes an unprivileged writer has on the file system that holds the folder; none when it

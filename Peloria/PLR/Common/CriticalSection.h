@@ -11,6 +11,7 @@ public:
     CriticalSection& operator=(const CriticalSection&) = delete;
 
     void Enter() { EnterCriticalSection(&m_criticalSection); }
+    bool TryEnter() { return TryEnterCriticalSection(&m_criticalSection); }
     void Leave() { LeaveCriticalSection(&m_criticalSection); }
     CRITICAL_SECTION* Native() { return &m_criticalSection; }
 

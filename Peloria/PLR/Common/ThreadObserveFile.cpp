@@ -74,6 +74,9 @@ public:
             return 0;
         return Platform::MoveToTrash(profile) ? 0 : 1;
     }
+    bool FollowProfile(const std::string& fileID) override {
+        return MainController::GetInstance().FollowProfileOnDisk(fileID);
+    }
     int64_t ConfiguredInterval() override {
         PreferenceController* preferences = MainController::GetInstance().GetPreferenceController();
         return preferences != nullptr ? preferences->m_preferenceConfig->FolderMonitoringInterval.load()
@@ -375,6 +378,11 @@ void ThreadObserveFile::ObservePass() {
                         PLR_TRACE_LOG("Failed to get the updated FileInfo.");
                     }
                 }
+            } else if (found.info->m_profileStamp != AttachedProfileStamp(fullPath) &&
+                       m_host.FollowProfile(id)) {
+                // The image is as it was; its profile was written, replaced or removed outside.
+                Notify(NOTIFY_FILE_UPDATED, reinterpret_cast<intptr_t>(&id), reinterpret_cast<intptr_t>(&id),
+                       0);
             }
         }
         if (ShouldAbandon(folder))

@@ -29,6 +29,9 @@ public:
     virtual int64_t TrashAttachedProfile(const std::string& imagePath) = 0;
     // Milliseconds between passes as configured.
     virtual int64_t ConfiguredInterval() = 0;
+    // Brings the file's record to its profile changed outside since the file was inspected; true
+    // when the profile's state (attached, cannot be read) changed.
+    virtual bool FollowProfile(const std::string& /*fileID*/) { return false; }
 };
 
 // Progress of the folder search, read by the thumbnail pane and the main window: image files found

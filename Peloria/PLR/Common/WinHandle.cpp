@@ -592,6 +592,18 @@ void EnterCriticalSection(CRITICAL_SECTION* cs) {
         MainThreadHeldLocks().push_back(cs);
 }
 
+bool TryEnterCriticalSection(CRITICAL_SECTION* cs) {
+    if (pthread_mutex_trylock(&cs->mutex) != 0)
+        return false;
+    if (Platform::IsMainThread()) {
+        if (TracksMainThreadLocks())
+            MainThreadHeldLocks().push_back(cs);
+    } else if (CurrentLockHooks() != nullptr) {
+        HookedThreadHeldLocks().push_back(cs);
+    }
+    return true;
+}
+
 void LeaveCriticalSection(CRITICAL_SECTION* cs) {
     if (TracksMainThreadLocks())
         ForgetOneEntry(MainThreadHeldLocks(), cs);

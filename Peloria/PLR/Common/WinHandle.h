@@ -188,6 +188,8 @@ LockHooks*& CurrentLockHooks();
 void InitializeCriticalSection(CRITICAL_SECTION* cs);
 void DeleteCriticalSection(CRITICAL_SECTION* cs);
 void EnterCriticalSection(CRITICAL_SECTION* cs);
+// Enters only when no other thread holds the section; true when entered.
+bool TryEnterCriticalSection(CRITICAL_SECTION* cs);
 void LeaveCriticalSection(CRITICAL_SECTION* cs);
 
 HANDLE CreateMutex(void* security, bool initialOwner, const char* name);
