@@ -31,10 +31,12 @@ endfunction()
 # executable of its own: it links stand-ins in place of library functions. The other files are
 # compiled together in batches (peloria_source_batches), so each keeps its code, "using" lines
 # included, in a namespace named after its file stem and #undefs the macros it defines.
+# The files under TSAN_SHARDED run, in the ThreadSanitizer build, as shards of their tests
+# (peloria_register_test_file's SHARDS).
 #   peloria_add_test_folder(<suite> LIBS <libraries...> [SOURCES <extra sources...>]
-#                           [STANDALONE <files...>])
+#                           [STANDALONE <files...>] [TSAN_SHARDED <files...>])
 function(peloria_add_test_folder suite)
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;STANDALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;STANDALONE;TSAN_SHARDED" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   set(shared_sources)
   set(standalone_targets)
@@ -62,9 +64,18 @@ function(peloria_add_test_folder suite)
   peloria_batch_target(${exe} NAME ${suite} SKIP ${ARG_SOURCES})
   target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
   foreach(src IN LISTS shared_sources)
-    peloria_register_test_file(${suite} ${src} ${exe})
+    get_filename_component(name ${src} NAME)
+    set(shards 1)
+    if(PELORIA_TSAN AND name IN_LIST ARG_TSAN_SHARDED)
+      set(shards ${PELORIA_TSAN_SHARDS})
+    endif()
+    peloria_register_test_file(${suite} ${src} ${exe} SHARDS ${shards})
   endforeach()
 endfunction()
+
+# The window programs that take minutes under ThreadSanitizer run in this many shards there, each
+# a CTest test of its own within the common timeout.
+set(PELORIA_TSAN_SHARDS 4 CACHE STRING "Shards of a test file named under TSAN_SHARDED in the ThreadSanitizer build")
 
 # Source files compiled together in one object: the headers every file includes (GoogleTest, Qt,
 # Boost, OpenCV) are parsed once per batch instead of once per file, which is most of a file's
@@ -174,10 +185,13 @@ function(peloria_test_home test out)
 endfunction()
 
 # Registers the test suites defined in one source file as one CTest test, <suite>.<file><SUFFIX>,
-# with ENVIRONMENT added to the test's own.
-#   peloria_register_test_file(<suite> <source> <executable> [SUFFIX <suffix>] [ENVIRONMENT <var=value...>])
+# with ENVIRONMENT added to the test's own. With SHARDS above 1 the file's tests are split among
+# that many tests, <suite>.<file><SUFFIX>.<k>of<n>, GoogleTest's shards, each in a process and a
+# home of its own.
+#   peloria_register_test_file(<suite> <source> <executable> [SUFFIX <suffix>] [SHARDS <n>]
+#                              [ENVIRONMENT <var=value...>])
 function(peloria_register_test_file suite src exe)
-  cmake_parse_arguments(ARG "" "SUFFIX" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "SUFFIX;SHARDS" "ENVIRONMENT" ${ARGN})
   get_filename_component(stem ${src} NAME_WE)
   set(test ${suite}.${stem}${ARG_SUFFIX})
   file(READ ${src} text)
@@ -194,20 +208,33 @@ function(peloria_register_test_file suite src exe)
   endif()
   list(JOIN filter ":" filter)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
-  add_test(NAME ${test} COMMAND ${exe} --gtest_brief=1 "--gtest_filter=${filter}")
-  peloria_test_home(${test} home)
-  set(extra)
-  if(ARG_ENVIRONMENT)
-    set(extra "${ARG_ENVIRONMENT};")
+  set(shards 1)
+  if(ARG_SHARDS)
+    set(shards ${ARG_SHARDS})
   endif()
-  # The window suites run for tens of seconds each: started first, they leave no long tail on a
-  # machine of few cores when a fresh build tree has no timings of its own yet.
-  if(suite STREQUAL "PeloriaApp" OR ARG_SUFFIX STREQUAL ".serve")
-    set_tests_properties(${test} PROPERTIES COST 100)
-  endif()
-  set_tests_properties(${test} PROPERTIES
-    ENVIRONMENT "${extra}${home};PELORIA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;PELORIA_BUILD_DIR=${CMAKE_BINARY_DIR};QT_QPA_PLATFORM=offscreen;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:second_deadlock_stack=1"
-    TIMEOUT 600)
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    set(name ${test})
+    set(extra)
+    if(shards GREATER 1)
+      math(EXPR number "${index} + 1")
+      set(name ${test}.${number}of${shards})
+      set(extra "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};")
+    endif()
+    add_test(NAME ${name} COMMAND ${exe} --gtest_brief=1 "--gtest_filter=${filter}")
+    peloria_test_home(${name} home)
+    if(ARG_ENVIRONMENT)
+      string(APPEND extra "${ARG_ENVIRONMENT};")
+    endif()
+    # The window suites run for tens of seconds each: started first, they leave no long tail on a
+    # machine of few cores when a fresh build tree has no timings of its own yet.
+    if(suite STREQUAL "PeloriaApp" OR ARG_SUFFIX STREQUAL ".serve")
+      set_tests_properties(${name} PROPERTIES COST 100)
+    endif()
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "${extra}${home};PELORIA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;PELORIA_BUILD_DIR=${CMAKE_BINARY_DIR};QT_QPA_PLATFORM=offscreen;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:second_deadlock_stack=1"
+      TIMEOUT 600)
+  endforeach()
 endfunction()
 
 # Registers the files matching the patterns of the current test folder once more as

@@ -301,6 +301,22 @@ void MainWindowController::putOffPanePress(double globalX, double globalY) {
 
 void MainWindowController::takePutOffInput() {
     RequireMainThread("MainWindowController::takePutOffInput");
+    // An arrow carried out serves the event loop, where another step's end or the arrow's file
+    // shown asks again: that turn waits for this one, so a press is never taken ahead of the
+    // arrows made before it.
+    if (m_takingPutOffInput) {
+        m_putOffInputAskedAgain = true;
+        return;
+    }
+    m_takingPutOffInput = true;
+    do {
+        m_putOffInputAskedAgain = false;
+        takePutOffInputTurn();
+    } while (m_putOffInputAskedAgain && !m_previewCommands->stepBusy());
+    m_takingPutOffInput = false;
+}
+
+void MainWindowController::takePutOffInputTurn() {
     if (m_closed.load()) {
         dropPutOffPress();
         return;

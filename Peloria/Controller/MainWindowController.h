@@ -376,6 +376,8 @@ public:
 
 private:
     void openFilesInBackground(std::vector<std::string> paths, std::vector<std::string> selection);
+    // One pass of takePutOffInput.
+    void takePutOffInputTurn();
 
     mainWindowDelegate& m_delegate;
     IMainWindowView& m_window;
@@ -409,6 +411,9 @@ private:
     std::optional<PanePress> m_putOffPress;
     // How many of the strip's kept arrows came before the press.
     size_t m_arrowsBeforePress = 0;
+    // takePutOffInput runs, and was asked again meanwhile.
+    bool m_takingPutOffInput = false;
+    bool m_putOffInputAskedAgain = false;
     // The status's idle handler; its posted refresh runs only while this lives.
     ProcessingStatus::IdleRegistration m_idleHandler;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -7,6 +7,7 @@
 #include "WindowTestSupport.h"
 
 #include <chrono>
+#include <functional>
 
 #include "Common/Localizer.h"
 #include "Controller/MainWindowController.h"
@@ -155,6 +156,67 @@ TEST_F(MainWindowControllerTest, QueriesOfTheListedFiles) {
     thumbnails->setSelectedFileIDList({id});
     EXPECT_TRUE(controller.selectedSupportOrwFileIDList().empty());
     EXPECT_TRUE(controller.procFileIDListMember.empty());
+}
+
+// The strip and the panes of the put-off input: each arrow carried out and the press taken are
+// recorded in turn. The strip's step serves the event loop (hook), where another step's end may come.
+class PutOffStrip : public PlaceholderThumbnailPain {
+public:
+    explicit PutOffStrip(std::vector<std::string>& log) : taken(log) {}
+    size_t putOffArrowCount() const override { return kept; }
+    void takePutOffArrows(size_t count) override {
+        // Taken out first, as the strip does.
+        for (; count > 0 && kept > 0; --count) {
+            --kept;
+            taken.push_back("arrow begins");
+            if (hook)
+                hook();
+            taken.push_back("arrow ends");
+        }
+    }
+    size_t kept = 0;
+    std::function<void()> hook;
+    std::vector<std::string>& taken;
+};
+
+class PutOffPanes : public PlaceholderPreviewPain {
+public:
+    explicit PutOffPanes(std::vector<std::string>& log) : taken(log) {}
+    std::optional<PanePress> paneAt(double, double) const override { return PanePress{0, 3, "F", 1, 1}; }
+    bool takePress(const PanePress&) override {
+        taken.push_back("press");
+        return true;
+    }
+    std::vector<std::string>& taken;
+};
+
+// A step that is busy until the test says it ended.
+class StepStandIn : public PreviewCommands {
+public:
+    bool stepBusy() const override { return busy; }
+    bool busy = true;
+};
+
+// An arrow and then a press put off during a step: at the step's end the arrow is carried out first,
+// and a second end of the step that comes inside the arrow's step (its waits serve the event loop)
+// does not take the press ahead of it; the press comes once, after the arrow.
+TEST_F(MainWindowControllerTest, AStepsEndInsideAPutOffArrowKeepsThePressAfterIt) {
+    std::vector<std::string> taken;
+    PutOffStrip strip(taken);
+    PutOffPanes panes(taken);
+    InlineDispatcher dispatcher;
+    MainWindowController controller(delegate, view, {strip, panes, panes, *settings, *left, *left},
+                                    dispatcher, dialogs);
+    auto owned = std::make_unique<StepStandIn>();
+    StepStandIn& step = *owned;
+    controller.setPreviewCommands(std::move(owned));
+    strip.kept = 1;
+    controller.putOffPanePress(10, 10);
+    step.busy = false;
+    strip.hook = [&] { controller.takePutOffInput(); };
+    controller.takePutOffInput();
+    EXPECT_EQ(taken, (std::vector<std::string>{"arrow begins", "arrow ends", "press"}));
+    EXPECT_EQ(strip.kept, 0u);
 }
 
 // Files of two folders: only the first folder's are opened and selected; a first file that cannot

@@ -13,6 +13,7 @@
 
 #include "Controller/MainWindowJobs.h"
 #include "Controller/MainWindowSplitZoom.h"
+#include "Views/RawSettingPain/PickerWindowWidget.h"
 #include "Views/RawSettingPain/RawSettingExecutor.h"
 #include "Views/LeftPain/FolderSelectPain/FolderViewWidget.h"
 
@@ -674,10 +675,23 @@ INSTANTIATE_TEST_SUITE_P(Presses, PressesPutOff,
                              return std::string(info.param.name);
                          });
 
-// What starts a step: a camera slot clicked, a value chosen in the table, or Undo. A value chosen
-// is held either before its development is asked for (the settings queue applying it) or in it; a
-// slot either after its job or while its job greys the window.
-enum class StepStart { CameraSlot, CameraSlotJob, TableValue, TableValueApplying, Undo };
+// What starts a step: a camera slot clicked, a value chosen in the table, a white-balance shift
+// chosen in its picker (OK clicked or Return typed), or Undo. A value chosen is held either before its
+// development is asked for (the settings queue applying it) or in it, a shift before it; a slot
+// either after its job or while its job greys the window.
+enum class StepStart {
+    CameraSlot,
+    CameraSlotJob,
+    TableValue,
+    TableValueApplying,
+    PickerOK,
+    PickerReturn,
+    Undo
+};
+
+bool IsPicker(StepStart step) {
+    return step == StepStart::PickerOK || step == StepStart::PickerReturn;
+}
 
 std::string StepName(StepStart step) {
     switch (step) {
@@ -689,6 +703,10 @@ std::string StepName(StepStart step) {
         return "TableValue";
     case StepStart::TableValueApplying:
         return "TableValueApplying";
+    case StepStart::PickerOK:
+        return "PickerOK";
+    case StepStart::PickerReturn:
+        return "PickerReturn";
     case StepStart::Undo:
         return "Undo";
     }
@@ -721,7 +739,10 @@ protected:
     void StartHeldStep(
         StepStart step, const std::function<void()>& sample = [] {},
         const std::function<void()>& inputs = {}) {
-        ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
+        // The picker's own previews are developed before its choice is held.
+        if (!IsPicker(step)) {
+            ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
+        }
         bool made = false;
         bool greyed = false;
         QMetaObject::Connection watch;
@@ -752,11 +773,15 @@ protected:
             ASSERT_NO_FATAL_FAILURE(ChooseValue(RawSettingKindWhiteBalance,
                                                 Localizer::text("RawSetting_WhiteBalance_INCANDESCENT")));
             break;
+        case StepStart::PickerOK:
+        case StepStart::PickerReturn:
+            ASSERT_NO_FATAL_FAILURE(ChooseShiftInPicker(step == StepStart::PickerReturn));
+            break;
         case StepStart::Undo:
             QTest::keyClick(window->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
             break;
         }
-        if (step == StepStart::TableValueApplying) {
+        if (step == StepStart::TableValueApplying || IsPicker(step)) {
             // The choice reaches the panel queued behind the menu's close; a mark queued now, after it.
             bool reached = false;
             QMetaObject::invokeMethod(
@@ -797,6 +822,46 @@ protected:
             }));
         }
         ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
+    }
+    // The white-balance shift's picker opened from its row, another shift clicked in it and previewed,
+    // then, with the development held and the settings queue holding the choice, OK clicked or Return
+    // typed in its window. The picker runs modally: it is worked from inside its own loop.
+    void ChooseShiftInPicker(bool byReturn) {
+        bool chosen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* picker = dynamic_cast<PickerWindowWidget*>(QApplication::activeModalWidget());
+            if (picker == nullptr || std::exchange(chosen, true))
+                return;
+            poll.stop();
+            QPushButton* ok = nullptr;
+            for (QPushButton* button : picker->findChildren<QPushButton*>())
+                if (button->text() == Localizer::text("WBShift_OK"))
+                    ok = button;
+            PickerViewWidget* grid = picker->pickerView();
+            if (ok != nullptr)
+                apptest::ClickThroughWindow(grid, QPoint(grid->width() / 4, grid->height() / 4));
+            // The picker keeps the status busy while it is open.
+            const auto previewed = [&] {
+                return ok->isEnabled() && apptest::SettleWindow(Owner(), *commands, dispatcher);
+            };
+            if (ok == nullptr || !WaitUntil(previewed)) {
+                ADD_FAILURE() << "the picker's preview did not settle";
+                QTest::keyClick(picker->windowHandle(), Qt::Key_Escape);
+                return;
+            }
+            ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
+            SerialRawSettingExecutor::Process().Submit([opened = m_queueOpened] { opened.wait(); });
+            if (byReturn)
+                QTest::keyClick(picker->windowHandle(), Qt::Key_Return);
+            else
+                apptest::ClickThroughWindow(ok, ok->rect().center());
+        });
+        poll.start(10);
+        ASSERT_NO_FATAL_FAILURE(ClickSettingCell(RawSettingKindWhiteBalanceShift));
+        poll.stop();
+        ASSERT_TRUE(chosen) << "no picker opened";
+        ASSERT_EQ(QApplication::activeModalWidget(), nullptr) << "the picker stayed open";
     }
     // Whether the settings queue was held.
     bool OpenSettingsQueue() {
@@ -899,6 +964,9 @@ std::vector<InputsDuringAStep> InputsDuringSteps() {
         // The press, then Right from the pressed pane's file to the one the second pane shows.
         cases.push_back({step, false, Qt::Key_Right, 1, 1, "PressThenRight"});
     }
+    // A shift chosen in its picker, OK clicked or Return typed.
+    for (const StepStart step : {StepStart::PickerOK, StepStart::PickerReturn})
+        cases.push_back({step, true, Qt::Key_Left, 0, 0, "LeftThenPress"});
     // Right to a file no pane shows: it is shown in the second pane before the press is taken.
     for (const StepStart step : {StepStart::CameraSlot, StepStart::CameraSlotJob})
         cases.push_back({step, true, Qt::Key_Right, 0, 2, "RightToAnotherFileThenPress"});

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <functional>
 #include <thread>
 namespace ThumbnailPainView_test {
 
@@ -50,6 +51,13 @@ public:
     void delegateThumbnailPainDidDeSelect(ThumbnailPainView*, const std::string&) override {
         ++deselected;
         selectionAtDeselect.push_back(pane->getSelectedFileIDList().size());
+    }
+    // What the event loop served inside an arrow's step runs.
+    std::function<void()> duringArrow;
+    void delegateThumbnailPainSetDirection(ThumbnailPainView*, uint16_t,
+                                           const std::optional<std::string>&) override {
+        if (duringArrow)
+            std::exchange(duringArrow, nullptr)();
     }
 };
 
@@ -95,6 +103,20 @@ TEST_F(ThumbnailPainViewTest, ArrowStepsAndTheirEnds) {
     EXPECT_EQ(pane->getSelectedFileIDList(), Ids({0}));
     pane->doPressKeySelectEvent(ThumbnailPainView::kKeyRight, false);
     EXPECT_EQ(pane->getSelectedFileIDList(), Ids({1}));
+}
+
+// A cell clicked inside an arrow's step (its waits serve the event loop) came after the key: the
+// selection is the clicked file alone, held once, whether it is the arrow's file or another.
+TEST_F(ThumbnailPainViewTest, ACellClickedInsideAnArrowsStepStandsAlone) {
+    for (const int clicked : {4, 7}) {
+        SCOPED_TRACE(clicked);
+        pane->setSelectedFileIDList(Ids({3}));
+        recorder.duringArrow = [&] {
+            pane->delegateThumbnailItemSelect(nullptr, ids[static_cast<size_t>(clicked)], true);
+        };
+        pane->doPressKeySelectEvent(ThumbnailPainView::kKeyRight, false);
+        EXPECT_EQ(pane->getSelectedFileIDList(), Ids({clicked}));
+    }
 }
 
 TEST_F(ThumbnailPainViewTest, ShiftRangesGrowFromTheAnchor) {

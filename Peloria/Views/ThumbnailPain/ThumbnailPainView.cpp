@@ -675,6 +675,9 @@ void ThumbnailPainView::doPressKeySelectEvent(uint16_t key, bool shift) {
         const std::string& id = shown[static_cast<size_t>(n)];
         if (m_delegate != nullptr)
             m_delegate->delegateThumbnailPainSetDirection(this, key, id);
+        // A selection made inside those waits came after this key: it stands.
+        if (m_selectedThumbnailList.count() != 0)
+            return;
         m_selectedThumbnailList.addObject(id);
         doSelectAction(true, id);
         updateChangedMarks();

@@ -25,12 +25,15 @@ public:
         std::lock_guard lock(m_lock);
         return std::find(m_list.begin(), m_list.end(), fileID) != m_list.end();
     }
+    // A file is held once: added again it stays where it is, inserted again it moves.
     void addObject(const std::string& fileID) {
         std::lock_guard lock(m_lock);
-        m_list.push_back(fileID);
+        if (std::find(m_list.begin(), m_list.end(), fileID) == m_list.end())
+            m_list.push_back(fileID);
     }
     void insertObject(const std::string& fileID, size_t index) {
         std::lock_guard lock(m_lock);
+        std::erase(m_list, fileID);
         m_list.insert(m_list.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_list.size())), fileID);
     }
     void removeObject(const std::string& fileID) {
