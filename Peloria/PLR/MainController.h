@@ -295,6 +295,9 @@ public:
     int64_t ConvertFavoritesToRating(const std::string& fileID, int64_t reserved1, int64_t reserved2);
     int64_t CropImage(const std::string& sourcePath, const std::string& outputPath, int64_t width,
                       int64_t height, const _RCNV_CropArea& area, double angle);
+    // Why the library could not write or move the image at path (a rating, a crop, the Trash), found
+    // after the failure; 0 when nothing tells why. A link is looked through to the file it names.
+    int64_t ImageWriteRefusal(const std::string& path);
 
 private:
     enum class SendRoad { Preview, PreSend, SendPreConv };
