@@ -196,8 +196,8 @@ public:
     std::pair<int64_t, std::string> ProfileWriteFailure(const std::string& imagePath, int64_t result);
     int64_t LoadRegisteredProfile(const std::string& folder, const std::string& label);
     int64_t RegisterProfile(const std::string& folder, const std::string& label);
-    // Why the library could not save the user profile of the label into the folder, looked for at
-    // the folder; 0 when nothing tells.
+    // Why the library could not save, rename or delete the user profile of the label in the folder,
+    // looked for where the library keeps the user profiles below it; 0 when nothing tells.
     int64_t RegisteredProfileWriteRefusal(const std::string& folder, const std::string& label);
     int64_t RenameRegisteredProfile(const std::string& folder, const std::string& oldLabel,
                                     const std::string& newLabel);
