@@ -1,6 +1,7 @@
 #include "Platform/Platform.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <pwd.h>
@@ -185,6 +186,11 @@ std::string ResourcesFolder() {
 }
 
 bool MoveToTrash(const std::string& path) {
+    // A folder that refuses the file's removal refuses the move: GIO is not asked, as its failed
+    // trash keeps the strings it made.
+    const std::string folder = fs::path(path).parent_path().string();
+    if (faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return false;
     GFile* file = g_file_new_for_path(path.c_str());
     GError* error = nullptr;
     gboolean moved = g_file_trash(file, nullptr, &error);

@@ -269,7 +269,7 @@ void MainWindowBatches::deleteImage() {
                 PLR_TRACE_LOG("------>Start DeleteImage %s", file.name.c_str());
                 const int64_t result = core.DeleteImage(file.path, 0, 0);
                 if (result != 0)
-                    addError(file.name);
+                    addError(file.name, core.ImageWriteRefusal(file.path));
                 if (ActiveImageRecollection* recollection = ActiveImageRecollection::GetInstance())
                     recollection->SetActiveImage(file.folder + "/", "");
                 PLR_TRACE_LOG("<------Finish DeleteImage %s, lRet = 0x%08llx", file.name.c_str(),

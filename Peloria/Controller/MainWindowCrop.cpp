@@ -7,6 +7,7 @@
 #include "Common/LocalizedFormats.h"
 #include "DebugLog.h"
 #include "Dialogs/DialogService.h"
+#include "MainWindowIndicators.h"
 #include "ProcessingStatus.h"
 
 namespace {
@@ -78,13 +79,20 @@ int32_t ActionModeAfterCrop(bool moveOn, bool zoomInOn, bool zoomOutOn) {
     return 1;
 }
 
-std::string CropSaveMessageKey(int64_t result) {
+bool IsCropWriteFailure(int64_t result) {
+    return result != 0 && result != kCropResultOutsideRotated && result != kCropResultReadError &&
+           result != kCropResultUnmatch;
+}
+
+std::string CropSaveMessageKey(int64_t result, int64_t refusal) {
     if (result == 0 || result == kCropResultOutsideRotated)
         return {};
     if (result == kCropResultReadError)
         return "ERROR_ALERT_MESSAGE_ERROR_FILE_READ_MSG";
     if (result == kCropResultUnmatch)
         return "ERROR_ALERT_MESSAGE_ERROR_FILE_UNMATCH";
+    if (const std::optional<CameraErrorText> reason = CameraErrorTextFor(refusal))
+        return reason->key;
     return "ERROR_ALERT_MESSAGE_ERROR_FILE_WRITE_MSG";
 }
 
@@ -319,19 +327,20 @@ void MainWindowCrop::delegateConfirmCropSave(const std::string& fileID, const st
                             imageWidth = static_cast<int64_t>(width),
                             imageHeight = static_cast<int64_t>(height)] {
         const int64_t result = host->cropImage(sourcePath, savePath, imageWidth, imageHeight, area, angle);
-        host->postToMain([this, alive, result, savePath] {
+        const int64_t refusal = IsCropWriteFailure(result) ? host->cropWriteRefusal(savePath) : 0;
+        host->postToMain([this, alive, result, savePath, refusal] {
             if (*alive)
-                finishSave(result, savePath);
+                finishSave(result, savePath, refusal);
         });
     });
 }
 
-void MainWindowCrop::finishSave(int64_t result, const std::string& savePath) {
+void MainWindowCrop::finishSave(int64_t result, const std::string& savePath, int64_t refusal) {
     m_dialogs.setDialogEnabled(kCropConfirmKind, true);
     m_dialogs.closeDialog(kCropConfirmKind);
     m_confirmCrop.reset();
     if (!CropSaveMessageKey(result).empty())
-        showSaveAlert(result, savePath);
+        showSaveAlert(result, savePath, refusal);
     if (result != kCropResultWriteError) {
         didChangePreviewPainCropMode();
         m_host.clearPreviewImageAndRAWSettings();
@@ -340,11 +349,11 @@ void MainWindowCrop::finishSave(int64_t result, const std::string& savePath) {
     }
 }
 
-void MainWindowCrop::showSaveAlert(int64_t result, const std::string& savePath) {
+void MainWindowCrop::showSaveAlert(int64_t result, const std::string& savePath, int64_t refusal) {
     DialogRequest alert;
     alert.windowTitleKey = "ERROR_TITLE_MSG";
     // The list takes the message's place, so the reason heads the dialog above the path.
-    alert.titleKey = CropSaveMessageKey(result);
+    alert.titleKey = CropSaveMessageKey(result, refusal);
     alert.texts = {savePath};
     alert.values = {{"errorStatus", "3"}, {"isList", "1"}};
     // Shown once the main thread's current work is done.

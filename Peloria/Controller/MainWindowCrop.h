@@ -62,8 +62,11 @@ bool IsSmallCrop(const CropRect& rect);
 double NextRotate90Angle(double angle);
 // The tool restored when crop mode is left: hand 4, zoom in 3, zoom out 2, none 1.
 int32_t ActionModeAfterCrop(bool moveOn, bool zoomInOn, bool zoomOutOn);
-// The alert message of a save result; empty when no alert is shown.
-std::string CropSaveMessageKey(int64_t result);
+// A save result that tells a failed write of the crop.
+bool IsCropWriteFailure(int64_t result);
+// The alert message of a save result, with the reason found for a failed write (0: none); empty
+// when no alert is shown.
+std::string CropSaveMessageKey(int64_t result, int64_t refusal = 0);
 // The file a crop is made of.
 struct CropSourceFile {
     std::string fileName;
@@ -94,6 +97,8 @@ public:
     virtual std::optional<CropSourceFile> cropSourceFile(const std::string& fileID) const = 0;
     virtual int64_t cropImage(const std::string& sourcePath, const std::string& outputPath, int64_t width,
                               int64_t height, const CropAreaValues& area, double angle) = 0;
+    // Why the crop could not be written at the path, looked for after the failure; 0 when nothing tells.
+    virtual int64_t cropWriteRefusal(const std::string& outputPath) = 0;
     virtual void runInBackground(std::function<void()> job) = 0;
     // The window's one attention dialog, with the request's texts.
     virtual void showAttentionDialog(DialogRequest request) = 0;
@@ -170,8 +175,8 @@ private:
     void applyPendingRatio();
     void showTooltip(const char* kind, double offset, std::vector<std::string> texts);
     void closeTooltipWindow(const char* kind, bool& visible);
-    void finishSave(int64_t result, const std::string& savePath);
-    void showSaveAlert(int64_t result, const std::string& savePath);
+    void finishSave(int64_t result, const std::string& savePath, int64_t refusal = 0);
+    void showSaveAlert(int64_t result, const std::string& savePath, int64_t refusal);
     void clearConfirming();
 
     MainWindowCropHost& m_host;

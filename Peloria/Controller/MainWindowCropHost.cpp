@@ -84,6 +84,9 @@ public:
         record.lLength_V = area.height;
         return MainController::GetInstance().CropImage(sourcePath, outputPath, width, height, record, angle);
     }
+    int64_t cropWriteRefusal(const std::string& outputPath) override {
+        return MainController::GetInstance().ImageWriteRefusal(outputPath);
+    }
     void runInBackground(std::function<void()> job) override {
         m_controller.dispatcherRef().PostToBackground(std::move(job));
     }

@@ -347,9 +347,11 @@ void MainWindowJobs::doBackgroundChangeRating(const ProgressGenericParam& param)
 }
 
 void MainWindowJobs::reportWriteFailure(const std::string& firstFailedPath) {
-    // One alert for the job, naming the first file left as it was.
-    if (!firstFailedPath.empty())
-        m_owner.indicators().setCameraError(kCameraErrorWrite, firstFailedPath);
+    // One alert for the job, naming the first file left as it was and why, where a reason is found.
+    if (firstFailedPath.empty())
+        return;
+    const int64_t refusal = m_core.ImageWriteRefusal(firstFailedPath);
+    m_owner.indicators().setCameraError(refusal != 0 ? refusal : kCameraErrorWrite, firstFailedPath);
 }
 
 int64_t MainWindowJobs::changeRating(const std::string& fileID, bool increase) {

@@ -201,8 +201,8 @@ public:
     std::pair<int64_t, std::string> ProfileWriteFailure(const std::string& imagePath, int64_t result);
     int64_t LoadRegisteredProfile(const std::string& folder, const std::string& label);
     int64_t RegisterProfile(const std::string& folder, const std::string& label);
-    // Why the library could not save the user profile of the label into the folder, looked for at
-    // the folder; 0 when nothing tells.
+    // Why the library could not save, rename or delete the user profile of the label in the folder,
+    // looked for where the library keeps the user profiles below it; 0 when nothing tells.
     int64_t RegisteredProfileWriteRefusal(const std::string& folder, const std::string& label);
     int64_t RenameRegisteredProfile(const std::string& folder, const std::string& oldLabel,
                                     const std::string& newLabel);
@@ -300,6 +300,9 @@ public:
     int64_t ConvertFavoritesToRating(const std::string& fileID, int64_t reserved1, int64_t reserved2);
     int64_t CropImage(const std::string& sourcePath, const std::string& outputPath, int64_t width,
                       int64_t height, const _RCNV_CropArea& area, double angle);
+    // Why the library could not write or move the image at path (a rating, a crop, the Trash), found
+    // after the failure; 0 when nothing tells why. A link is looked through to the file it names.
+    int64_t ImageWriteRefusal(const std::string& path);
 
 private:
     enum class SendRoad { Preview, PreSend, SendPreConv };

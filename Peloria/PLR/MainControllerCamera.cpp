@@ -2,6 +2,8 @@
 #include "MainController.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "BatteryInfo.h"
 #include "DebugLog.h"
@@ -288,4 +290,17 @@ int64_t MainController::CropImage(const std::string& sourcePath, const std::stri
     if (result != RCNV_OK)
         PLR_TRACE_LOG("Error CropImage Return Code = 0x%08x", static_cast<unsigned>(result));
     return result;
+}
+
+int64_t MainController::ImageWriteRefusal(const std::string& path) {
+    std::string target = path;
+    std::error_code error;
+    if (std::filesystem::is_symlink(path, error)) {
+        const std::filesystem::path named = std::filesystem::canonical(path, error);
+        if (!error)
+            target = named.string();
+    }
+    const WriteRefusal refusal = FindWriteRefusal(target);
+    // A link left is one that names nothing: no reason the user can act on here.
+    return refusal == WriteRefusal::Link ? 0 : WriteRefusalResult(refusal);
 }

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
+#include <filesystem>
 #include <locale>
 #include <memory>
 #include <tuple>
@@ -52,6 +54,33 @@ int64_t ListRegisteredProfiles(ProfileListing listing, const std::string& folder
     return RCNV_OK;
 }
 
+// The folder below `folder` where the library keeps the user profiles: the one that holds the
+// label's file, else the first that holds any user profile, else `folder`. The library keeps them a
+// level or two down, in folders named after the camera; the search stops there.
+std::string RegisteredProfileFolder(const std::string& folder, const std::string& label) {
+    namespace fs = std::filesystem;
+    constexpr int kMaxDepth = 2;
+    constexpr size_t kMaxFolders = 256;
+    std::deque<std::pair<fs::path, int>> pending{{fs::path(folder), 0}};
+    std::string withProfiles;
+    for (size_t visited = 0; !pending.empty() && visited < kMaxFolders; ++visited) {
+        const auto [current, depth] = pending.front();
+        pending.pop_front();
+        std::error_code error;
+        if (fs::is_regular_file(current / (label + ".VQ1"), error))
+            return current.string();
+        for (fs::directory_iterator it(current, error), end; !error && it != end; it.increment(error)) {
+            std::error_code kind;
+            if (it->is_directory(kind) && !it->is_symlink(kind)) {
+                if (depth < kMaxDepth)
+                    pending.emplace_back(it->path(), depth + 1);
+            } else if (withProfiles.empty() && it->path().extension() == ".VQ1") {
+                withProfiles = current.string();
+            }
+        }
+    }
+    return withProfiles.empty() ? folder : withProfiles;
+}
 } // namespace
 
 bool FindNameIgnoreCase(const std::string& name, const std::vector<std::string>& names) {
@@ -319,7 +348,8 @@ int64_t MainController::RegisterProfile(const std::string& folder, const std::st
 }
 
 int64_t MainController::RegisteredProfileWriteRefusal(const std::string& folder, const std::string& label) {
-    return WriteRefusalResult(FindWriteRefusal(JoinPath(folder, label + ".VQ1")));
+    return WriteRefusalResult(
+        FindWriteRefusal(JoinPath(RegisteredProfileFolder(folder, label), label + ".VQ1")));
 }
 
 int64_t MainController::RenameRegisteredProfile(const std::string& folder, const std::string& oldLabel,

@@ -221,7 +221,7 @@
     </message>
     <message id="ERROR_ALERT_MESSAGE_ERROR_USER_PROFILE_UNREADABLE_MSG">
         <source>ERROR_ALERT_MESSAGE_ERROR_USER_PROFILE_UNREADABLE_MSG</source>
-        <translation>This user profile cannot be read, so it cannot be applied. Save a profile under its name to replace it, or delete it.</translation>
+        <translation>This user profile cannot be read, so it cannot be applied, renamed or copied to the camera. Save a profile under its name to replace it, or delete it.</translation>
     </message>
     <message id="ERROR_ALERT_MESSAGE_ERROR_WRITE_MSG">
         <source>ERROR_ALERT_MESSAGE_ERROR_WRITE_MSG</source>

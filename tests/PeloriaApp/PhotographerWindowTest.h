@@ -26,8 +26,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -489,6 +491,14 @@ protected:
             ratings.push_back(info ? static_cast<int64_t>(info->m_objectInfo.Rating) : -100);
         }
         return ratings;
+    }
+
+    // The names in the folder, by default the shots' folder.
+    std::set<std::filesystem::path> Listing(const std::filesystem::path& folder = {}) const {
+        std::set<std::filesystem::path> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? images.path : folder))
+            names.insert(entry.path().filename());
+        return names;
     }
 
     // The error alerts shown since the first'th dialog, as their title and message keys.

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QInputDevice>
 #include <QKeyEvent>
@@ -100,6 +101,16 @@ void SendKey(QWidget* target, Qt::Key key) {
     QCoreApplication::sendEvent(target, &release);
 }
 
+// Pressed and released as a keyboard does, at the window's focused widget; the release only while
+// the window is still there.
+void TypeInto(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QPointer<QWindow> handle(window->windowHandle());
+    ASSERT_FALSE(handle.isNull());
+    QTest::keyPress(handle.data(), key, modifiers);
+    if (!handle.isNull())
+        QTest::keyRelease(handle.data(), key, modifiers);
+}
+
 class MainWindowDialogsTest : public maincontrollertest::ControllerTest {
 protected:
     QApplication& app = apptest::OffscreenApp();
@@ -162,6 +173,30 @@ protected:
         if (pane == nullptr || commands == nullptr)
             return nullptr;
         return apptest::SelectAndShow(window->controller(), *commands, *pane, fileID) ? pane : nullptr;
+    }
+    // The JPEG shown, crop mode started by Ctrl+K typed with the preview focused; its pane.
+    void StartCropByKeys(const std::string& name, PreviewView*& pane) {
+        pane = ShowJpeg(name);
+        ASSERT_NE(pane, nullptr);
+        menu->model().updateMenuState();
+        window->activateWindow();
+        ASSERT_TRUE(apptest::PumpUntil([&] { return window->isActiveWindow(); }));
+        QWidget* preview = window->previewPainWidget()->paneWidget(0);
+        ASSERT_NE(preview, nullptr);
+        preview->setFocus();
+        ASSERT_TRUE(apptest::PumpUntil([&] { return QApplication::focusWidget() == preview; }));
+        TypeInto(window.get(), Qt::Key_K, Qt::ControlModifier);
+        ASSERT_TRUE(apptest::PumpUntil([&] {
+            return delegate->processingStatus().getProcessingStatus() == ProcessingStatusCropMode;
+        })) << "Ctrl+K did not start crop mode";
+    }
+    // The names in the image folder, sorted.
+    std::vector<std::string> FolderNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(images.path))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 };
 
@@ -383,16 +418,6 @@ TEST_F(MainWindowDialogsTest, EscapeIntoAnOpenMenuClosesOnlyTheMenuInCropMode) {
     EXPECT_EQ(delegate->processingStatus().getProcessingStatus(), ProcessingStatusIdle);
 }
 
-// Pressed and released as a keyboard does, at the window's focused widget; the release only while
-// the window is still there.
-void TypeInto(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    const QPointer<QWindow> handle(window->windowHandle());
-    ASSERT_FALSE(handle.isNull());
-    QTest::keyPress(handle.data(), key, modifiers);
-    if (!handle.isNull())
-        QTest::keyRelease(handle.data(), key, modifiers);
-}
-
 // The first visible button of the window with the text of the key; null when it has none.
 QPushButton* ButtonOf(QWidget* window, const char* titleKey) {
     for (QPushButton* button : window->findChildren<QPushButton*>())
@@ -406,7 +431,8 @@ QPushButton* ButtonOf(QWidget* window, const char* titleKey) {
 // question answered already and shown again when the one over it closed is not asked again.
 class QuestionsAnswered {
 public:
-    enum class Answer { CancelButton, EscapeKey, OkButton, SaveButton };
+    // ChooserSave takes the file chooser's proposed name.
+    enum class Answer { CancelButton, EscapeKey, OkButton, SaveButton, SaveAsButton, ChooserSave };
     explicit QuestionsAnswered(std::vector<Answer> answers = {}) : m_answers(std::move(answers)) {
         m_timer.setInterval(20);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
@@ -432,9 +458,18 @@ private:
             QTimer::singleShot(0, shown, [shown] { TypeInto(shown, Qt::Key_Escape); });
             return;
         }
-        QPushButton* button = ButtonOf(shown, answer == Answer::OkButton     ? "BUTTON_OK"
-                                              : answer == Answer::SaveButton ? "BUTTON_SAVE"
-                                                                             : "BUTTON_CANCEL");
+        if (answer == Answer::ChooserSave) {
+            auto* box = shown->findChild<QDialogButtonBox*>();
+            ASSERT_NE(box, nullptr) << "not a file chooser";
+            for (QAbstractButton* accept : box->buttons())
+                if (box->buttonRole(accept) == QDialogButtonBox::AcceptRole)
+                    QTimer::singleShot(0, accept, [accept] { QTest::mouseClick(accept, Qt::LeftButton); });
+            return;
+        }
+        QPushButton* button = ButtonOf(shown, answer == Answer::OkButton       ? "BUTTON_OK"
+                                              : answer == Answer::SaveButton   ? "BUTTON_SAVE"
+                                              : answer == Answer::SaveAsButton ? "BUTTON_SAVE_AS"
+                                                                               : "BUTTON_CANCEL");
         ASSERT_NE(button, nullptr) << shown->objectName().toStdString();
         QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
     }
@@ -692,34 +727,16 @@ bool ClosedByKey(QWidget* window, Qt::Key key) {
 // with a click on its OK, with Escape and with Return, each key its own alone (no crop question comes
 // back, the frame stays); nothing of the file is lost, and Ctrl+Q then quits.
 TEST_F(MainWindowDialogsTest, TheCropsWriteErrorClosesByItsOkAndItsKeysAndCtrlQThenQuits) {
-    PreviewView* pane = ShowJpeg("P1.jpg");
-    ASSERT_NE(pane, nullptr);
+    PreviewView* pane = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartCropByKeys("P1.jpg", pane));
     const std::string original = rcnvtest::ReadText(images.path / "P1.jpg");
-    menu->model().updateMenuState();
-    window->activateWindow();
-    ASSERT_TRUE(apptest::PumpUntil([&] { return window->isActiveWindow(); }));
-    QWidget* preview = window->previewPainWidget()->paneWidget(0);
-    ASSERT_NE(preview, nullptr);
-    preview->setFocus();
-    ASSERT_TRUE(apptest::PumpUntil([&] { return QApplication::focusWidget() == preview; }));
-    TypeInto(window.get(), Qt::Key_K, Qt::ControlModifier);
-    ASSERT_TRUE(apptest::PumpUntil([&] {
-        return delegate->processingStatus().getProcessingStatus() == ProcessingStatusCropMode;
-    })) << "Ctrl+K did not start crop mode";
     const PreviewRect frame = pane->getCropArea();
     ASSERT_GT(frame.width, 240);
     const PreviewActionMode mode = pane->actionMode();
     const testsupport::Unwritable locked(images.path);
     if (locked.Writable())
         GTEST_SKIP() << "the folder takes files here all the same";
-    const auto folder = [&] {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(images.path))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    };
-    const std::vector<std::string> files = folder();
+    const std::vector<std::string> files = FolderNames();
 
     using Answer = QuestionsAnswered::Answer;
     enum class Close { OkClick, EscapeKey, ReturnKey };
@@ -731,10 +748,10 @@ TEST_F(MainWindowDialogsTest, TheCropsWriteErrorClosesByItsOkAndItsKeysAndCtrlQT
         ASSERT_NE(error, nullptr) << "the failed write went unsaid";
         EXPECT_EQ(questions.asked(),
                   (std::vector<std::string>{"CropConfirmWindowController", "CropAlertWindowController"}));
-        // Its texts come through the main queue.
+        // Its texts come through the main queue; the folder's refusal is its reason.
         EXPECT_TRUE(apptest::PumpUntil([&] {
             for (QLabel* label : error->findChildren<QLabel*>())
-                if (label->text() == Localizer::text("ERROR_ALERT_MESSAGE_ERROR_FILE_WRITE_MSG"))
+                if (label->text() == Localizer::text("ERROR_ALERT_MESSAGE_ERROR_WRITE_NO_PERMISSION_MSG"))
                     return true;
             return false;
         }));
@@ -763,10 +780,95 @@ TEST_F(MainWindowDialogsTest, TheCropsWriteErrorClosesByItsOkAndItsKeysAndCtrlQT
         ASSERT_TRUE(apptest::PumpUntil([&] { return window->isActiveWindow(); }));
     }
     EXPECT_EQ(rcnvtest::ReadText(images.path / "P1.jpg"), original);
-    EXPECT_EQ(folder(), files) << "a file was left behind";
+    EXPECT_EQ(FolderNames(), files) << "a file was left behind";
 
     TypeInto(window.get(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(menu->quits, 1) << "Ctrl+Q did not quit";
+}
+
+// The texts an attention dialog shows: its labels and the rows of its list.
+std::vector<std::string> ShownTexts(QWidget* dialog) {
+    std::vector<std::string> texts;
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty())
+            texts.push_back(label->text().toStdString());
+    for (QTableWidget* list : dialog->findChildren<QTableWidget*>())
+        for (int row = 0; row < list->rowCount(); ++row)
+            if (list->item(row, 0) != nullptr)
+                texts.push_back(list->item(row, 0)->text().toStdString());
+    return texts;
+}
+
+// A crop that cannot be written, saved over its file in a folder that takes no files, over a file
+// that refuses writes, and as a new file into such a folder: the error names the file it was to
+// write and says there is no permission to write it or its folder; crop mode and the frame stay and
+// nothing of the folder changes.
+TEST_F(MainWindowDialogsTest, ACropThatCannotBeWrittenNamesTheFileAndSaysWhy) {
+    PreviewView* pane = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartCropByKeys("P1.jpg", pane));
+    const fs::path source = images.path / "P1.jpg";
+    const std::string original = rcnvtest::ReadText(source);
+    const PreviewRect frame = pane->getCropArea();
+    ASSERT_GT(frame.width, 240);
+    const PreviewActionMode mode = pane->actionMode();
+    const std::vector<std::string> files = FolderNames();
+    const std::string reason =
+        Localizer::text("ERROR_ALERT_MESSAGE_ERROR_WRITE_NO_PERMISSION_MSG").toStdString();
+
+    using Answer = QuestionsAnswered::Answer;
+    struct Case {
+        const char* name;
+        fs::path locked;
+        std::vector<Answer> answers;
+        bool replaces;
+    };
+    const Case cases[] = {
+        {"Save into a folder that takes no files", images.path, {Answer::SaveButton, Answer::OkButton}, true},
+        {"Save over a file that refuses writes", source, {Answer::SaveButton, Answer::OkButton}, true},
+        {"Save As into a folder that takes no files",
+         images.path,
+         {Answer::SaveAsButton, Answer::ChooserSave},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testsupport::Unwritable locked(c.locked);
+        if (locked.Writable())
+            GTEST_SKIP() << "the folder or file takes writes all the same here";
+        const QuestionsAnswered questions(c.answers);
+        TypeInto(window.get(), Qt::Key_Return);
+        QWidget* error = apptest::ActiveAttentionDialog();
+        ASSERT_NE(error, nullptr) << "the failed write went unsaid; asked "
+                                  << testing::PrintToString(questions.asked());
+        // Its texts come through the main queue.
+        std::string named;
+        EXPECT_TRUE(apptest::PumpUntil([&] {
+            const std::vector<std::string> texts = ShownTexts(error);
+            if (std::find(texts.begin(), texts.end(), reason) == texts.end())
+                return false;
+            for (const std::string& text : texts)
+                if (fs::path(text).parent_path() == images.path && fs::path(text).extension() == ".jpg")
+                    named = text;
+            return !named.empty();
+        })) << testing::PrintToString(ShownTexts(error));
+        if (c.replaces)
+            EXPECT_EQ(named, source.string());
+        else
+            EXPECT_NE(named, source.string());
+        QPushButton* ok = ButtonOf(error, "BUTTON_OK");
+        ASSERT_NE(ok, nullptr);
+        const QPointer<QWidget> shown(error);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_TRUE(apptest::PumpUntil([&] { return shown.isNull() || !shown->isVisible(); }, 3000))
+            << "its OK left it open";
+        if (!shown.isNull() && shown->isVisible())
+            apptest::CloseByTitleBar(shown.data());
+        ExpectCropKept(*delegate, *pane, mode, frame);
+        EXPECT_EQ(rcnvtest::ReadText(source), original);
+        EXPECT_EQ(FolderNames(), files) << "a file was left behind";
+        window->activateWindow();
+        ASSERT_TRUE(apptest::PumpUntil([&] { return window->isActiveWindow(); }));
+    }
 }
 
 // Preferences opened with Ctrl+, answer Escape as Cancel, the choice not saved, and Return as OK, the

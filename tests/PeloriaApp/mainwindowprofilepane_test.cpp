@@ -133,6 +133,18 @@ protected:
             rows.push_back(UserList().model()->index(row, 1).data().toString().toStdString());
         return rows;
     }
+    // The user profile "Whole" saved and beside it "Cut", the same cut short by its last 10 bytes,
+    // listed as one that cannot be read; the folder that holds them and Cut's bytes.
+    void AddCutProfile(fs::path& folder, std::string& cut) {
+        ASSERT_NO_FATAL_FAILURE(AddUserProfile("Whole"));
+        folder = UserProfileFile("Whole").parent_path();
+        ASSERT_FALSE(folder.empty());
+        const std::string whole = rcnvtest::ReadText(folder / "Whole.VQ1");
+        cut = whole.substr(0, whole.size() - 10);
+        rcnvtest::WriteText(folder / "Cut.VQ1", cut);
+        ProfileLogic().reloadData();
+        ASSERT_TRUE(WaitUntil([&] { return UserRow(Unreadable("Cut")) != -1 && Settled(); }));
+    }
     // The profile files a test puts into the folder the process's tests share go with its end.
     struct RemovedAtEnd {
         std::vector<fs::path> paths;
@@ -297,18 +309,104 @@ TEST_F(ProfilePaneWindowTest, AUserProfileThatCannotBeReadIsListedMarkedAndNotAp
     EXPECT_EQ(WindowDelegate().processingStatus().getProcessingStatus(), ProcessingStatusIdle);
 }
 
+// Rename and Copy to Camera of a user profile that cannot be read, from its row's menu: each is
+// refused before a name or a slot is asked, with the alert that names the profile and says it cannot
+// be read; the file, the folder and the camera's slots stay as they were.
+TEST_F(ProfilePaneWindowTest, RenameAndCopyToCameraOfAProfileThatCannotBeReadAreRefused) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
+    fs::path folder;
+    std::string cut;
+    ASSERT_NO_FATAL_FAILURE(AddCutProfile(folder, cut));
+    const RemovedAtEnd removed{{folder / "Whole.VQ1", folder / "Cut.VQ1"}};
+    const std::set<fs::path> files = Listing(folder);
+    const std::vector<std::string> listed = UserRows();
+
+    for (const char* entry : {"RawProfile_RENAME_PROFILE", "MENU_CAMERA_PROFILE_COPY_FROM_USER_PROFILE"}) {
+        SCOPED_TRACE(entry);
+        const size_t asked = dialogs.ran.size();
+        const size_t copies = LibraryCalls("SetCustomSettingsByRegisteredProfile");
+        ASSERT_TRUE(RightClickRow(UserList(), UserRow(Unreadable("Cut")), Localizer::text(entry)))
+            << "no such entry in the row's menu";
+        ASSERT_TRUE(WaitUntil([&] { return dialogs.ran.size() > asked && Settled(); }));
+        std::vector<std::string> kinds;
+        for (size_t i = asked; i < dialogs.ran.size(); ++i)
+            kinds.push_back(dialogs.ran[i].kind + " " + dialogs.ran[i].messageKey);
+        EXPECT_EQ(kinds,
+                  std::vector<std::string>{
+                      "PLRAlertWindowController ERROR_ALERT_MESSAGE_ERROR_USER_PROFILE_UNREADABLE_MSG"});
+        EXPECT_EQ(dialogs.ran.back().texts, std::vector<std::string>{"Cut"});
+        EXPECT_EQ(LibraryCalls("SetCustomSettingsByRegisteredProfile"), copies);
+        EXPECT_EQ(rcnvtest::ReadText(folder / "Cut.VQ1"), cut);
+        EXPECT_EQ(Listing(folder), files);
+        EXPECT_EQ(UserRows(), listed);
+        EXPECT_EQ(WindowDelegate().processingStatus().getProcessingStatus(), ProcessingStatusIdle);
+    }
+}
+
+// Rename, Delete and Save Profile in the folder of the user profiles, which refuses writes: each
+// alert names the profile and says there is no permission to write it or its folder; the profiles
+// stay as they were.
+TEST_F(ProfilePaneWindowTest, RenameDeleteAndSaveInAProfileFolderThatRefusesWritesSayWhy) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
+    ASSERT_NO_FATAL_FAILURE(AddUserProfile("Mine"));
+    const fs::path profile = UserProfileFile("Mine");
+    ASSERT_FALSE(profile.empty());
+    const RemovedAtEnd removed{
+        {profile, profile.parent_path() / "Renamed.VQ1", profile.parent_path() / "Fresh.VQ1"}};
+    const std::string bytes = rcnvtest::ReadText(profile);
+    const std::vector<std::string> listed = UserRows();
+    const std::set<fs::path> files = Listing(profile.parent_path());
+    const auto fromMenu = [&](const char* entry) {
+        return [this, entry] {
+            ASSERT_TRUE(RightClickRow(UserList(), UserRow("Mine"), Localizer::text(entry)));
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        DialogAnswer answer;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"Rename",
+         fromMenu("RawProfile_RENAME_PROFILE"),
+         {DialogResultOK, {{"profileName", "Renamed"}}},
+         "Renamed"},
+        {"Delete", fromMenu("RawProfile_DELETE_PROFILE"), {DialogResultOK, {}}, "Mine"},
+        {"Save Profile",
+         [this] { Click(window->rawSettingPainView()->saveCustomProfileBtn()); },
+         {DialogResultOK, {{"profileName", "Fresh"}}},
+         "Fresh"},
+    };
+    const testsupport::Unwritable locked(profile.parent_path());
+    if (locked.Writable())
+        GTEST_SKIP() << "no way to make the profile folder refuse writes here";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t asked = dialogs.ran.size();
+        const size_t shown = dialogs.shown.size();
+        dialogs.answers.push_back(c.answer);
+        ASSERT_NO_FATAL_FAILURE(c.start());
+        ASSERT_TRUE(WaitUntil([&] { return dialogs.ran.size() > asked + 1 && Settled(); }))
+            << "nothing told; shown " << dialogs.shown.size() - shown;
+        EXPECT_EQ(dialogs.ran.back().kind, "PLRAlertWindowController");
+        EXPECT_EQ(dialogs.ran.back().messageKey, "ERROR_ALERT_MESSAGE_ERROR_WRITE_NO_PERMISSION_MSG");
+        EXPECT_EQ(dialogs.ran.back().texts, std::vector<std::string>{c.named});
+        EXPECT_EQ(AlertsSince(shown), std::vector<std::string>{});
+        EXPECT_EQ(rcnvtest::ReadText(profile), bytes);
+        EXPECT_EQ(Listing(profile.parent_path()), files);
+        EXPECT_EQ(UserRows(), listed);
+    }
+}
+
 // Save Profile under the name of a profile that cannot be read asks "Replace it?" as for a whole one;
 // Yes writes the new profile in its place.
 TEST_F(ProfilePaneWindowTest, SavingUnderTheNameOfAProfileThatCannotBeReadAsksToReplaceIt) {
     ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
-    ASSERT_NO_FATAL_FAILURE(AddUserProfile("Whole"));
-    const fs::path folder = UserProfileFile("Whole").parent_path();
-    ASSERT_FALSE(folder.empty());
+    fs::path folder;
+    std::string cut;
+    ASSERT_NO_FATAL_FAILURE(AddCutProfile(folder, cut));
     const RemovedAtEnd removed{{folder / "Whole.VQ1", folder / "Cut.VQ1"}};
-    const std::string whole = rcnvtest::ReadText(folder / "Whole.VQ1");
-    rcnvtest::WriteText(folder / "Cut.VQ1", whole.substr(0, whole.size() - 10));
-    ProfileLogic().reloadData();
-    ASSERT_TRUE(WaitUntil([&] { return UserRow(Unreadable("Cut")) != -1 && Settled(); }));
 
     std::string asked;
     dialogs.duringRun = [&](const DialogRequest& request) {

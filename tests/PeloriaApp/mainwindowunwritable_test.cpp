@@ -23,13 +23,6 @@ using apptest::PhotographerWindowTest;
 
 class UnwritableWindowTest : public PhotographerWindowTest {
 protected:
-    // The names in the shots' folder.
-    std::set<fs::path> Listing() {
-        std::set<fs::path> names;
-        for (const auto& entry : fs::directory_iterator(images.path))
-            names.insert(entry.path().filename());
-        return names;
-    }
     fs::path ProfileOf(int number) { return (images.path / Name(number)).replace_extension(".VQ2"); }
     // The library writes a profile beside its shot: a folder standing there refuses the write, to
     // root too.

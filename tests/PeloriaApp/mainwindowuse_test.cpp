@@ -642,50 +642,54 @@ TEST_F(PhotographerWindowTest, SaveProfileFollowsTheSelection) {
     EXPECT_TRUE(panel.saveCustomProfileBtn()->isEnabled());
 }
 
-// A star clicked on a file that cannot be written, from the strip and from the preview: the file,
-// the registry, the thumbnail and the preview keep the old rating, one file opens no job window, and
-// each click gives the one write alert.
+// A star clicked on a file that cannot be written, itself or in its folder, from the strip and from
+// the preview: the file, the registry, the thumbnail and the preview keep the old rating, one file
+// opens no job window, and each click gives the one write alert, which names the file and says that
+// there is no permission to write it or its folder.
 TEST_F(PhotographerWindowTest, AStarThatCannotBeWrittenLeavesTheOldRating) {
     UseBuiltImages();
     ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
     const std::string fileID = files[0];
     const fs::path path = images.path / Name(1);
-    const Unwritable locked(path);
-    if (locked.Writable())
-        GTEST_SKIP() << "no way to make a file refuse writes here";
-    const std::string bytes = rcnvtest::ReadText(path);
-    const int64_t rating = RegistryRating(fileID);
-    const int64_t shown = Pane()->overlays().rating;
-    const int lit = apptest::LitPreviewStars(*window->previewPainWidget(), 0);
-    ASSERT_NE(lit, -1) << "the preview shows no stars";
-    ThumbnailItemContentView* cell = Cell(fileID);
-    ASSERT_NE(cell, nullptr);
-    const std::array<std::string, 6> stars = cell->state().starImages;
-
     size_t tried = 0;
-    for (const bool fromStrip : {true, false}) {
-        SCOPED_TRACE(fromStrip ? "strip" : "preview");
-        Owner().indicators().closeAttentionDialog();
-        const size_t alerts = dialogs.shown.size();
-        const size_t windows = dialogs.ran.size() + dialogs.progressRequests.size();
-        if (fromStrip)
-            ClickStripStar(fileID, 4);
-        else
-            ClickPreviewStar(0, 4);
-        ASSERT_TRUE(WaitUntil([&] { return RatingWrites() > tried && Settled(); }));
-        tried = RatingWrites();
-        Pump(100);
-        EXPECT_EQ(rcnvtest::ReadText(path), bytes);
-        EXPECT_EQ(RegistryRating(fileID), rating);
-        EXPECT_EQ(Pane()->overlays().rating, shown);
-        EXPECT_EQ(apptest::LitPreviewStars(*window->previewPainWidget(), 0), lit);
-        ASSERT_NE(Cell(fileID), nullptr);
-        EXPECT_EQ(Cell(fileID)->state().starImages, stars);
-        EXPECT_EQ(dialogs.ran.size() + dialogs.progressRequests.size(), windows);
-        ASSERT_EQ(dialogs.shown.size(), alerts + 1) << "no write alert";
-        EXPECT_EQ(dialogs.shown.back().titleKey,
-                  Localizer::text("ERROR_ALERT_MESSAGE_ERROR_WRITE_MSG").toStdString());
-        EXPECT_EQ(dialogs.shown.back().messageKey, path.string());
+    for (const fs::path& what : {path, images.path}) {
+        SCOPED_TRACE(what == path ? "the file refuses writes" : "its folder refuses writes");
+        const Unwritable locked(what);
+        if (locked.Writable())
+            GTEST_SKIP() << "no way to make a file refuse writes here";
+        const std::string bytes = rcnvtest::ReadText(path);
+        const int64_t rating = RegistryRating(fileID);
+        const int64_t shown = Pane()->overlays().rating;
+        const int lit = apptest::LitPreviewStars(*window->previewPainWidget(), 0);
+        ASSERT_NE(lit, -1) << "the preview shows no stars";
+        ThumbnailItemContentView* cell = Cell(fileID);
+        ASSERT_NE(cell, nullptr);
+        const std::array<std::string, 6> stars = cell->state().starImages;
+
+        for (const bool fromStrip : {true, false}) {
+            SCOPED_TRACE(fromStrip ? "strip" : "preview");
+            Owner().indicators().closeAttentionDialog();
+            const size_t alerts = dialogs.shown.size();
+            const size_t windows = dialogs.ran.size() + dialogs.progressRequests.size();
+            if (fromStrip)
+                ClickStripStar(fileID, 4);
+            else
+                ClickPreviewStar(0, 4);
+            ASSERT_TRUE(WaitUntil([&] { return RatingWrites() > tried && Settled(); }));
+            tried = RatingWrites();
+            Pump(100);
+            EXPECT_EQ(rcnvtest::ReadText(path), bytes);
+            EXPECT_EQ(RegistryRating(fileID), rating);
+            EXPECT_EQ(Pane()->overlays().rating, shown);
+            EXPECT_EQ(apptest::LitPreviewStars(*window->previewPainWidget(), 0), lit);
+            ASSERT_NE(Cell(fileID), nullptr);
+            EXPECT_EQ(Cell(fileID)->state().starImages, stars);
+            EXPECT_EQ(dialogs.ran.size() + dialogs.progressRequests.size(), windows);
+            ASSERT_EQ(dialogs.shown.size(), alerts + 1) << "no write alert";
+            EXPECT_EQ(dialogs.shown.back().titleKey,
+                      Localizer::text("ERROR_ALERT_MESSAGE_ERROR_WRITE_NO_PERMISSION_MSG").toStdString());
+            EXPECT_EQ(dialogs.shown.back().messageKey, path.string());
+        }
     }
 }
 
@@ -814,12 +818,21 @@ protected:
                 return top;
         return nullptr;
     }
+    // The rows of the shown list.
+    static std::vector<std::string> ListedRows() {
+        std::vector<std::string> listed;
+        auto* table = OpenList() != nullptr ? OpenList()->findChild<QTableWidget*>() : nullptr;
+        for (int row = 0; table != nullptr && row < table->rowCount(); ++row)
+            listed.push_back(table->item(row, 0) != nullptr ? table->item(row, 0)->text().toStdString() : "");
+        return listed;
+    }
     const ImageInformationpain& Information() {
         return *window->photoInfoOutLineView()->list().imageInformationPain();
     }
     void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
         QTest::keyClick(window.get(), key, modifiers);
     }
+    void ExpectBothListedWithoutPermission(Qt::Key key);
 };
 
 // Every job that can end in failures, run on the shown file so that it fails, its list of failures
@@ -984,35 +997,38 @@ TEST_F(AppWindowTest, AFileRatedAfterItsSendIsConvertedWithItsNewStars) {
     EXPECT_EQ(outputRating(), 2);
 }
 
-// Both files converted with Ctrl+A and Ctrl+R into their folder, which refuses writes: the list of
-// failures names each file with the reason, and no output is made.
-TEST_F(AppWindowTest, ABatchIntoAFolderThatRefusesWritesListsEachFileWithItsReason) {
+// Both files of the folder selected with Ctrl+A, the folder made to refuse writes, and the batch of
+// the key begun: the list of failures names each file with the reason, and the folder holds what it
+// held; its OK closes it.
+void AppWindowTest::ExpectBothListedWithoutPermission(Qt::Key key) {
     ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
     Press(Qt::Key_A);
     ASSERT_TRUE(WaitUntil([&] { return Strip().getSelectedFileIDList().size() == 2 && Settled(); }))
         << "the strip did not select both files";
-    std::set<fs::path> before;
-    for (const auto& entry : fs::directory_iterator(images.path))
-        before.insert(entry.path().filename());
+    const std::set<fs::path> before = Listing();
     const Unwritable shut(images.path);
     ASSERT_FALSE(shut.Writable());
-    Press(Qt::Key_R);
+    Press(key);
     ASSERT_TRUE(WaitUntil([&] { return OpenList() != nullptr && Settled(); })) << "nothing listed";
-    auto* table = OpenList()->findChild<QTableWidget*>();
-    ASSERT_NE(table, nullptr);
-    std::vector<std::string> listed;
-    for (int row = 0; row < table->rowCount(); ++row)
-        listed.push_back(table->item(row, 0) != nullptr ? table->item(row, 0)->text().toStdString() : "");
     const std::string reason = " (" + Localizer::text("ERROR_LIST_WRITE_NO_PERMISSION").toStdString() + ")";
-    EXPECT_EQ(listed, (std::vector<std::string>{Name(1) + reason, Name(2) + reason}));
-    std::set<fs::path> after;
-    for (const auto& entry : fs::directory_iterator(images.path))
-        after.insert(entry.path().filename());
-    EXPECT_EQ(after, before) << "an output or a leftover was made";
+    EXPECT_EQ(ListedRows(), (std::vector<std::string>{Name(1) + reason, Name(2) + reason}));
+    EXPECT_EQ(Listing(), before) << "a file was made, left behind or taken away";
     QPushButton* ok = OpenList()->findChild<QPushButton*>();
     ASSERT_NE(ok, nullptr);
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_TRUE(WaitUntil([&] { return OpenList() == nullptr && Settled(); }));
+}
+
+// Both files converted with Ctrl+R into their folder, which refuses writes: each is listed with the
+// reason, and no output is made.
+TEST_F(AppWindowTest, ABatchIntoAFolderThatRefusesWritesListsEachFileWithItsReason) {
+    ExpectBothListedWithoutPermission(Qt::Key_R);
+}
+
+// Both files moved to the Trash with Ctrl+Backspace out of their folder, which refuses writes: each
+// is listed with the reason, and both stay where they were.
+TEST_F(AppWindowTest, AMoveToTheTrashOutOfAFolderThatRefusesWritesListsEachFileWithItsReason) {
+    ExpectBothListedWithoutPermission(Qt::Key_Backspace);
 }
 
 // Copy Profile of the shown file whose profile holds what is shown: copied by reading, though the

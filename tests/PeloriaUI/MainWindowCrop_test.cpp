@@ -150,6 +150,8 @@ public:
     };
     std::vector<CropCall> cropCalls;
     int64_t cropResult = 0;
+    int64_t refusal = 0;
+    std::vector<std::string> refusalAsked;
     std::vector<std::string> steps;
     ScreenPoint mouse{100, 500};
 
@@ -175,6 +177,10 @@ public:
                       const CropAreaValues& area, double angle) override {
         cropCalls.push_back({source, output, width, height, area, angle});
         return cropResult;
+    }
+    int64_t cropWriteRefusal(const std::string& output) override {
+        refusalAsked.push_back(output);
+        return refusal;
     }
     void runInBackground(std::function<void()> job) override { job(); }
     void postToMain(std::function<void()> job) override { job(); }
@@ -496,19 +502,29 @@ TEST_F(MainWindowCropTest, SaveResultsGiveTheirAlertAndLeaveOrKeepCropMode) {
         int64_t result;
         std::string alert;
         bool leaves;
+        // The reason the host finds for a failed write, and whether it is asked for one.
+        int64_t refusal = 0;
+        bool asked = false;
     };
     for (const Case& c : {
              Case{0, "", true},
              Case{0x91006, "", true},
              Case{0x91002, "ERROR_ALERT_MESSAGE_ERROR_FILE_READ_MSG", true},
              Case{0x91005, "ERROR_ALERT_MESSAGE_ERROR_FILE_UNMATCH", true},
-             Case{0x2004, "ERROR_ALERT_MESSAGE_ERROR_FILE_WRITE_MSG", false},
-             Case{0x1234, "ERROR_ALERT_MESSAGE_ERROR_FILE_WRITE_MSG", true},
+             Case{0x2004, "ERROR_ALERT_MESSAGE_ERROR_FILE_WRITE_MSG", false, 0, true},
+             Case{0x1234, "ERROR_ALERT_MESSAGE_ERROR_FILE_WRITE_MSG", true, 0, true},
+             Case{0x2004, "ERROR_ALERT_MESSAGE_ERROR_WRITE_NO_PERMISSION_MSG", false, 95, true},
+             Case{0x91004, "ERROR_ALERT_MESSAGE_ERROR_WRITE_NOT_A_FILE_MSG", true, 97, true},
+             Case{0x2004, "ERROR_ALERT_MESSAGE_ERROR_WRITE_NO_SPACE_MSG", false, 96, true},
+             Case{0x2004, "ERROR_ALERT_MESSAGE_ERROR_WRITE_NAME_TOO_LONG_MSG", false, 98, true},
          }) {
+        SCOPED_TRACE(c.alert);
         enter();
         host.alerts.clear();
         host.steps.clear();
+        host.refusalAsked.clear();
         host.cropResult = c.result;
+        host.refusal = c.refusal;
         dialogs.answers = {{DialogResultNone, {{"fileID", "7"}, {"savePath", "/out/x.jpg"}}}};
         crop.delegatePreviewPainConfirmCropArea({0, 0, 500, 500});
         const DialogRequest* alert = lastAlert();
@@ -522,6 +538,9 @@ TEST_F(MainWindowCropTest, SaveResultsGiveTheirAlertAndLeaveOrKeepCropMode) {
             EXPECT_EQ(alert->texts, std::vector<std::string>{"/out/x.jpg"});
             EXPECT_EQ(alert->values.at("errorStatus"), "3");
         }
+        EXPECT_EQ(host.refusalAsked,
+                  c.asked ? std::vector<std::string>{"/out/x.jpg"} : std::vector<std::string>{})
+            << c.result;
         EXPECT_EQ(host.status, c.leaves ? ProcessingStatusIdle : ProcessingStatusCropMode) << c.result;
         EXPECT_EQ(host.steps,
                   c.leaves ? (std::vector<std::string>{"clearPreview", "reloadSettings", "updatePreview"})

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../support/Unwritable.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -102,6 +104,18 @@ TEST(Trash, MovesAFileIntoTheTrashOfTheDataHome) {
     EXPECT_TRUE(fs::exists(dataHome / "Trash" / "info" / "picture.jpg.trashinfo"));
 
     EXPECT_FALSE(Platform::MoveToTrash(victim.string())) << "already gone";
+
+    // Out of a folder that refuses the file's removal nothing is moved, and no trash record is left.
+    const fs::path shut = dir.path / "shut";
+    fs::create_directories(shut);
+    const fs::path kept = shut / "kept.jpg";
+    std::ofstream(kept) << "pixels";
+    const testsupport::Unwritable locked(shut);
+    if (locked.Writable())
+        GTEST_SKIP() << "no way to make a folder refuse writes here";
+    EXPECT_FALSE(Platform::MoveToTrash(kept.string()));
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_FALSE(fs::exists(dataHome / "Trash" / "info" / "kept.jpg.trashinfo"));
 }
 
 TEST(UserFolders, FallBackToTheHomeFolder) {

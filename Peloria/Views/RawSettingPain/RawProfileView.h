@@ -211,6 +211,11 @@ public:
     static constexpr int64_t kProfileWriteError = 0x2004;
     // The core's code for settings that no edited file gives.
     static constexpr int64_t kNoEditedFile = 90;
+    // The library's code for a profile that lies in its place but cannot be read.
+    static constexpr int64_t kProfileUnreadable = 0x90002;
+    // The library's codes for a user profile it could not rename or delete.
+    static constexpr int64_t kRenameFailed = 0x91004;
+    static constexpr int64_t kDeleteFailed = 0x91003;
 
 private:
     void setStatus(int32_t status);
@@ -238,6 +243,9 @@ private:
                         const std::function<void()>& apply);
     // A click on a profile that cannot be read: nothing is applied, and the user is told which.
     void refuseUnreadableProfile(const std::string& name);
+    // The alert of a user profile write refused for a reason found at the profile folder, naming
+    // the profile; false when no reason is found.
+    bool showProfileWriteRefusal(int64_t result, const std::string& name);
     // Tells the delegate that a step began (main thread).
     void tellStepBegun();
     void startReading();

@@ -87,18 +87,14 @@ void RawProfileView::saveCustomProfile(const std::string& name, int64_t slot) {
                                     : m_core.RegisterProfile(m_saveProfilePath, name);
     // A write refused for a reason found at the profile folder names the profile and says why; one
     // refused for no reason found says that the profile could not be saved.
-    const std::optional<CameraErrorText> refusal =
-        IsWriteFailure(result)
-            ? CameraErrorTextFor(m_core.RegisteredProfileWriteRefusal(m_saveProfilePath, name))
-            : std::nullopt;
-    if (refusal || result == kProfileWriteError) {
+    if (showProfileWriteRefusal(result, name))
+        return;
+    if (result == kProfileWriteError) {
         if (m_dialogs != nullptr) {
             DialogRequest request;
             request.kind = kAlert;
             request.windowTitleKey = "ERROR_TITLE_MSG";
-            request.messageKey = refusal ? refusal->key : "ERROR_ALERT_MESSAGE_ERROR_PROFILE_SAVE_FAILED";
-            if (refusal)
-                request.texts = {name};
+            request.messageKey = "ERROR_ALERT_MESSAGE_ERROR_PROFILE_SAVE_FAILED";
             request.values["hideCancel"] = "1";
             request.values["widthFactor"] = "1.5";
             m_dialogs->runDialog(request);
@@ -120,10 +116,23 @@ void RawProfileView::onSelectRenameUserProfile() {
     if (oldName.isEmpty())
         return;
     const std::string captured = oldName.toStdString();
+    // Its settings cannot be carried under another name: refused before a name is asked.
+    if (isUserProfileUnreadable(m_currentRowIndex)) {
+        refuseUnreadableProfile(captured);
+        return;
+    }
     const auto newName = askProfileName(captured, "MENU_RENAME_CONVERSION_PROFILE");
     if (!newName)
         return;
     const int64_t result = m_core.RenameRegisteredProfile(m_saveProfilePath, captured, *newName);
+    if (result == kProfileUnreadable) {
+        // It could no longer be read when the name came.
+        reloadData();
+        refuseUnreadableProfile(captured);
+        return;
+    }
+    if (result == kRenameFailed && showProfileWriteRefusal(kProfileWriteError, *newName))
+        return;
     if (result != 0) {
         if (m_delegate != nullptr)
             m_delegate->delegateRawProfileRCNVError(this, result);
@@ -154,7 +163,10 @@ void RawProfileView::onSelectDeleteUserProfile() {
     if (answer.result == DialogResultOK) {
         const int64_t result = m_core.DeleteRegisteredProfile(m_saveProfilePath, captured);
         if (result != 0) {
-            if (m_delegate != nullptr)
+            // A folder that refuses the removal is named with why.
+            const bool told =
+                result == kDeleteFailed && showProfileWriteRefusal(kProfileWriteError, captured);
+            if (!told && m_delegate != nullptr)
                 m_delegate->delegateRawProfileRCNVError(this, result);
         } else {
             const RawProfileFileState file = m_core.fileState(m_currentFileID);
@@ -402,6 +414,11 @@ void RawProfileView::performMenuAction(ProfileMenuItem::Action action) {
         break;
     case Action::CopyToCustomSettings: {
         const QString name = userProfileName(m_currentRowIndex);
+        // Nothing can be read from it for the camera: refused before the slot is asked.
+        if (!name.isEmpty() && isUserProfileUnreadable(m_currentRowIndex)) {
+            refuseUnreadableProfile(name.toStdString());
+            break;
+        }
         if (!name.isEmpty() && m_delegate != nullptr)
             m_delegate->delegateRawProfileCopyToCustomSettings(this, m_saveProfilePath, name.toStdString());
         break;
@@ -423,6 +440,26 @@ void RawProfileView::refuseUnreadableProfile(const std::string& name) {
             "ERROR_TITLE_MSG", "ERROR_ALERT_MESSAGE_ERROR_USER_PROFILE_UNREADABLE_MSG", name, false));
         setStatus(kIdleStatus);
     });
+}
+
+bool RawProfileView::showProfileWriteRefusal(int64_t result, const std::string& name) {
+    if (!IsWriteFailure(result))
+        return false;
+    const std::optional<CameraErrorText> refusal =
+        CameraErrorTextFor(m_core.RegisteredProfileWriteRefusal(m_saveProfilePath, name));
+    if (!refusal)
+        return false;
+    if (m_dialogs != nullptr) {
+        DialogRequest request;
+        request.kind = kAlert;
+        request.windowTitleKey = "ERROR_TITLE_MSG";
+        request.messageKey = refusal->key;
+        request.texts = {name};
+        request.values["hideCancel"] = "1";
+        request.values["widthFactor"] = "1.5";
+        m_dialogs->runDialog(request);
+    }
+    return true;
 }
 
 void RawProfileView::tellStepBegun() {
