@@ -166,7 +166,7 @@ bool MainController::HasUnreadableProfile(PLRFileInfo& info) {
 }
 
 bool MainController::ProfileUnreadableNow(PLRFileInfo& info) {
-    if (info.m_profileStamp == AttachedProfileStamp(info.getFilePath()))
+    if (info.m_profileStamp.Get() == AttachedProfileStamp(info.getFilePath()))
         return info.m_unreadableProfile != 0;
     return HasUnreadableProfile(info);
 }
@@ -183,7 +183,7 @@ bool MainController::FollowProfileOnDisk(const std::string& fileID) {
 }
 
 bool MainController::FollowProfileLocked(HeldRef<PLRFileInfo>& info) {
-    if (info->m_profileStamp == AttachedProfileStamp(info->getFilePath()))
+    if (info->m_profileStamp.Get() == AttachedProfileStamp(info->getFilePath()))
         return false;
     const std::string fileID = info->m_fileID;
     const bool attached = info->m_attachedProfile == 1;

@@ -106,7 +106,7 @@ public:
     // An attached profile lies beside the file but cannot be read (m_attachedProfile is 0 then).
     AtomicValue<uint8_t> m_unreadableProfile{0};
     // What lay at the attached profile's place when the file was inspected (AttachedProfileStamp).
-    std::string m_profileStamp;
+    SharedString m_profileStamp;
     // From the attached profile: the name of the file it was made for and the picture's angle.
     std::string m_orgFileName;
     int64_t m_angle = 0;

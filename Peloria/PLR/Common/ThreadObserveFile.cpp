@@ -378,7 +378,7 @@ void ThreadObserveFile::ObservePass() {
                         PLR_TRACE_LOG("Failed to get the updated FileInfo.");
                     }
                 }
-            } else if (found.info->m_profileStamp != AttachedProfileStamp(fullPath) &&
+            } else if (found.info->m_profileStamp.Get() != AttachedProfileStamp(fullPath) &&
                        m_host.FollowProfile(id)) {
                 // The image is as it was; its profile was written, replaced or removed outside.
                 Notify(NOTIFY_FILE_UPDATED, reinterpret_cast<intptr_t>(&id), reinterpret_cast<intptr_t>(&id),
