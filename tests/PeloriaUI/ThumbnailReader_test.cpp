@@ -339,12 +339,12 @@ TEST_F(ThumbReadBudget, ReadsThatFitGoInAtOnceAndAGiveBackWakesTheOneThatDidNot)
     EXPECT_EQ(m_log.count(Step::Waiting), 0u);
     EXPECT_EQ(m_log.last(), std::make_pair(Step::Taken, uint64_t{100}));
 
-    std::future<bool> waiting = TakeLater(10);
+    std::future<bool> waiting = TakeLater(30);
     ASSERT_TRUE(m_log.waitFor(Step::Waiting, 1));
     ExpectInOnceGiven(waiting, 40);
-    EXPECT_EQ(m_log.last(), std::make_pair(Step::Taken, uint64_t{70}));
+    EXPECT_EQ(m_log.last(), std::make_pair(Step::Taken, uint64_t{90}));
     m_budget.give(60);
-    m_budget.give(10);
+    m_budget.give(30);
     EXPECT_EQ(m_log.last(), std::make_pair(Step::Given, uint64_t{0}));
 }
 
@@ -352,29 +352,52 @@ TEST_F(ThumbReadBudget, ReadsThatFitGoInAtOnceAndAGiveBackWakesTheOneThatDidNot)
 // and the smaller ones that came after it wait their turn rather than keep it out.
 TEST_F(ThumbReadBudget, AReadLargerThanTheBudgetGoesInOnlyAloneAndInTurn) {
     EXPECT_TRUE(m_budget.take(250, kNever)); // alone: at once
-    std::future<bool> small = TakeLater(1);
+    std::future<bool> next = TakeLater(30);
     ASSERT_TRUE(m_log.waitFor(Step::Waiting, 1));
-    ExpectInOnceGiven(small, 250);
+    ExpectInOnceGiven(next, 250);
 
     std::future<bool> large = TakeLater(250);
     ASSERT_TRUE(m_log.waitFor(Step::Waiting, 2));
-    std::future<bool> after = TakeLater(5); // fits beside the 1 held, but comes second
+    std::future<bool> after = TakeLater(35); // fits beside the 30 held, but comes second
     ASSERT_TRUE(m_log.waitFor(Step::Waiting, 3));
     EXPECT_EQ(after.wait_for(0s), std::future_status::timeout);
-    ExpectInOnceGiven(large, 1);
+    ExpectInOnceGiven(large, 30);
     ExpectInOnceGiven(after, 250);
-    EXPECT_EQ(m_log.last(), std::make_pair(Step::Taken, uint64_t{5}));
-    m_budget.give(5);
+    EXPECT_EQ(m_log.last(), std::make_pair(Step::Taken, uint64_t{35}));
+    m_budget.give(35);
+}
+
+// A small read (a RAW file's preview, a camera JPEG) never waits for a large file's read and decode:
+// small reads share half the limit of their own and keep no turn.
+TEST_F(ThumbReadBudget, SmallReadsGoInBesideALargeOneWithinAShareOfTheirOwn) {
+    EXPECT_TRUE(m_budget.take(250, kNever)); // alone
+    std::future<bool> large = TakeLater(30); // waits for the 250
+    ASSERT_TRUE(m_log.waitFor(Step::Waiting, 1));
+    for (int i = 0; i < 2; ++i) {
+        std::future<bool> beside = TakeLater(25);
+        ASSERT_TRUE(Ended(beside));
+        EXPECT_TRUE(beside.get());
+    }
+    EXPECT_EQ(m_log.last(), std::make_pair(Step::Taken, uint64_t{300}));
+    std::future<bool> past = TakeLater(1); // past the small reads' share
+    ASSERT_TRUE(m_log.waitFor(Step::Waiting, 2));
+    ExpectInOnceGiven(past, 25);
+    EXPECT_EQ(large.wait_for(0s), std::future_status::timeout);
+    ExpectInOnceGiven(large, 250);
+    m_budget.give(30);
+    m_budget.give(25);
+    m_budget.give(1);
+    EXPECT_EQ(m_log.last(), std::make_pair(Step::Given, uint64_t{0}));
 }
 
 // A stop ends the wait while the bytes ahead are still held, takes nothing and lets the read behind
 // it have its turn; a read stopped before it asks takes nothing either.
 TEST_F(ThumbReadBudget, AStopEndsTheWaitAtOnceWithNothingTaken) {
-    EXPECT_TRUE(m_budget.take(90, kNever));
+    EXPECT_TRUE(m_budget.take(70, kNever));
     std::atomic<bool> stop{false};
     std::future<bool> stopped = TakeLater(50, stop);
     ASSERT_TRUE(m_log.waitFor(Step::Waiting, 1));
-    std::future<bool> behind = TakeLater(10);
+    std::future<bool> behind = TakeLater(30);
     ASSERT_TRUE(m_log.waitFor(Step::Waiting, 2));
     stop = true;
     ASSERT_TRUE(Ended(stopped));
@@ -385,8 +408,8 @@ TEST_F(ThumbReadBudget, AStopEndsTheWaitAtOnceWithNothingTaken) {
     EXPECT_EQ(m_log.last(), std::make_pair(Step::Taken, uint64_t{100}));
 
     EXPECT_FALSE(m_budget.take(1, stop));
-    m_budget.give(90);
-    m_budget.give(10);
+    m_budget.give(70);
+    m_budget.give(30);
     EXPECT_EQ(m_log.last(), std::make_pair(Step::Given, uint64_t{0}));
 }
 

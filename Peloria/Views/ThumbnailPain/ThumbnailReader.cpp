@@ -129,30 +129,36 @@ void ThumbnailReadBudget::SetWatch(Watch watch) {
 
 void ThumbnailReadBudget::tell(Step step) const {
     if (const Watch watch = g_readBudgetWatch.load())
-        watch(step, m_held);
+        watch(step, m_held + m_smallHeld);
 }
 
 bool ThumbnailReadBudget::take(uint64_t bytes, const std::atomic<bool>& stop) {
     if (stop.load())
         return false;
     std::unique_lock<std::mutex> lock(m_lock);
-    const auto fits = [&] { return m_held == 0 || (bytes <= m_limit && m_held <= m_limit - bytes); };
-    if (m_waiting.empty() && fits()) {
-        m_held += bytes;
+    const bool isSmall = small(bytes);
+    uint64_t& held = isSmall ? m_smallHeld : m_held;
+    const uint64_t room = isSmall ? m_limit / 2 : m_limit;
+    const auto fits = [&] { return held == 0 || (bytes <= room && held <= room - bytes); };
+    if ((isSmall || m_waiting.empty()) && fits()) {
+        held += bytes;
         tell(Step::Taken);
         return true;
     }
     // In turn: a file larger than the limit, waiting for the others to end, is not passed by
-    // smaller ones for ever.
+    // smaller ones for ever. Small reads keep no turn: none of them waits for long.
     const uint64_t ticket = m_nextTicket++;
-    m_waiting.push_back(ticket);
+    if (!isSmall)
+        m_waiting.push_back(ticket);
     tell(Step::Waiting);
-    while (!(m_waiting.front() == ticket && fits()) && !stop.load())
+    const auto ready = [&] { return (isSmall || m_waiting.front() == ticket) && fits(); };
+    while (!ready() && !stop.load())
         m_changed.wait_for(lock, kBudgetStopPoll);
-    const bool taken = !stop.load() && m_waiting.front() == ticket && fits();
-    m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), ticket));
+    const bool taken = !stop.load() && ready();
+    if (!isSmall)
+        m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), ticket));
     if (taken)
-        m_held += bytes;
+        held += bytes;
     tell(taken ? Step::Taken : Step::GaveUp);
     // The next in turn may fit beside these bytes, or now comes first.
     m_changed.notify_all();
@@ -162,7 +168,8 @@ bool ThumbnailReadBudget::take(uint64_t bytes, const std::atomic<bool>& stop) {
 void ThumbnailReadBudget::give(uint64_t bytes) {
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_held -= std::min(bytes, m_held);
+        uint64_t& held = small(bytes) ? m_smallHeld : m_held;
+        held -= std::min(bytes, held);
         tell(Step::Given);
     }
     m_changed.notify_all();

@@ -95,7 +95,8 @@ private:
 // The bytes of whole files the readers hold at once, from the read to the release of the bytes: a
 // strip of large JPEGs would otherwise hold five of them beside the decoder's coefficient buffers.
 // A read of more than the limit goes in alone, so every file is still read; none is refused. Reads
-// go in in the order they asked.
+// go in in the order they asked, but for small ones (a RAW file's preview, a camera JPEG), which have
+// a share of their own: a cell in view never waits for a large file's read and decode.
 class ThumbnailReadBudget {
 public:
     // Several camera JPEGs read at once; with the decoders' coefficient budget, a few hundred MB.
@@ -136,11 +137,14 @@ public:
 
 private:
     void tell(Step step) const;
+    // Reads of at most a quarter of the limit; they hold up to half of it between them.
+    bool small(uint64_t bytes) const { return bytes <= m_limit / 4; }
 
     const uint64_t m_limit;
     std::mutex m_lock;
     std::condition_variable m_changed;
-    uint64_t m_held = 0;
+    uint64_t m_held = 0;      // by reads not small
+    uint64_t m_smallHeld = 0; // by small reads
     uint64_t m_nextTicket = 0;
     std::deque<uint64_t> m_waiting; // tickets, first come first
 };
