@@ -811,6 +811,9 @@ protected:
             sample();
             return !window->jobs().isJobRunning();
         }));
+        // The development posts the overlay before it calls the camera: seen held, the post may
+        // still wait in the queue.
+        QCoreApplication::processEvents();
         ASSERT_TRUE(Covered());
     }
     // The held step goes on: a value's application, then its development, sampled meanwhile.
