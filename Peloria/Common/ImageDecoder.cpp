@@ -83,6 +83,19 @@ constexpr uint64_t kArithmeticAcWork = 3;
 // run skips up to 32767 blocks, so neither coding's bits bound the visits; a picture of less than a
 // byte a block has too few coefficients to want its bands cut finer.
 constexpr uint64_t kMaxVisitsOfBlocksNotCarried = 10;
+// The entropy-coded bytes the flattest honest coding of a scan's blocks takes, as libjpeg-turbo codes
+// flat pictures of 4 to 100 MP (grey, 4:4:4, 4:2:0): with Huffman codes a sequential scan takes 2 bits
+// a block (a DC and an EOB code of a bit each; 4.7 to 6 with the standard tables), a DC scan, first or
+// refinement, 1 bit, an AC scan an EOB run of 15 bits for every 32767 blocks; no Huffman coding can
+// take less. The arithmetic coder learns a flat picture within a few blocks and then writes nothing:
+// 2 bytes a scan whatever its blocks, but never none past a few blocks, as its first decisions leave
+// their mark. A scan is refused when it carries less than a quarter of that, or no byte.
+constexpr uint64_t kHuffmanSequentialBitsPerBlock = 2;
+constexpr uint64_t kHuffmanDcBitsPerBlock = 1;
+constexpr uint64_t kHuffmanEobRunBits = 15;
+constexpr uint64_t kHuffmanEobRunBlocks = 32767;
+constexpr uint64_t kScanBytesMargin = 4;
+constexpr uint64_t kArithmeticBlocksOfAnEmptyScan = 64;
 // The refusals remembered at most; the oldest go first.
 constexpr size_t kMaxRefusalsRemembered = 4096;
 // How long a decode waits in the budget, or for a decode of the same bytes, between looks at its
@@ -505,6 +518,50 @@ uint64_t FrameBlocks(j_decompress_ptr info) {
     return blocks;
 }
 
+// The entropy-coded bytes of the scan whose data begin at `at`: up to the next marker but a restart,
+// RST markers and stuffed bytes counted. `cut`: the file ends first.
+uint64_t ScanBytes(const uint8_t* at, const uint8_t* end, bool& cut) {
+    cut = false;
+    for (const uint8_t* p = at; p < end;) {
+        p = static_cast<const uint8_t*>(std::memchr(p, 0xFF, size_t(end - p)));
+        if (p == nullptr || p + 1 >= end)
+            break;
+        const uint8_t next = p[1];
+        if (next != 0x00 && next != 0xFF && (next < JPEG_RST0 || next > JPEG_RST0 + 7))
+            return uint64_t(p - at);
+        // A fill byte is looked at again as the marker's first.
+        p += next == 0xFF ? 1 : 2;
+    }
+    cut = true;
+    return uint64_t(end - at);
+}
+
+// Refuses a scan whose data, which begin at the source's next byte as the scan begins, carry fewer
+// bytes than the flattest honest coding of its `blocks` takes, by the margin. A Huffman-coded scan
+// cut short by the end of the file is left alone: libjpeg stops decoding where its data end, and a
+// cut file shows what it has.
+void RequireScanBytes(j_decompress_ptr info, uint64_t blocks) {
+    const JpegDecode& decode = DecodeOf(info);
+    const uint8_t* at = info->src->next_input_byte;
+    const uint8_t* end = decode.data + decode.size;
+    // Past the data libjpeg reads the EOI it makes up.
+    if (at < decode.data || at > end)
+        return;
+    bool cut = false;
+    const uint64_t bytes = ScanBytes(at, end, cut);
+    uint64_t needed = 0;
+    if (info->arith_code) {
+        needed = blocks >= kArithmeticBlocksOfAnEmptyScan ? 1 : 0;
+    } else if (!cut) {
+        const uint64_t bits = !info->progressive_mode ? blocks * kHuffmanSequentialBitsPerBlock
+                              : info->Ss == 0         ? blocks * kHuffmanDcBitsPerBlock
+                                                      : blocks / kHuffmanEobRunBlocks * kHuffmanEobRunBits;
+        needed = bits / (8 * kScanBytesMargin);
+    }
+    if (bytes < needed)
+        Refuse(info);
+}
+
 // A scan's blocks times the coefficients of each it visits, charged as the scan begins: libjpeg
 // runs every scan over all its rows, whatever its data hold.
 void ChargeScan(j_decompress_ptr info) {
@@ -572,6 +629,7 @@ void ChargeScan(j_decompress_ptr info) {
             visit(component, visited);
         }
     }
+    RequireScanBytes(info, blocks);
     // Every restart interval but a scan's last ends in a two-byte RST marker of the file: at a
     // restart libjpeg clears the coder and looks for the marker, whatever the data hold.
     if (info->restart_interval != 0 && mcus != 0) {

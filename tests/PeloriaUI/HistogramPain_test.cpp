@@ -20,6 +20,7 @@
 #include "FileController.h"
 #include "HeifGridFixture.h"
 #include "JpegFixture.h"
+#include "LargestAllocation.h"
 #include "PLRFileInfo.h"
 #include "PLRImageInfo.h"
 #include "SerialExecutor.h"
@@ -365,6 +366,63 @@ TEST(HistogramPaneTest, HeifKindImageIsTurnedUpright) {
     info->Release();
     EXPECT_DOUBLE_EQ(p.pane.histogramView().imageWidth, 20);
     EXPECT_DOUBLE_EQ(p.pane.histogramView().imageHeight, 40);
+}
+
+// The sizes of the bytes the decoder was handed since the last clear.
+std::vector<size_t>& DecodedSizes() {
+    static std::vector<size_t> sizes;
+    return sizes;
+}
+
+void CountDecode(const uint8_t*, size_t size) {
+    DecodedSizes().push_back(size);
+}
+
+// A HEIF's histogram takes the preview's picture as a JPEG's does: its inner JPEG is not decoded, and
+// nothing larger than the picture is allocated. Without a picture (the pane asks before the preview
+// has one) the inner JPEG is decoded once, to fit the analysis's box, and turned at that size: no
+// bytes encoded again are decoded, and the whole picture is never made.
+TEST(HistogramPaneTest, AHeifsHistogramTakesThePreviewsPictureOrABoundedDecode) {
+    uitest::App();
+    InlinePane p;
+    // Stored 4096 x 3072, turned a quarter by the file's rotation.
+    const auto jpeg = testsupport::EncodeJpeg({.width = 4096, .height = 3072});
+    QImage picture(768, 1024, QImage::Format_RGB32);
+    picture.fill(qRgb(90, 120, 150));
+    struct Row {
+        const char* name;
+        QImage picture;
+        size_t decodes;
+        QSize analysed;
+        size_t largest;
+    };
+    const Row rows[] = {
+        {"the preview's picture", picture, 0, picture.size(), size_t(picture.sizeInBytes())},
+        {"no picture", QImage(), 1, QSize(1536, 2048), size_t{2048} * 2048 * 4},
+    };
+    ImageDecoder::SetDecodeWatch(&CountDecode);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DecodedSizes().clear();
+        PLRImageInfo* info = ImageOf(jpeg, 4, 6);
+        const bool watched = testsupport::LargestAllocation::Reset();
+        p.pane.setHistogramImageInfo(info, row.picture, row.picture.isNull() ? QSize() : QSize(3072, 4096));
+        const size_t largest = testsupport::LargestAllocation::Bytes();
+        info->Release();
+        EXPECT_EQ(DecodedSizes().size(), row.decodes);
+        for (const size_t size : DecodedSizes()) {
+            EXPECT_EQ(size, jpeg.size()) << "a picture encoded again was decoded";
+        }
+        if (watched) {
+            EXPECT_LE(largest, row.largest);
+        }
+        HistogramView& view = p.pane.histogramView();
+        EXPECT_DOUBLE_EQ(view.imageWidth, row.analysed.width());
+        EXPECT_DOUBLE_EQ(view.imageHeight, row.analysed.height());
+        p.pane.setCursorPosition(3000, 4000);
+        EXPECT_FALSE(p.pane.labels().hidden);
+    }
+    ImageDecoder::SetDecodeWatch(nullptr);
 }
 
 // A HEIF of a few kilobytes that claims more pixels than the allocation limit allows, or decodes

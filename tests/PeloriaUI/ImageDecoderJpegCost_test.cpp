@@ -348,13 +348,14 @@ TEST(ImageDecoderJpegCpu, ArithmeticDcSwingsAreRefusedAsAScanBegins) {
 // Files of a few hundred bytes to a few hundred kilobytes stating scans whose restarts, DC
 // refinements or visits of every block their bytes cannot carry (Huffman and arithmetic coding, grey
 // and 4:4:4, restart intervals of 1 and 4 MCUs and none, AC and DC refinement scans; AC scans without
-// restarts over a frame of more blocks than bytes, the Huffman-coded ones padded to a bit a block and
-// skipping the blocks in EOB runs) are refused at the progress call that begins the scan that states
-// too much, before libjpeg reads a row of it (-1: as the first scan's header is read, before any
-// progress call): restarts at the first scan, a DC refinement of a bit never read at the first
-// refinement, visits past ten of every block of a component at the scan that passes them over a
-// frame of more blocks than the file has bytes. A second decode of the same bytes is refused at
-// once, without a progress call.
+// restarts over a frame of more blocks than bytes, the Huffman-coded ones padded to a bit a block
+// after the EOI and skipping the blocks in EOB runs) are refused at the progress call that begins the
+// scan that states too much, before libjpeg reads a row of it (-1: as the first scan's header is
+// read, before any progress call): restarts at the first scan, Huffman-coded scans at the first,
+// whose few bytes are not the bit a block its DC codes take, a DC refinement of a bit never read at
+// the first refinement, visits past ten of every block of a component at the scan that passes them
+// over a frame of more blocks than the file has bytes. A second decode of the same bytes is refused
+// at once, without a progress call.
 TEST(ImageDecoderJpegCost, FormsStatingMoreWorkThanTheirBytesCarryAreRefusedAsTheScanBegins) {
     for (const bool arithmetic : {true, false}) {
         for (const bool colour : {false, true}) {
@@ -368,7 +369,7 @@ TEST(ImageDecoderJpegCost, FormsStatingMoreWorkThanTheirBytesCarryAreRefusedAsTh
                     const Bytes bytes = testsupport::jpegforms::StatedWork(arithmetic, colour, dcRefinements,
                                                                            restartMcus, 63, side);
                     ASSERT_FALSE(bytes.empty());
-                    const int refusedAt = restartMcus != 0 ? -1 : dcRefinements ? 2 : 11;
+                    const int refusedAt = restartMcus != 0 || !arithmetic ? -1 : dcRefinements ? 2 : 11;
                     const ProgressProbe probe(bytes);
                     EXPECT_TRUE(Decode(bytes, QSize(512, 512)).isNull());
                     EXPECT_EQ(probe.lastScan(), refusedAt);
@@ -379,6 +380,54 @@ TEST(ImageDecoderJpegCost, FormsStatingMoreWorkThanTheirBytesCarryAreRefusedAsTh
                     EXPECT_EQ(probe.calls(), calls) << "refused bytes were decoded again";
                 }
             }
+        }
+    }
+}
+
+// Frames of 49 and 148 MP in every coding whose scans carry no entropy-coded byte, fewer than the
+// flattest honest coding of their blocks takes, each scan within the other limits (a DC scan and
+// nine DC refinements, a DC scan and nine scans of the AC band 1..1, one sequential scan; Huffman
+// coded ones padded after the EOI to a bit a block), are refused as the first scan's header is read,
+// before any progress call; a second decode of the same bytes is refused at once.
+TEST(ImageDecoderJpegCost, FramesWhoseScansCarryNoBytesAreRefusedAtTheirFirstScan) {
+    for (const testsupport::JpegForm& form : testsupport::JpegEmptyScanForms()) {
+        SCOPED_TRACE(form.name);
+        ASSERT_FALSE(form.bytes.empty());
+        const ProgressProbe probe(form.bytes);
+        EXPECT_TRUE(Decode(form.bytes, QSize(512, 512)).isNull());
+        EXPECT_EQ(probe.calls(), 0);
+        EXPECT_TRUE(Decode(form.bytes, QSize(512, 512)).isNull());
+        EXPECT_TRUE(Decode(form.bytes).isNull());
+        EXPECT_EQ(probe.calls(), 0) << "refused bytes were decoded";
+    }
+}
+
+// Flat pictures, every coefficient 0, take the fewest bytes an honest coding of their blocks takes
+// (arithmetic-coded, 2 bytes a scan); they decode whole in every coding, equal to libjpeg's own
+// decode: Huffman and arithmetic, sequential at the pixel limit, progressive grey at the pixel limit
+// and progressive 4:4:4 of 45 MP (in colour, a picture of several scans meets the memory limit
+// first). The arithmetic-coded sequential one is 4:2:0: in 4:4:4 its frame states more work than the
+// work limit allows.
+TEST(ImageDecoderJpeg, FlatPicturesDecodeInEveryCodingAtThePixelLimit) {
+    for (const bool arithmetic : {false, true}) {
+        const testsupport::JpegOptions rows[] = {
+            {.width = 11648,
+             .height = 8736,
+             .sampling = arithmetic ? testsupport::Sampling::S420 : testsupport::Sampling::S444},
+            {.width = 11648, .height = 8736, .progressive = true, .colour = testsupport::JpegColour::Grey},
+            {.width = 8256, .height = 5504, .sampling = testsupport::Sampling::S444, .progressive = true},
+        };
+        for (testsupport::JpegOptions options : rows) {
+            options.arithmetic = arithmetic;
+            options.flat = true;
+            SCOPED_TRACE(testing::Message() << (arithmetic ? "arithmetic " : "huffman ")
+                                            << (options.progressive ? "progressive " : "sequential ")
+                                            << options.width << " x " << options.height);
+            const Bytes file = testsupport::EncodeJpeg(options);
+            ASSERT_FALSE(file.empty());
+            const QImage whole = Decode(file);
+            EXPECT_EQ(whole.size(), QSize(options.width, options.height));
+            EXPECT_EQ(RowsUnlikeLibjpeg(file, whole), 0);
         }
     }
 }

@@ -192,9 +192,11 @@ Seeds HostileHeif() {
 // JPEGs whose scans, coefficients, work or segments libjpeg counts as the decoder decodes, on their
 // own and as a HEIF's inner JPEG item, and honest files of their forms; the small files stating
 // scans of restarts, DC refinements or block visits their bytes cannot carry, and the one DC scan
-// of their frame.
+// of their frame; frames in every coding whose scans carry no byte.
 Seeds JpegScanForms() {
     Seeds seeds;
+    for (const testsupport::JpegForm& form : testsupport::JpegEmptyScanForms())
+        seeds["jpeg-empty-scans-" + form.name + ".JPG"] = Bytes(form.bytes.begin(), form.bytes.end());
     for (const testsupport::JpegForm& form : testsupport::JpegScanForms())
         seeds["jpeg-form-" + form.name + (form.inner ? ".HEIC" : ".JPG")] =
             Bytes(form.bytes.begin(), form.bytes.end());

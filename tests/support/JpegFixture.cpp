@@ -111,6 +111,12 @@ Bytes EncodeJpeg(const JpegOptions& o) {
                 jpeg_write_scanlines(&c, rows, 1);
                 continue;
             }
+            if (o.flat) {
+                std::fill(row.begin(), row.end(), uint8_t{128});
+                JSAMPROW rows[1] = {row.data()};
+                jpeg_write_scanlines(&c, rows, 1);
+                continue;
+            }
             // Across, down, a constant and (CMYK) a diagonal; grey takes the first.
             const uint8_t down = uint8_t(c.next_scanline * 255 / std::max(1, o.height - 1));
             for (int x = 0; x < o.width; ++x) {

@@ -37,6 +37,8 @@ struct JpegOptions {
     bool arithmetic = false;
     // Every sample random in place of the gradient: the costliest content to code and decode.
     bool noise = false;
+    // Every sample 128 in place of the gradient: every coefficient 0, the cheapest content to code.
+    bool flat = false;
 };
 
 // A gradient picture encoded by libjpeg-turbo; it begins with SOI and a JFIF APP0.

@@ -208,6 +208,44 @@ inline Bytes StatedWork(bool arithmetic, bool colour, bool dcRefinements, int re
     return out;
 }
 
+// The file with every scan's entropy-coded data taken out, its SOS segments kept.
+inline Bytes WithoutScanData(const Bytes& jpeg) {
+    Bytes out;
+    size_t from = 0;
+    for (const size_t start : ScanStarts(jpeg)) {
+        const size_t data = start + 2 + (size_t{jpeg[start + 2]} << 8 | jpeg[start + 3]);
+        size_t end = data;
+        while (end + 1 < jpeg.size() &&
+               !(jpeg[end] == 0xFF && jpeg[end + 1] != 0 && (jpeg[end + 1] < 0xD0 || jpeg[end + 1] > 0xD7))) {
+            ++end;
+        }
+        out.insert(out.end(), jpeg.begin() + std::ptrdiff_t(from), jpeg.begin() + std::ptrdiff_t(data));
+        from = end;
+    }
+    out.insert(out.end(), jpeg.begin() + std::ptrdiff_t(from), jpeg.end());
+    return out;
+}
+
+// A frame of side x side, grey or 4:4:4, coded as the options say, whose scans carry no entropy-coded
+// byte: the scans of a 16 x 16 picture, the scan `repeated` written `times` times, their data taken
+// out. Huffman-coded, zeros follow the EOI to give the frame's blocks their bit each.
+inline Bytes EmptyScans(JpegOptions options, uint16_t side, size_t repeated = 0, size_t times = 1) {
+    options.width = 16;
+    options.height = 16;
+    options.sampling = Sampling::S444;
+    Bytes coded = EncodeJpeg(options);
+    if (times > 1) {
+        coded = WithScanRepeated(coded, repeated, times);
+    }
+    Bytes out = StatingSize(WithoutScanData(coded), side, side);
+    if (!options.arithmetic) {
+        const size_t components = options.colour == JpegColour::Grey ? 1 : 3;
+        const size_t blocks = size_t((side + 7) / 8) * size_t((side + 7) / 8) * components;
+        out.resize(std::max(out.size(), blocks / 8 + 1), 0);
+    }
+    return out;
+}
+
 // ArithmeticDcSwing of 12160 x 12160, made once a process.
 inline const Bytes& ArithmeticDcSwing12160() {
     static const Bytes swing = ArithmeticDcSwing(12160, 12160);
@@ -353,6 +391,34 @@ inline const std::vector<JpegForm>& JpegCpuForms() {
             {"exif-thumbnail-of-arithmetic-dc-swings", AsExifThumbnail(swings), true, false, false, true},
             {"inner-jpeg-arithmetic-dc-swings", AsInnerJpeg(swings), true, true},
         };
+    }();
+    return forms;
+}
+
+// Frames of 49 and 148 MP in every coding whose scans carry no entropy-coded byte, each scan past
+// the decoder's other limits: Huffman and arithmetic, sequential 4:4:4, progressive 4:4:4 of a DC scan
+// and nine DC refinements, progressive grey of a DC scan and nine scans of the AC band 1..1. Made once
+// a process.
+inline const std::vector<JpegForm>& JpegEmptyScanForms() {
+    static const std::vector<JpegForm> forms = [] {
+        using namespace jpegforms;
+        std::vector<JpegScan> dcRefinements{{{0, 1, 2}, 0, 0, 0, 9}};
+        for (int bit = 9; bit > 0; --bit) {
+            dcRefinements.push_back({{0, 1, 2}, 0, 0, bit, bit - 1});
+        }
+        const std::vector<JpegScan> acBand1{{{0}, 0, 0, 0, 0}, {{0}, 1, 1, 0, 0}};
+        std::vector<JpegForm> out;
+        for (const bool arithmetic : {false, true}) {
+            const std::string coding = arithmetic ? "arithmetic" : "huffman";
+            out.push_back({coding + "-sequential-444-of-7008", EmptyScans({.arithmetic = arithmetic}, 7008)});
+            JpegOptions refined{.arithmetic = arithmetic};
+            refined.scans = dcRefinements;
+            out.push_back({coding + "-progressive-444-of-7008-dc-refinements", EmptyScans(refined, 7008)});
+            JpegOptions band1{.colour = JpegColour::Grey, .arithmetic = arithmetic};
+            band1.scans = acBand1;
+            out.push_back({coding + "-progressive-grey-of-12160-ac-band-1", EmptyScans(band1, 12160, 1, 9)});
+        }
+        return out;
     }();
     return forms;
 }

@@ -18,26 +18,35 @@ constexpr int kThumbnailSide = 512;
 // A HEIF's inner JPEG, stored unturned, is turned by the file's rotation as the strip turns it (its
 // own Exif orientation left aside); 0 for any other image. The HEIF's own picture comes turned from
 // its decoder.
-int InnerJpegTurn(const PLRImageInfo& image) {
-    const uint8_t* data = image.GetImageBuffer();
-    const bool jpeg =
-        image.GetImageBufferSize() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
-    return image.m_imageKind == PLR_FILE_HEIF && jpeg ? std::max(static_cast<int>(image.m_orientation), 1)
-                                                      : 0;
+int InnerJpegTurn(const uint8_t* data, size_t size, uint32_t kind, uint32_t orientation) {
+    const bool jpeg = size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+    return kind == PLR_FILE_HEIF && jpeg ? std::max(static_cast<int>(orientation), 1) : 0;
 }
 
-QImage Decode(const PLRImageInfo* image, ImageDecoder::Options options, QSize* wholeSize = nullptr) {
-    if (image == nullptr || image->GetImageBuffer() == nullptr || image->GetImageBufferSize() == 0)
+QImage Decode(const PLRImageInfo* image, const ImageDecoder::Options& options, QSize* wholeSize = nullptr) {
+    if (image == nullptr)
         return {};
-    const int turn = InnerJpegTurn(*image);
+    return DecodeUpright(image->GetImageBuffer(), static_cast<size_t>(image->GetImageBufferSize()),
+                         image->m_imageKind, image->m_orientation, options.bounds, options.stop, wholeSize);
+}
+
+} // namespace
+
+QImage DecodeUpright(const uint8_t* data, size_t size, uint32_t kind, uint32_t orientation, QSize box,
+                     const std::atomic<bool>* stop, QSize* wholeSize) {
+    if (data == nullptr || size == 0)
+        return {};
+    ImageDecoder::Options options;
+    options.bounds = box;
+    options.stop = stop;
+    const int turn = InnerJpegTurn(data, size, kind, orientation);
     const bool quarter = turn == 6 || turn == 8;
     if (turn != 0)
         options.applyOrientation = false;
     if (quarter)
         options.bounds.transpose();
     QSize stored;
-    QImage picture = ImageDecoder::Decode(image->GetImageBuffer(),
-                                          static_cast<size_t>(image->GetImageBufferSize()), options, &stored);
+    QImage picture = ImageDecoder::Decode(data, size, options, &stored);
     if (turn > 1 && !picture.isNull()) {
         picture = UIUtility::rotateImage(picture, turn);
         if (quarter)
@@ -47,8 +56,6 @@ QImage Decode(const PLRImageInfo* image, ImageDecoder::Options options, QSize* w
         *wholeSize = stored;
     return picture;
 }
-
-} // namespace
 
 std::shared_ptr<PLRImageInfo> SharedImageInfo(PLRImageInfo* image) {
     return std::shared_ptr<PLRImageInfo>(image, [](PLRImageInfo* p) {

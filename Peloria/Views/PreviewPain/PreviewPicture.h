@@ -6,12 +6,19 @@
 #include <QSize>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 class PLRImageInfo;
 struct PreviewCoreServices;
+
+// Off the main thread: an image's bytes of the kind and orientation given, decoded upright as a pane
+// shows them, fitting box when it is valid, else whole: a HEIF's inner JPEG is turned by the file's
+// rotation at the size decoded. wholeSize, when given, receives the image's whole size upright.
+QImage DecodeUpright(const uint8_t* data, size_t size, uint32_t kind, uint32_t orientation, QSize box,
+                     const std::atomic<bool>* stop, QSize* wholeSize = nullptr);
 
 // A slot image held for a posted step; its reference is given back with the last copy.
 std::shared_ptr<PLRImageInfo> SharedImageInfo(PLRImageInfo* image);

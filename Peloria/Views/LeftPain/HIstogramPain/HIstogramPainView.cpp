@@ -1,19 +1,16 @@
 #include "HIstogramPainView.h"
 
-#include <QBuffer>
-#include <QImageWriter>
-
 #include <cmath>
 #include <cstring>
 #include <optional>
 
-#include "Common/ImageDecoder.h"
 #include "Common/Localizer.h"
 #include "Common/UIUtility.h"
 #include "DebugLog.h"
 #include "Dispatcher.h"
 #include "PLRImageInfo.h"
 #include "SerialExecutor.h"
+#include "Views/PreviewPain/PreviewPicture.h"
 #include "Views/LeftPain/HistogramPainViewDelegate.h"
 
 namespace {
@@ -81,7 +78,9 @@ struct HIstogramPainView::Request {
     std::shared_ptr<const std::vector<uint8_t>> data;
     QImage picture;               // when not null, analysed in place of data
     QSize wholeSize;              // the size picture was decoded from; invalid: its own
-    uint32_t heifOrientation = 0; // non-zero: a HEIF's JPEG to be turned upright first
+    // The image's kind and orientation: a HEIF's JPEG is turned upright as decoded.
+    uint32_t kind = 0;
+    uint32_t orientation = 0;
 };
 
 struct HIstogramPainView::State : std::enable_shared_from_this<State> {
@@ -189,45 +188,19 @@ struct HIstogramPainView::State : std::enable_shared_from_this<State> {
     void Analyze(const Request& request);
 };
 
-namespace {
-
-// The JPEG of a HEIF image turned upright by its orientation and encoded again.
-std::shared_ptr<const std::vector<uint8_t>> TurnUpright(const std::vector<uint8_t>& jpeg, uint32_t orientation,
-                                                        const std::atomic<bool>& stop) {
-    ImageDecoder::Options options;
-    options.applyOrientation = false;
-    options.stop = &stop;
-    const QImage decoded = ImageDecoder::Decode(jpeg.data(), jpeg.size(), options);
-    if (decoded.isNull())
-        return nullptr;
-    const QImage turned = UIUtility::rotateImage(decoded, static_cast<int>(orientation));
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    if (!writer.write(turned))
-        return nullptr;
-    return std::make_shared<std::vector<uint8_t>>(encoded.begin(), encoded.end());
-}
-
-} // namespace
-
 void HIstogramPainView::State::Analyze(const Request& request) {
     const auto isCancel = [&] { return latestRequest.load() != request.id; };
     DropBitmap();
     isAnalyzing = true;
     if (isCancel())
         return StopCancelled();
-    std::shared_ptr<const std::vector<uint8_t>> data = request.data;
-    if (request.heifOrientation != 0 && data)
-        data = TurnUpright(*data, request.heifOrientation, ended);
-    ImageDecoder::Options options;
-    options.bounds = QSize(kAnalysedSide, kAnalysedSide);
-    options.stop = &ended;
+    const std::shared_ptr<const std::vector<uint8_t>>& data = request.data;
     QSize wholeSize = request.wholeSize;
     const QImage decoded = !request.picture.isNull() ? request.picture
-                           : data ? ImageDecoder::Decode(data->data(), data->size(), options, &wholeSize)
-                                  : QImage();
+                           : data
+                               ? DecodeUpright(data->data(), data->size(), request.kind, request.orientation,
+                                               QSize(kAnalysedSide, kAnalysedSide), &ended, &wholeSize)
+                               : QImage();
     std::shared_ptr<HistogramBitmap> decodedBitmap = MakeHistogramBitmap(decoded);
     if (!decodedBitmap) {
         isAnalyzing = false;
@@ -339,8 +312,8 @@ void HIstogramPainView::setHistogramImageInfo(PLRImageInfo* imageInfo, const QIm
         return;
     }
     Request request;
-    // A HEIF's JPEG is turned upright from its bytes.
-    if (!picture.isNull() && imageInfo->m_imageKind != 4) {
+    // The preview's picture, upright, of every kind: the bytes are decoded only without it.
+    if (!picture.isNull()) {
         request.picture = picture;
         request.wholeSize = wholeSize;
         startAnalyzeData(request);
@@ -350,8 +323,8 @@ void HIstogramPainView::setHistogramImageInfo(PLRImageInfo* imageInfo, const QIm
     const uint8_t* bytes = imageInfo->GetImageBuffer();
     request.data = std::make_shared<std::vector<uint8_t>>(
         bytes, bytes == nullptr ? bytes : bytes + imageInfo->GetImageBufferSize());
-    if (imageInfo->m_imageKind == 4)
-        request.heifOrientation = imageInfo->m_orientation == 0 ? 1 : imageInfo->m_orientation;
+    request.kind = imageInfo->m_imageKind;
+    request.orientation = imageInfo->m_orientation;
     imageInfo->Release();
     startAnalyzeData(request);
 }

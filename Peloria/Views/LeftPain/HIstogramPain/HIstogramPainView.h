@@ -74,7 +74,8 @@ public:
     void initializeProperty();
     // Main thread. Null cancels a running analysis and clears the histogram. A picture already
     // decoded from the image is analysed in place of its bytes; it may be decoded smaller than the
-    // image's wholeSize (upright), in whose pixels the cursor's points come.
+    // image's wholeSize (upright), in whose pixels the cursor's points come. Without one the bytes
+    // are decoded to fit a screen's box, a HEIF's inner JPEG turned upright at the size decoded.
     void setHistogramImageInfo(PLRImageInfo* imageInfo, const QImage& picture = QImage(),
                                QSize wholeSize = {});
     void startAnalyzeData(std::shared_ptr<const std::vector<uint8_t>> data);
