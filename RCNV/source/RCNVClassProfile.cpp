@@ -421,13 +421,23 @@ RCNVResultCode RCNVClass::ApplyRegisteredProfile(const char* pRegFolderpath, con
     });
 }
 
+RCNVResultCode RCNVClass::ReadApplyTarget(const char* name, const char* pApplyFilePath,
+                                          ImageClass::Exif_ShootCond& condition) const {
+    return ReadTargetImage(*this, name, kApplyTypes, "pApplyFilePath", pApplyFilePath, condition);
+}
+
 RCNVResultCode RCNVClass::ApplyRecordToImage(const char* name, const char* pApplyFilePath,
                                              RCNV_RejectedSettings* pRejected) {
     ImageClass::Exif_ShootCond condition;
-    const RCNVResultCode result =
-        ReadTargetImage(*this, name, kApplyTypes, "pApplyFilePath", pApplyFilePath, condition);
+    const RCNVResultCode result = ReadApplyTarget(name, pApplyFilePath, condition);
     if (result != RCNV_OK)
         return result;
+    return ApplyRecordToImage(name, pApplyFilePath, condition, pRejected);
+}
+
+RCNVResultCode RCNVClass::ApplyRecordToImage(const char* name, const char* pApplyFilePath,
+                                             const ImageClass::Exif_ShootCond& condition,
+                                             RCNV_RejectedSettings* pRejected) {
     return PasteFitted(*this, name, "pApplyFilePath", pApplyFilePath, condition,
                        &RAWSettingsClass::CopyApplyRAWSettings, pRejected);
 }
