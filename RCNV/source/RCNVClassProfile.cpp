@@ -175,9 +175,8 @@ RCNVResultCode RCNVClass::LoadAttachedProfile(const char* pLoadFilePath) {
             return result;
         }
         // The file the profile sits beside names the output, whatever name was written inside it
-        // (a copied or renamed pair); a developed image's settings stay exactly as stored.
-        if (store.GetEditable() == 0)
-            store.SetCurrentSourceFile(pLoadFilePath);
+        // (a copied or renamed pair), a fixed profile too.
+        store.SetCurrentSourceFile(pLoadFilePath);
         SetShootCondScopes(condition, 1);
         if (store.GetEditable() != 0) {
             // The settings a developed image was made with stay exactly as stored.
