@@ -418,10 +418,22 @@ int64_t MainController::EnumUnreadableRegisteredProfile(const std::string& folde
 }
 
 bool MainController::IsRegisteredProfileNameUsed(const std::string& folder, const std::string& name) {
-    std::vector<std::string> labels;
-    EnumRegisteredProfile(folder, labels);
-    EnumUnreadableRegisteredProfile(folder, labels);
-    return FindNameIgnoreCase(name, labels);
+    std::vector<std::string> names;
+    EnumRegisteredProfile(folder, names);
+    EnumUnreadableRegisteredProfile(folder, names);
+    if (FindNameIgnoreCase(name, names))
+        return true;
+    // A file the lists leave out (another model's profile among these) is replaced by a save too.
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (fs::directory_iterator it(RegisteredProfileFolder(folder, name), error), end; !error && it != end;
+         it.increment(error)) {
+        const fs::path entry = it->path();
+        if (strcasecmp(entry.extension().c_str(), ".VQ1") == 0 &&
+            FindNameIgnoreCase(entry.stem().string(), {name}))
+            return true;
+    }
+    return false;
 }
 
 std::string MainController::MakeUniqueProfileName(const std::string& folder, const std::string& baseName,

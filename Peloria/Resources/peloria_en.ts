@@ -219,6 +219,10 @@
         <source>ERROR_ALERT_MESSAGE_ERROR_SETTINGFILES_MSG</source>
         <translation>The settings files of the application are missing or damaged. Please reinstall it.</translation>
     </message>
+    <message id="ERROR_ALERT_MESSAGE_ERROR_USER_PROFILE_LINK_MSG">
+        <source>ERROR_ALERT_MESSAGE_ERROR_USER_PROFILE_LINK_MSG</source>
+        <translation>This user profile is a link to another file. It was not saved, so that the file it links to stays as it is.</translation>
+    </message>
     <message id="ERROR_ALERT_MESSAGE_ERROR_USER_PROFILE_UNREADABLE_MSG">
         <source>ERROR_ALERT_MESSAGE_ERROR_USER_PROFILE_UNREADABLE_MSG</source>
         <translation>This user profile cannot be read, so it cannot be applied, renamed or copied to the camera. Save a profile under its name to replace it, or delete it.</translation>

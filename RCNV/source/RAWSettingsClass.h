@@ -157,6 +157,10 @@ public:
     // regular file that may be written: else RCNV_ERR_FILE_OPEN and nothing changes.
     long SaveAttachedProfile(const RCNV_RAWSettings& record, const std::string& path,
                              const std::string& device);
+    // Every write of a user profile: a symbolic link at the path is never written through
+    // (RCNV_ERR_FILE_OPEN, nothing changes); else as SaveProfile.
+    long SaveUserProfile(const RCNV_RAWSettings& record, const std::string& folder, const std::string& path,
+                         const std::string& device, const std::string& label);
     // The current record names the image at the path as the one its settings belong to.
     void SetCurrentSourceFile(const std::string& imagePath);
     long DeleteCustomProfile(const std::string& imagePath);

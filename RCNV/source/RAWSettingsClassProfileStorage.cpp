@@ -52,6 +52,14 @@ std::string DeviceName() {
     return StoredFieldText(info.strDeviceName, sizeof info.strDeviceName);
 }
 
+// Two names of one file, as on a file system that ignores letter case.
+bool SameFile(const std::string& first, const std::string& second) {
+    struct stat a {
+    }, b{};
+    return stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
 bool Exists(const std::string& path) {
     struct stat status {};
     return stat(path.c_str(), &status) == 0;
@@ -188,6 +196,19 @@ long RAWSettingsClass::SaveAttachedProfile(const RCNV_RAWSettings& record, const
     return SaveProfile(record, "", path, device, "");
 }
 
+long RAWSettingsClass::SaveUserProfile(const RCNV_RAWSettings& record, const std::string& folder,
+                                       const std::string& path, const std::string& device,
+                                       const std::string& label) {
+    struct stat status {};
+    // A link would carry the write into whatever file it names.
+    if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        DEBUG_LOG("%s-->,The user profile is a symbolic link, result=%08lXh, filename=%s", "SaveUserProfile",
+                  RCNV_ERR_FILE_OPEN, path.c_str());
+        return RCNV_ERR_FILE_OPEN;
+    }
+    return SaveProfile(record, folder, path, device, label);
+}
+
 void RAWSettingsClass::SetCurrentSourceFile(const std::string& imagePath) {
     PutSourceFile(m_current, imagePath);
 }
@@ -277,8 +298,8 @@ long RAWSettingsClass::SaveRegisteredProfile(const std::string& folder, const st
         result = ClearRejectedSettings(kAnyRecord, &working);
         if (result != RCNV_OK)
             return result;
-        return SaveProfile(working, versioned, AddExtensionsVQ1(versioned + "/" + fileName), device,
-                           fileName);
+        return SaveUserProfile(working, versioned, AddExtensionsVQ1(versioned + "/" + fileName), device,
+                               fileName);
     });
 }
 
@@ -306,13 +327,18 @@ long RAWSettingsClass::RenameRegisteredProfile(const std::string& folder, const 
         long result = ReadProfile(&working, oldPath);
         if (result != RCNV_OK)
             return result;
-        // A new label in other letter case only: the file keeps its name.
-        if (strcasecmp(fileName.c_str(), newName.c_str()) == 0)
-            return SaveProfile(working, "", oldPath, device, newName);
+        const std::string newPath = AddExtensionsVQ1(GetRegisteredProfileFilePath(folder, device, &newName));
+        // A new name in other letter case only: relabelled in place, then the file takes the name.
+        if (strcasecmp(fileName.c_str(), newName.c_str()) == 0) {
+            result = SaveUserProfile(working, "", oldPath, device, newName);
+            if (result != RCNV_OK || RenameNoReplace(oldPath, newPath) || SameFile(oldPath, newPath))
+                return result;
+            DEBUG_LOG("%s-->,Profile rename error, filename=%s", kName, newPath.c_str());
+            return RCNV_ERR_FILE_RENAME;
+        }
         // The relabelled profile replaces the new name in one step, and only then is the old name
         // removed: a failure before leaves both files as they were.
-        const std::string newPath = AddExtensionsVQ1(GetRegisteredProfileFilePath(folder, device, &newName));
-        result = SaveProfile(working, "", newPath, device, newName);
+        result = SaveUserProfile(working, "", newPath, device, newName);
         if (result != RCNV_OK) {
             DEBUG_LOG("%s-->,Profile write error, result=%08lXh, filename=%s", kName, result,
                       newPath.c_str());
@@ -387,13 +413,14 @@ long RAWSettingsClass::EnumRegisteredProfile(const std::string& folder, long* co
                           kName, path.c_str(), xmlDevice.c_str(), device.c_str());
                 continue;
             }
-            std::string label = tree.get("ConversionProfile.PropertyGroup.<xmlattr>.label", std::string());
-            // A label that a listing element cannot hold whole would name another profile.
-            if (label.size() >= kProfileLabelCapacity || label.find('\0') != std::string::npos) {
+            // Listed under its file name, the name it is read and written by, whatever label it holds.
+            std::string listed = name.substr(0, name.size() - strlen(kRegisteredExtension));
+            // A name that a listing element cannot hold whole would name another profile.
+            if (listed.size() >= kProfileLabelCapacity) {
                 DEBUG_LOG("%s-->,RegisteredProfile Label Size Error, fileName=%s", kName, path.c_str());
                 continue;
             }
-            list.push_back(std::move(label));
+            list.push_back(std::move(listed));
         }
         listing.reset();
         std::stable_sort(list.begin(), list.end(), Profile_Cmp);

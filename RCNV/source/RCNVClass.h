@@ -424,6 +424,13 @@ private:
     RCNVResultCode BeginSlotMethod(const char* name, bool argumentsGiven, long slot, CustomSlot& read);
     // The current record with its kept values put back and the slot laid over it.
     static RCNV_RAWSettings SlotOverCurrentRecord(const CustomSlot& read);
+    // The record with its kept values put back and the slot laid over it.
+    static RCNV_RAWSettings SlotOverRecord(const CustomSlot& read, RCNV_RAWSettings working);
+    // The settings a file other than the sent one has of its own: its readable attached profile,
+    // else what a first load of it gives. Neither the current record nor the camera is touched.
+    static RCNV_RAWSettings OwnRecord(const char* path, const ImageClass::Exif_ShootCond& condition);
+    // The HDR level a send gives a file of the shot.
+    static long ShotHDRLevel(const ImageClass::Exif_ShootCond& condition);
     // RCNV_ERR_NO_IMAGE_SETTINGS, logged with the method's name, while the current record is no
     // image's: a profile made over it would carry no condition code, IOP code or structure version.
     static RCNVResultCode RequireImageRecord(const char* name);
@@ -434,6 +441,12 @@ private:
     // the settings it had to replace are reported.
     RCNVResultCode ApplyRecordToImage(const char* name, const char* pApplyFilePath,
                                       RCNV_RejectedSettings* pRejected);
+    RCNVResultCode ApplyRecordToImage(const char* name, const char* pApplyFilePath,
+                                      const ImageClass::Exif_ShootCond& condition,
+                                      RCNV_RejectedSettings* pRejected);
+    // The ORW image's shooting condition, when the connected camera develops it.
+    RCNVResultCode ReadApplyTarget(const char* name, const char* pApplyFilePath,
+                                   ImageClass::Exif_ShootCond& condition) const;
 
     struct ShootingConditionScope {
         long dynamicRange;

@@ -6,6 +6,7 @@
 #include "CAMKITClass.h"
 #include "CDebugLogMac.h"
 #include "CapabilityClass.h"
+#include "ImageClass.h"
 #include "RAWSettingsClass.h"
 #include "RCNVClass.h"
 #include "RCNVUnknownError.h"
@@ -253,13 +254,50 @@ RCNVResultCode RCNVClass::RequireImageRecord(const char* name) {
 }
 
 RCNV_RAWSettings RCNVClass::SlotOverCurrentRecord(const CustomSlot& read) {
-    RAWSettingsClass& settings = RequireInstance(RAWSettingsClass::GetInstance());
     RCNV_RAWSettings working;
-    settings.GetRAWSettings(&working);
+    RequireInstance(RAWSettingsClass::GetInstance()).GetRAWSettings(&working);
+    return SlotOverRecord(read, working);
+}
+
+RCNV_RAWSettings RCNVClass::SlotOverRecord(const CustomSlot& read, RCNV_RAWSettings working) {
     // Given with a target other than the current record, so that the kept HDR value returns too.
-    settings.ClearRejectedSettings(kTargetPaste, &working);
+    RequireInstance(RAWSettingsClass::GetInstance()).ClearRejectedSettings(kTargetPaste, &working);
     RawSettingCopyCAMKITCustom(read.values, &working, read.status);
     return working;
+}
+
+RCNV_RAWSettings RCNVClass::OwnRecord(const char* path, const ImageClass::Exif_ShootCond& condition) {
+    RAWSettingsClass& settings = RequireInstance(RAWSettingsClass::GetInstance());
+    RCNV_RAWSettings own;
+    RAWSettingsClass::ClearRAWSettings(&own);
+    if (settings.ReadCustomProfile(path, kTargetCurrent, &own) == RCNV_OK)
+        return own;
+    // No profile to keep (a damaged one is replaced when the apply writes): what a first load of
+    // the file would give. The structure version, IOP code and serial number are the camera's.
+    RCNV_RAWSettings current;
+    settings.GetRAWSettings(&current);
+    RAWSettingsClass::ClearRAWSettings(&own);
+    own.lStructVer = current.lStructVer;
+    StrCopy(own.strIOPCode, sizeof own.strIOPCode, current.strIOPCode);
+    StrCopy(own.strSerialNumber, sizeof own.strSerialNumber, current.strSerialNumber);
+    StrCopy(own.strTetherRAWConditonCode, sizeof own.strTetherRAWConditonCode,
+            condition.strTetherRawCondCode.c_str());
+    StrCopy(own.strTetherRAWCompatibilityCode, sizeof own.strTetherRAWCompatibilityCode,
+            condition.strTetherRawCompatibleCode.c_str());
+    own.lHDR = ShotHDRLevel(condition);
+    return own;
+}
+
+long RCNVClass::ShotHDRLevel(const ImageClass::Exif_ShootCond& condition) {
+    if (condition.lHDR != kHDRShot)
+        return 0;
+    if (condition.lShotWideDRange == 3)
+        return 4;
+    if (condition.lShotDynamicRange == 400)
+        return 2;
+    if (condition.lShotDynamicRange == 800)
+        return 3;
+    return 1;
 }
 
 void RCNVClass::CAMKITCustomCopyRawSetting(const RCNV_RAWSettings& record, long slotQuality,
@@ -435,13 +473,27 @@ RCNVResultCode RCNVClass::ApplyCustomSettings(long lNum, const char* pApplyFileP
             result = RequireImageRecord(name);
         if (result != RCNV_OK)
             return result;
-        result =
-            RequireInstance(RAWSettingsClass::GetInstance()).SetApplyRAWSettings(SlotOverCurrentRecord(read));
+        RAWSettingsClass& settings = RequireInstance(RAWSettingsClass::GetInstance());
+        ImageClass& images = RequireInstance(ImageClass::GetInstance());
+        if (images.ImageFilePath() == pApplyFilePath) {
+            result = settings.SetApplyRAWSettings(SlotOverCurrentRecord(read));
+            if (result != RCNV_OK) {
+                DEBUG_LOG("%s-->,RAWSettingsClass::SetApplyRAWSettings error, result=%08lXh", name, result);
+                return result;
+            }
+            return ApplyRecordToImage(name, pApplyFilePath, pRejected);
+        }
+        // Another file keeps what the slot does not hold from its own settings, not the sent file's.
+        ImageClass::Exif_ShootCond condition;
+        result = ReadApplyTarget(name, pApplyFilePath, condition);
+        if (result != RCNV_OK)
+            return result;
+        result = settings.SetApplyRAWSettings(SlotOverRecord(read, OwnRecord(pApplyFilePath, condition)));
         if (result != RCNV_OK) {
             DEBUG_LOG("%s-->,RAWSettingsClass::SetApplyRAWSettings error, result=%08lXh", name, result);
             return result;
         }
-        return ApplyRecordToImage(name, pApplyFilePath, pRejected);
+        return ApplyRecordToImage(name, pApplyFilePath, condition, pRejected);
     } catch (...) {
         return RCNV_ERR_UNKNOWN;
     }
@@ -460,7 +512,19 @@ RCNVResultCode RCNVClass::RegisterProfileByCustomSettings(const char* pFolderpat
         result = RequireImageRecord(name);
         if (result != RCNV_OK)
             return result;
-        const RCNV_RAWSettings working = SlotOverCurrentRecord(read);
+        RCNV_RAWSettings working = SlotOverCurrentRecord(read);
+        // A user profile spreads to any file: it carries none of the edited file's own fields.
+        RCNV_RAWSettings fresh;
+        RAWSettingsClass::ClearRAWSettings(&fresh);
+        working.lFileType = fresh.lFileType;
+        working.lRejectedFileType = fresh.lRejectedFileType;
+        working.lExposureBias = fresh.lExposureBias;
+        working.lRotationAngle = fresh.lRotationAngle;
+        working.lHDR = fresh.lHDR;
+        working.lRejectedHDR = fresh.lRejectedHDR;
+        working.lDigitalTeleConv = fresh.lDigitalTeleConv;
+        working.lRejectedDigitalTeleConv = fresh.lRejectedDigitalTeleConv;
+        working.lPortraitEnhancer = fresh.lPortraitEnhancer;
         result = RequireInstance(RAWSettingsClass::GetInstance())
                      .SaveRegisteredProfile(pFolderpath, pFileName, &working);
         if (result != RCNV_OK)

@@ -175,9 +175,8 @@ RCNVResultCode RCNVClass::LoadAttachedProfile(const char* pLoadFilePath) {
             return result;
         }
         // The file the profile sits beside names the output, whatever name was written inside it
-        // (a copied or renamed pair); a developed image's settings stay exactly as stored.
-        if (store.GetEditable() == 0)
-            store.SetCurrentSourceFile(pLoadFilePath);
+        // (a copied or renamed pair), a fixed profile too.
+        store.SetCurrentSourceFile(pLoadFilePath);
         SetShootCondScopes(condition, 1);
         if (store.GetEditable() != 0) {
             // The settings a developed image was made with stay exactly as stored.
@@ -421,13 +420,23 @@ RCNVResultCode RCNVClass::ApplyRegisteredProfile(const char* pRegFolderpath, con
     });
 }
 
+RCNVResultCode RCNVClass::ReadApplyTarget(const char* name, const char* pApplyFilePath,
+                                          ImageClass::Exif_ShootCond& condition) const {
+    return ReadTargetImage(*this, name, kApplyTypes, "pApplyFilePath", pApplyFilePath, condition);
+}
+
 RCNVResultCode RCNVClass::ApplyRecordToImage(const char* name, const char* pApplyFilePath,
                                              RCNV_RejectedSettings* pRejected) {
     ImageClass::Exif_ShootCond condition;
-    const RCNVResultCode result =
-        ReadTargetImage(*this, name, kApplyTypes, "pApplyFilePath", pApplyFilePath, condition);
+    const RCNVResultCode result = ReadApplyTarget(name, pApplyFilePath, condition);
     if (result != RCNV_OK)
         return result;
+    return ApplyRecordToImage(name, pApplyFilePath, condition, pRejected);
+}
+
+RCNVResultCode RCNVClass::ApplyRecordToImage(const char* name, const char* pApplyFilePath,
+                                             const ImageClass::Exif_ShootCond& condition,
+                                             RCNV_RejectedSettings* pRejected) {
     return PasteFitted(*this, name, "pApplyFilePath", pApplyFilePath, condition,
                        &RAWSettingsClass::CopyApplyRAWSettings, pRejected);
 }

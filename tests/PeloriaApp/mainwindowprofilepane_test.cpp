@@ -145,6 +145,37 @@ protected:
         ProfileLogic().reloadData();
         ASSERT_TRUE(WaitUntil([&] { return UserRow(Unreadable("Cut")) != -1 && Settled(); }));
     }
+    // Save Profile clicked, the name typed into the application's own name dialog and OK pressed;
+    // a question that comes up over it is answered Yes, and its title kept in `asked`.
+    void SaveProfileAnsweringYes(const char* typed, std::string& asked) {
+        dialogs.duringRun = [this, typed, &asked](const DialogRequest& request) {
+            if (request.kind != "ProfileNameInputWindowController")
+                return;
+            QTimer question;
+            question.setInterval(20);
+            QObject::connect(&question, &QTimer::timeout, [&] {
+                QWidget* shown = QApplication::activeModalWidget();
+                if (shown == nullptr || !shown->isVisible() || shown->findChild<QLineEdit*>() != nullptr ||
+                    !asked.empty())
+                    return;
+                asked = shown->windowTitle().toStdString();
+                QPushButton* yes = Button(*shown, "BUTTON_OK");
+                ASSERT_NE(yes, nullptr);
+                QTest::mouseClick(yes, Qt::LeftButton);
+            });
+            question.start();
+            dialogs.answers.push_back(ShowForReal(request, [&](QWidget& dialog) {
+                QLineEdit* name = dialog.findChild<QLineEdit*>();
+                ASSERT_NE(name, nullptr);
+                name->selectAll();
+                QTest::keyClicks(name, typed);
+                QPushButton* ok = Button(dialog, "BUTTON_OK");
+                ASSERT_NE(ok, nullptr);
+                QTest::mouseClick(ok, Qt::LeftButton);
+            }));
+        };
+        Click(window->rawSettingPainView()->saveCustomProfileBtn());
+    }
     // The profile files a test puts into the folder the process's tests share go with its end.
     struct RemovedAtEnd {
         std::vector<fs::path> paths;
@@ -409,34 +440,7 @@ TEST_F(ProfilePaneWindowTest, SavingUnderTheNameOfAProfileThatCannotBeReadAsksTo
     const RemovedAtEnd removed{{folder / "Whole.VQ1", folder / "Cut.VQ1"}};
 
     std::string asked;
-    dialogs.duringRun = [&](const DialogRequest& request) {
-        if (request.kind != "ProfileNameInputWindowController")
-            return;
-        // The question comes up over the name dialog; it is answered Yes.
-        QTimer question;
-        question.setInterval(20);
-        QObject::connect(&question, &QTimer::timeout, [&] {
-            QWidget* shown = QApplication::activeModalWidget();
-            if (shown == nullptr || !shown->isVisible() || shown->findChild<QLineEdit*>() != nullptr ||
-                !asked.empty())
-                return;
-            asked = shown->windowTitle().toStdString();
-            QPushButton* yes = Button(*shown, "BUTTON_OK");
-            ASSERT_NE(yes, nullptr);
-            QTest::mouseClick(yes, Qt::LeftButton);
-        });
-        question.start();
-        dialogs.answers.push_back(ShowForReal(request, [&](QWidget& dialog) {
-            QLineEdit* name = dialog.findChild<QLineEdit*>();
-            ASSERT_NE(name, nullptr);
-            name->selectAll();
-            QTest::keyClicks(name, "Cut");
-            QPushButton* ok = Button(dialog, "BUTTON_OK");
-            ASSERT_NE(ok, nullptr);
-            QTest::mouseClick(ok, Qt::LeftButton);
-        }));
-    };
-    Click(window->rawSettingPainView()->saveCustomProfileBtn());
+    SaveProfileAnsweringYes("Cut", asked);
     ASSERT_TRUE(WaitUntil([&] { return UserRow("Cut") != -1 && Settled(); }))
         << testing::PrintToString(UserRows());
     EXPECT_EQ(asked, Localizer::text("ERROR_ALERT_MESSAGE_ERROR_DUPLICATE_PROFILE_NAME_TITLE").toStdString());
@@ -444,6 +448,60 @@ TEST_F(ProfilePaneWindowTest, SavingUnderTheNameOfAProfileThatCannotBeReadAsksTo
     EXPECT_EQ(std::count(listed.begin(), listed.end(), Unreadable("Cut")), 0);
     EXPECT_EQ(std::count(listed.begin(), listed.end(), "Cut"), 1);
     EXPECT_NE(rcnvtest::ReadText(folder / "Cut.VQ1").find("label=\"Cut\""), std::string::npos);
+}
+
+// A user profile is known by its file name: Save Profile under the name of a file that only bears it
+// (a copy of another profile, labelled as that one) asks "Replace it?" too, and the file then holds
+// its own name.
+TEST_F(ProfilePaneWindowTest, SavingUnderTheNameOfACopiedProfileAsksToReplaceIt) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
+    ASSERT_NO_FATAL_FAILURE(AddUserProfile("Whole"));
+    const fs::path folder = UserProfileFile("Whole").parent_path();
+    ASSERT_FALSE(folder.empty());
+    const RemovedAtEnd removed{{folder / "Whole.VQ1", folder / "Keep.VQ1"}};
+    fs::copy_file(folder / "Whole.VQ1", folder / "Keep.VQ1");
+    ProfileLogic().reloadData();
+    ASSERT_TRUE(WaitUntil([&] { return UserRow("Keep") != -1 && Settled(); }))
+        << testing::PrintToString(UserRows());
+
+    std::string asked;
+    SaveProfileAnsweringYes("Keep", asked);
+    ASSERT_TRUE(WaitUntil([&] {
+        return rcnvtest::ReadText(folder / "Keep.VQ1").find("label=\"Keep\"") != std::string::npos &&
+               Settled();
+    }));
+    EXPECT_EQ(asked, Localizer::text("ERROR_ALERT_MESSAGE_ERROR_DUPLICATE_PROFILE_NAME_TITLE").toStdString());
+    const std::vector<std::string> listed = UserRows();
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), "Keep"), 1);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), "Whole"), 1);
+}
+
+// Save Profile over a user profile that is a link to a file of the user's elsewhere is refused: the
+// alert names the profile and says it is a link, and the file it links to is as it was.
+TEST_F(ProfilePaneWindowTest, SavingOverAUserProfileThatIsALinkIsRefusedWithTheReason) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(1, 1));
+    ASSERT_NO_FATAL_FAILURE(AddUserProfile("Whole"));
+    const fs::path folder = UserProfileFile("Whole").parent_path();
+    ASSERT_FALSE(folder.empty());
+    const RemovedAtEnd removed{{folder / "Whole.VQ1", folder / "Linked.VQ1"}};
+    rcnvtest::TempDir elsewhere;
+    const fs::path outside = elsewhere.path / "notes.txt";
+    rcnvtest::WriteText(outside, "the user's own notes");
+    fs::create_symlink(outside, folder / "Linked.VQ1");
+    ProfileLogic().reloadData();
+    ASSERT_TRUE(WaitUntil([&] { return UserRow(Unreadable("Linked")) != -1 && Settled(); }))
+        << testing::PrintToString(UserRows());
+
+    const size_t ran = dialogs.ran.size();
+    std::string asked;
+    SaveProfileAnsweringYes("Linked", asked);
+    ASSERT_TRUE(WaitUntil([&] { return dialogs.ran.size() > ran + 1 && Settled(); }));
+    EXPECT_EQ(asked, Localizer::text("ERROR_ALERT_MESSAGE_ERROR_DUPLICATE_PROFILE_NAME_TITLE").toStdString());
+    EXPECT_EQ(dialogs.ran.back().kind, "PLRAlertWindowController");
+    EXPECT_EQ(dialogs.ran.back().messageKey, "ERROR_ALERT_MESSAGE_ERROR_USER_PROFILE_LINK_MSG");
+    EXPECT_EQ(dialogs.ran.back().texts, std::vector<std::string>{"Linked"});
+    EXPECT_EQ(rcnvtest::ReadText(outside), "the user's own notes");
+    EXPECT_TRUE(fs::is_symlink(folder / "Linked.VQ1"));
 }
 
 // "Rename Custom Setting" of a camera slot states the rule for the name, not the alert for a name that

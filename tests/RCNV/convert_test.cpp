@@ -520,9 +520,9 @@ TEST_F(Convert, ALoadedProfileNamesTheOutputAfterTheFileItSitsBeside) {
     ASSERT_EQ(RAWSettingsClass::GetInstance()->ReadProfile(&beside, (output / "A002.VQ3").string()), RCNV_OK);
     EXPECT_EQ(Text(beside.strSourceFilename, sizeof beside.strSourceFilename), "A002.ORW");
 
-    // A developed image's fixed settings stay exactly as stored, the name written inside them too.
+    // A fixed profile too takes its name from the file it lies beside.
     ASSERT_EQ(RCNV_LoadAttachedProfile((output / "A002.jpg").c_str()), RCNV_OK);
-    EXPECT_EQ(Text(Current().strSourceFilename, sizeof profile.strSourceFilename), "A002.ORW");
+    EXPECT_EQ(Text(Current().strSourceFilename, sizeof profile.strSourceFilename), "A002.jpg");
 }
 
 TEST_F(Convert, NoFreeNameLeftWritesNothing) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -121,6 +122,24 @@ std::string SlotDifferences(const RCNV_RAWSettings& actual, const RCNV_RAWSettin
     return text;
 }
 
+// The fields a slot does not hold: exposure, rotation, file type, HDR, tele-converter, portrait
+// enhancer.
+using UnheldFields = std::array<long, 6>;
+UnheldFields Unheld(const RCNV_RAWSettings& r) {
+    return {r.lExposureBias, r.lRotationAngle, r.lFileType, r.lHDR, r.lDigitalTeleConv, r.lPortraitEnhancer};
+}
+
+// The sent file's settings edited in every field a slot does not hold: +1 EV, turned 90°.
+RCNV_RAWSettings Edited(RCNV_RAWSettings record) {
+    record.lExposureBias = 30;
+    record.lRotationAngle = 2;
+    record.lFileType = 9;
+    record.lPortraitEnhancer = 3;
+    record.lHDR = 1;
+    record.lDigitalTeleConv = 1;
+    return record;
+}
+
 class CustomSlotWrite : public CameraLibrary {
 protected:
     TempDir images;
@@ -142,6 +161,14 @@ protected:
         RCNV_RAWSettings record;
         EXPECT_EQ(Store().ReadProfile(&record, path), RCNV_OK) << path;
         return record;
+    }
+    // Slot 5 named "Portrait" holding the profile, written through a registered profile.
+    void FillSlotFive(const RCNV_RAWSettings& profile) {
+        Register("Source", profile);
+        RCNV_CustomSettingResult result;
+        ASSERT_EQ(RCNV_SetCustomSettingsByRegisteredProfile(Folder(), const_cast<char*>("Source"), 5,
+                                                            const_cast<char*>("Portrait"), &result),
+                  RCNV_OK);
     }
     RCNV_CustomSetting Slot(long number) {
         RCNV_CustomSetting slots[7];
@@ -355,11 +382,8 @@ TEST_F(CustomSlotWrite, ACombinationTheCameraRefusesLeavesTheSlotAndTheResult) {
 TEST_F(CustomSlotWrite, ASlotRoundTripsThroughLoadApplyAndRegister) {
     OpenWith({});
     const RCNV_RAWSettings profile = Distinct();
-    Register("Source", profile);
+    FillSlotFive(profile);
     RCNV_CustomSettingResult result;
-    ASSERT_EQ(RCNV_SetCustomSettingsByRegisteredProfile(Folder(), const_cast<char*>("Source"), 5,
-                                                        const_cast<char*>("Portrait"), &result),
-              RCNV_OK);
     EXPECT_STREQ(Slot(5).strName, "Portrait");
     EXPECT_EQ(+Slot(5).lImageQuality, 6);
     EXPECT_EQ(+Slot(5).lGrainEffect, 4);
@@ -379,7 +403,7 @@ TEST_F(CustomSlotWrite, ASlotRoundTripsThroughLoadApplyAndRegister) {
     EXPECT_EQ(applied.lWBShootCond, 2);
     EXPECT_EQ(SlotDifferences(Current(), current), "");
 
-    // Applying to a JPEG is refused after the apply record was replaced.
+    // Applying to a JPEG is refused.
     const std::string jpeg = Path("c.jpg");
     EXPECT_EQ(RCNV_ApplyCustomSettings(5, const_cast<char*>(jpeg.c_str()), &rejected), RCNV_ERR_UNSUPPORTED);
     EXPECT_EQ(SlotDifferences(*Store().GetTargetRAWSettings(kTargetApply), profile), "");
@@ -389,7 +413,7 @@ TEST_F(CustomSlotWrite, ASlotRoundTripsThroughLoadApplyAndRegister) {
     std::memset(&result, 0x5A, sizeof result);
     ASSERT_EQ(RCNV_RegisterProfileByCustomSettings(Folder(), const_cast<char*>("Back"), 5, &result), RCNV_OK);
     EXPECT_EQ(SlotDifferences(Registered("Back"), profile), "");
-    EXPECT_EQ(Registered("Back").lExposureBias, 30);
+    EXPECT_EQ(Registered("Back").lExposureBias, 0) << "a user profile takes no file's own exposure";
     for (int field = 0; field < kFieldCount; ++field)
         EXPECT_EQ(FieldOf(result, field), 0) << field;
 
@@ -397,6 +421,119 @@ TEST_F(CustomSlotWrite, ASlotRoundTripsThroughLoadApplyAndRegister) {
     ASSERT_EQ(RCNV_LoadCustomSettings(5, &rejected), RCNV_OK);
     EXPECT_EQ(SlotDifferences(Current(), profile), "");
     EXPECT_EQ(Current().lExposureBias, 30);
+}
+
+// A slot applied to a file other than the sent one lays the slot over that file's own settings: what
+// a slot does not hold stays the file's. The sent file's settings, its history and the camera's image
+// are left as they were.
+TEST_F(CustomSlotWrite, ASlotAppliedToAnotherFileKeepsThatFilesOwnSettings) {
+    OpenWith({});
+    const RCNV_RAWSettings slotProfile = Distinct();
+    FillSlotFive(slotProfile);
+    const std::string sent = WriteRaw(images.path / "A004.ORW", Px10File()).string();
+    ASSERT_EQ(RCNV_SendImage(const_cast<char*>(sent.c_str())), RCNV_OK);
+    const RCNV_RAWSettings sent0 = Current();
+    SetCurrent(Edited(sent0));
+    ASSERT_EQ(RCNV_PushHistory(), RCNV_OK);
+    const RCNV_RAWSettings before = Current();
+    long maxBefore = 0, historyBefore = 0;
+    ASSERT_EQ(RCNV_GetHistoryNum(&maxBefore, &historyBefore), RCNV_OK);
+
+    rawgen::OrwRecipe hdrShot = Px10File();
+    hdrShot.hdr = 0x80;
+    rawgen::OrwRecipe newerBody = Px10File("PX10_0200");
+    newerBody.conditionCode = "PX10_0200";
+    struct Target {
+        const char* name;
+        rawgen::OrwRecipe recipe;
+        std::function<void(RCNV_RAWSettings&)> own; // its attached profile, when it has one, made as
+                                                    // the camera made the edited file's
+        UnheldFields unheld;
+        const char* conditionCode;
+    };
+    const Target targets[] = {
+        {"A005.ORW",
+         Px10File(),
+         [](RCNV_RAWSettings& r) {
+             r.lExposureBias = -30;
+             r.lRotationAngle = 3;
+             r.lFileType = 11;
+             r.lPortraitEnhancer = 2;
+         },
+         {-30, 3, 11, 0, 2, 2},
+         "PX10_0100"},
+        {"A006.ORW", Px10File(), nullptr, {0, 1, 7, 0, 2, 1}, "PX10_0100"},
+        {"A007.ORW", newerBody, nullptr, {0, 1, 7, 0, 2, 1}, "PX10_0200"},
+        {"A008.ORW",
+         Px10File(),
+         [](RCNV_RAWSettings& r) { r.lRotationAngle = 4; },
+         {0, 4, 7, 0, 2, 1},
+         "PX10_0100"},
+        {"A009.ORW", hdrShot, nullptr, {0, 1, 7, 1, 2, 1}, "PX10_0100"},
+        {"A010.ORW", hdrShot, [](RCNV_RAWSettings& r) { r.lHDR = 1; }, {0, 1, 7, 1, 2, 1}, "PX10_0100"},
+        {"A011.ORW",
+         Px10File(),
+         [](RCNV_RAWSettings& r) { r.lDigitalTeleConv = 2; },
+         {0, 1, 7, 0, 2, 1},
+         "PX10_0100"},
+    };
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.name);
+        const std::string image = WriteRaw(images.path / t.name, t.recipe).string();
+        const std::string profile = Path(fs::path(t.name).stem().string() + ".VQ2");
+        if (t.own) {
+            RCNV_RAWSettings own = sent0;
+            t.own(own);
+            ASSERT_EQ(Store().SaveProfile(own, "", profile, "PX10", ""), RCNV_OK);
+        }
+        RCNV_RejectedSettings rejected;
+        ASSERT_EQ(RCNV_ApplyCustomSettings(5, const_cast<char*>(image.c_str()), &rejected), RCNV_OK);
+        const RCNV_RAWSettings applied = ProfileFile(profile);
+        EXPECT_EQ(SlotDifferences(applied, slotProfile), "");
+        EXPECT_EQ(Unheld(applied), t.unheld);
+        EXPECT_STREQ(applied.strTetherRAWConditonCode, t.conditionCode);
+        EXPECT_TRUE(RAWSettingsClass::IsImageRecord(applied));
+        EXPECT_STREQ(applied.strSourceFilename, t.name);
+
+        EXPECT_EQ(profiletest::Differences(Current(), before), "") << "the sent file's settings";
+        long maxNow = 0, historyNow = 0;
+        ASSERT_EQ(RCNV_GetHistoryNum(&maxNow, &historyNow), RCNV_OK);
+        EXPECT_EQ(historyNow, historyBefore);
+        EXPECT_EQ(maxNow, maxBefore);
+        char held[RCNVClass::kSentImageCapacity] = {};
+        ASSERT_EQ(RCNV_GetSentImage(held), RCNV_OK);
+        EXPECT_EQ(std::string(held), sent);
+    }
+
+    // The sent file itself still takes the slot over its current settings.
+    RCNV_RejectedSettings rejected;
+    ASSERT_EQ(RCNV_ApplyCustomSettings(5, const_cast<char*>(sent.c_str()), &rejected), RCNV_OK);
+    const RCNV_RAWSettings own = ProfileFile(Path("A004.VQ2"));
+    EXPECT_EQ(SlotDifferences(own, slotProfile), "");
+    EXPECT_EQ(own.lExposureBias, 30);
+    EXPECT_EQ(own.lRotationAngle, 2);
+    EXPECT_EQ(own.lFileType, 9);
+}
+
+// A user profile saved from a slot is applied to any file later: it takes none of the edited file's
+// own settings that a slot does not hold.
+TEST_F(CustomSlotWrite, ASlotSavedAsAUserProfileCarriesNoneOfTheEditedFilesOwnSettings) {
+    OpenWith({});
+    const std::string sent = WriteRaw(images.path / "A004.ORW", Px10File()).string();
+    ASSERT_EQ(RCNV_SendImage(const_cast<char*>(sent.c_str())), RCNV_OK);
+    const RCNV_RAWSettings edited = Edited(Current());
+    SetCurrent(edited);
+    RCNV_CustomSettingResult result;
+    ASSERT_EQ(RCNV_RegisterProfileByCustomSettings(Folder(), const_cast<char*>("FromC3"), 3, &result),
+              RCNV_OK);
+    const RCNV_RAWSettings saved = Registered("FromC3");
+    RCNV_RAWSettings fresh;
+    RAWSettingsClass::ClearRAWSettings(&fresh);
+    EXPECT_EQ(Unheld(saved), Unheld(fresh));
+    EXPECT_EQ(saved.lExposureBias, 0);
+    EXPECT_STREQ(saved.strTetherRAWConditonCode, edited.strTetherRAWConditonCode);
+    EXPECT_EQ(Current().lExposureBias, 30);
+    EXPECT_EQ(Current().lRotationAngle, 2);
 }
 
 TEST_F(CustomSlotWrite, RegisteringReportsTheReadStatusEvenWhenTheSaveFails) {

@@ -136,7 +136,10 @@ TEST_F(ProfileExports, AnEditableProfileIsFittedToTheImageAndAFixedOneIsNot) {
     ASSERT_EQ(RCNV_PushHistory(), RCNV_OK);
     ASSERT_EQ(RCNV_LoadAttachedProfile(image.c_str()), RCNV_OK);
     loaded = Current();
-    EXPECT_EQ(Differences(loaded, Profile(1)), "") << "the settings of a developed image stay as stored";
+    RCNV_RAWSettings stored = Profile(1);
+    SetText(stored.strSourceFilename, "B.ORW");
+    SetText(stored.strSourceFilePath, images.path.string());
+    EXPECT_EQ(Differences(loaded, stored), "") << "the settings of a developed image stay as stored";
     EXPECT_EQ(HistoryCount(), 0);
 
     EXPECT_EQ(RCNV_LoadAttachedProfile(Image("none.ORW", CameraFile(true)).c_str()), RCNV_ERR_FILE_OPEN);
@@ -335,7 +338,7 @@ TEST_F(ProfileExports, RegisteredProfilesAreListedLoadedRenamedAndDeleted) {
     ASSERT_EQ(RCNV_RenameRegisteredProfile(Registered().c_str(), "cherry", "cherry", "Night"), RCNV_OK);
     EXPECT_EQ(List(), (std::vector<std::string>{"aaa", "Apple", "Banana", "Night"}));
     EXPECT_EQ(profiletest::FolderEntries(Versioned()),
-              (std::vector<std::string>{"Banana.VQ1", "Night.VQ1", "aaa.VQ1", "apple.VQ1"}));
+              (std::vector<std::string>{"Apple.VQ1", "Banana.VQ1", "Night.VQ1", "aaa.VQ1"}));
 
     ASSERT_EQ(RCNV_DeleteRegisteredProfile(Registered().c_str(), "Banana"), RCNV_OK);
     EXPECT_EQ(RCNV_DeleteRegisteredProfile(Registered().c_str(), "Banana"), RCNV_ERR_FILE_DELETE);
@@ -348,6 +351,74 @@ TEST_F(ProfileExports, RegisteredProfilesAreListedLoadedRenamedAndDeleted) {
               RCNV_ERR_PARAM);
     EXPECT_EQ(RCNV_DeleteRegisteredProfile(Registered().c_str(), "../PX10_0100/Night"), RCNV_ERR_PARAM);
     EXPECT_FALSE(fs::exists(profiles.path / "PX10" / "escape.VQ1"));
+}
+
+// The output is named after the file a profile lies beside, whatever file it was written for, an
+// editable or a fixed one.
+TEST_F(ProfileExports, AProfileCopiedBesideAnotherFileNamesTheOutputAfterThatFile) {
+    for (const long editable : {0L, 1L}) {
+        SCOPED_TRACE(editable);
+        RCNV_RAWSettings written = Profile(editable);
+        SetText(written.strSourceFilename, "A004.ORW");
+        WriteProfile(Path("A002.VQ2"), written);
+        ASSERT_EQ(RCNV_LoadAttachedProfile(Image("A002.ORW", CameraFile(true)).c_str()), RCNV_OK);
+        EXPECT_STREQ(Current().strSourceFilename, "A002.ORW");
+        EXPECT_STREQ(Current().strSourceFilePath, images.path.c_str());
+    }
+}
+
+// A user profile is listed under its file name, the name it is read and written by, whatever label
+// lies inside it: profiles renamed, swapped or copied by hand each apply their own file.
+TEST_F(ProfileExports, AUserProfileIsListedByTheNameItIsReadBy) {
+    for (const auto& [name, tone] :
+         {std::pair{"Dark", 3L}, std::pair{"Light", 5L}, std::pair{"Linked", 7L}}) {
+        RCNV_RAWSettings record = Profile();
+        record.lToneStyle = tone;
+        SetCurrent(record);
+        ASSERT_EQ(RCNV_RegisterProfile(Registered().c_str(), name), RCNV_OK);
+    }
+    fs::rename(Versioned() / "Dark.VQ1", Versioned() / "Swap.VQ1");
+    fs::rename(Versioned() / "Light.VQ1", Versioned() / "Dark.VQ1");
+    fs::rename(Versioned() / "Swap.VQ1", Versioned() / "Light.VQ1");
+    fs::copy_file(Versioned() / "Linked.VQ1", Versioned() / "Keep.VQ1");
+    fs::rename(Versioned() / "Linked.VQ1", Versioned() / "Night.VQ1");
+    const std::vector<std::string> listed = List();
+    EXPECT_EQ(listed, (std::vector<std::string>{"Dark", "Keep", "Light", "Night"}));
+    const std::string image = Image("B.ORW", CameraFile(true));
+    for (const std::string& name : listed) {
+        SCOPED_TRACE(name);
+        RCNV_RejectedSettings rejected;
+        ASSERT_EQ(RCNV_ApplyRegisteredProfile(Registered().c_str(), name.c_str(), image.c_str(), &rejected),
+                  RCNV_OK);
+        EXPECT_EQ(ReadFile(Path("B.VQ2")).lToneStyle,
+                  ReadFile((Versioned() / (name + ".VQ1")).string()).lToneStyle);
+    }
+    // Saved and renamed, a profile holds its file's name as its label.
+    ASSERT_EQ(RCNV_RegisterProfile(Registered().c_str(), "Keep"), RCNV_OK);
+    ASSERT_EQ(RCNV_RenameRegisteredProfile(Registered().c_str(), "Night", "Night", "Evening"), RCNV_OK);
+    EXPECT_NE(ReadText(Versioned() / "Keep.VQ1").find("label=\"Keep\""), std::string::npos);
+    EXPECT_NE(ReadText(Versioned() / "Evening.VQ1").find("label=\"Evening\""), std::string::npos);
+}
+
+// A symbolic link at a user profile's path is never written through, by a save, a save from a slot's
+// road or a rename: the file it names stays as it was.
+TEST_F(ProfileExports, AUserProfileIsNeverWrittenThroughALink) {
+    SetCurrent(Profile());
+    ASSERT_EQ(RCNV_RegisterProfile(Registered().c_str(), "Whole"), RCNV_OK);
+    const fs::path outside = images.path / "notes.txt";
+    WriteText(outside, "the user's own notes");
+    fs::create_symlink(outside, Versioned() / "Linked.VQ1");
+    fs::create_symlink(outside, Versioned() / "WHOLE.VQ1");
+    EXPECT_EQ(RCNV_RegisterProfile(Registered().c_str(), "Linked"), RCNV_ERR_FILE_OPEN);
+    EXPECT_TRUE(LoggedSomewhere("SaveUserProfile-->,The user profile is a symbolic link, result=00091001h"));
+    EXPECT_EQ(RCNV_RenameRegisteredProfile(Registered().c_str(), "Whole", "Whole", "Linked"),
+              RCNV_ERR_FILE_RENAME);
+    EXPECT_EQ(RCNV_RenameRegisteredProfile(Registered().c_str(), "Whole", "Whole", "WHOLE"),
+              RCNV_ERR_FILE_RENAME);
+    EXPECT_EQ(ReadText(outside), "the user's own notes");
+    EXPECT_TRUE(fs::is_symlink(Versioned() / "Linked.VQ1"));
+    EXPECT_TRUE(fs::is_symlink(Versioned() / "WHOLE.VQ1"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Versioned() / "Whole.VQ1")));
 }
 
 TEST_F(ProfileExports, ApplyingARegisteredProfileLeavesTheCurrentSettingsAlone) {

@@ -212,7 +212,8 @@ TEST_F(ProfileStorage, TheListingHoldsTheModelsProfilesSortedWithoutRegardToCase
     Register("Long", "PX10", std::string(256, 'x'));
     Register("Longest", "PX10", std::string(255, 'y'));
 
-    EXPECT_EQ(List(), (std::vector<std::string>{"apple", "Banana", "cherry", std::string(255, 'y')}));
+    // Listed by file name, whatever label lies inside.
+    EXPECT_EQ(List(), (std::vector<std::string>{"apple", "Banana", "cherry", "Long", "Longest"}));
     EXPECT_TRUE(Logged("EnumRegisteredProfile-->,RegisteredProfile Mismatch Device Error, fileName=" +
                        (Versioned() / "Foreign.VQ1").string() + ", xmlDevice=PX100, cameraDevice=PX10"));
     EXPECT_TRUE(Logged("EnumRegisteredProfile-->,RegisteredProfile Mismatch Device Error, fileName=" +
@@ -296,11 +297,11 @@ TEST_F(ProfileStorage, AMigrationWithoutItsFolderFails) {
         Logged("EnumRegisteredProfile-->,RAWSettingsClass::MoveRegisteredProfile error, result=00002004h"));
 }
 
-TEST_F(ProfileStorage, RenamingInOtherCaseRelabelsTheFileInPlace) {
+TEST_F(ProfileStorage, RenamingInOtherCaseRenamesTheFileToo) {
     Register("portrait");
     ASSERT_EQ(store->RenameRegisteredProfile(Folder().string(), "portrait", "Portrait"), RCNV_OK);
-    EXPECT_EQ(FolderEntries(Versioned()), std::vector<std::string>{"portrait.VQ1"});
-    EXPECT_STREQ(Read(Versioned() / "portrait.VQ1").strRegProfileName, "Portrait");
+    EXPECT_EQ(FolderEntries(Versioned()), std::vector<std::string>{"Portrait.VQ1"});
+    EXPECT_STREQ(Read(Versioned() / "Portrait.VQ1").strRegProfileName, "Portrait");
     EXPECT_EQ(List(), std::vector<std::string>{"Portrait"});
 }
 

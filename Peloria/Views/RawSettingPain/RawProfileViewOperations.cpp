@@ -1,4 +1,6 @@
 // The profile pane's save, rename and delete commands.
+#include <string_view>
+
 #include "Controller/MainWindowIndicators.h"
 #include "Controller/ProcessingStatus.h"
 #include "DebugLog.h"
@@ -453,7 +455,10 @@ bool RawProfileView::showProfileWriteRefusal(int64_t result, const std::string& 
         DialogRequest request;
         request.kind = kAlert;
         request.windowTitleKey = "ERROR_TITLE_MSG";
-        request.messageKey = refusal->key;
+        // The link message of an image's settings file would not name what was refused here.
+        request.messageKey = std::string_view(refusal->key) == "ERROR_ALERT_MESSAGE_ERROR_PROFILE_LINK_MSG"
+                                 ? "ERROR_ALERT_MESSAGE_ERROR_USER_PROFILE_LINK_MSG"
+                                 : refusal->key;
         request.texts = {name};
         request.values["hideCancel"] = "1";
         request.values["widthFactor"] = "1.5";
