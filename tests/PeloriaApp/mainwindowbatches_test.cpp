@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QTreeView>
 #include <QWindow>
 
 #include <algorithm>
@@ -54,6 +55,7 @@
 #include "Views/LeftPain/HIstogramPain/HIstogramPainView.h"
 #include "Views/LeftPain/HIstogramPain/HistogramView.h"
 #include "Views/LeftPain/ImageInformationpain/ImageInformationpain.h"
+#include "Views/LeftPain/FolderSelectPain/FolderViewWidget.h"
 #include "Views/LeftPain/LeftPainOutlineWidgets.h"
 
 namespace mainwindowbatches_test {
@@ -384,6 +386,35 @@ TEST_F(MainWindowBatchesTest, AFileWhoseProfileCannotBeReadIsLeftOutWithItsReaso
                                        Localizer::text("ERROR_LIST_PROFILE_UNREADABLE").toStdString() + ")"});
     EXPECT_EQ(dialogs->last->errorCount(), 1);
     EXPECT_EQ(rcnvtest::ReadText(images.path / "P02.VQ2"), cut);
+}
+
+// The folder of the batch's files removed while the camera develops the first: every file the batch
+// could not convert is listed with that reason.
+TEST_F(MainWindowBatchesTest, FilesOfAFolderRemovedMidBatchAreListedWithTheReason) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const fs::path shots = images.path / "shots";
+    fs::create_directory(shots);
+    rawgen::OrwRecipe recipe = rcnvtest::Px10File();
+    recipe.shooting.makerShorts[0x1438] = 17;
+    std::vector<std::string> ids;
+    for (const char* name : {"S01.ORW", "S02.ORW", "S03.ORW"}) {
+        rcnvtest::WriteRaw(shots / name, recipe);
+        ASSERT_EQ(core.Inspect(shots.string(), name, 0), 0) << name;
+        ids.push_back(MakeFileID(shots.string(), name));
+    }
+    thumbnails->setSelectedFileIDList(ids);
+    ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
+    batches().startConvertImage();
+    ASSERT_TRUE(PumpUntil([&] { return camera->WaitUntilHeld("CAMKIT_ConvertRAWImage", 1) == 0; }));
+    fs::remove_all(shots);
+    ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
+    ASSERT_TRUE(Finished());
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    const std::string reason = " (" + Localizer::text("ERROR_LIST_WRITE_FOLDER_GONE").toStdString() + ")";
+    const std::vector<std::string>& listed = dialogs->shown[0].texts;
+    EXPECT_GE(listed.size(), 2u);
+    for (const std::string& line : listed)
+        EXPECT_TRUE(line.ends_with(reason)) << line;
 }
 
 // Stop while a development is held: it completes and stays; no further file starts.
@@ -862,8 +893,9 @@ TEST_F(MainWindowBatchesWindow, ConvertsThroughTheRealWindow) {
     }
 }
 
-// Escape typed into the conversion's progress window is its Cancel: the stop question comes, its
-// Cancel lets the batch go on; Escape again and its OK stop the batch after the file in hand.
+// Escape typed into the conversion's progress window is its Cancel: the stop question comes, titled
+// with the question; its Cancel lets the batch go on; Escape again and its OK stop the batch after
+// the file in hand.
 TEST_F(MainWindowBatchesWindow, EscapeInTheProgressWindowAsksWhetherToStop) {
     Connect();
     std::vector<std::string> ids;
@@ -891,16 +923,18 @@ TEST_F(MainWindowBatchesWindow, EscapeInTheProgressWindowAsksWhetherToStop) {
         ASSERT_TRUE(apptest::PumpUntil([&] { return progress->isActiveWindow(); }));
 
         std::vector<std::string> asked;
+        std::vector<QString> titles;
         for (const char* answer : {"BUTTON_CANCEL", "BUTTON_OK"}) {
             SCOPED_TRACE(answer);
             const size_t before = asked.size();
             // Answered by a click while the question's modal run lasts.
-            QTimer::singleShot(50, [&asked, answer] {
+            QTimer::singleShot(50, [&asked, &titles, answer] {
                 for (QWidget* top : QApplication::topLevelWidgets())
                     if (top->objectName() == "ConfirmAlertWindowController" && top->isVisible())
                         for (QPushButton* button : top->findChildren<QPushButton*>())
                             if (button->isVisible() && button->text() == Localizer::text(answer)) {
                                 asked.push_back(answer);
+                                titles.push_back(top->windowTitle());
                                 QTest::mouseClick(button, Qt::LeftButton);
                                 return;
                             }
@@ -910,6 +944,8 @@ TEST_F(MainWindowBatchesWindow, EscapeInTheProgressWindowAsksWhetherToStop) {
                 << "no stop question";
             EXPECT_TRUE(window.controller().batches().isWorkerRunning());
         }
+        // The title bar asks the question.
+        EXPECT_EQ(titles, std::vector<QString>(2, Localizer::text("CONFIRM_STOP_TITLE_CONVERT")));
         ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
         ASSERT_TRUE(Settled(window));
         EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);
@@ -917,6 +953,65 @@ TEST_F(MainWindowBatchesWindow, EscapeInTheProgressWindowAsksWhetherToStop) {
         EXPECT_FALSE(fs::exists(images.path / "P1000002.jpg")) << "the batch ran on after the stop";
         EXPECT_FALSE(fs::exists(images.path / "P1000003.jpg"));
         EXPECT_EQ(window.controller().indicators().progressWindow(ProgressBatch::Convert), nullptr);
+        apptest::SettleBackground(dispatcher);
+        Platform::RunFor(0.05);
+    }
+}
+
+// The names the folder tree shows in its open rows, below `parent`.
+void TreeNames(const QTreeView& tree, const QModelIndex& parent, std::set<std::string>& names) {
+    const QAbstractItemModel& model = *tree.model();
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        names.insert(index.data().toString().toStdString());
+        if (tree.isExpanded(index))
+            TreeNames(tree, index, names);
+    }
+}
+
+// Folders removed and made beside the shown one while a batch runs: once the batch has ended the
+// folder tree shows them as they are, with no other change in the folders to wake it.
+TEST_F(MainWindowBatchesWindow, TheFolderTreeShowsTheFoldersChangedDuringABatch) {
+    Connect();
+    const std::string first = AddRaw("P1000001.ORW");
+    const fs::path beside = images.path.parent_path();
+    const std::string gone = "Gone" + images.path.filename().string();
+    const std::string made = "Made" + images.path.filename().string();
+    fs::create_directory(beside / gone);
+    delegate.status.storeProcessingStatus(ProcessingStatusIdle);
+    QtDialogService dialogs;
+    dialogs.setDispatcher(&dispatcher);
+    {
+        MainWindow window(delegate, dispatcher, dialogs);
+        window.showWindow();
+        // Opened on the file, as at a launch: the tree shows its folder.
+        window.controller().openFiles({(images.path / "P1000001.ORW").string()});
+        auto* tree = window.findChild<FolderViewWidget*>();
+        ASSERT_NE(tree, nullptr);
+        const auto names = [&] {
+            std::set<std::string> names;
+            TreeNames(*tree, QModelIndex(), names);
+            return names;
+        };
+        ASSERT_TRUE(apptest::PumpUntil([&] {
+            return names().contains(images.path.filename().string()) && names().contains(gone);
+        })) << "the tree does not show the folders beside the shown one: "
+            << testing::PrintToString(names());
+        window.controller().thumbnailPainView().setSelectedFileIDList({first});
+        ASSERT_TRUE(Settled(window));
+
+        ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
+        window.controller().batches().startConvertImage();
+        ASSERT_TRUE(
+            apptest::PumpUntil([&] { return camera->WaitUntilHeld("CAMKIT_ConvertRAWImage", 1) == 0; }));
+        fs::remove(beside / gone);
+        fs::create_directory(beside / made);
+        ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
+        ASSERT_TRUE(Settled(window));
+        ASSERT_TRUE(fs::exists(images.path / "P1000001.jpg"));
+        EXPECT_TRUE(apptest::PumpUntil([&] { return names().contains(made) && !names().contains(gone); }))
+            << "the tree shows the folders as they were";
+        fs::remove(beside / made);
         apptest::SettleBackground(dispatcher);
         Platform::RunFor(0.05);
     }
