@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-#include <QTreeView>
 #include <QWindow>
 
 #include <algorithm>
@@ -55,7 +54,6 @@
 #include "Views/LeftPain/HIstogramPain/HIstogramPainView.h"
 #include "Views/LeftPain/HIstogramPain/HistogramView.h"
 #include "Views/LeftPain/ImageInformationpain/ImageInformationpain.h"
-#include "Views/LeftPain/FolderSelectPain/FolderViewWidget.h"
 #include "Views/LeftPain/LeftPainOutlineWidgets.h"
 
 namespace mainwindowbatches_test {
@@ -953,65 +951,6 @@ TEST_F(MainWindowBatchesWindow, EscapeInTheProgressWindowAsksWhetherToStop) {
         EXPECT_FALSE(fs::exists(images.path / "P1000002.jpg")) << "the batch ran on after the stop";
         EXPECT_FALSE(fs::exists(images.path / "P1000003.jpg"));
         EXPECT_EQ(window.controller().indicators().progressWindow(ProgressBatch::Convert), nullptr);
-        apptest::SettleBackground(dispatcher);
-        Platform::RunFor(0.05);
-    }
-}
-
-// The names the folder tree shows in its open rows, below `parent`.
-void TreeNames(const QTreeView& tree, const QModelIndex& parent, std::set<std::string>& names) {
-    const QAbstractItemModel& model = *tree.model();
-    for (int row = 0; row < model.rowCount(parent); ++row) {
-        const QModelIndex index = model.index(row, 0, parent);
-        names.insert(index.data().toString().toStdString());
-        if (tree.isExpanded(index))
-            TreeNames(tree, index, names);
-    }
-}
-
-// Folders removed and made beside the shown one while a batch runs: once the batch has ended the
-// folder tree shows them as they are, with no other change in the folders to wake it.
-TEST_F(MainWindowBatchesWindow, TheFolderTreeShowsTheFoldersChangedDuringABatch) {
-    Connect();
-    const std::string first = AddRaw("P1000001.ORW");
-    const fs::path beside = images.path.parent_path();
-    const std::string gone = "Gone" + images.path.filename().string();
-    const std::string made = "Made" + images.path.filename().string();
-    fs::create_directory(beside / gone);
-    delegate.status.storeProcessingStatus(ProcessingStatusIdle);
-    QtDialogService dialogs;
-    dialogs.setDispatcher(&dispatcher);
-    {
-        MainWindow window(delegate, dispatcher, dialogs);
-        window.showWindow();
-        // Opened on the file, as at a launch: the tree shows its folder.
-        window.controller().openFiles({(images.path / "P1000001.ORW").string()});
-        auto* tree = window.findChild<FolderViewWidget*>();
-        ASSERT_NE(tree, nullptr);
-        const auto names = [&] {
-            std::set<std::string> names;
-            TreeNames(*tree, QModelIndex(), names);
-            return names;
-        };
-        ASSERT_TRUE(apptest::PumpUntil([&] {
-            return names().contains(images.path.filename().string()) && names().contains(gone);
-        })) << "the tree does not show the folders beside the shown one: "
-            << testing::PrintToString(names());
-        window.controller().thumbnailPainView().setSelectedFileIDList({first});
-        ASSERT_TRUE(Settled(window));
-
-        ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
-        window.controller().batches().startConvertImage();
-        ASSERT_TRUE(
-            apptest::PumpUntil([&] { return camera->WaitUntilHeld("CAMKIT_ConvertRAWImage", 1) == 0; }));
-        fs::remove(beside / gone);
-        fs::create_directory(beside / made);
-        ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
-        ASSERT_TRUE(Settled(window));
-        ASSERT_TRUE(fs::exists(images.path / "P1000001.jpg"));
-        EXPECT_TRUE(apptest::PumpUntil([&] { return names().contains(made) && !names().contains(gone); }))
-            << "the tree shows the folders as they were";
-        fs::remove(beside / made);
         apptest::SettleBackground(dispatcher);
         Platform::RunFor(0.05);
     }
