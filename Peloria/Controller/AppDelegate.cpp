@@ -25,6 +25,7 @@
 #include "PathFunctions.h"
 #include "PathHistory.h"
 #include "PreferenceController.h"
+#include "PropertyList.h"
 #include "ThreadObserveCamera.h"
 #include "ThreadObserveFile.h"
 
@@ -125,6 +126,7 @@ void AppDelegate::startFileAndFolderObserverThread() {
     m_bOSAlertClosed.store(true);
     m_host.setMenuEnabled(true);
     checkAppPreviousCrashed();
+    tellKeptStores();
 
     MainController& core = MainController::GetInstance();
     PreferenceController* preferences = AppPreferences();
@@ -204,6 +206,24 @@ void AppDelegate::checkAppPreviousCrashed() {
     }
     m_host.setMenuEnabled(true);
     m_host.setMenuRecentFolderHistory();
+}
+
+void AppDelegate::tellKeptStores() {
+    // Settings back at their defaults are said once, with where the unreadable files lie.
+    const std::vector<KeptStore> kept = TakeKeptStores();
+    if (kept.empty())
+        return;
+    DialogRequest request;
+    request.kind = "PLRAlertWindowController";
+    request.windowTitleKey = "ERROR_TITLE_MSG";
+    request.messageKey = "ERROR_ALERT_MESSAGE_STORES_RESET";
+    for (const KeptStore& store : kept)
+        request.texts.push_back(Localizer::text(store.what.c_str()).toStdString() + ": " + store.kept);
+    request.values["textSeparator"] = "\n";
+    request.buttonKeys = {"BUTTON_OK"};
+    m_host.setMenuEnabled(false);
+    m_dialogs.runDialog(request);
+    m_host.setMenuEnabled(true);
 }
 
 bool AppDelegate::showAlertFoloderLoding(const std::string& folder) {

@@ -70,6 +70,7 @@ public:
     void checkPhotosAuthorizationStatus();
     void startFileAndFolderObserverThread();
     void checkAppPreviousCrashed();
+    void tellKeptStores();
     bool showAlertFoloderLoding(const std::string& folder);
     void alertFolderSelect(const std::string& displayPath);
     void showAttentionDialog(const std::string& titleKey, const std::string& messageKey);

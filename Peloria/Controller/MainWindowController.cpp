@@ -1016,6 +1016,12 @@ void MainWindowNotifyHost::updateThumbnailPainWithFileID(const std::string& file
     m_owner.thumbnailListCommands().updateThumbnailPainWithFileID(fileID);
 }
 
+bool MainWindowNotifyHost::filtersByRating() {
+    // At least no star and at most five let every file through.
+    const uint32_t rating = m_owner.filterCondition.load() & 0x7f0000;
+    return rating != 0x400000 && rating != 0x150000;
+}
+
 void MainWindowNotifyHost::restoreActiveThumbnail(const std::string& path) {
     m_owner.thumbnailListCommands().restoreActiveThumbnail(path);
 }

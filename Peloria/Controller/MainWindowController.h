@@ -161,6 +161,7 @@ public:
     void updateThumbnailPain(bool rebuildSelection) override;
     void updateDisplayThumbnailPain() override;
     void updateThumbnailPainWithFileID(const std::string& fileID) override;
+    bool filtersByRating() override;
     void restoreActiveThumbnail(const std::string& path) override;
     void selectFallbackFolder(const std::string& folder) override;
     void doCameraConnectedProcess(bool connected) override;

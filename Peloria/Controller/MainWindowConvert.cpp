@@ -6,6 +6,7 @@
 #include <QDBusInterface>
 #include <QDBusReply>
 
+#include <filesystem>
 #include <future>
 #include <optional>
 
@@ -33,24 +34,6 @@ constexpr uint8_t kLoadHeifJpeg = 1;
 
 PreferenceController* ConvertPreferences() {
     return MainController::GetInstance().GetPreferenceController();
-}
-
-// Why a file was not converted, where the user can act on it; empty otherwise.
-std::string ListedReason(int64_t failure) {
-    switch (failure) {
-    case MC_ERR_PROFILE_UNREADABLE:
-        return LocaleStringUtil::getResourceStr("ERROR_LIST_PROFILE_UNREADABLE");
-    case MC_ERR_WRITE_NO_PERMISSION:
-        return LocaleStringUtil::getResourceStr("ERROR_LIST_WRITE_NO_PERMISSION");
-    case MC_ERR_WRITE_NO_SPACE:
-        return LocaleStringUtil::getResourceStr("ERROR_LIST_WRITE_NO_SPACE");
-    case MC_ERR_WRITE_NOT_A_FILE:
-        return LocaleStringUtil::getResourceStr("ERROR_LIST_WRITE_NOT_A_FILE");
-    case MC_ERR_WRITE_NAME_TOO_LONG:
-        return LocaleStringUtil::getResourceStr("ERROR_LIST_WRITE_NAME_TOO_LONG");
-    default:
-        return {};
-    }
 }
 
 } // namespace
@@ -220,7 +203,7 @@ void MainWindowBatches::postToWindow(ProgressBatch batch, std::function<void(IPr
 }
 
 void MainWindowBatches::addError(const std::string& name, int64_t failure) {
-    const std::string reason = ListedReason(failure);
+    const std::string reason = ListedFailureReason(failure);
     std::lock_guard lock(m_errorLock);
     m_errors.push_back(reason.empty() ? name : name + " (" + reason + ")");
 }
@@ -540,6 +523,7 @@ void MainWindowBatches::convertWorker(int32_t savedScale, int32_t sortOrder, uin
         }
         PLR_TRACE_LOG("------convert Target FileID %s", fileID.c_str());
         const std::string name = info->m_fileName;
+        const std::string folder = info->m_folder;
         info->Release();
 
         if (durations.full()) {
@@ -562,7 +546,11 @@ void MainWindowBatches::convertWorker(int32_t savedScale, int32_t sortOrder, uin
         const std::string newFileID = doConvertImage(fileID, &failure);
         PLR_TRACE_LOG("<------Finish doConvertImage %s, newFileID = %s", fileID.c_str(), newFileID.c_str());
         if (newFileID == kNoFile) {
-            // A file left out for its profile, or whose output could not be written, says why.
+            // A file left out for its profile, or whose output could not be written, says why; so
+            // does one whose folder went while the batch ran.
+            std::error_code ignored;
+            if (ListedFailureReason(failure).empty() && !std::filesystem::is_directory(folder, ignored))
+                failure = MC_ERR_WRITE_FOLDER_GONE;
             addError(name, failure);
         } else {
             lastNewFileID = newFileID;

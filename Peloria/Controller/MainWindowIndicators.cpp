@@ -14,7 +14,7 @@ struct CameraErrorRow {
     CameraErrorText text;
 };
 
-constexpr std::array<CameraErrorRow, 24> kCameraErrors{{
+constexpr std::array<CameraErrorRow, 26> kCameraErrors{{
     {MC_ERR_CHANGE_NOT_STORED, {"ERROR_ALERT_MESSAGE_ERROR_CHANGE_NOT_STORED_MSG", 3}},
     // These name the profile, not the image.
     {MC_ERR_PROFILE_UNREADABLE, {"ERROR_ALERT_MESSAGE_ERROR_PROFILE_UNREADABLE_MSG", 3}},
@@ -26,6 +26,8 @@ constexpr std::array<CameraErrorRow, 24> kCameraErrors{{
     {MC_ERR_WRITE_NO_SPACE, {"ERROR_ALERT_MESSAGE_ERROR_WRITE_NO_SPACE_MSG", 3}},
     {MC_ERR_WRITE_NOT_A_FILE, {"ERROR_ALERT_MESSAGE_ERROR_WRITE_NOT_A_FILE_MSG", 3}},
     {MC_ERR_WRITE_NAME_TOO_LONG, {"ERROR_ALERT_MESSAGE_ERROR_WRITE_NAME_TOO_LONG_MSG", 3}},
+    {MC_ERR_WRITE_READ_ONLY, {"ERROR_ALERT_MESSAGE_ERROR_WRITE_READ_ONLY_MSG", 3}},
+    {MC_ERR_WRITE_FOLDER_GONE, {"ERROR_ALERT_MESSAGE_ERROR_WRITE_FOLDER_GONE_MSG", 3}},
     {MC_ERR_CONVERTED_WITHOUT_CHANGE, {"ERROR_ALERT_MESSAGE_ERROR_CONVERTED_WITHOUT_CHANGE_MSG", 3}},
     // A profile refused as it would be made over cleared settings, by the core or by the library.
     {MC_ERR_NOT_HELD, {"ERROR_ALERT_MESSAGE_ERROR_NO_EDITED_FILE_MSG", 3}},
@@ -52,6 +54,22 @@ std::string IndicatorNumber(double value) {
 ScreenPoint AttentionDialogOrigin(const ScreenRect& mainWindow, double dialogWidth, double dialogHeight) {
     return {mainWindow.x + mainWindow.width * 0.5 - dialogWidth,
             mainWindow.y + mainWindow.height * 0.5 - dialogHeight};
+}
+
+std::string ListedFailureReason(int64_t failure) {
+    static constexpr std::pair<int64_t, const char*> kReasons[] = {
+        {MC_ERR_PROFILE_UNREADABLE, "ERROR_LIST_PROFILE_UNREADABLE"},
+        {MC_ERR_WRITE_NO_PERMISSION, "ERROR_LIST_WRITE_NO_PERMISSION"},
+        {MC_ERR_WRITE_NO_SPACE, "ERROR_LIST_WRITE_NO_SPACE"},
+        {MC_ERR_WRITE_NOT_A_FILE, "ERROR_LIST_WRITE_NOT_A_FILE"},
+        {MC_ERR_WRITE_NAME_TOO_LONG, "ERROR_LIST_WRITE_NAME_TOO_LONG"},
+        {MC_ERR_WRITE_READ_ONLY, "ERROR_LIST_WRITE_READ_ONLY"},
+        {MC_ERR_WRITE_FOLDER_GONE, "ERROR_LIST_WRITE_FOLDER_GONE"},
+    };
+    for (const auto& [code, key] : kReasons)
+        if (code == failure)
+            return LocaleStringUtil::getResourceStr(key);
+    return {};
 }
 
 std::optional<CameraErrorText> CameraErrorTextFor(int64_t resultCode) {

@@ -64,6 +64,8 @@ struct CameraErrorText {
     int32_t status;
 };
 std::optional<CameraErrorText> CameraErrorTextFor(int64_t resultCode);
+// Why a file of a list was left as it was, where the user can act on it; empty otherwise.
+std::string ListedFailureReason(int64_t failure);
 // The alert of a file that could not be written (its own data or its profile).
 inline constexpr int64_t kCameraErrorWrite = 0x2004;
 

@@ -19,6 +19,7 @@
 #include "MainControllerRef.h"
 #include "MainWindowController.h"
 #include "PLRFileInfo.h"
+#include "PathFunctions.h"
 #include "Platform/Platform.h"
 #include "ProcessingStatus.h"
 #include "ThreadObserveCamera.h"
@@ -261,6 +262,9 @@ void MainWindowJobs::ratingDisplayRefresh(const std::string& newFileID) {
                 PLR_TRACE_LOG("Invalid newFileInfo.");
                 return;
             }
+            // A file written again within the same second keeps its ID: its cell is drawn again
+            // all the same, or it keeps an earlier press's stars.
+            m_host.updateThumbnailItem(newFileID);
             for (int32_t pane = 0; pane < m_host.previewPaneCount(); ++pane)
                 if (m_host.previewCurrentFileID(pane) == newFileID)
                     m_host.setPreviewRatingState(pane, RatingOf(info.get()), OVRatingOf(info.get()));
@@ -678,6 +682,15 @@ void MainWindowJobs::doCopyToCustomSettings(const std::string& fileID,
         PLR_TRACE_LOG("Camera disconnected.");
         return;
     }
+    // Settings that cannot be read are refused before a slot or a name is asked for.
+    std::string unreadable;
+    if (HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
+        info && info->m_unreadableProfile != 0)
+        unreadable = AttachedProfilePath(info->getFilePath());
+    if (!unreadable.empty()) {
+        m_owner.indicators().setCameraError(MC_ERR_PROFILE_UNREADABLE, unreadable);
+        return;
+    }
     setStatus(ProcessingStatusCopyToCustomSettings);
     m_owner.updateMenuStatus();
     DialogAnswer answer;
@@ -1058,15 +1071,24 @@ void MainWindowJobs::doBackgroundProfilePaste(const ProgressGenericParam& param)
         // An undo step for the file whose settings the paste loads into the store.
         m_core.ChangeStoreOf(fileID, [this] { m_core.PushHistory(); });
         const int64_t result = m_core.PasteAttachedProfile(fileID);
+        std::string path;
         {
             HeldRef<PLRFileInfo> info(m_owner.fileRegistry().GetFileInfo(fileID));
             if (result != 0) {
-                if (info)
+                if (info) {
                     errors.push_back(info->m_fileName);
+                    path = info->getFilePath();
+                }
                 ++failures;
             } else if (info && info->m_rejected != 0) {
                 warnings.push_back(info->m_fileName);
             }
+        }
+        // A profile that could not be written says why, where the place tells it.
+        if (!path.empty()) {
+            const std::string reason = ListedFailureReason(m_core.ProfileWriteFailure(path, result).first);
+            if (!reason.empty())
+                errors.back() += " (" + reason + ")";
         }
         if (result == 0 && fileID == activePaneFileID())
             activePasted = true;

@@ -144,6 +144,9 @@ void MainWindowNotifyDispatch::dispatch(IMainWindowNotifyHost& host, NotifyCode 
         break;
     case NOTIFY_FILE_UPDATED:
         host.updateFileInfo(StringArg(arg1), StringArg(arg2), true);
+        // A rating written outside may take the file into or out of the filtered strip.
+        if (StringArg(arg1) != StringArg(arg2) && host.filtersByRating())
+            host.updateThumbnailPain(true);
         break;
     case NOTIFY_UPDATE_PROGRESS:
         syncMain(host, "NOTIFY_UPDATE_PROGRESS", [&host] { host.updateDisplayThumbnailPain(); });

@@ -71,6 +71,8 @@ public:
     virtual void updateThumbnailPain(bool rebuildSelection) = 0;
     virtual void updateDisplayThumbnailPain() = 0;
     virtual void updateThumbnailPainWithFileID(const std::string& fileID) = 0;
+    // The strip's filter leaves out files by their rating.
+    virtual bool filtersByRating() { return false; }
 
     // Folder commands. The fallback steps run on the main thread once the watch has moved.
     virtual bool isValidFolder(const std::string& path);

@@ -16,16 +16,17 @@ ConfirmAlertWindowController::Batch ConfirmAlertWindowController::batch() const 
     return Batch::Convert;
 }
 
-const char* ConfirmAlertWindowController::messageKey(Batch batch) {
+ConfirmAlertWindowController::Texts ConfirmAlertWindowController::texts(Batch batch) {
+    // The title bar names the question; the message says what stopping keeps.
     switch (batch) {
     case Batch::Copy:
-        return "IMAGE_COPY_CANCEL";
+        return {"IMAGE_COPY_CANCEL", "CONFIRM_STOP_TITLE_COPY"};
     case Batch::Delete:
-        return "ERROR_ALERT_MESSAGE_CONFIRM_CANCEL";
+        return {"ERROR_ALERT_MESSAGE_CONFIRM_CANCEL", "CONFIRM_STOP_TITLE_DELETE"};
     case Batch::Convert:
         break;
     }
-    return "CONFIRM_ALERT_TITLE_MSG";
+    return {"CONFIRM_ALERT_TITLE_MSG", "CONFIRM_STOP_TITLE_CONVERT"};
 }
 
 std::unique_ptr<DialogWindow> ConfirmAlertWindowController::loadWindow() {
@@ -59,8 +60,9 @@ std::unique_ptr<DialogWindow> ConfirmAlertWindowController::loadWindow() {
 void ConfirmAlertWindowController::initializeController() {
     BaseAlertWindowController::initializeController();
     m_answered = false;
-    alertMessageText()->setText(Localizer::text(messageKey(batch())));
-    setTitleTextValue(Localizer::text("BUTTON_CANCEL"));
+    const Texts shown = texts(batch());
+    alertMessageText()->setText(Localizer::text(shown.message));
+    setTitleTextValue(Localizer::text(shown.title));
     m_btnOK->setText(Localizer::text("BUTTON_OK"));
     m_btnCancel->setText(Localizer::text("BUTTON_CANCEL"));
     m_btnCancel->setFocus();

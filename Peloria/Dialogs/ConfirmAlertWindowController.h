@@ -16,8 +16,12 @@ public:
     bool isDeleteProcess() const { return m_isDeleteProcess; }
     // The copy batch wins when both flags are set.
     Batch batch() const;
-    // The message key of the batch.
-    static const char* messageKey(Batch batch);
+    // The text keys of the batch's question: its message and its title.
+    struct Texts {
+        const char* message;
+        const char* title;
+    };
+    static Texts texts(Batch batch);
 
     void didPushOKButton();
     void didPushCancelButton();

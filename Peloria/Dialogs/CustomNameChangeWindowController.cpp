@@ -123,8 +123,11 @@ void CustomNameChangeWindowController::onPushOK() {
     if (m_delegate != nullptr) {
         const int64_t result = m_delegate->delegateCustomNameChangeCopyToCustomSettings(this, text);
         setEnabledButton(true);
+        // A refused copy was told by its caller: no name typed again would change it.
         if (result == 0 || m_disconnected)
             didPushOKButton();
+        else
+            didPushCancelButton();
         return;
     }
     QString cameraName = text;

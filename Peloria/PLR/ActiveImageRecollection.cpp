@@ -192,7 +192,7 @@ void ActiveImageRecollection::LoadFile() {
             }
         }
     }
-    const PlistPtr dict = ReadPlistStore(path);
+    const PlistPtr dict = ReadPlistStore(path, "STORE_NAME_ACTIVE_IMAGES");
     if (const std::optional<int64_t> stored = PlistInteger(dict.get(), kMaxNum)) {
         m_maxNum = static_cast<int32_t>(*stored);
         if (m_maxNum == 0)

@@ -110,6 +110,10 @@ int64_t WriteRefusalResult(WriteRefusal refusal) {
         return MC_ERR_PROFILE_LINK;
     case WriteRefusal::NameTooLong:
         return MC_ERR_WRITE_NAME_TOO_LONG;
+    case WriteRefusal::ReadOnly:
+        return MC_ERR_WRITE_READ_ONLY;
+    case WriteRefusal::FolderGone:
+        return MC_ERR_WRITE_FOLDER_GONE;
     case WriteRefusal::Unknown:
         break;
     }

@@ -74,8 +74,9 @@ std::optional<WriteRefusal> RefusalOfErrno(int error) {
     switch (error) {
     case EACCES:
     case EPERM:
-    case EROFS:
         return WriteRefusal::NoPermission;
+    case EROFS:
+        return WriteRefusal::ReadOnly;
     case ENOSPC:
     case EDQUOT:
         return WriteRefusal::NoSpace;
@@ -99,6 +100,8 @@ std::optional<WriteRefusal> FolderRefusal(const std::string& folder) {
         return std::nullopt;
     }
     const int error = errno;
+    if (error == ENOENT || error == ENOTDIR)
+        return WriteRefusal::FolderGone;
     if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL)
         return RefusalOfErrno(error);
     if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)

@@ -32,7 +32,8 @@ std::string AttachedProfilePath(const std::string& imagePath);
 // times and inode. Any write, replacement or removal there changes it.
 std::string AttachedProfileStamp(const std::string& imagePath);
 // Why a file could not be written at a path, as far as the path and its folder tell it.
-enum class WriteRefusal { Unknown, NoPermission, NoSpace, NotAFile, Link, NameTooLong };
+// ReadOnly: the file system is mounted read-only; FolderGone: the folder is not there any more.
+enum class WriteRefusal { Unknown, NoPermission, NoSpace, NotAFile, Link, NameTooLong, ReadOnly, FolderGone };
 // The free bytes an unprivileged writer has on the file system that holds the folder; none when it
 // cannot be asked.
 using FreeBytesProbe = std::optional<uint64_t> (*)(const std::string& folder);

@@ -83,7 +83,7 @@ bool PathHistory::Load() {
         PlistSetInteger(created.get(), kHistoryMaxNum, kHistoryDefaultMaxNum);
         WritePlistFile(path, created.get());
     }
-    const PlistPtr dict = ReadPlistStore(path);
+    const PlistPtr dict = ReadPlistStore(path, "STORE_NAME_FOLDER_HISTORY");
     if (m_maxNum == -1) {
         const std::optional<int64_t> stored = PlistInteger(dict.get(), kHistoryMaxNum);
         m_maxNum = stored ? static_cast<int32_t>(*stored) : kHistoryDefaultMaxNum;

@@ -253,7 +253,7 @@ int PreferenceController::loadConfig() {
         CreateFolders(GetAppSupportPath());
         WritePlistFile(path, BuildDictionary(*m_preferenceConfig, kConfigFields).get());
     }
-    const PlistPtr dict = ReadPlistStore(path);
+    const PlistPtr dict = ReadPlistStore(path, "STORE_NAME_PREFERENCES");
     for (const auto& entry : kConfigFields)
         LoadField(*m_preferenceConfig, MissingConfigValues(), dict.get(), entry);
     return 0;
@@ -302,7 +302,7 @@ int PreferenceController::loadLayout() {
     // The folder is not created here: on a first start the layout keeps its defaults until saved.
     if (!FileExists(path))
         WritePlistFile(path, BuildDictionary(*m_preferenceLayout, kLayoutFields).get());
-    const PlistPtr dict = ReadPlistStore(path);
+    const PlistPtr dict = ReadPlistStore(path, "STORE_NAME_LAYOUT");
     PreferenceLayout& layout = *m_preferenceLayout;
     for (const auto& entry : kLayoutFields)
         LoadField(layout, MissingLayoutValues(), dict.get(), entry);

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -105,12 +107,29 @@ std::string KeepDamagedFile(const std::string& path) {
     return {};
 }
 
-PlistPtr ReadPlistStore(const std::string& path) {
+namespace {
+
+std::mutex g_keptLock;
+std::vector<KeptStore> g_kept;
+
+} // namespace
+
+PlistPtr ReadPlistStore(const std::string& path, const char* what) {
     PlistPtr dict = ReadPlistDictionary(path);
     struct stat status {};
-    if (dict == nullptr && lstat(path.c_str(), &status) == 0)
-        KeepDamagedFile(path);
+    if (dict == nullptr && lstat(path.c_str(), &status) == 0) {
+        std::string kept = KeepDamagedFile(path);
+        if (!kept.empty()) {
+            std::lock_guard lock(g_keptLock);
+            g_kept.push_back({what, std::move(kept)});
+        }
+    }
     return dict;
+}
+
+std::vector<KeptStore> TakeKeptStores() {
+    std::lock_guard lock(g_keptLock);
+    return std::exchange(g_kept, {});
 }
 
 bool WritePlistFile(const std::string& path, plist_t root) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct PlistFree {
     void operator()(plist_t node) const { plist_free(node); }
@@ -21,8 +22,16 @@ PlistPtr ReadPlistDictionary(const std::string& path);
 
 // ReadPlistDictionary for a store about to be loaded: whatever lies at path but cannot be read is
 // first kept beside it under a free name ("NAME.damaged", "NAME.damaged-2", ...), so that the
-// defaults written later replace nothing the user had.
-PlistPtr ReadPlistStore(const std::string& path);
+// defaults written later replace nothing the user had. `what` names the store to the user (a text
+// key); the stores kept aside are remembered until taken.
+PlistPtr ReadPlistStore(const std::string& path, const char* what);
+
+struct KeptStore {
+    std::string what; // the text key naming the store
+    std::string kept; // where the unreadable file lies now
+};
+// The stores kept aside since the last call, in the order they were read.
+std::vector<KeptStore> TakeKeptStores();
 
 // The name a damaged store was kept under; empty when it could not be moved.
 std::string KeepDamagedFile(const std::string& path);

@@ -67,6 +67,18 @@
         <source>CAMERA_PROFILE_TITLE</source>
         <translation>Camera Custom Settings</translation>
     </message>
+    <message id="CONFIRM_STOP_TITLE_CONVERT">
+        <source>CONFIRM_STOP_TITLE_CONVERT</source>
+        <translation>Stop converting?</translation>
+    </message>
+    <message id="CONFIRM_STOP_TITLE_COPY">
+        <source>CONFIRM_STOP_TITLE_COPY</source>
+        <translation>Stop saving copies?</translation>
+    </message>
+    <message id="CONFIRM_STOP_TITLE_DELETE">
+        <source>CONFIRM_STOP_TITLE_DELETE</source>
+        <translation>Stop deleting?</translation>
+    </message>
     <message id="CONFIRM_ALERT_TITLE_MSG">
         <source>CONFIRM_ALERT_TITLE_MSG</source>
         <translation>Stop converting? The images converted so far are kept.</translation>
@@ -130,6 +142,14 @@
     <message id="ERROR_ALERT_MESSAGE_ERROR_CAMERA_PROFILE_COPY_FAILED">
         <source>ERROR_ALERT_MESSAGE_ERROR_CAMERA_PROFILE_COPY_FAILED</source>
         <translation>The settings could not be copied to the camera.</translation>
+    </message>
+    <message id="ERROR_ALERT_MESSAGE_ERROR_CAMERA_PROFILE_COPY_NO_PROFILE">
+        <source>ERROR_ALERT_MESSAGE_ERROR_CAMERA_PROFILE_COPY_NO_PROFILE</source>
+        <translation>The settings could not be copied to the camera: the file has no conversion settings of its own. Change a setting of the file first.</translation>
+    </message>
+    <message id="ERROR_ALERT_MESSAGE_ERROR_CAMERA_PROFILE_COPY_UNREADABLE">
+        <source>ERROR_ALERT_MESSAGE_ERROR_CAMERA_PROFILE_COPY_UNREADABLE</source>
+        <translation>The settings could not be copied to the camera: the file's conversion settings cannot be read.</translation>
     </message>
     <message id="ERROR_ALERT_MESSAGE_ERROR_CAMERA_PROFILE_NAMECHANGE_FAILED">
         <source>ERROR_ALERT_MESSAGE_ERROR_CAMERA_PROFILE_NAMECHANGE_FAILED</source>
@@ -231,6 +251,14 @@
         <source>ERROR_ALERT_MESSAGE_ERROR_WRITE_MSG</source>
         <translation>The image could not be written. Check the free space and the permissions of the folder.</translation>
     </message>
+    <message id="ERROR_ALERT_MESSAGE_ERROR_WRITE_READ_ONLY_MSG">
+        <source>ERROR_ALERT_MESSAGE_ERROR_WRITE_READ_ONLY_MSG</source>
+        <translation>This file could not be written: its disk is read-only. Save it on another disk.</translation>
+    </message>
+    <message id="ERROR_ALERT_MESSAGE_ERROR_WRITE_FOLDER_GONE_MSG">
+        <source>ERROR_ALERT_MESSAGE_ERROR_WRITE_FOLDER_GONE_MSG</source>
+        <translation>This file could not be written: its folder is not there any more.</translation>
+    </message>
     <message id="ERROR_ALERT_MESSAGE_ERROR_WRITE_NAME_TOO_LONG_MSG">
         <source>ERROR_ALERT_MESSAGE_ERROR_WRITE_NAME_TOO_LONG_MSG</source>
         <translation>This file could not be written: its name is too long for the disk. Give the image a shorter name and try again.</translation>
@@ -246,6 +274,26 @@
     <message id="ERROR_ALERT_MESSAGE_ERROR_WRITE_NO_SPACE_MSG">
         <source>ERROR_ALERT_MESSAGE_ERROR_WRITE_NO_SPACE_MSG</source>
         <translation>This file could not be written: the disk is full. Free some space on it and try again.</translation>
+    </message>
+    <message id="ERROR_ALERT_MESSAGE_STORES_RESET">
+        <source>ERROR_ALERT_MESSAGE_STORES_RESET</source>
+        <translation>These settings could not be read and are back to their defaults. The unreadable files were kept aside:</translation>
+    </message>
+    <message id="STORE_NAME_PREFERENCES">
+        <source>STORE_NAME_PREFERENCES</source>
+        <translation>Preferences</translation>
+    </message>
+    <message id="STORE_NAME_LAYOUT">
+        <source>STORE_NAME_LAYOUT</source>
+        <translation>Window layout, sort order and filter</translation>
+    </message>
+    <message id="STORE_NAME_FOLDER_HISTORY">
+        <source>STORE_NAME_FOLDER_HISTORY</source>
+        <translation>Recent folders</translation>
+    </message>
+    <message id="STORE_NAME_ACTIVE_IMAGES">
+        <source>STORE_NAME_ACTIVE_IMAGES</source>
+        <translation>The file last shown in each folder</translation>
     </message>
     <message id="ERROR_ALERT_MESSAGE_FOLDER_LOAD_CRASH">
         <source>ERROR_ALERT_MESSAGE_FOLDER_LOAD_CRASH</source>
@@ -328,6 +376,14 @@ Read the folder again?</translation>
     <message id="ERROR_LIST_PROFILE_UNREADABLE">
         <source>ERROR_LIST_PROFILE_UNREADABLE</source>
         <translation>its settings file cannot be read</translation>
+    </message>
+    <message id="ERROR_LIST_WRITE_READ_ONLY">
+        <source>ERROR_LIST_WRITE_READ_ONLY</source>
+        <translation>its disk is read-only</translation>
+    </message>
+    <message id="ERROR_LIST_WRITE_FOLDER_GONE">
+        <source>ERROR_LIST_WRITE_FOLDER_GONE</source>
+        <translation>its folder is not there any more</translation>
     </message>
     <message id="ERROR_LIST_WRITE_NAME_TOO_LONG">
         <source>ERROR_LIST_WRITE_NAME_TOO_LONG</source>

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,8 +123,11 @@ public:
     // through a temporary file beside it, so a failed write leaves the previous file as it was.
     // folder: created first when not empty (and its parent, one level, when that is missing too).
     // 0, RCNV_ERR_FILE_OPEN, RCNV_ERR_WRITE, RCNV_ERR_PROFILE or RCNV_ERR_UNKNOWN.
+    // beforeReplace: run once the new bytes lie flushed beside the path, before they take its place;
+    // false leaves the path as it was and answers RCNV_ERR_WRITE.
     long SaveProfile(const RCNV_RAWSettings& record, const std::string& folder, const std::string& path,
-                     const std::string& device, const std::string& label);
+                     const std::string& device, const std::string& label,
+                     const std::function<bool()>& beforeReplace = {});
     // Adds the profile's elements to an empty tree.
     long SetRAWSettingsToXml(const RCNV_RAWSettings& record, boost::property_tree::ptree& tree,
                              const std::string& application, const std::string& device,

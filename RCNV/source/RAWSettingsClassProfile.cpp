@@ -288,7 +288,7 @@ long RAWSettingsClass::SetRAWSettingsToXml(const RCNV_RAWSettings& record, ptree
 
 long RAWSettingsClass::SaveProfile(const RCNV_RAWSettings& record, const std::string& folder,
                                    const std::string& path, const std::string& device,
-                                   const std::string& label) {
+                                   const std::string& label, const std::function<bool()>& beforeReplace) {
     static const char* const kName = "SaveProfile";
     return CatchProfileErrors(kName, RCNV_ERR_WRITE, [&] {
         ptree tree;
@@ -307,7 +307,7 @@ long RAWSettingsClass::SaveProfile(const RCNV_RAWSettings& record, const std::st
         boost::property_tree::write_xml(
             text, tree, boost::property_tree::xml_writer_make_settings<std::string>(' ', 4, "utf-8"));
         const std::string bytes = text.str();
-        switch (ReplaceFileAtomically(path, bytes.data(), bytes.size())) {
+        switch (ReplaceFileAtomically(path, bytes.data(), bytes.size(), beforeReplace)) {
         case FileWriteResult::Ok:
             return RCNV_OK;
         case FileWriteResult::OpenFailed:

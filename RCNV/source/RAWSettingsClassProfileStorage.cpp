@@ -183,14 +183,23 @@ long RAWSettingsClass::SaveAttachedProfile(const RCNV_RAWSettings& record, const
                           kName, RCNV_ERR_FILE_OPEN, path.c_str());
                 return RCNV_ERR_FILE_OPEN;
             }
-            if (!RequireInstance(ImageClass::GetInstance()).MoveToTrash(path.c_str())) {
+            // To the Trash only once its replacement lies written beside it: a write that fails
+            // (a full disk) leaves it in place.
+            bool trashRefused = false;
+            const long result = SaveProfile(record, "", path, device, "", [&] {
+                trashRefused = !RequireInstance(ImageClass::GetInstance()).MoveToTrash(path.c_str());
+                return !trashRefused;
+            });
+            if (trashRefused) {
                 DEBUG_LOG("%s-->,The unreadable profile cannot be moved to the Trash, result=%08lXh, "
                           "filename=%s",
                           kName, RCNV_ERR_FILE_OPEN, path.c_str());
                 return RCNV_ERR_FILE_OPEN;
             }
-            DEBUG_LOG("%s-->,The unreadable profile was moved to the Trash, filename=%s", kName,
-                      path.c_str());
+            if (result == RCNV_OK)
+                DEBUG_LOG("%s-->,The unreadable profile was moved to the Trash, filename=%s", kName,
+                          path.c_str());
+            return result;
         }
     }
     return SaveProfile(record, "", path, device, "");

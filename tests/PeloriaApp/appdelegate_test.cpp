@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "AppTestSupport.h"
+#include "Common/Localizer.h"
 #include "Dispatcher.h"
 #include "FakeDialogService.h"
 #include "MainControllerTestSupport.h"
@@ -106,6 +107,36 @@ protected:
         return *MainController::GetInstance().GetPreferenceController()->m_preferenceConfig;
     }
 };
+
+// Preferences and layout that cannot be read are kept aside and reset: the launch says so once,
+// naming each and where its old file lies; a launch after it says nothing.
+TEST_F(AppDelegateTest, ALaunchSaysWhichDamagedStoresWereReset) {
+    SetSavedFolder(host.pictures, false);
+    const std::string config = PreferenceController::ConfigFilePath();
+    const std::string layout = PreferenceController::LayoutFilePath();
+    for (const std::string& path : {config, layout})
+        std::ofstream(path, std::ios::trunc) << "<plist><dict><key>cut";
+    TakeKeptStores();
+    delegate->applicationDidFinishLaunching();
+    ASSERT_EQ(dialogs.ran.size(), 1u);
+    const DialogRequest& told = dialogs.ran[0];
+    EXPECT_EQ(told.kind, "PLRAlertWindowController");
+    EXPECT_EQ(told.messageKey, "ERROR_ALERT_MESSAGE_STORES_RESET");
+    const std::vector<std::string> expected = {
+        Localizer::text("STORE_NAME_LAYOUT").toStdString() + ": " + layout + ".damaged",
+        Localizer::text("STORE_NAME_PREFERENCES").toStdString() + ": " + config + ".damaged"};
+    EXPECT_EQ(told.texts, expected);
+    for (const std::string& path : {config, layout}) {
+        EXPECT_EQ(ReadAll(path + ".damaged"), "<plist><dict><key>cut");
+        fs::remove(path + ".damaged");
+    }
+    EXPECT_EQ(host.events.back(), "menus on");
+
+    delegate->willTerminate();
+    delegate = std::make_unique<AppDelegate>(host, dispatcher, dialogs);
+    delegate->applicationDidFinishLaunching();
+    EXPECT_EQ(dialogs.ran.size(), 1u) << dialogs.ran.back().messageKey;
+}
 
 TEST_F(AppDelegateTest, LaunchesWithTheFolderSearchedAndTheMenusEnabled) {
     SetSavedFolder(host.pictures, false);

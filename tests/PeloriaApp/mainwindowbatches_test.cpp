@@ -386,6 +386,35 @@ TEST_F(MainWindowBatchesTest, AFileWhoseProfileCannotBeReadIsLeftOutWithItsReaso
     EXPECT_EQ(rcnvtest::ReadText(images.path / "P02.VQ2"), cut);
 }
 
+// The folder of the batch's files removed while the camera develops the first: every file the batch
+// could not convert is listed with that reason.
+TEST_F(MainWindowBatchesTest, FilesOfAFolderRemovedMidBatchAreListedWithTheReason) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const fs::path shots = images.path / "shots";
+    fs::create_directory(shots);
+    rawgen::OrwRecipe recipe = rcnvtest::Px10File();
+    recipe.shooting.makerShorts[0x1438] = 17;
+    std::vector<std::string> ids;
+    for (const char* name : {"S01.ORW", "S02.ORW", "S03.ORW"}) {
+        rcnvtest::WriteRaw(shots / name, recipe);
+        ASSERT_EQ(core.Inspect(shots.string(), name, 0), 0) << name;
+        ids.push_back(MakeFileID(shots.string(), name));
+    }
+    thumbnails->setSelectedFileIDList(ids);
+    ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
+    batches().startConvertImage();
+    ASSERT_TRUE(PumpUntil([&] { return camera->WaitUntilHeld("CAMKIT_ConvertRAWImage", 1) == 0; }));
+    fs::remove_all(shots);
+    ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
+    ASSERT_TRUE(Finished());
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    const std::string reason = " (" + Localizer::text("ERROR_LIST_WRITE_FOLDER_GONE").toStdString() + ")";
+    const std::vector<std::string>& listed = dialogs->shown[0].texts;
+    EXPECT_GE(listed.size(), 2u);
+    for (const std::string& line : listed)
+        EXPECT_TRUE(line.ends_with(reason)) << line;
+}
+
 // Stop while a development is held: it completes and stays; no further file starts.
 TEST_F(MainWindowBatchesTest, StopDuringADevelopmentKeepsItsOutput) {
     ASSERT_NO_FATAL_FAILURE(Connect());
@@ -862,8 +891,9 @@ TEST_F(MainWindowBatchesWindow, ConvertsThroughTheRealWindow) {
     }
 }
 
-// Escape typed into the conversion's progress window is its Cancel: the stop question comes, its
-// Cancel lets the batch go on; Escape again and its OK stop the batch after the file in hand.
+// Escape typed into the conversion's progress window is its Cancel: the stop question comes, titled
+// with the question; its Cancel lets the batch go on; Escape again and its OK stop the batch after
+// the file in hand.
 TEST_F(MainWindowBatchesWindow, EscapeInTheProgressWindowAsksWhetherToStop) {
     Connect();
     std::vector<std::string> ids;
@@ -891,16 +921,18 @@ TEST_F(MainWindowBatchesWindow, EscapeInTheProgressWindowAsksWhetherToStop) {
         ASSERT_TRUE(apptest::PumpUntil([&] { return progress->isActiveWindow(); }));
 
         std::vector<std::string> asked;
+        std::vector<QString> titles;
         for (const char* answer : {"BUTTON_CANCEL", "BUTTON_OK"}) {
             SCOPED_TRACE(answer);
             const size_t before = asked.size();
             // Answered by a click while the question's modal run lasts.
-            QTimer::singleShot(50, [&asked, answer] {
+            QTimer::singleShot(50, [&asked, &titles, answer] {
                 for (QWidget* top : QApplication::topLevelWidgets())
                     if (top->objectName() == "ConfirmAlertWindowController" && top->isVisible())
                         for (QPushButton* button : top->findChildren<QPushButton*>())
                             if (button->isVisible() && button->text() == Localizer::text(answer)) {
                                 asked.push_back(answer);
+                                titles.push_back(top->windowTitle());
                                 QTest::mouseClick(button, Qt::LeftButton);
                                 return;
                             }
@@ -910,6 +942,8 @@ TEST_F(MainWindowBatchesWindow, EscapeInTheProgressWindowAsksWhetherToStop) {
                 << "no stop question";
             EXPECT_TRUE(window.controller().batches().isWorkerRunning());
         }
+        // The title bar asks the question.
+        EXPECT_EQ(titles, std::vector<QString>(2, Localizer::text("CONFIRM_STOP_TITLE_CONVERT")));
         ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
         ASSERT_TRUE(Settled(window));
         EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusIdle);

@@ -1213,14 +1213,16 @@ public:
     Choice choice;
     RecordingQtDialogs real;
     int copyDialogsShown = 0;
+    // Slot-name dialogs still open after their first answer.
+    int nameDialogsLeftOpen = 0;
 
     DialogAnswer runDialog(const DialogRequest& request) override {
         if (request.kind != "CopyProfileWindowController")
             return FakeDialogService::runDialog(request);
         ran.push_back(request);
         QPointer<QWidget> answered;
-        // The copy and slot-name dialogs stay open after a refusal, for another try: shown again,
-        // they are cancelled.
+        // The copy dialog stays open after a refusal, for another try: shown again, it is cancelled,
+        // and so is a slot-name dialog left open.
         int copyAnswers = 0, nameAnswers = 0;
         QTimer poll;
         poll.setInterval(20);
@@ -1232,6 +1234,8 @@ public:
             const bool copy = shown->objectName() == "CopyProfileWindowController";
             const bool name = shown->objectName() == "CustomNameChangeWindowController";
             const bool again = (copy && copyAnswers++ > 0) || (name && nameAnswers++ > 0);
+            if (name && again)
+                ++nameDialogsLeftOpen;
             // Answered from a call of its own: a click that opens the next dialog does not return
             // until that one closes, and the poll goes on meanwhile.
             QMetaObject::invokeMethod(
@@ -1332,10 +1336,11 @@ protected:
     CopyToCameraDialogs copyDialogs{controller, dispatcher};
 };
 
-const std::vector<std::string> kCopyFailed = {"ERROR_ALERT_MESSAGE_ERROR_CAMERA_PROFILE_COPY_FAILED"};
+// A file without a profile of its own is refused with that reason.
+const std::vector<std::string> kNoOwnProfile = {"ERROR_ALERT_MESSAGE_ERROR_CAMERA_PROFILE_COPY_NO_PROFILE"};
 
 // The shown file given a slot, then Copy to Camera on another RAW file without a profile from its
-// cell's menu, into a slot and into the camera's current settings: refused with the failure alert,
+// cell's menu, into a slot and into the camera's current settings: refused with its reason,
 // and nothing reaches the camera; the shown file's settings are not taken for the other file's.
 TEST_F(CopyToCameraWindowTest, AFileWithoutItsOwnProfileIsRefusedWhileAnotherIsShown) {
     ASSERT_NO_FATAL_FAILURE(OpenFolder(3, 1));
@@ -1356,8 +1361,10 @@ TEST_F(CopyToCameraWindowTest, AFileWithoutItsOwnProfileIsRefusedWhileAnotherIsS
         const long writes = SlotWrites();
         const int shown = copyDialogs.copyDialogsShown;
         const size_t alerts = copyDialogs.real.alerts.size();
+        const int leftOpen = copyDialogs.nameDialogsLeftOpen;
         ASSERT_NO_FATAL_FAILURE(CopyFromCell(files[2]));
-        EXPECT_EQ(CopyEnded(shown, alerts), kCopyFailed);
+        EXPECT_EQ(CopyEnded(shown, alerts), kNoOwnProfile);
+        EXPECT_EQ(copyDialogs.nameDialogsLeftOpen, leftOpen) << "the slot's name was asked again";
         EXPECT_EQ(SlotWrites(), writes) << "the camera was written";
         EXPECT_TRUE(Same(SlotRecord(target), before));
         EXPECT_FALSE(fs::exists(images.path / "P1010003.VQ2"));
@@ -1452,7 +1459,7 @@ TEST_F(CopyToCameraWindowTest, AFileWithoutItsOwnProfileIsRefusedFromTheOtherPan
     QTest::mousePress(&other, Qt::RightButton, {}, at);
     ASSERT_NO_FATAL_FAILURE(CopyFromMenu(other, at));
     QTest::mouseRelease(&other, Qt::RightButton, {}, at);
-    EXPECT_EQ(CopyEnded(0, alerts), kCopyFailed);
+    EXPECT_EQ(CopyEnded(0, alerts), kNoOwnProfile);
     EXPECT_EQ(SlotWrites(), writes) << "the camera was written";
     EXPECT_TRUE(Same(SlotRecord(target), before));
     EXPECT_FALSE(fs::exists(profile));
@@ -1508,6 +1515,29 @@ TEST_F(CopyToCameraWindowTest, SaveProfileAndCopyToCameraRefuseBeforeANameWhenTh
     }
 }
 
+// Copy to Camera on a file whose profile cannot be read, from its cell's menu: refused with the
+// reason before its window asks a slot or a name, as Copy is; the profile stays as it was.
+TEST_F(CopyToCameraWindowTest, AFileWhoseProfileCannotBeReadIsRefusedBeforeItsWindow) {
+    const fs::path profile = images.path / "P1010003.VQ2";
+    const std::string cut = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ConversionProfile applic";
+    rcnvtest::WriteText(profile, cut);
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(3, 1));
+    ASSERT_NO_FATAL_FAILURE(ShowBothLists());
+    copyDialogs.choice = {false, true, LastSlot()};
+    const int windows = copyDialogs.copyDialogsShown;
+    const size_t told = copyDialogs.shown.size();
+    const long writes = SlotWrites();
+    ASSERT_NO_FATAL_FAILURE(CopyFromCell(files[2]));
+    ASSERT_TRUE(WaitUntil([&] { return copyDialogs.shown.size() > told && Settled(); }))
+        << "nothing was said";
+    EXPECT_EQ(copyDialogs.copyDialogsShown, windows) << "the window was opened";
+    EXPECT_EQ(copyDialogs.shown.back().titleKey,
+              Localizer::text("ERROR_ALERT_MESSAGE_ERROR_PROFILE_UNREADABLE_MSG").toStdString());
+    EXPECT_EQ(copyDialogs.shown.back().messageKey, profile.string());
+    EXPECT_EQ(SlotWrites(), writes) << "the camera was written";
+    EXPECT_EQ(rcnvtest::ReadText(profile), cut);
+}
+
 // With a JPEG shown, Copy to Camera on a RAW file without a profile is refused the same way: the
 // JPEG's cleared settings do not go into the slot.
 TEST_F(CopyToCameraWindowTest, AFileWithoutItsOwnProfileIsRefusedWhileAJpegIsShown) {
@@ -1519,7 +1549,7 @@ TEST_F(CopyToCameraWindowTest, AFileWithoutItsOwnProfileIsRefusedWhileAJpegIsSho
     const long writes = SlotWrites();
     const size_t alerts = copyDialogs.real.alerts.size();
     ASSERT_NO_FATAL_FAILURE(CopyFromCell(files[1]));
-    EXPECT_EQ(CopyEnded(0, alerts), kCopyFailed);
+    EXPECT_EQ(CopyEnded(0, alerts), kNoOwnProfile);
     EXPECT_EQ(SlotWrites(), writes) << "the camera was written";
     EXPECT_TRUE(Same(SlotRecord(target), before));
 }

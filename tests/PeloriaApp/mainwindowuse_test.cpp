@@ -208,6 +208,44 @@ TEST_F(PhotographerWindowTest, AClosedStripOpensWhenThePreviewEmpties) {
     EXPECT_TRUE(button->isHidden());
 }
 
+// A strip filtered to the files without stars, a file's rating written outside: the strip follows,
+// the file rated leaves it and comes back once its stars are taken away again.
+TEST_F(PhotographerWindowTest, AFilteredStripFollowsARatingChangedOutside) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(3, 1));
+    FilterKept kept{*controller.GetPreferenceController()};
+    // The Thumbnails menu's "exactly no star".
+    Owner().thumbnailListCommands().doFilteringByRatingUpDown(0x200000);
+    Owner().thumbnailListCommands().doFilteringByRating(0);
+    ASSERT_TRUE(WaitUntil([&] { return Strip().getFileIDList().size() == 3u && Settled(); }))
+        << testing::PrintToString(Strip().getFileIDList());
+
+    // As another program writes ratings: new bytes and a new time.
+    const auto rateOutside = [&](int number, int rating) {
+        const fs::path path = images.path / Name(number);
+        const auto time = fs::last_write_time(path);
+        ASSERT_EQ(controller.SetRating(path.string(), 0, 0, rating), 0);
+        fs::last_write_time(path, time + std::chrono::seconds(10 * (rating + 1)));
+    };
+    const auto listedNames = [&] {
+        std::set<std::string> names;
+        for (const std::string& fileID : Strip().getFileIDList()) {
+            HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(fileID));
+            names.insert(info ? info->m_fileName : fileID);
+        }
+        return names;
+    };
+    ASSERT_NO_FATAL_FAILURE(rateOutside(2, 3));
+    EXPECT_TRUE(WaitUntil([&] {
+        return RegistryRatings(3)[1] == 3 && listedNames() == std::set<std::string>{Name(1), Name(3)};
+    })) << testing::PrintToString(listedNames());
+    ASSERT_NO_FATAL_FAILURE(rateOutside(2, 0));
+    EXPECT_TRUE(WaitUntil([&] {
+        return RegistryRatings(3)[1] == 0 &&
+               listedNames() == std::set<std::string>{Name(1), Name(2), Name(3)};
+    })) << testing::PrintToString(listedNames());
+    ASSERT_TRUE(Settled());
+}
+
 // Unplugging the camera leaves no file it develops: the filter that showed supported files only
 // now shows the others too, and the strip lists the file it hid.
 TEST_F(PhotographerWindowTest, AnUnpluggedCameraListsTheFilesTheSupportFilterHid) {

@@ -9,6 +9,7 @@
 #include "MainControllerTestSupport.h"
 #include "PhotographerWindowTest.h"
 #include "WindowControllerTest.h"
+#include "Unwritable.h"
 #include "WindowTestSupport.h"
 
 #include <QAbstractScrollArea>
@@ -1050,6 +1051,36 @@ TEST_F(StripWindowTest, APastedProfileShowsOnItsCellAtOnce) {
     EXPECT_EQ(Selection(), std::vector<std::string>{ListedAt(0)}) << "the pasted file is not the active one";
 }
 
+// A profile pasted from a cell's menu onto a file whose folder refuses writes: the list of files it
+// could not be pasted into says why.
+TEST_F(StripWindowTest, APasteRefusedByItsFolderSaysWhy) {
+    Connect();
+    const std::vector<std::string> names = AddShots(4);
+    const std::string first = Register(names[0]);
+    ASSERT_EQ(controller.PreSendImage(first), 0);
+    ASSERT_EQ(controller.AttachProfile(first), 0);
+    Open(names.size());
+    ChooseFromCellMenu(0, 1);
+    ASSERT_TRUE(WaitUntil([&] { return controller.CheckCopiedProfile() && Settled(); }));
+    std::string target;
+    {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfo(ListedAt(3)));
+        ASSERT_TRUE(info);
+        target = info->m_fileName;
+    }
+    const testsupport::Unwritable locked(images.path);
+    if (locked.Writable())
+        GTEST_SKIP() << "no way to make a folder refuse writes here";
+    const size_t shown = dialogs.shown.size();
+    ChooseFromCellMenu(3, 2);
+    ASSERT_TRUE(WaitUntil([&] { return dialogs.shown.size() > shown && Settled(); })) << "nothing was said";
+    const DialogRequest& told = dialogs.shown.back();
+    EXPECT_EQ(told.titleKey, "ERROR_ALERT_MESSAGE_ERROR_FAILED_PASTE_PROFILE_MSG");
+    EXPECT_EQ(told.texts,
+              std::vector<std::string>{
+                  target + " (" + Localizer::text("ERROR_LIST_WRITE_NO_PERMISSION").toStdString() + ")"});
+}
+
 // Copy from a cell's menu while the camera holds a development of the shown file: the menu's action
 // returns before the development ends, and the copy is made once it has ended.
 TEST_F(StripWindowTest, ACopyFromACellsMenuDoesNotWaitForADevelopment) {
@@ -1138,6 +1169,44 @@ TEST_F(StripWindowTest, ThePreviewsStarsShowANewRatingAtOnce) {
                    return info ? static_cast<int64_t>(info->m_objectInfo.Rating) : -100;
                }();
     }
+}
+
+// The stars lit on a cell.
+int LitCellStars(const ThumbnailItemContentView& cell) {
+    const std::array<std::string, 6>& stars = cell.state().starImages;
+    return static_cast<int>(std::count_if(stars.begin() + 1, stars.end(), [](const std::string& image) {
+        return image.rfind("STAR_ON_", 0) == 0;
+    }));
+}
+
+// Ctrl+] pressed three times in quick succession, each as soon as the window takes it: the shown
+// file's cell shows the file's rating after the last press, as the file and the preview do.
+TEST_F(StripWindowTest, TheCellShowsTheRatingAfterQuickPresses) {
+    UseBuiltImages();
+    Connect();
+    Open(AddShots(2).size());
+    window->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow() && Settled(); }));
+    const fs::path path = images.path / "P1010001.ORW";
+    const auto rating = [&] {
+        HeldRef<PLRFileInfo> info(controller.GetFileController()->GetFileInfoByPath(path.string()));
+        return info ? static_cast<int64_t>(info->m_objectInfo.Rating) : -100;
+    };
+    const int64_t before = std::max<int64_t>(rating(), 0);
+    ASSERT_LE(before, 2);
+    // Each write within the second of the one before: the file keeps its ID.
+    for (int press = 1; press <= 3; ++press) {
+        QTest::keyClick(window.get(), Qt::Key_BracketRight, Qt::ControlModifier);
+        ASSERT_TRUE(WaitUntil([&] {
+            return rating() == before + press &&
+                   window->controller().getProcessingStatus() == ProcessingStatusIdle;
+        })) << "press " << press << ": " << rating();
+    }
+    ASSERT_TRUE(Settled());
+    ThumbnailItemContentView* cell = Cell(0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(apptest::LitPreviewStars(*window->previewPainWidget(), 0), before + 3);
+    EXPECT_EQ(LitCellStars(*cell), before + 3);
 }
 
 // Over the window's strip every wheel scrolls sideways, and Home and End go to its first and last

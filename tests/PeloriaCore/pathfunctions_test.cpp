@@ -184,6 +184,9 @@ TEST(PlrPathFunctions, AWriteRefusalIsFoundFromThePathThatCouldNotBeWritten) {
          WriteRefusal::NoPermission},
         {"the writer's own name too long", dir.Path() / "new.VQ2", ENAMETOOLONG, PlentyFree,
          WriteRefusal::NameTooLong},
+        {"the writer's own read-only disk", dir.Path() / "new.VQ2", EROFS, PlentyFree,
+         WriteRefusal::ReadOnly},
+        {"a folder removed", dir.Path() / "gone" / "new.VQ2", 0, PlentyFree, WriteRefusal::FolderGone},
         {"a writer's error that tells nothing", dir.Path() / "new.VQ2", EIO, PlentyFree,
          WriteRefusal::Unknown},
     };

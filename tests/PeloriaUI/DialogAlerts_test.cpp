@@ -192,15 +192,20 @@ struct BatchCase {
     bool copy;
     bool remove;
     const char* messageKey;
+    const char* titleKey;
     const char* stop;
     const char* goOn;
 };
 
 const BatchCase kBatches[] = {
-    {"conversion", false, false, "CONFIRM_ALERT_TITLE_MSG", "StopConvert", "ContinueConvert"},
-    {"copy", true, false, "IMAGE_COPY_CANCEL", "StopCopyImage", "ContinueCopyImage"},
-    {"delete", false, true, "ERROR_ALERT_MESSAGE_CONFIRM_CANCEL", "StopDeleteImage", "ContinueDeleteImage"},
-    {"copy wins over delete", true, true, "IMAGE_COPY_CANCEL", "StopCopyImage", "ContinueCopyImage"},
+    {"conversion", false, false, "CONFIRM_ALERT_TITLE_MSG", "CONFIRM_STOP_TITLE_CONVERT", "StopConvert",
+     "ContinueConvert"},
+    {"copy", true, false, "IMAGE_COPY_CANCEL", "CONFIRM_STOP_TITLE_COPY", "StopCopyImage",
+     "ContinueCopyImage"},
+    {"delete", false, true, "ERROR_ALERT_MESSAGE_CONFIRM_CANCEL", "CONFIRM_STOP_TITLE_DELETE",
+     "StopDeleteImage", "ContinueDeleteImage"},
+    {"copy wins over delete", true, true, "IMAGE_COPY_CANCEL", "CONFIRM_STOP_TITLE_COPY", "StopCopyImage",
+     "ContinueCopyImage"},
 };
 
 enum class Way { OK, Cancel, ReturnOnOK, ReturnOnCancel, ReturnOnNothing, Escape, WindowClose };
@@ -258,8 +263,10 @@ TEST(DialogStopConfirmation, TextsOfEachBatch) {
         dialog.setIsCopyProcess(batch.copy);
         dialog.setIsDeleteProcess(batch.remove);
         dialog.window();
-        EXPECT_EQ(dialog.window()->windowTitle(), Localizer::text("BUTTON_CANCEL"));
-        EXPECT_EQ(dialog.titleText()->text(), Localizer::text("BUTTON_CANCEL"));
+        // The title bar names the question, not one of its answers.
+        EXPECT_EQ(dialog.window()->windowTitle(), Localizer::text(batch.titleKey));
+        EXPECT_NE(dialog.window()->windowTitle(), QString::fromLatin1(batch.titleKey));
+        EXPECT_EQ(dialog.titleText()->text(), Localizer::text(batch.titleKey));
         EXPECT_TRUE(dialog.titleText()->isHidden());
         EXPECT_EQ(dialog.alertMessageText()->text(), Localizer::text(batch.messageKey));
         EXPECT_NE(dialog.alertMessageText()->text(), QString::fromLatin1(batch.messageKey));

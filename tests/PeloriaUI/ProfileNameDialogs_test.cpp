@@ -402,13 +402,15 @@ TEST_F(PeloriaCustomNameChangeTest, CopyThroughTheDelegate) {
     EXPECT_TRUE(core.renamed.empty());
     EXPECT_FALSE(dialog->window()->isVisible());
 
+    // A refused copy, told by the delegate, closes the dialog: no other name would change it.
     copy.answer = 0x9100;
     open(3, QString("Soft"), &copy);
     dialog->btnOKConfirm()->click();
-    EXPECT_TRUE(dialog->window()->isVisible());
-    EXPECT_TRUE(dialog->btnOKConfirm()->isEnabled());
+    EXPECT_FALSE(dialog->window()->isVisible());
+    EXPECT_EQ(dialog->resultBtnTag(), DialogResultCancel);
 
     // Unplugged while copying: the failed copy closes the dialog.
+    open(3, QString("Soft"), &copy);
     copy.duringCopy = [](CustomNameChangeWindowController* sender) { sender->setDisconnected(true); };
     dialog->btnOKConfirm()->click();
     EXPECT_FALSE(dialog->window()->isVisible());

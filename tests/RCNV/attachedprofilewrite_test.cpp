@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "ImageTestSupport.h"
 #include "ProfileTestSupport.h"
@@ -89,6 +90,18 @@ protected:
         return RCNV_PasteAttachedProfile(image.c_str(), &rejected);
     }
 
+    // The two roads that write an image's attached profile, an edit and a paste, each on its image.
+    struct Road {
+        const char* what;
+        const char* image;
+        std::function<long(const std::string&)> write;
+    };
+    static std::vector<Road> Roads(const char* edited, const char* pasted) {
+        return {{"an edit", edited,
+                 [](const std::string& image) { return RCNV_AttachProfile(0, image.c_str()); }},
+                {"a paste", pasted, [](const std::string& image) { return Pasted(image); }}};
+    }
+
     // The clipboard holds a whole profile of another image.
     void Copy() {
         const std::string source = Image("S.ORW");
@@ -147,16 +160,7 @@ TEST_F(AttachedProfileWrite, AProfileThatCannotBeReadGoesToTheTrashBeforeItIsWri
     Copy();
     const std::string whole = ProfileText(-30);
     const std::string cut = whole.substr(0, whole.size() - 10);
-    const struct {
-        const char* what;
-        const char* image;
-        std::function<long(const std::string&)> write;
-    } roads[] = {
-        {"an edit", "E001.ORW",
-         [](const std::string& image) { return RCNV_AttachProfile(0, image.c_str()); }},
-        {"a paste", "P001.ORW", [](const std::string& image) { return Pasted(image); }},
-    };
-    for (const auto& road : roads) {
+    for (const Road& road : Roads("E001.ORW", "P001.ORW")) {
         SCOPED_TRACE(road.what);
         const std::string image = Image(road.image);
         const std::string profile = fs::path(road.image).replace_extension(".VQ2").string();
@@ -178,6 +182,30 @@ TEST_F(AttachedProfileWrite, AProfileThatCannotBeReadGoesToTheTrashBeforeItIsWri
     EXPECT_TRUE(
         folder.Logged("SaveAttachedProfile-->,The unreadable profile was moved to the Trash, filename=" +
                       Path("E001.VQ2").string()));
+}
+
+// The replacement of a profile that cannot be read is written beside it first: a write that fails
+// (no room for it) leaves the profile where it was and sends nothing to the Trash.
+TEST_F(AttachedProfileWrite, AProfileThatCannotBeReadStaysWhenItsReplacementCannotBeWritten) {
+    Copy();
+    const std::string cut = ProfileText(-30).substr(0, 200);
+    for (const Road& road : Roads("F001.ORW", "F002.ORW")) {
+        SCOPED_TRACE(road.what);
+        const std::string image = Image(road.image);
+        const std::string profile = fs::path(road.image).replace_extension(".VQ2").string();
+        WriteText(Path(profile), cut);
+        SetExposure(10);
+        {
+            // No file grows past a few bytes: the replacement cannot be written.
+            const imagetest::FileSizeLimit full(64);
+            EXPECT_NE(road.write(image), RCNV_OK);
+        }
+        EXPECT_EQ(ReadText(Path(profile)), cut);
+        EXPECT_FALSE(fs::exists(Trashed(profile))) << "the profile went to the Trash for nothing";
+        for (const auto& entry : fs::directory_iterator(images.path))
+            EXPECT_EQ(entry.path().filename().string().rfind(".rcnvtmp", 0), std::string::npos)
+                << entry.path();
+    }
 }
 
 TEST_F(AttachedProfileWrite, AProfileThatCannotBeReadAndMayNotBeReplacedStays) {

@@ -8,6 +8,7 @@
 #include "CopyProfileCore.h"
 #include "DebugLog.h"
 #include "Dialogs/DialogService.h"
+#include "MainController.h"
 #include "Views/RawSettingPain/RawSettingCaptionTable.h"
 
 namespace {
@@ -25,6 +26,18 @@ std::string YenToBackslash(const std::string& text) {
         }
     }
     return replaced;
+}
+
+// A refused copy says why where the user can act on it.
+const char* CopyFailureMessageKey(int64_t result) {
+    switch (result) {
+    case MC_ERR_NO_ATTACHED_PROFILE:
+        return "ERROR_ALERT_MESSAGE_ERROR_CAMERA_PROFILE_COPY_NO_PROFILE";
+    case MC_ERR_PROFILE_UNREADABLE:
+        return "ERROR_ALERT_MESSAGE_ERROR_CAMERA_PROFILE_COPY_UNREADABLE";
+    default:
+        return "ERROR_ALERT_MESSAGE_ERROR_CAMERA_PROFILE_COPY_FAILED";
+    }
 }
 
 void PutRect(DialogRequest& request, const std::string& prefix, const ScreenRect& rect) {
@@ -129,11 +142,14 @@ void CopyProfileWindowController::didPushCopy(int64_t tag) {
             PutRect(request, "anchor", m_view->cancelButtonFrame());
         }
         m_slotNameOpen = true;
-        const DialogAnswer answer =
-            m_dialogs.runQueryDialog(request, [this](const std::map<std::string, std::string>& values) {
+        bool refused = false;
+        const DialogAnswer answer = m_dialogs.runQueryDialog(
+            request, [this, &refused](const std::map<std::string, std::string>& values) {
                 const auto name = values.find("customName");
-                return doSetCustomSettings(name != values.end() ? std::optional<std::string>(name->second)
-                                                                : std::nullopt);
+                const int64_t result = doSetCustomSettings(
+                    name != values.end() ? std::optional<std::string>(name->second) : std::nullopt);
+                refused = result != 0;
+                return result;
             });
         m_slotNameOpen = false;
         if (m_disconnected) {
@@ -141,7 +157,8 @@ void CopyProfileWindowController::didPushCopy(int64_t tag) {
             close();
             return;
         }
-        if (answer.result == DialogResultNone)
+        // The refusal was told and the name window closed on it: this one stays, as without a name.
+        if (refused || answer.result == DialogResultNone)
             return;
     }
     m_core.SaveChoices({m_copyToCurrent, m_copyToCustom, m_selected});
@@ -179,15 +196,15 @@ int64_t CopyProfileWindowController::doSetCustomSettings(const std::optional<std
     }
     if (result != 0) {
         m_iSettingResult = -1;
-        showOutcomeAlert();
+        showOutcomeAlert(result);
     } else if (adjusted) {
         m_iSettingResult = 1;
-        showOutcomeAlert();
+        showOutcomeAlert(result);
     }
     return result;
 }
 
-void CopyProfileWindowController::showOutcomeAlert() {
+void CopyProfileWindowController::showOutcomeAlert(int64_t result) {
     DialogRequest request;
     request.kind = kAlertDialog;
     if (m_iSettingResult == 1) {
@@ -195,7 +212,7 @@ void CopyProfileWindowController::showOutcomeAlert() {
         request.messageKey = "ERROR_ALERT_MESSAGE_WARN_CAMERA_PROFILE_REJECT";
     } else if (m_iSettingResult == -1) {
         request.windowTitleKey = "ERROR_TITLE_MSG";
-        request.messageKey = "ERROR_ALERT_MESSAGE_ERROR_CAMERA_PROFILE_COPY_FAILED";
+        request.messageKey = CopyFailureMessageKey(result);
     }
     request.values["hideCancel"] = "1";
     m_alertOpen = true;

@@ -86,7 +86,7 @@ public:
     bool disconnected() const { return m_disconnected; }
 
 private:
-    void showOutcomeAlert();
+    void showOutcomeAlert(int64_t result);
     void close();
 
     CopyProfileCore& m_core;

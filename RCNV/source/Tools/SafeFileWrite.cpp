@@ -85,7 +85,8 @@ FileWriteResult CreateFileExclusive(const std::string& path, const void* data, s
     return FileWriteResult::Ok;
 }
 
-FileWriteResult ReplaceFileAtomically(const std::string& path, const void* data, std::size_t size) {
+FileWriteResult ReplaceFileAtomically(const std::string& path, const void* data, std::size_t size,
+                                      const std::function<bool()>& beforeRename) {
     fs::path target(path);
     struct stat original {};
     bool exists = false;
@@ -118,6 +119,7 @@ FileWriteResult ReplaceFileAtomically(const std::string& path, const void* data,
     const mode_t mode = exists ? (original.st_mode & 07777) : NewFileMode();
     bool ok = fchmod(fd, mode) == 0;
     ok = WriteFlushClose(fd, data, size) && ok;
+    ok = ok && (!beforeRename || beforeRename());
     if (!ok || rename(pattern.c_str(), target.c_str()) != 0) {
         unlink(pattern.c_str());
         return FileWriteResult::WriteFailed;

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 enum class FileWriteResult {
@@ -24,7 +25,10 @@ FileWriteResult CreateFileExclusive(const std::string& path, const void* data, s
 // untouched, and after any failure it is exactly as it was. A replaced file keeps its permissions;
 // a symbolic link is followed, so the file it names is replaced. A file that may not be written in
 // place (read-only, say) is refused with OpenFailed and never replaced.
-FileWriteResult ReplaceFileAtomically(const std::string& path, const void* data, std::size_t size);
+// beforeRename, when given, runs once the bytes are flushed beside the path and before the rename;
+// when it answers false the temporary file is removed and the result is WriteFailed.
+FileWriteResult ReplaceFileAtomically(const std::string& path, const void* data, std::size_t size,
+                                      const std::function<bool()>& beforeRename = {});
 
 // Whether a write may put new bytes at the path, and the permission bits they get: Ok with the
 // mode of the file there, or with the mode the file-creation mask gives a new file when nothing is

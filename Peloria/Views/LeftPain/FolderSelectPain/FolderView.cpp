@@ -352,10 +352,21 @@ void FolderView::reloadFolder() {
 void FolderView::setFolderMonitoring(bool monitoring) {
     postToMain([this, monitoring] {
         if (monitoring) {
+            const bool resumed = m_monitoringPaused;
+            m_monitoringPaused = false;
             m_folderMonitor.setMonitoringFolders(getMonitoringTargetFolders());
-            if (!m_folderMonitor.checkFolders()->empty())
+            const std::vector<std::string> folders =
+                m_folderMonitor.checkFolders().value_or(std::vector<std::string>());
+            if (folders.empty())
+                return;
+            // Nothing was watched meanwhile: the watched folders are compared with the disk once,
+            // which starts the monitor again.
+            if (resumed)
+                folderMonitorDidChangeFolder(&m_folderMonitor, folders);
+            else
                 m_folderMonitor.startMonitoring();
         } else {
+            m_monitoringPaused = true;
             m_folderMonitor.stopMonitoring();
         }
     });

@@ -173,6 +173,8 @@ private:
     FileSystemItemPtr m_root;
     FolderTreeController m_treeController;
     FolderMonitor m_folderMonitor;
+    // Stopped for a job: what changed meanwhile is looked for when it starts again.
+    bool m_monitoringPaused = false;
     std::vector<FileSystemItemPtr> m_expanded; // compared by identity
     mutable std::mutex m_buildingLock;
     std::vector<FileSystemItemPtr> m_building;
