@@ -506,6 +506,8 @@ void FolderView::didUnmount(const std::string& volumePath) {
 }
 
 bool FolderView::shouldSelectItem(FileSystemItem* item) {
+    if (refusesFolder())
+        return false;
     if (item != nullptr && m_delegate != nullptr)
         reportSelection(*item);
     return true;
@@ -557,6 +559,9 @@ bool FolderView::shouldCollapseItem(FileSystemItem* item) {
                 break;
             }
         }
+        // The folder shown stays open under a step.
+        if (above && refusesFolder())
+            return false;
         if (above) {
             m_treeController.selectIndex(*collapsing);
             rearrangeObjects();
@@ -579,6 +584,10 @@ void FolderView::delegateCustomOutlineViewDoubleClick() {
     } else if (shouldExpandItem(item)) {
         m_outline->expandItem(selected);
     }
+}
+
+bool FolderView::refusesFolder() const {
+    return m_env.isStepBusy && m_env.isStepBusy();
 }
 
 bool FolderView::menuWillOpen() const {
