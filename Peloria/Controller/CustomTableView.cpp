@@ -64,12 +64,16 @@ void CustomTableView::keyPressEvent(QKeyEvent* event) {
     }
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     std::optional<CursorAction> move;
-    switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        // The window's: they step through the thumbnails.
+    // The window's: they step through the thumbnails.
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
         event->ignore();
         return;
+    }
+    if (m_choiceRefused && m_choiceRefused()) {
+        event->accept();
+        return;
+    }
+    switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:

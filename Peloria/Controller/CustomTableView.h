@@ -3,6 +3,8 @@
 
 #include <QTableView>
 
+#include <functional>
+
 class CustomTableView : public QTableView {
     Q_OBJECT
 public:
@@ -16,6 +18,9 @@ public:
     // on the row with the focus frame, selects it and reports it as chosen. The other keys move the
     // focus frame alone, and Left and Right go on to the window.
     void setRowsChosenByUser(bool on) { m_rowsChosenByUser = on; }
+    // While the query answers true, the keys that move the frame or choose a row are refused, as a
+    // click then is: nothing moves.
+    void setChoiceRefusedQuery(std::function<bool()> query) { m_choiceRefused = std::move(query); }
 
 signals:
     void rowChosen(int row);
@@ -30,4 +35,5 @@ private:
     void chooseRow(const QModelIndex& index);
 
     bool m_rowsChosenByUser = false;
+    std::function<bool()> m_choiceRefused;
 };

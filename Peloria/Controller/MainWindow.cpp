@@ -61,6 +61,7 @@
 #include "Views/RawSettingPain/MainControllerRawSettingCore.h"
 #include "Views/RawSettingPain/MainThreadTimers.h"
 #include "Views/RawSettingPain/RawProfileCore.h"
+#include "Views/RawSettingPain/RawProfileViewWidget.h"
 #include "Views/RawSettingPain/RawSettingExecutor.h"
 #include "Views/ThumbnailPain/ThumbnailCell.h"
 #include "Views/ThumbnailPain/ThumbnailDocumentView.h"
@@ -303,9 +304,10 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
         return current != nullptr ? current->m_preferenceConfig->FolderPath.Get() : std::string();
     };
     folderServices.isOSAlertClosed = [&delegate] { return delegate.isOSAlertClosed(); };
-    folderServices.folderEnvironment = [&delegate, &dispatcher] {
+    folderServices.folderEnvironment = [this, &delegate, &dispatcher] {
         return MakeDesktopFolderViewEnvironment(
-            &dispatcher, [&delegate] { return delegate.processingStatus().isCroppingProcess(); });
+            &dispatcher, [&delegate] { return delegate.processingStatus().isCroppingProcess(); },
+            [this] { return refusesInput(); });
     };
     m_folderSelectOutLineView = new FolderSelectOutLineWidget(std::move(folderServices));
     m_folderSelectOutLineView->setObjectName("FolderSelectOutLineView");
@@ -415,6 +417,7 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
         [this] { return m_controller != nullptr ? m_controller->getProcessingStatus() : 0; });
     m_thumbnailPain->setStepBusyQuery(
         [this] { return m_controller != nullptr && m_controller->previewCommands().stepBusy(); });
+    m_rawSettingPain->profileWidget()->setChoiceRefusedQuery([this] { return refusesInput(); });
     ThumbnailPainView::ToolDocServices toolDoc;
     toolDoc.filterCondition = [] {
         PreferenceController* current = AppPreferences();
@@ -459,6 +462,8 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
     auto* openThumbnail = new OpenPanelButton;
     openThumbnail->setObjectName("btnOpenPanelThumbnail");
     m_thumbnailSplitView->setFloatingViews(openThumbnail, new ThumbnailSelectedPathView);
+    // The bar names the folder the strip shows, which is given to the strip before it is stored.
+    m_thumbnailSplitView->setFolderSource([this] { return m_thumbnailPain->selectedPath(); });
     m_thumbnailPain->setSelectedPathHandler(
         [this](const std::string&) { m_thumbnailSplitView->updateSelectedPathView(); });
     m_controller->setPaneLayoutCommands(std::move(layout));
@@ -976,6 +981,12 @@ void MainWindow::setFrame(const ScreenRect& frame) {
 void MainWindow::enterFullScreen(const ScreenRect& screenFrame) {
     setFrame(screenFrame);
     setWindowState(windowState() | Qt::WindowFullScreen);
+}
+
+bool MainWindow::refusesInput() const {
+    // As a click, which the overlay takes; a step keeps the window busy when it is not up.
+    return !m_progressIndicatorView->isHidden() ||
+           (m_controller != nullptr && m_controller->previewCommands().stepBusy());
 }
 
 bool MainWindow::isProgressIndicatorViewHidden() const {

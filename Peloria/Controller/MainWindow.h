@@ -74,6 +74,8 @@ public:
     void performZoom() override { setWindowState(windowState() | Qt::WindowMaximized); }
     void enterFullScreen(const ScreenRect& screenFrame) override;
     bool isProgressIndicatorViewHidden() const override;
+    // The window takes no click or choice now: the busy overlay is up or a step runs.
+    bool refusesInput() const;
     void setProgressIndicatorViewHidden(bool hidden) override;
     void createTooltipWindows() override {}
     void setTitlePainLayout() override {}

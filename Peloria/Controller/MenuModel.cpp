@@ -365,7 +365,8 @@ void MenuModel::setMenuState(int tag) {
     const int32_t status = m_status.getProcessingStatus();
     // Between a step's job and its development the status may be idle for a moment.
     if ((status != ProcessingStatusIdle && !isCroppingProcess()) || m_source.stepBusy()) {
-        setMenuStateForceChange(*target, false);
+        // Quit goes the close button's way, which a busy window takes too.
+        ForEachItem(*target, [&](MenuModelItem& item) { item.enabled = item.command == C::Quit; });
         return;
     }
     if (m_preferencesOpen) {

@@ -151,4 +151,16 @@ public:
     int quits = 0;
 };
 
+// The application's menu; its Quit reaches the window as the application delegate's does once it
+// has made the window (the fixture makes the window itself).
+class QuitMenu : public AppDelegateMenu {
+public:
+    using AppDelegateMenu::AppDelegateMenu;
+    void willTerminate() override {
+        if (window != nullptr)
+            window->closeMainWindow();
+    }
+    AppMainWindow* window = nullptr;
+};
+
 } // namespace apptest

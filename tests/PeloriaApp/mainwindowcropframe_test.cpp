@@ -11,17 +11,20 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 
 #include "Common/Localizer.h"
 #include "Controller/MainWindow.h"
 #include "Controller/MainWindowCrop.h"
 #include "Controller/MainWindowPreview.h"
+#include "Controller/MainWindowToolbar.h"
 #include "Dispatcher.h"
 #include "FakeDialogService.h"
 #include "JpegFixture.h"
 #include "Views/PreviewPain/PreviewPainWidget.h"
 #include "Views/PreviewPain/PreviewView.h"
+#include "Views/PreviewPain/ToolbarViewWidget.h"
 
 namespace mainwindowcropframe_test {
 
@@ -163,6 +166,39 @@ TEST_F(MainWindowCropFrameTest, CropTooltipFollowsThePointerAndClosesWhenItLeave
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(window->previewPainWidget(), &leave);
     EXPECT_FALSE(crop.isCropAreaTooltipVisible());
+}
+
+// Return typed into the straighten angle field turns the image by the typed angle and asks nothing:
+// crop mode goes on. Return typed into the preview then asks to save the crop.
+TEST_F(MainWindowCropFrameTest, ReturnInTheAngleFieldTurnsTheImageAndAsksNothing) {
+    MainWindowToolbar& toolbar = window->toolbar();
+    auto* field =
+        qobject_cast<QLineEdit*>(toolbar.widget()->control(toolbar.toolbar().controls().AngleValueTxt));
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->isEnabled());
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->selectAll();
+    QTest::keyClicks(field, "5");
+    QTest::keyClick(field, Qt::Key_Return);
+    apptest::SettleBackground(dispatcher);
+    QCoreApplication::processEvents();
+    const auto asked = [&] {
+        std::string ran;
+        for (const DialogRequest& request : dialogs.ran)
+            ran += request.kind + " ";
+        return ran;
+    };
+    EXPECT_EQ(asked(), "");
+    EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusCropMode);
+    EXPECT_NEAR(toolbar.toolbar().angleSliderValue(), 5.0, 1e-9);
+
+    dialogs.answers.push_back({DialogResultCancel, {}});
+    // Another press than the field's: events made by the program carry no time of their own.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    press.setTimestamp(1);
+    QApplication::sendEvent(window->previewPainWidget()->paneWidget(0), &press);
+    apptest::PumpUntil([&] { return !dialogs.ran.empty(); });
+    EXPECT_EQ(asked(), "CropConfirmWindowController ");
 }
 
 } // namespace

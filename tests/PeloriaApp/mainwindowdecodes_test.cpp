@@ -115,18 +115,6 @@ struct Decodes {
     }
 };
 
-// The application's menu; its Quit reaches the window as the application delegate's does once it
-// has made the window (the fixture makes the window itself).
-class QuitMenu : public AppDelegateMenu {
-public:
-    using AppDelegateMenu::AppDelegateMenu;
-    void willTerminate() override {
-        if (window != nullptr)
-            window->closeMainWindow();
-    }
-    AppMainWindow* window = nullptr;
-};
-
 // A folder removed with everything in it when the object ends.
 struct MadeFolder {
     explicit MadeFolder(fs::path path) : path(std::move(path)) { fs::create_directories(this->path); }
@@ -138,8 +126,8 @@ struct MadeFolder {
 };
 
 // The main window under the application's delegate and menu: Ctrl+Q quits as in the application.
-class DecodesTest
-    : public apptest::WithApplicationMenu<apptest::PhotographerWindowTest, QtDialogService, QuitMenu> {
+class DecodesTest : public apptest::WithApplicationMenu<apptest::PhotographerWindowTest, QtDialogService,
+                                                        apptest::QuitMenu> {
 protected:
     void SetUp() override {
         WithApplicationMenu::SetUp();

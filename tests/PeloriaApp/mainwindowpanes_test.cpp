@@ -3,9 +3,12 @@
 // for the settings of the file the camera takes.
 #include "PhotographerWindowTest.h"
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <map>
 #include <set>
+#include <thread>
 #include <tuple>
 
 #include <QApplication>
@@ -1084,6 +1087,99 @@ TEST_F(HeldStepWindowTest, ASlotsJobActsOnTheSelectionAtTheClick) {
         EXPECT_FALSE(top->objectName() == "ErrorAlertWindowController" && top->isVisible())
             << "an alert was shown";
 }
+
+// Camera slot 2 clicked, its development held in the camera: Down and Return typed in the slots'
+// list move no frame and apply nothing, as a click then falls on the busy overlay; after the step
+// nothing of them is carried out, and Down moves the frame again.
+TEST_F(HeldStepWindowTest, TheSlotsListRefusesItsKeysDuringAStep) {
+    ASSERT_NO_FATAL_FAILURE(OpenForSteps());
+    CustomTableView& list = CameraList();
+    ASSERT_NO_FATAL_FAILURE(StartHeldStep(StepStart::CameraSlot));
+    ASSERT_TRUE(WaitUntil([&] { return list.isEnabled() && QApplication::focusWidget() == &list; }))
+        << "the slots' list has not the focus during the step";
+    const int frame = list.currentIndex().row();
+    const std::map<std::string, std::string> profiles = ProfileFiles();
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Return}) {
+        SCOPED_TRACE(key == Qt::Key_Down ? "Down" : "Return");
+        QTest::keyClick(window->windowHandle(), key);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(Covered()) << "no busy pointer over the list";
+        EXPECT_EQ(list.currentIndex().row(), frame);
+        EXPECT_EQ(HighlightedRows(list), std::vector<int>{});
+    }
+    ASSERT_NO_FATAL_FAILURE(ReleaseHeldStep([] {}));
+    ASSERT_TRUE(WaitUntil([&] { return PanelSettled(files[1]) && list.isEnabled(); }));
+    const std::string written = Profile(1).filename().string();
+    std::map<std::string, std::string> now = ProfileFiles();
+    EXPECT_EQ(now.erase(written), 1u);
+    std::map<std::string, std::string> others = profiles;
+    others.erase(written);
+    EXPECT_EQ(now, others) << "a key during the step applied a slot";
+    EXPECT_EQ(ProfileLogic().selectProfileValue(), RawProfileView::kSelectCameraSlotBase - 2)
+        << "a key during the step applied another slot";
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == &list; }));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+    EXPECT_NE(list.currentIndex().row(), frame) << "Down does not move the frame after the step";
+}
+
+// The window under the application's menu, whose Quit reaches the window as in the application.
+class QuitWindowTest
+    : public apptest::WithApplicationMenu<PanesWindowTest, QtDialogService, apptest::QuitMenu> {
+protected:
+    void WindowMade() override {
+        WithApplicationMenu::WindowMade();
+        menu->window = window.get();
+    }
+    void TearDown() override {
+        if (controller.IsClosing()) {
+            // The quit ended the core and the notifications; the window goes at once.
+            host.menu = nullptr;
+            menu.reset();
+            window.reset();
+            if (!controller.IsInitialized()) {
+                EXPECT_EQ(controller.Init(), 0);
+            }
+        }
+        WithApplicationMenu::TearDown();
+    }
+};
+
+enum class CloseBy { CtrlQ, CloseButton };
+
+class CloseDuringAStep : public QuitWindowTest, public ::testing::WithParamInterface<CloseBy> {};
+
+// A camera slot clicked, the step's development held in the camera: Ctrl+Q, as the window's close
+// button, takes the window off the screen at once, and the application ends once the camera answers.
+TEST_P(CloseDuringAStep, EndsTheApplicationOnceTheCameraAnswers) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(2, 1));
+    ASSERT_NO_FATAL_FAILURE(ShowCameraSlots());
+    ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
+    ASSERT_NO_FATAL_FAILURE(ClickCameraSlot(2));
+    ASSERT_TRUE(
+        WaitUntil([&] { return camera->WaitUntilHeld("CAMKIT_ConvertRAWImage", 1) == 0 && Covered(); }));
+    // The close waits for the camera's answer: the call is let go once the window is closing.
+    std::atomic<bool> made{false};
+    std::thread answer([&] {
+        while (!controller.IsClosing() && !made)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        camera->ReleaseCall("CAMKIT_ConvertRAWImage");
+    });
+    if (GetParam() == CloseBy::CtrlQ)
+        QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    else
+        window->close();
+    made = true;
+    answer.join();
+    EXPECT_TRUE(controller.IsClosing()) << "the window was not closed";
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return host.count("terminate") == 1; }, 60000))
+        << "the application did not end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Close, CloseDuringAStep, ::testing::Values(CloseBy::CtrlQ, CloseBy::CloseButton),
+                         [](const ::testing::TestParamInfo<CloseBy>& info) {
+                             return info.param == CloseBy::CtrlQ ? "CtrlQ" : "CloseButton";
+                         });
 
 // An arrow held down moves the strip's selection, whose file is loaded at the key-up: a camera slot
 // clicked meanwhile is refused and writes nothing; the key let go shows the file. Shift and the

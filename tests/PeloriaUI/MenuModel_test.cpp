@@ -81,10 +81,15 @@ TEST_F(MenuModelTest, LocalisesTitlesAndRemovesViewItemNine) {
     EXPECT_TRUE(menu(MainMenuFile).items[3].submenu && menu(MainMenuFile).items[3].submenu->items.empty());
 }
 
-TEST_F(MenuModelTest, BusyStatusDisablesEverything) {
+TEST_F(MenuModelTest, BusyStatusDisablesEverythingButQuit) {
     status.storeProcessingStatus(ProcessingStatusConverting);
     model.updateMenuState();
-    for (int tag = 0; tag <= 6; ++tag)
+    for (const auto& it : menu(MainMenuApplication).items) {
+        if (!it.separator) {
+            EXPECT_EQ(it.enabled, it.command == MenuCommand::Quit) << it.title.toStdString();
+        }
+    }
+    for (int tag = 1; tag <= 6; ++tag)
         EXPECT_TRUE(allEnabled(tag, false)) << tag;
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -263,6 +264,12 @@ private:
             return swallowed_;
         last_ = seen;
         swallowed_ = false;
+        // Return typed into a text field, such as the angle, is the field's: it sets the value.
+        if (type == QEvent::KeyPress && qobject_cast<const QLineEdit*>(receiver) != nullptr) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                return false;
+        }
         const bool swallow = act(event);
         // A modal dialog run by the handling records its own events: this one is known again when
         // it passes on to a parent, and asks nothing twice.

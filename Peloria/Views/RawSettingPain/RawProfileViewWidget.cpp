@@ -254,6 +254,11 @@ void RawProfileViewWidget::showRefusedRow(ProfileTable table) {
     view->selectionModel()->setCurrentIndex(ticked, QItemSelectionModel::NoUpdate);
 }
 
+void RawProfileViewWidget::setChoiceRefusedQuery(const std::function<bool()>& query) {
+    m_userProfileView->setChoiceRefusedQuery(query);
+    m_cameraProfileView->setChoiceRefusedQuery(query);
+}
+
 void RawProfileViewWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutPane();

@@ -37,6 +37,8 @@ public:
     void reloadTables() override;
     void deselectRow(ProfileTable table) override;
     void showRefusedRow(ProfileTable table) override;
+    // While the query answers true the lists refuse the keys that move or choose a row.
+    void setChoiceRefusedQuery(const std::function<bool()>& query);
     // The pane's greys, the reflect button's title and the copy button's frame.
     void setViewColor();
 

@@ -135,6 +135,8 @@ public:
     void setSplitMode(int32_t mode) override { m_splitMode = mode; }
     void setSortButtonState(int32_t sortOrder) override;
     void setSelectedPath(const std::string& path) override;
+    // The folder the strip shows.
+    const std::string& selectedPath() const { return m_selectedPath; }
     // Told each time the pane is given the folder it shows (the split view's path bar follows it).
     void setSelectedPathHandler(std::function<void(const std::string&)> handler) {
         m_selectedPathHandler = std::move(handler);

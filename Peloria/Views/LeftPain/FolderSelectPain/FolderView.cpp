@@ -517,6 +517,8 @@ void FolderView::didUnmount(const std::string& volumePath) {
 }
 
 bool FolderView::shouldSelectItem(FileSystemItem* item) {
+    if (refusesFolder())
+        return false;
     if (item != nullptr && m_delegate != nullptr)
         reportSelection(*item);
     return true;
@@ -568,6 +570,9 @@ bool FolderView::shouldCollapseItem(FileSystemItem* item) {
                 break;
             }
         }
+        // The folder shown stays open under a step.
+        if (above && refusesFolder())
+            return false;
         if (above) {
             m_treeController.selectIndex(*collapsing);
             rearrangeObjects();
@@ -590,6 +595,10 @@ void FolderView::delegateCustomOutlineViewDoubleClick() {
     } else if (shouldExpandItem(item)) {
         m_outline->expandItem(selected);
     }
+}
+
+bool FolderView::refusesFolder() const {
+    return m_env.isStepBusy && m_env.isStepBusy();
 }
 
 bool FolderView::menuWillOpen() const {

@@ -65,6 +65,8 @@ struct FolderViewEnvironment {
     std::function<void(const std::string& folder)> openFolder;
     // The application is in crop mode.
     std::function<bool()> isCroppingProcess;
+    // The window is in a step: a folder chosen now is refused.
+    std::function<bool()> isStepBusy;
 };
 
 class FolderView : public FolderMonitorDelegate {
@@ -116,6 +118,7 @@ public:
     // The outline's rules; the answer says whether the row may change.
     bool shouldSelectItem(FileSystemItem* item);
     bool shouldExpandItem(FileSystemItem* item);
+    // False, and nothing changes, when the collapse would choose another folder while that is refused.
     bool shouldCollapseItem(FileSystemItem* item);
     bool shouldTypeSelect() const { return false; }
     void delegateCustomOutlineViewDoubleClick();
@@ -150,6 +153,7 @@ private:
     void selectFallback();
     // Tells the delegate the item's folder was chosen.
     void reportSelection(const FileSystemItem& item);
+    bool refusesFolder() const;
     void selectDefaultPictureFolder();
     void restartMonitoring();
     bool isExpanded(const FileSystemItem* item) const;

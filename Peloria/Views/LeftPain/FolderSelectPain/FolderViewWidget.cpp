@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 #include "Common/UIUtility.h"
 
 void FolderViewCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -139,7 +141,8 @@ void FolderViewWidget::userExpanded(const QModelIndex& index) {
 void FolderViewWidget::userCollapsed(const QModelIndex& index) {
     if (m_programmatic)
         return;
-    m_folderView.shouldCollapseItem(FolderTreeController::itemAt(index));
+    if (!m_folderView.shouldCollapseItem(FolderTreeController::itemAt(index)))
+        expandItem(index);
 }
 
 void FolderViewWidget::delegateCustomOutlineViewDoubleClick() {
@@ -155,9 +158,20 @@ QItemSelectionModel::SelectionFlags FolderViewWidget::selectionCommand(const QMo
         return command;
     // Told before the selection moves, once per user action.
     if (event != nullptr && event->type() != QEvent::MouseMove &&
-        !m_folderView.shouldSelectItem(FolderTreeController::itemAt(index)))
+        !m_folderView.shouldSelectItem(FolderTreeController::itemAt(index))) {
+        m_refused = true;
         return QItemSelectionModel::NoUpdate;
+    }
     return command;
+}
+
+void FolderViewWidget::keyPressEvent(QKeyEvent* event) {
+    m_refused = false;
+    CustomOutlineView::keyPressEvent(event);
+    // A refused folder: the frame goes back to the folder shown.
+    const QModelIndex shown = m_folderView.treeController().selectedIndex();
+    if (std::exchange(m_refused, false) && shown.isValid())
+        selectionModel()->setCurrentIndex(shown, QItemSelectionModel::NoUpdate);
 }
 
 QMenu* FolderViewWidget::contextMenuAt(const QPoint& point) {
@@ -181,7 +195,8 @@ void FolderViewWidget::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 FolderViewEnvironment MakeDesktopFolderViewEnvironment(Dispatcher* dispatcher,
-                                                       std::function<bool()> isCroppingProcess) {
+                                                       std::function<bool()> isCroppingProcess,
+                                                       std::function<bool()> isStepBusy) {
     FolderViewEnvironment env;
     env.layer = std::make_shared<LinuxFileSystemLayer>();
     env.dispatcher = dispatcher;
@@ -192,5 +207,6 @@ FolderViewEnvironment MakeDesktopFolderViewEnvironment(Dispatcher* dispatcher,
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
     };
     env.isCroppingProcess = std::move(isCroppingProcess);
+    env.isStepBusy = std::move(isStepBusy);
     return env;
 }

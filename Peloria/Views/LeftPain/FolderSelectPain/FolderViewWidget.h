@@ -68,6 +68,7 @@ public:
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
+    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -78,10 +79,13 @@ private:
     FolderView& m_folderView;
     FolderViewCell* m_cell;
     bool m_programmatic = false;
+    // Set when a folder chosen by the key being handled was refused.
+    mutable bool m_refused = false;
     int m_maximumWidth = 0;
 };
 
 // The tree's services on this desktop: the local file system, GIO's volumes, timers on the main
 // thread and the file manager.
 FolderViewEnvironment MakeDesktopFolderViewEnvironment(Dispatcher* dispatcher,
-                                                       std::function<bool()> isCroppingProcess);
+                                                       std::function<bool()> isCroppingProcess,
+                                                       std::function<bool()> isStepBusy);
