@@ -995,10 +995,16 @@ constexpr MadeInput kPressBack{1, Qt::Key_unknown};
 constexpr MadeInput kRight{-1, Qt::Key_Right};
 constexpr MadeInput kLeft{-1, Qt::Key_Left};
 
+// The inputs, and the files (by index) the first and the second pane show and the active pane when
+// the same inputs are made one by one at rest: the strip selects the active pane's file, the panel
+// shows it.
 struct SequenceDuringAStep {
     const char* name;
     StepStart step;
     std::vector<MadeInput> inputs;
+    size_t first;
+    size_t second;
+    int32_t active;
 };
 
 // What the window shows: the panes' files, the active pane, the strip's selection and the panel's file.
@@ -1065,15 +1071,8 @@ TEST_P(SequencesPutOff, EndAsTheSameInputsAtRest) {
     ASSERT_NO_FATAL_FAILURE(OpenTwoPanes(4));
     ASSERT_NO_FATAL_FAILURE(ShowCameraSlots());
     ASSERT_NO_FATAL_FAILURE(ShowStart());
-    for (const MadeInput& input : c.inputs) {
-        ASSERT_NO_FATAL_FAILURE(Make(input));
-        ASSERT_TRUE(WaitUntil([&] { return Settled() && !Covered(); }));
-    }
-    ASSERT_TRUE(PanelSettled(Now().panel));
-    const ShownState atRest = Now();
-    ASSERT_EQ(atRest.panel, atRest.active == 0 ? atRest.first : atRest.second);
-
-    ASSERT_NO_FATAL_FAILURE(ShowStart());
+    const std::string& activeFile = files[c.active == 0 ? c.first : c.second];
+    const ShownState atRest{files[c.first], files[c.second], c.active, {activeFile}, activeFile};
     if (c.step == StepStart::Undo) {
         // Something to undo in the active pane's file.
         ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_DAYLIGHT"));
@@ -1097,19 +1096,30 @@ INSTANTIATE_TEST_SUITE_P(
     Sequences, SequencesPutOff,
     ::testing::Values(
         SequenceDuringAStep{
-            "PressOtherArrowPressBack", StepStart::CameraSlot, {kPressOther, kRight, kPressBack}},
+            "PressOtherArrowPressBack", StepStart::CameraSlot, {kPressOther, kRight, kPressBack}, 2, 2, 1},
         SequenceDuringAStep{
-            "UndoPressOtherArrowPressBack", StepStart::Undo, {kPressOther, kRight, kPressBack}},
+            "UndoPressOtherArrowPressBack", StepStart::Undo, {kPressOther, kRight, kPressBack}, 2, 2, 1},
         SequenceDuringAStep{
-            "PressOtherArrowPressOther", StepStart::CameraSlot, {kPressOther, kRight, kPressOther}},
+            "PressOtherArrowPressOther", StepStart::CameraSlot, {kPressOther, kRight, kPressOther}, 2, 2, 0},
         SequenceDuringAStep{"PressOtherArrowPressBackArrow",
                             StepStart::CameraSlot,
-                            {kPressOther, kRight, kPressBack, kRight}},
+                            {kPressOther, kRight, kPressBack, kRight},
+                            2,
+                            3,
+                            1},
         SequenceDuringAStep{"PressOtherRightPressBackPressOther",
                             StepStart::CameraSlot,
-                            {kPressOther, kRight, kPressBack, kPressOther}},
-        SequenceDuringAStep{
-            "PressOtherLeftPressBackLeft", StepStart::CameraSlot, {kPressOther, kLeft, kPressBack, kLeft}}),
+                            {kPressOther, kRight, kPressBack, kPressOther},
+                            2,
+                            2,
+                            0},
+        // The road once seen to leave the strip on a file no pane showed.
+        SequenceDuringAStep{"PressOtherLeftPressBackLeft",
+                            StepStart::CameraSlot,
+                            {kPressOther, kLeft, kPressBack, kLeft},
+                            0,
+                            1,
+                            1}),
     [](const ::testing::TestParamInfo<SequenceDuringAStep>& info) { return std::string(info.param.name); });
 
 // Press other, Left, press back, Left during a step, the last Left let go only while the first
