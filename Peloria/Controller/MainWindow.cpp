@@ -415,8 +415,11 @@ MainWindow::MainWindow(mainWindowDelegate& delegate, Dispatcher& dispatcher, IDi
                           *m_rawSettingPain, *m_folderPane,  *m_photoInfoPane};
     m_thumbnailPain->setProcessingStatusQuery(
         [this] { return m_controller != nullptr ? m_controller->getProcessingStatus() : 0; });
-    m_thumbnailPain->setStepBusyQuery(
-        [this] { return m_controller != nullptr && m_controller->previewCommands().stepBusy(); });
+    m_thumbnailPain->setPutOffInputs([this] { return m_controller != nullptr && m_controller->inputsBusy(); },
+                                     [this](uint16_t code, bool shift, bool down) {
+                                         if (m_controller != nullptr)
+                                             m_controller->arrowInput(code, shift, down);
+                                     });
     m_rawSettingPain->profileWidget()->setChoiceRefusedQuery([this] { return refusesInput(); });
     ThumbnailPainView::ToolDocServices toolDoc;
     toolDoc.filterCondition = [] {
@@ -1192,6 +1195,9 @@ bool MainWindow::delegateRawSettingPainIsORW(RawSettingPainView* pane) {
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    // A key let go in another window comes to none: an arrow held here ends as the window loses the keys.
+    if (event->type() == QEvent::ActivationChange && m_controller != nullptr && !isActiveWindow())
+        m_controller->letGoOfArrows();
     if (event->type() != QEvent::WindowStateChange || m_controller == nullptr || !isMaximized())
         return;
     // The decorations now may already be the zoomed window's: the frame it returns to has those

@@ -132,6 +132,9 @@ public:
     virtual void choiceStepSettled() {}
     // Main thread: a step or a development of the active pane holds the window busy.
     virtual bool stepBusy() const { return false; }
+    // Main thread: a load-and-develop sequence runs or is to start again, or the shown file is
+    // developed again: a press waits for its picture.
+    virtual bool previewBusy() const { return false; }
     // Main thread, at the end of a road that may end a step (its job's end after the status, its
     // refusal, its development shown or failed): once no step's job runs, the press put off
     // meanwhile is taken.

@@ -124,6 +124,17 @@ MainWindowController::MainWindowController(mainWindowDelegate& delegate, IMainWi
       m_paneLayoutCommands(std::make_unique<PaneLayoutCommands>()),
       m_cameraCommands(std::make_unique<CameraCommands>()) {
     m_indicators = std::make_unique<MainWindowIndicators>(*this, m_dialogs);
+    m_indicators->setOverlayKeeper([dispatcher = &m_dispatcher, alive = std::weak_ptr<bool>(m_alive), this] {
+        if (m_putOffInputs.empty() && !m_panes.thumbnailPainView.isArrowHeld())
+            return false;
+        // The road that ended its load or step goes on; the turn after it carries the inputs out
+        // and hides the overlay after them.
+        dispatcher->PostToMain([alive, this] {
+            if (alive.lock())
+                takePutOffInput();
+        });
+        return true;
+    });
     m_cropHost = MakeMainWindowCropHost(*this);
     m_crop = std::make_unique<MainWindowCrop>(*m_cropHost, m_panes.previewPainView, m_panes.toolbarView,
                                               m_dialogs);
@@ -289,58 +300,116 @@ void MainWindowController::setIsChangedFolder(bool changed) {
     ImageDecoder::ForgetRefusals();
 }
 
+bool MainWindowController::inputsBusy() const {
+    return m_previewCommands->stepBusy() || m_previewCommands->previewBusy() ||
+           m_panes.thumbnailPainView.isArrowHeld() || !m_putOffInputs.empty();
+}
+
 void MainWindowController::putOffPanePress(double globalX, double globalY) {
     RequireMainThread("MainWindowController::putOffPanePress");
-    if (m_closed.load() || !m_previewCommands->stepBusy())
+    // A batch's or a job's overlay swallows the press for good.
+    if (m_closed.load() || !inputsBusy())
         return;
     if (std::optional<PanePress> press = m_panes.previewPainView.paneAt(globalX, globalY)) {
-        m_putOffPress = std::move(press);
-        m_arrowsBeforePress = m_panes.thumbnailPainView.putOffArrowCount();
+        m_putOffInputs.push_back({std::move(press), 0, false, false});
+        takePutOffInput();
+    }
+}
+
+void MainWindowController::arrowInput(uint16_t code, bool shift, bool down) {
+    RequireMainThread("MainWindowController::arrowInput");
+    if (m_closed.load())
+        return;
+    // Nothing waits: the arrow is carried out now, also during a load, whose newest file waits.
+    if (m_putOffInputs.empty() && !m_previewCommands->stepBusy()) {
+        showInputsOverlay(down);
+        m_panes.thumbnailPainView.takeArrow(code, shift, down);
+        showInputsOverlay();
+        return;
+    }
+    // A key held, kept or carried out, repeats: it counts once; a key-up ends the last one.
+    const PutOffInput* last = lastPutOffArrow();
+    const bool held = last != nullptr ? last->down : m_panes.thumbnailPainView.isArrowHeld();
+    if (down ? held && (last == nullptr || last->code == code) : !held)
+        return;
+    m_putOffInputs.push_back({std::nullopt, code, shift, down});
+    takePutOffInput();
+}
+
+const MainWindowController::PutOffInput* MainWindowController::lastPutOffArrow() const {
+    for (auto kept = m_putOffInputs.rbegin(); kept != m_putOffInputs.rend(); ++kept)
+        if (!kept->press)
+            return &*kept;
+    return nullptr;
+}
+
+void MainWindowController::letGoOfArrows() {
+    const PutOffInput* last = lastPutOffArrow();
+    if (last != nullptr ? last->down : m_panes.thumbnailPainView.isArrowHeld())
+        arrowInput(last != nullptr ? last->code : 0, false, false);
+}
+
+void MainWindowController::showInputsOverlay(bool arrowDown) {
+    // From an arrow's key-down until its file is shown, and while inputs wait, the overlay takes
+    // the clicks: a press on a pane joins the inputs. Shown again when a load's end hid it meanwhile.
+    const bool busy = arrowDown || m_panes.thumbnailPainView.isArrowHeld() || !m_putOffInputs.empty();
+    if (busy) {
+        m_inputsOverlay = true;
+        m_indicators->setIndicatorVisibility(false, false);
+    } else if (m_inputsOverlay) {
+        m_inputsOverlay = false;
+        // A load or development asked for by the inputs keeps it until its picture is shown.
+        if (!m_previewCommands->stepBusy() && !m_previewCommands->previewBusy())
+            m_indicators->setIndicatorVisibility(true, true);
     }
 }
 
 void MainWindowController::takePutOffInput() {
     RequireMainThread("MainWindowController::takePutOffInput");
-    // An arrow carried out serves the event loop, where another step's end or the arrow's file
-    // shown asks again: that turn waits for this one, so a press is never taken ahead of the
-    // arrows made before it.
+    // An input carried out serves the event loop, where another step's end, a file shown or a new
+    // input asks again: the turn under way carries out what was added, in order.
     if (m_takingPutOffInput) {
         m_putOffInputAskedAgain = true;
         return;
     }
     m_takingPutOffInput = true;
+    showInputsOverlay();
     do {
         m_putOffInputAskedAgain = false;
         takePutOffInputTurn();
     } while (m_putOffInputAskedAgain && !m_previewCommands->stepBusy());
     m_takingPutOffInput = false;
+    showInputsOverlay();
 }
 
 void MainWindowController::takePutOffInputTurn() {
     if (m_closed.load()) {
-        dropPutOffPress();
+        dropPutOffInput();
         return;
     }
-    if (m_putOffPress) {
-        m_panes.thumbnailPainView.takePutOffArrows(std::exchange(m_arrowsBeforePress, 0));
-        // An arrow's file still loading: the press is taken once it is shown.
-        if (!currentProcessingFileID.empty())
+    while (!m_putOffInputs.empty() && !m_previewCommands->stepBusy()) {
+        // A press waits until the file asked for by the inputs before it is shown; arrows step the
+        // selection at once, and only the newest file waits for the load under way.
+        if (m_putOffInputs.front().press && m_previewCommands->previewBusy())
             return;
-        if (const std::optional<PanePress> press = std::exchange(m_putOffPress, std::nullopt))
-            m_panes.previewPainView.takePress(*press);
+        // Taken out first: carrying it out serves the event loop, where inputs are added.
+        const PutOffInput input = std::move(m_putOffInputs.front());
+        m_putOffInputs.pop_front();
+        if (input.press)
+            m_panes.previewPainView.takePress(*input.press);
+        else
+            m_panes.thumbnailPainView.takeArrow(input.code, input.shift, input.down);
     }
-    m_panes.thumbnailPainView.takePutOffArrows(SIZE_MAX);
 }
 
-void MainWindowController::dropPutOffPress() {
-    m_putOffPress.reset();
-    m_arrowsBeforePress = 0;
-    m_panes.thumbnailPainView.dropPutOffArrows();
+void MainWindowController::dropPutOffInput() {
+    m_putOffInputs.clear();
+    showInputsOverlay();
 }
 
 void MainWindowController::didSelectFolderInTree(const std::string& folder) {
     PLR_TRACE();
-    dropPutOffPress();
+    dropPutOffInput();
     MainController& core = MainController::GetInstance();
     ThreadObserveFile* observer = core.GetThreadObserveFile();
     FileController* registry = core.GetFileController();
@@ -442,7 +511,7 @@ void MainWindowController::closeMainWindow() {
     MainController& core = MainController::GetInstance();
     if (core.IsClosing() || m_closed.exchange(true))
         return;
-    dropPutOffPress();
+    dropPutOffInput();
     core.SetClosing();
     if (PreferenceController* preferences = core.GetPreferenceController()) {
         PreferenceLayout& layout = *preferences->m_preferenceLayout;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -244,14 +245,20 @@ public:
     // The histogram pane reads its preferences again and asks for the shown image; from any thread.
     void initializeHistogramPain();
 
-    // The last press on a preview pane that the busy overlay swallowed during a step is put off: the
-    // step's end gives it to its pane before any other click or key is taken, unless its pane has
-    // gone or shows otherwise by then; Quit and a folder change drop it. The strip's arrows kept
-    // meanwhile are carried out with it in the order made; a press after an arrow whose file loads
-    // waits for that file to be shown, as the busy overlay holds a press then. Main thread.
+    // Inputs made while the preview is busy (a step, a load-and-develop sequence, a development of
+    // the shown file, an arrow held) are kept in the order made: presses on the panes that the
+    // overlay swallowed, arrows and their key-ups. One turn at a time carries them out once nothing
+    // holds them; an input made meanwhile is added, also during a turn. A press waits for the file
+    // the inputs before it asked for, and then makes its pane active whatever it shows; consecutive
+    // arrows step the selection at once. Quit and a folder change drop them. Main thread.
+    bool inputsBusy() const;
     void putOffPanePress(double globalX, double globalY);
+    // An arrow's key-down (with Shift) or key-up from the strip.
+    void arrowInput(uint16_t code, bool shift, bool down);
+    // The window lost the keyboard: the key-up of an arrow held will not come, it is taken now.
+    void letGoOfArrows();
     void takePutOffInput();
-    void dropPutOffPress();
+    void dropPutOffInput();
 
     // Properties.
     bool isFolderSearching() const { return m_isFolderSearching.load(); }
@@ -379,6 +386,17 @@ private:
     void openFilesInBackground(std::vector<std::string> paths, std::vector<std::string> selection);
     // One pass of takePutOffInput.
     void takePutOffInputTurn();
+    // An input put off: a press, or an arrow's key-down or key-up.
+    struct PutOffInput {
+        std::optional<PanePress> press;
+        uint16_t code = 0;
+        bool shift = false;
+        bool down = false;
+    };
+    const PutOffInput* lastPutOffArrow() const;
+    // Shows the overlay from an arrow's key-down while it is held, and while inputs wait; hides it
+    // after them.
+    void showInputsOverlay(bool arrowDown = false);
 
     mainWindowDelegate& m_delegate;
     IMainWindowView& m_window;
@@ -409,9 +427,9 @@ private:
     std::string m_reservedFileID;
     std::atomic<bool> m_closed{false};
     // Main thread only.
-    std::optional<PanePress> m_putOffPress;
-    // How many of the strip's kept arrows came before the press.
-    size_t m_arrowsBeforePress = 0;
+    std::deque<PutOffInput> m_putOffInputs;
+    // The overlay was shown for the inputs.
+    bool m_inputsOverlay = false;
     // takePutOffInput runs, and was asked again meanwhile.
     bool m_takingPutOffInput = false;
     bool m_putOffInputAskedAgain = false;

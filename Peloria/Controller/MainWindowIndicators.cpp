@@ -107,7 +107,7 @@ void MainWindowIndicators::setIndicatorVisibility(bool hide, bool multiple) {
         return;
     }
     ++m_visibilitySettings;
-    if (m_host.isProgressIndicatorViewHidden() == hide)
+    if (m_host.isProgressIndicatorViewHidden() == hide || (hide && m_overlayKeeper && m_overlayKeeper()))
         return;
     m_host.setProgressIndicatorViewHidden(hide);
     setPreviewIndicatorHidden(hide, hide ? true : multiple);

@@ -86,6 +86,9 @@ public:
     // Any thread.
     void setIndicatorVisibility(bool hide, bool multiple);
     void setIndicatorVisibility(bool hide) { setIndicatorVisibility(hide, false); }
+    // Asked on the main thread before the overlay is hidden: true keeps it up (inputs wait to be
+    // carried out under it).
+    void setOverlayKeeper(std::function<bool()> keeper) { m_overlayKeeper = std::move(keeper); }
     // Counts the indicator settings made on the main thread, those that changed nothing too: a
     // step that waits (a lock entry serves the event loop) sees whether a later one set them.
     uint64_t visibilitySettings() const { return m_visibilitySettings; }
@@ -133,6 +136,7 @@ private:
     // Cleared when destroyed, so blocks posted before then do nothing.
     std::shared_ptr<MainWindowIndicators*> m_self;
     uint64_t m_visibilitySettings = 0;
+    std::function<bool()> m_overlayKeeper;
     std::optional<ShownAttention> m_attention;
     struct HeldCameraError {
         int64_t resultCode;

@@ -17,12 +17,11 @@
 class PLRImageInfo;
 struct PreviewPicture;
 
-// A press on a preview pane that the busy overlay swallowed: the pane, the split mode and the pane's
-// file then, and the point in the pane's content (y up).
+// A press on a preview pane that the busy overlay swallowed: the pane, the split mode then, and the
+// point in the pane's content (y up).
 struct PanePress {
     int32_t paneIndex = -1;
     int32_t splitMode = 0;
-    std::string fileID;
     double x = 0.0;
     double y = 0.0;
 };
@@ -48,11 +47,11 @@ public:
     // The modifiers are those of the key's own event.
     virtual void keyDown(int key, Qt::KeyboardModifiers modifiers, bool fromOtherController) = 0;
     virtual void keyUp(int key) = 0;
-    // The arrows kept while a step was busy: how many, the first ones carried out in the order
-    // made, and all forgotten.
-    virtual size_t putOffArrowCount() const { return 0; }
-    virtual void takePutOffArrows(size_t count) { (void)count; }
-    virtual void dropPutOffArrows() {}
+    // An arrow's key-down (with Shift) or key-up carried out now: a key-down steps the selection,
+    // the key-up loads the selection's file. Whether an arrow is held, from its key-down carried out
+    // to its key-up.
+    virtual void takeArrow(uint16_t code, bool shift, bool down) { (void)code, (void)shift, (void)down; }
+    virtual bool isArrowHeld() const { return false; }
     // The list commands' view of the pane; the defaults serve panes without the tools.
     // The re-select list when it holds entries, else the selection.
     virtual std::vector<std::string> getReSelectThumbnailList() const { return getSelectedFileIDList(); }
@@ -174,7 +173,8 @@ public:
         return std::nullopt;
     }
     // The press given to its pane as a press and release there would be, when the pane is still
-    // there in the same split mode, with the same file, and is not the active one; false otherwise.
+    // there in the same split mode and is not the active one, whatever it shows by now; false
+    // otherwise.
     virtual bool takePress(const PanePress& press) {
         (void)press;
         return false;

@@ -76,7 +76,7 @@ std::optional<PanePress> MainWindowPreviewPane::paneAt(double globalX, double gl
         if (!widget->rect().contains(local.toPoint()))
             continue;
         const QuadPoint at = widget->toContent(widget, local);
-        return PanePress{index, splitMode(), pane->currentfileID(), at.real(), at.imag()};
+        return PanePress{index, splitMode(), at.real(), at.imag()};
     }
     return std::nullopt;
 }
@@ -85,8 +85,7 @@ bool MainWindowPreviewPane::takePress(const PanePress& press) {
     RequireMainThread("MainWindowPreviewPane::takePress");
     const PreviewView* pane = m_widget.container().getPreviewAtIndex(press.paneIndex);
     PreviewPaneWidget* widget = m_widget.paneWidget(press.paneIndex);
-    if (pane == nullptr || widget == nullptr || splitMode() != press.splitMode ||
-        pane->currentfileID() != press.fileID || pane->isFocus())
+    if (pane == nullptr || widget == nullptr || splitMode() != press.splitMode || pane->isFocus())
         return false;
     widget->click({press.x, press.y});
     return true;

@@ -339,6 +339,7 @@ public:
     void choiceStepSettled() override;
     bool choiceStepRuns() const { return m_choiceSteps > 0; }
     bool stepBusy() const override { return m_stepRuns || m_choiceSteps > 0 || m_activeDevelopments > 0; }
+    bool previewBusy() const override;
     void stepEnded() override;
     void restoreHistory(int64_t direction,
                         std::function<void(const std::string& fileID)> undoneToAttached) override;
@@ -377,6 +378,10 @@ public:
     bool isShutDown() const { return !m_alive->load(); }
     // Runs the job on the preview executor, after every request made before.
     void submitPreviewJob(std::function<void()> job);
+    // A development of the shown file again, on the executor: presses made meanwhile wait for it.
+    void developShownFile(std::function<void()> develop);
+    // The window's inputs put off go on once no step, sequence or development holds them.
+    void takePutOffInputWhenFree();
     void runAfterDevelopments(std::function<std::function<void()>()> job) override;
     // The executor the library steps run on, for a look at whether any is queued or running.
     const PreviewExecutor& previewExecutor() const { return *m_loader; }
@@ -481,6 +486,8 @@ private:
     // A display's waits serve the event loop: what was put off during a step is taken only after the
     // display has made its picture the active file's.
     int32_t m_displaying = 0;
+    // Developments of the shown file again (its zoom or before/after) not yet ended on the main thread.
+    int32_t m_shownFileDevelopments = 0;
     // Counts the emptyings of the preview; the count when the running sequence began.
     uint64_t m_clears = 0;
     uint64_t m_clearsAtSequenceStart = 0;

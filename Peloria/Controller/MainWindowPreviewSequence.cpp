@@ -439,10 +439,31 @@ void MainWindowPreviewCommands::endSequence(bool clearPreview, bool updateMenu, 
     }
     if (updateMenu)
         updateMenuStatus();
-    // A press put off behind an arrow's load is taken once the arrow's file is shown.
-    if (m_services.owner != nullptr && m_services.owner->currentProcessingFileID.empty() && !stepBusy() &&
-        m_displaying == 0)
+    // A press put off behind this load is taken once its file is shown.
+    takePutOffInputWhenFree();
+}
+
+bool MainWindowPreviewCommands::previewBusy() const {
+    const MainWindowController* owner = m_services.owner;
+    return (owner != nullptr && !owner->currentProcessingFileID.empty()) || m_displaying > 0 ||
+           m_shownFileDevelopments > 0;
+}
+
+void MainWindowPreviewCommands::takePutOffInputWhenFree() {
+    // A press still waits for a load or development under way; the turn tells.
+    if (m_services.owner != nullptr && !stepBusy() && m_displaying == 0)
         m_services.owner->takePutOffInput();
+}
+
+void MainWindowPreviewCommands::developShownFile(std::function<void()> develop) {
+    ++m_shownFileDevelopments;
+    submitPreviewJob([this, develop = std::move(develop)] {
+        develop();
+        postMain([this] {
+            --m_shownFileDevelopments;
+            takePutOffInputWhenFree();
+        });
+    });
 }
 
 void MainWindowPreviewCommands::clearCurrentProcessFileIDWithRestartCheck(bool emptiedMeanwhile) {
@@ -464,6 +485,8 @@ void MainWindowPreviewCommands::clearCurrentProcessFileIDWithRestartCheck(bool e
         MainWindowController* current = m_services.owner;
         current->currentProcessingFileID.clear();
         execPreview(current->reservedFileID());
+        // The file waited for needed no load: what was put off behind it goes on.
+        takePutOffInputWhenFree();
     };
     Dispatcher* dispatcher = m_services.dispatcher;
     if (dispatcher == nullptr) {
@@ -1013,7 +1036,7 @@ void MainWindowPreviewCommands::doForcedPreviewImage() {
     owner->isNeedSetBeforeImage = SequenceIsBeforeAfter(split);
     const int32_t mode = owner->getPreviewImageMode();
     const PreviewRequest request = requestNow();
-    submitPreviewJob(
+    developShownFile(
         [this, fileID, index, mode, request] { doUpdatePreview(fileID, index, mode, 1, request); });
 }
 
@@ -1041,7 +1064,7 @@ void MainWindowPreviewCommands::doPreviewImageIfNessary() {
     owner->isNeedSetBeforeImage = SequenceIsBeforeAfter(split);
     const PreviewRequest request = requestNow();
     const int32_t mode = owner->getPreviewImageMode();
-    submitPreviewJob(
+    developShownFile(
         [this, fileID, index, mode, request] { doPreviewImage(fileID, index, mode, 1, request); });
 }
 
@@ -1109,7 +1132,7 @@ void MainWindowPreviewCommands::delegatePreviewPainUpdatePreview(PreviewPainView
     const int32_t index = active->previewIndex;
     const int32_t mode = owner->getPreviewImageMode();
     const PreviewRequest request = requestNow();
-    submitPreviewJob(
+    developShownFile(
         [this, fileID, index, mode, request] { doUpdatePreview(fileID, index, mode, 0, request); });
 }
 

@@ -8,14 +8,10 @@ ProcessingView::ProcessingView(QWidget* parent) : QWidget(parent) {
     setCursor(Qt::BusyCursor);
 }
 
-void ProcessingView::swallowPress(QMouseEvent* event) {
+void ProcessingView::mousePressEvent(QMouseEvent* event) {
     event->accept();
     if (m_pressHandler && event->button() == Qt::LeftButton)
         m_pressHandler(event->globalPosition());
-}
-
-void ProcessingView::mousePressEvent(QMouseEvent* event) {
-    swallowPress(event);
 }
 
 void ProcessingView::mouseReleaseEvent(QMouseEvent* event) {
@@ -26,6 +22,7 @@ void ProcessingView::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
 }
 
+// A double click's second press belongs to its first, which was told.
 void ProcessingView::mouseDoubleClickEvent(QMouseEvent* event) {
-    swallowPress(event);
+    event->accept();
 }

@@ -9,7 +9,7 @@
 class ProcessingView : public QWidget {
 public:
     explicit ProcessingView(QWidget* parent = nullptr);
-    // Told the screen point of each left press it swallows.
+    // Told the screen point of each left press it swallows, a double click's once.
     void setPressHandler(std::function<void(const QPointF& global)> handler) {
         m_pressHandler = std::move(handler);
     }
@@ -21,7 +21,5 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void swallowPress(QMouseEvent* event);
-
     std::function<void(const QPointF& global)> m_pressHandler;
 };

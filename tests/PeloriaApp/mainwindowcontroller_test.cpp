@@ -12,6 +12,7 @@
 #include "Common/Localizer.h"
 #include "Controller/MainWindowController.h"
 #include "Controller/PlaceholderPanes.h"
+#include "Views/ThumbnailPain/ThumbnailPainView.h"
 #include "DebugLog.h"
 #include "Dispatcher.h"
 #include "FakeDialogService.h"
@@ -163,18 +164,12 @@ TEST_F(MainWindowControllerTest, QueriesOfTheListedFiles) {
 class PutOffStrip : public PlaceholderThumbnailPain {
 public:
     explicit PutOffStrip(std::vector<std::string>& log) : taken(log) {}
-    size_t putOffArrowCount() const override { return kept; }
-    void takePutOffArrows(size_t count) override {
-        // Taken out first, as the strip does.
-        for (; count > 0 && kept > 0; --count) {
-            --kept;
-            taken.push_back("arrow begins");
-            if (hook)
-                hook();
-            taken.push_back("arrow ends");
-        }
+    void takeArrow(uint16_t, bool, bool down) override {
+        taken.push_back(down ? "arrow begins" : "key-up begins");
+        if (hook)
+            hook();
+        taken.push_back(down ? "arrow ends" : "key-up ends");
     }
-    size_t kept = 0;
     std::function<void()> hook;
     std::vector<std::string>& taken;
 };
@@ -182,7 +177,7 @@ public:
 class PutOffPanes : public PlaceholderPreviewPain {
 public:
     explicit PutOffPanes(std::vector<std::string>& log) : taken(log) {}
-    std::optional<PanePress> paneAt(double, double) const override { return PanePress{0, 3, "F", 1, 1}; }
+    std::optional<PanePress> paneAt(double, double) const override { return PanePress{0, 3, 1, 1}; }
     bool takePress(const PanePress&) override {
         taken.push_back("press");
         return true;
@@ -190,33 +185,87 @@ public:
     std::vector<std::string>& taken;
 };
 
-// A step that is busy until the test says it ended.
+// A step that is busy until the test says it ended, and a load that holds the presses.
 class StepStandIn : public PreviewCommands {
 public:
     bool stepBusy() const override { return busy; }
+    bool previewBusy() const override { return loading; }
     bool busy = true;
+    bool loading = false;
+};
+
+// A controller over those stand-ins, its step busy.
+class PutOffInputTest : public MainWindowControllerTest {
+protected:
+    void SetUp() override {
+        MainWindowControllerTest::SetUp();
+        // Widgets: made once the application is.
+        strip = std::make_unique<PutOffStrip>(taken);
+        panes = std::make_unique<PutOffPanes>(taken);
+        controller = std::make_unique<MainWindowController>(
+            delegate, view, MainWindowPanes{*strip, *panes, *panes, *settings, *left, *left}, dispatcher,
+            dialogs);
+        auto owned = std::make_unique<StepStandIn>();
+        step = owned.get();
+        controller->setPreviewCommands(std::move(owned));
+    }
+    void TearDown() override {
+        controller.reset();
+        strip.reset();
+        panes.reset();
+        MainWindowControllerTest::TearDown();
+    }
+    std::vector<std::string> taken;
+    std::unique_ptr<PutOffStrip> strip;
+    std::unique_ptr<PutOffPanes> panes;
+    InlineDispatcher dispatcher;
+    std::unique_ptr<MainWindowController> controller;
+    StepStandIn* step = nullptr;
 };
 
 // An arrow and then a press put off during a step: at the step's end the arrow is carried out first,
 // and a second end of the step that comes inside the arrow's step (its waits serve the event loop)
 // does not take the press ahead of it; the press comes once, after the arrow.
-TEST_F(MainWindowControllerTest, AStepsEndInsideAPutOffArrowKeepsThePressAfterIt) {
-    std::vector<std::string> taken;
-    PutOffStrip strip(taken);
-    PutOffPanes panes(taken);
-    InlineDispatcher dispatcher;
-    MainWindowController controller(delegate, view, {strip, panes, panes, *settings, *left, *left},
-                                    dispatcher, dialogs);
-    auto owned = std::make_unique<StepStandIn>();
-    StepStandIn& step = *owned;
-    controller.setPreviewCommands(std::move(owned));
-    strip.kept = 1;
-    controller.putOffPanePress(10, 10);
-    step.busy = false;
-    strip.hook = [&] { controller.takePutOffInput(); };
-    controller.takePutOffInput();
+TEST_F(PutOffInputTest, AStepsEndInsideAPutOffArrowKeepsThePressAfterIt) {
+    controller->arrowInput(ThumbnailPainView::kKeyRight, false, true);
+    controller->putOffPanePress(10, 10);
+    EXPECT_TRUE(taken.empty());
+    step->busy = false;
+    strip->hook = [&] { controller->takePutOffInput(); };
+    controller->takePutOffInput();
     EXPECT_EQ(taken, (std::vector<std::string>{"arrow begins", "arrow ends", "press"}));
-    EXPECT_EQ(strip.kept, 0u);
+    EXPECT_FALSE(controller->inputsBusy());
+}
+
+// Inputs made during a step are carried out in the order made, one at a time; an input made while
+// they are carried out comes after them. Arrows go on during a load, a press waits for its end.
+TEST_F(PutOffInputTest, AreCarriedOutInTheOrderMade) {
+    controller->putOffPanePress(10, 10);
+    controller->arrowInput(ThumbnailPainView::kKeyRight, false, true);
+    controller->arrowInput(ThumbnailPainView::kKeyRight, false, false);
+    controller->putOffPanePress(10, 10);
+    controller->arrowInput(ThumbnailPainView::kKeyLeft, false, true);
+    EXPECT_TRUE(taken.empty());
+    step->busy = false;
+    // The key-up asks for a file, whose load then holds the press after it.
+    strip->hook = [&] {
+        if (taken.back() == "key-up begins") {
+            step->loading = true;
+            // Made while the inputs are carried out: last in turn.
+            controller->arrowInput(ThumbnailPainView::kKeyLeft, false, false);
+        }
+    };
+    controller->takePutOffInput();
+    EXPECT_EQ(taken, (std::vector<std::string>{"press", "arrow begins", "arrow ends", "key-up begins",
+                                               "key-up ends"}));
+    EXPECT_TRUE(controller->inputsBusy());
+    strip->hook = nullptr;
+    step->loading = false;
+    controller->takePutOffInput();
+    EXPECT_EQ(taken, (std::vector<std::string>{"press", "arrow begins", "arrow ends", "key-up begins",
+                                               "key-up ends", "press", "arrow begins", "arrow ends",
+                                               "key-up begins", "key-up ends"}));
+    EXPECT_FALSE(controller->inputsBusy());
 }
 
 // Files of two folders: only the first folder's are opened and selected; a first file that cannot

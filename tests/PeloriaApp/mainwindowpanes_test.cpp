@@ -16,6 +16,8 @@
 
 #include "Controller/MainWindowJobs.h"
 #include "Controller/MainWindowSplitZoom.h"
+#include "Views/ThumbnailPain/ThumbnailDocumentView.h"
+#include "Views/ThumbnailPain/ThumbnailScrollView.h"
 #include "Views/RawSettingPain/PickerWindowWidget.h"
 #include "Views/RawSettingPain/RawSettingExecutor.h"
 #include "Views/LeftPain/FolderSelectPain/FolderViewWidget.h"
@@ -508,10 +510,10 @@ TEST_F(PanesWindowTest, AfterTheCameraCameBackTheClickedPaneKeepsItsFile) {
     EXPECT_EQ(controller.GetStoreFileID(), files[0]);
 }
 
-// A click on the other pane while a step's development is held in the camera falls on the busy
-// overlay: the development is shown in the pane it was made for, which stays active with its file
-// edited, and the other pane keeps its own. A click once the step has ended is taken.
-TEST_F(PanesWindowTest, AClickDuringAStepFallsOnTheOverlay) {
+// A click on the other pane while a strip click's development is held in the camera falls on the
+// busy overlay: the development is shown in the pane it was made for, and then the click is taken,
+// which makes the other pane active with its own file. A click once the window is idle is taken.
+TEST_F(PanesWindowTest, AClickDuringALoadFallsOnTheOverlayAndIsTakenAfterIt) {
     ASSERT_NO_FATAL_FAILURE(OpenTwoPanes(3));
     ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
     ASSERT_NO_FATAL_FAILURE(ClickCell(files[2]));
@@ -520,19 +522,20 @@ TEST_F(PanesWindowTest, AClickDuringAStepFallsOnTheOverlay) {
     ASSERT_FALSE(window->isProgressIndicatorViewHidden());
     const uint64_t loaded = Pane(1)->contentChanges();
     ASSERT_NO_FATAL_FAILURE(PressPane(0));
-    ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
-    EXPECT_TRUE(WaitUntil([&] { return PanelSettled(files[2]); })) << testing::PrintToString(Rows());
     EXPECT_EQ(Container().activePreviewIndex(), 1);
+    ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
+    EXPECT_TRUE(WaitUntil([&] { return Container().activePreviewIndex() == 0 && PanelSettled(files[0]); }))
+        << testing::PrintToString(Rows());
     EXPECT_TRUE(Shows(files[0], 0));
     EXPECT_TRUE(Shows(files[2], 1));
-    EXPECT_GT(Pane(1)->contentChanges(), loaded) << "the step's development went elsewhere";
-    EXPECT_EQ(controller.GetStoreFileID(), files[2]);
-    EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[2]});
-
-    ASSERT_NO_FATAL_FAILURE(ClickPane(0));
-    EXPECT_TRUE(WaitUntil([&] { return PanelSettled(files[0]); })) << testing::PrintToString(Rows());
+    EXPECT_GT(Pane(1)->contentChanges(), loaded) << "the load's development went elsewhere";
     EXPECT_EQ(controller.GetStoreFileID(), files[0]);
     EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[0]});
+
+    ASSERT_NO_FATAL_FAILURE(ClickPane(1));
+    EXPECT_TRUE(WaitUntil([&] { return PanelSettled(files[2]); })) << testing::PrintToString(Rows());
+    EXPECT_EQ(controller.GetStoreFileID(), files[2]);
+    EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[2]});
 }
 
 // A step whose development is held in the camera: the panel, still of the file left, greys while it
@@ -984,6 +987,279 @@ INSTANTIATE_TEST_SUITE_P(Inputs, InputsPutOff, ::testing::ValuesIn(InputsDuringS
                              return StepName(info.param.step) + info.param.name;
                          });
 
+// An input made through the window: a press on a pane (0 the other pane, 1 the pane active at the
+// start), or an arrow when no pane is named.
+struct MadeInput {
+    int32_t pane;
+    Qt::Key key;
+};
+constexpr MadeInput kPressOther{0, Qt::Key_unknown};
+constexpr MadeInput kPressBack{1, Qt::Key_unknown};
+constexpr MadeInput kRight{-1, Qt::Key_Right};
+constexpr MadeInput kLeft{-1, Qt::Key_Left};
+
+// The inputs, and the files (by index) the first and the second pane show and the active pane when
+// the same inputs are made one by one at rest: the strip selects the active pane's file, the panel
+// shows it.
+struct SequenceDuringAStep {
+    const char* name;
+    StepStart step;
+    std::vector<MadeInput> inputs;
+    size_t first;
+    size_t second;
+    int32_t active;
+};
+
+// What the window shows: the panes' files, the active pane, the strip's selection and the panel's file.
+struct ShownState {
+    std::string first;
+    std::string second;
+    int32_t active = -1;
+    std::vector<std::string> selected;
+    std::string panel;
+    bool operator==(const ShownState&) const = default;
+};
+
+void PrintTo(const ShownState& state, std::ostream* out) {
+    *out << "panes " << state.first << " | " << state.second << ", active " << state.active << ", selected "
+         << testing::PrintToString(state.selected) << ", panel " << state.panel;
+}
+
+class SequenceWindowTest : public HeldStepWindowTest {
+protected:
+    // The file's cell scrolled into the strip's view and clicked.
+    void ClickCellInView(const std::string& fileID) {
+        if (ThumbnailDocumentView* document = Strip().thumbnailScrollView().documentView())
+            document->scrollToIndex(Strip().findThumbnailItemIndexWithFileIDStr(fileID));
+        ASSERT_TRUE(WaitUntil([&] { return Cell(fileID) != nullptr; }));
+        ASSERT_NO_FATAL_FAILURE(ClickCell(fileID));
+    }
+    // Four files: the first pane shows the second file, the second pane (active) the third.
+    void ShowStart() {
+        ASSERT_NO_FATAL_FAILURE(ClickPane(0));
+        ASSERT_TRUE(PanelSettled(Pane(0)->currentfileID()));
+        ASSERT_NO_FATAL_FAILURE(ClickCellInView(files[1]));
+        ASSERT_TRUE(WaitUntil([&] { return Shows(files[1], 0) && PanelSettled(files[1]); }));
+        ASSERT_NO_FATAL_FAILURE(ClickPane(1));
+        ASSERT_TRUE(PanelSettled(Pane(1)->currentfileID()));
+        ASSERT_NO_FATAL_FAILURE(ClickCellInView(files[2]));
+        ASSERT_TRUE(WaitUntil([&] { return Shows(files[2], 1) && PanelSettled(files[2]); }));
+        window->activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
+    }
+    void Make(const MadeInput& input) {
+        if (input.pane >= 0)
+            ASSERT_NO_FATAL_FAILURE(PressPane(input.pane));
+        else
+            QTest::keyClick(window->windowHandle(), input.key);
+    }
+    ShownState Now() {
+        return {Pane(0)->currentfileID(), Pane(1)->currentfileID(), Container().activePreviewIndex(),
+                Strip().getSelectedFileIDList(), window->rawSettingPainView()->currentFileID()};
+    }
+    size_t IndexOf(const std::string& fileID) {
+        return static_cast<size_t>(std::find(files.begin(), files.end(), fileID) - files.begin());
+    }
+};
+
+class SequencesPutOff : public SequenceWindowTest,
+                        public ::testing::WithParamInterface<SequenceDuringAStep> {};
+
+// Presses and arrows made during a step change nothing until the step's development is shown; then
+// they are carried out in the order made, and the window ends as the same inputs made one by one at
+// rest leave it: the panes' files, the active pane, the strip's selection and the panel. A slot then
+// lands in the active pane's file alone.
+TEST_P(SequencesPutOff, EndAsTheSameInputsAtRest) {
+    const SequenceDuringAStep& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(OpenTwoPanes(4));
+    ASSERT_NO_FATAL_FAILURE(ShowCameraSlots());
+    ASSERT_NO_FATAL_FAILURE(ShowStart());
+    const std::string& activeFile = files[c.active == 0 ? c.first : c.second];
+    const ShownState atRest{files[c.first], files[c.second], c.active, {activeFile}, activeFile};
+    if (c.step == StepStart::Undo) {
+        // Something to undo in the active pane's file.
+        ChooseValue(RawSettingKindWhiteBalance, Localizer::text("RawSetting_WhiteBalance_DAYLIGHT"));
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(Profile(2)) && PanelSettled(files[2]); }));
+    }
+    const ShownState start = Now();
+    ASSERT_NO_FATAL_FAILURE(StartHeldStep(c.step));
+    for (const MadeInput& input : c.inputs)
+        ASSERT_NO_FATAL_FAILURE(Make(input));
+    EXPECT_TRUE(Covered());
+    EXPECT_EQ(Now(), start) << "an input was taken during the step";
+    ASSERT_NO_FATAL_FAILURE(ReleaseHeldStep([] {}));
+    EXPECT_TRUE(WaitUntil([&] { return Now() == atRest && PanelSettled(atRest.panel, 0) && !Covered(); }))
+        << testing::PrintToString(Now()) << " at rest " << testing::PrintToString(atRest);
+    EXPECT_EQ(Now(), atRest);
+    EXPECT_EQ(controller.GetStoreFileID(), atRest.panel);
+    ASSERT_NO_FATAL_FAILURE(ExpectASlotLandsIn(atRest.panel, IndexOf(atRest.panel)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, SequencesPutOff,
+    ::testing::Values(
+        SequenceDuringAStep{
+            "PressOtherArrowPressBack", StepStart::CameraSlot, {kPressOther, kRight, kPressBack}, 2, 2, 1},
+        SequenceDuringAStep{
+            "UndoPressOtherArrowPressBack", StepStart::Undo, {kPressOther, kRight, kPressBack}, 2, 2, 1},
+        SequenceDuringAStep{
+            "PressOtherArrowPressOther", StepStart::CameraSlot, {kPressOther, kRight, kPressOther}, 2, 2, 0},
+        SequenceDuringAStep{"PressOtherArrowPressBackArrow",
+                            StepStart::CameraSlot,
+                            {kPressOther, kRight, kPressBack, kRight},
+                            2,
+                            3,
+                            1},
+        SequenceDuringAStep{"PressOtherRightPressBackPressOther",
+                            StepStart::CameraSlot,
+                            {kPressOther, kRight, kPressBack, kPressOther},
+                            2,
+                            2,
+                            0},
+        // The road once seen to leave the strip on a file no pane showed.
+        SequenceDuringAStep{"PressOtherLeftPressBackLeft",
+                            StepStart::CameraSlot,
+                            {kPressOther, kLeft, kPressBack, kLeft},
+                            0,
+                            1,
+                            1}),
+    [](const ::testing::TestParamInfo<SequenceDuringAStep>& info) { return std::string(info.param.name); });
+
+// Press other, Left, press back, Left during a step, the last Left let go only while the first
+// Left's file is developed after the step: the key-up ends the Left put off before it, whose file
+// is then shown in the active pane, and the strip, the panes and the panel agree; a slot lands.
+TEST_F(SequenceWindowTest, AKeyUpMadeWhileItsArrowWaitsEndsIt) {
+    ASSERT_NO_FATAL_FAILURE(OpenTwoPanes(4));
+    ASSERT_NO_FATAL_FAILURE(ShowCameraSlots());
+    ASSERT_NO_FATAL_FAILURE(ShowStart());
+    ASSERT_NO_FATAL_FAILURE(StartHeldStep(StepStart::CameraSlot));
+    ASSERT_NO_FATAL_FAILURE(Make(kPressOther));
+    ASSERT_NO_FATAL_FAILURE(Make(kLeft));
+    ASSERT_NO_FATAL_FAILURE(Make(kPressBack));
+    QTest::keyPress(window->windowHandle(), Qt::Key_Left);
+    ASSERT_NO_FATAL_FAILURE(ReleaseHeldStep([] {}));
+    // Nothing runs on the main thread between: the first Left's development is asked for after the
+    // step's is shown.
+    ASSERT_EQ(camera->HoldNextCall("CAMKIT_ConvertRAWImage"), 0);
+    ASSERT_TRUE(WaitUntil([&] { return camera->WaitUntilHeld("CAMKIT_ConvertRAWImage", 1) == 0; }));
+    QTest::keyRelease(window->windowHandle(), Qt::Key_Left);
+    ASSERT_EQ(camera->ReleaseCall("CAMKIT_ConvertRAWImage"), 0);
+    const ShownState expected{files[0], files[1], 1, {files[1]}, files[1]};
+    EXPECT_TRUE(WaitUntil([&] { return Now() == expected && PanelSettled(files[1], 0) && !Covered(); }))
+        << testing::PrintToString(Now());
+    EXPECT_EQ(Now(), expected);
+    EXPECT_FALSE(Strip().isKeyPress()) << "the arrow stays held";
+    ASSERT_NO_FATAL_FAILURE(ExpectASlotLandsIn(files[1], 1));
+}
+
+// What keeps the preview busy at rest, held in the camera: an arrow's load, the shown file developed
+// again for a zoom, a pane pressed whose file the camera does not hold yet (its file sent).
+enum class BusyKind { ArrowLoad, ZoomDevelopment, PanePressSend };
+
+class PressDuringABusyPreview : public StepWindowTest, public ::testing::WithParamInterface<BusyKind> {};
+
+// A press on another pane made while the preview is busy is carried out once the file the camera
+// held is shown: that pane is made active, and a user profile then goes into its file alone.
+TEST_P(PressDuringABusyPreview, IsCarriedOutOnceTheHeldFileIsShown) {
+    ASSERT_NO_FATAL_FAILURE(OpenTwoPanes(3));
+    ASSERT_NO_FATAL_FAILURE(ShowSlotsAndProfile());
+    window->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow() && Settled(); }));
+    ASSERT_EQ(Container().activePreviewIndex(), 1);
+    const char* call = "CAMKIT_ConvertRAWImage";
+    int32_t target = 0;
+    int32_t heldPane = 1;
+    std::string held = files[1];
+    switch (GetParam()) {
+    case BusyKind::ArrowLoad:
+        ASSERT_EQ(camera->HoldNextCall(call), 0);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Right);
+        held = files[2];
+        break;
+    case BusyKind::ZoomDevelopment:
+        ASSERT_EQ(Pane(1)->currentScaleValue(), 0);
+        ASSERT_EQ(camera->HoldNextCall(call), 0);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Equal, Qt::ControlModifier);
+        break;
+    case BusyKind::PanePressSend:
+        call = "CAMKIT_SendRAWFromPC";
+        ASSERT_EQ(camera->HoldNextCall(call), 0);
+        ASSERT_NO_FATAL_FAILURE(PressPane(0));
+        target = 1;
+        heldPane = 0;
+        held = files[0];
+        break;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return camera->WaitUntilHeld(call, 1) == 0; }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Covered());
+    const int32_t activeHeld = Container().activePreviewIndex();
+    ASSERT_NE(activeHeld, target);
+    const uint64_t shownHeld = Pane(heldPane)->contentChanges();
+    const std::map<std::string, std::string> before = ProfileFiles();
+    ASSERT_NO_FATAL_FAILURE(PressPane(target));
+    EXPECT_EQ(Container().activePreviewIndex(), activeHeld) << "the press went ahead of the held file";
+
+    bool early = false;
+    ASSERT_EQ(camera->ReleaseCall(call), 0);
+    EXPECT_TRUE(WaitUntil([&] {
+        if (Container().activePreviewIndex() == target &&
+            (Owner().currentProcessingFileID == held ||
+             (GetParam() != BusyKind::PanePressSend && Pane(heldPane)->contentChanges() == shownHeld)))
+            early = true;
+        return Container().activePreviewIndex() == target && PanelSettled(files[target == 0 ? 0 : 1], 0);
+    })) << "the press was not carried out";
+    EXPECT_FALSE(early) << "the press was carried out before the held file was shown";
+    EXPECT_TRUE(Shows(held, heldPane));
+    EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[static_cast<size_t>(target)]});
+
+    const std::string written = Profile(static_cast<size_t>(target)).filename().string();
+    ASSERT_NO_FATAL_FAILURE(ClickUserProfile("Mono"));
+    EXPECT_TRUE(WaitUntil([&] {
+        return ProfileText(static_cast<size_t>(target)).find(kMonochromeTone) != std::string::npos &&
+               PanelSettled(files[static_cast<size_t>(target)], 0);
+    })) << ProfileText(static_cast<size_t>(target));
+    std::map<std::string, std::string> now = ProfileFiles();
+    std::map<std::string, std::string> others = before;
+    now.erase(written);
+    others.erase(written);
+    EXPECT_EQ(now, others) << "the profile went into another file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PressDuringABusyPreview,
+                         ::testing::Values(BusyKind::ArrowLoad, BusyKind::ZoomDevelopment,
+                                           BusyKind::PanePressSend),
+                         [](const ::testing::TestParamInfo<BusyKind>& info) {
+                             switch (info.param) {
+                             case BusyKind::ArrowLoad:
+                                 return std::string("ArrowLoad");
+                             case BusyKind::ZoomDevelopment:
+                                 return std::string("ZoomDevelopment");
+                             case BusyKind::PanePressSend:
+                                 return std::string("PanePressSend");
+                             }
+                             return std::string("Kind");
+                         });
+
+// Arrows made while the first one's development is held step the selection at once; after the
+// release one more development is asked for, of the last file, which is shown.
+TEST_F(PanesWindowTest, ArrowsDuringAHeldLoadDevelopTheLastFileOnce) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(4, 1));
+    window->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow() && Settled(); }));
+    const char* call = "CAMKIT_ConvertRAWImage";
+    ASSERT_EQ(camera->HoldNextCall(call), 0);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Right);
+    ASSERT_TRUE(WaitUntil([&] { return camera->WaitUntilHeld(call, 1) == 0; }));
+    const long developments = camera->CallCount(call);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Right);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Right);
+    EXPECT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[3]});
+    ASSERT_EQ(camera->ReleaseCall(call), 0);
+    EXPECT_TRUE(WaitUntil([&] { return Developed(files[3]) && PanelSettled(files[3]); }));
+    EXPECT_EQ(camera->CallCount(call), developments + 1);
+}
+
 class MenusDuringAStep : public HeldStepWindowTest, public ::testing::WithParamInterface<StepStart> {
 protected:
     // The menu bar's item of the title, in a menu or one of its submenus.
@@ -1181,10 +1457,11 @@ INSTANTIATE_TEST_SUITE_P(Close, CloseDuringAStep, ::testing::Values(CloseBy::Ctr
                              return info.param == CloseBy::CtrlQ ? "CtrlQ" : "CloseButton";
                          });
 
-// An arrow held down moves the strip's selection, whose file is loaded at the key-up: a camera slot
-// clicked meanwhile is refused and writes nothing; the key let go shows the file. Shift and the
-// arrow select both files, and a slot then goes into both.
-TEST_F(PanesWindowTest, ASlotClickedUnderAHeldArrowIsRefused) {
+// An arrow held down moves the strip's selection, whose file is loaded at the key-up; from the
+// key-down until that file is shown the overlay covers the window with the busy pointer, so a camera
+// slot clicked meanwhile is swallowed and writes nothing. Shift and the arrow select both files, and
+// a slot then goes into both.
+TEST_F(PanesWindowTest, ASlotClickedUnderAHeldArrowIsSwallowed) {
     ASSERT_NO_FATAL_FAILURE(OpenFolder(3, 1));
     ASSERT_NO_FATAL_FAILURE(ShowCameraSlots());
     ASSERT_NO_FATAL_FAILURE(ClickCell(files[0]));
@@ -1196,15 +1473,21 @@ TEST_F(PanesWindowTest, ASlotClickedUnderAHeldArrowIsRefused) {
     QTest::keyPress(window->windowHandle(), Qt::Key_Right);
     ASSERT_EQ(Strip().getSelectedFileIDList(), std::vector<std::string>{files[1]});
     ASSERT_EQ(window->rawSettingPainView()->currentFileID(), files[0]);
+    EXPECT_TRUE(Covered()) << "the held arrow shows no busy state";
+    QWidget* over = window->childAt(CameraList().viewport()->mapTo(window.get(), RowCenter(CameraList(), 1)));
+    ASSERT_NE(over, nullptr);
+    EXPECT_FALSE(CameraList().viewport()->isAncestorOf(over) || over == CameraList().viewport());
+    EXPECT_EQ(over->cursor().shape(), Qt::BusyCursor);
     ASSERT_NO_FATAL_FAILURE(ClickCameraSlot(2));
     EXPECT_EQ(Owner().getProcessingStatus(), ProcessingStatusIdle) << "the click was taken";
     ASSERT_TRUE(Settled());
+    EXPECT_TRUE(Covered());
     EXPECT_EQ(ProfileFiles(), profiles) << "a slot was written under a held arrow";
     EXPECT_EQ(HighlightedRows(CameraList()), std::vector<int>{});
 
     QTest::keyRelease(window->windowHandle(), Qt::Key_Right);
-    EXPECT_TRUE(
-        WaitUntil([&] { return Shows(files[1]) && PanelSettled(files[1]) && CameraList().isEnabled(); }));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Shows(files[1]) && PanelSettled(files[1]) && CameraList().isEnabled() && !Covered(); }));
     EXPECT_EQ(ProfileFiles(), profiles);
 
     QTest::keyClick(window->windowHandle(), Qt::Key_Right, Qt::ShiftModifier);

@@ -721,10 +721,9 @@ void ThumbnailPainView::keyDown(int key, Qt::KeyboardModifiers modifiers, bool f
         key == Qt::Key_Home ? m_strip->scrollToStart() : m_strip->scrollToEnd();
         return;
     }
-    // A step's picture or a press put off would be overtaken by a load started now.
-    const bool stepBusy = m_stepBusy && m_stepBusy();
+    // A step's picture or an input put off would be overtaken by a file chosen now.
     if (!fromOtherController && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        if (!stepBusy)
+        if (!m_inputsBusy || !m_inputsBusy())
             choseSelected();
         return;
     }
@@ -732,35 +731,27 @@ void ThumbnailPainView::keyDown(int key, Qt::KeyboardModifiers modifiers, bool f
     if (code == 0)
         return;
     const bool shift = (modifiers & Qt::ShiftModifier) != 0;
-    if (stepBusy) {
-        // A key held since before the step, or kept and not let go yet, repeats: it counts once.
-        const bool repeat = m_putOffArrows.empty()
-                                ? m_isKeyPress.load()
-                                : !m_putOffArrows.back().released && m_putOffArrows.back().code == code;
-        if (!repeat)
-            m_putOffArrows.push_back({code, shift, false});
-        return;
-    }
-    // Held from the first press through its repeats until the key-up.
-    m_isKeyPress = true;
-    doPressKeySelectEvent(code, shift);
+    if (m_arrowInput)
+        m_arrowInput(code, shift, true);
+    else
+        takeArrow(code, shift, true);
 }
 
 void ThumbnailPainView::keyUp(int key) {
     if (key != Qt::Key_Left && key != Qt::Key_Right)
         return;
-    if (m_stepBusy && m_stepBusy()) {
-        const uint16_t code = key == Qt::Key_Left ? kKeyLeft : kKeyRight;
-        for (auto kept = m_putOffArrows.rbegin(); kept != m_putOffArrows.rend(); ++kept)
-            if (kept->code == code && !kept->released) {
-                kept->released = true;
-                return;
-            }
-        // The end of an arrow held since before the step: its load waits for the step's end too.
-        const bool endKept = std::any_of(m_putOffArrows.begin(), m_putOffArrows.end(),
-                                         [](const PutOffArrow& kept) { return kept.code == 0; });
-        if (m_isKeyPress && !endKept)
-            m_putOffArrows.push_back({0, false, true});
+    const uint16_t code = key == Qt::Key_Left ? kKeyLeft : kKeyRight;
+    if (m_arrowInput)
+        m_arrowInput(code, false, false);
+    else
+        takeArrow(code, false, false);
+}
+
+void ThumbnailPainView::takeArrow(uint16_t code, bool shift, bool down) {
+    if (down) {
+        // Held from the first press through its repeats until the key-up.
+        m_isKeyPress = true;
+        doPressKeySelectEvent(code, shift);
         return;
     }
     if (!m_isKeyPress)
@@ -768,25 +759,6 @@ void ThumbnailPainView::keyUp(int key) {
     m_isKeyPress = false;
     reloadData();
     changeActive();
-}
-
-void ThumbnailPainView::takePutOffArrows(size_t count) {
-    // Taken out first: a step of the selection serves the event loop, where new keys may come.
-    const auto end =
-        m_putOffArrows.begin() + static_cast<std::ptrdiff_t>(std::min(count, m_putOffArrows.size()));
-    const std::vector<PutOffArrow> taken(m_putOffArrows.begin(), end);
-    m_putOffArrows.erase(m_putOffArrows.begin(), end);
-    for (const PutOffArrow& arrow : taken) {
-        if (arrow.code != 0) {
-            m_isKeyPress = true;
-            doPressKeySelectEvent(arrow.code, arrow.shift);
-        }
-        if (arrow.released && m_isKeyPress) {
-            m_isKeyPress = false;
-            reloadData();
-            changeActive();
-        }
-    }
 }
 
 void ThumbnailPainView::keyPressEvent(QKeyEvent* event) {

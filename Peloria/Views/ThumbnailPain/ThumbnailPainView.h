@@ -88,9 +88,13 @@ public:
     void setDelegate(ThumbnailPainViewDelegate* delegate) { m_delegate = delegate; }
     // Processing status and tool-dock state that stop the arrow keys.
     void setProcessingStatusQuery(std::function<int32_t()> query) { m_status = std::move(query); }
-    // A step of the window busy (from its click until its development is shown): the arrows are kept
-    // for its end, Return and Enter dropped.
-    void setStepBusyQuery(std::function<bool()> query) { m_stepBusy = std::move(query); }
+    // The window's inputs put off while its preview is busy: an arrow's key-down (with Shift) or
+    // key-up goes there, to be carried out now or in its turn; Return and Enter are dropped while
+    // the window is busy.
+    void setPutOffInputs(std::function<bool()> busy, std::function<void(uint16_t, bool, bool)> arrow) {
+        m_inputsBusy = std::move(busy);
+        m_arrowInput = std::move(arrow);
+    }
     ThumbnailScrollView& thumbnailScrollView() { return *m_scrollView; }
     ThumbnailStripWidget* stripWidget() const { return m_strip; }
     const std::vector<std::string>& getFileIDList() const { return m_fileIDList; }
@@ -144,9 +148,8 @@ public:
     void setSelectedPathViewHidden(bool hidden) override;
     void keyDown(int key, Qt::KeyboardModifiers modifiers, bool fromOtherController) override;
     void keyUp(int key) override;
-    size_t putOffArrowCount() const override { return m_putOffArrows.size(); }
-    void takePutOffArrows(size_t count) override;
-    void dropPutOffArrows() override { m_putOffArrows.clear(); }
+    void takeArrow(uint16_t code, bool shift, bool down) override;
+    bool isArrowHeld() const override { return m_isKeyPress.load(); }
     std::vector<std::string> getReSelectThumbnailList() const override { return getSelectedFileIDList(); }
     void clearSelectedList() override;
     void selectAll() override;
@@ -346,15 +349,8 @@ private:
     bool m_stripStopped = false;
     ThumbnailPainViewDelegate* m_delegate = nullptr;
     std::function<int32_t()> m_status;
-    std::function<bool()> m_stepBusy;
-    // An arrow pressed during a step, in order: its step of the selection (none for the key-up of
-    // an arrow held since before the step) and whether its key-up came.
-    struct PutOffArrow {
-        uint16_t code = 0;
-        bool shift = false;
-        bool released = false;
-    };
-    std::vector<PutOffArrow> m_putOffArrows;
+    std::function<bool()> m_inputsBusy;
+    std::function<void(uint16_t, bool, bool)> m_arrowInput;
     std::vector<std::string> m_fileIDList;
     ThumbnailSelectedList m_selectedThumbnailList;
     int64_t m_selectedNum = 0;
