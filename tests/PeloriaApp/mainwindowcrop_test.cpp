@@ -167,7 +167,7 @@ TEST_F(MainWindowCropCoreTest, SaveAsIntoAMissingFolderKeepsCropModeAndTheSource
     EXPECT_FALSE(fs::exists(output));
     EXPECT_EQ(ReadAll(source), before);
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].titleKey, "ERROR_ALERT_MESSAGE_ERROR_FILE_WRITE_MSG");
+    EXPECT_EQ(dialogs.shown[0].titleKey, "ERROR_ALERT_MESSAGE_ERROR_WRITE_FOLDER_GONE_MSG");
     EXPECT_EQ(dialogs.shown[0].texts, std::vector<std::string>{output.string()});
     EXPECT_EQ(delegate.status.getProcessingStatus(), ProcessingStatusCropMode);
     EXPECT_FALSE(window->isConfirmCropOpen());

@@ -169,7 +169,8 @@ TEST_F(PeloriaRawProfileCameraTest, ApplyingAUserProfileAttachesItWithOneUndoSte
     EXPECT_EQ(view.userProfileCheck(RowOf("second")), ProfileCheckMark::Check);
 }
 
-TEST_F(PeloriaRawProfileCameraTest, UnwritableProfileFolderGivesTheSaveFailureAlert) {
+// A profile folder that is a plain file is no folder there: the refusal says so.
+TEST_F(PeloriaRawProfileCameraTest, UnwritableProfileFolderGivesTheFolderGoneAlert) {
     Ready();
     const std::filesystem::path plain = profiles.path / "plain";
     rcnvtest::WriteText(plain, "x");
@@ -178,7 +179,8 @@ TEST_F(PeloriaRawProfileCameraTest, UnwritableProfileFolderGivesTheSaveFailureAl
     dialogs.answers.push_back(Accept());
     view.onPushSaveCustomProfile();
     ASSERT_EQ(dialogs.ran.size(), 2U);
-    EXPECT_EQ(dialogs.ran[1].messageKey, "ERROR_ALERT_MESSAGE_ERROR_PROFILE_SAVE_FAILED");
+    EXPECT_EQ(dialogs.ran[1].messageKey, "ERROR_ALERT_MESSAGE_ERROR_WRITE_FOLDER_GONE_MSG");
+    EXPECT_EQ(dialogs.ran[1].texts, std::vector<std::string>{"Profile-1"});
     EXPECT_EQ(dialogs.ran[1].values.at("hideCancel"), "1");
     EXPECT_TRUE(delegate.codes.empty());
 }
