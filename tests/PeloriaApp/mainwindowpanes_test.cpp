@@ -27,6 +27,7 @@ namespace mainwindowpanes_test {
 namespace {
 
 namespace fs = std::filesystem;
+using rcnvtest::ElementText;
 
 class PanesWindowTest : public apptest::PhotographerWindowTest {
 protected:
@@ -1503,17 +1504,6 @@ TEST_F(PanesWindowTest, ASlotClickedUnderAHeldArrowIsSwallowed) {
     EXPECT_FALSE(fs::exists(Profile(0)));
 }
 
-// A profile's value of the element, empty when it holds none.
-std::string ProfileValue(const std::string& profile, const std::string& element) {
-    const std::string open = "<" + element + ">";
-    const size_t at = profile.find(open);
-    if (at == std::string::npos)
-        return {};
-    const size_t end = profile.find("</" + element + ">", at);
-    return end == std::string::npos ? std::string()
-                                    : profile.substr(at + open.size(), end - at - open.size());
-}
-
 // A camera slot clicked with three files selected, the first shown: -1 EV and turned 90 degrees,
 // +1 EV, and one without a profile. Each keeps its own exposure and rotation, the third those of a
 // first load, and all three take the slot's white balance.
@@ -1524,7 +1514,7 @@ TEST_F(PanesWindowTest, ASlotAppliedToASelectionKeepsEachFilesExposureAndRotatio
                             const char* value) {
         ASSERT_NO_FATAL_FAILURE(ChooseValue(kind, title));
         ASSERT_TRUE(WaitUntil([&] {
-            return ProfileValue(ProfileText(index), element) == value && PanelSettled(files[index]);
+            return ElementText(ProfileText(index), element) == value && PanelSettled(files[index]);
         })) << ProfileText(index);
     };
     const QString incandescent = Localizer::text("RawSetting_WhiteBalance_INCANDESCENT");
@@ -1536,7 +1526,7 @@ TEST_F(PanesWindowTest, ASlotAppliedToASelectionKeepsEachFilesExposureAndRotatio
     ASSERT_TRUE(WaitUntil([&] { return Developed(files[1]) && PanelSettled(files[1]); }));
     ASSERT_NO_FATAL_FAILURE(choose(1, RawSettingKindWhiteBalance, incandescent, "WhiteBalance", "Incand"));
     ASSERT_NO_FATAL_FAILURE(choose(1, RawSettingKindExposureBias, "+1 EV", "ExposureBias", "P1P00"));
-    ASSERT_EQ(ProfileValue(ProfileText(1), "RotationAngle"), "0");
+    ASSERT_EQ(ElementText(ProfileText(1), "RotationAngle"), "0");
     ASSERT_FALSE(fs::exists(Profile(2)));
 
     ASSERT_NO_FATAL_FAILURE(ClickCell(files[0]));
@@ -1549,7 +1539,7 @@ TEST_F(PanesWindowTest, ASlotAppliedToASelectionKeepsEachFilesExposureAndRotatio
     ASSERT_NO_FATAL_FAILURE(ShowCameraSlots());
     ASSERT_NO_FATAL_FAILURE(ClickCameraSlot(3));
     const auto slotTaken = [&](size_t index) {
-        return ProfileValue(ProfileText(index), "WhiteBalance") == "Auto";
+        return ElementText(ProfileText(index), "WhiteBalance") == "Auto";
     };
     EXPECT_TRUE(WaitUntil([&] {
         return slotTaken(0) && slotTaken(1) && slotTaken(2) && !window->jobs().isJobRunning() &&
@@ -1564,9 +1554,9 @@ TEST_F(PanesWindowTest, ASlotAppliedToASelectionKeepsEachFilesExposureAndRotatio
     for (size_t index = 0; index < 3; ++index) {
         SCOPED_TRACE(Profile(index).filename().string());
         const std::string profile = ProfileText(index);
-        EXPECT_EQ(ProfileValue(profile, "ExposureBias"), kept[index].exposure);
-        EXPECT_EQ(ProfileValue(profile, "RotationAngle"), kept[index].rotation);
-        EXPECT_EQ(ProfileValue(profile, "WhiteBalance"), "Auto");
+        EXPECT_EQ(ElementText(profile, "ExposureBias"), kept[index].exposure);
+        EXPECT_EQ(ElementText(profile, "RotationAngle"), kept[index].rotation);
+        EXPECT_EQ(ElementText(profile, "WhiteBalance"), "Auto");
     }
     EXPECT_EQ(Strip().getSelectedFileIDList().size(), 3u);
     EXPECT_TRUE(Shows(files[0]));
