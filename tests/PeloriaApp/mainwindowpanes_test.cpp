@@ -27,6 +27,7 @@ namespace mainwindowpanes_test {
 namespace {
 
 namespace fs = std::filesystem;
+using rcnvtest::ElementText;
 
 class PanesWindowTest : public apptest::PhotographerWindowTest {
 protected:
@@ -46,12 +47,12 @@ protected:
     }
     // Handed to the cell: in the small offscreen window the strip may keep it outside its visible
     // part, and the click stands for one after the cell was scrolled into view. No test makes it
-    // while the busy overlay is up.
-    void ClickCell(const std::string& fileID) {
+    // while the busy overlay is up. With Ctrl held the cell joins the selection.
+    void ClickCell(const std::string& fileID, Qt::KeyboardModifiers modifiers = {}) {
         ThumbnailItemContentView* cell = Cell(fileID);
         ASSERT_NE(cell, nullptr);
         ASSERT_FALSE(Covered());
-        QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center() - QPoint(0, 10));
+        QTest::mouseClick(cell, Qt::LeftButton, modifiers, cell->rect().center() - QPoint(0, 10));
     }
     // Two panes side by side: the first shows the first file as opened, the second the second file,
     // which was edited and developed last.
@@ -1501,6 +1502,64 @@ TEST_F(PanesWindowTest, ASlotClickedUnderAHeldArrowIsSwallowed) {
                PanelSettled(files[1]);
     })) << testing::PrintToString(ProfileFiles());
     EXPECT_FALSE(fs::exists(Profile(0)));
+}
+
+// A camera slot clicked with three files selected, the first shown: -1 EV and turned 90 degrees,
+// +1 EV, and one without a profile. Each keeps its own exposure and rotation, the third those of a
+// first load, and all three take the slot's white balance.
+TEST_F(PanesWindowTest, ASlotAppliedToASelectionKeepsEachFilesExposureAndRotation) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(3, 1));
+    // Values chosen in the panel for the file shown, each waited for in its profile.
+    const auto choose = [&](size_t index, int kind, const QString& title, const char* element,
+                            const char* value) {
+        ASSERT_NO_FATAL_FAILURE(ChooseValue(kind, title));
+        ASSERT_TRUE(WaitUntil([&] {
+            return ElementText(ProfileText(index), element) == value && PanelSettled(files[index]);
+        })) << ProfileText(index);
+    };
+    const QString incandescent = Localizer::text("RawSetting_WhiteBalance_INCANDESCENT");
+    ASSERT_NO_FATAL_FAILURE(choose(0, RawSettingKindWhiteBalance, incandescent, "WhiteBalance", "Incand"));
+    ASSERT_NO_FATAL_FAILURE(choose(0, RawSettingKindExposureBias, "-1 EV", "ExposureBias", "M1P00"));
+    ASSERT_NO_FATAL_FAILURE(choose(0, RawSettingKindRotation, Localizer::text("RawSetting_ADD_DIRECTION_90"),
+                                   "RotationAngle", "90"));
+    ASSERT_NO_FATAL_FAILURE(ClickCell(files[1]));
+    ASSERT_TRUE(WaitUntil([&] { return Developed(files[1]) && PanelSettled(files[1]); }));
+    ASSERT_NO_FATAL_FAILURE(choose(1, RawSettingKindWhiteBalance, incandescent, "WhiteBalance", "Incand"));
+    ASSERT_NO_FATAL_FAILURE(choose(1, RawSettingKindExposureBias, "+1 EV", "ExposureBias", "P1P00"));
+    ASSERT_EQ(ElementText(ProfileText(1), "RotationAngle"), "0");
+    ASSERT_FALSE(fs::exists(Profile(2)));
+
+    ASSERT_NO_FATAL_FAILURE(ClickCell(files[0]));
+    ASSERT_TRUE(WaitUntil([&] { return Developed(files[0]) && PanelSettled(files[0]); }));
+    ASSERT_NO_FATAL_FAILURE(ClickCell(files[1], Qt::ControlModifier));
+    ASSERT_NO_FATAL_FAILURE(ClickCell(files[2], Qt::ControlModifier));
+    ASSERT_TRUE(WaitUntil([&] {
+        return Strip().getSelectedFileIDList().size() == 3 && PanelSettled(files[0]);
+    })) << testing::PrintToString(Strip().getSelectedFileIDList());
+    ASSERT_NO_FATAL_FAILURE(ShowCameraSlots());
+    ASSERT_NO_FATAL_FAILURE(ClickCameraSlot(3));
+    const auto slotTaken = [&](size_t index) {
+        return ElementText(ProfileText(index), "WhiteBalance") == "Auto";
+    };
+    EXPECT_TRUE(WaitUntil([&] {
+        return slotTaken(0) && slotTaken(1) && slotTaken(2) && !window->jobs().isJobRunning() &&
+               ProfileLogic().selectProfileValue() == RawProfileView::kSelectCameraSlotBase - 3 &&
+               PanelSettled(files[0]);
+    })) << testing::PrintToString(ProfileFiles());
+
+    const struct {
+        const char* exposure;
+        const char* rotation;
+    } kept[] = {{"M1P00", "90"}, {"P1P00", "0"}, {"0", "0"}};
+    for (size_t index = 0; index < 3; ++index) {
+        SCOPED_TRACE(Profile(index).filename().string());
+        const std::string profile = ProfileText(index);
+        EXPECT_EQ(ElementText(profile, "ExposureBias"), kept[index].exposure);
+        EXPECT_EQ(ElementText(profile, "RotationAngle"), kept[index].rotation);
+        EXPECT_EQ(ElementText(profile, "WhiteBalance"), "Auto");
+    }
+    EXPECT_EQ(Strip().getSelectedFileIDList().size(), 3u);
+    EXPECT_TRUE(Shows(files[0]));
 }
 
 // The warning that a profile's settings were replaced for the file (a user profile with OpticAcuity

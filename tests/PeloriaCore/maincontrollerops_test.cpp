@@ -15,6 +15,7 @@
 namespace maincontrollerops_test {
 
 using namespace maincontrollertest;
+using rcnvtest::ElementText;
 
 namespace {
 
@@ -320,17 +321,6 @@ std::map<std::string, std::string> FolderContents(const fs::path& folder) {
         contents[fs::relative(entry.path(), folder).string()] =
             entry.is_regular_file() ? rcnvtest::ReadText(entry.path()) : std::string("<folder>");
     return contents;
-}
-
-// The text of a profile file's element, empty when it is missing or empty.
-std::string ElementText(const std::string& profile, const std::string& name) {
-    const std::string open = "<" + name + ">";
-    const size_t start = profile.find(open);
-    if (start == std::string::npos)
-        return {};
-    const size_t end = profile.find("</" + name + ">", start);
-    return end == std::string::npos ? std::string()
-                                    : profile.substr(start + open.size(), end - start - open.size());
 }
 
 // A profile made over the library's current settings (a slot applied to another file, a slot saved as

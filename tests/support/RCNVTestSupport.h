@@ -35,6 +35,17 @@ inline std::string ReadText(const fs::path& file) {
     return text.str();
 }
 
+// The text of a profile file's element, empty when it is missing or empty.
+inline std::string ElementText(const std::string& profile, const std::string& name) {
+    const std::string open = "<" + name + ">";
+    const size_t start = profile.find(open);
+    if (start == std::string::npos)
+        return {};
+    const size_t end = profile.find("</" + name + ">", start);
+    return end == std::string::npos ? std::string()
+                                    : profile.substr(start + open.size(), end - start - open.size());
+}
+
 inline std::vector<std::string> ReadLines(const fs::path& file) {
     std::vector<std::string> lines;
     std::ifstream in(file, std::ios::binary);
