@@ -109,29 +109,34 @@ void RCNVClass::SetUnrestrictedScope() {
     m_scope[0] = Unrestricted();
 }
 
-void RCNVClass::SetDynamicRangeScope(long value, long wideDynamicRange, long which) {
+long RCNVClass::ScopedDynamicRange(long value, long wideDynamicRange) {
     if (wideDynamicRange == 1)
-        value = 200;
-    else if (wideDynamicRange == 2)
-        value = 400;
-    Slot(which).dynamicRange = value;
+        return 200;
+    if (wideDynamicRange == 2)
+        return 400;
+    return value;
+}
+
+void RCNVClass::SetDynamicRangeScope(long value, long wideDynamicRange, long which) {
+    Slot(which).dynamicRange = ScopedDynamicRange(value, wideDynamicRange);
+}
+
+long RCNVClass::HDRLevel(long hdrShot, long wideDRange, long dynamicRange) {
+    if (hdrShot != kHDRShot)
+        return 0;
+    if (wideDRange == 3)
+        return 4;
+    if (dynamicRange == 400)
+        return 2;
+    if (dynamicRange == 800)
+        return 3;
+    return 1;
 }
 
 void RCNVClass::SetHDRScope(long hdrShot, long which) {
-    long level = 0;
-    if (hdrShot == kHDRShot) {
-        // The level follows the first slot, whichever slot receives it.
-        const ShootingConditionScope& first = m_scope[0];
-        if (first.wideDRange == 3)
-            level = 4;
-        else if (first.dynamicRange == 400)
-            level = 2;
-        else if (first.dynamicRange == 800)
-            level = 3;
-        else
-            level = 1;
-    }
-    Slot(which).hdr = level;
+    // The level follows the first slot, whichever slot receives it.
+    const ShootingConditionScope& first = m_scope[0];
+    Slot(which).hdr = HDRLevel(hdrShot, first.wideDRange, first.dynamicRange);
 }
 
 void RCNVClass::SetShootCondScopes(const ImageClass::Exif_ShootCond& condition, long which) {

@@ -71,6 +71,10 @@ public:
     void SetOpticAcuityScope(long value, long which) { Slot(which).opticAcuity = value; }
     void SetCropModeScope(long value, long which) { Slot(which).cropMode = value; }
     void SetHDRScope(long hdrShot, long which);
+    // The dynamic range a send scopes a shot by: a wide dynamic range sets it.
+    static long ScopedDynamicRange(long value, long wideDynamicRange);
+    // The HDR level a send gives a shot of that scope.
+    static long HDRLevel(long hdrShot, long wideDRange, long dynamicRange);
     void SetDigitalTeleConvScope(long value, long which) { Slot(which).digitalTeleConv = value; }
     void SetDigitalTeleConvMagnificationScope(float magnification, long which) {
         Slot(which).digitalTeleConvMagnification = magnification;

@@ -289,15 +289,8 @@ RCNV_RAWSettings RCNVClass::OwnRecord(const char* path, const ImageClass::Exif_S
 }
 
 long RCNVClass::ShotHDRLevel(const ImageClass::Exif_ShootCond& condition) {
-    if (condition.lHDR != kHDRShot)
-        return 0;
-    if (condition.lShotWideDRange == 3)
-        return 4;
-    if (condition.lShotDynamicRange == 400)
-        return 2;
-    if (condition.lShotDynamicRange == 800)
-        return 3;
-    return 1;
+    return HDRLevel(condition.lHDR, condition.lShotWideDRange,
+                    ScopedDynamicRange(condition.lShotDynamicRange, condition.lShotWideDRange));
 }
 
 void RCNVClass::CAMKITCustomCopyRawSetting(const RCNV_RAWSettings& record, long slotQuality,
