@@ -558,6 +558,16 @@ protected:
         menu.reset();
         Fixture::TearDown();
     }
+    // After a quit that ended the core and the notifications: the window goes at once, and the core
+    // is started again for the fixture's own tear-down.
+    void EndQuitWindow() {
+        host.menu = nullptr;
+        menu.reset();
+        this->window.reset();
+        if (!this->controller.IsInitialized()) {
+            EXPECT_EQ(this->controller.Init(), 0);
+        }
+    }
 
     MenuHost host;
     Dialogs appDialogs;

@@ -142,13 +142,7 @@ protected:
     void TearDown() override {
         Decodes::Instance().letGo();
         if (m_quit) {
-            // The quit ended the core and the notifications; the window goes at once.
-            host.menu = nullptr;
-            menu.reset();
-            window.reset();
-            if (!controller.IsInitialized()) {
-                EXPECT_EQ(controller.Init(), 0);
-            }
+            EndQuitWindow();
         }
         WithApplicationMenu::TearDown();
         ImageDecoder::SetDecodeWatch(nullptr);

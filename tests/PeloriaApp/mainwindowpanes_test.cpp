@@ -1409,13 +1409,7 @@ protected:
     }
     void TearDown() override {
         if (controller.IsClosing()) {
-            // The quit ended the core and the notifications; the window goes at once.
-            host.menu = nullptr;
-            menu.reset();
-            window.reset();
-            if (!controller.IsInitialized()) {
-                EXPECT_EQ(controller.Init(), 0);
-            }
+            EndQuitWindow();
         }
         WithApplicationMenu::TearDown();
     }
